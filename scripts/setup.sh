@@ -7,7 +7,8 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-system-dev libboost-filesystem-dev libboost-date-time-dev
-  libssl-dev
+  libssl-dev libtinyxml-dev libprotobuf-dev protobuf-compiler
+  clang
 )
 
 missing=()
