@@ -7,7 +7,8 @@
 namespace ZqL {
 
 bool ZqDynamicLib::Load(const char* path) {
-    m_handle = path ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    // dlopen takes an empty path as the main program; that is no library.
+    m_handle = path && *path ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
     return m_handle != nullptr;
 }
 

@@ -42,7 +42,8 @@ int ZqEvent::Wait(int milliseconds) {
         int timeout = -1;
         if (!infinite) {
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
             timeout = left > 0 ? static_cast<int>(left) : 0;
         }
         pollfd pfd{m_fd, POLLIN, 0};

@@ -27,13 +27,21 @@ bool ZqThread::Start(ZqThreadHandler* handler) {
     m_threadId.store(0, std::memory_order_relaxed);
     // Thread priorities are not applied: Linux gives normal threads one
     // scheduling class, and every thread of this library runs at priority 0.
-    if (pthread_create(&m_handle, nullptr, &ZqThread::Entry, this) != 0) return false;
+    // Marked before the thread exists: the thread itself may read it at once
+    // (waiting for or destroying its own ZqThread).
     m_started = true;
+    if (pthread_create(&m_handle, nullptr, &ZqThread::Entry, this) != 0) {
+        m_started = false;
+        return false;
+    }
     return true;
 }
 
 void ZqThread::Wait() {
     if (!m_started) return;
+    // A thread cannot wait for its own end. It keeps its handle, so that the
+    // owner can still join it or the destructor lets it go.
+    if (pthread_equal(m_handle, pthread_self())) return;
     pthread_join(m_handle, nullptr);
     m_started = false;
 }

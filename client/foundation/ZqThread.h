@@ -28,7 +28,8 @@ public:
     // handler is null. False when the thread could not be created or one is
     // already held (joined or detached threads may be started again).
     bool Start(ZqThreadHandler* handler);
-    // Waits until the thread ends; returns at once when none was started.
+    // Waits until the thread ends; returns at once when none was started or
+    // when called on the thread itself.
     void Wait();
     // Lets the thread run on its own; afterwards this object holds none.
     void Detach();

@@ -1,0 +1,130 @@
+#include "client/foundation/ZqThread.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/foundation/ChildProcess.h"
+
+namespace ZqL {
+namespace {
+
+using testing::kChildFailed;
+using testing::kChildPassed;
+using testing::kChildSkipped;
+
+class Recording : public ZqThreadHandler {
+public:
+    void Run() override {
+        threadId = static_cast<std::uint32_t>(gettid());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ran = true;
+    }
+
+    int delayMs = 0;
+    std::atomic<bool> ran{false};
+    std::atomic<std::uint32_t> threadId{0};
+};
+
+TEST(ZqThread, StartWithoutHandlerEndsAtOnceAndWaitReturns) {
+    ZqThread thread(0);
+    ASSERT_TRUE(thread.Start(nullptr));
+    thread.Wait();
+    EXPECT_FALSE(thread.IsStarted());
+}
+
+TEST(ZqThread, WaitWithoutStartReturnsAtOnce) {
+    ZqThread thread(0);
+    thread.Wait();
+    EXPECT_FALSE(thread.IsStarted());
+    EXPECT_EQ(thread.ThreadId(), 0u);
+}
+
+TEST(ZqThread, RunsTheHandlerOnItsOwnThread) {
+    Recording handler;
+    ZqThread thread(0);
+    ASSERT_TRUE(thread.Start(&handler));
+    thread.Wait();
+    EXPECT_TRUE(handler.ran);
+    EXPECT_NE(handler.threadId, static_cast<std::uint32_t>(gettid()));
+    EXPECT_EQ(thread.ThreadId(), handler.threadId);
+}
+
+TEST(ZqThread, StartIsRefusedWhileAThreadIsHeldAndAllowedAfterWait) {
+    Recording handler;
+    ZqThread thread(0);
+    ASSERT_TRUE(thread.Start(&handler));
+    EXPECT_FALSE(thread.Start(&handler));
+    thread.Wait();
+    handler.ran = false;
+    ASSERT_TRUE(thread.Start(&handler));
+    thread.Wait();
+    EXPECT_TRUE(handler.ran);
+}
+
+TEST(ZqThread, DestructorJoinsARunningThread) {
+    Recording handler;
+    handler.delayMs = 20;
+    {
+        ZqThread thread(0);
+        ASSERT_TRUE(thread.Start(&handler));
+    }
+    EXPECT_TRUE(handler.ran);
+}
+
+// A handler that waits for its own thread must not hang; the owner still
+// joins the thread afterwards.
+TEST(ZqThread, WaitOnItsOwnThreadReturns) {
+    struct SelfWaiter : ZqThreadHandler {
+        void Run() override {
+            thread->Wait();
+            returned = true;
+        }
+        ZqThread* thread = nullptr;
+        std::atomic<bool> returned{false};
+    } handler;
+    ZqThread thread(0);
+    handler.thread = &thread;
+    ASSERT_TRUE(thread.Start(&handler));
+    thread.Wait();
+    EXPECT_TRUE(handler.returned);
+    EXPECT_FALSE(thread.IsStarted());
+}
+
+// A detached thread runs to its end and goes away without anyone joining it.
+TEST(ZqThread, DetachedThreadRunsAndEndsOnItsOwn) {
+    Recording handler;
+    ZqThread thread(0);
+    ASSERT_TRUE(thread.Start(&handler));
+    thread.Detach();
+    EXPECT_FALSE(thread.IsStarted());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!handler.ran && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(handler.ran);
+    const std::string task = "/proc/self/task/" + std::to_string(handler.threadId.load());
+    while (access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(access(task.c_str(), F_OK), 0);
+}
+
+TEST(ZqThread, FailedStartHoldsNoThread) {
+    const int code = testing::RunInChild([] {
+        if (!testing::ForbidNewThreads()) return kChildSkipped;
+        ZqThread thread(0);
+        if (thread.Start(nullptr)) return kChildFailed;
+        thread.Wait();
+        return thread.IsStarted() ? kChildFailed : kChildPassed;
+    });
+    if (code == kChildSkipped) GTEST_SKIP() << "cannot limit thread creation here";
+    EXPECT_EQ(code, kChildPassed);
+}
+
+}  // namespace
+}  // namespace ZqL
