@@ -11,3 +11,30 @@ cmake --preset dev
 cmake --build --preset dev
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --preset dev --parallel "$jobs"
+
+# Bounded fuzzing: the libFuzzer targets in their own clang build (sanitizers and
+# coverage on everything they link), each run for a while on a copy of its seed
+# corpus so that the checked-in corpus stays as it is. A finding fails the run.
+fuzz_seconds=${VEXA_FUZZ_SECONDS:-20}
+if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
+  fuzz_flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS="$fuzz_flags" -DCMAKE_CXX_FLAGS="$fuzz_flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+  cmake --build build/fuzz --target KVXFrameFuzzer KVXLoaderFuzzer
+  for pair in KVXFrameFuzzer:frame KVXLoaderFuzzer:loader; do
+    fuzzer=${pair%%:*}
+    corpus=${pair#*:}
+    run="build/fuzz/run/$corpus"
+    rm -rf "$run"
+    mkdir -p "$run/corpus"
+    cp fuzz/corpus/"$corpus"/* "$run/corpus/"
+    echo "fuzz: $fuzzer for ${fuzz_seconds}s"
+    (cd "$run" && "$root/build/fuzz/bin/$fuzzer" -max_total_time="$fuzz_seconds" \
+      -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 corpus)
+  done
+else
+  echo "fuzz: clang not found; fuzzing skipped (the seed corpora ran as plain tests)"
+fi
