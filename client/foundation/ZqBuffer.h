@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/foundation/ZqSharedObject.h"
@@ -58,6 +59,12 @@ public:
     // Appends printf-formatted text without its terminating NUL. False, with
     // the size as before, when the buffer cannot grow or the format fails.
     bool AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Exchanges the blocks of two buffers.
+    void SwapStorage(ZqDynBuffer& other) noexcept {
+        std::swap(data, other.data);
+        std::swap(size, other.size);
+        std::swap(capacity, other.capacity);
+    }
 
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;

@@ -1,0 +1,108 @@
+#include "client/foundation/ZqSocketListener.h"
+
+#include <utility>
+
+#include "client/foundation/ZqAsyncSocket.h"
+#include "client/foundation/ZqIOAsio.h"
+#include "client/foundation/ZqIOError.h"
+#include "client/foundation/ZqIOManager.h"
+#include "client/foundation/ZqIOProtoBufSerializer.h"
+#include "client/foundation/ZqIOSocketProperty.h"
+
+namespace ZqL::IO {
+namespace {
+
+using boost::asio::ip::tcp;
+
+// Accepts kept pending once the listener has opened.
+constexpr int kPendingAccepts = 5;
+
+}  // namespace
+
+// ---- ZqIOListenerHandler --------------------------------------------------------
+
+ZqSharedPtrT<ZqIODevice> ZqIOListenerHandler::CreateProtoBufAcceptedSocket(bool tls) {
+    ZqSharedPtrT<ZqIOServerSocketProperty> property(new ZqIOServerSocketProperty());
+    property->AppendSerializer(ZqSharedPtrT<ZqIOSerializer>(new ZqIOProtoBufSerializer()));
+    property->AppendSerializer(ZqSharedPtrT<ZqIOSerializer>(new ZqIOOutputMessageSerializer()));
+    return MakeAcceptedSocket(property, tls);
+}
+
+ZqSharedPtrT<ZqIODevice> ZqIOListenerHandler::CreateRawAcceptedSocket(bool tls) {
+    ZqSharedPtrT<ZqIOServerSocketProperty> property(new ZqIOServerSocketProperty());
+    property->AppendSerializer(ZqSharedPtrT<ZqIOSerializer>(new ZqIOOutputMessageSerializer()));
+    return MakeAcceptedSocket(property, tls);
+}
+
+ZqSharedPtrT<ZqIODevice> ZqIOListenerHandler::MakeAcceptedSocket(
+    ZqSharedPtrT<ZqIOServerSocketProperty> property, bool tls) {
+    auto* listener = dynamic_cast<ZqSocketListener*>(device.Get());
+    if (listener == nullptr || !property) return {};
+    ZqIOManager* manager = listener->GetManager();
+    if (manager == nullptr || manager->GetState() != ZqIOManager::kOpen) return {};
+    // No TLS socket device exists in this library yet: a TLS socket is
+    // refused like one asked for without a server TLS context.
+    if (tls) return {};
+    property->SetListener(ZqSharedPtrT<ZqSocketListener>(listener));
+    ZqSharedPtrT<ZqIODevice> socket(
+        new ZqAsyncSocket(ZqSharedPtrT<ZqIOManager>(manager), property));
+    if (!listener->GetAccepted().Add(socket)) return {};
+    return socket;
+}
+
+// ---- ZqSocketListener -----------------------------------------------------------
+
+ZqSocketListener::ZqSocketListener(ZqSharedPtrT<ZqIOManager> owner,
+                                   ZqSharedPtrT<ZqIODeviceProperty> settings)
+    : ZqIODevice(owner, std::move(settings)),
+      ioContext(owner->GetIoContext()),
+      stat(new ZqIOStat(ZqIOStat::kListener)),
+      acceptor(*ioContext) {
+    stat->SetParent(owner->GetTotalStat());
+}
+
+ZqSocketListener::~ZqSocketListener() = default;
+
+boost::system::error_code ZqSocketListener::Open() {
+    auto* settings = static_cast<ZqSocketListenerProperty*>(property.Get());
+    std::string host;
+    std::string port;
+    if (!SplitHostPort(settings->GetAddress(), host, port)) {
+        return ZqMakeError(kZqErrorInvalidArgument);
+    }
+    boost::system::error_code error;
+    tcp::resolver resolver(*ioContext);
+    const tcp::resolver::results_type endpoints =
+        resolver.resolve(host, port, tcp::resolver::address_configured, error);
+    if (error) return error;
+    if (endpoints.empty()) return boost::asio::error::host_not_found;
+    const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+    if (acceptor.open(endpoint.protocol(), error)) return error;
+    if (acceptor.set_option(tcp::acceptor::reuse_address(true), error)) return error;
+    if (acceptor.bind(endpoint, error)) return error;
+    if (acceptor.listen(tcp::acceptor::max_listen_connections, error)) return error;
+    manager->RaiseEvent(ZqSharedPtrT<ZqIODevice>(this), IOEventConnected);
+    return {};
+}
+
+bool ZqSocketListener::Close() {
+    manager->RaiseEvent(ZqSharedPtrT<ZqIODevice>(this), IOEventClose);
+    return false;
+}
+
+void ZqSocketListener::HandleEvent(ZqIOEventID id) {
+    if (id == IOEventConnected) {
+        for (int i = 0; i < kPendingAccepts; ++i) {
+            auto* handler = dynamic_cast<ZqIOListenerHandler*>(GetHandler());
+            if (handler == nullptr) break;
+            boost::system::error_code ok;
+            handler->OnAcceptDone(&ok);
+        }
+    } else if (id == IOEventClose) {
+        boost::system::error_code ignored;
+        acceptor.close(ignored);
+        accepted.CloseAll();
+    }
+}
+
+}  // namespace ZqL::IO
