@@ -213,17 +213,17 @@ void ZqAsyncSocket::StartRead() {
                                    }));
 }
 
-void ZqAsyncSocket::StartWrite() {
+bool ZqAsyncSocket::GatherWriting() {
     ZqFileDeviceProperty* chain = GetSerializer();
     if (IsClosed() || GetHandler() == nullptr) {
         // Nothing can leave: release the write list rather than leave it in
         // flight for ever.
         chain->top->WriteDone();
-        return;
+        return false;
     }
     ZqIORequest req;
     chain->bottom->GetWriting(&req);
-    if (req.kind != kZqIORequestBuffers || req.ptr == nullptr) return;
+    if (req.kind != kZqIORequestBuffers || req.ptr == nullptr) return false;
     const auto& ranges = *static_cast<std::vector<ZqIOBuffer>*>(req.ptr);
 
     std::uint64_t total = 0;
@@ -254,8 +254,13 @@ void ZqAsyncSocket::StartWrite() {
         written = 0;
         writeError = boost::asio::error::no_buffer_space;
         manager->RaiseEvent(ZqSharedPtrT<ZqIODevice>(this), IOEventWritten);
-        return;
+        return false;
     }
+    return true;
+}
+
+void ZqAsyncSocket::StartWrite() {
+    if (!GatherWriting()) return;
     ZqSharedPtrT<ZqAsyncSocket> self(this);
     boost::asio::async_write(
         socket, boost::asio::buffer(sendBuffer->data, sendBuffer->size),
@@ -268,17 +273,7 @@ void ZqAsyncSocket::StartWrite() {
 void ZqAsyncSocket::HandleEvent(ZqIOEventID id) {
     switch (id) {
         case IOEventAccepted:
-            if (!Settings()->IsClient()) {
-                ZqSharedPtrT<ZqSocketListener> listener =
-                    static_cast<ZqIOServerSocketProperty*>(Settings())->GetListener();
-                ZqIODeviceProperty* listenerSettings = listener ? listener->GetProperty() : nullptr;
-                if (listenerSettings != nullptr) {
-                    if (auto* h =
-                            dynamic_cast<ZqIOListenerHandler*>(listenerSettings->GetHandler())) {
-                        h->OnAcceptDone(&Settings()->GetErrorCode());
-                    }
-                }
-            }
+            NotifyListener(&Settings()->GetErrorCode());
             OpenTail();
             break;
         case IOEventConnected:
@@ -337,6 +332,17 @@ void ZqAsyncSocket::HandleEvent(ZqIOEventID id) {
     }
 }
 
+void ZqAsyncSocket::NotifyListener(boost::system::error_code* error) {
+    if (Settings()->IsClient()) return;
+    ZqSharedPtrT<ZqSocketListener> listener =
+        static_cast<ZqIOServerSocketProperty*>(Settings())->GetListener();
+    ZqIODeviceProperty* listenerSettings = listener ? listener->GetProperty() : nullptr;
+    if (listenerSettings == nullptr) return;
+    if (auto* h = dynamic_cast<ZqIOListenerHandler*>(listenerSettings->GetHandler())) {
+        h->OnAcceptDone(error);
+    }
+}
+
 void ZqAsyncSocket::OpenTail() {
     if (!openDone) {
         openDone = true;
@@ -355,6 +361,9 @@ void ZqAsyncSocket::OpenTail() {
     }
     if (ZqIOEndpointHandler* h = EndpointHandler()) h->OnOpen(&error, &ok);
     if (error) {
+        // A failed TLS handshake leaves a connected TCP socket behind: the
+        // peer learns of the failure only when it closes.
+        ShutdownAndClose();
         ClosedStep();
         return;
     }

@@ -73,7 +73,15 @@ protected:
     void OpenTail();
     // Reports the close once, then leaves the device list.
     void ClosedStep();
-    void ShutdownAndClose();
+    // Shuts the TCP connection down both ways and closes it; errors ignored.
+    virtual void ShutdownAndClose();
+    // The first steps of a write: gathers the bottom serializer's writing
+    // list into the send buffer (and the capture). False when nothing is to
+    // be written; a list that cannot be gathered has then already been
+    // reported as a failed write.
+    bool GatherWriting();
+    // Tells the listener's handler that the accept into this socket ended.
+    void NotifyListener(boost::system::error_code* error);
     void WriteCapture(const char* header, bool withCount, std::uint32_t count);
 
     std::shared_ptr<boost::asio::io_context> ioContext;  // outlives the asio objects below

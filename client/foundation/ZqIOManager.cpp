@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 
 #include "client/foundation/ZqAsyncFile.h"
+#include "client/foundation/ZqAsyncSSLSocket.h"
 #include "client/foundation/ZqAsyncSocket.h"
 #include "client/foundation/ZqIOAsio.h"
 #include "client/foundation/ZqIOProtoBufSerializer.h"
@@ -196,11 +197,33 @@ std::shared_ptr<ZqIOStrand> ZqIOManager::GetStrand() const {
 }
 
 ZqSharedPtrT<ZqIOSSLContext> ZqIOManager::GetServerTls() const {
+    std::lock_guard<std::mutex> guard(tlsLock);
     return serverTls;
 }
 
 ZqSharedPtrT<ZqIOSSLContext> ZqIOManager::GetClientTls() const {
+    std::lock_guard<std::mutex> guard(tlsLock);
     return clientTls;
+}
+
+bool ZqIOManager::InitClientTls(const std::string& path) {
+    std::lock_guard<std::mutex> guard(tlsLock);
+    if (clientTls) return true;
+    ZqSharedPtrT<ZqIOSSLContext> context(
+        new ZqIOSSLContext(ZqSharedPtrT<ZqIOManager>(this), ZqIOSSLContext::kClient));
+    if (context->SetCertificateFile(path)) return false;
+    clientTls = context;
+    return true;
+}
+
+bool ZqIOManager::InitServerTls(const std::string& path) {
+    std::lock_guard<std::mutex> guard(tlsLock);
+    if (serverTls) return true;
+    ZqSharedPtrT<ZqIOSSLContext> context(
+        new ZqIOSSLContext(ZqSharedPtrT<ZqIOManager>(this), ZqIOSSLContext::kServer));
+    if (context->SetCertificateFile(path)) return false;
+    serverTls = context;
+    return true;
 }
 
 std::size_t ZqIOManager::GetThreadCount() const {
@@ -219,11 +242,16 @@ bool ZqIOManager::MoveState(int from, int to) {
 
 ZqSharedPtrT<ZqIODevice> ZqIOManager::MakeClientSocket(ZqSharedPtrT<ZqIODeviceProperty> property,
                                                        bool tls) {
-    if (GetState() != kOpen) return {};
-    // No TLS socket device exists in this library yet: a TLS socket is
-    // refused like one asked for without a client TLS context.
-    if (tls) return {};
-    ZqSharedPtrT<ZqIODevice> socket(new ZqAsyncSocket(ZqSharedPtrT<ZqIOManager>(this), property));
+    if (GetState() != kOpen || !property) return {};
+    ZqSharedPtrT<ZqIODevice> socket;
+    if (tls) {
+        ZqSharedPtrT<ZqIOSSLContext> context = GetClientTls();
+        if (!context) return {};
+        static_cast<ZqAsyncSocketProperty*>(property.Get())->SetSSLContext(context);
+        socket = new ZqAsyncSSLSocket(ZqSharedPtrT<ZqIOManager>(this), property);
+    } else {
+        socket = new ZqAsyncSocket(ZqSharedPtrT<ZqIOManager>(this), property);
+    }
     if (!devices.Add(socket)) return {};
     return socket;
 }

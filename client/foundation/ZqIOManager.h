@@ -110,6 +110,16 @@ public:
     int GetState() const { return state.load(std::memory_order_acquire); }
     std::size_t GetThreadCount() const;
 
+    // Makes the client TLS context once: it trusts the authorities in the PEM
+    // file `path`, or the system's trust store when `path` is empty. True
+    // when the manager holds a client context (also one made before); a
+    // context whose file does not load is not kept.
+    bool InitClientTls(const std::string& path);
+    // Makes the server TLS context once from the PEM file `path`, which holds
+    // the certificate chain and the private key. True when the manager holds
+    // a server context.
+    bool InitServerTls(const std::string& path);
+
     // Device factories. Sockets are registered in the device list and come
     // back empty while the manager is not open; TLS sockets need the
     // matching TLS context. None of them opens the device: attaching a
@@ -164,6 +174,8 @@ private:
     std::mutex ownerLock;
     // Guards the asio objects above, which devices read from other threads.
     mutable std::mutex contextLock;
+    // Guards the TLS contexts, which sockets take on the dispatcher thread.
+    mutable std::mutex tlsLock;
     std::mutex refusedLock;
     std::condition_variable refusedSignal;
     std::deque<std::pair<ZqSharedPtrT<ZqIODevice>, ZqIOEventID>> refused;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "client/foundation/ZqAsyncSSLSocket.h"
 #include "client/foundation/ZqAsyncSocket.h"
 #include "client/foundation/ZqIOAsio.h"
 #include "client/foundation/ZqIOError.h"
@@ -40,12 +41,16 @@ ZqSharedPtrT<ZqIODevice> ZqIOListenerHandler::MakeAcceptedSocket(
     if (listener == nullptr || !property) return {};
     ZqIOManager* manager = listener->GetManager();
     if (manager == nullptr || manager->GetState() != ZqIOManager::kOpen) return {};
-    // No TLS socket device exists in this library yet: a TLS socket is
-    // refused like one asked for without a server TLS context.
-    if (tls) return {};
     property->SetListener(ZqSharedPtrT<ZqSocketListener>(listener));
-    ZqSharedPtrT<ZqIODevice> socket(
-        new ZqAsyncSocket(ZqSharedPtrT<ZqIOManager>(manager), property));
+    ZqSharedPtrT<ZqIODevice> socket;
+    if (tls) {
+        ZqSharedPtrT<ZqIOSSLContext> context = manager->GetServerTls();
+        if (!context) return {};
+        property->SetSSLContext(context);
+        socket = new ZqAsyncSSLSocket(ZqSharedPtrT<ZqIOManager>(manager), property);
+    } else {
+        socket = new ZqAsyncSocket(ZqSharedPtrT<ZqIOManager>(manager), property);
+    }
     if (!listener->GetAccepted().Add(socket)) return {};
     return socket;
 }

@@ -112,7 +112,7 @@ TEST(ZqSocketPropertyTest, NewSettingsAndReferenceReplacement) {
     client->SetAddress(client->GetAddress());
     EXPECT_EQ(client->GetAddress(), "h:1");
 
-    ZqSharedPtrT<ZqIOSSLContext> context(new ZqIOSSLContext());
+    ZqSharedPtrT<ZqIOSSLContext> context(new ZqIOSSLContext({}, ZqIOSSLContext::kClient));
     client->SetSSLContext(context);
     client->SetSSLContext(client->GetSSLContext());
     EXPECT_EQ(client->GetSSLContext().Get(), context.Get());

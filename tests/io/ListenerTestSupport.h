@@ -1,0 +1,152 @@
+#pragma once
+// Pieces of the listener and TLS tests: one IO manager with its dispatcher
+// thread, a listener handler that makes one server-side socket per accept,
+// and a listening side that closes its listener before its manager.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/foundation/ZqIOManager.h"
+#include "client/foundation/ZqSocketListener.h"
+#include "tests/io/IOTestSupport.h"
+
+namespace ZqL::IO::test {
+
+// Polls `condition` for at most kWaitLimit.
+inline bool PollUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// One IO manager with two IO threads and the owner's dispatcher thread.
+class IOSide {
+public:
+    IOSide() {
+        work.manager = manager;
+        started = work.Start() && manager->Open(&work, 2, false, 0);
+    }
+    ~IOSide() { manager->Close(); }
+    IOSide(const IOSide&) = delete;
+    IOSide& operator=(const IOSide&) = delete;
+
+    // A raw client socket to `address` with `endpoint` attached on the
+    // dispatcher thread; `prepare` runs on the device before the attach.
+    ZqSharedPtrT<ZqIODevice> Connect(RecordingEndpoint& endpoint, const std::string& address,
+                                     bool tls,
+                                     const std::function<void(ZqIODevice*)>& prepare = {}) {
+        ZqSharedPtrT<ZqIODevice> socket;
+        EXPECT_TRUE(work.Run([&] {
+            socket = manager->CreateRawClientSocket(address, tls);
+            if (!socket) return;
+            if (prepare) prepare(socket.Get());
+            EXPECT_FALSE(endpoint.Attach(socket));
+        }));
+        return socket;
+    }
+
+    WorkThread work;
+    ZqSharedPtrT<ZqIOManager> manager{new ZqIOManager()};
+    bool started = false;
+};
+
+// Makes one server-side socket per accept and keeps its endpoint. Logs
+// "made <n>", "accept failed:<error>" and "refused" (no socket made).
+class AcceptingHandler : public ZqIOListenerHandler {
+public:
+    explicit AcceptingHandler(bool tls) : tls(tls) {}
+
+    void OnAcceptDone(boost::system::error_code* error) override {
+        if (*error) {
+            log.Add("accept failed:" + std::to_string(error->value()));
+            return;
+        }
+        ZqSharedPtrT<ZqIODevice> socket = factory ? factory(*this) : CreateRawAcceptedSocket(tls);
+        if (!socket) {
+            log.Add("refused");
+            return;
+        }
+        endpoints.push_back(std::make_unique<RecordingEndpoint>());
+        if (prepare) prepare(*endpoints.back());
+        endpoints.back()->Attach(socket);
+        log.Add("made " + std::to_string(endpoints.size()));
+    }
+
+    bool tls;
+    EventLog log;
+    // Dispatcher thread only.
+    std::vector<std::unique_ptr<RecordingEndpoint>> endpoints;
+    // Replaces the raw accepted-socket factory.
+    std::function<ZqSharedPtrT<ZqIODevice>(AcceptingHandler&)> factory;
+    // Runs on each new endpoint before its socket is attached.
+    std::function<void(RecordingEndpoint&)> prepare;
+};
+
+// A listener on a free loopback port with its own manager; TLS accepted
+// sockets use the server certificate file given. The listener is closed, and
+// its sockets gone, before the manager closes.
+class ListeningSide {
+public:
+    explicit ListeningSide(bool tls, const std::string& certificateFile = {}) : handler(tls) {
+        address = "127.0.0.1:" + std::to_string(ClosedPort());
+        ready = io.started && (!tls || io.manager->InitServerTls(certificateFile));
+    }
+    ~ListeningSide() { Close(); }
+    ListeningSide(const ListeningSide&) = delete;
+    ListeningSide& operator=(const ListeningSide&) = delete;
+
+    // Opens the listener; its five accepts are pending on return.
+    bool Open() {
+        listener = io.manager->CreateListener(address);
+        if (!listener) return false;
+        bool opened = false;
+        if (!io.work.Run([&] { opened = !handler.Attach(listener); })) return false;
+        return opened && handler.log.WaitFor("made 5");
+    }
+
+    // Closes the listener and waits until its sockets are gone.
+    void Close() {
+        if (!listener) return;
+        io.work.Run([&] { handler.Close(); });
+        EXPECT_TRUE(PollUntil([&] { return Accepted().Size() == 0; }));
+        io.work.Run([&] { handler.Detach(); });
+        listener.reset();
+    }
+
+    ZqEndpointDeviceList& Accepted() {
+        return static_cast<ZqSocketListener*>(listener.Get())->GetAccepted();
+    }
+
+    // The server-side endpoints that logged `event`.
+    std::vector<RecordingEndpoint*> EndpointsWith(const std::string& event) {
+        std::vector<RecordingEndpoint*> found;
+        io.work.Run([&] {
+            for (auto& e : handler.endpoints) {
+                if (e->log.Count(event) != 0) found.push_back(e.get());
+            }
+        });
+        return found;
+    }
+
+    // Waits until `n` server-side endpoints logged `event`.
+    bool WaitEndpoints(const std::string& event, std::size_t n) {
+        return PollUntil([&] { return EndpointsWith(event).size() >= n; });
+    }
+
+    IOSide io;
+    AcceptingHandler handler;
+    std::string address;
+    ZqSharedPtrT<ZqIODevice> listener;
+    bool ready = false;
+};
+
+}  // namespace ZqL::IO::test
