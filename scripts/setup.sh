@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-system-dev libboost-filesystem-dev libboost-date-time-dev
-  libssl-dev libtinyxml-dev libprotobuf-dev protobuf-compiler
+  libssl-dev libtinyxml-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
   clang
 )
 

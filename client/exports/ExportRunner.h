@@ -1,0 +1,80 @@
+#pragma once
+// The common shape of every export that sends a request, driven by the export's catalogue row:
+// link check, erase of the answer name, build and send, wait, conversion of the answer text.
+
+#include <string>
+#include <type_traits>
+
+#include "client/protocol/RequestCatalogue.h"
+#include "client/session/AnswerText.h"
+#include "platform/Bstr.h"
+
+class ClientSession;
+class ResponseStore;
+
+namespace vexa::client {
+
+// The library's one store and session, made when the library loads.
+ResponseStore& TheStore();
+ClientSession& TheSession();
+
+// The link check; also records its result as the session's connected flag.
+bool IsLinkUp();
+// The store operations of the common shape, on the library's store.
+void EraseAnswer(const char* name);
+std::string WaitForAnswer(const char* name);
+
+// What an export returns when it has nothing: after a failed link check (`linkDown`), or when
+// no answer came or the request could not be built.
+template <typename R>
+R EmptyResult(ZqL::KVX::KVXResultForm form, bool linkDown) {
+    if constexpr (std::is_same_v<R, platform::BSTR>) {
+        if (linkDown && form == ZqL::KVX::KVXResultForm::TextOrNull) return nullptr;
+        return StringToBSTR({});
+    } else if constexpr (!std::is_void_v<R>) {
+        return R{};
+    }
+}
+
+template <typename R>
+R ConvertAnswer(ZqL::KVX::KVXResultForm form, const std::string& text) {
+    using ZqL::KVX::KVXResultForm;
+    if constexpr (std::is_same_v<R, platform::BSTR>) {
+        return StringToBSTR(text);
+    } else if constexpr (std::is_same_v<R, int>) {
+        return AnswerToInteger(text);
+    } else if constexpr (std::is_same_v<R, double>) {
+        return AnswerToNumber(text);
+    } else if constexpr (std::is_same_v<R, bool>) {
+        return AnswerToFlag(text, form == KVXResultForm::FlagOrOne);
+    }
+}
+
+// Runs export `id`: `build` makes and sends its request on the calling thread.
+template <typename R, typename Build>
+R RunExport(ZqL::KVX::KVXExportId id, Build&& build) noexcept {
+    using ZqL::KVX::KVXLinkCheck;
+    const ZqL::KVX::KVXExportRow& row = ZqL::KVX::KVXGetExportRow(id);
+    try {
+        if (row.link == KVXLinkCheck::Check && !IsLinkUp()) return EmptyResult<R>(row.result, true);
+        // Waits for the outcome of the connection attempt instead of checking the link.
+        if (row.link == KVXLinkCheck::OnOpen && WaitForAnswer("OnOpen") != "1") {
+            return EmptyResult<R>(row.result, false);
+        }
+        // Erased before the send, so that a quick answer is never removed by its own call.
+        if (row.waits) EraseAnswer(row.answer);
+        build();
+        if (!row.waits) return EmptyResult<R>(row.result, false);
+        const std::string answer = WaitForAnswer(row.answer);
+        if constexpr (std::is_void_v<R>) {
+            return;
+        } else {
+            return ConvertAnswer<R>(row.result, answer);
+        }
+    } catch (...) {
+        // A request the protocol model cannot build, or no memory: the empty result.
+        return EmptyResult<R>(row.result, false);
+    }
+}
+
+}  // namespace vexa::client

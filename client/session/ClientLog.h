@@ -1,0 +1,32 @@
+#pragma once
+// The client log: one plain text line per event, "hh:mm:ss " + text + CR LF, the time being the
+// local time of writing from the current clock. The file is appended to and never rotated; when
+// it cannot be opened logging is off and every write does nothing.
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+class ClientLog {
+public:
+    ClientLog() = default;
+    ~ClientLog() { Close(); }
+    ClientLog(const ClientLog&) = delete;
+    ClientLog& operator=(const ClientLog&) = delete;
+
+    // Opens `path` for appending; the folder is never created. False when it cannot be opened.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+
+    // Writes one whole line and flushes it; lines of different threads never interleave.
+    void Write(std::string_view text);
+
+    // "hh:mm:ss " for the current local time.
+    static std::string TimeStamp();
+
+private:
+    mutable std::mutex m_lock;
+    std::FILE* m_file = nullptr;
+};

@@ -1,0 +1,86 @@
+#pragma once
+// The one session of the client library with the trading gateway: it owns the work thread (and
+// through it the IO manager, the socket and the endpoint), the heartbeat thread and the client
+// log, remembers the gateway address and the last login, and tells the host when the link opens,
+// closes or when the gateway forces the user out: through the host's NetworkEvent when it gave
+// one, otherwise by posting a window message through the host's post function.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "client/session/ClientLog.h"
+#include "client/session/HeartbeatThread.h"
+#include "client/session/NetworkEvent.h"
+#include "client/session/PServerSideWorkThread.h"
+#include "client/session/SessionCallbacks.h"
+
+class ResponseStore;
+
+class ClientSession final : public SessionCallbacks {
+public:
+    static constexpr std::uint32_t kServerConnected = 0x48A5;
+    static constexpr std::uint32_t kServerDisconnected = 0x48A4;
+    static constexpr std::uint32_t kForcedLogout = 100000;
+    static constexpr const char* kLogTail = "log/VEXAClient.log";
+
+    // Opens the client log at `logPath` when the "log" folder is there.
+    ClientSession(ResponseStore& store, const std::string& logPath);
+    // The client log beside the host program.
+    explicit ClientSession(ResponseStore& store);
+    ~ClientSession();
+    ClientSession(const ClientSession&) = delete;
+    ClientSession& operator=(const ClientSession&) = delete;
+
+    // Loads the protocol description and opens the link on `address`; the outcome of the
+    // connection comes later as a notice. `sink` replaces the event sink (null: window messages).
+    bool Init(const char* address, dorvane::vexa::network::NetworkEvent* sink);
+    // Stops the heartbeat, closes the link and wipes the saved login.
+    void Close();
+    void SetMainFrmHWND(void* window);
+    void SetPostMessage(VEXAPostMessageFn post);
+    // Keeps copies of the login strings for a reconnection; null counts as empty.
+    void SaveLogin(const char* user, const char* password, const char* third);
+    // Reopens the link on `address`, waits for it and initialises the gateway session; the
+    // initialisation's answer, or empty when the link did not open.
+    std::string Connect(const char* address);
+    // Reopens the link on the last address, initialises the session and logs in again with the
+    // saved login. Refused after a forced logout.
+    bool ReConnect();
+    // The link check: true while the current endpoint's link is open.
+    bool IsConnected();
+    std::string GetConnectAddress() const;
+
+    // SessionCallbacks.
+    void NotifyLinkState(int state) override;
+    void OnForcedLogout() override;
+    void WriteLog(std::string_view text) override;
+
+    PServerSideWorkThread& WorkThread() { return m_work; }
+    HeartbeatThread& Heartbeat() { return m_heartbeat; }
+    ResponseStore& Store() { return m_store; }
+    bool IsLinkOpen() const { return m_linkOpen.load(); }
+    bool IsForcedOut() const { return m_forcedLogout.load(); }
+
+private:
+    void Post(std::uint32_t message);
+    void WipeLogin();
+
+    ResponseStore& m_store;
+    ClientLog m_log;
+    std::atomic<bool> m_linkOpen{false};
+    std::mutex m_loginLock;
+    std::string m_savedUser;
+    std::string m_savedPassword;
+    std::string m_savedThird;
+    std::atomic<bool> m_connected{true};
+    std::atomic<bool> m_forcedLogout{false};
+    std::atomic<void*> m_window{nullptr};
+    std::atomic<VEXAPostMessageFn> m_post{nullptr};
+    std::recursive_mutex m_lock;  // the sink, and every notice as a whole
+    dorvane::vexa::network::NetworkEvent* m_sink = nullptr;
+    PServerSideWorkThread m_work;
+    HeartbeatThread m_heartbeat;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// Keeps an idle link alive: every period it looks at the current endpoint and, when nothing has
+// arrived from the gateway for a round, sends the heartbeat request; after three such sends it
+// skips one round. It never closes or repairs the link.
+
+#include <atomic>
+#include <mutex>
+
+#include "client/foundation/ZqEvent.h"
+#include "client/foundation/ZqSharedObject.h"
+#include "client/foundation/ZqThread.h"
+
+class PServerSideWorkThread;
+
+class HeartbeatThread final : private ZqL::ZqThreadHandler {
+public:
+    static constexpr int kDefaultPeriodMs = 25000;
+    // Sends in a row without inbound traffic before one round is skipped.
+    static constexpr int kSendsBeforePause = 3;
+
+    explicit HeartbeatThread(PServerSideWorkThread& work);
+    ~HeartbeatThread();
+    HeartbeatThread(const HeartbeatThread&) = delete;
+    HeartbeatThread& operator=(const HeartbeatThread&) = delete;
+
+    // Starts the thread; does nothing while one runs, so there is never a second.
+    void Start();
+    // Ends the thread and waits for it to finish its current round.
+    void Stop();
+    bool IsRunning() const;
+
+    // The period of one round; 0 or less restores the default. Takes effect from the next round.
+    void SetPeriod(int milliseconds);
+
+private:
+    void Run() override;  // the heartbeat loop
+
+    PServerSideWorkThread& m_work;
+    ZqL::ZqSharedPtrT<ZqL::ZqEvent> m_stop;
+    mutable std::mutex m_lock;  // Start and Stop, from host threads
+    ZqL::ZqSharedPtrT<ZqL::ZqThread> m_thread;
+    std::atomic<int> m_periodMs{kDefaultPeriodMs};
+};

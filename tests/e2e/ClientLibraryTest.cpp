@@ -1,0 +1,531 @@
+// libVEXAClient.so as its host uses it: loaded at run time, bound by name, driven through its
+// exports against the gateway simulator on loopback. The library is one per process, so the
+// forced-logout case, which latches for the life of the process, comes last.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "client/exports/ClientExports.h"
+#include "client/foundation/ZqDynamicLib.h"
+#include "client/foundation/ZqPath.h"
+#include "client/protocol/RequestCatalogue.h"
+#include "platform/TextCodec.h"
+#include "tools/gatewaysim/GatewaySim.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+using vexa::platform::BSTR;
+
+constexpr auto kLimit = 5s;
+
+template <typename Predicate>
+bool WaitUntil(std::mutex& lock, std::condition_variable& changed, Predicate done) {
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, kLimit, done);
+}
+
+// The library, loaded once per process from the folder above the test program, with a "log"
+// folder beside the test program made first so that the library's client log is written.
+class Library {
+public:
+    static Library& Get() {
+        static Library library;
+        return library;
+    }
+
+    template <typename F>
+    F* Bind(const char* name) {
+        return reinterpret_cast<F*>(m_library.GetSymbol(name));
+    }
+    bool IsLoaded() const { return m_library.IsLoaded(); }
+    fs::path LogPath() const { return m_dir / "log" / "VEXAClient.log"; }
+
+private:
+    Library() : m_dir(ZqL::ZqGetProgramDir()) {
+        fs::create_directories(m_dir / "log");
+        m_library.Load((m_dir / ".." / "libVEXAClient.so").c_str());
+    }
+
+    fs::path m_dir;
+    ZqL::ZqDynamicLib m_library;
+};
+
+#define VEXA_BIND(name) decltype(&::name) name = Library::Get().Bind<decltype(::name)>(#name)
+
+struct Exports {
+    VEXA_BIND(Init);
+    VEXA_BIND(InitWithEvent);
+    VEXA_BIND(CClose);
+    VEXA_BIND(SetMainFrmHWND);
+    VEXA_BIND(ConnectToServer);
+    VEXA_BIND(ReConnectToServer);
+    VEXA_BIND(CheckNetwork);
+    VEXA_BIND(GetConnectAddress);
+    VEXA_BIND(CInitConnectSession2);
+    VEXA_BIND(CInitConnectSession);
+    VEXA_BIND(CheckLogin);
+    VEXA_BIND(SendHeartbeatMsg);
+    VEXA_BIND(GetServerTime);
+    VEXA_BIND(TwoFA_CheckUserExist);
+    VEXA_BIND(VEXAClientSetTestLimits);
+    VEXA_BIND(VEXAClientSetPostMessage);
+
+    bool AllBound() const {
+        return Init && InitWithEvent && CClose && SetMainFrmHWND && ConnectToServer &&
+               ReConnectToServer && CheckNetwork && GetConnectAddress && CInitConnectSession2 &&
+               CInitConnectSession && CheckLogin && SendHeartbeatMsg && GetServerTime &&
+               TwoFA_CheckUserExist && VEXAClientSetTestLimits && VEXAClientSetPostMessage;
+    }
+};
+
+// Counts the notices given to the host.
+class Notices final : public dorvane::vexa::network::NetworkEvent {
+public:
+    enum Kind { kConnected, kDisconnected, kForcedLogout };
+
+    void OnConnected() override { Add(kConnected); }
+    void OnDisconnected() override { Add(kDisconnected); }
+    void OnForcedLogout() override { Add(kForcedLogout); }
+
+    int Count(Kind kind) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_counts[kind];
+    }
+    bool WaitFor(Kind kind, int n = 1) {
+        return WaitUntil(m_lock, m_changed, [&] { return m_counts[kind] >= n; });
+    }
+
+private:
+    void Add(Kind kind) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_counts[kind];
+        m_changed.notify_all();
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_counts[3] = {0, 0, 0};
+};
+
+// The window-message path: what the library posted through the host's post function.
+struct Posted {
+    void* window;
+    std::uint32_t message;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+};
+std::mutex g_postLock;
+std::condition_variable g_postChanged;
+std::vector<Posted> g_posted;
+
+int RecordPost(void* window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    std::lock_guard<std::mutex> guard(g_postLock);
+    g_posted.push_back({window, message, wParam, lParam});
+    g_postChanged.notify_all();
+    return 1;
+}
+
+// The simulator with its JSON lines at hand.
+class Gateway {
+public:
+    bool Start(const std::vector<std::string>& script) {
+        vexa::gatewaysim::GatewaySimOptions options;
+        options.protocolPath = ZqL::ZqGetProgramDir() + "VEXAServerProtocol.mdl";
+        options.account = "ACC-42";
+        std::string error;
+        for (const std::string& line : script) {
+            if (!options.script.AddLine(line, &error)) {
+                ADD_FAILURE() << line << ": " << error;
+                return false;
+            }
+        }
+        options.record = [this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_records.push_back(json::parse(line));
+            m_changed.notify_all();
+        };
+        if (!sim.Start(std::move(options), &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        return true;
+    }
+
+    std::string Address() const { return "127.0.0.1:" + std::to_string(sim.Port()); }
+
+    // The client may see its link open before the simulator has seen its side of it.
+    int DropLinks() {
+        WaitForOpenLinks();
+        return sim.DropLinks();
+    }
+    int Push(std::int32_t tag, const std::string& text) {
+        WaitForOpenLinks();
+        return sim.Push(tag, text);
+    }
+
+    std::vector<json> Records() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_records;
+    }
+    std::vector<json> WithTag(int tag) {
+        std::vector<json> found;
+        for (const json& r : Records()) {
+            if (r["tag"] == tag) found.push_back(r);
+        }
+        return found;
+    }
+    // The last request with `tag`, once there are `n` of them.
+    json Last(int tag, std::size_t n = 1) {
+        WaitUntil(m_lock, m_changed, [&] {
+            std::size_t seen = 0;
+            for (const json& r : m_records) seen += r["tag"] == tag ? 1 : 0;
+            return seen >= n;
+        });
+        std::vector<json> found = WithTag(tag);
+        return found.size() >= n ? found.back() : json();
+    }
+
+    // True once no link is open (the simulator sees a close on its own thread).
+    bool NoOpenLinks() {
+        const auto deadline = Clock::now() + kLimit;
+        while (sim.OpenLinks() != 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        return sim.OpenLinks() == 0;
+    }
+
+    vexa::gatewaysim::GatewaySim sim;
+
+private:
+    void WaitForOpenLinks() {
+        const auto deadline = Clock::now() + kLimit;
+        while (sim.OpenLinks() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<json> m_records;
+};
+
+const std::vector<std::string> kScript = {
+    "0 acct=ACC-42 | LOGIN-OK",
+    "214 | SESSION-OK",
+    "247 | 10:00:00",
+};
+
+class ClientLibraryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Library::Get().IsLoaded());
+        ASSERT_TRUE(api.AllBound());
+        // Waits end after 3 s here; the heartbeat keeps its 25 s unless a case shortens it.
+        api.VEXAClientSetTestLimits(3000, 0);
+        std::error_code ignored;
+        logStart = fs::exists(Library::Get().LogPath())
+                       ? static_cast<std::size_t>(fs::file_size(Library::Get().LogPath(), ignored))
+                       : 0;
+    }
+
+    void TearDown() override {
+        api.CClose();
+        api.VEXAClientSetTestLimits(0, 0);
+        api.VEXAClientSetPostMessage(nullptr);
+        api.SetMainFrmHWND(nullptr);
+        std::lock_guard<std::mutex> guard(g_postLock);
+        g_posted.clear();
+    }
+
+    bool Connect() {
+        if (!api.InitWithEvent(gateway.Address().c_str(), &notices)) return false;
+        return notices.WaitFor(Notices::kConnected);
+    }
+
+    static std::string Text(BSTR text) {
+        if (text == nullptr) return "(null)";
+        std::string out = vexa::platform::WideToUtf8(text);
+        vexa::platform::SysFreeString(text);
+        return out;
+    }
+
+    // What the library wrote into its log since the case began.
+    std::string NewLog() const {
+        std::ifstream in(Library::Get().LogPath(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        return all.size() > logStart ? all.substr(logStart) : std::string();
+    }
+    // Its lines without the time stamp and line end; the form itself is checked elsewhere.
+    std::vector<std::string> NewLogTexts() const {
+        std::vector<std::string> texts;
+        const std::string log = NewLog();
+        for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos;
+             at = end + 2) {
+            texts.push_back(log.substr(at + 9, end - at - 9));
+        }
+        return texts;
+    }
+    bool LogHas(const std::string& text) const {
+        for (const std::string& t : NewLogTexts()) {
+            if (t == text) return true;
+        }
+        return false;
+    }
+
+    Exports api;
+    Notices notices;
+    Gateway gateway;
+    std::size_t logStart = 0;
+};
+
+TEST_F(ClientLibraryTest, EveryExportOfTheCatalogueIsThere) {
+    const auto exports = ZqL::KVX::KVXExportCatalogue();
+    EXPECT_EQ(exports.size(), 197u);
+    for (const ZqL::KVX::KVXExportRow& row : exports) {
+        EXPECT_NE(Library::Get().Bind<void>(row.name), nullptr) << row.name;
+    }
+}
+
+TEST_F(ClientLibraryTest, SessionIdAndAccountNumberTravelInTheHeads) {
+    ASSERT_TRUE(gateway.Start(kScript));
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(api.CheckNetwork());
+    EXPECT_EQ(Text(api.CInitConnectSession2()), "SESSION-OK");
+    const json init = gateway.Last(214);
+    EXPECT_EQ(init["kind"], 17);
+    EXPECT_EQ(init["id"], 221);
+    EXPECT_EQ(init["head"][5], "20130819");
+
+    EXPECT_EQ(Text(api.GetServerTime()), "10:00:00");
+    const json beforeLogin = gateway.Last(247);
+    EXPECT_EQ(beforeLogin["head"][6], "SID-1");
+    EXPECT_EQ(beforeLogin["head"][2], "");
+
+    EXPECT_EQ(Text(api.CheckLogin("trader", "pw-secret-1", "pc-1", 0)), "LOGIN-OK");
+    const json login = gateway.Last(0);
+    EXPECT_EQ(login["id"], 1);
+    EXPECT_EQ(login["head"][2], "trader");
+    EXPECT_EQ(login["head"][5], "");
+    EXPECT_EQ(login["body"][0], "trader");
+    EXPECT_EQ(login["body"][1], "***");  // the simulator masks it; it did arrive
+    EXPECT_EQ(login["body"][4], "pc-1");
+
+    EXPECT_EQ(Text(api.GetServerTime()), "10:00:00");
+    const json afterLogin = gateway.Last(247, 2);
+    EXPECT_EQ(afterLogin["head"][2], "ACC-42");
+    EXPECT_EQ(afterLogin["head"][6], "SID-1");
+
+    // The relogin flag of the export: exactly 1 marks the request.
+    for (int relogin : {1, 2}) {
+        EXPECT_EQ(Text(api.CheckLogin("trader", "pw", "pc-1", relogin)), "LOGIN-OK");
+        const json again = gateway.Last(0, relogin == 1 ? 2 : 3);
+        EXPECT_EQ(again["head"][5], relogin == 1 ? "RELOGIN" : "");
+        EXPECT_EQ(again["head"][2], "trader");
+    }
+}
+
+TEST_F(ClientLibraryTest, ReconnectInitialisesAgainAndLogsInWithTheSavedLogin) {
+    ASSERT_TRUE(gateway.Start(kScript));
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Text(api.CInitConnectSession2()), "SESSION-OK");
+    EXPECT_EQ(Text(api.CheckLogin("trader", "pw-secret-2", "pc-2", 0)), "LOGIN-OK");
+
+    EXPECT_EQ(gateway.DropLinks(), 1);
+    ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected));
+    EXPECT_FALSE(api.CheckNetwork());
+
+    EXPECT_TRUE(api.ReConnectToServer());
+    const json init = gateway.Last(214, 2);
+    const json relogin = gateway.Last(0, 2);
+    EXPECT_EQ(init["conn"], relogin["conn"]);
+    EXPECT_NE(init["conn"], gateway.WithTag(0).front()["conn"]);
+    EXPECT_EQ(relogin["head"][5], "RELOGIN");
+    EXPECT_EQ(relogin["head"][2], "trader");
+    EXPECT_EQ(relogin["head"][6], "SID-2");
+    EXPECT_EQ(relogin["body"][0], "trader");
+    EXPECT_EQ(relogin["body"][1], "***");
+    EXPECT_EQ(relogin["body"][4], "pc-2");
+    // The endpoint's notice of the open link and the reconnection's own.
+    EXPECT_TRUE(notices.WaitFor(Notices::kConnected, 3));
+    EXPECT_TRUE(LogHas("ReConnect"));
+    EXPECT_TRUE(LogHas("CheckLogin: LOGIN-OK"));
+
+    // With the link up it answers at once and sends nothing.
+    const std::size_t sent = gateway.Records().size();
+    EXPECT_TRUE(api.ReConnectToServer());
+    EXPECT_EQ(gateway.Records().size(), sent);
+    EXPECT_EQ(NewLog().find("pw-secret-2"), std::string::npos);
+}
+
+TEST_F(ClientLibraryTest, HeartbeatGoesOutThreeTimesThenSkipsARound) {
+    constexpr int kPeriod = 150;
+    api.VEXAClientSetTestLimits(3000, kPeriod);
+    ASSERT_TRUE(gateway.Start({"100 noanswer |"}));
+    ASSERT_TRUE(Connect());
+
+    const json fourth = gateway.Last(100, 4);
+    ASSERT_FALSE(fourth.is_null());
+    const std::vector<json> beats = gateway.WithTag(100);
+    EXPECT_EQ(beats[0]["kind"], 16);
+    EXPECT_EQ(beats[0]["id"], 3);
+    std::vector<long> gaps;
+    for (std::size_t i = 1; i < 4; ++i) {
+        gaps.push_back(beats[i]["ms"].get<long>() - beats[i - 1]["ms"].get<long>());
+    }
+    // One round between the three sends of a run, two across the skipped round.
+    const long twoRounds = kPeriod * 7 / 4;
+    EXPECT_LT(gaps[0], twoRounds);
+    EXPECT_LT(gaps[1], twoRounds);
+    EXPECT_GE(gaps[2], twoRounds);
+}
+
+TEST_F(ClientLibraryTest, DroppedLinkGivesOneNoticeAndRequestsFailAtOnce) {
+    api.VEXAClientSetTestLimits(10000, 0);
+    // With an event sink no window message goes out, even with a window and a post function.
+    int window = 0;
+    api.SetMainFrmHWND(&window);
+    api.VEXAClientSetPostMessage(&RecordPost);
+    ASSERT_TRUE(gateway.Start(kScript));
+    ASSERT_TRUE(Connect());
+
+    EXPECT_EQ(gateway.DropLinks(), 1);
+    ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(notices.Count(Notices::kDisconnected), 1);
+    EXPECT_FALSE(api.CheckNetwork());
+
+    const std::size_t sent = gateway.Records().size();
+    const auto start = Clock::now();
+    BSTR time = api.GetServerTime();
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(vexa::platform::SysStringLen(time), 0u);
+    vexa::platform::SysFreeString(time);
+    EXPECT_EQ(api.TwoFA_CheckUserExist("trader"), nullptr);
+    // Without a link check the request is built, refused by the work thread and not waited for.
+    EXPECT_EQ(Text(api.CInitConnectSession()), "");
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_TRUE(LogHas("send msg err"));
+    EXPECT_EQ(gateway.Records().size(), sent);
+
+    api.CClose();
+    EXPECT_EQ(notices.Count(Notices::kDisconnected), 1);
+    std::lock_guard<std::mutex> guard(g_postLock);
+    EXPECT_TRUE(g_posted.empty());
+}
+
+TEST_F(ClientLibraryTest, WithoutAnEventSinkTheNoticesArePostedToTheWindow) {
+    int window = 0;
+    api.SetMainFrmHWND(&window);
+    api.VEXAClientSetPostMessage(&RecordPost);
+    ASSERT_TRUE(gateway.Start(kScript));
+    ASSERT_TRUE(api.Init(gateway.Address().c_str()));
+    auto posted = [](std::size_t n) {
+        return WaitUntil(g_postLock, g_postChanged, [n] { return g_posted.size() >= n; });
+    };
+    ASSERT_TRUE(posted(1));
+    EXPECT_EQ(gateway.DropLinks(), 1);
+    ASSERT_TRUE(posted(2));
+    std::lock_guard<std::mutex> guard(g_postLock);
+    ASSERT_EQ(g_posted.size(), 2u);
+    EXPECT_EQ(g_posted[0].message, 0x48A5u);
+    EXPECT_EQ(g_posted[1].message, 0x48A4u);
+    for (const Posted& p : g_posted) {
+        EXPECT_EQ(p.window, &window);
+        EXPECT_EQ(p.wParam, 0u);
+        EXPECT_EQ(p.lParam, 0);
+    }
+    EXPECT_EQ(notices.Count(Notices::kConnected), 0);
+}
+
+TEST_F(ClientLibraryTest, ConnectToServerMovesToAnotherGatewayAndInitialisesTheSession) {
+    ASSERT_TRUE(gateway.Start(kScript));
+    Gateway other;
+    ASSERT_TRUE(other.Start({"214 | OTHER-SESSION"}));
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Text(api.GetConnectAddress()), gateway.Address());
+
+    EXPECT_EQ(Text(api.ConnectToServer(other.Address().c_str())), "OTHER-SESSION");
+    EXPECT_EQ(Text(api.GetConnectAddress()), other.Address());
+    EXPECT_TRUE(api.CheckNetwork());
+    EXPECT_EQ(other.Last(214)["head"][5], "20130819");
+    EXPECT_EQ(notices.Count(Notices::kDisconnected), 1);
+    EXPECT_TRUE(notices.WaitFor(Notices::kConnected, 2));
+}
+
+TEST_F(ClientLibraryTest, LoginNoticesAnswerAPendingLogin) {
+    ASSERT_TRUE(gateway.Start({"0 noanswer |"}));
+    ASSERT_TRUE(Connect());
+    for (const auto& [tag, text] : {std::pair{102, "X"}, std::pair{101, "SF"}}) {
+        const std::size_t logins = gateway.WithTag(0).size();
+        auto login = std::async(std::launch::async,
+                                [&] { return Text(api.CheckLogin("trader", "pw", "pc", 0)); });
+        ASSERT_FALSE(gateway.Last(0, logins + 1).is_null());
+        EXPECT_EQ(gateway.Push(tag, "ignored"), 1);
+        EXPECT_EQ(login.get(), text);
+    }
+}
+
+TEST_F(ClientLibraryTest, ClientLogLinesAreTimeBlankTextCrLf) {
+    ASSERT_TRUE(gateway.Start(kScript));
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Text(api.CheckLogin("trader", "pw-secret-3", "pc", 0)), "LOGIN-OK");
+    api.CClose();
+
+    const std::string log = NewLog();
+    const std::regex line("\\d\\d:[0-5]\\d:[0-5]\\d [^\r\n]*\r\n");
+    std::size_t covered = 0;
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
+        EXPECT_EQ(static_cast<std::size_t>(it->position()), covered);
+        covered += static_cast<std::size_t>(it->length());
+    }
+    EXPECT_EQ(covered, log.size());
+
+    const std::vector<std::string> expected = {
+        "PServerSideWorkThread::Open.",        gateway.Address(),
+        "Connect to server for KVX Transfer:", gateway.Address(),
+        "PServerSideEndpoint::OnOpen",         "client::connected ok",
+        "EMsgTypeValues::Login LOGIN-OK",      "PServerSideEndpoint::OnClose"};
+    const std::vector<std::string> texts = NewLogTexts();
+    auto at = texts.begin();
+    for (const std::string& text : expected) {
+        at = std::find(at, texts.end(), text);
+        EXPECT_NE(at, texts.end()) << text;
+    }
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind("client::disconnected:", 0), 0u);
+    EXPECT_EQ(log.find("pw-secret-3"), std::string::npos);
+}
+
+// Last: the latch holds for the rest of the process.
+TEST_F(ClientLibraryTest, UnsolicitedTagFiveLatchesTheForcedLogout) {
+    ASSERT_TRUE(gateway.Start(kScript));
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(gateway.Push(5, "bye"), 1);
+    ASSERT_TRUE(notices.WaitFor(Notices::kForcedLogout));
+    EXPECT_TRUE(api.CheckNetwork());  // the link stays as it is
+
+    EXPECT_EQ(gateway.DropLinks(), 1);
+    ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected));
+    const std::size_t sent = gateway.Records().size();
+    EXPECT_FALSE(api.ReConnectToServer());
+    EXPECT_TRUE(gateway.NoOpenLinks());
+    EXPECT_EQ(gateway.Records().size(), sent);
+    EXPECT_FALSE(LogHas("ReConnect"));
+}
+
+}  // namespace

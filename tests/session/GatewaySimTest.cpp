@@ -1,0 +1,103 @@
+#include "tools/gatewaysim/GatewaySim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "client/session/PServerSideWorkThread.h"
+#include "client/session/ResponseStore.h"
+#include "tests/protocol/ShippedProtocol.h"
+#include "tests/session/SessionTestSupport.h"
+#include "tools/gatewaysim/ReplyScript.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vexa::gatewaysim::ReplyScript;
+
+TEST(ReplyScriptTest, ReadsTagsOptionsAndTexts) {
+    std::istringstream in(
+        "# comment\n"
+        "\n"
+        "247 | 10:00:00 \r\n"
+        "0 acct=A-1 delay=20 |OK\n"
+        "0 drop | again\n"
+        "100 noanswer\n");
+    ReplyScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(in, &error)) << error;
+
+    const auto time = script.StepsFor(247);
+    ASSERT_EQ(time.size(), 1u);
+    EXPECT_EQ(time[0].text, "10:00:00 ");
+    const auto login = script.StepsFor(0);
+    ASSERT_EQ(login.size(), 2u);
+    EXPECT_EQ(login[0].account, "A-1");
+    EXPECT_EQ(login[0].delayMs, 20);
+    EXPECT_EQ(login[0].text, "OK");
+    EXPECT_TRUE(login[1].drop);
+    EXPECT_FALSE(script.StepsFor(100)[0].answer);
+    // A Tag without a line: one empty answer.
+    const auto other = script.StepsFor(5);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_TRUE(other[0].answer);
+    EXPECT_EQ(other[0].text, "");
+}
+
+TEST(ReplyScriptTest, RejectsMalformedLines) {
+    for (const char* line : {"| text", "abc | x", "1 delay=-1 | x", "1 delay=60001 | x",
+                             "1 loud | x", "99999999999 | x", "1 acct= | x"}) {
+        std::istringstream in(std::string("0 | fine\n") + line + "\n");
+        ReplyScript script;
+        std::string error;
+        EXPECT_FALSE(script.Parse(in, &error)) << line;
+        EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+    }
+}
+
+TEST(GatewaySimTest, DelaysSecondAnswersAndDrops) {
+    ResponseStore store;
+    ASSERT_TRUE(store.LoadProtocolFrom(ZqL::KVX::testing_support::ShippedProtocolPath()));
+    session_test::RecordingSession session;
+    vexa::gatewaysim::GatewaySim sim;
+    vexa::gatewaysim::GatewaySimOptions options;
+    options.protocolPath = ZqL::KVX::testing_support::ShippedProtocolPath();
+    std::string error;
+    for (const char* line : {"247 delay=150 | first", "247 delay=200 | second", "201 drop | bye"}) {
+        ASSERT_TRUE(options.script.AddLine(line, &error)) << error;
+    }
+    ASSERT_TRUE(sim.Start(std::move(options), &error)) << error;
+    PServerSideWorkThread work(store, session);
+    const std::string address = "127.0.0.1:" + std::to_string(sim.Port());
+    ASSERT_TRUE(work.Open(false, address.c_str()));
+    ASSERT_TRUE(session.WaitFor("notice:1"));
+
+    const auto start = std::chrono::steady_clock::now();
+    work.GetServerTime();
+    EXPECT_EQ(store.WaitForAnswer("GetServerTime"), "first");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+    // The second answer follows after its own delay and replaces the first.
+    for (int i = 0; i < 200; ++i) {
+        std::string text;
+        if (store.Find("GetServerTime", &text) && text == "second") break;
+        std::this_thread::sleep_for(10ms);
+    }
+    std::string text;
+    EXPECT_TRUE(store.Find("GetServerTime", &text));
+    EXPECT_EQ(text, "second");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 350ms);
+
+    // The answer is written before the link drops.
+    work.GetHeartBeat();
+    EXPECT_TRUE(session.WaitFor("notice:0"));
+    EXPECT_TRUE(store.Find("GetHeartBeat", &text));
+    EXPECT_EQ(text, "bye");
+    // The simulator sees its side of the close on its own thread.
+    for (int i = 0; i < 500 && sim.OpenLinks() != 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(sim.OpenLinks(), 0);
+    work.Close();
+}
+
+}  // namespace

@@ -1,0 +1,525 @@
+#include "tools/gatewaysim/GatewaySim.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/error.hpp>
+#include <nlohmann/json.hpp>
+
+#include "client/foundation/ZqIOManager.h"
+#include "client/foundation/ZqIOSerializer.h"
+#include "client/foundation/ZqSocketListener.h"
+#include "client/foundation/ZqThread.h"
+#include "client/foundation/ZqWorkDispatcher.h"
+#include "client/protocol/KVXFieldType.h"
+#include "client/protocol/KVXMessage.h"
+#include "client/protocol/KVXMessageArchive.h"
+#include "client/protocol/KVXTypedMessage.h"
+#include "client/protocol/RequestCatalogue.h"
+#include "platform/Clock.h"
+
+namespace vexa::gatewaysim {
+namespace {
+
+using ZqL::ZqSharedPtrT;
+using ZqL::IO::ZqIODevice;
+using ZqL::IO::ZqIOEventID;
+using ZqL::IO::ZqIOManager;
+using ZqL::KVX::KVXMessage;
+using ZqL::KVX::KVXStructRef;
+
+constexpr std::int32_t kLoginTag = 0;
+constexpr std::int32_t kSessionTag = 214;
+constexpr std::uint32_t kAnswerKind = 17;
+constexpr std::uint32_t kLoginAnswerId = 3;
+constexpr std::uint32_t kTextAnswerId = 219;
+constexpr auto kCallLimit = std::chrono::seconds(10);
+
+struct SimItem {
+    ZqSharedPtrT<ZqIODevice> device;
+    ZqIOEventID id = ZqL::IO::IOEventConnected;
+    ZqSharedPtrT<ZqIOManager> manager;
+    std::function<void()> work;
+};
+
+// A free loopback port: bound, read and released again.
+int ProbeFreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+template <typename T>
+T Scalar(const KVXStructRef& s, std::uint32_t i) {
+    T value{};
+    std::memcpy(&value, s.FieldAddress(i), sizeof value);
+    return value;
+}
+
+// Field i of a struct as a JSON value; null for kinds the requests do not use.
+nlohmann::json FieldValue(const KVXStructRef& s, std::uint32_t i) {
+    switch (s.GetType()->GetFieldTypeIndex(i)) {
+        case ZqL::KVX::kKVXBool:
+            return Scalar<bool>(s, i);
+        case ZqL::KVX::kKVXChar:
+            return Scalar<std::int8_t>(s, i);
+        case ZqL::KVX::kKVXShort:
+            return Scalar<std::int16_t>(s, i);
+        case ZqL::KVX::kKVXInt:
+            return Scalar<std::int32_t>(s, i);
+        case ZqL::KVX::kKVXInt64:
+            return Scalar<std::int64_t>(s, i);
+        case ZqL::KVX::kKVXFloat:
+            return Scalar<float>(s, i);
+        case ZqL::KVX::kKVXDouble:
+            return Scalar<double>(s, i);
+        case ZqL::KVX::kKVXString:
+            return s.GetTextAt(i);
+        default:
+            return nullptr;
+    }
+}
+
+nlohmann::json Fields(const KVXStructRef& s, const std::set<std::uint32_t>& secret) {
+    nlohmann::json values = nlohmann::json::array();
+    if (s.IsEmpty()) return values;
+    for (std::uint32_t i = 0; i < s.GetType()->GetFieldCount(); ++i) {
+        nlohmann::json value = FieldValue(s, i);
+        if (secret.count(i) != 0 && value.is_string() && !value.get<std::string>().empty()) {
+            value = "***";
+        }
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+// Runs functions at their due times on its own thread; equal times keep their order.
+class Scheduler final : private ZqL::ZqThreadHandler {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    bool Start() { return m_thread.Start(this); }
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+            m_due.clear();
+        }
+        m_changed.notify_all();
+        m_thread.Wait();
+    }
+    void At(Clock::time_point when, std::function<void()> fn) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_stop) return;
+            m_due.emplace(when, std::move(fn));
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void Run() override {
+        std::unique_lock<std::mutex> lock(m_lock);
+        while (!m_stop) {
+            if (m_due.empty()) {
+                m_changed.wait(lock);
+                continue;
+            }
+            auto first = m_due.begin();
+            if (first->first > Clock::now()) {
+                m_changed.wait_until(lock, first->first);
+                continue;
+            }
+            std::function<void()> fn = std::move(first->second);
+            m_due.erase(first);
+            lock.unlock();
+            fn();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::multimap<Clock::time_point, std::function<void()>> m_due;
+    bool m_stop = false;
+    ZqL::ZqThread m_thread{0};
+};
+
+}  // namespace
+
+class GatewaySim::Impl final : public ZqL::ZqSingleThreadWorkDispatcherT<SimItem>,
+                               public ZqL::IO::ZqIOManagerHandler {
+public:
+    Impl() : ZqSingleThreadWorkDispatcherT<SimItem>(-1) {}
+    ~Impl() override;
+
+    bool Begin(GatewaySimOptions options, std::string* error);
+    void Shutdown();
+
+    bool OnIOEvent(ZqIOManager* manager, ZqSharedPtrT<ZqIODevice> device, ZqIOEventID id) override {
+        return Queue().Push(SimItem{std::move(device), id, ZqSharedPtrT<ZqIOManager>(manager), {}});
+    }
+
+    void HandleItem(SimItem& item) override {
+        try {
+            if (item.work) {
+                item.work();
+            } else if (item.manager) {
+                item.manager->OnIOEvent(item.manager.Get(), item.device, item.id);
+            }
+        } catch (...) {
+            // A peer's bad input never stops the simulator.
+        }
+    }
+
+    // Runs `fn` on the simulator's thread and waits for it; false when it did not run in time.
+    bool Call(std::function<void()> fn) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        if (!Post(SimItem{{}, ZqL::IO::IOEventConnected, {}, [fn = std::move(fn), done] {
+                              fn();
+                              done->set_value();
+                          }})) {
+            return false;
+        }
+        return finished.wait_for(kCallLimit) == std::future_status::ready;
+    }
+
+    int Push(std::int32_t tag, const std::string& text);
+    int DropLinks();
+    int OpenLinks() const { return m_open.load(); }
+    int Port() const { return m_port; }
+
+private:
+    class Link;
+    class Listening;
+
+    void Accept();
+    void LinkOpened() { ++m_open; }
+    void LinkClosed(int id);
+    void OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& message);
+    void Record(int linkId, const KVXMessage& message);
+    void Answer(int linkId, std::int32_t tag, const ReplyStep& step);
+    ZqSharedPtrT<KVXMessage> MakeAnswer(std::int32_t tag, const std::string& text,
+                                        const std::string& account);
+    Link* FindLink(int id);
+
+    GatewaySimOptions m_options;
+    ZqSharedPtrT<ZqL::KVX::KVXFieldTypeManager> m_model;
+    ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> m_archive;
+    ZqSharedPtrT<ZqIOManager> m_manager;
+    std::unique_ptr<Listening> m_listening;
+    // Only on the simulator's thread.
+    std::map<int, std::unique_ptr<Link>> m_links;
+    int m_nextLink = 0;
+    std::uint64_t m_sequence = 0;
+    std::uint64_t m_sessions = 0;
+    std::map<std::uint64_t, std::set<std::uint32_t>> m_secretFields;  // by (kind << 32 | id)
+    std::uint64_t m_startMs = 0;
+    std::atomic<int> m_open{0};
+    int m_port = 0;
+    Scheduler m_scheduler;
+    bool m_running = false;
+};
+
+// One accepted connection.
+class GatewaySim::Impl::Link final : public ZqL::IO::ZqIOEndpointHandler {
+public:
+    Link(Impl& sim, int id) : m_sim(sim), m_id(id) {}
+
+    void OnOpen(boost::system::error_code* error, bool*) override {
+        if (*error) return;
+        m_open = true;
+        m_sim.LinkOpened();
+    }
+    void OnClose(boost::system::error_code*) override {
+        if (m_open) --m_sim.m_open;
+        m_open = false;
+        m_sim.LinkClosed(m_id);
+    }
+    void OnInput(ZqL::IO::ZqIORecord* item, bool*) override {
+        if (item->type != ZqL::IO::kZqIORecordMessage) return;
+        auto* message = dynamic_cast<KVXMessage*>(
+            static_cast<ZqL::IO::ZqIOMessageRecord*>(item)->message.Get());
+        if (message != nullptr) m_sim.OnRequest(m_id, ZqSharedPtrT<KVXMessage>(message));
+    }
+    void OnSent(ZqL::IO::ZqIOOutputRecord*) override {
+        if (m_dropAfterWrite) Close();
+    }
+
+    bool IsOpen() const { return m_open; }
+    // Closes once what was queued has been written.
+    void DropAfterWrite() { m_dropAfterWrite = true; }
+
+private:
+    Impl& m_sim;
+    int m_id;
+    bool m_open = false;
+    bool m_dropAfterWrite = false;
+};
+
+// Keeps five accepts pending, one new link per accept.
+class GatewaySim::Impl::Listening final : public ZqL::IO::ZqIOListenerHandler {
+public:
+    explicit Listening(Impl& sim) : m_sim(sim) {}
+    void OnAcceptDone(boost::system::error_code* error) override {
+        if (!*error) m_sim.Accept();
+    }
+    ZqSharedPtrT<ZqIODevice> NewSocket() {
+        return CreateAcceptedSocket(m_sim.m_model, m_sim.m_archive, false);
+    }
+
+private:
+    Impl& m_sim;
+};
+
+GatewaySim::Impl::~Impl() {
+    Shutdown();
+}
+
+bool GatewaySim::Impl::Begin(GatewaySimOptions options, std::string* error) {
+    m_options = std::move(options);
+    m_model = new ZqL::KVX::KVXFieldTypeManager();
+    if (!m_model->LoadProtocolFile(m_options.protocolPath)) {
+        *error = "cannot load the protocol description " + m_options.protocolPath;
+        return false;
+    }
+    m_archive = new ZqL::KVX::KVXBinaryMessageArchive();
+    for (const ZqL::KVX::KVXRequestRow& row : ZqL::KVX::KVXRequestCatalogue()) {
+        for (const ZqL::KVX::KVXRequestArg& arg : row.args) {
+            if (arg.kind == ZqL::KVX::KVXArgKind::Secret &&
+                arg.place == ZqL::KVX::KVXFieldPlace::Body) {
+                m_secretFields[std::uint64_t{row.kind} << 32 | row.index].insert(arg.field);
+            }
+        }
+    }
+    m_startMs = platform::CurrentClock().SteadyMilliseconds();
+
+    m_running = true;
+    if (!m_scheduler.Start()) {
+        *error = "cannot start the scheduler thread";
+        return false;
+    }
+    m_manager = new ZqIOManager();
+    if (!m_manager->Open(this, 2, false, 0) || !Start(256, nullptr)) {
+        *error = "cannot start the IO manager";
+        return false;
+    }
+    m_listening = std::make_unique<Listening>(*this);
+    // A probed port may be taken by someone else before the listener binds it: probe again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int port = m_options.port != 0 ? m_options.port : ProbeFreePort();
+        ZqSharedPtrT<ZqIODevice> listener =
+            m_manager->CreateListener("127.0.0.1:" + std::to_string(port));
+        boost::system::error_code result = boost::asio::error::invalid_argument;
+        if (listener && !Call([&] {
+                result = m_listening->Attach(listener);
+                if (result) m_listening->Detach();
+            })) {
+            *error = "the simulator's thread does not answer";
+            break;
+        }
+        if (!result) {
+            m_port = port;
+            return true;
+        }
+        *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + result.message();
+        if (m_options.port != 0) break;
+    }
+    return false;
+}
+
+void GatewaySim::Impl::Shutdown() {
+    if (!m_running) return;
+    m_running = false;
+    m_scheduler.Stop();
+    if (m_listening) Call([this] { m_listening->Detach(); });
+    if (m_manager) {
+        m_manager->CloseSignal();
+        m_manager->Close();
+    }
+    Stop();
+    m_links.clear();
+    m_listening.reset();
+    m_manager.reset();
+}
+
+void GatewaySim::Impl::Accept() {
+    ZqSharedPtrT<ZqIODevice> socket = m_listening->NewSocket();
+    if (!socket) return;
+    const int id = ++m_nextLink;
+    auto link = std::make_unique<Link>(*this, id);
+    if (link->Attach(socket)) return;
+    m_links[id] = std::move(link);
+}
+
+void GatewaySim::Impl::LinkClosed(int id) {
+    // Not inside the link's own call: it goes with the next item.
+    Post(SimItem{{}, ZqL::IO::IOEventConnected, {}, [this, id] { m_links.erase(id); }});
+}
+
+GatewaySim::Impl::Link* GatewaySim::Impl::FindLink(int id) {
+    auto it = m_links.find(id);
+    return it != m_links.end() && it->second->IsOpen() ? it->second.get() : nullptr;
+}
+
+void GatewaySim::Impl::OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& message) {
+    Record(linkId, *message);
+    std::int32_t tag = 0;
+    try {
+        tag = message->GetHead().GetInt("Tag");
+    } catch (...) {
+        return;  // not a request of the gateway protocol: recorded, not answered
+    }
+    const auto start = Scheduler::Clock::now();
+    int delay = 0;
+    for (const ReplyStep& step : m_options.script.StepsFor(tag)) {
+        delay += step.delayMs;
+        if (delay == 0) {
+            Answer(linkId, tag, step);
+            continue;
+        }
+        m_scheduler.At(start + std::chrono::milliseconds(delay), [this, linkId, tag, step] {
+            Post(SimItem{{}, ZqL::IO::IOEventConnected, {}, [this, linkId, tag, step] {
+                             Answer(linkId, tag, step);
+                         }});
+        });
+    }
+}
+
+void GatewaySim::Impl::Record(int linkId, const KVXMessage& message) {
+    if (!m_options.record) return;
+    const ZqL::KVX::KVXFieldTypeID& type = message.GetType()->GetTypeID();
+    static const std::set<std::uint32_t> none;
+    auto secret = m_secretFields.find(std::uint64_t{type.kind} << 32 | type.index);
+    nlohmann::json line;
+    line["seq"] = ++m_sequence;
+    line["conn"] = linkId;
+    line["ms"] = platform::CurrentClock().SteadyMilliseconds() - m_startMs;
+    line["kind"] = type.kind;
+    line["id"] = type.index;
+    const KVXStructRef head = message.FindHead();
+    const KVXStructRef body = message.GetRoot().FindStructAt(1);
+    line["head"] = Fields(head, none);
+    line["tag"] = line["head"].empty() ? nlohmann::json() : line["head"][0];
+    line["body"] = Fields(body, secret != m_secretFields.end() ? secret->second : none);
+    m_options.record(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+ZqSharedPtrT<KVXMessage> GatewaySim::Impl::MakeAnswer(std::int32_t tag, const std::string& text,
+                                                      const std::string& account) {
+    ZqSharedPtrT<KVXMessage> message = ZqL::KVX::KVXCreateMessage(
+        *m_model, kAnswerKind, tag == kLoginTag ? kLoginAnswerId : kTextAnswerId);
+    if (!message) return {};
+    const KVXStructRef head = message->GetHead();
+    head.SetIntFieldAt(0, tag);
+    std::uint32_t field = 0;
+    if (tag == kLoginTag && head.GetType()->FindFieldIndex("AcctNo", field)) {
+        head.SetTextFieldAt(field, account.empty() ? m_options.account.c_str() : account.c_str());
+    }
+    if (tag == kSessionTag && head.GetType()->FindFieldIndex("SessionID", field)) {
+        const std::string session = "SID-" + std::to_string(++m_sessions);
+        head.SetTextFieldAt(field, session.c_str());
+    }
+    message->GetRoot().GetStructAt(1).SetTextFieldAt(0, text.c_str());
+    return message;
+}
+
+void GatewaySim::Impl::Answer(int linkId, std::int32_t tag, const ReplyStep& step) {
+    Link* link = FindLink(linkId);
+    if (link == nullptr) return;
+    if (step.answer) {
+        if (ZqSharedPtrT<KVXMessage> message = MakeAnswer(tag, step.text, step.account)) {
+            if (step.drop) link->DropAfterWrite();
+            link->Send(ZqSharedPtrT<ZqL::ZqSharedObject>(message.Get()));
+            return;
+        }
+    }
+    if (step.drop) link->Close();
+}
+
+int GatewaySim::Impl::Push(std::int32_t tag, const std::string& text) {
+    int reached = 0;
+    Call([&] {
+        for (auto& [id, link] : m_links) {
+            if (!link->IsOpen()) continue;
+            if (ZqSharedPtrT<KVXMessage> message = MakeAnswer(tag, text, {})) {
+                link->Send(ZqSharedPtrT<ZqL::ZqSharedObject>(message.Get()));
+                ++reached;
+            }
+        }
+    });
+    return reached;
+}
+
+int GatewaySim::Impl::DropLinks() {
+    int dropped = 0;
+    Call([&] {
+        for (auto& [id, link] : m_links) {
+            if (!link->IsOpen()) continue;
+            link->Close();
+            ++dropped;
+        }
+    });
+    return dropped;
+}
+
+GatewaySim::GatewaySim() = default;
+
+GatewaySim::~GatewaySim() {
+    Stop();
+}
+
+bool GatewaySim::Start(GatewaySimOptions options, std::string* error) {
+    Stop();
+    m_impl = std::make_unique<Impl>();
+    std::string why;
+    if (m_impl->Begin(std::move(options), &why)) return true;
+    m_impl.reset();
+    if (error != nullptr) *error = why;
+    return false;
+}
+
+void GatewaySim::Stop() {
+    m_impl.reset();
+}
+
+int GatewaySim::Port() const {
+    return m_impl ? m_impl->Port() : 0;
+}
+
+int GatewaySim::Push(std::int32_t tag, const std::string& text) {
+    return m_impl ? m_impl->Push(tag, text) : 0;
+}
+
+int GatewaySim::DropLinks() {
+    return m_impl ? m_impl->DropLinks() : 0;
+}
+
+int GatewaySim::OpenLinks() const {
+    return m_impl ? m_impl->OpenLinks() : 0;
+}
+
+}  // namespace vexa::gatewaysim

@@ -1,0 +1,56 @@
+#pragma once
+// The gateway simulator: a small KVX server on loopback for tests and the demo. It answers every
+// request from its reply script (the login Tag 0 with an account number in head "AcctNo", the
+// session initialisation Tag 214 with a fresh session id in head "SessionID"), records each
+// request as one JSON line, and sends unsolicited messages or drops its links on command.
+//
+// One JSON line per request: {"seq", "conn", "ms" (since the start), "kind", "id", "tag",
+// "head": [fields by index], "body": [fields by index]}. Texts are strings, numbers numbers;
+// passwords and passcodes of the request catalogue are recorded as "***" when not empty.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tools/gatewaysim/ReplyScript.h"
+
+namespace vexa::gatewaysim {
+
+struct GatewaySimOptions {
+    std::string protocolPath;  // the .mdl file
+    int port = 0;              // 0: any free loopback port
+    ReplyScript script;
+    std::string account = "8800001";  // the login answer's account number by default
+    // Receives each JSON line, on the simulator's thread.
+    std::function<void(const std::string& line)> record;
+};
+
+class GatewaySim {
+public:
+    GatewaySim();
+    ~GatewaySim();
+    GatewaySim(const GatewaySim&) = delete;
+    GatewaySim& operator=(const GatewaySim&) = delete;
+
+    // Loads the protocol description and starts listening on 127.0.0.1. False with `error` set
+    // when either fails.
+    bool Start(GatewaySimOptions options, std::string* error);
+    // Closes every link and the listener and joins every thread; safe to call twice.
+    void Stop();
+
+    int Port() const;
+    // Sends a message with `tag` and `text` as body field 0 to every open link; the number of
+    // links reached. Waits until it has been queued on them.
+    int Push(std::int32_t tag, const std::string& text);
+    // Closes every open link; the number closed.
+    int DropLinks();
+    // Links open now.
+    int OpenLinks() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace vexa::gatewaysim

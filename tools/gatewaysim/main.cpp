@@ -1,0 +1,162 @@
+// vexa-gatewaysim: plays the trading gateway on loopback for the demo and for tests.
+//
+//   vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]
+//
+// Port 0 takes any free port. The first line on standard output is "port <n>". Each request is
+// recorded as one JSON line in the record file, or on standard output without one. Control
+// lines on standard input: "push <tag> [text]" sends a message to every open link, "drop"
+// closes every link, "quit" ends the program (as SIGINT and SIGTERM do).
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "client/foundation/ZqThread.h"
+#include "tools/gatewaysim/GatewaySim.h"
+
+namespace {
+
+using vexa::gatewaysim::GatewaySim;
+
+int Usage() {
+    std::cerr
+        << "usage: vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]\n";
+    return 2;
+}
+
+// Reads control lines from standard input until it ends or the program stops.
+class ControlReader final : public ZqL::ZqThreadHandler {
+public:
+    explicit ControlReader(GatewaySim& sim) : m_sim(sim) {}
+
+    void Run() override {
+        std::string pending;
+        while (!stop.load()) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 200);
+            if (ready < 0 && errno != EINTR) return;
+            if (ready <= 0) continue;
+            char buffer[512];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) return;  // no more control lines; the program runs on until a signal
+            pending.append(buffer, static_cast<std::size_t>(n));
+            std::size_t end;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                Command(pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
+        }
+    }
+
+    std::atomic<bool> stop{false};
+
+private:
+    void Command(std::string line) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        if (verb == "push") {
+            long tag = 0;
+            if (!(words >> tag) || tag < INT_MIN || tag > INT_MAX) {
+                std::cerr << "push: a Tag is needed\n";
+                return;
+            }
+            std::string text;
+            std::getline(words >> std::ws, text);
+            const int reached = m_sim.Push(static_cast<std::int32_t>(tag), text);
+            std::cerr << "pushed Tag " << tag << " to " << reached << " link(s)\n";
+        } else if (verb == "drop") {
+            std::cerr << "dropped " << m_sim.DropLinks() << " link(s)\n";
+        } else if (verb == "quit") {
+            ::kill(::getpid(), SIGTERM);
+        } else if (!verb.empty()) {
+            std::cerr << "unknown command: " << verb << "\n";
+        }
+    }
+
+    GatewaySim& m_sim;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string positional[3];
+    int count = 0;
+    std::string recordPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--record" && i + 1 < argc) {
+            recordPath = argv[++i];
+        } else if (count < 3 && arg.rfind("--", 0) != 0) {
+            positional[count++] = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (count < 2) return Usage();
+    char* end = nullptr;
+    const long port = std::strtol(positional[0].c_str(), &end, 10);
+    if (end == positional[0].c_str() || *end != '\0' || port < 0 || port > 65535) return Usage();
+
+    vexa::gatewaysim::GatewaySimOptions options;
+    options.port = static_cast<int>(port);
+    options.protocolPath = positional[1];
+    std::string error;
+    if (count == 3 && !options.script.ParseFile(positional[2], &error)) {
+        std::cerr << "vexa-gatewaysim: " << error << "\n";
+        return 1;
+    }
+    std::ofstream recordFile;
+    if (!recordPath.empty()) {
+        recordFile.open(recordPath, std::ios::app);
+        if (!recordFile) {
+            std::cerr << "vexa-gatewaysim: cannot write " << recordPath << "\n";
+            return 1;
+        }
+    }
+    std::mutex recordLock;
+    std::ostream& record = recordPath.empty() ? std::cout : recordFile;
+    options.record = [&](const std::string& line) {
+        std::lock_guard<std::mutex> guard(recordLock);
+        record << line << std::endl;
+    };
+
+    // The signals are taken by sigwait below, never by the simulator's threads.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    GatewaySim sim;
+    if (!sim.Start(std::move(options), &error)) {
+        std::cerr << "vexa-gatewaysim: " << error << "\n";
+        return 1;
+    }
+    {
+        std::lock_guard<std::mutex> guard(recordLock);
+        std::cout << "port " << sim.Port() << std::endl;
+    }
+
+    ControlReader control(sim);
+    ZqL::ZqThread controlThread(0);
+    controlThread.Start(&control);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    control.stop.store(true);
+    controlThread.Wait();
+    sim.Stop();
+    return 0;
+}
