@@ -234,11 +234,12 @@ TEST_F(ZqAsyncSocketTest, ConnectTimeOutAfterTheOpenChangesNothing) {
     TestClock clock;
     RecordingEndpoint endpoint;
     ZqSharedPtrT<ZqAsyncSocket> socket = Connect(endpoint, peer.Address(), [](ZqAsyncSocket* s) {
-        static_cast<ZqClientSocketProperty*>(s->GetProperty())->SetConnectTimeout(1);
+        // Long enough that a slow machine opens well before it in real time.
+        static_cast<ZqClientSocketProperty*>(s->GetProperty())->SetConnectTimeout(60);
     });
     ASSERT_TRUE(endpoint.log.WaitFor("open:0:1"));
     const int fd = peer.Accept();
-    clock.Advance(std::chrono::seconds(5));
+    clock.Advance(std::chrono::seconds(120));
     ASSERT_TRUE(LoopbackPeer::Write(fd, "still here"));
     ASSERT_TRUE(endpoint.WaitReceived(10));
     EXPECT_EQ(endpoint.log.Count("close:0"), 0u);
