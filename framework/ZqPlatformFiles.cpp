@@ -15,6 +15,7 @@
 #include "framework/ZqPlatform.h"
 #include "framework/ZqPlatformInternal.h"
 #include "framework/ZqResult.h"
+#include "platform/ProgramPath.h"
 #include "platform/TextCodec.h"
 
 using zq_detail::HandOut;
@@ -44,16 +45,6 @@ PathParts SplitPath(std::string_view path) {
         parts.extension = file.substr(dot);
     }
     return parts;
-}
-
-std::string ModulePath() {
-    std::vector<char> buffer(kZqMaxPath);
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) return {};
-        if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
 }
 
 // The absolute form of a path with "." and ".." resolved by text alone.
@@ -138,13 +129,13 @@ bool HasWildcard(std::string_view name) {
 }  // namespace
 
 std::size_t zq_get_module_folder(char* out, std::size_t capacity) {
-    const std::string path = ModulePath();
+    const std::string path = vexa::platform::ProgramPath();
     const std::string_view folder = SplitPath(path).folder;
     return HandOut(folder, folder.size(), folder.size(), out, capacity);
 }
 
 std::size_t zq_get_module_path(char* out, std::size_t capacity) {
-    const std::string path = ModulePath();
+    const std::string path = vexa::platform::ProgramPath();
     return HandOut(path, path.size() + 1, path.size() + 1, out, capacity);
 }
 

@@ -7,6 +7,15 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
+// The code point of a wide character; U+FFFD, with ok cleared, for one that
+// is no Unicode scalar value.
+char32_t ScalarOf(wchar_t w, bool& ok) {
+    const auto cp = static_cast<char32_t>(w);
+    if (IsScalar(cp)) return cp;
+    ok = false;
+    return kReplacement;
+}
+
 // Decodes one UTF-8 sequence at in[i]; advances i. Returns false on a malformed,
 // overlong or out-of-range sequence (i then moves past the first bad byte).
 bool DecodeUtf8(std::string_view in, std::size_t& i, char32_t& cp) {
@@ -87,14 +96,7 @@ bool WideToUtf8(std::wstring_view in, std::string& out) {
     out.clear();
     out.reserve(in.size());
     bool ok = true;
-    for (wchar_t w : in) {
-        auto cp = static_cast<char32_t>(w);
-        if (!IsScalar(cp)) {
-            ok = false;
-            cp = kReplacement;
-        }
-        EncodeUtf8(cp, out);
-    }
+    for (wchar_t w : in) EncodeUtf8(ScalarOf(w, ok), out);
     return ok;
 }
 
@@ -124,11 +126,7 @@ bool WideToUtf16(std::wstring_view in, std::u16string& out) {
     out.reserve(in.size());
     bool ok = true;
     for (wchar_t w : in) {
-        auto cp = static_cast<char32_t>(w);
-        if (!IsScalar(cp)) {
-            ok = false;
-            cp = kReplacement;
-        }
+        char32_t cp = ScalarOf(w, ok);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (cp >> 10));

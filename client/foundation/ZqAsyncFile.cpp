@@ -24,10 +24,12 @@ ZqAsyncFileProperty* ZqAsyncFile::Settings() const {
 }
 
 boost::system::error_code ZqAsyncFile::Open() {
+    std::lock_guard<std::mutex> guard(fileLock);
     return file.Open(Settings()->GetOpenMode(), Settings()->GetPath().c_str());
 }
 
 bool ZqAsyncFile::Close() {
+    std::lock_guard<std::mutex> guard(fileLock);
     file.Close();
     return true;
 }
@@ -47,6 +49,7 @@ void ZqAsyncFile::Perform(int op) {
         chain->bottom->GetWriting(&req);
         bool delivered = true;
         if (req.kind == kZqIORequestBuffers && req.ptr != nullptr) {
+            std::lock_guard<std::mutex> guard(fileLock);
             for (const ZqIOBuffer& range : *static_cast<std::vector<ZqIOBuffer>*>(req.ptr)) {
                 if (range.data == nullptr || range.len <= 0) continue;
                 if (!file.Write(range.data, static_cast<unsigned>(range.len))) delivered = false;
@@ -55,8 +58,14 @@ void ZqAsyncFile::Perform(int op) {
         writeDelivered = delivered;
         manager->RaiseEvent(ZqSharedPtrT<ZqIODevice>(this), IOEventWritten);
     } else if (op == kRead) {
-        errno = 0;
-        const unsigned n = file.Read(readBuffer, kZqAsyncFileReadSize);
+        unsigned n;
+        boost::system::error_code error;
+        {
+            std::lock_guard<std::mutex> guard(fileLock);
+            errno = 0;
+            n = file.Read(readBuffer, kZqAsyncFileReadSize);
+            if (n == 0) error = ZqLastError();
+        }
         ZqIORecord record;
         record.type = kZqIORecordRead;
         record.data = readBuffer;
@@ -65,7 +74,6 @@ void ZqAsyncFile::Perform(int op) {
             record.state = kZqIORecordDelivered;
         } else {
             record.state = kZqIORecordEnded;
-            boost::system::error_code error = ZqLastError();
             record.SetError(error ? error : ZqMakeError(kZqErrorNoData));
         }
         chain->bottom->ClearInput();

@@ -5,6 +5,7 @@
 // ends without bytes is reported as state 2 with kZqErrorNoData (end of
 // file) or the system's error.
 
+#include <mutex>
 #include <string>
 
 #include "client/foundation/ZqFile.h"
@@ -48,6 +49,10 @@ public:
 private:
     ZqAsyncFileProperty* Settings() const;
 
+    // The owner opens and closes the file on its thread while a posted read or
+    // write may use it on an IO thread: a close waits for that use to end, so
+    // the descriptor is never closed (and its number reused) under it.
+    std::mutex fileLock;
     ZqFile file;
     // Whether every range of the last write reached the file.
     bool writeDelivered = true;

@@ -29,13 +29,6 @@ public:
 
 namespace {
 
-boost::system::error_code TakeTlsError() {
-    const unsigned long first = ::ERR_get_error();
-    ::ERR_clear_error();
-    if (first == 0) return boost::asio::ssl::error::unexpected_result;
-    return {static_cast<int>(first), boost::asio::error::get_ssl_category()};
-}
-
 // The server's certificate must name `host`: as an IP address when the host
 // is one, else as a DNS name, which also goes out as the server name (SNI).
 boost::system::error_code ExpectServerName(SSL* ssl, const std::string& host) {
@@ -46,13 +39,13 @@ boost::system::error_code ExpectServerName(SSL* ssl, const std::string& host) {
     boost::asio::ip::make_address(host, notAnAddress);
     if (!notAnAddress) {
         if (::X509_VERIFY_PARAM_set1_ip_asc(::SSL_get0_param(ssl), host.c_str()) != 1) {
-            return TakeTlsError();
+            return ZqTakeTlsError();
         }
         return {};
     }
     if (::SSL_set_tlsext_host_name(ssl, host.c_str()) != 1 ||
         ::SSL_set1_host(ssl, host.c_str()) != 1) {
-        return TakeTlsError();
+        return ZqTakeTlsError();
     }
     return {};
 }

@@ -116,11 +116,15 @@ bool ZqDynBuffer::AppendFormat(const char* format, ...) {
     va_list args;
     va_start(args, format);
     bool ok = false;
+    std::uint32_t needed = 0;  // the length the first try reported
     for (;;) {
         if (size > std::numeric_limits<std::uint32_t>::max() - kStep || !Resize(size + kStep)) {
             break;
         }
         const std::uint32_t room = size - start;
+        // The buffer still grows one step at a time, but a try whose room
+        // cannot hold the length the formatter reported is not formatted.
+        if (room <= needed) continue;
         va_list attempt;
         va_copy(attempt, args);
         const int r = std::vsnprintf(data + start, room, format, attempt);
@@ -131,7 +135,10 @@ bool ZqDynBuffer::AppendFormat(const char* format, ...) {
             ok = true;
             break;
         }
-        if (static_cast<std::uint32_t>(r) >= room) continue;
+        if (static_cast<std::uint32_t>(r) >= room) {
+            needed = static_cast<std::uint32_t>(r);
+            continue;
+        }
         size = start + static_cast<std::uint32_t>(r);
         if (data[size - 1] == '\0') --size;  // a text ending with a %c of 0
         ok = true;

@@ -207,22 +207,20 @@ ZqSharedPtrT<ZqIOSSLContext> ZqIOManager::GetClientTls() const {
 }
 
 bool ZqIOManager::InitClientTls(const std::string& path) {
-    std::lock_guard<std::mutex> guard(tlsLock);
-    if (clientTls) return true;
-    ZqSharedPtrT<ZqIOSSLContext> context(
-        new ZqIOSSLContext(ZqSharedPtrT<ZqIOManager>(this), ZqIOSSLContext::kClient));
-    if (context->SetCertificateFile(path)) return false;
-    clientTls = context;
-    return true;
+    return InitTls(clientTls, ZqIOSSLContext::kClient, path);
 }
 
 bool ZqIOManager::InitServerTls(const std::string& path) {
+    return InitTls(serverTls, ZqIOSSLContext::kServer, path);
+}
+
+bool ZqIOManager::InitTls(ZqSharedPtrT<ZqIOSSLContext>& held, std::int32_t mode,
+                          const std::string& path) {
     std::lock_guard<std::mutex> guard(tlsLock);
-    if (serverTls) return true;
-    ZqSharedPtrT<ZqIOSSLContext> context(
-        new ZqIOSSLContext(ZqSharedPtrT<ZqIOManager>(this), ZqIOSSLContext::kServer));
+    if (held) return true;
+    ZqSharedPtrT<ZqIOSSLContext> context(new ZqIOSSLContext(ZqSharedPtrT<ZqIOManager>(this), mode));
     if (context->SetCertificateFile(path)) return false;
-    serverTls = context;
+    held = context;
     return true;
 }
 

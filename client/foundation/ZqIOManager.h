@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -151,6 +152,8 @@ private:
 
     void SetState(int value);
     bool MoveState(int from, int to);
+    // Makes the TLS context of `mode` once into `held` (clientTls or serverTls).
+    bool InitTls(ZqSharedPtrT<ZqIOSSLContext>& held, std::int32_t mode, const std::string& path);
     // Keeps an event the handler refused, for Close to handle.
     void KeepRefused(ZqSharedPtrT<ZqIODevice> device, ZqIOEventID id);
     bool TakeRefused(std::pair<ZqSharedPtrT<ZqIODevice>, ZqIOEventID>* event);

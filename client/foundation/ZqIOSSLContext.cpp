@@ -22,14 +22,6 @@ constexpr VersionName kVersionNames[] = {
     {"1.2", SSL_OP_NO_TLSv1_2},
 };
 
-// The library's first queued error; a failure that queued none still fails.
-boost::system::error_code TakeTlsError() {
-    const unsigned long first = ::ERR_get_error();
-    ::ERR_clear_error();
-    if (first == 0) return boost::asio::ssl::error::unexpected_result;
-    return {static_cast<int>(first), boost::asio::error::get_ssl_category()};
-}
-
 // An encrypted key is refused rather than asked for on the terminal, which
 // would block the calling thread.
 int RefusePassphrase(char*, int, int, void*) {
@@ -52,6 +44,13 @@ void ApplyServerSettings(SSL_CTX* handle, std::uint64_t options, const std::stri
 }
 
 }  // namespace
+
+boost::system::error_code ZqTakeTlsError() {
+    const unsigned long first = ::ERR_get_error();
+    ::ERR_clear_error();
+    if (first == 0) return boost::asio::ssl::error::unexpected_result;
+    return {static_cast<int>(first), boost::asio::error::get_ssl_category()};
+}
 
 ZqIOSSLContext::ZqIOSSLContext(const ZqSharedPtrT<ZqIOManager>&, std::int32_t contextMode)
     : mode(contextMode), context(MakeLibraryContext(contextMode)) {
@@ -85,17 +84,17 @@ boost::system::error_code ZqIOSSLContext::SetCertificateFile(const std::string& 
         const int loaded = path.empty()
                                ? ::SSL_CTX_set_default_verify_paths(handle)
                                : ::SSL_CTX_load_verify_locations(handle, path.c_str(), nullptr);
-        return loaded == 1 ? boost::system::error_code() : TakeTlsError();
+        return loaded == 1 ? boost::system::error_code() : ZqTakeTlsError();
     }
     ::SSL_CTX_set_verify(handle, SSL_VERIFY_NONE, ::SSL_CTX_get_verify_callback(handle));
     if (path.empty()) return {};
-    if (::SSL_CTX_use_certificate_chain_file(handle, path.c_str()) != 1) return TakeTlsError();
+    if (::SSL_CTX_use_certificate_chain_file(handle, path.c_str()) != 1) return ZqTakeTlsError();
     // The key lives in the same file as the chain. A key of another kind
     // than the certificate's is taken without complaint; the last check
     // refuses it too.
     if (::SSL_CTX_use_PrivateKey_file(handle, path.c_str(), SSL_FILETYPE_PEM) != 1 ||
         ::SSL_CTX_check_private_key(handle) != 1) {
-        return TakeTlsError();
+        return ZqTakeTlsError();
     }
     ::SSL_CTX_set_options(handle, SSL_OP_ALL);
     return {};

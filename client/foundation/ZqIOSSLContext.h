@@ -30,6 +30,10 @@ class ZqIOManager;
 // The library's security level still removes anonymous and weak suites.
 inline constexpr char kZqDefaultCipherList[] = "ALL:!RC4-SHA:!RC4-MD5:!DES-CBC3-SHA:!DES-CBC-SHA";
 
+// Takes the TLS library's first queued error and clears the queue; a failure
+// that queued none still gives an error.
+boost::system::error_code ZqTakeTlsError();
+
 class ZqIOSSLContext : public ZqSharedObjectImplT<ZqSharedObject> {
 public:
     // Any mode other than kServer makes a client context.

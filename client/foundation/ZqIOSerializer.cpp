@@ -1,8 +1,26 @@
 #include "client/foundation/ZqIOSerializer.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace ZqL::IO {
+namespace {
+
+// The record after `item` in `records`; null when `item` is the last one or
+// not in the list. Found from its address, so walking all records of a read
+// stays linear however many the read brought.
+template <typename Record>
+ZqIORecord* RecordAfter(std::vector<Record>& records, ZqIORecord* item) {
+    if (records.empty() || item == nullptr) return nullptr;
+    const auto first = reinterpret_cast<std::uintptr_t>(static_cast<ZqIORecord*>(records.data()));
+    const auto at = reinterpret_cast<std::uintptr_t>(item);
+    if (at < first || (at - first) % sizeof(Record) != 0) return nullptr;
+    const std::size_t i = (at - first) / sizeof(Record);
+    if (i + 1 >= records.size() || static_cast<ZqIORecord*>(&records[i]) != item) return nullptr;
+    return &records[i + 1];
+}
+
+}  // namespace
 
 // ---- ZqIOMessageSerializerBase ----------------------------------------------
 
@@ -33,10 +51,7 @@ ZqIORecord* ZqIOMessageSerializerBase::FirstInput() {
 }
 
 ZqIORecord* ZqIOMessageSerializerBase::NextInput(ZqIORecord* item) {
-    for (std::size_t i = 0; i + 1 < records.size(); ++i) {
-        if (static_cast<ZqIORecord*>(&records[i]) == item) return &records[i + 1];
-    }
-    return nullptr;
+    return RecordAfter(records, item);
 }
 
 ZqIOMessageRecord ZqIOMessageSerializerBase::NewRecord(int type, ZqIORecord* parent) {
@@ -163,10 +178,7 @@ ZqIORecord* ZqIOBytesSerializer::FirstInput() {
 }
 
 ZqIORecord* ZqIOBytesSerializer::NextInput(ZqIORecord* item) {
-    for (std::size_t i = 0; i + 1 < inputs.size(); ++i) {
-        if (&inputs[i] == item) return &inputs[i + 1];
-    }
-    return nullptr;
+    return RecordAfter(inputs, item);
 }
 
 bool ZqIOBytesSerializer::Decode(ZqIORecord* record) {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/ProgramPath.h"
+
 extern char** environ;
 
 namespace ZqL {
@@ -231,17 +233,7 @@ void ZqGetCommandLineArgs(std::vector<char>& store, std::vector<char*>& argv) {
 }
 
 std::string ZqGetProgramPath() {
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0) return std::string();
-        if (static_cast<std::size_t>(n) < path.size()) {
-            path.resize(static_cast<std::size_t>(n));
-            return path;
-        }
-        if (path.size() >= (1u << 20)) return std::string();
-        path.resize(path.size() * 2);
-    }
+    return vexa::platform::ProgramPath();
 }
 
 int ZqGetProcessorCount() {

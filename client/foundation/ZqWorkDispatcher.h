@@ -90,7 +90,6 @@ public:
     void Open(Handler* handler, int reserve) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stopped = false;
-        m_stopSeen = false;
         m_handler = handler;
         if (reserve > 0) {
             m_pending.reserve(static_cast<std::size_t>(reserve));
@@ -131,17 +130,18 @@ public:
 
     bool ProcessPending(int idleInterval, std::uint32_t* lastIdleTick) override {
         Handler* handler;
+        bool stopped;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_pending.swap(m_work);
-            m_stopSeen = m_stopped;
+            stopped = m_stopped;
             handler = m_handler;
         }
         if (!m_work.empty()) {
             handler->HandleBatch(m_work, idleInterval, lastIdleTick);
             m_work.clear();
         }
-        return !m_stopSeen;
+        return !stopped;
     }
 
     // The handler given to Open; null while closed. Read by the consumer.
@@ -152,7 +152,6 @@ public:
 
 private:
     bool m_stopped = true;  // a queue that was never opened refuses items
-    bool m_stopSeen = false;
     Handler* m_handler = nullptr;
     ZqWorkSignaler* m_signaler;
     std::mutex m_lock;

@@ -84,6 +84,13 @@ TEST(ZqDynBufferTest, AppendFormat) {
         EXPECT_EQ(buffer.capacity, 192u);
     }
     {
+        // Rooms 128 to 960 cannot hold the 1000 characters: only 64 and 1024 format.
+        ZqDynBuffer buffer;
+        const std::string text(1000, 'y');
+        ASSERT_TRUE(buffer.AppendFormat("%s", text.c_str()));
+        EXPECT_EQ(std::string(buffer.data, buffer.size), text);
+    }
+    {
         ZqDynBuffer buffer;
         ASSERT_TRUE(buffer.Append("ab", 2));
         ASSERT_TRUE(buffer.AppendFormat("%s", ""));

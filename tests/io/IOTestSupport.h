@@ -1,13 +1,16 @@
 #pragma once
 // Shared pieces of the IO tests: a work thread that carries IO events to one
-// dispatcher thread (as the client session does), a recording endpoint, a
-// test clock and a loopback peer made of plain POSIX sockets.
+// dispatcher thread (as the client session does), an open IO manager with
+// that thread, a recording endpoint, a test clock and a loopback peer made of
+// plain POSIX sockets.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -95,19 +98,13 @@ public:
 
     std::size_t Count(const std::string& event) const {
         std::lock_guard<std::mutex> lock(m_lock);
-        std::size_t n = 0;
-        for (const auto& e : m_events) n += e == event ? 1 : 0;
-        return n;
+        return CountLocked(event);
     }
 
     // Waits until `event` has been seen `n` times.
     bool WaitFor(const std::string& event, std::size_t n = 1) {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, kWaitLimit, [&] {
-            std::size_t seen = 0;
-            for (const auto& e : m_events) seen += e == event ? 1 : 0;
-            return seen >= n;
-        });
+        return m_changed.wait_for(lock, kWaitLimit, [&] { return CountLocked(event) >= n; });
     }
 
     // Waits until `n` events starting with `prefix` have been seen.
@@ -133,6 +130,12 @@ public:
     }
 
 private:
+    std::size_t CountLocked(const std::string& event) const {
+        std::size_t n = 0;
+        for (const auto& e : m_events) n += e == event ? 1 : 0;
+        return n;
+    }
+
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<std::string> m_events;
@@ -184,6 +187,37 @@ public:
 private:
     mutable std::mutex m_lock;
     std::string m_received;
+};
+
+// One IO manager with two IO threads and the owner's dispatcher thread.
+class IOSide {
+public:
+    IOSide() {
+        work.manager = manager;
+        started = work.Start() && manager->Open(&work, 2, false, 0);
+    }
+    ~IOSide() { manager->Close(); }
+    IOSide(const IOSide&) = delete;
+    IOSide& operator=(const IOSide&) = delete;
+
+    // A raw client socket to `address` with `endpoint` attached on the
+    // dispatcher thread; `prepare` runs on the device before the attach.
+    ZqSharedPtrT<ZqIODevice> Connect(RecordingEndpoint& endpoint, const std::string& address,
+                                     bool tls,
+                                     const std::function<void(ZqIODevice*)>& prepare = {}) {
+        ZqSharedPtrT<ZqIODevice> socket;
+        EXPECT_TRUE(work.Run([&] {
+            socket = manager->CreateRawClientSocket(address, tls);
+            if (!socket) return;
+            if (prepare) prepare(socket.Get());
+            EXPECT_FALSE(endpoint.Attach(socket));
+        }));
+        return socket;
+    }
+
+    WorkThread work;
+    ZqSharedPtrT<ZqIOManager> manager{new ZqIOManager()};
+    bool started = false;
 };
 
 // Wall time fixed, steady time the real one plus an offset the test moves on.

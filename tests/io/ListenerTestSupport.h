@@ -1,7 +1,7 @@
 #pragma once
-// Pieces of the listener and TLS tests: one IO manager with its dispatcher
-// thread, a listener handler that makes one server-side socket per accept,
-// and a listening side that closes its listener before its manager.
+// Pieces of the listener and TLS tests: a listener handler that makes one
+// server-side socket per accept, and a listening side that closes its
+// listener before its manager.
 
 #include <gtest/gtest.h>
 
@@ -27,37 +27,6 @@ inline bool PollUntil(const std::function<bool()>& condition) {
     }
     return true;
 }
-
-// One IO manager with two IO threads and the owner's dispatcher thread.
-class IOSide {
-public:
-    IOSide() {
-        work.manager = manager;
-        started = work.Start() && manager->Open(&work, 2, false, 0);
-    }
-    ~IOSide() { manager->Close(); }
-    IOSide(const IOSide&) = delete;
-    IOSide& operator=(const IOSide&) = delete;
-
-    // A raw client socket to `address` with `endpoint` attached on the
-    // dispatcher thread; `prepare` runs on the device before the attach.
-    ZqSharedPtrT<ZqIODevice> Connect(RecordingEndpoint& endpoint, const std::string& address,
-                                     bool tls,
-                                     const std::function<void(ZqIODevice*)>& prepare = {}) {
-        ZqSharedPtrT<ZqIODevice> socket;
-        EXPECT_TRUE(work.Run([&] {
-            socket = manager->CreateRawClientSocket(address, tls);
-            if (!socket) return;
-            if (prepare) prepare(socket.Get());
-            EXPECT_FALSE(endpoint.Attach(socket));
-        }));
-        return socket;
-    }
-
-    WorkThread work;
-    ZqSharedPtrT<ZqIOManager> manager{new ZqIOManager()};
-    bool started = false;
-};
 
 // Makes one server-side socket per accept and keeps its endpoint. Logs
 // "made <n>", "accept failed:<error>" and "refused" (no socket made).

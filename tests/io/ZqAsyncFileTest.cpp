@@ -14,18 +14,14 @@
 namespace ZqL::IO {
 namespace {
 
+using test::IOSide;
 using test::RecordingEndpoint;
 using test::TempDir;
 using test::WorkThread;
 
 class ZqAsyncFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        work.manager = manager;
-        ASSERT_TRUE(work.Start());
-        ASSERT_TRUE(manager->Open(&work, 2, false, 0));
-    }
-    void TearDown() override { manager->Close(); }
+    void SetUp() override { ASSERT_TRUE(io.started); }
 
     std::string MakeFile(const std::string& name, const std::string& bytes) {
         const std::string path = dir.File(name);
@@ -33,9 +29,10 @@ protected:
         return path;
     }
 
-    WorkThread work;
-    ZqSharedPtrT<ZqIOManager> manager{new ZqIOManager()};
     TempDir dir;
+    IOSide io;
+    WorkThread& work = io.work;
+    ZqSharedPtrT<ZqIOManager>& manager = io.manager;
 };
 
 TEST_F(ZqAsyncFileTest, ReadsToTheEndOfTheFile) {
@@ -60,6 +57,34 @@ TEST_F(ZqAsyncFileTest, ReadsToTheEndOfTheFile) {
               (std::vector<std::string>{"input:5:1:8192:0", "done", "input:5:1:3:0", "done", end}));
     EXPECT_EQ(reader.Received(), content);
     EXPECT_EQ(file->GetHandler(), nullptr);
+}
+
+// When a read is done the next one is already posted; a reader that stops
+// there closes the file while that read may be running on an IO thread. The
+// close waits for it (a thread sanitizer build shows the race otherwise), and
+// the detached reader hears nothing more.
+TEST_F(ZqAsyncFileTest, DetachWithAReadInFlightStopsCleanly) {
+    struct StopAfterFirstRead : RecordingEndpoint {
+        void OnInputDone() override {
+            RecordingEndpoint::OnInputDone();
+            Detach();
+        }
+    };
+    const std::string path = MakeFile("long", std::string(4 * 8192, 'r'));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        StopAfterFirstRead reader;
+        ZqSharedPtrT<ZqIODevice> file = manager->CreateAsyncFile(path.c_str());
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(work.Run([&] {
+            EXPECT_FALSE(reader.Attach(file));
+            reader.StartReadOnce();
+        }));
+        ASSERT_TRUE(reader.log.WaitFor("done"));
+        ASSERT_TRUE(work.Run([] {}));
+        EXPECT_EQ(reader.log.Events(), (std::vector<std::string>{"input:5:1:8192:0", "done"}));
+        EXPECT_EQ(file->GetHandler(), nullptr);
+    }
 }
 
 TEST_F(ZqAsyncFileTest, MissingFileFailsTheAttach) {

@@ -20,6 +20,7 @@ namespace ZqL::IO {
 namespace {
 
 using test::ClosedPort;
+using test::IOSide;
 using test::LoopbackPeer;
 using test::RecordingEndpoint;
 using test::TempDir;
@@ -28,31 +29,23 @@ using test::WorkThread;
 
 class ZqAsyncSocketTest : public testing::Test {
 protected:
-    void SetUp() override {
-        work.manager = manager;
-        ASSERT_TRUE(work.Start());
-        ASSERT_TRUE(manager->Open(&work, 2, false, 0));
-    }
-    void TearDown() override { manager->Close(); }
+    void SetUp() override { ASSERT_TRUE(io.started); }
 
     // A raw client socket to `address` with `endpoint` attached on the
     // dispatcher thread; `prepare` runs on the socket before the attach.
     ZqSharedPtrT<ZqAsyncSocket> Connect(RecordingEndpoint& endpoint, const std::string& address,
                                         const std::function<void(ZqAsyncSocket*)>& prepare = {}) {
-        ZqSharedPtrT<ZqAsyncSocket> socket;
-        EXPECT_TRUE(work.Run([&] {
-            ZqSharedPtrT<ZqIODevice> device = manager->CreateRawClientSocket(address, false);
-            socket = static_cast<ZqAsyncSocket*>(device.Get());
-            if (!socket) return;
-            if (prepare) prepare(socket.Get());
-            EXPECT_FALSE(endpoint.Attach(device));
-        }));
-        return socket;
+        ZqSharedPtrT<ZqIODevice> device = io.Connect(endpoint, address, false, [&](ZqIODevice* d) {
+            if (prepare) prepare(static_cast<ZqAsyncSocket*>(d));
+        });
+        return static_cast<ZqAsyncSocket*>(device.Get());
     }
 
-    WorkThread work;
-    ZqSharedPtrT<ZqIOManager> manager{new ZqIOManager()};
     LoopbackPeer peer;
+    // Declared after the peer: the manager closes before the peer's sockets do.
+    IOSide io;
+    WorkThread& work = io.work;
+    ZqSharedPtrT<ZqIOManager>& manager = io.manager;
 };
 
 TEST(ZqAddressTest, SplitsAtTheFirstColon) {

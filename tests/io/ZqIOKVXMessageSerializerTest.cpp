@@ -17,9 +17,9 @@ namespace {
 using KVX::KVXBinaryMessageArchive;
 using KVX::KVXFieldTypeManager;
 using KVX::KVXMessage;
+using test::IOSide;
 using test::LoopbackPeer;
 using test::RecordingEndpoint;
-using test::WorkThread;
 
 class ZqIOKVXMessageSerializerTest : public testing::Test {
 protected:
@@ -196,11 +196,8 @@ TEST_F(ZqIOKVXMessageSerializerTest, FailedReadDropsThePartialFrame) {
 }
 
 TEST_F(ZqIOKVXMessageSerializerTest, ClientSocketExchangesFrames) {
-    WorkThread work;
-    ZqSharedPtrT<ZqIOManager> io(new ZqIOManager());
-    work.manager = io;
-    ASSERT_TRUE(work.Start());
-    ASSERT_TRUE(io->Open(&work, 2, false, 0));
+    IOSide side;
+    ASSERT_TRUE(side.started);
     LoopbackPeer peer;
     RecordingEndpoint endpoint;
     std::mutex lock;
@@ -211,15 +208,15 @@ TEST_F(ZqIOKVXMessageSerializerTest, ClientSocketExchangesFrames) {
             messages.push_back(Describe(r));
         }
     };
-    ASSERT_TRUE(work.Run([&] {
+    ASSERT_TRUE(side.work.Run([&] {
         ZqSharedPtrT<ZqIODevice> socket =
-            io->CreateClientSocket(peer.Address(), manager, archive, false);
+            side.manager->CreateClientSocket(peer.Address(), manager, archive, false);
         EXPECT_FALSE(endpoint.Attach(socket));
     }));
     ASSERT_TRUE(endpoint.log.WaitFor("open:0:1"));
     const int fd = peer.Accept();
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(work.Run(
+    ASSERT_TRUE(side.work.Run(
         [&] { endpoint.Send(ZqSharedPtrT<ZqSharedObject>(Message(214, "login").Get())); }));
     const std::string sent = Frame(214, "login");
     EXPECT_EQ(LoopbackPeer::Read(fd, sent.size()), sent);
@@ -245,7 +242,7 @@ TEST_F(ZqIOKVXMessageSerializerTest, ClientSocketExchangesFrames) {
     ASSERT_TRUE(LoopbackPeer::Write(fd, unknown));
     ASSERT_TRUE(endpoint.log.WaitFor("close:0"));
     EXPECT_EQ(endpoint.log.Count("input:7:0:0:" + std::to_string(kZqErrorUndecodable)), 1u);
-    io->Close();
+    side.manager->Close();
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 namespace ZqL::IO {
 namespace {
 
+using test::IOSide;
 using test::LoopbackPeer;
 using test::RecordingEndpoint;
-using test::WorkThread;
 
 ZqSharedPtrT<ZqSharedObject> Wrap(google::protobuf::Message* message) {
     return ZqSharedPtrT<ZqSharedObject>(new ZqSharedProtoBuf(message));
@@ -171,22 +171,19 @@ TEST(ZqIOProtoBufSerializerTest, MalformedFramesFailThePass) {
 }
 
 TEST(ZqIOProtoBufSerializerTest, SocketCarriesProtobufFrames) {
-    WorkThread work;
-    ZqSharedPtrT<ZqIOManager> manager(new ZqIOManager());
-    work.manager = manager;
-    ASSERT_TRUE(work.Start());
-    ASSERT_TRUE(manager->Open(&work, 2, false, 0));
+    IOSide io;
+    ASSERT_TRUE(io.started);
     LoopbackPeer peer;
     RecordingEndpoint endpoint;
-    ASSERT_TRUE(work.Run(
-        [&] { endpoint.Attach(manager->CreateProtoBufClientSocket(peer.Address(), false)); }));
+    ASSERT_TRUE(io.work.Run(
+        [&] { endpoint.Attach(io.manager->CreateProtoBufClientSocket(peer.Address(), false)); }));
     ASSERT_TRUE(endpoint.log.WaitFor("open:0:1"));
     const int fd = peer.Accept();
     ASSERT_GE(fd, 0);
 
     ZqSharedPtrT<ZqSharedObject> quote = MakeQuote("IF2406", 3600);
     const std::string frame = FrameOf(*static_cast<ZqSharedProtoBuf*>(quote.Get())->GetMessage());
-    ASSERT_TRUE(work.Run([&] { endpoint.Send(quote); }));
+    ASSERT_TRUE(io.work.Run([&] { endpoint.Send(quote); }));
     EXPECT_EQ(LoopbackPeer::Read(fd, frame.size()), frame);
 
     a::B five;
@@ -197,9 +194,9 @@ TEST(ZqIOProtoBufSerializerTest, SocketCarriesProtobufFrames) {
     ASSERT_TRUE(endpoint.log.WaitForPrefix("input:8:", 3));
     ASSERT_TRUE(LoopbackPeer::Write(fd, "4#a.C$"));  // unknown: the socket closes
     ASSERT_TRUE(endpoint.log.WaitFor("close:0"));
-    ASSERT_TRUE(work.Run([] {}));
+    ASSERT_TRUE(io.work.Run([] {}));
     EXPECT_EQ(endpoint.log.Count("close:0"), 1u);
-    manager->Close();
+    io.manager->Close();
 }
 
 }  // namespace
