@@ -12,6 +12,7 @@
 #include "client/foundation/ZqBuffer.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXMessageArchive.h"
+#include "client/protocol/RequestBuilder.h"
 
 namespace {
 
@@ -69,12 +70,7 @@ public:
     ZqL::ZqSharedPtrT<KVXMessage> Build(const Order& o) const {
         ZqL::ZqSharedPtrT<KVXMessage> m = type_->CreateMessage();
         KVXStructRef head = m->GetHead();
-        head.SetTextFieldAt(2, o.account);
-        head.SetTextFieldAt(5, "");
-        head.SetTextFieldAt(1, "");
-        head.SetTextFieldAt(3, "");
-        head.SetIntFieldAt(4, 0);
-        head.SetTextFieldAt(6, o.sessionId);
+        KVXFillRequestHead(head, {1, o.account, o.sessionId});
         head.SetIntFieldAt(0, o.tag);
         KVXStructRef body = m->GetRoot().GetStructAt(1);
         body.SetTextFieldAt(0, o.account);

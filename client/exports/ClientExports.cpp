@@ -95,7 +95,7 @@ bool ReConnectToServer() {
 }
 
 bool CheckNetwork() {
-    return g_session.IsConnected();
+    return Guarded(false, [] { return g_session.IsConnected(); });
 }
 
 BSTR GetConnectAddress() {

@@ -1,5 +1,7 @@
 #include "client/protocol/KVXFieldValue.h"
 
+#include <string.h>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -32,7 +34,11 @@ void KVXStringFieldT<T>::Adopt(T* owned, std::uint32_t n) {
 
 template <typename T>
 void KVXStringFieldT<T>::Clear() {
-    if (text != nullptr && IsOwned()) delete[] text;
+    if (text != nullptr && IsOwned()) {
+        // A text may be a password or passcode: wiped, so no secret outlives its message.
+        explicit_bzero(text, std::size_t{Length()} * sizeof(T));
+        delete[] text;
+    }
     text = nullptr;
     length = 0;
 }
@@ -59,7 +65,10 @@ void KVXBytesField::Adopt(char* owned, std::uint32_t n) {
 }
 
 void KVXBytesField::Clear() {
-    if (data != nullptr && IsOwned()) delete[] data;
+    if (data != nullptr && IsOwned()) {
+        explicit_bzero(data, Length());
+        delete[] data;
+    }
     data = nullptr;
     length = 0;
 }

@@ -27,7 +27,7 @@ struct __attribute__((packed)) KVXStringFieldT {
     void Assign(const T* source, std::uint32_t n);
     // Takes an owned array of n + 1 characters (NUL-terminated) as the value.
     void Adopt(T* owned, std::uint32_t n);
-    // Releases an owned text and stores (null, 0).
+    // Wipes and releases an owned text and stores (null, 0).
     void Clear();
 };
 

@@ -25,36 +25,34 @@ constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 // The codec stops at a NUL, while a value may hold NULs: convert piece by piece.
 // Unconvertible characters become U+FFFD.
 
-void WideToWire(const wchar_t* text, std::uint32_t n, std::u16string& out) {
+template <typename From, typename To, typename Convert>
+void ConvertKeepingNuls(const From* text, std::uint32_t n, std::basic_string<To>& out,
+                        Convert convert) {
     out.clear();
     out.reserve(n);
-    std::u16string piece;
+    std::basic_string<To> piece;
     std::uint32_t start = 0;
     for (;;) {
         std::uint32_t end = start;
-        while (end < n && text[end] != L'\0') ++end;
-        vexa::platform::WideToUtf16(std::wstring_view(text + start, end - start), piece);
+        while (end < n && text[end] != From{}) ++end;
+        convert(std::basic_string_view<From>(text + start, end - start), piece);
         out += piece;
         if (end == n) break;
-        out += u'\0';
+        out += To{};
         start = end + 1;
     }
 }
 
+void WideToWire(const wchar_t* text, std::uint32_t n, std::u16string& out) {
+    ConvertKeepingNuls(text, n, out, [](std::wstring_view in, std::u16string& piece) {
+        vexa::platform::WideToUtf16(in, piece);
+    });
+}
+
 void WireToWide(const char16_t* units, std::uint32_t n, std::wstring& out) {
-    out.clear();
-    out.reserve(n);
-    std::wstring piece;
-    std::uint32_t start = 0;
-    for (;;) {
-        std::uint32_t end = start;
-        while (end < n && units[end] != u'\0') ++end;
-        vexa::platform::Utf16ToWide(std::u16string_view(units + start, end - start), piece);
-        out += piece;
-        if (end == n) break;
-        out += L'\0';
-        start = end + 1;
-    }
+    ConvertKeepingNuls(units, n, out, [](std::u16string_view in, std::wstring& piece) {
+        vexa::platform::Utf16ToWide(in, piece);
+    });
 }
 
 // The fewest bytes one value of the type takes on the wire; bounds the
@@ -821,6 +819,9 @@ bool KVXBinaryMessageArchive::ReadChar(const KVXReadContext& c) {
 bool KVXBinaryMessageArchive::ReadShort(const KVXReadContext& c) {
     return TakeFixed(c, 2);
 }
+bool KVXBinaryMessageArchive::ReadInt(const KVXReadContext& c) {
+    return TakeFixed(c, 4);
+}
 bool KVXBinaryMessageArchive::ReadInt64(const KVXReadContext& c) {
     return TakeFixed(c, 8);
 }
@@ -829,13 +830,6 @@ bool KVXBinaryMessageArchive::ReadFloat(const KVXReadContext& c) {
 }
 bool KVXBinaryMessageArchive::ReadDouble(const KVXReadContext& c) {
     return TakeFixed(c, 8);
-}
-
-bool KVXBinaryMessageArchive::ReadInt(const KVXReadContext& c) {
-    const char* p = c.input->Allocate(4);
-    if (p == nullptr) return false;
-    std::memcpy(c.address, p, 4);
-    return true;
 }
 
 bool KVXBinaryMessageArchive::ReadUInt32(std::uint32_t& value, KVXDataBlock* input) {

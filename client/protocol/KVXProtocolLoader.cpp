@@ -2,26 +2,20 @@
 
 #include <tinyxml.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "client/foundation/ZqStringUtil.h"
 #include "client/protocol/KVXFieldType.h"
 
 namespace ZqL::KVX {
 namespace {
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
+    const auto n = static_cast<unsigned>(a.size());
+    return a.size() == b.size() && ZqCompareNoCase(a.data(), n, b.data(), n) == 0;
 }
 
 std::string Trim(const std::string& text) {
@@ -100,6 +94,16 @@ bool AddBuiltinField(KVXMapFieldType* type, int builtin, std::uint32_t index,
         default:
             return type->AddBytesField(index, name);
     }
+}
+
+// The first record whose `key` equals `text`, letter case ignored.
+template <typename Record>
+const Record* FindNoCase(const std::deque<Record>& records, std::string Record::*key,
+                         const std::string& text) {
+    for (const Record& r : records) {
+        if (EqualsNoCase(r.*key, text)) return &r;
+    }
+    return nullptr;
 }
 
 KVXFieldTypeID TypeId(const KVXProtocol* protocol, int vid, int id) {
@@ -209,7 +213,7 @@ bool KVXProtocolLoader::ParseProtocol(const TiXmlElement* element) {
             m_manager->QualifiedNames()[protocol->GetName() + "." + record->name] = type;
             for (std::size_t i = 0; i < record->fields.size(); ++i) {
                 if (!DefineFieldInMap(type, record->fields[i], static_cast<std::uint32_t>(i),
-                                      protocol, parsed)) {
+                                      protocol)) {
                     return Fail("DefineFieldInMap() return false");
                 }
             }
@@ -220,8 +224,8 @@ bool KVXProtocolLoader::ParseProtocol(const TiXmlElement* element) {
             }
             KVXMessageType* type =
                 protocol->CreateMessageType(record->id, record->name, record->vid);
-            if (type == nullptr || !DefineFieldInMap(type, record->head, 0, protocol, parsed) ||
-                !DefineFieldInMap(type, record->body, 1, protocol, parsed)) {
+            if (type == nullptr || !DefineFieldInMap(type, record->head, 0, protocol) ||
+                !DefineFieldInMap(type, record->body, 1, protocol)) {
                 return Fail("DefineFieldInMap() return false");
             }
         } else {
@@ -296,29 +300,19 @@ const KVXParsedStream* KVXProtocolLoader::ParseStream(const TiXmlElement* elemen
 }
 
 const KVXParsedStruct* KVXProtocolLoader::FindStructRecord(const std::string& name) const {
-    for (const KVXParsedStruct& r : m_parsed->structs) {
-        if (EqualsNoCase(r.name, name)) return &r;
-    }
-    return nullptr;
+    return FindNoCase(m_parsed->structs, &KVXParsedStruct::name, name);
 }
 
 const KVXParsedMessage* KVXProtocolLoader::FindMessageRecord(const std::string& name) const {
-    for (const KVXParsedMessage& r : m_parsed->messages) {
-        if (EqualsNoCase(r.name, name)) return &r;
-    }
-    return nullptr;
+    return FindNoCase(m_parsed->messages, &KVXParsedMessage::name, name);
 }
 
 const KVXParsedStream* KVXProtocolLoader::FindStreamRecord(const std::string& text) const {
-    for (const KVXParsedStream& r : m_parsed->streams) {
-        if (EqualsNoCase(r.text, text)) return &r;
-    }
-    return nullptr;
+    return FindNoCase(m_parsed->streams, &KVXParsedStream::text, text);
 }
 
 bool KVXProtocolLoader::DefineFieldInMap(KVXMapFieldType* type, const std::string& text,
-                                         std::uint32_t index, KVXProtocol* protocol,
-                                         const KVXParsedProtocol& parsed) {
+                                         std::uint32_t index, KVXProtocol* protocol) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) return false;
     const std::string name = Trim(text.substr(0, colon));
@@ -333,13 +327,7 @@ bool KVXProtocolLoader::DefineFieldInMap(KVXMapFieldType* type, const std::strin
 
     KVXFieldType* field = nullptr;
     if (typeName.size() >= 3 && typeName.compare(typeName.size() - 2, 2, "[]") == 0) {
-        const KVXParsedStream* stream = nullptr;
-        for (const KVXParsedStream& r : parsed.streams) {
-            if (EqualsNoCase(r.text, typeName)) {
-                stream = &r;
-                break;
-            }
-        }
+        const KVXParsedStream* stream = FindStreamRecord(typeName);
         if (stream == nullptr) return false;
         field = m_manager->FindType(TypeId(protocol, 0, stream->id), true);
     } else if (typeName.find('.') != std::string::npos) {
@@ -347,13 +335,7 @@ bool KVXProtocolLoader::DefineFieldInMap(KVXMapFieldType* type, const std::strin
         const auto it = qualified.find(typeName);
         if (it != qualified.end()) field = it->second;
     } else {
-        const KVXParsedStruct* record = nullptr;
-        for (const KVXParsedStruct& r : parsed.structs) {
-            if (EqualsNoCase(r.name, typeName)) {
-                record = &r;
-                break;
-            }
-        }
+        const KVXParsedStruct* record = FindStructRecord(typeName);
         if (record == nullptr) return false;
         field = m_manager->FindType(TypeId(protocol, record->vid, record->id), true);
     }

@@ -65,7 +65,7 @@ private:
     const KVXParsedStream* FindStreamRecord(const std::string& text) const;
     // Resolves the NAME:TYPE text and defines field `index` of the type.
     bool DefineFieldInMap(KVXMapFieldType* type, const std::string& text, std::uint32_t index,
-                          KVXProtocol* protocol, const KVXParsedProtocol& parsed);
+                          KVXProtocol* protocol);
     bool Fail(const char* text);
 
     KVXFieldTypeManager* m_manager;

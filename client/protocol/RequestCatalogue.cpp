@@ -96,27 +96,26 @@ constexpr bool Unbound = false;
     constexpr auto kSessionArgs_##name = Args(VEXA_ARG_ROWS(args));
 #include "client/protocol/RequestCatalogue.def"
 
+// A request's row; `inbound` is the answer column of a call or the inbound column of a request
+// that no export of its name builds.
+#define VEXA_REQUEST_ROW(name, kind, index, tag, rule, inbound) \
+    {#name,                                                     \
+     kind,                                                      \
+     index,                                                     \
+     tag,                                                       \
+     kArgs_##name,                                              \
+     kWrites_##name,                                            \
+     KVXRequestRule::rule,                                      \
+     InboundName(#name, inbound)},
+
 constexpr KVXRequestRow kRequests[] = {
 #define VEXA_CALL(name, kind, index, tag, args, writes, rule, answer, result, link, bound) \
-    {#name,                                                                                \
-     kind,                                                                                 \
-     index,                                                                                \
-     tag,                                                                                  \
-     kArgs_##name,                                                                         \
-     kWrites_##name,                                                                       \
-     KVXRequestRule::rule,                                                                 \
-     InboundName(#name, answer)},
+    VEXA_REQUEST_ROW(name, kind, index, tag, rule, answer)
 #define VEXA_REQUEST_ONLY(name, kind, index, tag, args, writes, rule, inbound) \
-    {#name,                                                                    \
-     kind,                                                                     \
-     index,                                                                    \
-     tag,                                                                      \
-     kArgs_##name,                                                             \
-     kWrites_##name,                                                           \
-     KVXRequestRule::rule,                                                     \
-     InboundName(#name, inbound)},
+    VEXA_REQUEST_ROW(name, kind, index, tag, rule, inbound)
 #include "client/protocol/RequestCatalogue.def"
 };
+#undef VEXA_REQUEST_ROW
 
 constexpr const KVXRequestRow* RequestOf(KVXRequestId id) {
     return &kRequests[static_cast<std::size_t>(id)];

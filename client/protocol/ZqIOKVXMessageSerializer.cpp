@@ -15,10 +15,7 @@ ZqIOKVXMessageSerializer::ZqIOKVXMessageSerializer(ZqSharedPtrT<KVX::KVXFieldTyp
                                                    ZqSharedPtrT<KVX::KVXMessageArchive> archive)
     : manager(std::move(manager)), archive(std::move(archive)) {}
 
-ZqIOKVXMessageSerializer::~ZqIOKVXMessageSerializer() {
-    archive.reset();
-    manager.reset();
-}
+ZqIOKVXMessageSerializer::~ZqIOKVXMessageSerializer() = default;
 
 bool ZqIOKVXMessageSerializer::EncodeMessage(ZqSharedObject* object, ZqDynBuffer& out) {
     auto* message = dynamic_cast<KVX::KVXMessage*>(object);

@@ -95,20 +95,28 @@ void ClientSession::WipeLogin() {
     Wipe(m_savedThird);
 }
 
-std::string ClientSession::Connect(const char* address) {
-    m_connected.store(false);
+bool ClientSession::ReopenLink(bool keepAddress, const char* address) {
     m_store.Erase(kOnOpen);
     m_work.Close();
-    m_store.Erase(kOnOpen);  // the close stores "0" under it
-    m_linkOpen.store(m_work.Open(false, address));
-    std::string result;
+    m_store.Erase(kOnOpen);  // the close stores "0" under it, also for a link still connecting
+    m_linkOpen.store(m_work.Open(keepAddress, address));
     // The close has disabled the store, so this waits for the attempt's outcome itself rather
     // than returning at once; a start that failed brings no outcome to wait for.
-    if (m_linkOpen.load() && m_store.WaitForEntry(kOnOpen) == "1") {
+    return m_linkOpen.load() && m_store.WaitForEntry(kOnOpen) == "1";
+}
+
+std::string ClientSession::InitialiseSession() {
+    m_store.Erase(kSessionAnswer);
+    m_work.InitConnectSession();
+    return m_store.WaitForAnswer(kSessionAnswer);
+}
+
+std::string ClientSession::Connect(const char* address) {
+    m_connected.store(false);
+    std::string result;
+    if (ReopenLink(false, address)) {
         try {
-            m_store.Erase(kSessionAnswer);
-            m_work.InitConnectSession();
-            result = m_store.WaitForAnswer(kSessionAnswer);
+            result = InitialiseSession();
             m_connected.store(true);
         } catch (...) {
             result.clear();
@@ -124,15 +132,9 @@ bool ClientSession::ReConnect() {
     m_connected.store(false);
     WriteLog("ReConnect");
     m_heartbeat.Stop();
-    m_store.Erase(kOnOpen);
-    m_work.Close();
-    m_store.Erase(kOnOpen);  // a close of a link still connecting stores "0" under it
-    m_linkOpen.store(m_work.Open(true, nullptr));
-    if (m_linkOpen.load() && m_store.WaitForEntry(kOnOpen) == "1") {
+    if (ReopenLink(true, nullptr)) {
         try {
-            m_store.Erase(kSessionAnswer);
-            m_work.InitConnectSession();
-            m_store.WaitForAnswer(kSessionAnswer);
+            InitialiseSession();
 
             m_store.Erase(kLoginAnswer);
             {

@@ -65,6 +65,11 @@ public:
     bool IsForcedOut() const { return m_forcedLogout.load(); }
 
 private:
+    // Closes the link and opens it again, on `address` unless keepAddress; true once the new
+    // link is open.
+    bool ReopenLink(bool keepAddress, const char* address);
+    // Sends the session initialisation and waits for its answer.
+    std::string InitialiseSession();
     void Post(std::uint32_t message);
     void WipeLogin();
 

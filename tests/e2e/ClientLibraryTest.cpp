@@ -4,70 +4,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "client/exports/ClientExports.h"
-#include "client/foundation/ZqDynamicLib.h"
-#include "client/foundation/ZqPath.h"
 #include "client/protocol/RequestCatalogue.h"
 #include "platform/TextCodec.h"
-#include "tools/gatewaysim/GatewaySim.h"
+#include "tests/e2e/ClientLibraryHost.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using e2e::Clock;
+using e2e::Gateway;
+using e2e::json;
+using e2e::kLimit;
+using e2e::Library;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-using nlohmann::json;
 using vexa::platform::BSTR;
-
-constexpr auto kLimit = 5s;
 
 template <typename Predicate>
 bool WaitUntil(std::mutex& lock, std::condition_variable& changed, Predicate done) {
     std::unique_lock<std::mutex> guard(lock);
     return changed.wait_for(guard, kLimit, done);
 }
-
-// The library, loaded once per process from the folder above the test program, with a "log"
-// folder beside the test program made first so that the library's client log is written.
-class Library {
-public:
-    static Library& Get() {
-        static Library library;
-        return library;
-    }
-
-    template <typename F>
-    F* Bind(const char* name) {
-        return reinterpret_cast<F*>(m_library.GetSymbol(name));
-    }
-    bool IsLoaded() const { return m_library.IsLoaded(); }
-    fs::path LogPath() const { return m_dir / "log" / "VEXAClient.log"; }
-
-private:
-    Library() : m_dir(ZqL::ZqGetProgramDir()) {
-        fs::create_directories(m_dir / "log");
-        m_library.Load((m_dir / ".." / "libVEXAClient.so").c_str());
-    }
-
-    fs::path m_dir;
-    ZqL::ZqDynamicLib m_library;
-};
-
-#define VEXA_BIND(name) decltype(&::name) name = Library::Get().Bind<decltype(::name)>(#name)
 
 struct Exports {
     VEXA_BIND(Init);
@@ -142,86 +108,6 @@ int RecordPost(void* window, std::uint32_t message, std::uintptr_t wParam, std::
     return 1;
 }
 
-// The simulator with its JSON lines at hand.
-class Gateway {
-public:
-    bool Start(const std::vector<std::string>& script) {
-        vexa::gatewaysim::GatewaySimOptions options;
-        options.protocolPath = ZqL::ZqGetProgramDir() + "VEXAServerProtocol.mdl";
-        options.account = "ACC-42";
-        std::string error;
-        for (const std::string& line : script) {
-            if (!options.script.AddLine(line, &error)) {
-                ADD_FAILURE() << line << ": " << error;
-                return false;
-            }
-        }
-        options.record = [this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_records.push_back(json::parse(line));
-            m_changed.notify_all();
-        };
-        if (!sim.Start(std::move(options), &error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        return true;
-    }
-
-    std::string Address() const { return "127.0.0.1:" + std::to_string(sim.Port()); }
-
-    // The client may see its link open before the simulator has seen its side of it.
-    int DropLinks() {
-        WaitForOpenLinks();
-        return sim.DropLinks();
-    }
-    int Push(std::int32_t tag, const std::string& text) {
-        WaitForOpenLinks();
-        return sim.Push(tag, text);
-    }
-
-    std::vector<json> Records() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_records;
-    }
-    std::vector<json> WithTag(int tag) {
-        std::vector<json> found;
-        for (const json& r : Records()) {
-            if (r["tag"] == tag) found.push_back(r);
-        }
-        return found;
-    }
-    // The last request with `tag`, once there are `n` of them.
-    json Last(int tag, std::size_t n = 1) {
-        WaitUntil(m_lock, m_changed, [&] {
-            std::size_t seen = 0;
-            for (const json& r : m_records) seen += r["tag"] == tag ? 1 : 0;
-            return seen >= n;
-        });
-        std::vector<json> found = WithTag(tag);
-        return found.size() >= n ? found.back() : json();
-    }
-
-    // True once no link is open (the simulator sees a close on its own thread).
-    bool NoOpenLinks() {
-        const auto deadline = Clock::now() + kLimit;
-        while (sim.OpenLinks() != 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-        return sim.OpenLinks() == 0;
-    }
-
-    vexa::gatewaysim::GatewaySim sim;
-
-private:
-    void WaitForOpenLinks() {
-        const auto deadline = Clock::now() + kLimit;
-        while (sim.OpenLinks() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<json> m_records;
-};
-
 const std::vector<std::string> kScript = {
     "0 acct=ACC-42 | LOGIN-OK",
     "214 | SESSION-OK",
@@ -235,10 +121,7 @@ protected:
         ASSERT_TRUE(api.AllBound());
         // Waits end after 3 s here; the heartbeat keeps its 25 s unless a case shortens it.
         api.VEXAClientSetTestLimits(3000, 0);
-        std::error_code ignored;
-        logStart = fs::exists(Library::Get().LogPath())
-                       ? static_cast<std::size_t>(fs::file_size(Library::Get().LogPath(), ignored))
-                       : 0;
+        log.Mark();
     }
 
     void TearDown() override {
@@ -263,13 +146,7 @@ protected:
     }
 
     // What the library wrote into its log since the case began.
-    std::string NewLog() const {
-        std::ifstream in(Library::Get().LogPath(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string all = text.str();
-        return all.size() > logStart ? all.substr(logStart) : std::string();
-    }
+    std::string NewLog() const { return log.Text(); }
     // Its lines without the time stamp and line end; the form itself is checked elsewhere.
     std::vector<std::string> NewLogTexts() const {
         std::vector<std::string> texts;
@@ -289,8 +166,8 @@ protected:
 
     Exports api;
     Notices notices;
-    Gateway gateway;
-    std::size_t logStart = 0;
+    Gateway gateway{"ACC-42"};
+    e2e::ClientLogTail log;
 };
 
 TEST_F(ClientLibraryTest, EveryExportOfTheCatalogueIsThere) {
@@ -454,7 +331,7 @@ TEST_F(ClientLibraryTest, WithoutAnEventSinkTheNoticesArePostedToTheWindow) {
 
 TEST_F(ClientLibraryTest, ConnectToServerMovesToAnotherGatewayAndInitialisesTheSession) {
     ASSERT_TRUE(gateway.Start(kScript));
-    Gateway other;
+    Gateway other{"ACC-42"};
     ASSERT_TRUE(other.Start({"214 | OTHER-SESSION"}));
     ASSERT_TRUE(Connect());
     EXPECT_EQ(Text(api.GetConnectAddress()), gateway.Address());

@@ -10,14 +10,11 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -26,17 +23,17 @@
 #include <nlohmann/json.hpp>
 
 #include "client/exports/ClientExports.h"
-#include "client/foundation/ZqDynamicLib.h"
-#include "client/foundation/ZqPath.h"
 #include "client/protocol/KVXFieldType.h"
-#include "tools/gatewaysim/GatewaySim.h"
+#include "tests/e2e/ClientLibraryHost.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using e2e::Clock;
+using e2e::Gateway;
+using e2e::json;
+using e2e::kLimit;
+using e2e::Library;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-using nlohmann::json;
 using vexa::platform::BSTR;
 
 // ---- the list ------------------------------------------------------------------------------
@@ -658,7 +655,6 @@ void ExpectOutcome(const ExportCase& c, const Outcome& actual, const Outcome& ex
 
 // ---- the library, the simulator and the host's side ------------------------------------------
 
-constexpr auto kLimit = 5s;
 // The wait limit of the cases, in rounds of 1 ms: long enough for any loopback answer, far
 // longer than a call that must not wait takes.
 constexpr int kRounds = 3000;
@@ -669,36 +665,6 @@ constexpr int kShortRounds = 60;
 constexpr int kAnswerDelayMs = 40;
 // No heartbeat while a case runs.
 constexpr int kHeartbeatMs = 600000;
-
-// Loaded once per process from the folder above the test program, with a "log" folder beside
-// the test program so that the library's client log is written.
-class Library {
-public:
-    static Library& Get() {
-        static Library library;
-        return library;
-    }
-
-    void* Symbol(const char* name) const { return m_library.GetSymbol(name); }
-    template <typename F>
-    F* Bind(const char* name) const {
-        return reinterpret_cast<F*>(Symbol(name));
-    }
-    bool IsLoaded() const { return m_library.IsLoaded(); }
-    fs::path Dir() const { return m_dir; }
-    fs::path LogPath() const { return m_dir / "log" / "VEXAClient.log"; }
-
-private:
-    Library() : m_dir(ZqL::ZqGetProgramDir()) {
-        fs::create_directories(m_dir / "log");
-        m_library.Load((m_dir / ".." / "libVEXAClient.so").c_str());
-    }
-
-    fs::path m_dir;
-    ZqL::ZqDynamicLib m_library;
-};
-
-#define VEXA_BIND(name) decltype(&::name) name = Library::Get().Bind<decltype(::name)>(#name)
 
 struct Host {
     VEXA_BIND(InitWithEvent);
@@ -737,67 +703,13 @@ private:
     int m_disconnected = 0;
 };
 
-// The simulator with the requests it recorded.
-class Gateway {
-public:
-    bool Start(const std::vector<std::string>& script) {
-        vexa::gatewaysim::GatewaySimOptions options;
-        options.protocolPath = (Library::Get().Dir() / "VEXAServerProtocol.mdl").string();
-        options.account = kAccount;
-        std::string error;
-        for (const std::string& line : script) {
-            if (!options.script.AddLine(line, &error)) {
-                ADD_FAILURE() << line << ": " << error;
-                return false;
-            }
-        }
-        options.record = [this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_records.push_back(json::parse(line));
-            m_changed.notify_all();
-        };
-        if (!m_sim.Start(std::move(options), &error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        return true;
-    }
-
-    std::string Address() const { return "127.0.0.1:" + std::to_string(m_sim.Port()); }
-
-    std::size_t Count() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_records.size();
-    }
-    // Record n (from 0) once it is there; null after the time limit.
-    json Await(std::size_t n) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_changed.wait_for(guard, kLimit, [&] { return m_records.size() > n; });
-        return m_records.size() > n ? m_records[n] : json();
-    }
-    // The client may see its link open before the simulator has seen its side of it.
-    int DropLinks() {
-        const auto deadline = Clock::now() + kLimit;
-        while (m_sim.OpenLinks() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-        return m_sim.DropLinks();
-    }
-
-private:
-    vexa::gatewaysim::GatewaySim m_sim;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<json> m_records;
-};
-
 class ExportListTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Library::Get().IsLoaded());
         ASSERT_TRUE(host.AllBound());
         host.VEXAClientSetTestLimits(kRounds, kHeartbeatMs);
-        std::error_code ignored;
-        const fs::path log = Library::Get().LogPath();
-        m_logStart = fs::exists(log) ? static_cast<std::size_t>(fs::file_size(log, ignored)) : 0;
+        m_log.Mark();
     }
 
     void TearDown() override {
@@ -826,13 +738,7 @@ protected:
     }
 
     // What the library wrote into its log since the case began.
-    std::string NewLog() const {
-        std::ifstream in(Library::Get().LogPath(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string all = text.str();
-        return all.size() > m_logStart ? all.substr(m_logStart) : std::string();
-    }
+    std::string NewLog() const { return m_log.Text(); }
 
     std::size_t RefusedSends() const {
         const std::string log = NewLog();
@@ -865,10 +771,10 @@ protected:
 
     Host host;
     Notices notices;
-    Gateway gateway;
+    Gateway gateway{kAccount};
 
 private:
-    std::size_t m_logStart = 0;
+    e2e::ClientLogTail m_log;
     int m_opened = 0;
 };
 

@@ -257,6 +257,37 @@ TEST_F(KVXMessageArchiveTest, EveryBuiltinTypeRoundTrips) {
     EXPECT_EQ(Hex(generic), Hex(frame));
 }
 
+TEST_F(KVXMessageArchiveTest, FixedSizeReadersTakeTheirWholeCount) {
+    using Reader = bool (KVXBinaryMessageArchive::*)(const KVXReadContext&);
+    const struct {
+        int type;
+        Reader read;
+        std::uint32_t width;
+    } cases[] = {
+        {kKVXBool, &KVXBinaryMessageArchive::ReadBool, 1},
+        {kKVXChar, &KVXBinaryMessageArchive::ReadChar, 1},
+        {kKVXShort, &KVXBinaryMessageArchive::ReadShort, 2},
+        {kKVXInt, &KVXBinaryMessageArchive::ReadInt, 4},
+        {kKVXInt64, &KVXBinaryMessageArchive::ReadInt64, 8},
+        {kKVXFloat, &KVXBinaryMessageArchive::ReadFloat, 4},
+        {kKVXDouble, &KVXBinaryMessageArchive::ReadDouble, 8},
+    };
+    Bytes wire(3 * 8);
+    for (std::size_t i = 0; i < wire.size(); ++i) wire[i] = static_cast<char>(i + 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Bytes values(wire.size(), '\0');
+        KVXDataBlock input{wire.data(), static_cast<std::uint32_t>(wire.size()), 0};
+        const KVXReadContext context{manager->GetBuiltinType(c.type), values.data(), 3, &input};
+        ASSERT_TRUE(((*archive).*c.read)(context));
+        EXPECT_EQ(input.used, 3 * c.width);
+        EXPECT_EQ(std::memcmp(values.data(), wire.data(), 3 * c.width), 0);
+        // Two whole values and a part of the third: refused.
+        input = {wire.data(), 3 * c.width - 1, 0};
+        EXPECT_FALSE(((*archive).*c.read)(context));
+    }
+}
+
 TEST_F(KVXMessageArchiveTest, CuttingFramesOutOfReceivedBytes) {
     const Bytes one = Encode(SimpleMessage(1, "first"));
     const Bytes two = Encode(SimpleMessage(2, "second"));

@@ -3,18 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
+#include "client/foundation/ZqPath.h"
 #include "client/foundation/ZqSharedObject.h"
 #include "client/protocol/KVXFieldType.h"
 
 namespace ZqL::KVX::testing_support {
 
 inline std::string ShippedProtocolPath() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
-            "VEXAServerProtocol.mdl")
-        .string();
+    return ZqGetProgramDir() + "VEXAServerProtocol.mdl";
 }
 
 // Null (with a test failure) when the file is missing or does not load.

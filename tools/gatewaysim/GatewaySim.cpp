@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -194,17 +195,23 @@ public:
         }
     }
 
-    // Runs `fn` on the simulator's thread and waits for it; false when it did not run in time.
-    bool Call(std::function<void()> fn) {
-        auto done = std::make_shared<std::promise<void>>();
-        std::future<void> finished = done->get_future();
-        if (!Post(SimItem{{}, ZqL::IO::IOEventConnected, {}, [fn = std::move(fn), done] {
-                              fn();
-                              done->set_value();
-                          }})) {
-            return false;
+    // Runs `fn` on the simulator's thread and gives its result; nothing when it did not run in
+    // time. `fn` may still run after the caller has given up waiting, so it holds copies of what
+    // it needs besides the simulator, never references to the caller's locals.
+    template <typename R>
+    std::optional<R> Call(std::function<R()> fn) {
+        auto done = std::make_shared<std::promise<R>>();
+        std::future<R> result = done->get_future();
+        auto run = [fn = std::move(fn), done] { done->set_value(fn()); };
+        if (!Post(SimItem{{}, ZqL::IO::IOEventConnected, {}, std::move(run)}) ||
+            result.wait_for(kCallLimit) != std::future_status::ready) {
+            return std::nullopt;
         }
-        return finished.wait_for(kCallLimit) == std::future_status::ready;
+        try {
+            return result.get();
+        } catch (...) {
+            return std::nullopt;  // dropped unrun, or `fn` threw
+        }
     }
 
     int Push(std::int32_t tag, const std::string& text);
@@ -334,12 +341,18 @@ bool GatewaySim::Impl::Begin(GatewaySimOptions options, std::string* error) {
         ZqSharedPtrT<ZqIODevice> listener =
             m_manager->CreateListener("127.0.0.1:" + std::to_string(port));
         boost::system::error_code result = boost::asio::error::invalid_argument;
-        if (listener && !Call([&] {
-                result = m_listening->Attach(listener);
-                if (result) m_listening->Detach();
-            })) {
-            *error = "the simulator's thread does not answer";
-            break;
+        if (listener) {
+            const std::optional<boost::system::error_code> attached =
+                Call<boost::system::error_code>([this, listener] {
+                    const boost::system::error_code attachError = m_listening->Attach(listener);
+                    if (attachError) m_listening->Detach();
+                    return attachError;
+                });
+            if (!attached) {
+                *error = "the simulator's thread does not answer";
+                break;
+            }
+            result = *attached;
         }
         if (!result) {
             m_port = port;
@@ -355,7 +368,12 @@ void GatewaySim::Impl::Shutdown() {
     if (!m_running) return;
     m_running = false;
     m_scheduler.Stop();
-    if (m_listening) Call([this] { m_listening->Detach(); });
+    if (m_listening) {
+        Call<bool>([this] {
+            m_listening->Detach();
+            return true;
+        });
+    }
     if (m_manager) {
         m_manager->CloseSignal();
         m_manager->Close();
@@ -461,29 +479,31 @@ void GatewaySim::Impl::Answer(int linkId, std::int32_t tag, const ReplyStep& ste
 }
 
 int GatewaySim::Impl::Push(std::int32_t tag, const std::string& text) {
-    int reached = 0;
-    Call([&] {
-        for (auto& [id, link] : m_links) {
-            if (!link->IsOpen()) continue;
-            if (ZqSharedPtrT<KVXMessage> message = MakeAnswer(tag, text, {})) {
-                link->Send(ZqSharedPtrT<ZqL::ZqSharedObject>(message.Get()));
-                ++reached;
-            }
-        }
-    });
-    return reached;
+    return Call<int>([this, tag, text] {
+               int reached = 0;
+               for (auto& [id, link] : m_links) {
+                   if (!link->IsOpen()) continue;
+                   if (ZqSharedPtrT<KVXMessage> message = MakeAnswer(tag, text, {})) {
+                       link->Send(ZqSharedPtrT<ZqL::ZqSharedObject>(message.Get()));
+                       ++reached;
+                   }
+               }
+               return reached;
+           })
+        .value_or(0);
 }
 
 int GatewaySim::Impl::DropLinks() {
-    int dropped = 0;
-    Call([&] {
-        for (auto& [id, link] : m_links) {
-            if (!link->IsOpen()) continue;
-            link->Close();
-            ++dropped;
-        }
-    });
-    return dropped;
+    return Call<int>([this] {
+               int dropped = 0;
+               for (auto& [id, link] : m_links) {
+                   if (!link->IsOpen()) continue;
+                   link->Close();
+                   ++dropped;
+               }
+               return dropped;
+           })
+        .value_or(0);
 }
 
 GatewaySim::GatewaySim() = default;
