@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Whole-text parsers for numbers and flags that arrive as text from the gateway, the
+// messaging broker and the settings files. A text parses only when it is not empty and the
+// conversion consumes all of it; leading white space and a sign are accepted, as the C
+// library's conversions accept them.
+namespace dorvane::vexa::api {
+
+// Base 10; values beyond the 32-bit range saturate at its limits.
+std::optional<std::int32_t> ParseIntText(std::wstring_view text);
+std::optional<std::int32_t> ParseIntText(std::string_view text);
+
+// Decimal conversion in the "C" locale, whatever locale the host set.
+std::optional<double> ParseDoubleText(std::wstring_view text);
+std::optional<double> ParseDoubleText(std::string_view text);
+
+// True for "T", "1" or "true" in any letter case; every other text is false.
+bool ParseBoolText(std::wstring_view text);
+
+// The text without white space at either end.
+std::wstring TrimText(std::wstring_view text);
+
+// Every backslash doubled, for values written into JSON log lines by hand.
+std::string EscapeBackslashes(std::string_view text);
+
+}  // namespace dorvane::vexa::api
