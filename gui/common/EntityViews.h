@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+// What the shared GUI helpers read of the API library's objects. The shell adapts the
+// library's entity interfaces to these; tests implement them directly. A getter that the
+// entity may not have returns an empty optional.
+namespace dorvane::vexa::frontend {
+
+using OptionalText = std::optional<std::wstring>;
+
+class ExchangeView {
+public:
+    virtual ~ExchangeView() = default;
+    virtual std::wstring getCode() const = 0;
+};
+
+class CommodityView {
+public:
+    virtual ~CommodityView() = default;
+    virtual std::wstring getCode() const = 0;
+    // nullptr when the commodity has no exchange.
+    virtual std::shared_ptr<const ExchangeView> getExchange() const = 0;
+    virtual std::optional<bool> isLocal() const = 0;
+    // 1 simplified Chinese, 2 traditional Chinese, any other value English.
+    virtual std::wstring getName(int language) const = 0;
+    virtual std::optional<std::int32_t> getContractSize() const = 0;
+};
+
+class ContractView {
+public:
+    virtual ~ContractView() = default;
+    virtual std::wstring getCode() const = 0;
+    // nullptr when the contract has no commodity.
+    virtual std::shared_ptr<const CommodityView> getCommodity() const = 0;
+    virtual std::wstring getCommodityCode() const = 0;
+    virtual wchar_t getType() const = 0;  // 'F' futures, 'C' call, 'P' put
+    virtual int getMonth() const = 0;
+    virtual int getYear() const = 0;
+    virtual int getSecondMonth() const = 0;
+    virtual std::optional<std::uint8_t> hasSecondMonth() const = 0;
+    virtual std::optional<bool> isWeekly() const = 0;
+    virtual OptionalText getName(int language) const = 0;
+    virtual std::optional<bool> isStockFuture() const = 0;
+    virtual std::optional<double> getPriceStep() const = 0;
+};
+
+class AccountView {
+public:
+    virtual ~AccountView() = default;
+    virtual OptionalText getId() const = 0;
+    virtual OptionalText getName() const = 0;
+    virtual OptionalText getAECode() const = 0;
+    virtual OptionalText getForeignId() const = 0;
+    virtual OptionalText getStatus() const = 0;
+};
+
+class OrderView {
+public:
+    virtual ~OrderView() = default;
+    virtual OptionalText getOrderNo() const = 0;
+    virtual OptionalText getReferenceNo() const = 0;
+    virtual OptionalText getContractCode() const = 0;
+    virtual OptionalText getAccountId() const = 0;
+    virtual OptionalText getOrderTime() const = 0;
+    virtual OptionalText getStatus() const = 0;
+    virtual std::optional<std::int32_t> getSide() const = 0;  // 1 bid (buy), 0 ask (sell)
+    virtual std::optional<std::int32_t> getOrderType() const = 0;
+    virtual OptionalText getOrderTypeName(int language) const = 0;
+    virtual std::optional<std::int32_t> getQuantity() const = 0;
+    virtual std::optional<double> getPrice() const = 0;
+    virtual std::optional<double> getExecutedPrice() const = 0;
+    virtual OptionalText getExecutedTime() const = 0;
+    virtual OptionalText getInputer() const = 0;
+    virtual OptionalText getWithdrawnBy() const = 0;
+    virtual OptionalText getMessage() const = 0;
+    virtual std::optional<std::int32_t> getSession() const = 0;  // 0 T, other T+1
+};
+
+class MarginCallView {
+public:
+    virtual ~MarginCallView() = default;
+    virtual OptionalText getType() const = 0;
+    virtual OptionalText getAccountId() const = 0;
+    virtual OptionalText getCurrency() const = 0;
+    virtual OptionalText getRemark() const = 0;
+    virtual OptionalText getInputBy() const = 0;
+    virtual std::optional<double> getBalanceCF() const = 0;
+    virtual std::optional<double> getPL() const = 0;
+    virtual std::optional<double> getEquity() const = 0;
+    virtual std::optional<double> getInitialMargin() const = 0;
+    virtual std::optional<double> getMaintenanceMargin() const = 0;
+    virtual std::optional<double> getMaintenanceExcess() const = 0;
+    virtual std::optional<double> getNetOptionValue() const = 0;
+};
+
+class PriceDetailView {
+public:
+    virtual ~PriceDetailView() = default;
+    virtual std::uint64_t getVersion() const = 0;
+    virtual std::optional<double> getBidPrice() const = 0;
+    virtual std::optional<double> getAskPrice() const = 0;
+    virtual std::optional<double> getLastPrice() const = 0;
+};
+
+// The object a price-update event carries.
+class PriceUpdateView {
+public:
+    virtual ~PriceUpdateView() = default;
+    // The price of `code` (compared exactly), or nullptr when the update has none.
+    virtual std::shared_ptr<const PriceDetailView> findPrice(const std::wstring& code) const = 0;
+};
+
+// The agent's account look-up.
+class AccountDirectory {
+public:
+    virtual ~AccountDirectory() = default;
+    // nullptr when the agent does not know the account.
+    virtual std::shared_ptr<const AccountView> getAccount(const std::wstring& id) const = 0;
+};
+
+}  // namespace dorvane::vexa::frontend

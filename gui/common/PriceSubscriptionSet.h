@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/common/EntityViews.h"
+
+// The contract codes a window shows and the last price version seen for each; a price update
+// reaches the window's handler once per entry whose version changed.
+namespace dorvane::vexa::frontend {
+
+class PriceSubscriptionSet {
+public:
+    using Price = std::shared_ptr<const PriceDetailView>;
+    using Handler = std::function<void(unsigned id, const std::wstring& code, const Price& price)>;
+
+    explicit PriceSubscriptionSet(Handler handler);
+
+    // Appends an entry with version 0; duplicates are allowed and handled one by one.
+    void Add(const std::wstring& code, unsigned id);
+    // Drops every entry and every pending change; the enabled state stays.
+    void Clear();
+    // The code of the first entry with `id`; false (and `code` untouched) when none has it.
+    bool FindCode(unsigned id, std::wstring& code) const;
+    // Enabling delivers the pending changes in the order they were last changed.
+    void SetEnabled(bool enabled);
+    // Runs the update over every entry; returns the number of entries.
+    int DispatchChanged(const PriceUpdateView& update);
+
+    std::size_t PendingCount() const { return pending_.size(); }
+
+private:
+    struct Pending {
+        std::size_t index;
+        Price price;
+    };
+    bool enabled_ = true;
+    Handler handler_;
+    std::vector<std::wstring> codes_;
+    std::vector<std::uint64_t> versions_;
+    std::vector<unsigned> ids_;
+    std::list<Pending> pending_;
+};
+
+}  // namespace dorvane::vexa::frontend
