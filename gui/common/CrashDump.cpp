@@ -106,6 +106,11 @@ void Handler(int signal, siginfo_t*, void*) {
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(signal, &dfl, nullptr);
+    // The signal is blocked while its handler runs: unblock it so the re-raise takes effect.
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     ::raise(signal);
     ::_exit(128 + signal);
 }
