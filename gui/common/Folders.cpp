@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "gui/common/LocalizedText.h"
+#include "gui/common/UserMessages.h"
 #include "platform/ProgramPath.h"
 #include "platform/TextCodec.h"
 
@@ -71,6 +73,12 @@ bool IsSafeFolderName(std::wstring_view name) {
         if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
             return false;
     return true;
+}
+
+bool AcceptLoginIdAsFolderName(std::wstring_view loginId) {
+    if (IsSafeFolderName(loginId)) return true;
+    ShowInfoDialog(LoadLocalizedString(kTextLoginIdNotAFolderName));
+    return false;
 }
 
 std::wstring GetUserDataSubFolder(std::wstring_view name, bool create) {

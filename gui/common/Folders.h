@@ -19,6 +19,10 @@ std::wstring GetCommonDataFolder(bool create);
 // character and no leading dot. Login ids become folder names, so this guards every one.
 bool IsSafeFolderName(std::wstring_view name);
 
+// IsSafeFolderName for a login id, telling the user why when it is refused. The shell asks
+// this before the per-user folder is formed from the id.
+bool AcceptLoginIdAsFolderName(std::wstring_view loginId);
+
 // The per-user data folder followed by `name`, created (with every missing level) when
 // `create` is set. Empty when no per-user data folder is known or `name` is refused by
 // IsSafeFolderName; nothing is created then. The refusal's message is the text

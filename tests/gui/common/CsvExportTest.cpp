@@ -73,6 +73,20 @@ TEST(Csv, PositionListBytes) {
                      "\"X,Y\",\"say \"\"hi\"\"\",\"a\nb\",,,,,\r\n");
 }
 
+TEST(Csv, LongLinesAreWrittenWhole) {
+    vexa_test::TempDir dir;
+    FakePositions positions;
+    // Lines around a kilobyte of UTF-8, with multi-byte characters.
+    for (std::size_t n : {990u, 991u, 992u, 3000u})
+        positions.rows.push_back({std::wstring(n, L'x'), L"\u738B", L"", L"", L"", L"", L"", L""});
+    FakeDialog dialog(true, (dir.path() / "l.csv").wstring());
+    ExportPositionsToCsv(dialog, positions);
+    std::string bytes = ReadAll(dir.path() / "l.csv");
+    for (std::size_t n : {990u, 991u, 992u, 3000u})
+        EXPECT_NE(bytes.find("\r\n" + std::string(n, 'x') + ",\xE7\x8E\x8B,,,,,,\r\n"),
+                  std::string::npos) << n;
+}
+
 TEST(Csv, EmptyListAndCancelledDialog) {
     vexa_test::TempDir dir;
     FakePositions none;

@@ -66,8 +66,17 @@ TEST(Folders, LoginIdsThatAreNoSafeFolderNameAreRefusedBeforeAnyFolderIsMade) {
     EXPECT_FALSE(std::filesystem::exists(home.path() / "VEXA"));
     for (std::wstring name : {L"alice", L"A.B", L"user-01", L"\u738B\u5C0F", L"trailing."})
         EXPECT_TRUE(IsSafeFolderName(name)) << std::string(name.begin(), name.end());
+}
+
+TEST(Folders, RefusedLoginIdIsExplainedToTheUser) {
     SetLanguage(0);
-    EXPECT_NE(LoadLocalizedString(kTextLoginIdNotAFolderName).find(L"folder"), std::wstring::npos);
+    vexa_test::ScopedPresenter scoped;
+    EXPECT_TRUE(AcceptLoginIdAsFolderName(L"alice"));
+    EXPECT_TRUE(scoped.presenter.shown.empty());
+    EXPECT_FALSE(AcceptLoginIdAsFolderName(L"../etc"));
+    ASSERT_EQ(scoped.presenter.shown.size(), 1u);
+    EXPECT_NE(scoped.presenter.shown[0].find(L"login id cannot be used as a folder name"),
+              std::wstring::npos);
 }
 
 TEST(Folders, CommonDataFolderIsTheProgramFolderUnlessOverridden) {
