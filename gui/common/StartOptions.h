@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // The start-up options record. The API library reads it by position, so its layout is fixed
 // and its texts are UTF-16.
@@ -24,6 +25,7 @@ struct StartOptions {
     std::int32_t region;                // 0 English, 1 simplified Chinese, 2 traditional Chinese
 };
 
+static_assert(std::is_standard_layout_v<StartOptions> && std::is_trivially_copyable_v<StartOptions>);
 static_assert(offsetof(StartOptions, updateFlag) == 0);
 static_assert(offsetof(StartOptions, enableSkipLogin) == 4);
 static_assert(offsetof(StartOptions, skipFFODownload) == 7);
