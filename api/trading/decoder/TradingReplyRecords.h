@@ -35,6 +35,8 @@ struct FFAllOrder_By_UserIdResponse {
     std::wstring withdrawnBy;             // 20
     std::wstring aeCode;                  // 21
     double conditionPrice = 0.0;          // 22
+
+    bool operator==(const FFAllOrder_By_UserIdResponse&) const = default;
 };
 
 // One local order fetched again after login (RecoverOrders_VEXA_AHFT).
@@ -58,6 +60,8 @@ struct RecoverOrders_VEXA_AHFTRespsonse {
     std::int32_t orderType = 0;           // 16
     std::wstring message;                 // 17
     std::int32_t session = 0;             // 18
+
+    bool operator==(const RecoverOrders_VEXA_AHFTRespsonse&) const = default;
 };
 
 // One local order reply of the "|" broadcast: the members and fields of a recovered local
@@ -82,6 +86,8 @@ struct LocalOrderReply {
     std::int32_t orderType = 0;           // 16
     std::wstring message;                 // 17
     std::int32_t session = 0;             // 18
+
+    bool operator==(const LocalOrderReply&) const = default;
 };
 
 // One foreign order reply of the "|" broadcast.
@@ -109,6 +115,8 @@ struct ForeignOrderReply {
     std::wstring withdrawnBy;         // 20
     std::wstring aeCode;              // 21
     double conditionPrice = 0.0;      // 22
+
+    bool operator==(const ForeignOrderReply&) const = default;
 };
 
 // One stop order (RecoverStopOrders_AHFT). Records with another comparison, side letter or
@@ -127,6 +135,8 @@ struct RecoverStopOrders_AHFTResponse {
     std::int32_t side = 0;             // 10
     std::wstring inputBy;              // 11
     std::int32_t lastInteger = 0;      // 12
+
+    bool operator==(const RecoverStopOrders_AHFTResponse&) const = default;
 };
 
 // One local position line (GetAvgPrice).
@@ -139,6 +149,8 @@ struct GetAvgPriceResponse {
     double soldPrice = 0.0;           // 5
     double netPrice = 0.0;            // 6
     double profitLoss = 0.0;          // 7
+
+    bool operator==(const GetAvgPriceResponse&) const = default;
 };
 
 // One foreign futures position (FFGetOpenPosition_WithLME, futures form).
@@ -155,6 +167,8 @@ struct FFGetOpenPosition_WithLME_FFResponse {
     double netPrice = 0.0;            // 9
     double profitLoss = 0.0;          // 10
     std::wstring text11;              // 11
+
+    bool operator==(const FFGetOpenPosition_WithLME_FFResponse&) const = default;
 };
 
 // One foreign futures-options position (FFGetOpenPosition_WithLME, options form).
@@ -170,6 +184,8 @@ struct FFGetOpenPosition_WithLME_FFOResponse {
     double boughtPrice = 0.0;         // 8
     double soldPrice = 0.0;           // 9
     double profitLoss = 0.0;          // 10
+
+    bool operator==(const FFGetOpenPosition_WithLME_FFOResponse&) const = default;
 };
 
 // One local balance line per currency (GetAllBalance_MultiCurr). Field 8 is not read and
@@ -184,12 +200,16 @@ struct GetAllBalance_MultiCurrResponse {
     double marginLimit = 0.0;   // 6
     double margin = 0.0;        // 7
     std::wstring emptyText;
+
+    bool operator==(const GetAllBalance_MultiCurrResponse&) const = default;
 };
 
 // The local allowance: no answer fills it; handed on zero-valued with the local balances.
 struct GetAllowanceResponse {
     double allowance = 0.0;
     std::int32_t multiple = 0;
+
+    bool operator==(const GetAllowanceResponse&) const = default;
 };
 
 // One foreign balance line (FFGetEquity).
@@ -202,12 +222,16 @@ struct FFGetEquityResponse {
     double balance8 = 0.0;      // 5
     double balance9 = 0.0;      // 6
     double balance10 = 0.0;     // 7
+
+    bool operator==(const FFGetEquityResponse&) const = default;
 };
 
 // The foreign allowance (FFGetAllowance); the multiple is shown after the allowance.
 struct FFGetAllowanceResponse {
     double allowance = 0.0;     // 0
     std::int32_t multiple = 0;  // 1
+
+    bool operator==(const FFGetAllowanceResponse&) const = default;
 };
 
 // One supervisor balance line (SGetAllBalance_MultiCurr, SGetAllBalance_Roll_MultiCurr).
@@ -220,6 +244,8 @@ struct SGetAllBalance_MultiCurrResponse {
     double marginLimit = 0.0;            // 5
     double margin = 0.0;                 // 6
     double marginWithOutstanding = 0.0;  // 7
+
+    bool operator==(const SGetAllBalance_MultiCurrResponse&) const = default;
 };
 
 // The supervisor's approval figures of an account (GetSupervisorEquity).
@@ -227,6 +253,8 @@ struct GetSupervisorEquityResponse {
     double singleTradeLimit = 0.0;  // 0
     double approvalEquity = 0.0;    // 1
     double totalApproved = 0.0;     // 2
+
+    bool operator==(const GetSupervisorEquityResponse&) const = default;
 };
 
 // One margin-call line (GetMarginCallList_WithNetOptValue).
@@ -249,6 +277,8 @@ struct GetMarginCallList_WithNetOptValueResponse {
     std::optional<double> figure8 = 0.0;  // 16
     bool flag1 = false;                   // 10
     bool flag2 = false;                   // 11
+
+    bool operator==(const GetMarginCallList_WithNetOptValueResponse&) const = default;
 };
 
 // One roll-trade leg (RollTradeInfo).
@@ -257,6 +287,8 @@ struct TradePositionInfo {
     double price = 0.0;         // 1
     std::int32_t number1 = 0;   // 2
     std::int32_t number2 = 0;   // 3
+
+    bool operator==(const TradePositionInfo&) const = default;
 };
 
 }  // namespace dorvane::vexa::api::entity
