@@ -33,7 +33,9 @@ void CheckRecord(const entity::RecoverStopOrders_AHFTResponse& r) {
     Check(r.compareSide >= 0 && r.compareSide <= 2);
     Check(r.status == L"SO" || r.status == L"SP" || r.status == L"SW");
 }
-void CheckRecord(const entity::GetMessageResponse& r) { Check(!r.message.empty()); }
+void CheckRecord(const entity::GetMessageResponse& r) {
+    Check(!r.message.empty());
+}
 
 template <typename T>
 void DecodeAs(std::int32_t layout, const std::wstring& text) {
@@ -66,9 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.reserve(size - 1);
     for (std::size_t i = 1; i < size; ++i) {
         switch (data[i]) {
-            case 0xFE: text += L'\u9999'; break;
-            case 0xFF: text += static_cast<wchar_t>(0x1F600); break;
-            default: text += static_cast<wchar_t>(data[i]); break;
+            case 0xFE:
+                text += L'\u9999';
+                break;
+            case 0xFF:
+                text += static_cast<wchar_t>(0x1F600);
+                break;
+            default:
+                text += static_cast<wchar_t>(data[i]);
+                break;
         }
     }
 

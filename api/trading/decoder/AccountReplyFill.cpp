@@ -42,10 +42,17 @@ bool GatewayDecoderHub::fillRecord(std::wstring_view text, std::int32_t recordEn
     // text at least that long is examined.
     if (recordEnd != 3 || text.size() < 3) return false;
     switch (text[0]) {
-        case L'0': r.userType = 0; break;
-        case L'1': r.userType = 1; break;
-        case L'2': r.userType = 2; break;
-        default: return false;
+        case L'0':
+            r.userType = 0;
+            break;
+        case L'1':
+            r.userType = 1;
+            break;
+        case L'2':
+            r.userType = 2;
+            break;
+        default:
+            return false;
     }
     r.userTypeFlag = text[2] == L'T';
     return true;

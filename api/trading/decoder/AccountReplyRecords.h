@@ -38,12 +38,12 @@ struct GetMessageResponse {
 
 // The user's permissions (GetPermission).
 struct PermissionResponse {
-    bool permission1 = false;         // 0
-    bool permission2 = false;         // 1
-    bool permission3 = false;         // 2
-    bool permission4 = false;         // 3
-    bool permission5 = false;         // 4
-    std::int32_t permissionLevel = 0; // 5
+    bool permission1 = false;          // 0
+    bool permission2 = false;          // 1
+    bool permission3 = false;          // 2
+    bool permission4 = false;          // 3
+    bool permission5 = false;          // 4
+    std::int32_t permissionLevel = 0;  // 5
 
     bool operator==(const PermissionResponse&) const = default;
 };
@@ -51,11 +51,11 @@ struct PermissionResponse {
 // One local account (GetAcct). Field 0 is the account code followed by two one-character
 // marks: the account state and the answer flag.
 struct GetAcctResponse {
-    std::wstring localCode;    // 0 without its last two characters
-    std::wstring accountName;  // 1
-    std::wstring aeCode;       // 2
-    std::wstring statusLetter; // second-to-last character of 0
-    bool answerFlag = false;   // last character of 0 is "T" or "1"
+    std::wstring localCode;     // 0 without its last two characters
+    std::wstring accountName;   // 1
+    std::wstring aeCode;        // 2
+    std::wstring statusLetter;  // second-to-last character of 0
+    bool answerFlag = false;    // last character of 0 is "T" or "1"
 
     bool operator==(const GetAcctResponse&) const = default;
 };
@@ -74,8 +74,8 @@ struct FFGetAcctResponse {
 
 // One line of the CME subscription answer (GetCMESubscription; one header field).
 struct CMESubscriptionResponse {
-    std::wstring exchangeCode;     // 0
-    std::int32_t subscription = 0; // 1
+    std::wstring exchangeCode;      // 0
+    std::int32_t subscription = 0;  // 1
 
     bool operator==(const CMESubscriptionResponse&) const = default;
 };

@@ -17,8 +17,8 @@ struct LocalContractSettlementPriceResponse {
 
 // The contract multiplier of a local product (GetContractMultiplier).
 struct LocalContractMultiplierResponse {
-    std::wstring productCode;    // 0
-    std::int32_t multiplier = 0; // 1
+    std::wstring productCode;     // 0
+    std::int32_t multiplier = 0;  // 1
 
     bool operator==(const LocalContractMultiplierResponse&) const = default;
 };
@@ -61,21 +61,21 @@ struct ForeignFuturesResponse {
 
 // The names of one foreign commodity (FFGetContractInfo).
 struct FFGetContractInfoResponse {
-    std::wstring commodityCode;  // 0
-    std::wstring name;           // 2, English
-    std::wstring nameChinese;    // 1
-    std::int32_t infoNumber = 0; // 3
+    std::wstring commodityCode;   // 0
+    std::wstring name;            // 2, English
+    std::wstring nameChinese;     // 1
+    std::int32_t infoNumber = 0;  // 3
 
     bool operator==(const FFGetContractInfoResponse&) const = default;
 };
 
 // The names of one foreign commodity with its exchange (FFGetContractInfo_WithEx).
 struct FFGetContractInfo_WithExResponse {
-    std::wstring exchangeCode;   // 4
-    std::wstring commodityCode;  // 0
-    std::wstring name;           // 2, English
-    std::wstring nameChinese;    // 1
-    std::int32_t infoNumber = 0; // 3
+    std::wstring exchangeCode;    // 4
+    std::wstring commodityCode;   // 0
+    std::wstring name;            // 2, English
+    std::wstring nameChinese;     // 1
+    std::int32_t infoNumber = 0;  // 3
 
     bool operator==(const FFGetContractInfo_WithExResponse&) const = default;
 };
@@ -125,28 +125,28 @@ struct FFGetSpreadResponse {
 
 // The strike-price decimals of a foreign commodity (initFFStrikePriceDecimal).
 struct InitFFStrikePriceDecimalRepsonse {
-    std::wstring commodityCode;      // 0
-    std::int32_t strikeDecimals = 0; // 1
+    std::wstring commodityCode;       // 0
+    std::int32_t strikeDecimals = 0;  // 1
 
     bool operator==(const InitFFStrikePriceDecimalRepsonse&) const = default;
 };
 
 // The same with the exchange (initFFStrikePriceDecimal_WithEx).
 struct InitFFStrikePriceDecimal_WithExRepsonse {
-    std::wstring exchangeCode;       // 2
-    std::wstring commodityCode;      // 0
-    std::int32_t strikeDecimals = 0; // 1
+    std::wstring exchangeCode;        // 2
+    std::wstring commodityCode;       // 0
+    std::int32_t strikeDecimals = 0;  // 1
 
     bool operator==(const InitFFStrikePriceDecimal_WithExRepsonse&) const = default;
 };
 
 // The value per point of a foreign commodity (FFGetValPerPoint_WithEx).
 struct FFGetValPerPointResponse {
-    std::wstring exchangeCode;    // 0
-    std::wstring commodityCode;   // 1
-    std::wstring currency;        // 3
-    double valuePerPoint = 0.0;   // 2
-    double exchangeRate = 0.0;    // 4
+    std::wstring exchangeCode;   // 0
+    std::wstring commodityCode;  // 1
+    std::wstring currency;       // 3
+    double valuePerPoint = 0.0;  // 2
+    double exchangeRate = 0.0;   // 4
 
     bool operator==(const FFGetValPerPointResponse&) const = default;
 };
@@ -201,8 +201,8 @@ struct FFGetLastTradingDate_WithExResponse {
 
 // The open interest of a contract (GetOpenInterest).
 struct GetOpenInterestResponse {
-    std::wstring contractCode;     // 0
-    std::int32_t openInterest = 0; // 1
+    std::wstring contractCode;      // 0
+    std::int32_t openInterest = 0;  // 1
 
     bool operator==(const GetOpenInterestResponse&) const = default;
 };

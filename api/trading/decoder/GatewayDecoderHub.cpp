@@ -111,10 +111,10 @@ std::int32_t GatewayDecoderHub::decode(std::int32_t layoutId, const wchar_t* tex
     return decode<T>(layoutId, AsView(text, length), handler);
 }
 
-#define VEXA_REPLY_DECODE_INSTANTIATION(Type, ...)                                              \
-    template std::int32_t GatewayDecoderHub::decode<Type>(                                      \
-        std::int32_t, const wchar_t*, std::int32_t, const ReplyHandler<Type>&) const;          \
-    template std::int32_t GatewayDecoderHub::decode<Type>(std::int32_t, std::wstring_view,      \
+#define VEXA_REPLY_DECODE_INSTANTIATION(Type, ...)                                         \
+    template std::int32_t GatewayDecoderHub::decode<Type>(                                 \
+        std::int32_t, const wchar_t*, std::int32_t, const ReplyHandler<Type>&) const;      \
+    template std::int32_t GatewayDecoderHub::decode<Type>(std::int32_t, std::wstring_view, \
                                                           const ReplyHandler<Type>&) const;
 VEXA_REPLY_DECODE_INSTANCES(VEXA_REPLY_DECODE_INSTANTIATION)
 #undef VEXA_REPLY_DECODE_INSTANTIATION

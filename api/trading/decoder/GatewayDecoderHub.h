@@ -33,11 +33,11 @@ enum class ReplyDelivery { List, Record };
 template <typename T>
 struct ReplyInstance;  // only the record types of the instance list are decodable
 
-#define VEXA_REPLY_INSTANCE_TRAITS(Type, Form, ...)                              \
-    template <>                                                                \
-    struct ReplyInstance<Type> {                                               \
-        static constexpr ReplyDelivery kDelivery = ReplyDelivery::Form;        \
-        static constexpr std::int32_t kLayouts[] = {__VA_ARGS__};             \
+#define VEXA_REPLY_INSTANCE_TRAITS(Type, Form, ...)                     \
+    template <>                                                         \
+    struct ReplyInstance<Type> {                                        \
+        static constexpr ReplyDelivery kDelivery = ReplyDelivery::Form; \
+        static constexpr std::int32_t kLayouts[] = {__VA_ARGS__};       \
     };
 VEXA_REPLY_DECODE_INSTANCES(VEXA_REPLY_INSTANCE_TRAITS)
 #undef VEXA_REPLY_INSTANCE_TRAITS
@@ -45,9 +45,9 @@ VEXA_REPLY_DECODE_INSTANCES(VEXA_REPLY_INSTANCE_TRAITS)
 // The handler of a decode: the whole list of accepted records (list form, never called with an
 // empty list) or one accepted record per call (record form).
 template <typename T>
-using ReplyHandler = std::conditional_t<ReplyInstance<T>::kDelivery == ReplyDelivery::List,
-                                        std::function<void(const std::list<T>&)>,
-                                        std::function<void(const T&)>>;
+using ReplyHandler =
+    std::conditional_t<ReplyInstance<T>::kDelivery == ReplyDelivery::List,
+                       std::function<void(const std::list<T>&)>, std::function<void(const T&)>>;
 
 class GatewayDecoderHub {
 public:
@@ -65,8 +65,7 @@ public:
     static const ReplyLayout* findLayout(std::int32_t layoutId);
 
     // The first position p, start <= p <= length - 3, where "~:~" stands; -1 when none.
-    static std::int32_t findSeparator(const wchar_t* text, std::int32_t start,
-                                      std::int32_t length);
+    static std::int32_t findSeparator(const wchar_t* text, std::int32_t start, std::int32_t length);
     // The first position p, start <= p < length, holding "|"; -1 when none or start < 0.
     static std::int32_t findBar(const wchar_t* text, std::int32_t start, std::int32_t length);
 
@@ -93,16 +92,18 @@ public:
 
     // Fill functions: set a default-constructed record from the fields of one record and
     // answer whether it is accepted. The "~:~" records, one overload each.
-#define VEXA_REPLY_FILL_DECLARATION(Type, ...)                                           \
-    static bool fillRecord(std::wstring_view text, std::int32_t recordEnd,              \
+#define VEXA_REPLY_FILL_DECLARATION(Type, ...)                             \
+    static bool fillRecord(std::wstring_view text, std::int32_t recordEnd, \
                            const FieldStarts& starts, std::int32_t fieldCount, Type& record);
     VEXA_REPLY_DECODE_INSTANCES(VEXA_REPLY_FILL_DECLARATION)
 #undef VEXA_REPLY_FILL_DECLARATION
     // The two "|" order replies; they accept every text.
-    static bool fillRecord(std::wstring_view text, std::int32_t recordEnd, const FieldStarts& starts,
-                           std::int32_t fieldCount, entity::LocalOrderReply& record);
-    static bool fillRecord(std::wstring_view text, std::int32_t recordEnd, const FieldStarts& starts,
-                           std::int32_t fieldCount, entity::ForeignOrderReply& record);
+    static bool fillRecord(std::wstring_view text, std::int32_t recordEnd,
+                           const FieldStarts& starts, std::int32_t fieldCount,
+                           entity::LocalOrderReply& record);
+    static bool fillRecord(std::wstring_view text, std::int32_t recordEnd,
+                           const FieldStarts& starts, std::int32_t fieldCount,
+                           entity::ForeignOrderReply& record);
 
     // Splits an order-reply text at "|" into `starts` and returns the field count. Only the
     // first kMaxRecordFields fields are kept; the last kept field then runs to the end of the
@@ -117,9 +118,9 @@ public:
                                const entity::FFGetAllowanceResponse& record);
 };
 
-#define VEXA_REPLY_DECODE_EXTERN(Type, ...)                                                     \
-    extern template std::int32_t GatewayDecoderHub::decode<Type>(                               \
-        std::int32_t, const wchar_t*, std::int32_t, const ReplyHandler<Type>&) const;          \
+#define VEXA_REPLY_DECODE_EXTERN(Type, ...)                                                       \
+    extern template std::int32_t GatewayDecoderHub::decode<Type>(                                 \
+        std::int32_t, const wchar_t*, std::int32_t, const ReplyHandler<Type>&) const;             \
     extern template std::int32_t GatewayDecoderHub::decode<Type>(std::int32_t, std::wstring_view, \
                                                                  const ReplyHandler<Type>&) const;
 VEXA_REPLY_DECODE_INSTANCES(VEXA_REPLY_DECODE_EXTERN)

@@ -34,8 +34,8 @@ public:
                                     separatorLength_, target);
     }
     void integer(std::int32_t index, std::int32_t& target) const {
-        GatewayDecoderHub::readInt(text_, recordEnd_, starts_, fieldCount_, index,
-                                   separatorLength_, target);
+        GatewayDecoderHub::readInt(text_, recordEnd_, starts_, fieldCount_, index, separatorLength_,
+                                   target);
     }
     void real(std::int32_t index, double& target) const {
         GatewayDecoderHub::readReal(text_, recordEnd_, starts_, fieldCount_, index,

@@ -122,19 +122,19 @@ struct ForeignOrderReply {
 // One stop order (RecoverStopOrders_AHFT). Records with another comparison, side letter or
 // state than those below are not delivered.
 struct RecoverStopOrders_AHFTResponse {
-    std::wstring orderNumber;          // 0
-    std::wstring account;              // 1
-    std::wstring triggerContract;      // 2
-    double triggerPrice = 0.0;         // 3
-    std::int32_t compareDirection = 0; // 4: ">" 1, "<" 0
-    std::int32_t compareSide = 0;      // 5: "L" 0, "B" 1, "A" 2
-    std::wstring status;               // 6: "SO", "SP" or "SW"
-    std::wstring orderContract;        // 7
-    double orderPrice = 0.0;           // 8
-    std::int32_t quantity = 0;         // 9
-    std::int32_t side = 0;             // 10
-    std::wstring inputBy;              // 11
-    std::int32_t lastInteger = 0;      // 12
+    std::wstring orderNumber;           // 0
+    std::wstring account;               // 1
+    std::wstring triggerContract;       // 2
+    double triggerPrice = 0.0;          // 3
+    std::int32_t compareDirection = 0;  // 4: ">" 1, "<" 0
+    std::int32_t compareSide = 0;       // 5: "L" 0, "B" 1, "A" 2
+    std::wstring status;                // 6: "SO", "SP" or "SW"
+    std::wstring orderContract;         // 7
+    double orderPrice = 0.0;            // 8
+    std::int32_t quantity = 0;          // 9
+    std::int32_t side = 0;              // 10
+    std::wstring inputBy;               // 11
+    std::int32_t lastInteger = 0;       // 12
 
     bool operator==(const RecoverStopOrders_AHFTResponse&) const = default;
 };

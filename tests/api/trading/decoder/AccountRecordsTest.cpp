@@ -10,10 +10,10 @@ TEST(AccountRecords, EveryLayoutOfTheFamily) {
     ExpectRecords<entity::UserTypeResponse>(203, L"2,T", {{2, true}});
 
     ExpectRecords<entity::VEXALocationResponse>(
-        14,
-        Reply({L"1", L"HK", L"x2", L"x3", L"Hong Kong  ", L"t5", L"t6", L"2", L"GZ", L"", L"",
-               L"Guangzhou", L"", L"", L"3", L"SH", L"", L"", L" Shanghai\t", L"", L"", L"4",
-               L"hk", L"", L"", L"HK lower", L"", L""}),
+        14, Reply({L"1", L"HK", L"x2", L"x3", L"Hong Kong  ", L"t5", L"t6",
+                   L"2", L"GZ", L"",   L"",   L"Guangzhou",   L"",   L"",
+                   L"3", L"SH", L"",   L"",   L" Shanghai\t", L"",   L"",
+                   L"4", L"hk", L"",   L"",   L"HK lower",    L"",   L""}),
         {{1, L"HK", L"Hong Kong", L"香港", L"香港", L"t5", L"t6"},
          {2, L"GZ", L"Guangzhou", L"广州", L"廣州", L"", L""},
          {3, L"SH", L" Shanghai", L"上海", L"上海", L"", L""},
@@ -29,7 +29,8 @@ TEST(AccountRecords, EveryLayoutOfTheFamily) {
 
     ExpectRecords<entity::GetAcctResponse>(
         158, Reply({L"ABC123RT", L"陳大文", L"AE1", L"XYZ9AN", L"Chan Tai Man", L"AE2"}),
-        {{L"ABC123", L"陳大文", L"AE1", L"R", true}, {L"XYZ9", L"Chan Tai Man", L"AE2", L"A", false}});
+        {{L"ABC123", L"陳大文", L"AE1", L"R", true},
+         {L"XYZ9", L"Chan Tai Man", L"AE2", L"A", false}});
 
     ExpectRecords<entity::FFGetAcctResponse>(216, Reply({L"F100", L"陳大文", L"AE1", L"CLIENTT"}),
                                              {{L"F100", L"陳大文", L"AE1", L"CLIENT", true}});
@@ -58,10 +59,10 @@ TEST(AccountRecords, UserTypeRule) {
         bool flag;
     };
     const Case cases[] = {
-        {L"2,T", true, 2, true},   {L"1,F", true, 1, false}, {L"0,T", true, 0, true},
-        {L"2xT", true, 2, true},   {L"2,t", true, 2, false}, {L"3,T", false, 0, false},
-        {L"a,T", false, 0, false}, {L"2,", false, 0, false}, {L"2,T,x", false, 0, false},
-        {L"2,T ", false, 0, false}, {L"", false, 0, false},  {L"2", false, 0, false},
+        {L"2,T", true, 2, true},    {L"1,F", true, 1, false}, {L"0,T", true, 0, true},
+        {L"2xT", true, 2, true},    {L"2,t", true, 2, false}, {L"3,T", false, 0, false},
+        {L"a,T", false, 0, false},  {L"2,", false, 0, false}, {L"2,T,x", false, 0, false},
+        {L"2,T ", false, 0, false}, {L"", false, 0, false},   {L"2", false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
@@ -93,8 +94,7 @@ TEST(AccountRecords, LocalAccountMarks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field.begin(), c.field.end()));
-        const auto records =
-            Decode<entity::GetAcctResponse>(158, Reply({c.field, L"name", L"AE"}));
+        const auto records = Decode<entity::GetAcctResponse>(158, Reply({c.field, L"name", L"AE"}));
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].localCode, c.code);
         EXPECT_EQ(records[0].statusLetter, c.state);
@@ -110,8 +110,11 @@ TEST(AccountRecords, ForeignAccountMark) {
         bool flag;
     };
     const Case cases[] = {
-        {L"CLIENTT", L"CLIENT", true}, {L"CLIENTF", L"CLIENT", false}, {L"HOUSE1", L"HOUSE", true},
-        {L"T", L"", true},             {L"", L"", false},
+        {L"CLIENTT", L"CLIENT", true},
+        {L"CLIENTF", L"CLIENT", false},
+        {L"HOUSE1", L"HOUSE", true},
+        {L"T", L"", true},
+        {L"", L"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field.begin(), c.field.end()));

@@ -36,18 +36,28 @@ TEST(ContractRecords, EveryLayoutOfTheFamily) {
     ExpectRecords<entity::FFGetContractInfo_WithExResponse>(
         390, Reply({L"ES", L"標普500", L"E-mini S&P 500", L"7", L"CME"}),
         {{L"CME", L"ES", L"E-mini S&P 500", L"標普500", 7}});
-    ExpectRecords<entity::FFGetOptionContractResponse>(
-        232, OptionSeries(L"27", L"[C]1250"),
-        {{.exchangeCode = L"CME", .commodityCode = L"ES", .type = L"C", .strike = L"4500",
-          .feedCode = L"C1250", .contractCode = L"ESH27C4500", .seriesName = L"series",
-          .feedFolder = L"CMEOPT", .optionText = L"text17", .year = 2027, .month = 3,
-          .optionValue4 = 14, .optionValue5 = 16, .optionValue1 = 9, .optionValue2 = 10,
-          .optionValue3 = 11, .tickSize = 0.25}});
+    ExpectRecords<entity::FFGetOptionContractResponse>(232, OptionSeries(L"27", L"[C]1250"),
+                                                       {{.exchangeCode = L"CME",
+                                                         .commodityCode = L"ES",
+                                                         .type = L"C",
+                                                         .strike = L"4500",
+                                                         .feedCode = L"C1250",
+                                                         .contractCode = L"ESH27C4500",
+                                                         .seriesName = L"series",
+                                                         .feedFolder = L"CMEOPT",
+                                                         .optionText = L"text17",
+                                                         .year = 2027,
+                                                         .month = 3,
+                                                         .optionValue4 = 14,
+                                                         .optionValue5 = 16,
+                                                         .optionValue1 = 9,
+                                                         .optionValue2 = 10,
+                                                         .optionValue3 = 11,
+                                                         .tickSize = 0.25}});
     ExpectRecords<entity::FFGetOrderTypeResponse>(
         248, Reply({L"CME", L"2", L"Stop Limit", L"止蝕限價盤", L"止蚀限价盘"}),
         {{L"CME", L"Stop Limit", L"止蚀限价盘", L"止蝕限價盤", 2}});
-    ExpectRecords<entity::FFGetSpreadResponse>(226, Reply({L"ESZ26", L"0.25"}),
-                                               {{L"ESZ26", 0.25}});
+    ExpectRecords<entity::FFGetSpreadResponse>(226, Reply({L"ESZ26", L"0.25"}), {{L"ESZ26", 0.25}});
     ExpectRecords<entity::InitFFStrikePriceDecimalRepsonse>(270, Reply({L"ES", L"2"}),
                                                             {{L"ES", 2}});
     ExpectRecords<entity::InitFFStrikePriceDecimal_WithExRepsonse>(
@@ -109,14 +119,20 @@ TEST(ContractRecords, OptionCenturyRule) {
         std::int32_t year;
     };
     const Case cases[] = {
-        {2026, L"27", 2027},   {2026, L"99", 2099},  {2026, L"26", 2026},
-        {2026, L"", 2000},     {2026, L"x", 2000},   {2026, L"-1", 1999},
-        {2099, L"05", 2005},   {2100, L"05", 2105},  {2026, L"2147483647", INT_MAX},
+        {2026, L"27", 2027},
+        {2026, L"99", 2099},
+        {2026, L"26", 2026},
+        {2026, L"", 2000},
+        {2026, L"x", 2000},
+        {2026, L"-1", 1999},
+        {2099, L"05", 2005},
+        {2100, L"05", 2105},
+        {2026, L"2147483647", INT_MAX},
         {2026, L"99999999999", INT_MAX},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.clockYear << " "
-                                          << std::string(c.field.begin(), c.field.end()));
+        SCOPED_TRACE(::testing::Message()
+                     << c.clockYear << " " << std::string(c.field.begin(), c.field.end()));
         const ScopedYear year(c.clockYear);
         const auto records =
             Decode<entity::FFGetOptionContractResponse>(232, OptionSeries(c.field, L"[C]1250"));
@@ -133,8 +149,12 @@ TEST(ContractRecords, OptionFeedCode) {
         std::wstring_view feedCode;
     };
     const Case cases[] = {
-        {L"[C]1250", true, L"C1250"}, {L"[P]", true, L"P"},   {L"[]1250", true, L"1250"},
-        {L"xAB]CD", true, L"ABCD"},   {L"C1250", false, L""}, {L"]1250", false, L""},
+        {L"[C]1250", true, L"C1250"},
+        {L"[P]", true, L"P"},
+        {L"[]1250", true, L"1250"},
+        {L"xAB]CD", true, L"ABCD"},
+        {L"C1250", false, L""},
+        {L"]1250", false, L""},
         {L"", false, L""},
     };
     for (const Case& c : cases) {

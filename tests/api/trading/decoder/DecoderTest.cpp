@@ -20,15 +20,11 @@ TEST(ReplyScans, FindSeparator) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {L"a~:~b", 0, 5, 1},
-        {L"a~:~b", 1, 5, 1},
-        {L"a~:~b", 2, 5, -1},
-        {L"~~:~", 0, 4, 1},       // a tilde before the separator is passed over
-        {L"a~:~", 0, 3, -1},      // the separator would run past the length
-        {L"~:", 0, 2, -1},
-        {L"", 0, 0, -1},
-        {L"~:~~:~", 1, 6, 3},
-        {L"a~:~b", -1, 5, -1},
+        {L"a~:~b", 0, 5, 1},  {L"a~:~b", 1, 5, 1},
+        {L"a~:~b", 2, 5, -1}, {L"~~:~", 0, 4, 1},  // a tilde before the separator is passed over
+        {L"a~:~", 0, 3, -1},                       // the separator would run past the length
+        {L"~:", 0, 2, -1},    {L"", 0, 0, -1},
+        {L"~:~~:~", 1, 6, 3}, {L"a~:~b", -1, 5, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Hub::findSeparator(c.text.data(), c.start, c.length), c.expected)
@@ -45,7 +41,7 @@ TEST(ReplyScans, FindBar) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {L"a|b", 0, 3, 1}, {L"a|b", 1, 3, 1}, {L"a|b", 2, 3, -1}, {L"|", 0, 1, 0},
+        {L"a|b", 0, 3, 1}, {L"a|b", 1, 3, 1}, {L"a|b", 2, 3, -1},  {L"|", 0, 1, 0},
         {L"a|", 0, 1, -1}, {L"", 0, 0, -1},   {L"a|b", -1, 3, -1},
     };
     for (const Case& c : cases) {
@@ -67,8 +63,7 @@ TEST(ReplyCutting, EmptyTextIsOneEmptyField) {
 }
 
 TEST(ReplyCutting, TrailingSeparatorEndsWithAnEmptyField) {
-    EXPECT_EQ(Decode<std::wstring>(224, L"ESZ26~:~"),
-              (std::vector<std::wstring>{L"ESZ26", L""}));
+    EXPECT_EQ(Decode<std::wstring>(224, L"ESZ26~:~"), (std::vector<std::wstring>{L"ESZ26", L""}));
     const auto spreads = Decode<entity::FFGetSpreadResponse>(226, L"ESZ26~:~");
     ASSERT_EQ(spreads.size(), 1u);
     EXPECT_EQ(spreads[0].contractCode, L"ESZ26");
@@ -135,8 +130,8 @@ TEST(ReplyDelivery, ListFormNeverCallsWithoutAnAcceptedRecord) {
     // Every stop order rejected for its comparison field.
     std::wstring rejected;
     for (int i = 0; i < 2; ++i) {
-        rejected += Reply({L"S1", L"ACC", L"HSIZ6", L"25000", L"=", L"L", L"SO", L"HSIZ6",
-                           L"25010", L"1", L"1", L"me", L"0"}) +
+        rejected += Reply({L"S1", L"ACC", L"HSIZ6", L"25000", L"=", L"L", L"SO", L"HSIZ6", L"25010",
+                           L"1", L"1", L"me", L"0"}) +
                     L"~:~";
     }
     hub.decode<entity::RecoverStopOrders_AHFTResponse>(243, rejected, count);
