@@ -23,8 +23,8 @@ if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
     -DCMAKE_C_FLAGS="$fuzz_flags" -DCMAKE_CXX_FLAGS="$fuzz_flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
-  cmake --build build/fuzz --target KVXFrameFuzzer KVXLoaderFuzzer
-  for pair in KVXFrameFuzzer:frame KVXLoaderFuzzer:loader; do
+  cmake --build build/fuzz --target KVXFrameFuzzer KVXLoaderFuzzer ReplyDecoderFuzzer
+  for pair in KVXFrameFuzzer:frame KVXLoaderFuzzer:loader ReplyDecoderFuzzer:reply; do
     fuzzer=${pair%%:*}
     corpus=${pair#*:}
     run="build/fuzz/run/$corpus"
