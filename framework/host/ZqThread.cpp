@@ -180,7 +180,7 @@ private:
                     const auto period = static_cast<std::uint64_t>(m_period);
                     due += period;
                     const std::uint64_t after = ClockNowMs();
-                    if (due <= after) due += ((after - due) / period + 1) * period;
+                    if (due < after) due += ((after - due) / period + 1) * period;
                 }
                 continue;
             }

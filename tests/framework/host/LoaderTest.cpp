@@ -390,6 +390,7 @@ TEST_F(LoaderTest, OneTemplatePerProcess) {
 // Template events: records what reaches the rules.
 class Events : public IAppTemplateEvent {
 public:
+    virtual ~Events() = default;
     explicit Events(Journal* journal, int init = 0) : m_journal(journal), m_init(init) {}
     int OnInitialized() override {
         m_journal->Add("OnInitialized");

@@ -31,6 +31,7 @@ protected:
 // creator hands out an object whose one reference is the caller's.
 TEST_F(SyncObjectsTest, FoundationCreatorsHandOutOneReference) {
     struct NeverHolds : IZqCondVarPredicate {
+        virtual ~NeverHolds() = default;
         bool Check() override { return false; }
         void OnWaitResult(int) override {}
     } predicate;
@@ -262,6 +263,7 @@ TEST_F(SyncObjectsTest, ReaderWriterLockSharesReadersAndExcludesWriters) {
 
 TEST_F(SyncObjectsTest, ConditionVariableWaitsForItsPredicate) {
     struct Flag : IZqCondVarPredicate {
+        virtual ~Flag() = default;
         bool Check() override { return ready.load(); }
         void OnWaitResult(int code) override { results.push_back(code); }
         std::atomic<bool> ready{false};
@@ -387,8 +389,11 @@ TEST_F(FileObjectTest, ConcurrentWritesDoNotInterleave) {
     first.join();
     second.join();
     file->Close();
-    std::ifstream in(path, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), {});
+    std::string content(200 * 4096, '\0');
+    FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    content.resize(std::fread(content.data(), 1, content.size(), in));
+    std::fclose(in);
     ASSERT_EQ(content.size(), 100u * 4096);
     for (std::size_t block = 0; block < 100; ++block) {
         const std::string chunk = content.substr(block * 4096, 4096);

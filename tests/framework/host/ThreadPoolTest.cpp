@@ -38,6 +38,7 @@ private:
 
 class Handler : public IZqThreadPoolHandler {
 public:
+    virtual ~Handler() = default;
     explicit Handler(Journal* journal) : m_journal(journal) {}
     int OnThreadStart(void** context) override {
         *context = this;
@@ -137,30 +138,32 @@ TEST_F(ThreadPoolTest, StartSettingsAreCheckedAndBounded) {
 TEST_F(ThreadPoolTest, GrowsToItsMaximumThenQueuesAndHandsOver) {
     auto pool = NewPool();
     ASSERT_EQ(pool->Start(&handler, 0, 1, 1, 3, 0, 600), 0);
-    Gate hold;
-    for (int n = 1; n <= 3; ++n) ASSERT_EQ(Post(pool.Get(), n, &hold), 0);
+    Gate hold[3];
+    for (int n = 1; n <= 3; ++n) ASSERT_EQ(Post(pool.Get(), n, &hold[n - 1]), 0);
     for (int n = 1; n <= 3; ++n) ASSERT_TRUE(journal.WaitFor("run " + std::to_string(n)));
     Stat s = StatOf(pool.Get());
     EXPECT_EQ(s.all, 3u);
     EXPECT_EQ(s.busy, 3u);
-    // At the maximum: the next tasks wait, oldest first.
+    // At the maximum: the next tasks wait.
     ASSERT_EQ(Post(pool.Get(), 4), 0);
     ASSERT_EQ(Post(pool.Get(), 5), 0);
     s = StatOf(pool.Get());
     EXPECT_EQ(s.all, 3u);
     EXPECT_EQ(s.pending, 2u);
     EXPECT_EQ(journal.Count("run 4"), 0u);
-    hold.Open();
+    // The one worker let go takes the waiting tasks, oldest first.
+    hold[0].Open();
     ASSERT_TRUE(journal.WaitFor("done 5 ok"));
+    const auto lines = journal.Lines();
+    const std::vector<std::string> tail(lines.end() - 5, lines.end());
+    EXPECT_EQ(tail,
+              std::vector<std::string>({"done 1 ok", "run 4", "done 4 ok", "run 5", "done 5 ok"}));
+    hold[1].Open();
+    hold[2].Open();
     ASSERT_TRUE(WaitForStat(pool.Get(), [](const Stat& st) { return st.busy == 0; }));
     s = StatOf(pool.Get());
     EXPECT_EQ(s.all, 3u);
     EXPECT_EQ(s.pending, 0u);
-    const auto lines = journal.Lines();
-    const auto at = [&](const std::string& line) {
-        return std::find(lines.begin(), lines.end(), line) - lines.begin();
-    };
-    EXPECT_LT(at("run 4"), at("run 5"));
     EXPECT_EQ(pool->Stop(false), 0);
     EXPECT_EQ(handler.started.load(), 3);
     EXPECT_EQ(handler.stopped.load(), 3);

@@ -17,6 +17,7 @@ using test::ManualClock;
 
 class Worker : public IZqThreadHandler {
 public:
+    virtual ~Worker() = default;
     explicit Worker(int startResult, void* storedContext)
         : m_startResult(startResult), m_stored(storedContext) {}
     int OnThreadStart(void** context) override {
@@ -90,6 +91,7 @@ TEST(ZqThreadTest, TerminatingStopReportsAThreadThatDoesNotEnd) {
 
 class Ticks : public IZqTimerHandler {
 public:
+    virtual ~Ticks() = default;
     explicit Ticks(ManualClock* clock) : m_clock(clock) {}
     int OnTimer(int) override {
         journal.Add(std::to_string(m_clock->ms.load()));
