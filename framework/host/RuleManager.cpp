@@ -9,7 +9,16 @@ RuleManager::RuleManager(bool processMode, int, IFoundation* host)
     if (m_host != nullptr) m_host->CreateLogger("pfx", &m_logger);
 }
 
-RuleManager::~RuleManager() = default;
+// Rules that never reached OnClosed (a failed initialisation) still give
+// their libraries back, after their objects.
+RuleManager::~RuleManager() {
+    std::vector<void*> modules;
+    for (auto rule = m_rules.rbegin(); rule != m_rules.rend(); ++rule) {
+        modules.push_back(rule->module);
+    }
+    m_rules.clear();
+    for (void* module : modules) m_host->FreeComponentLibrary(module);
+}
 
 int RuleManager::AddRule(const char* id, const char* name, const char* file,
                          ZqSharedPtrT<IZqContext> setting) {

@@ -15,7 +15,8 @@ namespace qmx::tbx {
 
 class RuleManager : public IAppTemplateEvent {
 public:
-    // host is not owned and must outlive the rule manager.
+    // host is not owned and must outlive the rule manager. Destruction frees
+    // the libraries of rules still held.
     RuleManager(bool processMode, int reserved, IFoundation* host);
     virtual ~RuleManager();
     RuleManager(const RuleManager&) = delete;

@@ -199,6 +199,7 @@ public:
 
     int Post(IZqThreadPoolTask* task, std::uint32_t timeoutMs) override {
         if (task == nullptr) return kZqErrInvalidArg;
+        if (!m_running.load()) return kZqErrWrongKind;
         ZqSharedPtrT<IZqThreadPoolTask> held(task);
         if (timeoutMs == 0) {
             for (;;) {

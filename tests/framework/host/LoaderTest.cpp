@@ -329,8 +329,11 @@ TEST_F(LoaderTest, ConfigurationFailuresAndTheirLines) {
         EXPECT_EQ(loader->Execute(), kZqErrInvalidArg);
         EXPECT_EQ(loader->Close(), kZqErrInvalidArg);
         loader = ZqSharedPtrT<ILoader>();
-        EXPECT_FALSE(Loaded("libZqTestNoEntry.so"));
-        EXPECT_FALSE(Loaded("libZqTestRuleNoObject.so"));
+        // No rule library stays loaded, also those loaded before the failure.
+        for (const char* file :
+             {"libZqTestRule.so", "libZqTestNoEntry.so", "libZqTestRuleNoObject.so"}) {
+            EXPECT_FALSE(Loaded(file)) << file;
+        }
         g_journal = &journal;
     }
 }
