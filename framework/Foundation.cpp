@@ -2,6 +2,7 @@
 #include "framework/Foundation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "framework/ConsoleLogger.h"
+#include "framework/FoundationExtensions.h"
 #include "framework/ILogger.h"
 #include "framework/ZqPlatform.h"
 #include "framework/ZqValueObjects.h"
@@ -31,7 +33,25 @@ bool IsPlainFileName(const char* file) {
     return true;
 }
 
+std::atomic<const ZqFoundationExtensions*> g_extensions{nullptr};
+
+// Calls an installed creator, or answers kZqErrNotImplemented without one.
+template <typename Fn, typename... Args>
+int Extend(Fn ZqFoundationExtensions::*creator, Args... args) {
+    const ZqFoundationExtensions* table = g_extensions.load(std::memory_order_acquire);
+    if (table == nullptr || table->*creator == nullptr) return kZqErrNotImplemented;
+    return (table->*creator)(args...);
+}
+
 }  // namespace
+
+void ZqInstallFoundationExtensions(const ZqFoundationExtensions* extensions) {
+    g_extensions.store(extensions, std::memory_order_release);
+}
+
+const ZqFoundationExtensions* ZqGetFoundationExtensions() {
+    return g_extensions.load(std::memory_order_acquire);
+}
 
 class FoundationImpl : public ZqSharedObjectImplT<IFoundation> {
 public:
@@ -89,22 +109,47 @@ public:
         return CreateCollectionForwardListObject(out);
     }
 
-    // Operating-system objects, threads and the loader are not offered yet.
-    int CreateZqMutex(IZqMutex**, bool) override { return kZqErrNotImplemented; }
-    int CreateZqFile(IZqFile**) override { return kZqErrNotImplemented; }
-    int CreateZqEvent(bool, bool, IZqEvent**) override { return kZqErrNotImplemented; }
-    int CreateZqCondVar(IZqCondVarPredicate*, IZqCondVar**) override {
-        return kZqErrNotImplemented;
+    // Operating-system objects, threads and the loader come from the host
+    // facilities when the binary links them.
+    int CreateZqMutex(IZqMutex** out, bool flag) override {
+        return Extend(&ZqFoundationExtensions::createMutex, flag, out);
     }
-    int CreateZqTimer(IZqTimer**) override { return kZqErrNotImplemented; }
-    int CreateZqRWLock(IZqRWLock**) override { return kZqErrNotImplemented; }
-    int CreateZqSemaphore(int, IZqSemaphore**) override { return kZqErrNotImplemented; }
-    int CreateZqThreadPool(IZqThreadPool**) override { return kZqErrNotImplemented; }
-    int CreateZqIncInteger(IZqIncInteger**) override { return kZqErrNotImplemented; }
-    int CreateZqBroadCast(IZqBroadCast**) override { return kZqErrNotImplemented; }
-    int CreateZqSychronizedObject(IZqSychronizedObject**) override { return kZqErrNotImplemented; }
-    int CreateLoader(ILoader**) override { return kZqErrNotImplemented; }
-    int CreateZqThread(IZqThread**) override { return kZqErrNotImplemented; }
+    int CreateZqFile(IZqFile** out) override {
+        return Extend(&ZqFoundationExtensions::createFile, out);
+    }
+    int CreateZqEvent(bool manualReset, bool initiallySet, IZqEvent** out) override {
+        return Extend(&ZqFoundationExtensions::createEvent, manualReset, initiallySet, out);
+    }
+    int CreateZqCondVar(IZqCondVarPredicate* predicate, IZqCondVar** out) override {
+        return Extend(&ZqFoundationExtensions::createCondVar, predicate, out);
+    }
+    int CreateZqTimer(IZqTimer** out) override {
+        return Extend(&ZqFoundationExtensions::createTimer, out);
+    }
+    int CreateZqRWLock(IZqRWLock** out) override {
+        return Extend(&ZqFoundationExtensions::createRWLock, out);
+    }
+    int CreateZqSemaphore(int count, IZqSemaphore** out) override {
+        return Extend(&ZqFoundationExtensions::createSemaphore, count, out);
+    }
+    int CreateZqThreadPool(IZqThreadPool** out) override {
+        return Extend(&ZqFoundationExtensions::createThreadPool, out);
+    }
+    int CreateZqIncInteger(IZqIncInteger** out) override {
+        return Extend(&ZqFoundationExtensions::createIncInteger, out);
+    }
+    int CreateZqBroadCast(IZqBroadCast** out) override {
+        return Extend(&ZqFoundationExtensions::createBroadCast, out);
+    }
+    int CreateZqSychronizedObject(IZqSychronizedObject** out) override {
+        return Extend(&ZqFoundationExtensions::createSychronizedObject, out);
+    }
+    int CreateLoader(ILoader** out) override {
+        return Extend(&ZqFoundationExtensions::createLoader, static_cast<IFoundation*>(this), out);
+    }
+    int CreateZqThread(IZqThread** out) override {
+        return Extend(&ZqFoundationExtensions::createThread, out);
+    }
 
     int CreateLogger(const char* name, exl::ILogger** out) override {
         if (m_loggerSource != nullptr) return m_loggerSource->CreateLogger(name, out);
@@ -256,8 +301,8 @@ int ZqQueryFoundationFactory(IFoundationFactory** out) {
     return 0;
 }
 
-int ZqQueryOptionCollection(IOptionCollection**) {
-    return kZqErrNotImplemented;
+int ZqQueryOptionCollection(IOptionCollection** out) {
+    return Extend(&ZqFoundationExtensions::queryOptionCollection, out);
 }
 
 }  // namespace qmx::tbx

@@ -88,7 +88,8 @@ TEST_F(FoundationTest, FactoryAndReservedOperations) {
     EXPECT_EQ(test::RefCount(m_foundation.Get()), 1);
 }
 
-TEST_F(FoundationTest, ObjectsOfLaterPartsAreNotOfferedYet) {
+// This program links only the core: the host facilities are not offered.
+TEST_F(FoundationTest, HostFacilitiesAreNotOfferedWithoutTheirTarget) {
     void* out = nullptr;
     const std::function<int()> calls[] = {
         [&] { return m_foundation->CreateZqMutex(reinterpret_cast<IZqMutex**>(&out), false); },
