@@ -55,10 +55,6 @@ private:
     ObjectListImpl() = default;
 };
 
-// The list type of an element interface: ObjectList<IContract>.
-template <typename T>
-using ObjectList = IObjectList<qmx::ZqSharedPtrT<T>>;
-
 template <typename T>
 qmx::ZqSharedPtrT<ObjectList<T>> CreateObjectList() {
     return ObjectListImpl<qmx::ZqSharedPtrT<T>>::Create();

@@ -27,4 +27,8 @@ protected:
     ~IObjectList() = default;
 };
 
+// The list type of an element interface: ObjectList<IContract>.
+template <typename T>
+using ObjectList = IObjectList<qmx::ZqSharedPtrT<T>>;
+
 }  // namespace dorvane::vexa::api
