@@ -20,17 +20,20 @@ bool IsAnswerFlagLetter(std::wstring_view text) {
 }
 
 std::wstring DropLast(std::wstring_view text, std::size_t count) {
-    return std::wstring(text.size() > count ? text.substr(0, text.size() - count) : std::wstring_view());
+    return std::wstring(text.size() > count ? text.substr(0, text.size() - count)
+                                            : std::wstring_view());
 }
 
 }  // namespace
 
-qmx::ZqSharedPtrT<api::IAccount> AccountImpl::Create(std::shared_ptr<AccountInfo> record, bool local) {
+qmx::ZqSharedPtrT<api::IAccount> AccountImpl::Create(std::shared_ptr<AccountInfo> record,
+                                                     bool local) {
     return qmx::ZqSharedPtrT<api::IAccount>(new AccountImpl(std::move(record), local));
 }
 
 AccountImpl::AccountImpl(std::shared_ptr<AccountInfo> record, bool local)
-    : m_record(record ? std::move(record) : std::make_shared<AccountInfo>()), m_local(local ? 1 : 0) {}
+    : m_record(record ? std::move(record) : std::make_shared<AccountInfo>()),
+      m_local(local ? 1 : 0) {}
 
 OptionalText AccountImpl::Text(std::size_t field, std::wstring AccountInfo::*member) const {
     std::wstring copy;
@@ -41,17 +44,37 @@ OptionalText AccountImpl::Text(std::size_t field, std::wstring AccountInfo::*mem
     return m_texts.Keep(field, std::move(copy));
 }
 
-OptionalText AccountImpl::getLocalCode() const { return Text(0, &AccountInfo::localCode); }
-OptionalText AccountImpl::getAccountName() const { return Text(1, &AccountInfo::detail1); }
-OptionalText AccountImpl::getAeCode() const { return Text(2, &AccountInfo::detail2); }
-OptionalText AccountImpl::getForeignCode() const { return Text(3, &AccountInfo::foreignCode); }
-OptionalText AccountImpl::getStatusLetter() const { return Text(4, &AccountInfo::state); }
-OptionalText AccountImpl::getForeignType() const { return Text(5, &AccountInfo::foreignState); }
-OptionalText AccountImpl::getDoneOrderSecondText() const { return Text(6, &AccountInfo::notifyContact); }
-OptionalText AccountImpl::getTelephone() const { return Text(7, &AccountInfo::telephone); }
-OptionalText AccountImpl::getClientName() const { return Text(8, &AccountInfo::linkedDetail); }
+OptionalText AccountImpl::getLocalCode() const {
+    return Text(0, &AccountInfo::localCode);
+}
+OptionalText AccountImpl::getAccountName() const {
+    return Text(1, &AccountInfo::detail1);
+}
+OptionalText AccountImpl::getAeCode() const {
+    return Text(2, &AccountInfo::detail2);
+}
+OptionalText AccountImpl::getForeignCode() const {
+    return Text(3, &AccountInfo::foreignCode);
+}
+OptionalText AccountImpl::getStatusLetter() const {
+    return Text(4, &AccountInfo::state);
+}
+OptionalText AccountImpl::getForeignType() const {
+    return Text(5, &AccountInfo::foreignState);
+}
+OptionalText AccountImpl::getDoneOrderSecondText() const {
+    return Text(6, &AccountInfo::notifyContact);
+}
+OptionalText AccountImpl::getTelephone() const {
+    return Text(7, &AccountInfo::telephone);
+}
+OptionalText AccountImpl::getClientName() const {
+    return Text(8, &AccountInfo::linkedDetail);
+}
 
-OptionalValue<std::uint8_t> AccountImpl::isLocal() const { return api::PresentValue(m_local); }
+OptionalValue<std::uint8_t> AccountImpl::isLocal() const {
+    return api::PresentValue(m_local);
+}
 
 OptionalValue<std::uint8_t> AccountImpl::getAnswerFlag() const {
     RecordReadLock lock(m_record->lock);
@@ -68,17 +91,39 @@ AccountProfile AccountProfileImpl::Read() const {
     return *m_profile;
 }
 
-std::int32_t AccountProfileImpl::getUserType() const { return Read().userType; }
-std::uint8_t AccountProfileImpl::getUserTypeFlag() const { return Read().userTypeFlag ? 1 : 0; }
-std::uint8_t AccountProfileImpl::getPermission1() const { return Read().permission1 ? 1 : 0; }
-std::uint8_t AccountProfileImpl::getPermission2() const { return Read().permission2 ? 1 : 0; }
-std::uint8_t AccountProfileImpl::getPermission3() const { return Read().permission3 ? 1 : 0; }
-std::uint8_t AccountProfileImpl::getPermission4() const { return Read().permission4 ? 1 : 0; }
-std::uint8_t AccountProfileImpl::getPermission5() const { return Read().permission5 ? 1 : 0; }
-std::uint8_t AccountProfileImpl::getFixedFlag() const { return Read().reservedFlag != 0 ? 1 : 0; }
-std::uint8_t AccountProfileImpl::isSupervisor() const { return Read().supervisor ? 1 : 0; }
-std::int32_t AccountProfileImpl::getMaxDContract() const { return Read().maxOrderQuantity; }
-std::int32_t AccountProfileImpl::getPermissionValue() const { return Read().permissionLevel; }
+std::int32_t AccountProfileImpl::getUserType() const {
+    return Read().userType;
+}
+std::uint8_t AccountProfileImpl::getUserTypeFlag() const {
+    return Read().userTypeFlag ? 1 : 0;
+}
+std::uint8_t AccountProfileImpl::getPermission1() const {
+    return Read().permission1 ? 1 : 0;
+}
+std::uint8_t AccountProfileImpl::getPermission2() const {
+    return Read().permission2 ? 1 : 0;
+}
+std::uint8_t AccountProfileImpl::getPermission3() const {
+    return Read().permission3 ? 1 : 0;
+}
+std::uint8_t AccountProfileImpl::getPermission4() const {
+    return Read().permission4 ? 1 : 0;
+}
+std::uint8_t AccountProfileImpl::getPermission5() const {
+    return Read().permission5 ? 1 : 0;
+}
+std::uint8_t AccountProfileImpl::getFixedFlag() const {
+    return Read().reservedFlag != 0 ? 1 : 0;
+}
+std::uint8_t AccountProfileImpl::isSupervisor() const {
+    return Read().supervisor ? 1 : 0;
+}
+std::int32_t AccountProfileImpl::getMaxDContract() const {
+    return Read().maxOrderQuantity;
+}
+std::int32_t AccountProfileImpl::getPermissionValue() const {
+    return Read().permissionLevel;
+}
 
 void FillLocalAccount(AccountInfo& record, std::wstring_view value1, std::wstring_view value2,
                       std::wstring_view value3, std::wstring_view foreignCode) {

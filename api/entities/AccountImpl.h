@@ -16,7 +16,8 @@ namespace dorvane::vexa::frontend {
 class AccountImpl final : public qmx::ZqSharedObjectImplT<api::IAccount> {
 public:
     // Null record: an account whose texts are all empty.
-    static qmx::ZqSharedPtrT<api::IAccount> Create(std::shared_ptr<api::entity::AccountInfo> record, bool local);
+    static qmx::ZqSharedPtrT<api::IAccount> Create(std::shared_ptr<api::entity::AccountInfo> record,
+                                                   bool local);
 
     OptionalText getLocalCode() const override;
     OptionalText getAccountName() const override;
@@ -46,7 +47,8 @@ public:
     // Keeps the address of the store's profile block; the block must outlive
     // the object (it lives as long as the agent). A null block reads as the
     // initial profile.
-    static qmx::ZqSharedPtrT<api::IAccountProfile> Create(const api::entity::AccountProfile* profile);
+    static qmx::ZqSharedPtrT<api::IAccountProfile> Create(
+        const api::entity::AccountProfile* profile);
 
     std::int32_t getUserType() const override;
     std::uint8_t getUserTypeFlag() const override;
@@ -73,17 +75,20 @@ private:
 
 // A local account from the "GetAcct" row (values 1 to 3); `foreignCode` is the
 // foreign account the store derived from the local code, or empty.
-void FillLocalAccount(api::entity::AccountInfo& record, std::wstring_view value1, std::wstring_view value2,
-                      std::wstring_view value3, std::wstring_view foreignCode);
+void FillLocalAccount(api::entity::AccountInfo& record, std::wstring_view value1,
+                      std::wstring_view value2, std::wstring_view value3,
+                      std::wstring_view foreignCode);
 // A foreign account from the "FFGetAcct" row (values 1 to 4).
-void FillForeignAccount(api::entity::AccountInfo& record, std::wstring_view value1, std::wstring_view value2,
-                        std::wstring_view value3, std::wstring_view value4);
+void FillForeignAccount(api::entity::AccountInfo& record, std::wstring_view value1,
+                        std::wstring_view value2, std::wstring_view value3,
+                        std::wstring_view value4);
 
 // The first record of the "GetUserType" answer; used only when it is exactly
 // three characters and begins with "0", "1" or "2". Returns whether it was used.
 bool ApplyUserTypeAnswer(api::entity::AccountProfile& profile, std::wstring_view firstRecord);
 // Values 1 to 6 of the "GetPermission" answer.
-void ApplyPermissionAnswer(api::entity::AccountProfile& profile, const std::wstring_view (&values)[6]);
+void ApplyPermissionAnswer(api::entity::AccountProfile& profile,
+                           const std::wstring_view (&values)[6]);
 // The "CheckSupervisor" answer.
 void ApplySupervisorAnswer(api::entity::AccountProfile& profile, std::wstring_view answer);
 // The number of "GetMaxDContract"; 0 (also for a failed call) is stored as 5.

@@ -28,7 +28,9 @@ constexpr FixedStep kFixedPriceSteps[] = {
 constexpr double kStockFutureStep = 0.01;
 constexpr double kLocalStep = 1.0;
 
-bool IsOption(char type) { return type == 'C' || type == 'P'; }
+bool IsOption(char type) {
+    return type == 'C' || type == 'P';
+}
 
 }  // namespace
 
@@ -41,7 +43,8 @@ std::optional<double> FixedPriceStep(std::wstring_view productCode) {
 
 std::optional<double> StrikeOfText(std::wstring_view strikeText) {
     if (strikeText.empty()) return std::nullopt;
-    if (strikeText.size() >= 3 && strikeText[0] == L'0' && strikeText[1] != L'.') strikeText.remove_prefix(1);
+    if (strikeText.size() >= 3 && strikeText[0] == L'0' && strikeText[1] != L'.')
+        strikeText.remove_prefix(1);
     return api::ParseDoubleText(strikeText);
 }
 
@@ -82,7 +85,8 @@ ExchangeImpl::ExchangeImpl(std::shared_ptr<ExchangeInfo> record)
         RecordReadLock lock(m_record->lock);
         orderTypes = m_record->orderTypes;
     }
-    for (auto& orderType : orderTypes) m_orderTypes->append(OrderTypeImpl::Create(std::move(orderType)));
+    for (auto& orderType : orderTypes)
+        m_orderTypes->append(OrderTypeImpl::Create(std::move(orderType)));
 }
 
 OptionalText ExchangeImpl::getCode() const {
@@ -215,12 +219,24 @@ int ContractImpl::getCommodity(qmx::ZqSharedPtrT<api::ICommodity>* out) const {
     return 0;
 }
 
-OptionalText ContractImpl::getCode() const { return Text(kCodeText, &ContractInfo::code); }
-OptionalText ContractImpl::getExchangeCode() const { return Text(kExchangeText, &ContractInfo::exchangeCode); }
-OptionalText ContractImpl::getProductCode() const { return Text(kProductText, &ContractInfo::commodityCode); }
-char ContractImpl::getType() const { return Read(&ContractInfo::type); }
-OptionalValue<std::int32_t> ContractImpl::getMonth() const { return api::PresentValue(Read(&ContractInfo::month)); }
-OptionalValue<std::int32_t> ContractImpl::getYear() const { return api::PresentValue(Read(&ContractInfo::year)); }
+OptionalText ContractImpl::getCode() const {
+    return Text(kCodeText, &ContractInfo::code);
+}
+OptionalText ContractImpl::getExchangeCode() const {
+    return Text(kExchangeText, &ContractInfo::exchangeCode);
+}
+OptionalText ContractImpl::getProductCode() const {
+    return Text(kProductText, &ContractInfo::commodityCode);
+}
+char ContractImpl::getType() const {
+    return Read(&ContractInfo::type);
+}
+OptionalValue<std::int32_t> ContractImpl::getMonth() const {
+    return api::PresentValue(Read(&ContractInfo::month));
+}
+OptionalValue<std::int32_t> ContractImpl::getYear() const {
+    return api::PresentValue(Read(&ContractInfo::year));
+}
 
 OptionalValue<std::int32_t> ContractImpl::getSecondMonth() const {
     return api::PresentValue(Read(&ContractInfo::secondMonth));
@@ -235,7 +251,9 @@ OptionalValue<bool> ContractImpl::getIsLocal() const {
     return m_commodity->getIsLocal();
 }
 
-OptionalValue<bool> ContractImpl::getIsWSeries() const { return FromOptional(Read(&ContractInfo::weekly)); }
+OptionalValue<bool> ContractImpl::getIsWSeries() const {
+    return FromOptional(Read(&ContractInfo::weekly));
+}
 
 OptionalText ContractImpl::getName(std::int32_t language) const {
     char type = 0;
@@ -263,15 +281,25 @@ OptionalText ContractImpl::getName(std::int32_t language) const {
     return m_texts.Keep(kNameText + LanguageIndex(language), std::move(name));
 }
 
-OptionalText ContractImpl::getStrikeText() const { return Text(kStrikeText, &ContractInfo::strike); }
+OptionalText ContractImpl::getStrikeText() const {
+    return Text(kStrikeText, &ContractInfo::strike);
+}
 
-OptionalValue<double> ContractImpl::getStrike() const { return FromOptional(StrikeOfText(Read(&ContractInfo::strike))); }
+OptionalValue<double> ContractImpl::getStrike() const {
+    return FromOptional(StrikeOfText(Read(&ContractInfo::strike)));
+}
 
-OptionalValue<double> ContractImpl::getValueA() const { return FromOptional(Read(&ContractInfo::settlementPrice)); }
+OptionalValue<double> ContractImpl::getValueA() const {
+    return FromOptional(Read(&ContractInfo::settlementPrice));
+}
 
-OptionalValue<bool> ContractImpl::getIsTradable() const { return api::PresentValue(Read(&ContractInfo::tradable)); }
+OptionalValue<bool> ContractImpl::getIsTradable() const {
+    return api::PresentValue(Read(&ContractInfo::tradable));
+}
 
-OptionalValue<bool> ContractImpl::getIsSpread() const { return api::PresentValue(Read(&ContractInfo::spread)); }
+OptionalValue<bool> ContractImpl::getIsSpread() const {
+    return api::PresentValue(Read(&ContractInfo::spread));
+}
 
 OptionalValue<bool> ContractImpl::getIsStockFuture() const {
     if (Read(&ContractInfo::type) != 'F' || !m_commodityRecord) return api::PresentValue(false);
@@ -304,7 +332,9 @@ OptionalValue<double> ContractImpl::getPriceStep() const {
     return api::PresentValue(getIsStockFuture().value ? kStockFutureStep : kLocalStep);
 }
 
-OptionalValue<double> ContractImpl::getValueB() const { return FromOptional(Read(&ContractInfo::secondPrice)); }
+OptionalValue<double> ContractImpl::getValueB() const {
+    return FromOptional(Read(&ContractInfo::secondPrice));
+}
 
 OptionalValue<std::int32_t> ContractImpl::getOptionNumber() const {
     char type = 0;
@@ -319,6 +349,8 @@ OptionalValue<std::int32_t> ContractImpl::getOptionNumber() const {
     return FromOptional(option->optionValue1);
 }
 
-OptionalValue<double> ContractImpl::getMarginValue() const { return FromOptional(Read(&ContractInfo::margin)); }
+OptionalValue<double> ContractImpl::getMarginValue() const {
+    return FromOptional(Read(&ContractInfo::margin));
+}
 
 }  // namespace dorvane::vexa::frontend

@@ -17,7 +17,8 @@ namespace dorvane::vexa::frontend {
 
 class OrderTypeImpl final : public qmx::ZqSharedObjectImplT<api::IOrderType> {
 public:
-    static qmx::ZqSharedPtrT<api::IOrderType> Create(std::shared_ptr<api::entity::OrderTypeInfo> record);
+    static qmx::ZqSharedPtrT<api::IOrderType> Create(
+        std::shared_ptr<api::entity::OrderTypeInfo> record);
 
     OptionalValue<std::int32_t> getId() const override;
     OptionalText getName(std::int32_t language) const override;
@@ -35,7 +36,8 @@ class ExchangeImpl final : public qmx::ZqSharedObjectImplT<api::IExchange> {
 public:
     using OrderTypeList = api::IObjectList<qmx::ZqSharedPtrT<api::IOrderType>>;
 
-    static qmx::ZqSharedPtrT<api::IExchange> Create(std::shared_ptr<api::entity::ExchangeInfo> record);
+    static qmx::ZqSharedPtrT<api::IExchange> Create(
+        std::shared_ptr<api::entity::ExchangeInfo> record);
 
     OptionalText getCode() const override;
     int getOrderTypes(qmx::ZqSharedPtrT<OrderTypeList>* out) const override;
@@ -52,7 +54,8 @@ private:
 
 class CommodityImpl final : public qmx::ZqSharedObjectImplT<api::ICommodity> {
 public:
-    static qmx::ZqSharedPtrT<api::ICommodity> Create(std::shared_ptr<api::entity::CommodityInfo> record);
+    static qmx::ZqSharedPtrT<api::ICommodity> Create(
+        std::shared_ptr<api::entity::CommodityInfo> record);
 
     OptionalText getProductCode() const override;
     int getExchange(qmx::ZqSharedPtrT<api::IExchange>* out) const override;
@@ -78,7 +81,8 @@ private:
 class ContractImpl final : public qmx::ZqSharedObjectImplT<api::IContract> {
 public:
     // Null record: a contract whose fields are all empty.
-    static qmx::ZqSharedPtrT<api::IContract> Create(std::shared_ptr<api::entity::ContractInfo> record);
+    static qmx::ZqSharedPtrT<api::IContract> Create(
+        std::shared_ptr<api::entity::ContractInfo> record);
 
     int getCommodity(qmx::ZqSharedPtrT<api::ICommodity>* out) const override;
     OptionalText getCode() const override;

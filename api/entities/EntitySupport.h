@@ -30,7 +30,9 @@ OptionalValue<To> FromOptionalAs(const std::optional<From>& value) {
 }
 
 // A text the object owns and never changes.
-inline OptionalText OwnText(const std::wstring& text) { return api::PresentValue(text.c_str()); }
+inline OptionalText OwnText(const std::wstring& text) {
+    return api::PresentValue(text.c_str());
+}
 
 // Texts read from a shared record are copied into the object before a pointer
 // is handed out, so the pointer never points into a record that the store may
@@ -70,9 +72,12 @@ inline std::size_t LanguageIndex(std::int32_t language) {
 template <typename Record>
 const std::wstring& NameOf(const Record& record, std::int32_t language) {
     switch (LanguageIndex(language)) {
-        case 1: return record.nameSimplified;
-        case 2: return record.nameTraditional;
-        default: return record.name;
+        case 1:
+            return record.nameSimplified;
+        case 2:
+            return record.nameTraditional;
+        default:
+            return record.name;
     }
 }
 

@@ -14,11 +14,13 @@
 
 namespace dorvane::vexa::frontend {
 
-class MarketDataPriceDetailImpl final : public qmx::ZqSharedObjectImplT<api::IMarketDataPriceDetail> {
+class MarketDataPriceDetailImpl final
+    : public qmx::ZqSharedObjectImplT<api::IMarketDataPriceDetail> {
 public:
     // `snapshot` must be the caller's own copy, made under the price store's
     // lock; the object never changes afterwards. Null: an empty record.
-    static qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> Create(std::shared_ptr<api::entity::MarketDataPrice> snapshot);
+    static qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> Create(
+        std::shared_ptr<api::entity::MarketDataPrice> snapshot);
 
     OptionalValue<std::int32_t> getF004() const override { return FromOptional(m_price->f004); }
     OptionalValue<std::int32_t> getF005() const override { return FromOptional(m_price->f005); }
@@ -27,8 +29,12 @@ public:
     OptionalValue<double> getLowPrice() const override { return FromOptional(m_price->lowPrice); }
     OptionalValue<double> getBestBid() const override { return FromOptional(m_price->bestBid); }
     OptionalValue<double> getBestAsk() const override { return FromOptional(m_price->bestAsk); }
-    OptionalValue<std::int32_t> getTurnover() const override { return FromOptional(m_price->turnover); }
-    OptionalValue<double> getPreviousClose() const override { return FromOptional(m_price->previousClose); }
+    OptionalValue<std::int32_t> getTurnover() const override {
+        return FromOptional(m_price->turnover);
+    }
+    OptionalValue<double> getPreviousClose() const override {
+        return FromOptional(m_price->previousClose);
+    }
     OptionalValue<double> getLastPrice() const override { return FromOptional(m_price->lastPrice); }
     OptionalValue<bool> getBidIsAo() const override { return FromOptional(m_price->bidIsAo); }
     OptionalValue<bool> getAskIsAo() const override { return FromOptional(m_price->askIsAo); }
@@ -44,7 +50,9 @@ public:
     OptionalValue<double> getAskPrice(std::uint32_t level) const override;
     OptionalText getCode() const override { return OwnText(m_price->code); }
     OptionalText getF000Text() const override { return OwnText(m_price->f000Text); }
-    std::uint64_t getUpdateCount() const override { return static_cast<std::uint64_t>(m_price->updateCount); }
+    std::uint64_t getUpdateCount() const override {
+        return static_cast<std::uint64_t>(m_price->updateCount);
+    }
 
     ~MarketDataPriceDetailImpl() override = default;
 

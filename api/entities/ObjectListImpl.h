@@ -47,7 +47,9 @@ class ObjectListImpl<qmx::ZqSharedPtrT<T>> final
 public:
     using ListInterface = IObjectList<qmx::ZqSharedPtrT<T>>;
 
-    static qmx::ZqSharedPtrT<ListInterface> Create() { return qmx::ZqSharedPtrT<ListInterface>(new ObjectListImpl()); }
+    static qmx::ZqSharedPtrT<ListInterface> Create() {
+        return qmx::ZqSharedPtrT<ListInterface>(new ObjectListImpl());
+    }
 
     ~ObjectListImpl() override = default;
 

@@ -18,8 +18,8 @@ namespace dorvane::vexa::frontend {
 class OrderDetailImpl final : public qmx::ZqSharedObjectImplT<api::IOrderDetail> {
 public:
     // Null record: an order whose fields are all empty.
-    static qmx::ZqSharedPtrT<api::IOrderDetail> Create(std::shared_ptr<api::entity::OrderInfo> record,
-                                                       qmx::ZqSharedPtrT<api::IContract> contract);
+    static qmx::ZqSharedPtrT<api::IOrderDetail> Create(
+        std::shared_ptr<api::entity::OrderInfo> record, qmx::ZqSharedPtrT<api::IContract> contract);
 
     int getContract(qmx::ZqSharedPtrT<api::IContract>* out) const override;
     OptionalText getOrderNumber() const override;
@@ -54,11 +54,13 @@ public:
     ~OrderDetailImpl() override = default;
 
 private:
-    OrderDetailImpl(std::shared_ptr<api::entity::OrderInfo> record, qmx::ZqSharedPtrT<api::IContract> contract);
+    OrderDetailImpl(std::shared_ptr<api::entity::OrderInfo> record,
+                    qmx::ZqSharedPtrT<api::IContract> contract);
     template <typename T>
     T Read(T api::entity::OrderInfo::*member) const;
     OptionalText Text(std::size_t field, std::wstring api::entity::OrderInfo::*member) const;
-    OptionalValue<std::int32_t> Integer(std::optional<std::uint32_t> api::entity::OrderInfo::*member) const;
+    OptionalValue<std::int32_t> Integer(
+        std::optional<std::uint32_t> api::entity::OrderInfo::*member) const;
 
     std::shared_ptr<api::entity::OrderInfo> m_record;
     qmx::ZqSharedPtrT<api::IContract> m_contract;
@@ -68,8 +70,9 @@ private:
 // The name of an order type for a language: the auction order's fixed names
 // for id 3, else the name of the first entry with that id in the exchange of
 // the contract's commodity; absent when there is none.
-std::optional<std::wstring> OrderTypeName(const std::shared_ptr<api::entity::ContractInfo>& contract,
-                                          std::optional<std::int32_t> orderTypeId, std::int32_t language);
+std::optional<std::wstring> OrderTypeName(
+    const std::shared_ptr<api::entity::ContractInfo>& contract,
+    std::optional<std::int32_t> orderTypeId, std::int32_t language);
 
 // Sort kinds of the order view.
 enum class OrderSortKind : std::int32_t {
@@ -100,26 +103,38 @@ private:
 
 class StopOrderDetailImpl final : public qmx::ZqSharedObjectImplT<api::IStopOrderDetail> {
 public:
-    static qmx::ZqSharedPtrT<api::IStopOrderDetail> Create(const api::entity::RecoverStopOrders_AHFTResponse& record);
+    static qmx::ZqSharedPtrT<api::IStopOrderDetail> Create(
+        const api::entity::RecoverStopOrders_AHFTResponse& record);
 
     OptionalText getOrderNumber() const override { return OwnText(m_record.orderNumber); }
     OptionalText getAccount() const override { return OwnText(m_record.account); }
     OptionalText getTriggerContract() const override { return OwnText(m_record.triggerContract); }
     OptionalText getOrderContract() const override { return OwnText(m_record.orderContract); }
-    OptionalValue<double> getTriggerPrice() const override { return api::PresentValue(m_record.triggerPrice); }
+    OptionalValue<double> getTriggerPrice() const override {
+        return api::PresentValue(m_record.triggerPrice);
+    }
     std::int32_t getCompareDirection() const override { return m_record.compareDirection; }
     std::int32_t getCompareSide() const override { return m_record.compareSide; }
     OptionalText getStatus() const override { return OwnText(m_record.status); }
-    OptionalValue<double> getOrderPrice() const override { return api::PresentValue(m_record.orderPrice); }
-    OptionalValue<std::int32_t> getQuantity() const override { return api::PresentValue(m_record.quantity); }
-    OptionalValue<std::int32_t> getSide() const override { return api::PresentValue(m_record.side); }
+    OptionalValue<double> getOrderPrice() const override {
+        return api::PresentValue(m_record.orderPrice);
+    }
+    OptionalValue<std::int32_t> getQuantity() const override {
+        return api::PresentValue(m_record.quantity);
+    }
+    OptionalValue<std::int32_t> getSide() const override {
+        return api::PresentValue(m_record.side);
+    }
     OptionalText getInputBy() const override { return OwnText(m_record.inputBy); }
-    OptionalValue<std::int32_t> getLastInteger() const override { return api::PresentValue(m_record.lastInteger); }
+    OptionalValue<std::int32_t> getLastInteger() const override {
+        return api::PresentValue(m_record.lastInteger);
+    }
 
     ~StopOrderDetailImpl() override = default;
 
 private:
-    explicit StopOrderDetailImpl(const api::entity::RecoverStopOrders_AHFTResponse& record) : m_record(record) {}
+    explicit StopOrderDetailImpl(const api::entity::RecoverStopOrders_AHFTResponse& record)
+        : m_record(record) {}
 
     const api::entity::RecoverStopOrders_AHFTResponse m_record;
 };

@@ -11,16 +11,18 @@ using api::entity::TradePositionInfo;
 
 qmx::ZqSharedPtrT<api::IPosition> PositionImpl::Create(std::shared_ptr<PositionInfo> record,
                                                        qmx::ZqSharedPtrT<api::IContract> contract) {
-    return qmx::ZqSharedPtrT<api::IPosition>(new PositionImpl(std::move(record), std::move(contract), {}));
+    return qmx::ZqSharedPtrT<api::IPosition>(
+        new PositionImpl(std::move(record), std::move(contract), {}));
 }
 
 qmx::ZqSharedPtrT<api::IPosition> PositionImpl::Create(std::shared_ptr<PositionInfo> record,
                                                        std::wstring displayCode) {
-    return qmx::ZqSharedPtrT<api::IPosition>(new PositionImpl(std::move(record), {}, std::move(displayCode)));
+    return qmx::ZqSharedPtrT<api::IPosition>(
+        new PositionImpl(std::move(record), {}, std::move(displayCode)));
 }
 
-PositionImpl::PositionImpl(std::shared_ptr<PositionInfo> record, qmx::ZqSharedPtrT<api::IContract> contract,
-                           std::wstring displayCode)
+PositionImpl::PositionImpl(std::shared_ptr<PositionInfo> record,
+                           qmx::ZqSharedPtrT<api::IContract> contract, std::wstring displayCode)
     : m_record(record ? std::move(record) : std::make_shared<PositionInfo>()),
       m_contract(std::move(contract)),
       m_displayCode(std::move(displayCode)) {
@@ -85,9 +87,13 @@ OptionalText PositionImpl::getStrikeText() const {
     return m_contract ? m_contract->getStrikeText() : OwnText(m_record->strike);
 }
 
-OptionalText PositionImpl::getMonth() const { return OwnText(m_contract ? m_monthText : m_record->month); }
+OptionalText PositionImpl::getMonth() const {
+    return OwnText(m_contract ? m_monthText : m_record->month);
+}
 
-OptionalText PositionImpl::getYear() const { return OwnText(m_contract ? m_yearText : m_record->year); }
+OptionalText PositionImpl::getYear() const {
+    return OwnText(m_contract ? m_yearText : m_record->year);
+}
 
 OptionalText PositionImpl::getDisplayCode() const {
     return m_displayCode.empty() ? getContractCode() : OwnText(m_displayCode);
@@ -95,7 +101,8 @@ OptionalText PositionImpl::getDisplayCode() const {
 
 // ---- trade positions
 
-qmx::ZqSharedPtrT<api::ITradePosition> TradePositionImpl::Create(std::wstring contractCode, std::int32_t number1,
+qmx::ZqSharedPtrT<api::ITradePosition> TradePositionImpl::Create(std::wstring contractCode,
+                                                                 std::int32_t number1,
                                                                  std::int32_t number2) {
     return qmx::ZqSharedPtrT<api::ITradePosition>(
         new TradePositionImpl(nullptr, std::move(contractCode), number1, number2));
@@ -104,18 +111,25 @@ qmx::ZqSharedPtrT<api::ITradePosition> TradePositionImpl::Create(std::wstring co
 qmx::ZqSharedPtrT<api::ITradePosition> TradePositionImpl::CreateFromRecord(
     std::shared_ptr<const TradePositionInfo> record) {
     if (!record) record = std::make_shared<const TradePositionInfo>();
-    return qmx::ZqSharedPtrT<api::ITradePosition>(new TradePositionImpl(std::move(record), {}, 0, 0));
+    return qmx::ZqSharedPtrT<api::ITradePosition>(
+        new TradePositionImpl(std::move(record), {}, 0, 0));
 }
 
-TradePositionImpl::TradePositionImpl(std::shared_ptr<const TradePositionInfo> record, std::wstring contractCode,
-                                     std::int32_t number1, std::int32_t number2)
-    : m_record(std::move(record)), m_contractCode(std::move(contractCode)), m_number1(number1), m_number2(number2) {}
+TradePositionImpl::TradePositionImpl(std::shared_ptr<const TradePositionInfo> record,
+                                     std::wstring contractCode, std::int32_t number1,
+                                     std::int32_t number2)
+    : m_record(std::move(record)),
+      m_contractCode(std::move(contractCode)),
+      m_number1(number1),
+      m_number2(number2) {}
 
 OptionalText TradePositionImpl::getContractCode() const {
     return OwnText(m_record ? m_record->contractCode : m_contractCode);
 }
 
-OptionalValue<double> TradePositionImpl::getPrice() const { return api::PresentValue(m_record ? m_record->price : 0.0); }
+OptionalValue<double> TradePositionImpl::getPrice() const {
+    return api::PresentValue(m_record ? m_record->price : 0.0);
+}
 
 OptionalValue<std::int32_t> TradePositionImpl::getNumber1() const {
     return api::PresentValue(m_record ? m_record->number1 : m_number1);
@@ -127,7 +141,8 @@ OptionalValue<std::int32_t> TradePositionImpl::getNumber2() const {
 
 // ---- balances and margin calls
 
-qmx::ZqSharedPtrT<api::IBalance> BalanceImpl::Create(std::shared_ptr<const api::entity::BalanceInfo> record) {
+qmx::ZqSharedPtrT<api::IBalance> BalanceImpl::Create(
+    std::shared_ptr<const api::entity::BalanceInfo> record) {
     if (!record) record = std::make_shared<const api::entity::BalanceInfo>();
     return qmx::ZqSharedPtrT<api::IBalance>(new BalanceImpl(std::move(record)));
 }

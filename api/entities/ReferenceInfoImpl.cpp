@@ -13,7 +13,8 @@ using api::entity::LastTradingDate;
 using api::entity::OpenInterest;
 using api::entity::VEXALocationInfo;
 
-qmx::ZqSharedPtrT<api::ILocationInfo> LocationInfoImpl::Create(std::shared_ptr<VEXALocationInfo> record) {
+qmx::ZqSharedPtrT<api::ILocationInfo> LocationInfoImpl::Create(
+    std::shared_ptr<VEXALocationInfo> record) {
     return qmx::ZqSharedPtrT<api::ILocationInfo>(new LocationInfoImpl(std::move(record)));
 }
 
@@ -30,10 +31,12 @@ OptionalText LocationInfoImpl::getName(std::int32_t language) const {
 }
 
 qmx::ZqSharedPtrT<api::IDefaultContractInfo> DefaultContractInfoImpl::Create(std::wstring code) {
-    return qmx::ZqSharedPtrT<api::IDefaultContractInfo>(new DefaultContractInfoImpl(std::move(code)));
+    return qmx::ZqSharedPtrT<api::IDefaultContractInfo>(
+        new DefaultContractInfoImpl(std::move(code)));
 }
 
-qmx::ZqSharedPtrT<api::IOpenInterestInfo> OpenInterestInfoImpl::Create(std::shared_ptr<OpenInterest> record) {
+qmx::ZqSharedPtrT<api::IOpenInterestInfo> OpenInterestInfoImpl::Create(
+    std::shared_ptr<OpenInterest> record) {
     return qmx::ZqSharedPtrT<api::IOpenInterestInfo>(new OpenInterestInfoImpl(std::move(record)));
 }
 
@@ -54,7 +57,8 @@ OptionalValue<std::int32_t> OpenInterestInfoImpl::getOpenInterest() const {
     return FromOptional(m_record->openInterest);
 }
 
-qmx::ZqSharedPtrT<TradingDateImpl> TradingDateImpl::Create(std::shared_ptr<LastTradingDate> record) {
+qmx::ZqSharedPtrT<TradingDateImpl> TradingDateImpl::Create(
+    std::shared_ptr<LastTradingDate> record) {
     return qmx::ZqSharedPtrT<TradingDateImpl>(new TradingDateImpl(std::move(record)));
 }
 
@@ -99,10 +103,12 @@ qmx::ZqSharedPtrT<api::IObjectList<qmx::ZqSharedPtrT<api::ITradingDate>>> Create
             continue;
         }
         const OptionalValue<std::int32_t> current = found->second->getDay();
-        if (day && (!current.HasValue() || *day > current.value)) found->second->setDayOverride(*day);
+        if (day && (!current.HasValue() || *day > current.value))
+            found->second->setDayOverride(*day);
     }
     auto list = api::CreateObjectList<api::ITradingDate>();
-    for (const auto& entry : byMonth) list->append(qmx::ZqSharedPtrT<api::ITradingDate>(entry.second.Get()));
+    for (const auto& entry : byMonth)
+        list->append(qmx::ZqSharedPtrT<api::ITradingDate>(entry.second.Get()));
     return list;
 }
 

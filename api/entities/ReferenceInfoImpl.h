@@ -16,7 +16,8 @@ namespace dorvane::vexa::frontend {
 
 class LocationInfoImpl final : public qmx::ZqSharedObjectImplT<api::ILocationInfo> {
 public:
-    static qmx::ZqSharedPtrT<api::ILocationInfo> Create(std::shared_ptr<api::entity::VEXALocationInfo> record);
+    static qmx::ZqSharedPtrT<api::ILocationInfo> Create(
+        std::shared_ptr<api::entity::VEXALocationInfo> record);
 
     OptionalText getName(std::int32_t language) const override;
 
@@ -45,7 +46,8 @@ private:
 
 class OpenInterestInfoImpl final : public qmx::ZqSharedObjectImplT<api::IOpenInterestInfo> {
 public:
-    static qmx::ZqSharedPtrT<api::IOpenInterestInfo> Create(std::shared_ptr<api::entity::OpenInterest> record);
+    static qmx::ZqSharedPtrT<api::IOpenInterestInfo> Create(
+        std::shared_ptr<api::entity::OpenInterest> record);
 
     OptionalText getContractCode() const override;
     OptionalValue<std::int32_t> getOpenInterest() const override;
@@ -62,7 +64,8 @@ private:
 class TradingDateImpl final : public qmx::ZqSharedObjectImplT<api::ITradingDate> {
 public:
     // The concrete type, so that the list builder can raise the day.
-    static qmx::ZqSharedPtrT<TradingDateImpl> Create(std::shared_ptr<api::entity::LastTradingDate> record);
+    static qmx::ZqSharedPtrT<TradingDateImpl> Create(
+        std::shared_ptr<api::entity::LastTradingDate> record);
 
     OptionalValue<std::int32_t> getDay() const override;
     OptionalValue<std::int32_t> getMonth() const override;

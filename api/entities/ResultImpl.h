@@ -17,7 +17,8 @@ namespace dorvane::vexa::frontend {
 
 class UserLoginResultImpl final : public qmx::ZqSharedObjectImplT<UserLoginResult> {
 public:
-    static qmx::ZqSharedPtrT<UserLoginResult> Create(std::shared_ptr<const api::entity::UserLoginResultMessage> message);
+    static qmx::ZqSharedPtrT<UserLoginResult> Create(
+        std::shared_ptr<const api::entity::UserLoginResultMessage> message);
 
     OptionalText getCode() const override { return OwnText(m_message->code); }
     OptionalText getMessage() const override { return OwnText(m_message->message); }
@@ -44,7 +45,8 @@ public:
     ~PasswordChangeResultImpl() override = default;
 
 private:
-    explicit PasswordChangeResultImpl(std::shared_ptr<const api::entity::PasswordChangeResultMessage> message)
+    explicit PasswordChangeResultImpl(
+        std::shared_ptr<const api::entity::PasswordChangeResultMessage> message)
         : m_message(std::move(message)) {}
 
     std::shared_ptr<const api::entity::PasswordChangeResultMessage> m_message;
@@ -52,13 +54,22 @@ private:
 
 class OrderPlacedResultImpl final : public qmx::ZqSharedObjectImplT<OrderPlacedResult> {
 public:
-    static qmx::ZqSharedPtrT<OrderPlacedResult> Create(std::shared_ptr<const api::entity::OrderPlacedMessage> message);
+    static qmx::ZqSharedPtrT<OrderPlacedResult> Create(
+        std::shared_ptr<const api::entity::OrderPlacedMessage> message);
 
     int getOrder(qmx::ZqSharedPtrT<api::ISingleOrder>* out) const override;
-    OptionalValue<bool> getSuccess() const override { return api::PresentValue(m_message->success); }
-    OptionalValue<std::uint8_t> getRequestKind() const override { return api::PresentValue(m_message->requestKind); }
-    OptionalValue<bool> getStopOrder() const override { return api::PresentValue(m_message->stopOrder); }
-    OptionalValue<std::int32_t> getCode() const override { return api::PresentValue(m_message->code); }
+    OptionalValue<bool> getSuccess() const override {
+        return api::PresentValue(m_message->success);
+    }
+    OptionalValue<std::uint8_t> getRequestKind() const override {
+        return api::PresentValue(m_message->requestKind);
+    }
+    OptionalValue<bool> getStopOrder() const override {
+        return api::PresentValue(m_message->stopOrder);
+    }
+    OptionalValue<std::int32_t> getCode() const override {
+        return api::PresentValue(m_message->code);
+    }
 
     ~OrderPlacedResultImpl() override = default;
 
@@ -71,7 +82,8 @@ private:
 
 class SMSSendResultImpl final : public qmx::ZqSharedObjectImplT<SMSSendResult> {
 public:
-    static qmx::ZqSharedPtrT<SMSSendResult> Create(std::shared_ptr<const api::entity::SMSSendResultMessage> message);
+    static qmx::ZqSharedPtrT<SMSSendResult> Create(
+        std::shared_ptr<const api::entity::SMSSendResultMessage> message);
 
     OptionalText getText() const override { return OwnText(m_message->text); }
     int getOrder(qmx::ZqSharedPtrT<api::IOrderDetail>* out) const override;
@@ -92,13 +104,16 @@ public:
         std::shared_ptr<const api::entity::RollTradeInfoQueryResultMessage> message);
 
     OptionalText getQueryText() const override { return OwnText(m_message->queryText); }
-    std::uint32_t count() const override { return static_cast<std::uint32_t>(m_message->positions.size()); }
+    std::uint32_t count() const override {
+        return static_cast<std::uint32_t>(m_message->positions.size());
+    }
     int item(std::uint32_t index, qmx::ZqSharedPtrT<api::ITradePosition>* out) const override;
 
     ~RollTradeInfoResultImpl() override = default;
 
 private:
-    explicit RollTradeInfoResultImpl(std::shared_ptr<const api::entity::RollTradeInfoQueryResultMessage> message)
+    explicit RollTradeInfoResultImpl(
+        std::shared_ptr<const api::entity::RollTradeInfoQueryResultMessage> message)
         : m_message(std::move(message)) {}
 
     std::shared_ptr<const api::entity::RollTradeInfoQueryResultMessage> m_message;
@@ -108,8 +123,9 @@ private:
 
 class PositionQueryResultImpl final : public qmx::ZqSharedObjectImplT<PositionQueryResult> {
 public:
-    static qmx::ZqSharedPtrT<PositionQueryResultImpl> Create(bool isLocal, bool secondFlag, std::wstring account,
-                                                            std::int32_t cookie);
+    static qmx::ZqSharedPtrT<PositionQueryResultImpl> Create(bool isLocal, bool secondFlag,
+                                                             std::wstring account,
+                                                             std::int32_t cookie);
 
     bool getIsLocal() const override { return m_isLocal; }
     bool getSecondFlag() const override { return m_secondFlag; }
@@ -119,13 +135,19 @@ public:
     std::uint32_t count() const override { return static_cast<std::uint32_t>(m_positions.size()); }
     int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IPosition>* out) const override;
 
-    void AddPosition(const qmx::ZqSharedPtrT<api::IPosition>& position) { m_positions.push_back(position); }
+    void AddPosition(const qmx::ZqSharedPtrT<api::IPosition>& position) {
+        m_positions.push_back(position);
+    }
 
     ~PositionQueryResultImpl() override = default;
 
 private:
-    PositionQueryResultImpl(bool isLocal, bool secondFlag, std::wstring account, std::int32_t cookie)
-        : m_isLocal(isLocal), m_secondFlag(secondFlag), m_cookie(cookie), m_account(std::move(account)) {}
+    PositionQueryResultImpl(bool isLocal, bool secondFlag, std::wstring account,
+                            std::int32_t cookie)
+        : m_isLocal(isLocal),
+          m_secondFlag(secondFlag),
+          m_cookie(cookie),
+          m_account(std::move(account)) {}
 
     const bool m_isLocal;
     const bool m_secondFlag;
@@ -136,24 +158,30 @@ private:
 
 class BalanceQueryResultImpl final : public qmx::ZqSharedObjectImplT<BalanceQueryResult> {
 public:
-    static qmx::ZqSharedPtrT<BalanceQueryResultImpl> Create(bool isLocal, std::wstring account, double allowance,
-                                                           std::int32_t allowanceNumber, std::int32_t cookie);
+    static qmx::ZqSharedPtrT<BalanceQueryResultImpl> Create(bool isLocal, std::wstring account,
+                                                            double allowance,
+                                                            std::int32_t allowanceNumber,
+                                                            std::int32_t cookie);
 
     bool getIsLocal() const override { return m_isLocal; }
     std::int32_t getCookie() const override { return m_cookie; }
     OptionalText getAccount() const override { return OwnText(m_account); }
     OptionalValue<double> getAllowance() const override { return api::PresentValue(m_allowance); }
-    OptionalValue<std::int32_t> getAllowanceNumber() const override { return api::PresentValue(m_allowanceNumber); }
+    OptionalValue<std::int32_t> getAllowanceNumber() const override {
+        return api::PresentValue(m_allowanceNumber);
+    }
     std::uint32_t count() const override { return static_cast<std::uint32_t>(m_balances.size()); }
     int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IBalance>* out) const override;
 
-    void AddBalance(const qmx::ZqSharedPtrT<api::IBalance>& balance) { m_balances.push_back(balance); }
+    void AddBalance(const qmx::ZqSharedPtrT<api::IBalance>& balance) {
+        m_balances.push_back(balance);
+    }
 
     ~BalanceQueryResultImpl() override = default;
 
 private:
-    BalanceQueryResultImpl(bool isLocal, std::wstring account, double allowance, std::int32_t allowanceNumber,
-                           std::int32_t cookie)
+    BalanceQueryResultImpl(bool isLocal, std::wstring account, double allowance,
+                           std::int32_t allowanceNumber, std::int32_t cookie)
         : m_isLocal(isLocal),
           m_cookie(cookie),
           m_account(std::move(account)),
@@ -168,16 +196,20 @@ private:
     std::vector<qmx::ZqSharedPtrT<api::IBalance>> m_balances;
 };
 
-class SGetAllBalance_MultiCurrResultImpl final : public qmx::ZqSharedObjectImplT<SGetAllBalance_MultiCurrResult> {
+class SGetAllBalance_MultiCurrResultImpl final
+    : public qmx::ZqSharedObjectImplT<SGetAllBalance_MultiCurrResult> {
 public:
-    static qmx::ZqSharedPtrT<SGetAllBalance_MultiCurrResultImpl> Create(std::wstring account, std::int32_t cookie);
+    static qmx::ZqSharedPtrT<SGetAllBalance_MultiCurrResultImpl> Create(std::wstring account,
+                                                                        std::int32_t cookie);
 
     std::int32_t getCookie() const override { return m_cookie; }
     OptionalText getAccount() const override { return OwnText(m_account); }
     OptionalValue<double> getAmount1() const override { return api::PresentValue(amount1); }
     OptionalValue<double> getAmount2() const override { return api::PresentValue(amount2); }
     OptionalValue<double> getAmount3() const override { return api::PresentValue(amount3); }
-    OptionalValue<double> getAmount3Plus4() const override { return api::PresentValue(amount3 + amount4); }
+    OptionalValue<double> getAmount3Plus4() const override {
+        return api::PresentValue(amount3 + amount4);
+    }
     OptionalValue<double> getAmount4() const override { return api::PresentValue(amount4); }
     OptionalValue<double> getAmount5() const override { return api::PresentValue(amount5); }
     OptionalValue<double> getAmount7() const override { return api::PresentValue(amount7); }
@@ -204,9 +236,11 @@ private:
     const std::wstring m_account;
 };
 
-class GetSupervisorEquityResultImpl final : public qmx::ZqSharedObjectImplT<GetSupervisorEquityResult> {
+class GetSupervisorEquityResultImpl final
+    : public qmx::ZqSharedObjectImplT<GetSupervisorEquityResult> {
 public:
-    static qmx::ZqSharedPtrT<GetSupervisorEquityResultImpl> Create(std::wstring account, std::int32_t cookie);
+    static qmx::ZqSharedPtrT<GetSupervisorEquityResultImpl> Create(std::wstring account,
+                                                                   std::int32_t cookie);
 
     std::int32_t getCookie() const override { return m_cookie; }
     OptionalText getAccount() const override { return OwnText(m_account); }
@@ -233,8 +267,8 @@ class GetMarginCallList_WithNetOptValueResultImpl final
     : public qmx::ZqSharedObjectImplT<GetMarginCallList_WithNetOptValueResult> {
 public:
     // The vector is sized to `entries`; the builder stores each detail at its index.
-    static qmx::ZqSharedPtrT<GetMarginCallList_WithNetOptValueResultImpl> Create(std::int32_t cookie, bool success,
-                                                                                std::size_t entries);
+    static qmx::ZqSharedPtrT<GetMarginCallList_WithNetOptValueResultImpl> Create(
+        std::int32_t cookie, bool success, std::size_t entries);
 
     std::int32_t getCookie() const override { return m_cookie; }
     OptionalValue<bool> getSuccess() const override { return api::PresentValue(m_success); }
@@ -247,7 +281,8 @@ public:
     ~GetMarginCallList_WithNetOptValueResultImpl() override = default;
 
 private:
-    GetMarginCallList_WithNetOptValueResultImpl(std::int32_t cookie, bool success, std::size_t entries)
+    GetMarginCallList_WithNetOptValueResultImpl(std::int32_t cookie, bool success,
+                                                std::size_t entries)
         : m_cookie(cookie), m_success(success), m_details(entries) {}
 
     const std::int32_t m_cookie;
@@ -259,7 +294,8 @@ class StopOrderQueryResultImpl final : public qmx::ZqSharedObjectImplT<StopOrder
 public:
     // The vector is sized to `entries`; the builder stores each detail at its index.
     static qmx::ZqSharedPtrT<StopOrderQueryResultImpl> Create(bool success, std::wstring queryText,
-                                                             std::int32_t cookie, std::size_t entries);
+                                                              std::int32_t cookie,
+                                                              std::size_t entries);
 
     std::int32_t getCookie() const override { return m_cookie; }
     OptionalText getQueryText() const override { return OwnText(m_queryText); }
@@ -273,8 +309,12 @@ public:
     ~StopOrderQueryResultImpl() override = default;
 
 private:
-    StopOrderQueryResultImpl(bool success, std::wstring queryText, std::int32_t cookie, std::size_t entries)
-        : m_success(success), m_queryText(std::move(queryText)), m_cookie(cookie), m_details(entries) {}
+    StopOrderQueryResultImpl(bool success, std::wstring queryText, std::int32_t cookie,
+                             std::size_t entries)
+        : m_success(success),
+          m_queryText(std::move(queryText)),
+          m_cookie(cookie),
+          m_details(entries) {}
 
     const bool m_success;
     const std::wstring m_queryText;
@@ -292,7 +332,8 @@ public:
     ~PositionEvalResultImpl() override = default;
 
 private:
-    PositionEvalResultImpl(std::int32_t cookie, double margin) : m_cookie(cookie), m_margin(margin) {}
+    PositionEvalResultImpl(std::int32_t cookie, double margin)
+        : m_cookie(cookie), m_margin(margin) {}
 
     const std::int32_t m_cookie;
     const double m_margin;
@@ -300,7 +341,8 @@ private:
 
 class QueryServerTimeResultImpl final : public qmx::ZqSharedObjectImplT<QueryServerTimeResult> {
 public:
-    static qmx::ZqSharedPtrT<QueryServerTimeResult> Create(std::int32_t cookie, const api::DateTimeRecord& time);
+    static qmx::ZqSharedPtrT<QueryServerTimeResult> Create(std::int32_t cookie,
+                                                           const api::DateTimeRecord& time);
 
     std::int32_t getCookie() const override { return m_cookie; }
     int getTime(api::DateTimeRecord* out) const override;
@@ -308,21 +350,27 @@ public:
     ~QueryServerTimeResultImpl() override = default;
 
 private:
-    QueryServerTimeResultImpl(std::int32_t cookie, const api::DateTimeRecord& time) : m_cookie(cookie), m_time(time) {}
+    QueryServerTimeResultImpl(std::int32_t cookie, const api::DateTimeRecord& time)
+        : m_cookie(cookie), m_time(time) {}
 
     const std::int32_t m_cookie;
     const api::DateTimeRecord m_time;
 };
 
-class MarketDataPriceUpdateResultImpl final : public qmx::ZqSharedObjectImplT<MarketDataPriceUpdateResult> {
+class MarketDataPriceUpdateResultImpl final
+    : public qmx::ZqSharedObjectImplT<MarketDataPriceUpdateResult> {
 public:
     static qmx::ZqSharedPtrT<MarketDataPriceUpdateResultImpl> Create();
 
     std::uint32_t count() const override { return static_cast<std::uint32_t>(m_details.size()); }
-    int find(const wchar_t* code, qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const override;
-    int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const override;
+    int find(const wchar_t* code,
+             qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const override;
+    int item(std::uint32_t index,
+             qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const override;
 
-    void AddPriceDetail(const qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>& detail) { m_details.push_back(detail); }
+    void AddPriceDetail(const qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>& detail) {
+        m_details.push_back(detail);
+    }
 
     ~MarketDataPriceUpdateResultImpl() override = default;
 

@@ -16,15 +16,19 @@
 namespace dorvane::vexa::api::entity {
 
 struct GatewayStateMessage {
-    GatewayStateMessage(bool isOnline, bool isForcedLogout) : online(isOnline), forcedLogout(isForcedLogout) {}
+    GatewayStateMessage(bool isOnline, bool isForcedLogout)
+        : online(isOnline), forcedLogout(isForcedLogout) {}
 
     bool online;
     bool forcedLogout;
 };
 
 struct UserLoginResultMessage {
-    UserLoginResultMessage(std::wstring resultCode, std::wstring resultMessage, std::wstring extraText = {})
-        : code(std::move(resultCode)), message(std::move(resultMessage)), extra(std::move(extraText)) {}
+    UserLoginResultMessage(std::wstring resultCode, std::wstring resultMessage,
+                           std::wstring extraText = {})
+        : code(std::move(resultCode)),
+          message(std::move(resultMessage)),
+          extra(std::move(extraText)) {}
 
     std::wstring code;
     std::wstring message;
@@ -41,9 +45,13 @@ struct PasswordChangeResultMessage {
 };
 
 struct OrderPlacedMessage {
-    OrderPlacedMessage(qmx::ZqSharedPtrT<ISingleOrder> placedOrder, bool accepted, std::uint8_t kind,
-                       bool isStopOrder, std::int32_t answerCode)
-        : order(std::move(placedOrder)), success(accepted), requestKind(kind), stopOrder(isStopOrder), code(answerCode) {}
+    OrderPlacedMessage(qmx::ZqSharedPtrT<ISingleOrder> placedOrder, bool accepted,
+                       std::uint8_t kind, bool isStopOrder, std::int32_t answerCode)
+        : order(std::move(placedOrder)),
+          success(accepted),
+          requestKind(kind),
+          stopOrder(isStopOrder),
+          code(answerCode) {}
 
     qmx::ZqSharedPtrT<ISingleOrder> order;
     bool success;
@@ -53,7 +61,8 @@ struct OrderPlacedMessage {
 };
 
 struct SMSSendResultMessage {
-    SMSSendResultMessage(std::wstring mobileNumber, qmx::ZqSharedPtrT<IOrderDetail> aboutOrder, bool sent)
+    SMSSendResultMessage(std::wstring mobileNumber, qmx::ZqSharedPtrT<IOrderDetail> aboutOrder,
+                         bool sent)
         : text(std::move(mobileNumber)), order(std::move(aboutOrder)), success(sent) {}
 
     std::wstring text;

@@ -42,7 +42,8 @@ SessionMessage::SessionMessage(std::shared_ptr<StopOrderQueryRequest> request)
 SessionMessage::SessionMessage(std::int32_t code, std::shared_ptr<ApproveOrderRequest> request)
     : type(code), approveOrderRequest(std::move(request)) {}
 SessionMessage::SessionMessage(std::int32_t code) : type(code) {}
-SessionMessage::SessionMessage(std::int32_t code, std::wstring queryText) : type(code), text(std::move(queryText)) {}
+SessionMessage::SessionMessage(std::int32_t code, std::wstring queryText)
+    : type(code), text(std::move(queryText)) {}
 SessionMessage::SessionMessage(std::int32_t code, std::int32_t argument) : type(code) {
     if (code == kRecoverOrders) {
         flag = static_cast<std::uint8_t>(argument);

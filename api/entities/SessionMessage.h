@@ -45,8 +45,8 @@ struct SessionMessage {
     };
 
     struct UserLoginRequest {
-        UserLoginRequest(std::wstring user, std::wstring secret, std::wstring location, std::wstring address,
-                         bool verify)
+        UserLoginRequest(std::wstring user, std::wstring secret, std::wstring location,
+                         std::wstring address, bool verify)
             : userId(std::move(user)),
               password(std::move(secret)),
               locationCode(std::move(location)),
@@ -64,8 +64,8 @@ struct SessionMessage {
     };
 
     struct UserChangePasswordRequest {
-        UserChangePasswordRequest(std::wstring user, std::wstring code, std::wstring oldSecret, std::wstring newSecret,
-                                  bool verify)
+        UserChangePasswordRequest(std::wstring user, std::wstring code, std::wstring oldSecret,
+                                  std::wstring newSecret, bool verify)
             : userId(std::move(user)),
               securityCode(std::move(code)),
               oldPassword(std::move(oldSecret)),
@@ -96,8 +96,8 @@ struct SessionMessage {
     };
 
     struct AssetsQueryRequest {
-        AssetsQueryRequest(std::wstring accountCode, bool isLocal, bool withBalances, bool withPositions,
-                           bool withPositionsT, std::int32_t tag)
+        AssetsQueryRequest(std::wstring accountCode, bool isLocal, bool withBalances,
+                           bool withPositions, bool withPositionsT, std::int32_t tag)
             : account(std::move(accountCode)),
               local(isLocal ? 1 : 0),
               balances(withBalances ? 1 : 0),
@@ -136,8 +136,9 @@ struct SessionMessage {
 
     struct SupervisorLimitQueryRequest {
         // Arguments in the agent operation's order: contract, flag, account, reference, cookie.
-        SupervisorLimitQueryRequest(std::wstring contractCode, bool deltaFlag, std::wstring accountCode,
-                                    std::wstring reference, std::int32_t tag)
+        SupervisorLimitQueryRequest(std::wstring contractCode, bool deltaFlag,
+                                    std::wstring accountCode, std::wstring reference,
+                                    std::int32_t tag)
             : text1(std::move(contractCode)),
               text2(std::move(accountCode)),
               text3(std::move(reference)),
@@ -169,7 +170,11 @@ struct SessionMessage {
 
     struct MarginCallListRequest {
         MarginCallListRequest(bool first, bool second, bool third, bool fourth, std::int32_t tag)
-            : flag1(first ? 1 : 0), flag2(second ? 1 : 0), flag3(third ? 1 : 0), flag4(fourth ? 1 : 0), cookie(tag) {}
+            : flag1(first ? 1 : 0),
+              flag2(second ? 1 : 0),
+              flag3(third ? 1 : 0),
+              flag4(fourth ? 1 : 0),
+              cookie(tag) {}
 
         std::uint8_t flag1;
         std::uint8_t flag2;
@@ -179,8 +184,11 @@ struct SessionMessage {
     };
 
     struct SMSMargingCallSendRequest {
-        SMSMargingCallSendRequest(std::wstring mobileNumber, std::wstring accountCode, std::wstring marginCall)
-            : text1(std::move(mobileNumber)), text2(std::move(accountCode)), text3(std::move(marginCall)) {}
+        SMSMargingCallSendRequest(std::wstring mobileNumber, std::wstring accountCode,
+                                  std::wstring marginCall)
+            : text1(std::move(mobileNumber)),
+              text2(std::move(accountCode)),
+              text3(std::move(marginCall)) {}
 
         std::wstring text1;
         std::wstring text2;
@@ -190,8 +198,9 @@ struct SessionMessage {
     struct InputMarginCallRemarkRequest {
         // Arguments in the agent operation's order: account, futures position,
         // show every day, method, remark, ratio.
-        InputMarginCallRemarkRequest(std::wstring accountCode, bool futuresPosition, bool showEveryDay,
-                                     std::wstring method, std::wstring remark, double ratio)
+        InputMarginCallRemarkRequest(std::wstring accountCode, bool futuresPosition,
+                                     bool showEveryDay, std::wstring method, std::wstring remark,
+                                     double ratio)
             : text1(std::move(accountCode)),
               text2(std::move(method)),
               text3(std::move(remark)),
@@ -208,8 +217,12 @@ struct SessionMessage {
     };
 
     struct StopOrderQueryRequest {
-        StopOrderQueryRequest(bool withLocal, bool withForeign, std::wstring queryText, std::int32_t tag)
-            : local(withLocal ? 1 : 0), foreign(withForeign ? 1 : 0), text(std::move(queryText)), cookie(tag) {}
+        StopOrderQueryRequest(bool withLocal, bool withForeign, std::wstring queryText,
+                              std::int32_t tag)
+            : local(withLocal ? 1 : 0),
+              foreign(withForeign ? 1 : 0),
+              text(std::move(queryText)),
+              cookie(tag) {}
 
         std::uint8_t local;
         std::uint8_t foreign;
@@ -256,8 +269,8 @@ struct SessionMessage {
     std::shared_ptr<InputMarginCallRemarkRequest> marginCallRemarkRequest;
     std::shared_ptr<StopOrderQueryRequest> stopOrderQueryRequest;
     std::wstring text;
-    std::int32_t value = 0;    // kServerTime
-    std::uint8_t flag = 0;     // kRecoverOrders
+    std::int32_t value = 0;  // kServerTime
+    std::uint8_t flag = 0;   // kRecoverOrders
 };
 
 }  // namespace dorvane::vexa::api

@@ -123,7 +123,8 @@ public:
     ~SingleOrderImpl() override = default;
 
 private:
-    explicit SingleOrderImpl(qmx::ZqSharedPtrT<api::IContract> contract) : m_contract(std::move(contract)) {}
+    explicit SingleOrderImpl(qmx::ZqSharedPtrT<api::IContract> contract)
+        : m_contract(std::move(contract)) {}
     void SetText(std::wstring SingleOrderFields::*member, const wchar_t* text);
     template <typename T>
     void Set(T SingleOrderFields::*member, T value);

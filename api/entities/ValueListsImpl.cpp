@@ -31,7 +31,8 @@ qmx::ZqSharedPtrT<api::IPositionEvalParamList> PositionEvalParamListImpl::Create
     return qmx::ZqSharedPtrT<api::IPositionEvalParamList>(new PositionEvalParamListImpl());
 }
 
-int PositionEvalParamListImpl::addPosition(const wchar_t* contractCode, std::int32_t number1, std::int32_t number2) {
+int PositionEvalParamListImpl::addPosition(const wchar_t* contractCode, std::int32_t number1,
+                                           std::int32_t number2) {
     if (contractCode == nullptr || number1 < 0 || number2 < 0) return api::kErrInvalidEvalEntry;
     append(TradePositionImpl::Create(contractCode, number1, number2));
     return 0;

@@ -53,7 +53,8 @@ class PositionEvalParamListImpl final
 public:
     static qmx::ZqSharedPtrT<api::IPositionEvalParamList> Create();
 
-    int addPosition(const wchar_t* contractCode, std::int32_t number1, std::int32_t number2) override;
+    int addPosition(const wchar_t* contractCode, std::int32_t number1,
+                    std::int32_t number2) override;
 
     ~PositionEvalParamListImpl() override = default;
 

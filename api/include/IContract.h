@@ -24,7 +24,8 @@ class VEXA_API_INTERFACE IExchange : public qmx::ISharedObject {
 public:
     virtual OptionalText getCode() const = 0;
     // The same list object on every call; possibly empty. kErrNotReady for a null out.
-    virtual int getOrderTypes(qmx::ZqSharedPtrT<IObjectList<qmx::ZqSharedPtrT<IOrderType>>>* out) const = 0;
+    virtual int getOrderTypes(
+        qmx::ZqSharedPtrT<IObjectList<qmx::ZqSharedPtrT<IOrderType>>>* out) const = 0;
 
 protected:
     ~IExchange() = default;

@@ -180,9 +180,11 @@ public:
     virtual std::uint32_t count() const = 0;
     // 0 and the first detail whose code equals `code`; kErrNotFound otherwise
     // (also for a null code).
-    virtual int find(const wchar_t* code, qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const = 0;
+    virtual int find(const wchar_t* code,
+                     qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const = 0;
     // kErrIndexOutOfRange past the end.
-    virtual int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const = 0;
+    virtual int item(std::uint32_t index,
+                     qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const = 0;
 
 protected:
     ~MarketDataPriceUpdateResult() = default;

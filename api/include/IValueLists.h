@@ -34,11 +34,13 @@ protected:
     ~IUnsignedIntList() = default;
 };
 
-class VEXA_API_INTERFACE IPositionEvalParamList : public IObjectList<qmx::ZqSharedPtrT<ITradePosition>> {
+class VEXA_API_INTERFACE IPositionEvalParamList
+    : public IObjectList<qmx::ZqSharedPtrT<ITradePosition>> {
 public:
     // 0, or kErrInvalidEvalEntry for a null code or a negative number (the list
     // is then unchanged).
-    virtual int addPosition(const wchar_t* contractCode, std::int32_t number1, std::int32_t number2) = 0;
+    virtual int addPosition(const wchar_t* contractCode, std::int32_t number1,
+                            std::int32_t number2) = 0;
 
 protected:
     ~IPositionEvalParamList() = default;

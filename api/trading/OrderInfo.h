@@ -15,7 +15,8 @@ namespace dorvane::vexa::api::entity {
 
 struct OrderInfo {
     OrderInfo() = default;
-    explicit OrderInfo(std::shared_ptr<ContractInfo> contractRecord) : contract(std::move(contractRecord)) {}
+    explicit OrderInfo(std::shared_ptr<ContractInfo> contractRecord)
+        : contract(std::move(contractRecord)) {}
 
     std::wstring orderNo;
     std::wstring referenceNo;

@@ -26,16 +26,78 @@ struct AccountCase {
 
 TEST(AccountTest, RecordsDeriveFromTheAnswerRows) {
     const AccountCase cases[] = {
-        {"local, five digits then A and T", true, {L"12345AT", L"Chan Tai Man", L"AE7", nullptr},
-         L"12345", L"A", L"", L"", L"Chan Tai Man", true},
-        {"local, lower-case t", true, {L"12345St", L"N", L"AE", nullptr}, L"12345", L"S", L"", L"", L"N", true},
-        {"local, flag 1", true, {L"777A1", L"N", L"AE", nullptr}, L"777", L"A", L"", L"", L"N", true},
-        {"local, flag F", true, {L"777AF", L"N", L"AE", nullptr}, L"777", L"A", L"", L"", L"N", false},
-        {"local, one character", true, {L"T", L"N", L"AE", nullptr}, L"", L"", L"", L"", L"N", true},
-        {"foreign, three letters then F", false, {L"F0001", L"Lee", L"AE9", L"ABCF"},
-         L"", L"", L"F0001", L"ABC", L"", false},
-        {"foreign, flag T", false, {L"F0002", L"Lee", L"AE9", L"XYT"}, L"", L"", L"F0002", L"XY", L"", true},
-        {"foreign, empty type", false, {L"F0003", L"Lee", L"AE9", L""}, L"", L"", L"F0003", L"", L"", false},
+        {"local, five digits then A and T",
+         true,
+         {L"12345AT", L"Chan Tai Man", L"AE7", nullptr},
+         L"12345",
+         L"A",
+         L"",
+         L"",
+         L"Chan Tai Man",
+         true},
+        {"local, lower-case t",
+         true,
+         {L"12345St", L"N", L"AE", nullptr},
+         L"12345",
+         L"S",
+         L"",
+         L"",
+         L"N",
+         true},
+        {"local, flag 1",
+         true,
+         {L"777A1", L"N", L"AE", nullptr},
+         L"777",
+         L"A",
+         L"",
+         L"",
+         L"N",
+         true},
+        {"local, flag F",
+         true,
+         {L"777AF", L"N", L"AE", nullptr},
+         L"777",
+         L"A",
+         L"",
+         L"",
+         L"N",
+         false},
+        {"local, one character",
+         true,
+         {L"T", L"N", L"AE", nullptr},
+         L"",
+         L"",
+         L"",
+         L"",
+         L"N",
+         true},
+        {"foreign, three letters then F",
+         false,
+         {L"F0001", L"Lee", L"AE9", L"ABCF"},
+         L"",
+         L"",
+         L"F0001",
+         L"ABC",
+         L"",
+         false},
+        {"foreign, flag T",
+         false,
+         {L"F0002", L"Lee", L"AE9", L"XYT"},
+         L"",
+         L"",
+         L"F0002",
+         L"XY",
+         L"",
+         true},
+        {"foreign, empty type",
+         false,
+         {L"F0003", L"Lee", L"AE9", L""},
+         L"",
+         L"",
+         L"F0003",
+         L"",
+         L"",
+         false},
     };
     for (const AccountCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,7 +105,8 @@ TEST(AccountTest, RecordsDeriveFromTheAnswerRows) {
         if (c.local) {
             frontend::FillLocalAccount(record, c.values[0], c.values[1], c.values[2], L"");
         } else {
-            frontend::FillForeignAccount(record, c.values[0], c.values[1], c.values[2], c.values[3]);
+            frontend::FillForeignAccount(record, c.values[0], c.values[1], c.values[2],
+                                         c.values[3]);
         }
         EXPECT_EQ(record.localCode, c.localCode);
         EXPECT_EQ(record.detail1, c.values[1]);
@@ -101,7 +164,7 @@ TEST(AccountProfileTest, UserTypeAnswerIsUsedOnlyInItsExactForm) {
         std::uint8_t flag;
     };
     const Case cases[] = {
-        {L"2~T", true, 2, 1}, {L"2~t", true, 2, 0}, {L"0~F", true, 0, 0}, {L"1~T", true, 1, 1},
+        {L"2~T", true, 2, 1},   {L"2~t", true, 2, 0},  {L"0~F", true, 0, 0}, {L"1~T", true, 1, 1},
         {L"2~TT", false, 1, 0}, {L"3~T", false, 1, 0}, {L"2T", false, 1, 0}, {L"", false, 1, 0},
     };
     for (const Case& c : cases) {

@@ -34,9 +34,19 @@ TEST(ContractTest, PriceStepFollowsTheProductTable) {
         {"LRZ", L"LRZ", false, false, 'F', 1.0, {}, false, 0.05},
         {"foreign future without spread reply", L"ES", false, false, 'F', 1.0, {}, false, 1.0},
         {"foreign future with spread reply", L"ES", false, false, 'F', 0.25, {}, false, 0.25},
-        {"foreign future, step absent", L"ES", false, false, 'F', std::nullopt, {}, false, std::nullopt},
-        {"foreign option takes the option's step", L"ES", false, false, 'C', 0.25, 0.05, true, 0.05},
-        {"foreign option, option step absent", L"ES", false, false, 'P', 0.25, std::nullopt, true, std::nullopt},
+        {"foreign future, step absent",
+         L"ES",
+         false,
+         false,
+         'F',
+         std::nullopt,
+         {},
+         false,
+         std::nullopt},
+        {"foreign option takes the option's step", L"ES", false, false, 'C', 0.25, 0.05, true,
+         0.05},
+        {"foreign option, option step absent", L"ES", false, false, 'P', 0.25, std::nullopt, true,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,8 +72,8 @@ TEST(ContractTest, StrikeOfTheStrikeText) {
         std::optional<double> strike;
     };
     const Case cases[] = {
-        {L"0123.5", 123.5}, {L"0.5", 0.5}, {L"05", 5.0}, {L"12a", std::nullopt}, {L"", std::nullopt},
-        {L"25000", 25000.0}, {L"00.5", 0.5}, {L"0", 0.0},
+        {L"0123.5", 123.5},  {L"0.5", 0.5},       {L"05", 5.0},   {L"12a", std::nullopt},
+        {L"", std::nullopt}, {L"25000", 25000.0}, {L"00.5", 0.5}, {L"0", 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "text of " << std::wstring(c.text).size() << " chars");
@@ -79,7 +89,8 @@ TEST(ContractTest, StrikeOfTheStrikeText) {
 }
 
 TEST(ContractTest, NamesByLanguageAndOptionDisplayName) {
-    auto future = ContractImpl::Create(MakeContract(L"HSIZ4", 'F', MakeCommodity(L"HSI", true, false)));
+    auto future =
+        ContractImpl::Create(MakeContract(L"HSIZ4", 'F', MakeCommodity(L"HSI", true, false)));
     EXPECT_EQ(TextOf(future->getName(0)), L"HSI english");
     EXPECT_EQ(TextOf(future->getName(1)), L"HSI simplified");
     EXPECT_EQ(TextOf(future->getName(2)), L"HSI traditional");
@@ -95,7 +106,9 @@ TEST(ContractTest, NamesByLanguageAndOptionDisplayName) {
     EXPECT_TRUE(Absent(future->getOptionNumber()));
 
     // An option without its option record, and a future without a commodity, have no name.
-    EXPECT_TRUE(Absent(ContractImpl::Create(MakeContract(L"X", 'P', MakeCommodity(L"ES", false, false)))->getName(0)));
+    EXPECT_TRUE(
+        Absent(ContractImpl::Create(MakeContract(L"X", 'P', MakeCommodity(L"ES", false, false)))
+                   ->getName(0)));
     EXPECT_TRUE(Absent(ContractImpl::Create(MakeContract(L"X", 'F', nullptr))->getName(0)));
 }
 

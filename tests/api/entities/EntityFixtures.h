@@ -33,7 +33,8 @@ bool Absent(const api::OptionalValue<T>& value) {
 template <typename T>
 ::testing::AssertionResult Holds(const api::OptionalValue<T>& actual, T expected) {
     if (!actual.HasValue()) return ::testing::AssertionFailure() << "absent";
-    if (!(actual.value == expected)) return ::testing::AssertionFailure() << actual.value << " != " << expected;
+    if (!(actual.value == expected))
+        return ::testing::AssertionFailure() << actual.value << " != " << expected;
     return ::testing::AssertionSuccess();
 }
 
@@ -44,15 +45,16 @@ int RefCount(T* object) {
     return object->Release();
 }
 
-inline std::shared_ptr<entity::ExchangeInfo> MakeExchange(const std::wstring& code,
-                                                          std::vector<std::shared_ptr<entity::OrderTypeInfo>> types = {}) {
+inline std::shared_ptr<entity::ExchangeInfo> MakeExchange(
+    const std::wstring& code, std::vector<std::shared_ptr<entity::OrderTypeInfo>> types = {}) {
     auto exchange = std::make_shared<entity::ExchangeInfo>();
     exchange->code = code;
     exchange->orderTypes = std::move(types);
     return exchange;
 }
 
-inline std::shared_ptr<entity::OrderTypeInfo> MakeOrderType(std::int32_t id, const std::wstring& english,
+inline std::shared_ptr<entity::OrderTypeInfo> MakeOrderType(std::int32_t id,
+                                                            const std::wstring& english,
                                                             const std::wstring& simplified,
                                                             const std::wstring& traditional) {
     auto type = std::make_shared<entity::OrderTypeInfo>();
@@ -63,8 +65,9 @@ inline std::shared_ptr<entity::OrderTypeInfo> MakeOrderType(std::int32_t id, con
     return type;
 }
 
-inline std::shared_ptr<entity::CommodityInfo> MakeCommodity(const std::wstring& code, bool local, bool stockFuture,
-                                                            std::shared_ptr<entity::ExchangeInfo> exchange = {}) {
+inline std::shared_ptr<entity::CommodityInfo> MakeCommodity(
+    const std::wstring& code, bool local, bool stockFuture,
+    std::shared_ptr<entity::ExchangeInfo> exchange = {}) {
     auto commodity = std::make_shared<entity::CommodityInfo>();
     commodity->code = code;
     commodity->exchangeCode = local ? L"HKFE" : L"CME";
@@ -77,8 +80,8 @@ inline std::shared_ptr<entity::CommodityInfo> MakeCommodity(const std::wstring& 
     return commodity;
 }
 
-inline std::shared_ptr<entity::ContractInfo> MakeContract(const std::wstring& code, char type,
-                                                          std::shared_ptr<entity::CommodityInfo> commodity) {
+inline std::shared_ptr<entity::ContractInfo> MakeContract(
+    const std::wstring& code, char type, std::shared_ptr<entity::CommodityInfo> commodity) {
     auto contract = std::make_shared<entity::ContractInfo>();
     contract->code = code;
     contract->type = type;

@@ -15,7 +15,8 @@ namespace {
 using frontend::OrderDetailImpl;
 using frontend::OrderDetailViewImpl;
 
-std::shared_ptr<entity::OrderInfo> MakeOrder(const std::wstring& number, const std::wstring& secondKey,
+std::shared_ptr<entity::OrderInfo> MakeOrder(const std::wstring& number,
+                                             const std::wstring& secondKey,
                                              std::shared_ptr<entity::ContractInfo> contract = {}) {
     auto order = std::make_shared<entity::OrderInfo>(std::move(contract));
     order->orderNo = number;
@@ -46,11 +47,9 @@ TEST_F(OrderViewTest, SortKinds) {
     };
     // Order numbers 10, 9, 100 with second keys c, a, b.
     const Case cases[] = {
-        {0, V{L"10", L"100", L"9"}},   // text order, not numeric
-        {1, V{L"9", L"100", L"10"}},
-        {2, V{L"9", L"100", L"10"}},   // by second key a, b, c
-        {3, V{L"10", L"100", L"9"}},
-        {5, V{L"10", L"9", L"100"}},   // unknown kinds leave the order
+        {0, V{L"10", L"100", L"9"}},                                // text order, not numeric
+        {1, V{L"9", L"100", L"10"}},  {2, V{L"9", L"100", L"10"}},  // by second key a, b, c
+        {3, V{L"10", L"100", L"9"}},  {5, V{L"10", L"9", L"100"}},  // unknown kinds leave the order
         {-1, V{L"10", L"9", L"100"}},
     };
     for (const Case& c : cases) {
@@ -98,8 +97,8 @@ TEST(OrderDetailTest, OrderTypeNames) {
         {"no order type", contract, std::nullopt, 0, std::nullopt},
         {"no contract record", nullptr, 1, 0, std::nullopt},
         {"contract without commodity", MakeContract(L"X", 'F', nullptr), 1, 0, std::nullopt},
-        {"commodity without exchange", MakeContract(L"X", 'F', MakeCommodity(L"ES", false, false)), 1, 0,
-         std::nullopt},
+        {"commodity without exchange", MakeContract(L"X", 'F', MakeCommodity(L"ES", false, false)),
+         1, 0, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,9 +159,11 @@ TEST(OrderDetailTest, GettersReadTheSharedRecordInOrder) {
     // Without a contract record, or without its commodity, the local flag is absent.
     EXPECT_TRUE(Absent(OrderDetailImpl::Create(MakeOrder(L"1", L""), {})->getIsLocal()));
     EXPECT_TRUE(
-        Absent(OrderDetailImpl::Create(MakeOrder(L"1", L"", MakeContract(L"X", 'F', nullptr)), {})->getIsLocal()));
+        Absent(OrderDetailImpl::Create(MakeOrder(L"1", L"", MakeContract(L"X", 'F', nullptr)), {})
+                   ->getIsLocal()));
     qmx::ZqSharedPtrT<api::IContract> none = contract;
-    EXPECT_EQ(OrderDetailImpl::Create(MakeOrder(L"1", L""), {})->getContract(std::addressof(none)), 0);
+    EXPECT_EQ(OrderDetailImpl::Create(MakeOrder(L"1", L""), {})->getContract(std::addressof(none)),
+              0);
     EXPECT_TRUE(none.IsNull());  // the detail's empty contract is handed out as it is
 }
 

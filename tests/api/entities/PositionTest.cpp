@@ -82,7 +82,8 @@ TEST(PositionTest, LocalPositionMergesItsContract) {
     EXPECT_TRUE(Holds(position->getValueB(), 7.0));
 
     // A contract without commodity: the commodity's figures are absent.
-    auto bare = PositionImpl::Create(MakePosition(), frontend::ContractImpl::Create(MakeContract(L"X", 'F', nullptr)));
+    auto bare = PositionImpl::Create(
+        MakePosition(), frontend::ContractImpl::Create(MakeContract(L"X", 'F', nullptr)));
     EXPECT_TRUE(Absent(bare->getMultiplier()));
     EXPECT_TRUE(Absent(bare->getRateLabel()));
 }
@@ -175,8 +176,11 @@ TEST(ValueListTest, EvaluationEntries) {
         int result;
     };
     const Case cases[] = {
-        {L"HSIZ4", 0, 0, 0}, {L"", 1, 2, 0}, {nullptr, 1, 1, api::kErrInvalidEvalEntry},
-        {L"HSIZ4", -1, 0, api::kErrInvalidEvalEntry}, {L"HSIZ4", 0, -1, api::kErrInvalidEvalEntry},
+        {L"HSIZ4", 0, 0, 0},
+        {L"", 1, 2, 0},
+        {nullptr, 1, 1, api::kErrInvalidEvalEntry},
+        {L"HSIZ4", -1, 0, api::kErrInvalidEvalEntry},
+        {L"HSIZ4", 0, -1, api::kErrInvalidEvalEntry},
     };
     auto list = frontend::PositionEvalParamListImpl::Create();
     std::uint32_t expectedCount = 0;

@@ -21,15 +21,16 @@ TEST(PriceMergeTest, EveryFeedFieldLandsInItsGetter) {
     entity::MarketDataPrice record;
     record.code = L"HSIZ4";
     record.updateCount = 17;
-    MergePriceFields(record, {{"F004", "4"},     {"F005", "5"},     {"F012", "100.5"}, {"F013", "110"},
-                              {"F041", "95.25"}, {"F017", "9000"},  {"F011", "105"},   {"F016", "321"},
-                              {"F018", "104"},   {"F019", "103"},   {"F020", "102"},   {"F021", "101"},
-                              {"F022", "100"},   {"F023", "106"},   {"F024", "107"},   {"F025", "108"},
-                              {"F026", "109"},   {"F027", "110"},   {"F028", "1"},     {"F029", "2"},
-                              {"F030", "3"},     {"F031", "4"},     {"F032", "5"},     {"F033", "6"},
-                              {"F034", "7"},     {"F035", "8"},     {"F036", "9"},     {"F037", "10"},
-                              {"F047", "0.5"},   {"F002", "2"},     {"F040", "text"},  {"F000", "開市"},
-                              {"F201", "x"},     {"F003", "100"},   {"F999", "ignored"}});
+    MergePriceFields(record,
+                     {{"F004", "4"},     {"F005", "5"},    {"F012", "100.5"},  {"F013", "110"},
+                      {"F041", "95.25"}, {"F017", "9000"}, {"F011", "105"},    {"F016", "321"},
+                      {"F018", "104"},   {"F019", "103"},  {"F020", "102"},    {"F021", "101"},
+                      {"F022", "100"},   {"F023", "106"},  {"F024", "107"},    {"F025", "108"},
+                      {"F026", "109"},   {"F027", "110"},  {"F028", "1"},      {"F029", "2"},
+                      {"F030", "3"},     {"F031", "4"},    {"F032", "5"},      {"F033", "6"},
+                      {"F034", "7"},     {"F035", "8"},    {"F036", "9"},      {"F037", "10"},
+                      {"F047", "0.5"},   {"F002", "2"},    {"F040", "text"},   {"F000", "開市"},
+                      {"F201", "x"},     {"F003", "100"},  {"F999", "ignored"}});
     auto detail = Snapshot(record);
     EXPECT_TRUE(Holds(detail->getF004(), 4));
     EXPECT_TRUE(Holds(detail->getF005(), 5));
@@ -48,8 +49,10 @@ TEST(PriceMergeTest, EveryFeedFieldLandsInItsGetter) {
     for (std::uint32_t level = 0; level < 5; ++level) {
         EXPECT_TRUE(Holds(detail->getBidPrice(level), bids[level])) << level;
         EXPECT_TRUE(Holds(detail->getAskPrice(level), asks[level])) << level;
-        EXPECT_TRUE(Holds(detail->getBidQuantity(level), static_cast<std::int32_t>(level + 1))) << level;
-        EXPECT_TRUE(Holds(detail->getAskQuantity(level), static_cast<std::int32_t>(level + 6))) << level;
+        EXPECT_TRUE(Holds(detail->getBidQuantity(level), static_cast<std::int32_t>(level + 1)))
+            << level;
+        EXPECT_TRUE(Holds(detail->getAskQuantity(level), static_cast<std::int32_t>(level + 6)))
+            << level;
     }
     EXPECT_TRUE(Absent(detail->getBidPrice(5)));
     EXPECT_TRUE(Absent(detail->getAskQuantity(5)));
@@ -76,15 +79,41 @@ TEST(PriceMergeTest, AuctionMarkersAndBadNumbers) {
     };
     const Case cases[] = {
         {"AO keeps the price", {{"F018", "99"}}, {{"F018", "AO"}}, 99.0, 99.0, true, std::nullopt},
-        {"a price after AO clears the flag", {{"F018", "AO"}}, {{"F018", "98"}}, 98.0, 98.0, false, std::nullopt},
-        {"lower-case ao is a (bad) price", {{"F018", "99"}}, {{"F018", "ao"}}, std::nullopt, std::nullopt, false,
+        {"a price after AO clears the flag",
+         {{"F018", "AO"}},
+         {{"F018", "98"}},
+         98.0,
+         98.0,
+         false,
          std::nullopt},
-        {"trailing characters make a float absent", {{"F011", "100"}}, {{"F011", "100x"}}, std::nullopt,
-         std::nullopt, std::nullopt, std::nullopt},
-        {"an empty text makes it absent", {{"F011", "100"}}, {{"F011", ""}}, std::nullopt, std::nullopt,
-         std::nullopt, std::nullopt},
-        {"a field left out keeps its value", {{"F011", "100"}}, {{"F012", "1"}}, std::nullopt, std::nullopt,
-         std::nullopt, 100.0},
+        {"lower-case ao is a (bad) price",
+         {{"F018", "99"}},
+         {{"F018", "ao"}},
+         std::nullopt,
+         std::nullopt,
+         false,
+         std::nullopt},
+        {"trailing characters make a float absent",
+         {{"F011", "100"}},
+         {{"F011", "100x"}},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt},
+        {"an empty text makes it absent",
+         {{"F011", "100"}},
+         {{"F011", ""}},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt},
+        {"a field left out keeps its value",
+         {{"F011", "100"}},
+         {{"F012", "1"}},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         100.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,7 +21,8 @@ struct YearMonthDay {
     bool operator==(const YearMonthDay&) const = default;
 };
 
-std::vector<YearMonthDay> Dates(const std::vector<std::shared_ptr<entity::LastTradingDate>>& records) {
+std::vector<YearMonthDay> Dates(
+    const std::vector<std::shared_ptr<entity::LastTradingDate>>& records) {
     auto list = frontend::CreateTradingDateList(records);
     std::vector<YearMonthDay> dates;
     for (std::uint32_t i = 0; i < list->count(); ++i) {
@@ -41,7 +42,8 @@ TEST(LocationInfoTest, NameByLanguage) {
     auto location = frontend::LocationInfoImpl::Create(record);
     const std::pair<std::int32_t, const wchar_t*> cases[] = {
         {0, L"Hong Kong"}, {3, L"Hong Kong"}, {-1, L"Hong Kong"}, {1, L"香港 s"}, {2, L"香港 t"}};
-    for (const auto& [language, expected] : cases) EXPECT_EQ(TextOf(location->getName(language)), expected);
+    for (const auto& [language, expected] : cases)
+        EXPECT_EQ(TextOf(location->getName(language)), expected);
 }
 
 TEST(ReferenceInfoTest, DefaultContractAndOpenInterest) {
@@ -68,8 +70,11 @@ TEST(TradingDateTest, OneEntryPerMonthWithTheLatestDay) {
     const Case cases[] = {
         {"27 then 28", {Date(2024, 3, 27), Date(2024, 3, 28)}, {{2024, 3, 28}}},
         {"28 then 27", {Date(2024, 3, 28), Date(2024, 3, 27)}, {{2024, 3, 28}}},
-        {"date order across a year", {Date(2024, 1, 30), Date(2023, 12, 28)}, {{2023, 12, 28}, {2024, 1, 30}}},
-        {"months in key order", {Date(2024, 10, 30), Date(2024, 2, 27), Date(2024, 10, 31)},
+        {"date order across a year",
+         {Date(2024, 1, 30), Date(2023, 12, 28)},
+         {{2023, 12, 28}, {2024, 1, 30}}},
+        {"months in key order",
+         {Date(2024, 10, 30), Date(2024, 2, 27), Date(2024, 10, 31)},
          {{2024, 2, 27}, {2024, 10, 31}}},
         {"no records", {}, {}},
     };

@@ -63,7 +63,8 @@ TEST(ResultTest, BoundsRulesOfEveryList) {
         {"margin calls (rule A)", marginCalls->count(),
          [](void* r, std::uint32_t i) {
              qmx::ZqSharedPtrT<api::IMarginCallDetail> out;
-             return static_cast<GetMarginCallList_WithNetOptValueResult*>(r)->item(i, std::addressof(out));
+             return static_cast<GetMarginCallList_WithNetOptValueResult*>(r)->item(
+                 i, std::addressof(out));
          },
          marginCalls.Get(), api::kErrIndexOutOfRange},
         {"stop orders (rule A)", stopOrders->count(),
@@ -163,27 +164,30 @@ TEST(ResultTest, ServerTimeNeedsAYear) {
     EXPECT_EQ(out.day, 16);
     EXPECT_EQ(out.milliseconds, 500);
     api::DateTimeRecord untouched{1, 1, 1, 1, 1, 1, 1, 1};
-    EXPECT_EQ(QueryServerTimeResultImpl::Create(3, api::DateTimeRecord{})->getTime(std::addressof(untouched)),
+    EXPECT_EQ(QueryServerTimeResultImpl::Create(3, api::DateTimeRecord{})
+                  ->getTime(std::addressof(untouched)),
               api::kErrNotReady);
     EXPECT_EQ(untouched.year, 1);
     EXPECT_EQ(QueryServerTimeResultImpl::Create(3, time)->getTime(nullptr), api::kErrNotReady);
 }
 
 TEST(ResultMessageTest, MessageResultsReadTheirRecords) {
-    auto login = UserLoginResultImpl::Create(std::make_shared<entity::UserLoginResultMessage>(L"P", L"ok"));
+    auto login =
+        UserLoginResultImpl::Create(std::make_shared<entity::UserLoginResultMessage>(L"P", L"ok"));
     EXPECT_EQ(TextOf(login->getCode()), L"P");
     EXPECT_EQ(TextOf(login->getMessage()), L"ok");
     EXPECT_EQ(TextOf(login->getExtra()), L"");  // two texts: an empty third
-    auto twoFactor =
-        UserLoginResultImpl::Create(std::make_shared<entity::UserLoginResultMessage>(L"2FA", L"first", L"second"));
+    auto twoFactor = UserLoginResultImpl::Create(
+        std::make_shared<entity::UserLoginResultMessage>(L"2FA", L"first", L"second"));
     EXPECT_EQ(TextOf(twoFactor->getExtra()), L"second");
-    auto password =
-        PasswordChangeResultImpl::Create(std::make_shared<entity::PasswordChangeResultMessage>(L"CHANGED", L"m"));
+    auto password = PasswordChangeResultImpl::Create(
+        std::make_shared<entity::PasswordChangeResultMessage>(L"CHANGED", L"m"));
     EXPECT_EQ(TextOf(password->getCode()), L"CHANGED");
     EXPECT_EQ(TextOf(password->getExtra()), L"");
 
     auto detail = OrderDetailImpl::Create(std::make_shared<entity::OrderInfo>(), {});
-    auto sms = SMSSendResultImpl::Create(std::make_shared<entity::SMSSendResultMessage>(L"5550100", detail, true));
+    auto sms = SMSSendResultImpl::Create(
+        std::make_shared<entity::SMSSendResultMessage>(L"5550100", detail, true));
     EXPECT_EQ(TextOf(sms->getText()), L"5550100");
     EXPECT_TRUE(sms->getSuccess());
     qmx::ZqSharedPtrT<api::IOrderDetail> smsOrder;
@@ -194,9 +198,10 @@ TEST(ResultMessageTest, MessageResultsReadTheirRecords) {
 TEST(ResultMessageTest, OrderPlacedForALinkThatIsDownKeepsTheOrderAlive) {
     auto order = SingleOrderImpl::Create({});
     api::ISingleOrder* raw = order.Get();
-    auto message = std::make_shared<entity::OrderPlacedMessage>(order, false, static_cast<std::uint8_t>(4), false, 0);
+    auto message = std::make_shared<entity::OrderPlacedMessage>(
+        order, false, static_cast<std::uint8_t>(4), false, 0);
     order = qmx::ZqSharedPtrT<api::ISingleOrder>();  // the GUI dropped its holder
-    EXPECT_EQ(RefCount(raw), 1);                    // the record keeps it
+    EXPECT_EQ(RefCount(raw), 1);                     // the record keeps it
     auto result = OrderPlacedResultImpl::Create(message);
     message.reset();
     qmx::ZqSharedPtrT<api::ISingleOrder> out;
@@ -208,7 +213,8 @@ TEST(ResultMessageTest, OrderPlacedForALinkThatIsDownKeepsTheOrderAlive) {
     EXPECT_TRUE(Holds(result->getCode(), 0));
 
     // A roll-trade answer without records still makes a result.
-    auto roll = RollTradeInfoResultImpl::Create(std::make_shared<entity::RollTradeInfoQueryResultMessage>(L"q"));
+    auto roll = RollTradeInfoResultImpl::Create(
+        std::make_shared<entity::RollTradeInfoQueryResultMessage>(L"q"));
     EXPECT_EQ(roll->count(), 0u);
     EXPECT_EQ(TextOf(roll->getQueryText()), L"q");
 }
@@ -218,9 +224,10 @@ TEST(SessionMessageTest, PayloadsAndTypeCodes) {
     const SessionMessage logout(SessionMessage::kLogout);
     EXPECT_EQ(logout.type, 2);
     EXPECT_FALSE(logout.connectionRequest || logout.loginRequest || logout.changePasswordRequest ||
-                 logout.placeOrderRequest || logout.assetsQueryRequest || logout.priceQuoteRequest ||
-                 logout.smsRequest || logout.positionEvalRequest || logout.supervisorLimitRequest ||
-                 logout.approveOrderRequest || logout.marginCallListRequest || logout.marginCallSmsRequest ||
+                 logout.placeOrderRequest || logout.assetsQueryRequest ||
+                 logout.priceQuoteRequest || logout.smsRequest || logout.positionEvalRequest ||
+                 logout.supervisorLimitRequest || logout.approveOrderRequest ||
+                 logout.marginCallListRequest || logout.marginCallSmsRequest ||
                  logout.marginCallRemarkRequest || logout.stopOrderQueryRequest);
     EXPECT_TRUE(logout.text.empty());
     EXPECT_EQ(logout.value, 0);
@@ -236,11 +243,13 @@ TEST(SessionMessageTest, PayloadsAndTypeCodes) {
     EXPECT_EQ(rollTrade.type, 9);
     EXPECT_EQ(rollTrade.text, L"HSI");
 
-    auto place = std::make_shared<SessionMessage::UserPlaceOrderRequest>(SingleOrderImpl::Create({}), 0x1FE);
+    auto place =
+        std::make_shared<SessionMessage::UserPlaceOrderRequest>(SingleOrderImpl::Create({}), 0x1FE);
     EXPECT_EQ(place->requestKind, 0xFE);
     EXPECT_EQ(SessionMessage(place).type, 5);
 
-    auto approval = std::make_shared<SessionMessage::ApproveOrderRequest>(L"v", L"ok", L"d", nullptr, L"0");
+    auto approval =
+        std::make_shared<SessionMessage::ApproveOrderRequest>(L"v", L"ok", L"d", nullptr, L"0");
     const SessionMessage approve(SessionMessage::kApproveOrder, approval);
     const SessionMessage reject(SessionMessage::kRejectOrder, approval);
     EXPECT_EQ(approve.type, 12);
@@ -253,31 +262,44 @@ TEST(SessionMessageTest, PayloadsAndTypeCodes) {
     };
     const Case cases[] = {
         {SessionMessage(std::make_shared<SessionMessage::ConnectionRequest>(1)), 0},
-        {SessionMessage(std::make_shared<SessionMessage::UserLoginRequest>(L"u", L"p", L"HK", L"addr", false)), 1},
         {SessionMessage(
-             std::make_shared<SessionMessage::UserChangePasswordRequest>(L"u", L"c", L"old", L"new", true)),
+             std::make_shared<SessionMessage::UserLoginRequest>(L"u", L"p", L"HK", L"addr", false)),
+         1},
+        {SessionMessage(std::make_shared<SessionMessage::UserChangePasswordRequest>(
+             L"u", L"c", L"old", L"new", true)),
          3},
-        {SessionMessage(std::make_shared<SessionMessage::AssetsQueryRequest>(L"A1", true, true, true, false, 3)), 6},
+        {SessionMessage(std::make_shared<SessionMessage::AssetsQueryRequest>(L"A1", true, true,
+                                                                             true, false, 3)),
+         6},
         {SessionMessage(std::make_shared<SessionMessage::ContractPriceQuoteRequest>(L"HSIZ4")), 7},
         {SessionMessage(std::make_shared<SessionMessage::SMSSendRequest>(L"555", nullptr)), 8},
         {SessionMessage(std::make_shared<SessionMessage::PositionEvalRequest>(nullptr, 1)), 10},
-        {SessionMessage(std::make_shared<SessionMessage::SupervisorLimitQueryRequest>(L"c", true, L"a", L"r", 1)),
+        {SessionMessage(std::make_shared<SessionMessage::SupervisorLimitQueryRequest>(
+             L"c", true, L"a", L"r", 1)),
          11},
-        {SessionMessage(std::make_shared<SessionMessage::MarginCallListRequest>(false, false, false, true, 1)), 15},
-        {SessionMessage(std::make_shared<SessionMessage::SMSMargingCallSendRequest>(L"555", L"A1", L"100")), 16},
         {SessionMessage(
-             std::make_shared<SessionMessage::InputMarginCallRemarkRequest>(L"A1", true, false, L"m", L"r", 0.5)),
+             std::make_shared<SessionMessage::MarginCallListRequest>(false, false, false, true, 1)),
+         15},
+        {SessionMessage(
+             std::make_shared<SessionMessage::SMSMargingCallSendRequest>(L"555", L"A1", L"100")),
+         16},
+        {SessionMessage(std::make_shared<SessionMessage::InputMarginCallRemarkRequest>(
+             L"A1", true, false, L"m", L"r", 0.5)),
          17},
-        {SessionMessage(std::make_shared<SessionMessage::StopOrderQueryRequest>(true, false, L"q", 1)), 18},
+        {SessionMessage(
+             std::make_shared<SessionMessage::StopOrderQueryRequest>(true, false, L"q", 1)),
+         18},
     };
     for (const Case& c : cases) EXPECT_EQ(c.message.type, c.type);
 
     // Field order differs from argument order where the records say so.
-    const SessionMessage::SupervisorLimitQueryRequest limit(L"contract", true, L"account", L"reference", 5);
+    const SessionMessage::SupervisorLimitQueryRequest limit(L"contract", true, L"account",
+                                                            L"reference", 5);
     EXPECT_EQ(limit.text1, L"contract");
     EXPECT_EQ(limit.text2, L"account");
     EXPECT_EQ(limit.text3, L"reference");
-    const SessionMessage::InputMarginCallRemarkRequest remark(L"account", true, false, L"method", L"remark", 0.25);
+    const SessionMessage::InputMarginCallRemarkRequest remark(L"account", true, false, L"method",
+                                                              L"remark", 0.25);
     EXPECT_EQ(remark.text2, L"method");
     EXPECT_EQ(remark.text3, L"remark");
     EXPECT_EQ(remark.flag1, 1);
@@ -291,7 +313,8 @@ TEST(SessionMessageTest, DestroyingAMessageReleasesItsObjects) {
     {
         auto message = std::make_shared<SessionMessage>(
             std::make_shared<SessionMessage::UserPlaceOrderRequest>(order, 1));
-        auto eval = std::make_shared<SessionMessage>(std::make_shared<SessionMessage::PositionEvalRequest>(params, 2));
+        auto eval = std::make_shared<SessionMessage>(
+            std::make_shared<SessionMessage::PositionEvalRequest>(params, 2));
         EXPECT_EQ(RefCount(order.Get()), 2);
         EXPECT_EQ(RefCount(params.Get()), 2);
     }

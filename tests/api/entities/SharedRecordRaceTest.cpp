@@ -23,7 +23,9 @@ constexpr int kRounds = 2000;
 const std::wstring kFirst(64, L'a');
 const std::wstring kSecond(80, L'b');
 
-bool IsWhole(const std::wstring& text) { return text == kFirst || text == kSecond; }
+bool IsWhole(const std::wstring& text) {
+    return text == kFirst || text == kSecond;
+}
 
 TEST(SharedRecordRaceTest, ReadersSeeWholeValuesWhileTheStoreRewrites) {
     auto account = std::make_shared<entity::AccountInfo>();

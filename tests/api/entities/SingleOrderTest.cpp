@@ -18,8 +18,8 @@ using frontend::OrderField;
 using frontend::SingleOrderImpl;
 
 qmx::ZqSharedPtrT<api::ISingleOrder> NewOrder() {
-    return SingleOrderImpl::Create(
-        frontend::ContractImpl::Create(MakeContract(L"HSIZ4", 'F', MakeCommodity(L"HSI", true, false))));
+    return SingleOrderImpl::Create(frontend::ContractImpl::Create(
+        MakeContract(L"HSIZ4", 'F', MakeCommodity(L"HSI", true, false))));
 }
 
 TEST(SingleOrderTest, FreshRecordDefaults) {
@@ -71,8 +71,10 @@ TEST(SingleOrderTest, SettersStoreWhatTheGuiGives) {
     EXPECT_TRUE(Holds<std::uint32_t>(order->getSide(), 1));
     EXPECT_TRUE(Holds<std::uint32_t>(order->getOrderType(), 2));
     EXPECT_TRUE(Holds<std::uint32_t>(order->getAhft(), 1));
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(order->getPrice().value), std::bit_cast<std::uint64_t>(price));
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(order->getStopPrice().value), std::bit_cast<std::uint64_t>(-0.0));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(order->getPrice().value),
+              std::bit_cast<std::uint64_t>(price));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(order->getStopPrice().value),
+              std::bit_cast<std::uint64_t>(-0.0));
     EXPECT_EQ(TextOf(order->getOrderNumber()), L"456");
     EXPECT_EQ(TextOf(order->getAccount()), L"12345");
     EXPECT_EQ(TextOf(order->getAe()), L"AE1");
@@ -102,7 +104,8 @@ TEST(SingleOrderTest, ActionsReachTheirCalls) {
     const Case cases[] = {
         {0, nullptr, nullptr, nullptr, A::kNothing, A::kNothing},
         {1, "InputOrder_MultiCurr_AHFT_NEW", nullptr, "FFInputOrder_NEW", A::kPlace, A::kNothing},
-        {2, "InputStopOrder_MultiCurr_AHFT", "MonitorStopOrder", nullptr, A::kStopOrder, A::kNothing},
+        {2, "InputStopOrder_MultiCurr_AHFT", "MonitorStopOrder", nullptr, A::kStopOrder,
+         A::kNothing},
         {3, "ReduceOrder", nullptr, "FFWithdrawOrder", A::kCancel, A::kNothing},
         {4, "WithdrawMonitorStopOrder", nullptr, nullptr, A::kWithdrawStopOrder, A::kNothing},
         {5, "ReInputOrder_MultiCurr_AHFT", nullptr, "FFInputOrder_NEW", A::kReInput, A::kNothing},
@@ -110,7 +113,8 @@ TEST(SingleOrderTest, ActionsReachTheirCalls) {
         {7, "WithdrawMonitorStopOrder", nullptr, nullptr, A::kWithdrawStopOrder, A::kPlace},
     };
     const auto same = [](const char* a, const char* b) {
-        return (a == nullptr && b == nullptr) || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
+        return (a == nullptr && b == nullptr) ||
+               (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -138,27 +142,48 @@ TEST(SingleOrderTest, FieldsFeedTheirRequestArguments) {
         const char* argument;  // null: the call does not take the field
     };
     const Case cases[] = {
-        {F::kAccount, kPlace, "accode"}, {F::kAccount, kReInput, "accode"}, {F::kAccount, kStop, "accode"},
-        {F::kAccount, kForeign, "accode"}, {F::kAccount, "MonitorStopOrder", "Acct"},
+        {F::kAccount, kPlace, "accode"},
+        {F::kAccount, kReInput, "accode"},
+        {F::kAccount, kStop, "accode"},
+        {F::kAccount, kForeign, "accode"},
+        {F::kAccount, "MonitorStopOrder", "Acct"},
         {F::kAccount, "WithdrawMonitorStopOrder", "Acct"},
-        {F::kQuantity, kPlace, "qty"}, {F::kQuantity, kForeign, "qty"}, {F::kQuantity, "ReduceOrder", "reduceQty"},
+        {F::kQuantity, kPlace, "qty"},
+        {F::kQuantity, kForeign, "qty"},
+        {F::kQuantity, "ReduceOrder", "reduceQty"},
         {F::kQuantity, "MonitorStopOrder", "o_qty"},
-        {F::kSide, kStop, "buy"}, {F::kSide, kForeign, "buy"}, {F::kSide, "MonitorStopOrder", "o_buy"},
-        {F::kOrderType, kReInput, "ordertype"}, {F::kOrderType, kForeign, "order_type"},
+        {F::kSide, kStop, "buy"},
+        {F::kSide, kForeign, "buy"},
+        {F::kSide, "MonitorStopOrder", "o_buy"},
+        {F::kOrderType, kReInput, "ordertype"},
+        {F::kOrderType, kForeign, "order_type"},
         {F::kOrderType, "MonitorStopOrder", nullptr},
-        {F::kAhft, kPlace, "AHFT"}, {F::kAhft, kReInput, "AHFT"}, {F::kAhft, kStop, "AHFT"},
+        {F::kAhft, kPlace, "AHFT"},
+        {F::kAhft, kReInput, "AHFT"},
+        {F::kAhft, kStop, "AHFT"},
         {F::kAhft, kForeign, nullptr},
-        {F::kPrice, kPlace, "price"}, {F::kPrice, kForeign, "price"}, {F::kPrice, "MonitorStopOrder", "o_price"},
-        {F::kStopPrice, kForeign, "stopprice"}, {F::kStopPrice, "MonitorStopOrder", "price"},
+        {F::kPrice, kPlace, "price"},
+        {F::kPrice, kForeign, "price"},
+        {F::kPrice, "MonitorStopOrder", "o_price"},
+        {F::kStopPrice, kForeign, "stopprice"},
+        {F::kStopPrice, "MonitorStopOrder", "price"},
         {F::kStopPrice, kPlace, nullptr},
-        {F::kOrderNumber, "ReduceOrder", "order_no"}, {F::kOrderNumber, "FFWithdrawOrder", "order_no"},
-        {F::kOrderNumber, "WithdrawMonitorStopOrder", "OrderNo"}, {F::kOrderNumber, kPlace, nullptr},
-        {F::kAe, kPlace, "ae"}, {F::kAe, kForeign, "ae"}, {F::kAe, "ReduceOrder", nullptr},
-        {F::kInputSource, kPlace, "inputsource"}, {F::kInputSource, kStop, "inputsource"},
+        {F::kOrderNumber, "ReduceOrder", "order_no"},
+        {F::kOrderNumber, "FFWithdrawOrder", "order_no"},
+        {F::kOrderNumber, "WithdrawMonitorStopOrder", "OrderNo"},
+        {F::kOrderNumber, kPlace, nullptr},
+        {F::kAe, kPlace, "ae"},
+        {F::kAe, kForeign, "ae"},
+        {F::kAe, "ReduceOrder", nullptr},
+        {F::kInputSource, kPlace, "inputsource"},
+        {F::kInputSource, kStop, "inputsource"},
         {F::kInputSource, kForeign, nullptr},
-        {F::kAdvisory, kPlace, "Advisory"}, {F::kAdvisory, kForeign, "Advisory"}, {F::kAdvisory, kReInput, nullptr},
+        {F::kAdvisory, kPlace, "Advisory"},
+        {F::kAdvisory, kForeign, "Advisory"},
+        {F::kAdvisory, kReInput, nullptr},
         {F::kAdvisory, kStop, nullptr},
-        {F::kTriggerContract, "MonitorStopOrder", "Contract"}, {F::kTriggerContract, kStop, nullptr},
+        {F::kTriggerContract, "MonitorStopOrder", "Contract"},
+        {F::kTriggerContract, kStop, nullptr},
         {F::kStopCompareSide, "MonitorStopOrder", "Comp_Target"},
         {F::kStopCompareDirection, "MonitorStopOrder", "Comp_Side"},
     };
