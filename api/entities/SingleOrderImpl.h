@@ -116,6 +116,12 @@ public:
     OptionalText getAe() const override;
     OptionalText getContractCode() const override;
 
+    // The record behind an interface pointer, or null for a null pointer or an
+    // order record that this library did not make.
+    static SingleOrderImpl* Of(api::ISingleOrder* order) {
+        return dynamic_cast<SingleOrderImpl*>(order);
+    }
+
     // For the order path: the contract and a consistent copy of all fields.
     const qmx::ZqSharedPtrT<api::IContract>& contract() const { return m_contract; }
     SingleOrderFields fields() const;

@@ -20,6 +20,12 @@ public:
     void append(const wchar_t* text) override;
     OptionalText item(std::uint32_t index) const override;
 
+    // The list behind an interface pointer, or null for a null pointer or a
+    // list that this library did not make.
+    static const UnicodeStringListImpl* Of(const api::IUnicodeStringList* list) {
+        return dynamic_cast<const UnicodeStringListImpl*>(list);
+    }
+
     // The subscription operations read the texts directly.
     const std::vector<std::wstring>& texts() const { return m_texts; }
 

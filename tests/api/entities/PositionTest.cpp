@@ -168,6 +168,27 @@ TEST(ValueListTest, StringAndNumberLists) {
     EXPECT_TRUE(Absent(numbers->item(1)));
 }
 
+// A list the GUI made itself is of the wrong kind for the operations that read
+// the library's own lists directly.
+class ForeignStringList final : public qmx::ZqSharedObjectImplT<api::IUnicodeStringList> {
+public:
+    std::uint32_t count() const override { return 0; }
+    void clear() override {}
+    void append(const wchar_t*) override {}
+    api::OptionalText item(std::uint32_t) const override { return {}; }
+};
+
+TEST(ValueListTest, OnlyTheLibrarysOwnListIsReadDirectly) {
+    auto own = frontend::UnicodeStringListImpl::Create();
+    own->append(L"HSIZ4");
+    const auto* impl = frontend::UnicodeStringListImpl::Of(own.Get());
+    ASSERT_NE(impl, nullptr);
+    EXPECT_EQ(impl->texts(), std::vector<std::wstring>{L"HSIZ4"});
+    qmx::ZqSharedPtrT<api::IUnicodeStringList> foreign(new ForeignStringList());
+    EXPECT_EQ(frontend::UnicodeStringListImpl::Of(foreign.Get()), nullptr);
+    EXPECT_EQ(frontend::UnicodeStringListImpl::Of(nullptr), nullptr);
+}
+
 TEST(ValueListTest, EvaluationEntries) {
     struct Case {
         const wchar_t* code;

@@ -87,6 +87,9 @@ TEST(SingleOrderTest, SettersStoreWhatTheGuiGives) {
     EXPECT_STREQ(frontend::StopCompareSideText(1), "B");
     EXPECT_STREQ(frontend::AdvisoryText(false), "F");
 
+    EXPECT_EQ(SingleOrderImpl::Of(order.Get()), order.Get());
+    EXPECT_EQ(SingleOrderImpl::Of(nullptr), nullptr);
+
     // No contract: no contract code.
     EXPECT_TRUE(Absent(SingleOrderImpl::Create({})->getContractCode()));
 }
