@@ -2,7 +2,10 @@
 // Python's http.server on a loopback port chosen by the system, started by the test and stopped
 // with it. It serves the fixed pages of http_test_server.py, over TLS when given a certificate.
 
+#include <fcntl.h>
 #include <poll.h>
+
+#include <cerrno>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,7 +22,7 @@ class LoopbackHttpServer {
 public:
     explicit LoopbackHttpServer(const std::string& certificate = {}) {
         int out[2];
-        if (::pipe(out) != 0) return;
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -35,9 +38,13 @@ public:
         // The first line is the port; wait for it at most 10 s.
         std::string line;
         pollfd ready{out[0], POLLIN, 0};
-        while (m_pid != 0 && line.find('\n') == std::string::npos && ::poll(&ready, 1, 10000) == 1) {
+        while (m_pid != 0 && line.find('\n') == std::string::npos) {
+            const int polled = ::poll(&ready, 1, 10000);
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled != 1) break;
             char buffer[64];
             const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             line.append(buffer, static_cast<std::size_t>(n));
         }
