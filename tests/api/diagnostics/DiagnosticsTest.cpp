@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/diagnostics/ApiTraceLine.h"
@@ -124,6 +125,29 @@ TEST_F(LogFileTest, PurgeDeletesOnlyOldLogFiles) {
     for (const auto& name : others) EXPECT_TRUE(fs::exists(Logs() + "/" + name)) << name;
     EXPECT_TRUE(fs::is_symlink(Logs() + "/VEXAAPP_20240101000000_9.log"));
     EXPECT_EQ(Read(m_dir.File("outside.log")), "keep");
+}
+
+TEST(LogFileConcurrencyTest, LinesOfManyThreadsNeverInterleave) {
+    test::LogCapture log;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&log, t] {
+            for (int i = 0; i < 200; ++i) {
+                log.writer.WriteLine("thread " + std::to_string(t) + " line " + std::to_string(i) +
+                                     " " + std::string(100, static_cast<char>('a' + t)));
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 800u);
+    int next[4] = {0, 0, 0, 0};
+    for (const std::string& line : lines) {
+        const int t = line[7] - '0';
+        ASSERT_TRUE(t >= 0 && t < 4) << line;
+        EXPECT_EQ(line, "thread " + std::to_string(t) + " line " + std::to_string(next[t]++) + " " +
+                            std::string(100, static_cast<char>('a' + t)));
+    }
 }
 
 TEST(JsonLoggerTest, LineFormsAndSwitches) {
