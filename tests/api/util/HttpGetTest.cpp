@@ -79,6 +79,9 @@ TEST_F(HttpGetTest, BodyBeyondTheCapIsRefused) {
     options.maxBody = 8;
     std::string body;
     EXPECT_EQ(HttpGetUrl(Url("http", "127.0.0.1", Port(), "/ATS/page.asp"), body, options), 0);
+    EXPECT_EQ(HttpGetUrl(Url("http", "127.0.0.1", Port(), "/big-chunked"), body, options), 0);
+    options.maxBody = 100;
+    EXPECT_EQ(HttpGetUrl(Url("http", "127.0.0.1", Port(), "/big-chunked"), body, options), 100);
 }
 
 TEST_F(HttpGetTest, OtherSchemesAndClosedPortsGiveNothing) {

@@ -36,6 +36,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(200, b"10.0.0.1:443|10.0.0.2:443")
         elif self.path == "/chunked":
             self.send_body(200, b"chunked body in many small pieces", chunked=True)
+        elif self.path == "/big-chunked":
+            self.send_body(200, b"x" * 100, chunked=True)
         elif self.path == "/moved":
             self.send_response(302)
             self.send_header("Location", "/ATS/page.asp")
