@@ -9,6 +9,7 @@ packages=(
   libboost-dev libboost-system-dev libboost-filesystem-dev libboost-date-time-dev
   libssl-dev libtinyxml-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
   clang
+  zlib1g-dev python3 openssl
   qt6-base-dev fonts-noto-cjk
 )
 
