@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/QueueThread.h"
@@ -229,6 +230,93 @@ INSTANTIATE_TEST_SUITE_P(Modes, QueueThreadTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Batch" : "OneAtATime";
                          });
+
+}  // namespace
+}  // namespace qmx::tbx
+
+namespace qmx::tbx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The API library's queues carry shared records; a handler may push onto its own queue.
+struct Record {
+    int value;
+};
+using RecordPtr = std::shared_ptr<Record>;
+
+class SelfPushingHandler : public QueueThreadHandler<RecordPtr> {
+public:
+    void Handle(RecordPtr* message) override {
+        std::unique_lock lock(m_mutex);
+        m_handled.push_back((*message)->value);
+        if ((*message)->value == 2 && m_queue != nullptr) {
+            // Pushed while handling: handled after this Handle returns.
+            m_pushedFromHandler = m_queue->Push(std::make_shared<Record>(Record{99}));
+        }
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_open; });
+    }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool WaitHandledCount(std::size_t n) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 5s, [&] { return m_handled.size() >= n; });
+    }
+    std::vector<int> Handled() {
+        std::lock_guard lock(m_mutex);
+        return m_handled;
+    }
+
+    QueueThread<SelfPushingHandler>* m_queue = nullptr;
+    bool m_pushedFromHandler = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int> m_handled;
+    bool m_open = false;
+};
+
+TEST(SharedRecordQueueThreadTest, CapacityThreeRefusesTheFourthWhileThreeAreQueuedOrInHand) {
+    SelfPushingHandler handler;
+    auto queue = std::make_shared<QueueThread<SelfPushingHandler>>(&handler);
+    ASSERT_TRUE(queue->Start(3, false));
+    const RecordPtr first = std::make_shared<Record>(Record{10});
+    EXPECT_TRUE(queue->Push(first));
+    ASSERT_TRUE(handler.WaitHandledCount(1));  // in hand
+    EXPECT_TRUE(queue->Push(std::make_shared<Record>(Record{11})));
+    EXPECT_TRUE(queue->Push(std::make_shared<Record>(Record{12})));
+    EXPECT_FALSE(queue->Push(std::make_shared<Record>(Record{13})));
+    handler.Open();
+    queue->Stop(false);
+    EXPECT_EQ(handler.Handled(), (std::vector<int>{10, 11, 12}));
+    EXPECT_EQ(first.use_count(), 1);  // the queue kept no copy
+    // After a stop a push is accepted and stays unhandled until the queue thread goes.
+    const RecordPtr late = std::make_shared<Record>(Record{14});
+    EXPECT_TRUE(queue->Push(late));
+    EXPECT_EQ(late.use_count(), 2);
+    queue.reset();
+    EXPECT_EQ(late.use_count(), 1);
+    EXPECT_EQ(handler.Handled(), (std::vector<int>{10, 11, 12}));
+}
+
+TEST(SharedRecordQueueThreadTest, AHandlerPushingOntoItsOwnQueueSeesItHandledAfterwards) {
+    SelfPushingHandler handler;
+    handler.Open();
+    QueueThread<SelfPushingHandler> queue(&handler);
+    handler.m_queue = &queue;
+    ASSERT_TRUE(queue.Start(0, false));
+    queue.Push(std::make_shared<Record>(Record{1}));
+    queue.Push(std::make_shared<Record>(Record{2}));
+    ASSERT_TRUE(handler.WaitHandledCount(3));
+    queue.Stop(true);
+    EXPECT_TRUE(handler.m_pushedFromHandler);
+    EXPECT_EQ(handler.Handled(), (std::vector<int>{1, 2, 99}));
+}
 
 }  // namespace
 }  // namespace qmx::tbx

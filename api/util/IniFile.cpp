@@ -1,0 +1,204 @@
+#include "api/util/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "api/util/Folders.h"
+
+namespace dorvane::vexa::api {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string OneLine(std::string_view text) {
+    std::string out(Trim(text));
+    for (char& c : out) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return out;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IniFile::Load(const std::string& path) {
+    m_sections.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    Parse(text.str());
+    return true;
+}
+
+void IniFile::Parse(std::string_view text) {
+    m_sections.clear();
+    m_sections.push_back({});
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view raw = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        const std::string_view line = Trim(raw);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            m_sections.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}});
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (line.empty() || line.front() == ';' || line.front() == '#' ||
+            equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+            m_sections.back().lines.push_back({{}, {}, std::string(Trim(raw))});
+            continue;
+        }
+        m_sections.back().lines.push_back(
+            {std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1))), {}});
+    }
+}
+
+const IniFile::Section* IniFile::Find(std::string_view section) const {
+    const std::string_view name = Trim(section);
+    for (std::size_t i = 1; i < m_sections.size(); ++i) {
+        if (SameName(m_sections[i].name, name)) return &m_sections[i];
+    }
+    return nullptr;
+}
+
+IniFile::Section& IniFile::FindOrAdd(std::string_view section) {
+    if (m_sections.empty()) m_sections.push_back({});
+    if (const Section* found = Find(section)) return const_cast<Section&>(*found);
+    m_sections.push_back({OneLine(section), {}});
+    return m_sections.back();
+}
+
+std::string IniFile::GetString(std::string_view section, std::string_view key,
+                               std::string_view fallback) const {
+    if (const Section* found = Find(section)) {
+        for (const Line& line : found->lines) {
+            if (!line.key.empty() && SameName(line.key, Trim(key))) return line.value;
+        }
+    }
+    return std::string(fallback);
+}
+
+bool IniFile::Has(std::string_view section, std::string_view key) const {
+    if (const Section* found = Find(section)) {
+        for (const Line& line : found->lines) {
+            if (!line.key.empty() && SameName(line.key, Trim(key))) return true;
+        }
+    }
+    return false;
+}
+
+void IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
+    Section& target = FindOrAdd(section);
+    for (Line& line : target.lines) {
+        if (!line.key.empty() && SameName(line.key, Trim(key))) {
+            line.value = OneLine(value);
+            return;
+        }
+    }
+    target.lines.push_back({OneLine(key), OneLine(value), {}});
+}
+
+bool IniFile::Remove(std::string_view section, std::string_view key) {
+    const Section* found = Find(section);
+    if (found == nullptr) return false;
+    auto& lines = const_cast<Section*>(found)->lines;
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        if (!it->key.empty() && SameName(it->key, Trim(key))) {
+            lines.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> IniFile::Sections() const {
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < m_sections.size(); ++i) names.push_back(m_sections[i].name);
+    return names;
+}
+
+std::vector<std::string> IniFile::Keys(std::string_view section) const {
+    std::vector<std::string> keys;
+    if (const Section* found = Find(section)) {
+        for (const Line& line : found->lines) {
+            if (!line.key.empty()) keys.push_back(line.key);
+        }
+    }
+    return keys;
+}
+
+std::string IniFile::Text() const {
+    std::string text;
+    for (std::size_t i = 0; i < m_sections.size(); ++i) {
+        if (i > 0) text += "[" + m_sections[i].name + "]\n";
+        for (const Line& line : m_sections[i].lines) {
+            text += line.key.empty() ? line.raw : line.key + "=" + line.value;
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+bool IniFile::Save(const std::string& path) const {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        const std::string folder = path.substr(0, slash);
+        for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+            const std::string level = folder.substr(0, at);
+            if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            if (at == std::string::npos) break;
+        }
+    }
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // mode 0600
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, Text()) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string ReadSetting(std::string_view section, std::string_view key, std::string_view fallback) {
+    IniFile file;
+    const std::string path = SettingsFilePath();
+    if (path.empty() || !file.Load(path)) return std::string(fallback);
+    return file.GetString(section, key, fallback);
+}
+
+}  // namespace dorvane::vexa::api

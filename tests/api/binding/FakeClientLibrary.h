@@ -1,0 +1,16 @@
+#pragma once
+// The control side of the fake client library (libVEXAClientFake.so): it exports the 108 names
+// the API library binds, each answering what the test scripted and logging its call. Bind these
+// with dlsym from the loaded fake.
+
+extern "C" {
+// The answer of export `name` from now on, as UTF-8 text; for a number or flag result the text
+// is parsed ("7", "1.5", "true"/"1"). A null `answer` makes a text export return a null BSTR.
+// Unscripted exports answer the empty text, 0 or false.
+using FakeClientScriptFn = void (*)(const char* name, const char* answer);
+// Forgets the answers and the call log.
+using FakeClientResetFn = void (*)();
+// The calls so far, one line each: "Name(arg1|arg2|...)", numbers as %d / %f, pointers as
+// "ptr"; the text stays valid until the next call into the fake.
+using FakeClientCallLogFn = const char* (*)();
+}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "api/util/Folders.h"
+#include "api/util/IniFile.h"
+#include "api/util/TextConvert.h"
+#include "platform/Bstr.h"
+#include "platform/DebugOutput.h"
+#include "platform/TextCodec.h"
+#include "tests/io/TempDir.h"
+
+namespace dorvane::vexa::api {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(IniFileTest, NamesMatchInAnyCaseAndValuesAreTrimmed) {
+    IniFile ini;
+    ini.Parse("; comment\n[HTTP]\n  CAFile =  /etc/ca.pem  \r\n[Other]\nKey=1\n[http]\nlate=x\n");
+    EXPECT_EQ(ini.GetString("http", "cafile"), "/etc/ca.pem");
+    EXPECT_EQ(ini.GetString(" HTTP ", "CAFILE", "d"), "/etc/ca.pem");
+    EXPECT_EQ(ini.GetString("HTTP", "missing", "default"), "default");
+    EXPECT_EQ(ini.GetString("Nowhere", "Key", "default"), "default");
+    EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"HTTP", "Other", "http"}));
+    EXPECT_EQ(ini.Keys("other"), (std::vector<std::string>{"Key"}));
+    ini.SetString("other", "KEY", " 2 ");
+    ini.SetString("New", "Name", "line\nbreak");
+    EXPECT_EQ(ini.GetString("Other", "key"), "2");
+    EXPECT_EQ(ini.GetString("new", "name"), "line break");  // a value never spans lines
+    EXPECT_TRUE(ini.Remove("HTTP", "cafile"));
+    EXPECT_FALSE(ini.Has("HTTP", "CAFile"));
+    EXPECT_EQ(ini.Text(), "; comment\n[HTTP]\n[Other]\nKey=2\n[http]\nlate=x\n[New]\nName=line break\n");
+}
+
+TEST(IniFileTest, SavesAtomicallyAndPrivatelyAndReadsBack) {
+    ZqL::IO::test::TempDir dir;
+    const std::string path = dir.File("config/VEXA/VEXA.ini");
+    IniFile ini;
+    ini.SetString("HTTP", "CAFile", "/tmp/ca.pem");
+    ini.SetString("Messaging", "Password", "\xE5\xAF\x86");  // UTF-8 kept as bytes
+    ASSERT_TRUE(ini.Save(path));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    IniFile again;
+    ASSERT_TRUE(again.Load(path));
+    EXPECT_EQ(again.GetString("messaging", "password"), "\xE5\xAF\x86");
+    EXPECT_EQ(ReadAll(path), "[HTTP]\nCAFile=/tmp/ca.pem\n[Messaging]\nPassword=\xE5\xAF\x86\n");
+    // The settings file is found through VEXA_CONFIG_HOME.
+    ::setenv("VEXA_CONFIG_HOME", dir.File("config/VEXA").c_str(), 1);
+    EXPECT_EQ(SettingsFilePath(), path);
+    EXPECT_EQ(ReadSetting("http", "cafile", "none"), "/tmp/ca.pem");
+    EXPECT_EQ(ReadSetting("http", "other", "none"), "none");
+    ::unsetenv("VEXA_CONFIG_HOME");
+}
+
+TEST(FoldersTest, SettingsFolderIsMadeLevelByLevel) {
+    ZqL::IO::test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+    const std::wstring expected =
+        ::vexa::platform::Utf8ToWide(dir.Path()) + L"/VEXA/Dorvane Securities/VEXA/application_settings";
+    EXPECT_EQ(GetAppSettingsFolder(), expected);
+    EXPECT_TRUE(DirectoryExists(expected));
+    EXPECT_EQ(GetAppSettingsFolder(), expected);  // already there: same path, nothing new
+
+    // A file where a level should be: the failing level is named and the path is empty.
+    ::setenv("XDG_DATA_HOME", dir.File("other").c_str(), 1);
+    ::mkdir(dir.File("other").c_str(), 0700);
+    ::mkdir(dir.File("other/VEXA").c_str(), 0700);
+    std::ofstream(dir.File("other/VEXA/Dorvane Securities")) << "x";
+    std::string debug;
+    const auto previous = ::vexa::platform::SetDebugSink([&](std::string_view t) { debug += t; });
+    EXPECT_EQ(GetAppSettingsFolder(), L"");
+    ::vexa::platform::SetDebugSink(previous);
+    EXPECT_EQ(debug, "VEXAAPP: create folder failed. detail:[Dorvane Securities]");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(GetModuleFolder().back(), L'/');
+}
+
+TEST(TextConvertTest, ConversionsEndAtNulAndFailEmpty) {
+    std::string narrow = "stale";
+    EXPECT_EQ(ConvertWideToUtf8(L"\u00e9t\u00e9", narrow), 5);
+    EXPECT_EQ(narrow, "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(ConvertWideToUtf8(std::wstring(L"ab\0cd", 5), narrow), 2);
+    EXPECT_EQ(ConvertWideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800)), narrow), 0);
+    EXPECT_EQ(narrow, "");
+    std::wstring wide = L"stale";
+    EXPECT_EQ(ConvertUtf8ToWide("\xE6\x97\xA5", wide), 1);
+    EXPECT_EQ(wide, L"\u65e5");
+    EXPECT_EQ(ConvertUtf8ToWide("\xFF", wide), 0);
+    EXPECT_EQ(wide, L"");
+    ::vexa::platform::BSTR text = ::vexa::platform::SysAllocString(L"answer");
+    BstrToUtf8(text, narrow);
+    EXPECT_EQ(narrow, "answer");
+    ::vexa::platform::SysFreeString(text);
+    BstrToUtf8(nullptr, narrow);
+    EXPECT_EQ(narrow, "");
+    std::string formatted;
+    FormatString(formatted, "%s", std::string(2000, 'x').c_str());
+    EXPECT_EQ(formatted.size(), 1023u);
+    EXPECT_EQ(FormatWide(L"%d-%ls", 7, L"x"), L"7-x");
+    EXPECT_EQ(FormatWide(L"%ls", std::wstring(2000, L'y').c_str()).size(), 1023u);
+}
+
+}  // namespace
+}  // namespace dorvane::vexa::api
