@@ -17,18 +17,21 @@ std::wstring Trim(const std::wstring& text) {
 bool SameText(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
+        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
+            return false;
     return true;
 }
 
-bool SamePrice(double stored, const OptionalDouble& typed) { return typed && stored == *typed; }
+bool SamePrice(double stored, const OptionalDouble& typed) {
+    return typed && stored == *typed;
+}
 
 }  // namespace
 
-bool ReadStoredOrderForm(const std::vector<std::shared_ptr<StoredOrderEntry>>& orders, const EditField& contract,
-                         const FormCombo& account, const EditField& price, const EditField& quantity,
-                         const FormCombo& side, int ignoreId, bool create,
-                         std::shared_ptr<StoredOrderEntry>& created) {
+bool ReadStoredOrderForm(const std::vector<std::shared_ptr<StoredOrderEntry>>& orders,
+                         const EditField& contract, const FormCombo& account,
+                         const EditField& price, const EditField& quantity, const FormCombo& side,
+                         int ignoreId, bool create, std::shared_ptr<StoredOrderEntry>& created) {
     const int sideValue = BidAskIndexToValue(side.currentSelection());
     const std::wstring contractText = Trim(contract.text());
     const std::wstring accountText = Trim(account.text());
@@ -43,15 +46,16 @@ bool ReadStoredOrderForm(const std::vector<std::shared_ptr<StoredOrderEntry>>& o
         }
     }
     if (create)
-        created = std::make_shared<StoredOrderEntry>(contractText, accountText, priceValue.value_or(0),
-                                                     quantityValue.value_or(0), sideValue);
+        created =
+            std::make_shared<StoredOrderEntry>(contractText, accountText, priceValue.value_or(0),
+                                               quantityValue.value_or(0), sideValue);
     return false;
 }
 
-bool ReadPriceAlertForm(const std::vector<std::shared_ptr<PriceAlertEntry>>& alerts, const EditField& contract,
-                        const FormCombo& account, const EditField& price, const FormCombo& triggerKind,
-                        const FormCombo& condition, int ignoreId, bool create,
-                        std::shared_ptr<PriceAlertEntry>& created) {
+bool ReadPriceAlertForm(const std::vector<std::shared_ptr<PriceAlertEntry>>& alerts,
+                        const EditField& contract, const FormCombo& account, const EditField& price,
+                        const FormCombo& triggerKind, const FormCombo& condition, int ignoreId,
+                        bool create, std::shared_ptr<PriceAlertEntry>& created) {
     const int kind = TriggerPriceIndexToKind(triggerKind.currentSelection());
     const int compare = ConditionIndexToValue(condition.currentSelection());
     const std::wstring contractText = Trim(contract.text());
@@ -59,21 +63,24 @@ bool ReadPriceAlertForm(const std::vector<std::shared_ptr<PriceAlertEntry>>& ale
     const OptionalDouble priceValue = ParseOptionalDouble(Trim(price.text()));
     for (const auto& alert : alerts) {
         if (SameText(alert->account, accountText) && SameText(alert->contract, contractText) &&
-            SamePrice(alert->price, priceValue) && (alert->object == kind || (alert->compare ? 1 : 0) == compare)) {
+            SamePrice(alert->price, priceValue) &&
+            (alert->object == kind || (alert->compare ? 1 : 0) == compare)) {
             if (alert->id != ignoreId) return true;
             break;
         }
     }
     if (create) {
-        created = std::make_shared<PriceAlertEntry>(contractText, accountText, priceValue.value_or(0));
+        created =
+            std::make_shared<PriceAlertEntry>(contractText, accountText, priceValue.value_or(0));
         created->object = kind;
         created->compare = compare == 1;
     }
     return false;
 }
 
-bool ReadStopLimitForm(const std::vector<std::shared_ptr<const StopOrderView>>& orders, const EditField& contract,
-                       const FormCombo& account, const EditField& triggerPrice,
+bool ReadStopLimitForm(const std::vector<std::shared_ptr<const StopOrderView>>& orders,
+                       const EditField& contract, const FormCombo& account,
+                       const EditField& triggerPrice,
                        std::shared_ptr<const StopOrderView> amended) {
     const std::wstring contractText = Trim(contract.text());
     const std::wstring accountText = Trim(account.text());

@@ -37,21 +37,21 @@ public:
 // always refused such entries). Only the first equal entry decides: true when its id is not
 // `ignoreId`. When false and `create` is set, `created` takes a new entry (not added to any
 // list).
-bool ReadStoredOrderForm(const std::vector<std::shared_ptr<StoredOrderEntry>>& orders, const EditField& contract,
-                         const FormCombo& account, const EditField& price, const EditField& quantity,
-                         const FormCombo& side, int ignoreId, bool create,
-                         std::shared_ptr<StoredOrderEntry>& created);
+bool ReadStoredOrderForm(const std::vector<std::shared_ptr<StoredOrderEntry>>& orders,
+                         const EditField& contract, const FormCombo& account,
+                         const EditField& price, const EditField& quantity, const FormCombo& side,
+                         int ignoreId, bool create, std::shared_ptr<StoredOrderEntry>& created);
 
 // The same for alerts: the price source OR the condition must be equal.
-bool ReadPriceAlertForm(const std::vector<std::shared_ptr<PriceAlertEntry>>& alerts, const EditField& contract,
-                        const FormCombo& account, const EditField& price, const FormCombo& triggerKind,
-                        const FormCombo& condition, int ignoreId, bool create,
-                        std::shared_ptr<PriceAlertEntry>& created);
+bool ReadPriceAlertForm(const std::vector<std::shared_ptr<PriceAlertEntry>>& alerts,
+                        const EditField& contract, const FormCombo& account, const EditField& price,
+                        const FormCombo& triggerKind, const FormCombo& condition, int ignoreId,
+                        bool create, std::shared_ptr<PriceAlertEntry>& created);
 
 // True when an order with the same account, contract (ignoring case) and trigger price exists
 // that is not `amended` (null for a new order); the first such order decides, by its id text.
-bool ReadStopLimitForm(const std::vector<std::shared_ptr<const StopOrderView>>& orders, const EditField& contract,
-                       const FormCombo& account, const EditField& triggerPrice,
-                       std::shared_ptr<const StopOrderView> amended);
+bool ReadStopLimitForm(const std::vector<std::shared_ptr<const StopOrderView>>& orders,
+                       const EditField& contract, const FormCombo& account,
+                       const EditField& triggerPrice, std::shared_ptr<const StopOrderView> amended);
 
 }  // namespace dorvane::vexa::frontend

@@ -93,7 +93,8 @@ void AppConfig::load(const std::wstring& fileName) {
     languageValue = file.getInt(kLanguageSection, L"value", 2);
     TCPIP = NonEmpty(file.getString(kAddressSection, L"TCPIP"));
     QMXSTR = NonEmpty(file.getString(kAddressSection, L"QMXSTR"));
-    for (const ColorKey& color : kColors) this->*color.field = file.getInt(kColorSection, color.key, color.fileDefault);
+    for (const ColorKey& color : kColors)
+        this->*color.field = file.getInt(kColorSection, color.key, color.fileDefault);
     Location = file.getString(kSettingSection, L"Location", L"HK");
     for (const LimitKey& limit : kLimits)
         this->*limit.field = ParseOptionalInt(file.getString(kSettingSection, limit.key));
@@ -109,19 +110,23 @@ bool AppConfig::save(const std::wstring& fileName) const {
     ProfileFile file(PathExists(target) || m_loadedFrom.empty() ? target : m_loadedFrom);
 
     file.setString(kLanguageSection, L"value", FormatInt(languageValue));
-    for (const ColorKey& color : kColors) file.setString(kColorSection, color.key, FormatInt(this->*color.field));
+    for (const ColorKey& color : kColors)
+        file.setString(kColorSection, color.key, FormatInt(this->*color.field));
     file.setString(kSettingSection, L"ClickSingle", ClickSingle ? L"Single" : L"double");
     for (const LimitKey& limit : kLimits)
         if ((this->*limit.field).has_value())
             file.setString(kSettingSection, limit.key, FormatInt(*(this->*limit.field)));
-    for (const SwitchKey& key : kSwitches) file.setString(kSettingSection, key.key, YesNoText(this->*key.field));
+    for (const SwitchKey& key : kSwitches)
+        file.setString(kSettingSection, key.key, YesNoText(this->*key.field));
     file.setString(kSettingSection, L"Location", Location);
     if (TCPIP) file.setString(kAddressSection, L"TCPIP", *TCPIP);
     if (QMXSTR) file.setString(kAddressSection, L"QMXSTR", *QMXSTR);
     return file.saveTo(target);
 }
 
-int AppConfig::GetLanguage() const { return LanguageIndexFromConfigValue(languageValue); }
+int AppConfig::GetLanguage() const {
+    return LanguageIndexFromConfigValue(languageValue);
+}
 
 void AppConfig::SetLanguage(int languageIndex) {
     languageValue = ConfigValueFromLanguageIndex(languageIndex);

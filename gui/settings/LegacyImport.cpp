@@ -14,8 +14,8 @@ namespace {
 
 using Fields = std::vector<std::wstring>;
 
-std::wstring LegacyValue(const std::wstring& folder, const wchar_t* fileName, const wchar_t* section,
-                         const wchar_t* key = L"Value") {
+std::wstring LegacyValue(const std::wstring& folder, const wchar_t* fileName,
+                         const wchar_t* section, const wchar_t* key = L"Value") {
     return ProfileFile(JoinPath(folder, fileName)).getString(section, key, {}, kLegacyValueBuffer);
 }
 
@@ -27,12 +27,14 @@ Fields OneTildeRecord(const std::wstring& value, int count) {
 }
 
 // Every complete "~:~" record of `value` in turn; an incomplete one ends the reading.
-void ForEachTildeRecord(const std::wstring& value, int count, const std::function<void(const Fields&)>& take) {
+void ForEachTildeRecord(const std::wstring& value, int count,
+                        const std::function<void(const Fields&)>& take) {
     const int length = static_cast<int>(value.size());
     int offset = 0;
     while (offset < length) {
         Fields fields;
-        const int used = SplitTildeRecord(0, count, value.c_str() + offset, length - offset, fields);
+        const int used =
+            SplitTildeRecord(0, count, value.c_str() + offset, length - offset, fields);
         if (fields.empty()) break;
         offset += used;
         take(fields);
@@ -40,7 +42,8 @@ void ForEachTildeRecord(const std::wstring& value, int count, const std::functio
 }
 
 // Every complete comma record of `value` in turn.
-void ForEachCommaRecord(const std::wstring& value, int count, const std::function<void(const Fields&)>& take) {
+void ForEachCommaRecord(const std::wstring& value, int count,
+                        const std::function<void(const Fields&)>& take) {
     const int length = static_cast<int>(value.size());
     int offset = 0;
     while (offset < length) {
@@ -52,11 +55,17 @@ void ForEachCommaRecord(const std::wstring& value, int count, const std::functio
     }
 }
 
-bool Is(const std::wstring& field, const wchar_t* literal) { return field == literal; }
+bool Is(const std::wstring& field, const wchar_t* literal) {
+    return field == literal;
+}
 
-int Coordinate(const std::wstring& text) { return ParseIntOr(text.c_str(), 0).value_or(0); }
+int Coordinate(const std::wstring& text) {
+    return ParseIntOr(text.c_str(), 0).value_or(0);
+}
 
-WindowRect TopLeft(const Fields& f) { return WindowRect{Coordinate(f[0]), Coordinate(f[1]), 0, 0}; }
+WindowRect TopLeft(const Fields& f) {
+    return WindowRect{Coordinate(f[0]), Coordinate(f[1]), 0, 0};
+}
 
 std::wstring Trimmed(const std::wstring& text) {
     const std::size_t first = text.find_first_not_of(L" \t");
@@ -65,7 +74,9 @@ std::wstring Trimmed(const std::wstring& text) {
 }
 
 // "0" Bid, "1" Ask, anything else Last.
-int LegacyPriceSource(const std::wstring& field) { return Is(field, L"0") ? 1 : Is(field, L"1") ? 2 : 0; }
+int LegacyPriceSource(const std::wstring& field) {
+    return Is(field, L"0") ? 1 : Is(field, L"1") ? 2 : 0;
+}
 
 // [Setting] record fields 0-14 in order.
 constexpr bool FormValues::*kLegacyFormFlags[] = {
@@ -88,7 +99,8 @@ constexpr bool FormValues::*kLegacyFormFlags[] = {
 
 // The watch-list marker text: "#<digit>" picks a list, "#|" switches to the foreign lists,
 // "@" starts an item, "*" ends one.
-void ReadMarkerText(const std::wstring& text, ContractListSet& local, ContractListSet& foreign, int& leftOut) {
+void ReadMarkerText(const std::wstring& text, ContractListSet& local, ContractListSet& foreign,
+                    int& leftOut) {
     if (text.empty() || text[0] != L'#') return;
     ContractListSet* set = &local;
     int list = 0;
@@ -112,8 +124,10 @@ void ReadMarkerText(const std::wstring& text, ContractListSet& local, ContractLi
             if (itemStart == std::wstring::npos) return;
             const std::wstring code = text.substr(itemStart, i - itemStart);
             if (!code.empty() && list >= 1 && list <= ContractListSet::kLists) {
-                if (set->isFull(list)) ++leftOut;
-                else set->add(list, code);
+                if (set->isFull(list))
+                    ++leftOut;
+                else
+                    set->add(list, code);
             }
             itemStart = i + 1;
         }
@@ -130,7 +144,8 @@ int UserSettings::importLegacyFiles(const std::wstring& legacyFolder) {
     if (form.size() != 20) {
         applyFirstRunDefaults();
     } else {
-        for (std::size_t i = 0; i < std::size(kLegacyFormFlags); ++i) m_form.*kLegacyFormFlags[i] = Is(form[i], L"1");
+        for (std::size_t i = 0; i < std::size(kLegacyFormFlags); ++i)
+            m_form.*kLegacyFormFlags[i] = Is(form[i], L"1");
         m_form.DefQuantity = ParseOptionalInt(form[15]).value_or(1);
         m_form.MarkupPoint = ParseOptionalInt(form[17]).value_or(0);
         const OptionalInt warning = ParseOptionalInt(form[18]);
@@ -143,7 +158,8 @@ int UserSettings::importLegacyFiles(const std::wstring& legacyFolder) {
         const std::wstring value = LegacyValue(legacyFolder, L"Setting.ini", L"OCOSetting");
         m_ocoSettings.clear();
         std::size_t start = 0;
-        for (std::size_t end = value.find(L';'); end != std::wstring::npos; end = value.find(L';', start)) {
+        for (std::size_t end = value.find(L';'); end != std::wstring::npos;
+             end = value.find(L';', start)) {
             const std::wstring block = value.substr(start, end - start);
             start = end + 1;
             Fields f;
@@ -164,23 +180,27 @@ int UserSettings::importLegacyFiles(const std::wstring& legacyFolder) {
         }
     }
 
-    ReadMarkerText(LegacyValue(legacyFolder, L"UserDefined.ini", L"UserDefined"), m_localLists, m_foreignLists,
-                   leftOut);
+    ReadMarkerText(LegacyValue(legacyFolder, L"UserDefined.ini", L"UserDefined"), m_localLists,
+                   m_foreignLists, leftOut);
 
-    ForEachTildeRecord(LegacyValue(legacyFolder, L"Account.ini", L"Account"), 3, [&](const Fields& f) {
-        if (!m_accounts.add(f[0], f[1], f[2])) ++leftOut;
-    });
+    ForEachTildeRecord(LegacyValue(legacyFolder, L"Account.ini", L"Account"), 3,
+                       [&](const Fields& f) {
+                           if (!m_accounts.add(f[0], f[1], f[2])) ++leftOut;
+                       });
 
     // Form.ini: window positions.
     {
-        auto value = [&](const wchar_t* section) { return LegacyValue(legacyFolder, L"Form.ini", section); };
+        auto value = [&](const wchar_t* section) {
+            return LegacyValue(legacyFolder, L"Form.ini", section);
+        };
         const std::wstring main = value(L"SubMainValue");
         Fields f;
         if (main.find(L',') != std::wstring::npos &&
             (SplitCommaRecord(2, main.c_str(), static_cast<int>(main.size()), f), f.size() == 2))
             m_layout.setMainRect(TopLeft(f));
-        for (const auto& [section, record] : {std::pair{L"MarginTableValue", &m_layout.m_marginTable},
-                                              std::pair{L"MarginCalculatorValue", &m_layout.m_marginCalculator}}) {
+        for (const auto& [section, record] :
+             {std::pair{L"MarginTableValue", &m_layout.m_marginTable},
+              std::pair{L"MarginCalculatorValue", &m_layout.m_marginCalculator}}) {
             const std::wstring text = value(section);
             Fields g;
             if (text.find(L',') == std::wstring::npos) continue;
@@ -231,41 +251,49 @@ int UserSettings::importLegacyFiles(const std::wstring& legacyFolder) {
             const Fields f = OneTildeRecord(value, 12);
             if (f.size() != 12) continue;
             m_layout.setPlaceOrderFields(k++, TopLeft(f), f[3], f[4], ParseOptionalDouble(f[5]),
-                                         ParseOptionalDouble(f[10]), ParseOptionalInt(f[7]), OptionalInt(2),
-                                         Is(f[8], L"1"), Is(f[9], L"1"), false, Is(f[11], L"1"), f[6]);
+                                         ParseOptionalDouble(f[10]), ParseOptionalInt(f[7]),
+                                         OptionalInt(2), Is(f[8], L"1"), Is(f[9], L"1"), false,
+                                         Is(f[11], L"1"), f[6]);
         }
     }
 
     for (int n = 1; n <= 7; ++n) {
         const std::wstring key = L"Reson" + std::to_wstring(n);
-        const std::wstring reason = LegacyValue(legacyFolder, L"ApprovalReason.ini", L"Reson", key.c_str());
+        const std::wstring reason =
+            LegacyValue(legacyFolder, L"ApprovalReason.ini", L"Reson", key.c_str());
         if (!reason.empty()) m_approvalReasons.push_back(reason);
     }
 
-    ForEachTildeRecord(LegacyValue(legacyFolder, L"AlertOrder.ini", L"AlertOrder"), 7, [&](const Fields& f) {
-        if (!alertTextsValid(f[0], f[3], f[2], f[4], f[6])) return;
-        if (!addPriceAlertFromText(f[0], f[3], f[2], f[4], f[6])) ++leftOut;
-    });
+    ForEachTildeRecord(LegacyValue(legacyFolder, L"AlertOrder.ini", L"AlertOrder"), 7,
+                       [&](const Fields& f) {
+                           if (!alertTextsValid(f[0], f[3], f[2], f[4], f[6])) return;
+                           if (!addPriceAlertFromText(f[0], f[3], f[2], f[4], f[6])) ++leftOut;
+                       });
 
-    ForEachTildeRecord(LegacyValue(legacyFolder, L"StoredOrder.ini", L"Stored"), 5, [&](const Fields& f) {
-        if (f[0].empty() || f[1].empty() || f[2].empty() || (f[3].empty() && f[4].empty())) return;
-        const OptionalDouble price = ParseOptionalDouble(f[2]);
-        const OptionalInt buy = ParseOptionalInt(f[3]);
-        const OptionalInt sell = ParseOptionalInt(f[4]);
-        if (!price || (!buy && !sell) || (buy && *buy <= 0) || (sell && *sell <= 0)) return;
-        if (m_storedOrders.size() >= static_cast<std::size_t>(kMaxStoredOrders)) {
-            ++leftOut;
-            return;
-        }
-        m_storedOrders.push_back(buy ? std::make_shared<StoredOrderEntry>(f[1], f[0], *price, *buy, 1)
-                                     : std::make_shared<StoredOrderEntry>(f[1], f[0], *price, *sell, 0));
-    });
+    ForEachTildeRecord(
+        LegacyValue(legacyFolder, L"StoredOrder.ini", L"Stored"), 5, [&](const Fields& f) {
+            if (f[0].empty() || f[1].empty() || f[2].empty() || (f[3].empty() && f[4].empty()))
+                return;
+            const OptionalDouble price = ParseOptionalDouble(f[2]);
+            const OptionalInt buy = ParseOptionalInt(f[3]);
+            const OptionalInt sell = ParseOptionalInt(f[4]);
+            if (!price || (!buy && !sell) || (buy && *buy <= 0) || (sell && *sell <= 0)) return;
+            if (m_storedOrders.size() >= static_cast<std::size_t>(kMaxStoredOrders)) {
+                ++leftOut;
+                return;
+            }
+            m_storedOrders.push_back(
+                buy ? std::make_shared<StoredOrderEntry>(f[1], f[0], *price, *buy, 1)
+                    : std::make_shared<StoredOrderEntry>(f[1], f[0], *price, *sell, 0));
+        });
     return leftOut;
 }
 
 int OrderRuleStore::importLegacyFile(const std::wstring& legacyFolder) {
     int leftOut = 0;
-    auto value = [&](const wchar_t* section) { return LegacyValue(legacyFolder, L"OCOOrder.ini", section); };
+    auto value = [&](const wchar_t* section) {
+        return LegacyValue(legacyFolder, L"OCOOrder.ini", section);
+    };
 
     ForEachTildeRecord(value(L"OCOOrder"), 16, [&](const Fields& f) {
         const OptionalDouble price = ParseOptionalDouble(f[3]);
@@ -277,9 +305,9 @@ int OrderRuleStore::importLegacyFile(const std::wstring& legacyFolder) {
         const OptionalDouble stopLossLimit = ParseOptionalDouble(f[10]);
         const OptionalInt side = ParseOptionalInt(f[13]);
         const OptionalInt ahft = ParseOptionalInt(f[15]);
-        if (f[0].empty() || f[1].empty() || !price || !quantity || !filled || !stop || !stopLimit || !stopLoss ||
-            !stopLossLimit || !Is(f[11], L"Active") || !side || (*side != 0 && *side != 1) || f[14].empty() ||
-            !ahft || (*ahft != 0 && *ahft != 512))
+        if (f[0].empty() || f[1].empty() || !price || !quantity || !filled || !stop || !stopLimit ||
+            !stopLoss || !stopLossLimit || !Is(f[11], L"Active") || !side ||
+            (*side != 0 && *side != 1) || f[14].empty() || !ahft || (*ahft != 0 && *ahft != 512))
             return;
         if (m_oco.size() >= static_cast<std::size_t>(kMaxOrderRules)) {
             ++leftOut;
@@ -311,7 +339,8 @@ int OrderRuleStore::importLegacyFile(const std::wstring& legacyFolder) {
         const OptionalDouble limitDiff = ParseOptionalDouble(f[7]);
         const OptionalDouble stopDiff = ParseOptionalDouble(f[8]);
         const OptionalDouble stopLimitDiff = ParseOptionalDouble(f[9]);
-        if (!compareLimit || !marketDiff || !quantity || !limitDiff || !stopDiff || !stopLimitDiff) return;
+        if (!compareLimit || !marketDiff || !quantity || !limitDiff || !stopDiff || !stopLimitDiff)
+            return;
         // A rule that OrderRule.ini could not hold (no contract or account, no quantity) would
         // end the reading of every later rule at the next start; it is not converted.
         if (f[0].empty() || f[12].empty() || *quantity < 1) return;
@@ -340,7 +369,9 @@ int OrderRuleStore::importLegacyFile(const std::wstring& legacyFolder) {
     for (const auto& [section, rule] : {std::pair{L"F1F2", &m_bid}, std::pair{L"F5F6", &m_ask}}) {
         const Fields f = OneTildeRecord(value(section), 18);
         if (f.size() != 18) continue;
-        auto number = [](const std::wstring& text) { return ParseOptionalDouble(Trimmed(text)).value_or(0); };
+        auto number = [](const std::wstring& text) {
+            return ParseOptionalDouble(Trimmed(text)).value_or(0);
+        };
         rule->PlaceMarketOrder = Is(f[0], L"T");
         rule->PlaceOCOOrder = Is(f[1], L"T");
         rule->Contract = Trimmed(f[3]);

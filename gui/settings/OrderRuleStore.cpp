@@ -29,9 +29,12 @@ struct RuleField {
 };
 
 template <typename Entry>
-constexpr RuleField<Entry> TextField(const wchar_t* key, std::wstring Entry::*m) { return {key, FieldKind::Text, m}; }
+constexpr RuleField<Entry> TextField(const wchar_t* key, std::wstring Entry::*m) {
+    return {key, FieldKind::Text, m};
+}
 template <typename Entry>
-constexpr RuleField<Entry> IntField(const wchar_t* key, int Entry::*m, FieldKind kind = FieldKind::Int) {
+constexpr RuleField<Entry> IntField(const wchar_t* key, int Entry::*m,
+                                    FieldKind kind = FieldKind::Int) {
     return {key, kind, nullptr, m};
 }
 template <typename Entry>
@@ -62,7 +65,8 @@ constexpr RuleField<Oco> kOCOFields[] = {
 constexpr RuleField<Auto> kAutoOCOFields[] = {
     TextField(L"ORDER_Contract", &Auto::Contract),
     TextField(L"ORDER_Account", &Auto::Account),
-    IntField(L"ORDER_CompareObjectForMarket", &Auto::CompareObjectForMarket, FieldKind::PriceSource),
+    IntField(L"ORDER_CompareObjectForMarket", &Auto::CompareObjectForMarket,
+             FieldKind::PriceSource),
     IntField(L"ORDER_CompareObjectForOCO", &Auto::CompareObjectForOCO, FieldKind::PriceSource),
     IntField(L"ORDER_CompareOperationForOCO", &Auto::CompareOperationForOCO, FieldKind::Condition),
     IntField(L"ORDER_Side", &Auto::Side),
@@ -75,20 +79,28 @@ constexpr RuleField<Auto> kAutoOCOFields[] = {
     DoubleField(L"ORDER_StopLimitPriceDiff", &Auto::StopLimitPriceDiff),
 };
 
-int MapRange(int value, int last) { return value >= 0 && value <= last ? value : kUnknownRuleValue; }
-int WrittenRange(int value, int last) { return value >= 0 && value <= last ? value : -1; }
+int MapRange(int value, int last) {
+    return value >= 0 && value <= last ? value : kUnknownRuleValue;
+}
+int WrittenRange(int value, int last) {
+    return value >= 0 && value <= last ? value : -1;
+}
 
-std::wstring NumberedKey(const wchar_t* base, int n) { return std::wstring(base) + L"_" + std::to_wstring(n); }
+std::wstring NumberedKey(const wchar_t* base, int n) {
+    return std::wstring(base) + L"_" + std::to_wstring(n);
+}
 
 // Reads the fields of rule `n`; false when a key is missing or does not parse.
 template <typename Entry, std::size_t N>
-bool ReadRule(const ProfileFile& file, const wchar_t* section, const RuleField<Entry> (&fields)[N], int n,
-              Entry& entry) {
+bool ReadRule(const ProfileFile& file, const wchar_t* section, const RuleField<Entry> (&fields)[N],
+              int n, Entry& entry) {
     for (const RuleField<Entry>& field : fields) {
         const std::wstring text = file.getString(section, NumberedKey(field.key, n));
         if (text.empty()) return false;
         switch (field.kind) {
-            case FieldKind::Text: entry.*field.text = text; break;
+            case FieldKind::Text:
+                entry.*field.text = text;
+                break;
             case FieldKind::Double: {
                 const OptionalDouble value = ParseOptionalDouble(text);
                 if (!value) return false;
@@ -117,21 +129,37 @@ void WriteRules(ProfileFile& file, const wchar_t* section, const RuleField<Entry
         for (const RuleField<Entry>& field : fields) {
             std::wstring value;
             switch (field.kind) {
-                case FieldKind::Text: value = (*rule).*field.text; break;
-                case FieldKind::Double: value = FormatOptionalDouble((*rule).*field.real, true); break;
-                case FieldKind::Int: value = FormatOptionalInt((*rule).*field.number, true); break;
-                case FieldKind::PriceSource: value = FormatInt(WrittenRange((*rule).*field.number, 2)); break;
-                case FieldKind::Condition: value = FormatInt(WrittenRange((*rule).*field.number, 1)); break;
+                case FieldKind::Text:
+                    value = (*rule).*field.text;
+                    break;
+                case FieldKind::Double:
+                    value = FormatOptionalDouble((*rule).*field.real, true);
+                    break;
+                case FieldKind::Int:
+                    value = FormatOptionalInt((*rule).*field.number, true);
+                    break;
+                case FieldKind::PriceSource:
+                    value = FormatInt(WrittenRange((*rule).*field.number, 2));
+                    break;
+                case FieldKind::Condition:
+                    value = FormatInt(WrittenRange((*rule).*field.number, 1));
+                    break;
             }
             file.setString(section, NumberedKey(field.key, n), value);
         }
     }
 }
 
-bool ValidSide(int side) { return side == 0 || side == 1; }
-bool ValidAHFT(int ahft) { return ahft == 0 || ahft == 512; }
+bool ValidSide(int side) {
+    return side == 0 || side == 1;
+}
+bool ValidAHFT(int ahft) {
+    return ahft == 0 || ahft == 512;
+}
 
-double NumberOrZero(const std::wstring& text) { return ParseOptionalDouble(text).value_or(0); }
+double NumberOrZero(const std::wstring& text) {
+    return ParseOptionalDouble(text).value_or(0);
+}
 
 int HotKeyPriceSource(const std::wstring& text) {
     const OptionalInt value = ParseOptionalInt(text);
@@ -139,7 +167,8 @@ int HotKeyPriceSource(const std::wstring& text) {
 }
 
 void ReadHotKey(const ProfileFile& file, const wchar_t* section, HotKeyRule& rule) {
-    rule.PlaceMarketOrder = ReadTrueIgnoringCase(file.getString(section, L"PlaceMarketOrder", L"False"));
+    rule.PlaceMarketOrder =
+        ReadTrueIgnoringCase(file.getString(section, L"PlaceMarketOrder", L"False"));
     rule.PlaceOCOOrder = ReadTrueIgnoringCase(file.getString(section, L"PlaceOCOOrder", L"False"));
     rule.TPlus1 = ReadTrueIgnoringCase(file.getString(section, L"TPlus1", L"False"));
     rule.Contract = file.getString(section, L"Contract");
@@ -148,10 +177,13 @@ void ReadHotKey(const ProfileFile& file, const wchar_t* section, HotKeyRule& rul
     rule.LimitPriceDiff = NumberOrZero(file.getString(section, L"LimitPriceDiff", L"0"));
     rule.StopPriceDiff = NumberOrZero(file.getString(section, L"StopPriceDiff", L"0"));
     rule.StopLimitPriceDiff = NumberOrZero(file.getString(section, L"StopLimitPriceDiff", L"0"));
-    rule.CompareLimitPriceForAutoOCO = NumberOrZero(file.getString(section, L"CompareLimitPriceForAutoOCO", L"0"));
+    rule.CompareLimitPriceForAutoOCO =
+        NumberOrZero(file.getString(section, L"CompareLimitPriceForAutoOCO", L"0"));
     rule.Quantity = ParseOptionalInt(file.getString(section, L"Quantity", L"1")).value_or(0);
-    rule.CompareObjectForMarket = HotKeyPriceSource(file.getString(section, L"CompareObjectForMarket", L"0"));
-    rule.CompareObjectForAutoOCO = HotKeyPriceSource(file.getString(section, L"CompareObjectForAutoOCO", L"0"));
+    rule.CompareObjectForMarket =
+        HotKeyPriceSource(file.getString(section, L"CompareObjectForMarket", L"0"));
+    rule.CompareObjectForAutoOCO =
+        HotKeyPriceSource(file.getString(section, L"CompareObjectForAutoOCO", L"0"));
 }
 
 void WriteHotKey(ProfileFile& file, const wchar_t* section, const HotKeyRule& rule) {
@@ -164,16 +196,21 @@ void WriteHotKey(ProfileFile& file, const wchar_t* section, const HotKeyRule& ru
     file.setString(section, L"MarketPriceDiff", FormatOptionalDouble(rule.MarketPriceDiff, true));
     file.setString(section, L"LimitPriceDiff", FormatOptionalDouble(rule.LimitPriceDiff, true));
     file.setString(section, L"StopPriceDiff", FormatOptionalDouble(rule.StopPriceDiff, true));
-    file.setString(section, L"StopLimitPriceDiff", FormatOptionalDouble(rule.StopLimitPriceDiff, true));
-    file.setString(section, L"CompareLimitPriceForAutoOCO", FormatOptionalDouble(rule.CompareLimitPriceForAutoOCO, true));
+    file.setString(section, L"StopLimitPriceDiff",
+                   FormatOptionalDouble(rule.StopLimitPriceDiff, true));
+    file.setString(section, L"CompareLimitPriceForAutoOCO",
+                   FormatOptionalDouble(rule.CompareLimitPriceForAutoOCO, true));
     file.setString(section, L"Quantity", FormatInt(rule.Quantity));
-    file.setString(section, L"CompareObjectForMarket", FormatInt(WrittenRange(rule.CompareObjectForMarket, 2)));
-    file.setString(section, L"CompareObjectForAutoOCO", FormatInt(WrittenRange(rule.CompareObjectForAutoOCO, 2)));
+    file.setString(section, L"CompareObjectForMarket",
+                   FormatInt(WrittenRange(rule.CompareObjectForMarket, 2)));
+    file.setString(section, L"CompareObjectForAutoOCO",
+                   FormatInt(WrittenRange(rule.CompareObjectForAutoOCO, 2)));
 }
 
 template <typename Entry>
 bool RemoveById(std::vector<std::shared_ptr<Entry>>& rules, int id) {
-    const auto it = std::find_if(rules.begin(), rules.end(), [id](const auto& rule) { return rule->id == id; });
+    const auto it =
+        std::find_if(rules.begin(), rules.end(), [id](const auto& rule) { return rule->id == id; });
     if (it == rules.end()) return false;
     rules.erase(it);
     return true;
@@ -238,7 +275,11 @@ bool OrderRuleStore::addOCOAutoContractEntry(std::shared_ptr<OCOAutoContractEntr
     return true;
 }
 
-bool OrderRuleStore::removeOCOContractEntry(int id) { return RemoveById(m_oco, id); }
-bool OrderRuleStore::removeOCOAutoContractEntry(int id) { return RemoveById(m_autoOco, id); }
+bool OrderRuleStore::removeOCOContractEntry(int id) {
+    return RemoveById(m_oco, id);
+}
+bool OrderRuleStore::removeOCOAutoContractEntry(int id) {
+    return RemoveById(m_autoOco, id);
+}
 
 }  // namespace dorvane::vexa::frontend

@@ -5,7 +5,9 @@
 namespace dorvane::vexa::frontend {
 namespace {
 
-std::string Narrow(std::wstring_view text) { return ::vexa::platform::WideToUtf8(text); }
+std::string Narrow(std::wstring_view text) {
+    return ::vexa::platform::WideToUtf8(text);
+}
 
 }  // namespace
 
@@ -40,11 +42,14 @@ int ProfileFile::getInt(std::wstring_view section, std::wstring_view key, int fa
     return value > 0x7FFFFFFFLL ? 0x7FFFFFFF : static_cast<int>(value);
 }
 
-void ProfileFile::setString(std::wstring_view section, std::wstring_view key, std::wstring_view value) {
+void ProfileFile::setString(std::wstring_view section, std::wstring_view key,
+                            std::wstring_view value) {
     m_ini.SetString(Narrow(section), Narrow(key), Narrow(value));
 }
 
-void ProfileFile::eraseSection(std::wstring_view section) { m_ini.RemoveSection(Narrow(section)); }
+void ProfileFile::eraseSection(std::wstring_view section) {
+    m_ini.RemoveSection(Narrow(section));
+}
 
 bool ProfileFile::saveTo(const std::wstring& target) const {
     return !target.empty() && m_ini.Save(Narrow(target));

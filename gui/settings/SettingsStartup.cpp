@@ -8,7 +8,8 @@
 
 namespace dorvane::vexa::frontend {
 
-SettingsSource ChooseSettingsSource(bool userFolderExists, bool forceLegacy, bool legacyFolderExists) {
+SettingsSource ChooseSettingsSource(bool userFolderExists, bool forceLegacy,
+                                    bool legacyFolderExists) {
     if (userFolderExists && (!forceLegacy || !legacyFolderExists)) return SettingsSource::Load;
     if (legacyFolderExists) return SettingsSource::ConvertLegacy;
     return SettingsSource::FirstRun;
@@ -19,8 +20,9 @@ SettingsFolders SettingsFoldersFor(const std::wstring& loginId) {
     return {GetUserDataSubFolder(loginId, false), JoinPath(GetProgramFolder(), loginId)};
 }
 
-SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceLegacy, UserSettings& settings,
-                                     OrderRuleStore& rules, std::optional<int> maxOrderQuantity) {
+SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceLegacy,
+                                     UserSettings& settings, OrderRuleStore& rules,
+                                     std::optional<int> maxOrderQuantity) {
     const SettingsSource source =
         ChooseSettingsSource(!folders.user.empty() && DirectoryExists(folders.user), forceLegacy,
                              !folders.legacy.empty() && DirectoryExists(folders.legacy));
@@ -30,7 +32,8 @@ SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceL
             rules.load(folders.user);
             break;
         case SettingsSource::ConvertLegacy: {
-            const int leftOut = settings.importLegacyFiles(folders.legacy) + rules.importLegacyFile(folders.legacy);
+            const int leftOut =
+                settings.importLegacyFiles(folders.legacy) + rules.importLegacyFile(folders.legacy);
             // Nothing else writes the rules until one changes: write them now so they survive.
             if (!folders.user.empty()) rules.save(folders.user);
             if (leftOut > 0) ShowInfoDialog(LegacyEntriesLeftOutText(leftOut));

@@ -15,7 +15,8 @@ enum class SettingsSource { Load, ConvertLegacy, FirstRun };
 // exists); convert when an older folder exists; otherwise first-run values. A forced
 // conversion without an older folder loads the existing per-user folder instead of
 // replacing it with first-run values.
-SettingsSource ChooseSettingsSource(bool userFolderExists, bool forceLegacy, bool legacyFolderExists);
+SettingsSource ChooseSettingsSource(bool userFolderExists, bool forceLegacy,
+                                    bool legacyFolderExists);
 
 struct SettingsFolders {
     std::wstring user;    // the per-user folder (may not exist yet)
@@ -27,7 +28,8 @@ SettingsFolders SettingsFoldersFor(const std::wstring& loginId);
 // Fills `settings` and `rules` (freshly constructed) from the chosen source. After a conversion
 // the rules are written to the per-user folder at once and the user is told of entries left
 // out; first-run users get the built-in approval reasons.
-SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceLegacy, UserSettings& settings,
-                                     OrderRuleStore& rules, std::optional<int> maxOrderQuantity);
+SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceLegacy,
+                                     UserSettings& settings, OrderRuleStore& rules,
+                                     std::optional<int> maxOrderQuantity);
 
 }  // namespace dorvane::vexa::frontend

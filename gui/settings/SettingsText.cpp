@@ -52,17 +52,29 @@ bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 
-std::wstring YesNoText(bool on) { return on ? L"Yes" : L"No"; }
+std::wstring YesNoText(bool on) {
+    return on ? L"Yes" : L"No";
+}
 bool ReadYesNoSwitch(std::wstring_view text) {
     return EqualsIgnoringCase(text, L"true") || EqualsIgnoringCase(text, L"yes");
 }
 
-std::wstring LowerTrueFalseText(bool on) { return on ? L"true" : L"false"; }
-bool ReadTrueIgnoringCase(std::wstring_view text) { return EqualsIgnoringCase(text, L"true"); }
-bool ReadTrueOrEmpty(std::wstring_view text) { return text.empty() || ReadTrueIgnoringCase(text); }
-bool ReadTrueExactCase(std::wstring_view text) { return text == L"true"; }
+std::wstring LowerTrueFalseText(bool on) {
+    return on ? L"true" : L"false";
+}
+bool ReadTrueIgnoringCase(std::wstring_view text) {
+    return EqualsIgnoringCase(text, L"true");
+}
+bool ReadTrueOrEmpty(std::wstring_view text) {
+    return text.empty() || ReadTrueIgnoringCase(text);
+}
+bool ReadTrueExactCase(std::wstring_view text) {
+    return text == L"true";
+}
 
-std::wstring CapitalTrueFalseText(bool on) { return on ? L"True" : L"False"; }
+std::wstring CapitalTrueFalseText(bool on) {
+    return on ? L"True" : L"False";
+}
 
 int LanguageIndexFromConfigValue(int value) {
     if (value == 0) return kLanguageSimplifiedChinese;
@@ -76,14 +88,18 @@ int ConfigValueFromLanguageIndex(int index) {
     return 2;
 }
 
-int ListBound(BoundedList list) { return Row(list).bound; }
+int ListBound(BoundedList list) {
+    return Row(list).bound;
+}
 
 std::wstring ListFullText(BoundedList list) {
     const BoundedListRow& row = Row(list);
     return WithNumber(LoadLocalizedStringInto(row.textId, row.english), row.bound);
 }
 
-void ShowListFullMessage(BoundedList list) { ShowInfoDialog(ListFullText(list)); }
+void ShowListFullMessage(BoundedList list) {
+    ShowInfoDialog(ListFullText(list));
+}
 
 std::wstring LegacyEntriesLeftOutText(int count) {
     return WithNumber(LoadLocalizedStringInto(kTextLegacyEntriesLeftOut,

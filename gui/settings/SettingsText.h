@@ -30,7 +30,14 @@ int LanguageIndexFromConfigValue(int value);
 int ConfigValueFromLanguageIndex(int index);
 
 // The lists whose size the readers bound; adding beyond the bound is refused with a message.
-enum class BoundedList { WatchList, PriceAlerts, StoredOrders, OCOSettings, OCORules, AutoOCORules };
+enum class BoundedList {
+    WatchList,
+    PriceAlerts,
+    StoredOrders,
+    OCOSettings,
+    OCORules,
+    AutoOCORules
+};
 inline constexpr int kMaxWatchListCodes = 32;
 inline constexpr int kMaxPriceAlerts = 32;
 inline constexpr int kMaxStoredOrders = 64;

@@ -9,7 +9,8 @@ namespace {
 
 template <std::size_t N>
 SavedWindowRecord* Slot(std::array<SavedWindowRecord, N>& slots, int n) {
-    return n >= 0 && static_cast<std::size_t>(n) < N ? &slots[static_cast<std::size_t>(n)] : nullptr;
+    return n >= 0 && static_cast<std::size_t>(n) < N ? &slots[static_cast<std::size_t>(n)]
+                                                     : nullptr;
 }
 
 template <std::size_t N>
@@ -26,8 +27,9 @@ bool GetSingle(const SavedWindowRecord& source, SavedWindowRecord& record) {
 }
 
 constexpr const wchar_t* kBuiltInApprovalReasons[] = {
-    L"Released Margin",      L"Deposited but not add yet", L"Equity in other A/C",
-    L"Position with Long Options", L"Spread Trading",      L"Withdraw order simultaneously",
+    L"Released Margin",     L"Deposited but not add yet",
+    L"Equity in other A/C", L"Position with Long Options",
+    L"Spread Trading",      L"Withdraw order simultaneously",
 };
 
 }  // namespace
@@ -65,11 +67,13 @@ bool ContractListSet::add(int n, const std::wstring& code) {
 bool AccountQuickSearchTable::add(const std::wstring& nickName, const std::wstring& accountId,
                                   const std::wstring& phone) {
     if (m_items.size() >= static_cast<std::size_t>(kMaxItems)) return false;
-    m_items.push_back(std::make_shared<_AccountQuickSearchItem>(_AccountQuickSearchItem{nickName, accountId, phone}));
+    m_items.push_back(std::make_shared<_AccountQuickSearchItem>(
+        _AccountQuickSearchItem{nickName, accountId, phone}));
     return true;
 }
 
-bool AccountQuickSearchTable::getItem(std::size_t n, std::shared_ptr<_AccountQuickSearchItem>& item) const {
+bool AccountQuickSearchTable::getItem(std::size_t n,
+                                      std::shared_ptr<_AccountQuickSearchItem>& item) const {
     if (n >= m_items.size()) return false;
     item = m_items[n];
     return true;
@@ -92,15 +96,24 @@ void WindowLayout::setMainRect(const WindowRect& rect) {
     m_main.valid = true;
 }
 
-bool WindowLayout::getMarginCalculatorRecord(SavedWindowRecord& record) const { return GetSingle(m_marginCalculator, record); }
-bool WindowLayout::getMarginTableRecord(SavedWindowRecord& record) const { return GetSingle(m_marginTable, record); }
-bool WindowLayout::getQuickTradeRecord(SavedWindowRecord& record) const { return GetSingle(m_quickTrade, record); }
+bool WindowLayout::getMarginCalculatorRecord(SavedWindowRecord& record) const {
+    return GetSingle(m_marginCalculator, record);
+}
+bool WindowLayout::getMarginTableRecord(SavedWindowRecord& record) const {
+    return GetSingle(m_marginTable, record);
+}
+bool WindowLayout::getQuickTradeRecord(SavedWindowRecord& record) const {
+    return GetSingle(m_quickTrade, record);
+}
 
-bool WindowLayout::getPriceDepthRecord(int n, SavedWindowRecord& record) const { return GetSlot(m_priceDepth, n, record); }
+bool WindowLayout::getPriceDepthRecord(int n, SavedWindowRecord& record) const {
+    return GetSlot(m_priceDepth, n, record);
+}
 void WindowLayout::setPriceDepthRecord(int n, const SavedWindowRecord& record) {
     if (SavedWindowRecord* slot = Slot(m_priceDepth, n)) *slot = record;
 }
-void WindowLayout::setPriceDepthPosition(int n, const WindowRect& rect, const std::wstring& contract) {
+void WindowLayout::setPriceDepthPosition(int n, const WindowRect& rect,
+                                         const std::wstring& contract) {
     if (SavedWindowRecord* slot = Slot(m_priceDepth, n)) {
         slot->rect = rect;
         slot->contract = contract;
@@ -110,29 +123,36 @@ void WindowLayout::setPriceDepthPosition(int n, const WindowRect& rect, const st
 void WindowLayout::clearPriceDepthRecord(int n) {
     if (SavedWindowRecord* slot = Slot(m_priceDepth, n)) slot->valid = false;
 }
-bool WindowLayout::getFastTradeRecord(int n, SavedWindowRecord& record) const { return GetSlot(m_fastTrade, n, record); }
+bool WindowLayout::getFastTradeRecord(int n, SavedWindowRecord& record) const {
+    return GetSlot(m_fastTrade, n, record);
+}
 void WindowLayout::setFastTradeRecord(int n, const SavedWindowRecord& record) {
     if (SavedWindowRecord* slot = Slot(m_fastTrade, n)) *slot = record;
 }
 void WindowLayout::clearFastTradeRecord(int n) {
     if (SavedWindowRecord* slot = Slot(m_fastTrade, n)) slot->valid = false;
 }
-bool WindowLayout::getAccumTradeRecord(int n, SavedWindowRecord& record) const { return GetSlot(m_accumTrade, n, record); }
+bool WindowLayout::getAccumTradeRecord(int n, SavedWindowRecord& record) const {
+    return GetSlot(m_accumTrade, n, record);
+}
 void WindowLayout::setAccumTradeRecord(int n, const SavedWindowRecord& record) {
     if (SavedWindowRecord* slot = Slot(m_accumTrade, n)) *slot = record;
 }
 void WindowLayout::clearAccumTradeRecord(int n) {
     if (SavedWindowRecord* slot = Slot(m_accumTrade, n)) slot->valid = false;
 }
-bool WindowLayout::getPlaceOrderRecord(int n, SavedWindowRecord& record) const { return GetSlot(m_placeOrder, n, record); }
+bool WindowLayout::getPlaceOrderRecord(int n, SavedWindowRecord& record) const {
+    return GetSlot(m_placeOrder, n, record);
+}
 void WindowLayout::setPlaceOrderRecord(int n, const SavedWindowRecord& record) {
     if (SavedWindowRecord* slot = Slot(m_placeOrder, n)) *slot = record;
 }
 void WindowLayout::setPlaceOrderFields(int n, const WindowRect& rect, const std::wstring& contract,
                                        const std::wstring& account, const OptionalDouble& price,
-                                       const OptionalDouble& limitPrice, const OptionalInt& quantity,
-                                       const OptionalInt& spareNumber, bool markupBy, bool auctionOrder,
-                                       bool tPlus1, bool locked, const std::wstring& accountName) {
+                                       const OptionalDouble& limitPrice,
+                                       const OptionalInt& quantity, const OptionalInt& spareNumber,
+                                       bool markupBy, bool auctionOrder, bool tPlus1, bool locked,
+                                       const std::wstring& accountName) {
     SavedWindowRecord* slot = Slot(m_placeOrder, n);
     if (slot == nullptr) return;
     slot->rect = rect;
@@ -153,9 +173,13 @@ void WindowLayout::clearPlaceOrderRecord(int n) {
     if (SavedWindowRecord* slot = Slot(m_placeOrder, n)) slot->valid = false;
 }
 
-int UserSettings::getWarningPrice() const { return std::abs(m_form.WarningPrice); }
+int UserSettings::getWarningPrice() const {
+    return std::abs(m_form.WarningPrice);
+}
 
-int UserSettings::getWaningPercentLimit() const { return std::abs(m_form.WaningPercent) / 100; }
+int UserSettings::getWaningPercentLimit() const {
+    return std::abs(m_form.WaningPercent) / 100;
+}
 
 bool UserSettings::setOCOSettingEntries(const OCOSettingEntries& entries) {
     m_ocoSettings.clear();

@@ -58,7 +58,8 @@ public:
         bool operator==(const _AccountQuickSearchItem&) const = default;
     };
     // False (nothing added) when the table already holds 20 items.
-    bool add(const std::wstring& nickName, const std::wstring& accountId, const std::wstring& phone);
+    bool add(const std::wstring& nickName, const std::wstring& accountId,
+             const std::wstring& phone);
     bool getItem(std::size_t n, std::shared_ptr<_AccountQuickSearchItem>& item) const;
     std::size_t size() const { return m_items.size(); }
     void clear() { m_items.clear(); }
@@ -140,29 +141,29 @@ private:
 };
 
 // The [Form] switches: name, value at construction, first-run value.
-#define VEXA_FORM_SWITCHES(X)                              \
-    X(EnableMarkupPoint, false, false)                     \
-    X(PopupForDoneOrder, false, true)                      \
-    X(SoundMode, false, true)                              \
-    X(PromptPrice, false, true)                            \
-    X(PromptStockFuturesPrice, false, false)               \
-    X(PromptDuplicateOrder, false, true)                   \
-    X(MouseWheel, false, false)                            \
-    X(PromptPlaceOrder, false, true)                       \
-    X(EnableTendencyBar, false, true)                      \
-    X(RecordTransactionTicks, false, false)                \
+#define VEXA_FORM_SWITCHES(X)                               \
+    X(EnableMarkupPoint, false, false)                      \
+    X(PopupForDoneOrder, false, true)                       \
+    X(SoundMode, false, true)                               \
+    X(PromptPrice, false, true)                             \
+    X(PromptStockFuturesPrice, false, false)                \
+    X(PromptDuplicateOrder, false, true)                    \
+    X(MouseWheel, false, false)                             \
+    X(PromptPlaceOrder, false, true)                        \
+    X(EnableTendencyBar, false, true)                       \
+    X(RecordTransactionTicks, false, false)                 \
     X(MouseClickDisplayOutstandingOrderPrice, false, false) \
-    X(MouseClickDisplayDoneOrderPrice, false, false)       \
-    X(DisplayAdjustedPL, false, false)                     \
-    X(UpdateRealtimePosition, true, true)                  \
+    X(MouseClickDisplayDoneOrderPrice, false, false)        \
+    X(DisplayAdjustedPL, false, false)                      \
+    X(UpdateRealtimePosition, true, true)                   \
     X(WithdrawConfirmWhenQuickTrade, false, true)
 
 // The [Form] numbers: name, value at construction, first-run value.
-#define VEXA_FORM_NUMBERS(X)         \
-    X(DefQuantity, 0, 1)             \
-    X(MarkupPoint, 0, 0)             \
-    X(WarningPrice, 20, 20)          \
-    X(WaningPercent, 0, 0)           \
+#define VEXA_FORM_NUMBERS(X) \
+    X(DefQuantity, 0, 1)     \
+    X(MarkupPoint, 0, 0)     \
+    X(WarningPrice, 20, 20)  \
+    X(WaningPercent, 0, 0)   \
     X(ActiveTimeoutDuration, 120, 120)
 
 struct FormValues {
@@ -179,33 +180,71 @@ public:
     using PriceAlerts = std::vector<std::shared_ptr<PriceAlertEntry>>;
     using StoredOrders = std::vector<std::shared_ptr<StoredOrderEntry>>;
 
-#define VEXA_FORM_SWITCH_ACCESS(name, initial, firstRun)   \
-    bool get##name() const { return m_form.name; }         \
-    void set##name(bool value) { m_form.name = value; }
+#define VEXA_FORM_SWITCH_ACCESS(name, initial, firstRun) \
+    bool get##name() const {                             \
+        return m_form.name;                              \
+    }                                                    \
+    void set##name(bool value) {                         \
+        m_form.name = value;                             \
+    }
     VEXA_FORM_SWITCHES(VEXA_FORM_SWITCH_ACCESS)
 #undef VEXA_FORM_SWITCH_ACCESS
 
-    int getDefQuantity() const { return m_form.DefQuantity; }
-    void setDefQuantity(int value) { m_form.DefQuantity = value; }
+    int getDefQuantity() const {
+        return m_form.DefQuantity;
+    }
+    void setDefQuantity(int value) {
+        m_form.DefQuantity = value;
+    }
     // MarkupPoint while EnableMarkupPoint is on, otherwise 0.
-    int getMarkupPoint() const { return m_form.EnableMarkupPoint ? m_form.MarkupPoint : 0; }
-    void setMarkupPoint(int value) { m_form.MarkupPoint = value; }
+    int getMarkupPoint() const {
+        return m_form.EnableMarkupPoint ? m_form.MarkupPoint : 0;
+    }
+    void setMarkupPoint(int value) {
+        m_form.MarkupPoint = value;
+    }
     int getWarningPrice() const;
-    void setWarningPrice(int value) { m_form.WarningPrice = value; }
-    int getWaningPercent() const { return m_form.WaningPercent; }
-    void setWaningPercent(int value) { m_form.WaningPercent = value; }
+    void setWarningPrice(int value) {
+        m_form.WarningPrice = value;
+    }
+    int getWaningPercent() const {
+        return m_form.WaningPercent;
+    }
+    void setWaningPercent(int value) {
+        m_form.WaningPercent = value;
+    }
     int getWaningPercentLimit() const;
-    int getActiveTimeoutSeconds() const { return m_form.ActiveTimeoutDuration * 60; }
-    const FormValues& formValues() const { return m_form; }
+    int getActiveTimeoutSeconds() const {
+        return m_form.ActiveTimeoutDuration * 60;
+    }
+    const FormValues& formValues() const {
+        return m_form;
+    }
 
-    ContractListSet& getLocalContractListSet() { return m_localLists; }
-    ContractListSet& getForeignContractListSet() { return m_foreignLists; }
-    AccountQuickSearchTable& getAccountQuickSearchTable() { return m_accounts; }
-    WindowLayout& getWindowLayout() { return m_layout; }
-    OCOSettingEntries& getOCOSettingEntries() { return m_ocoSettings; }
-    std::vector<std::wstring>& getApprovalReasons() { return m_approvalReasons; }
-    PriceAlerts& getPriceAlerts() { return m_priceAlerts; }
-    StoredOrders& getStoredOrders() { return m_storedOrders; }
+    ContractListSet& getLocalContractListSet() {
+        return m_localLists;
+    }
+    ContractListSet& getForeignContractListSet() {
+        return m_foreignLists;
+    }
+    AccountQuickSearchTable& getAccountQuickSearchTable() {
+        return m_accounts;
+    }
+    WindowLayout& getWindowLayout() {
+        return m_layout;
+    }
+    OCOSettingEntries& getOCOSettingEntries() {
+        return m_ocoSettings;
+    }
+    std::vector<std::wstring>& getApprovalReasons() {
+        return m_approvalReasons;
+    }
+    PriceAlerts& getPriceAlerts() {
+        return m_priceAlerts;
+    }
+    StoredOrders& getStoredOrders() {
+        return m_storedOrders;
+    }
 
     // Replaces the OCO settings by `entries` in order. Beyond the bound the rest is left out,
     // the user is told, and the result is false.
@@ -253,7 +292,8 @@ private:
     void readStoredOrders(const std::wstring& fileName, const std::wstring& section);
     void writeForm(ProfileFile& file) const;
     void writeAccounts(ProfileFile& file) const;
-    void writeWatchLists(ProfileFile& file, const wchar_t* prefix, const ContractListSet& lists) const;
+    void writeWatchLists(ProfileFile& file, const wchar_t* prefix,
+                         const ContractListSet& lists) const;
     void writeWindows(ProfileFile& file) const;
     void writeOCOSettings(ProfileFile& file) const;
 

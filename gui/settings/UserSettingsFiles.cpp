@@ -31,15 +31,18 @@ struct FormKey {
     FormKind kind;
     bool FormValues::*flag;
     int FormValues::*number;
-    int fallback;      // numbers: when absent, not a number or outside [min, max]
+    int fallback;  // numbers: when absent, not a number or outside [min, max]
     int min, max;
     bool skipDefault;  // numbers: not written while equal to `fallback`
 };
 constexpr FormKey Switch(const wchar_t* key, bool FormValues::*flag, bool onWhenEmpty) {
-    return {key, onWhenEmpty ? FormKind::SwitchOnWhenEmpty : FormKind::SwitchOffWhenEmpty, flag, nullptr, 0, 0, 0, false};
+    return {key,  onWhenEmpty ? FormKind::SwitchOnWhenEmpty : FormKind::SwitchOffWhenEmpty,
+            flag, nullptr,
+            0,    0,
+            0,    false};
 }
-constexpr FormKey Number(const wchar_t* key, int FormValues::*number, int fallback, int min, int max,
-                         bool skipDefault = false) {
+constexpr FormKey Number(const wchar_t* key, int FormValues::*number, int fallback, int min,
+                         int max, bool skipDefault = false) {
     return {key, FormKind::Number, nullptr, number, fallback, min, max, skipDefault};
 }
 constexpr FormKey kFormKeys[] = {
@@ -49,7 +52,8 @@ constexpr FormKey kFormKeys[] = {
     Switch(L"PopupForDoneOrder", &FormValues::PopupForDoneOrder, false),
     Switch(L"EnableTendencyBar", &FormValues::EnableTendencyBar, false),
     Switch(L"MouseWheel", &FormValues::MouseWheel, true),
-    Switch(L"MouseClickDisplayOutstandingOrderPrice", &FormValues::MouseClickDisplayOutstandingOrderPrice, false),
+    Switch(L"MouseClickDisplayOutstandingOrderPrice",
+           &FormValues::MouseClickDisplayOutstandingOrderPrice, false),
     Switch(L"MouseClickDisplayDoneOrderPrice", &FormValues::MouseClickDisplayDoneOrderPrice, false),
     Switch(L"DisplayAdjustedPL", &FormValues::DisplayAdjustedPL, false),
     Switch(L"WithdrawConfirmWhenQuickTrade", &FormValues::WithdrawConfirmWhenQuickTrade, false),
@@ -71,7 +75,9 @@ std::wstring TwoDigits(int n) {
     return text.size() < 2 ? L"0" + text : text;
 }
 
-std::wstring Numbered(const wchar_t* prefix, int n) { return prefix + std::to_wstring(n); }
+std::wstring Numbered(const wchar_t* prefix, int n) {
+    return prefix + std::to_wstring(n);
+}
 
 std::vector<std::wstring> SplitComma(const std::wstring& value, int count) {
     std::vector<std::wstring> fields;
@@ -79,7 +85,9 @@ std::vector<std::wstring> SplitComma(const std::wstring& value, int count) {
     return fields;
 }
 
-int Coordinate(const std::wstring& text) { return ParseIntOr(text.c_str(), 0).value_or(0); }
+int Coordinate(const std::wstring& text) {
+    return ParseIntOr(text.c_str(), 0).value_or(0);
+}
 
 std::wstring Position(const SavedWindowRecord& record) {
     return FormatInt(record.rect.left) + L"," + FormatInt(record.rect.top);
@@ -91,16 +99,19 @@ std::wstring PositionAndContract(const SavedWindowRecord& record) {
 
 // Valid slots are written one after the other from NN = 01.
 template <std::size_t N>
-void WriteSlots(ProfileFile& file, const wchar_t* prefix, const std::array<SavedWindowRecord, N>& slots) {
+void WriteSlots(ProfileFile& file, const wchar_t* prefix,
+                const std::array<SavedWindowRecord, N>& slots) {
     int number = 0;
     for (const SavedWindowRecord& record : slots)
         if (record.valid)
-            file.setString(kWindowsSectionWritten, prefix + TwoDigits(++number), PositionAndContract(record));
+            file.setString(kWindowsSectionWritten, prefix + TwoDigits(++number),
+                           PositionAndContract(record));
 }
 
 // Three-field records of a slot array; `needContract` skips records without a contract.
 template <typename Store>
-void ReadSlots(const ProfileFile& file, const wchar_t* prefix, int slots, bool needContract, Store store) {
+void ReadSlots(const ProfileFile& file, const wchar_t* prefix, int slots, bool needContract,
+               Store store) {
     int next = 0;
     for (int n = 1; n <= slots; ++n) {
         const std::wstring value = file.getString(kWindowsSectionRead, prefix + TwoDigits(n));
@@ -111,8 +122,12 @@ void ReadSlots(const ProfileFile& file, const wchar_t* prefix, int slots, bool n
     }
 }
 
-std::wstring AlertKey(int n, const wchar_t* field) { return L"Alert_" + std::to_wstring(n) + L"_" + field; }
-std::wstring StoredKey(int n, const wchar_t* field) { return L"Stored_" + std::to_wstring(n) + L"_" + field; }
+std::wstring AlertKey(int n, const wchar_t* field) {
+    return L"Alert_" + std::to_wstring(n) + L"_" + field;
+}
+std::wstring StoredKey(int n, const wchar_t* field) {
+    return L"Stored_" + std::to_wstring(n) + L"_" + field;
+}
 
 }  // namespace
 
@@ -147,16 +162,22 @@ void UserSettings::readForm(const ProfileFile& file, std::optional<int> maxOrder
     for (const FormKey& row : kFormKeys) {
         const std::wstring text = file.getString(kFormSection, row.key);
         switch (row.kind) {
-            case FormKind::SwitchOnWhenEmpty: m_form.*row.flag = ReadTrueOrEmpty(text); break;
-            case FormKind::SwitchOffWhenEmpty: m_form.*row.flag = ReadTrueIgnoringCase(text); break;
+            case FormKind::SwitchOnWhenEmpty:
+                m_form.*row.flag = ReadTrueOrEmpty(text);
+                break;
+            case FormKind::SwitchOffWhenEmpty:
+                m_form.*row.flag = ReadTrueIgnoringCase(text);
+                break;
             case FormKind::Number: {
                 const OptionalInt value = ParseOptionalInt(text);
-                m_form.*row.number = value && *value >= row.min && *value <= row.max ? *value : row.fallback;
+                m_form.*row.number =
+                    value && *value >= row.min && *value <= row.max ? *value : row.fallback;
                 break;
             }
         }
     }
-    if (maxOrderQuantity && m_form.DefQuantity > *maxOrderQuantity) m_form.DefQuantity = *maxOrderQuantity;
+    if (maxOrderQuantity && m_form.DefQuantity > *maxOrderQuantity)
+        m_form.DefQuantity = *maxOrderQuantity;
 }
 
 void UserSettings::writeForm(ProfileFile& file) const {
@@ -169,7 +190,8 @@ void UserSettings::writeForm(ProfileFile& file) const {
     }
 }
 
-void UserSettings::readWatchLists(const ProfileFile& file, const wchar_t* prefix, ContractListSet& lists) {
+void UserSettings::readWatchLists(const ProfileFile& file, const wchar_t* prefix,
+                                  ContractListSet& lists) {
     for (int n = 1; n <= kWatchListSectionsRead; ++n) {
         const std::wstring section = std::wstring(prefix) + L"_" + std::to_wstring(n);
         for (int k = 1; k <= kMaxWatchListCodes; ++k) {
@@ -180,7 +202,8 @@ void UserSettings::readWatchLists(const ProfileFile& file, const wchar_t* prefix
     }
 }
 
-void UserSettings::writeWatchLists(ProfileFile& file, const wchar_t* prefix, const ContractListSet& lists) const {
+void UserSettings::writeWatchLists(ProfileFile& file, const wchar_t* prefix,
+                                   const ContractListSet& lists) const {
     for (int n = 1; n <= ContractListSet::kLists; ++n) {
         const std::wstring section = std::wstring(prefix) + L"_" + std::to_wstring(n);
         file.eraseSection(section);
@@ -205,9 +228,12 @@ void UserSettings::writeAccounts(ProfileFile& file) const {
     std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
     for (std::size_t i = 0; m_accounts.getItem(i, item); ++i) {
         const std::wstring nn = TwoDigits(static_cast<int>(i + 1));
-        if (!item->nickName.empty()) file.setString(kAccountsSection, L"Account_NickName_" + nn, item->nickName);
-        if (!item->accountId.empty()) file.setString(kAccountsSection, L"Account_ID_" + nn, item->accountId);
-        if (!item->phone.empty()) file.setString(kAccountsSection, L"Account_Phone_" + nn, item->phone);
+        if (!item->nickName.empty())
+            file.setString(kAccountsSection, L"Account_NickName_" + nn, item->nickName);
+        if (!item->accountId.empty())
+            file.setString(kAccountsSection, L"Account_ID_" + nn, item->accountId);
+        if (!item->phone.empty())
+            file.setString(kAccountsSection, L"Account_Phone_" + nn, item->phone);
     }
 }
 
@@ -223,15 +249,19 @@ void UserSettings::readWindows(const ProfileFile& file) {
     }
     for (SavedWindowRecord* single : {&layout.m_marginTable, &layout.m_marginCalculator}) {
         const std::vector<std::wstring> fields = SplitComma(
-            file.getString(kWindowsSectionRead, single == &layout.m_marginTable ? L"MarginTable" : L"MarginCalculator"), 2);
+            file.getString(kWindowsSectionRead,
+                           single == &layout.m_marginTable ? L"MarginTable" : L"MarginCalculator"),
+            2);
         if (fields.size() != 2) continue;
         single->rect = WindowRect{Coordinate(fields[0]), Coordinate(fields[1]), 0, 0};
         single->valid = true;
     }
     {
-        const std::vector<std::wstring> fields = SplitComma(file.getString(kWindowsSectionRead, L"QuickTrade"), 3);
+        const std::vector<std::wstring> fields =
+            SplitComma(file.getString(kWindowsSectionRead, L"QuickTrade"), 3);
         if (fields.size() == 3) {
-            layout.m_quickTrade.rect = WindowRect{Coordinate(fields[0]), Coordinate(fields[1]), 0, 0};
+            layout.m_quickTrade.rect =
+                WindowRect{Coordinate(fields[0]), Coordinate(fields[1]), 0, 0};
             layout.m_quickTrade.contract = fields[2];
             layout.m_quickTrade.valid = true;
         }
@@ -248,8 +278,10 @@ void UserSettings::readWindows(const ProfileFile& file) {
             record.valid = true;
         };
     };
-    ReadSlots(file, L"Fast_Trade_Form_", WindowLayout::kFastTradeSlots, true, storeInto(layout.m_fastTrade));
-    ReadSlots(file, L"Accum_Trade_Form_", WindowLayout::kAccumTradeSlots, true, storeInto(layout.m_accumTrade));
+    ReadSlots(file, L"Fast_Trade_Form_", WindowLayout::kFastTradeSlots, true,
+              storeInto(layout.m_fastTrade));
+    ReadSlots(file, L"Accum_Trade_Form_", WindowLayout::kAccumTradeSlots, true,
+              storeInto(layout.m_accumTrade));
 
     int next = 0;
     for (int n = 1; n <= WindowLayout::kPlaceOrderSlots; ++n) {
@@ -259,9 +291,10 @@ void UserSettings::readWindows(const ProfileFile& file) {
         if (value.empty()) continue;
         const std::vector<std::wstring> f = SplitComma(value, 12);
         if (f.size() != 12) continue;
-        layout.setPlaceOrderFields(next++, WindowRect{Coordinate(f[0]), Coordinate(f[1]), 0, 0}, f[2], f[3],
-                                   ParseOptionalDouble(f[4]), ParseOptionalDouble(f[5]), ParseOptionalInt(f[6]),
-                                   ParseOptionalInt(f[7]), ReadTrueExactCase(f[9]), ReadTrueExactCase(f[10]),
+        layout.setPlaceOrderFields(next++, WindowRect{Coordinate(f[0]), Coordinate(f[1]), 0, 0},
+                                   f[2], f[3], ParseOptionalDouble(f[4]), ParseOptionalDouble(f[5]),
+                                   ParseOptionalInt(f[6]), ParseOptionalInt(f[7]),
+                                   ReadTrueExactCase(f[9]), ReadTrueExactCase(f[10]),
                                    ReadTrueExactCase(f[8]), ReadTrueExactCase(f[11]), accountName);
     }
 }
@@ -269,12 +302,16 @@ void UserSettings::readWindows(const ProfileFile& file) {
 void UserSettings::writeWindows(ProfileFile& file) const {
     const WindowLayout& layout = m_layout;
     file.eraseSection(kWindowsSectionWritten);
-    file.setString(kWindowsSectionWritten, L"Main", layout.m_main.valid ? Position(layout.m_main) : L"0,0");
-    if (layout.m_marginTable.valid) file.setString(kWindowsSectionWritten, L"MarginTable", Position(layout.m_marginTable));
+    file.setString(kWindowsSectionWritten, L"Main",
+                   layout.m_main.valid ? Position(layout.m_main) : L"0,0");
+    if (layout.m_marginTable.valid)
+        file.setString(kWindowsSectionWritten, L"MarginTable", Position(layout.m_marginTable));
     if (layout.m_marginCalculator.valid)
-        file.setString(kWindowsSectionWritten, L"MarginCalculator", Position(layout.m_marginCalculator));
+        file.setString(kWindowsSectionWritten, L"MarginCalculator",
+                       Position(layout.m_marginCalculator));
     if (layout.m_quickTrade.valid && !layout.m_quickTrade.contract.empty())
-        file.setString(kWindowsSectionWritten, L"QuickTrade", PositionAndContract(layout.m_quickTrade));
+        file.setString(kWindowsSectionWritten, L"QuickTrade",
+                       PositionAndContract(layout.m_quickTrade));
     WriteSlots(file, L"PriceDepth_Form_", layout.m_priceDepth);
     WriteSlots(file, L"Fast_Trade_Form_", layout.m_fastTrade);
     WriteSlots(file, L"Accum_Trade_Form_", layout.m_accumTrade);
@@ -282,13 +319,14 @@ void UserSettings::writeWindows(ProfileFile& file) const {
     for (const SavedWindowRecord& r : layout.m_placeOrder) {
         if (!r.valid) continue;
         const std::wstring key = L"PlaceOrder_Form_" + TwoDigits(++number);
-        const std::wstring value = Position(r) + L"," + r.contract + L"," + r.account + L"," +
-                                   FormatOptionalDouble(r.price, false) + L"," +
-                                   FormatOptionalDouble(r.limitPrice, false) + L"," +
-                                   FormatOptionalInt(r.quantity, false) + L"," +
-                                   (r.spareNumber ? FormatInt(*r.spareNumber) : L"2") + L"," +
-                                   LowerTrueFalseText(r.tPlus1) + L"," + LowerTrueFalseText(r.markupBy) + L"," +
-                                   LowerTrueFalseText(r.auctionOrder) + L"," + LowerTrueFalseText(r.locked);
+        const std::wstring value =
+            Position(r) + L"," + r.contract + L"," + r.account + L"," +
+            FormatOptionalDouble(r.price, false) + L"," +
+            FormatOptionalDouble(r.limitPrice, false) + L"," +
+            FormatOptionalInt(r.quantity, false) + L"," +
+            (r.spareNumber ? FormatInt(*r.spareNumber) : L"2") + L"," +
+            LowerTrueFalseText(r.tPlus1) + L"," + LowerTrueFalseText(r.markupBy) + L"," +
+            LowerTrueFalseText(r.auctionOrder) + L"," + LowerTrueFalseText(r.locked);
         file.setString(kWindowsSectionWritten, key, value);
         file.setString(kWindowsSectionWritten, key + L"_AccountName", r.accountName);
     }
@@ -297,14 +335,19 @@ void UserSettings::writeWindows(ProfileFile& file) const {
 void UserSettings::readOCOSettings(const ProfileFile& file) {
     for (int n = 1; n <= kMaxOCOSettingEntries; ++n) {
         const std::wstring nn = TwoDigits(n);
-        const std::wstring contract = file.getString(kOCOSettingSection, L"OCO_Setting_Entry_Contract_" + nn);
+        const std::wstring contract =
+            file.getString(kOCOSettingSection, L"OCO_Setting_Entry_Contract_" + nn);
         if (contract.empty()) continue;
         auto entry = std::make_shared<OCOSettingEntry>();
         entry->contract = contract;
-        entry->triggerMarkup = ParseOptionalInt(file.getString(kOCOSettingSection, L"OCO_Setting_Entry_Trigger_Markup_" + nn));
-        entry->markupBy = ParseOptionalInt(file.getString(kOCOSettingSection, L"OCO_Setting_Entry_Markup_By_" + nn));
-        entry->autoOCO = ReadTrueExactCase(file.getString(kOCOSettingSection, L"OCO_Setting_Entry_AUTO_OCO_" + nn));
-        entry->enableMarkup = ReadTrueExactCase(file.getString(kOCOSettingSection, L"OCO_Setting_Entry_Enable_Markup_" + nn));
+        entry->triggerMarkup = ParseOptionalInt(
+            file.getString(kOCOSettingSection, L"OCO_Setting_Entry_Trigger_Markup_" + nn));
+        entry->markupBy = ParseOptionalInt(
+            file.getString(kOCOSettingSection, L"OCO_Setting_Entry_Markup_By_" + nn));
+        entry->autoOCO = ReadTrueExactCase(
+            file.getString(kOCOSettingSection, L"OCO_Setting_Entry_AUTO_OCO_" + nn));
+        entry->enableMarkup = ReadTrueExactCase(
+            file.getString(kOCOSettingSection, L"OCO_Setting_Entry_Enable_Markup_" + nn));
         m_ocoSettings.push_back(std::move(entry));
     }
 }
@@ -315,18 +358,23 @@ void UserSettings::writeOCOSettings(ProfileFile& file) const {
         const OCOSettingEntry& e = *m_ocoSettings[i];
         const std::wstring nn = TwoDigits(static_cast<int>(i + 1));
         file.setString(kOCOSettingSection, L"OCO_Setting_Entry_Contract_" + nn, e.contract);
-        file.setString(kOCOSettingSection, L"OCO_Setting_Entry_Trigger_Markup_" + nn, FormatInt(e.triggerMarkup.value_or(0)));
-        file.setString(kOCOSettingSection, L"OCO_Setting_Entry_Markup_By_" + nn, FormatInt(e.markupBy.value_or(0)));
-        file.setString(kOCOSettingSection, L"OCO_Setting_Entry_AUTO_OCO_" + nn, LowerTrueFalseText(e.autoOCO));
-        file.setString(kOCOSettingSection, L"OCO_Setting_Entry_Enable_Markup_" + nn, LowerTrueFalseText(e.enableMarkup));
+        file.setString(kOCOSettingSection, L"OCO_Setting_Entry_Trigger_Markup_" + nn,
+                       FormatInt(e.triggerMarkup.value_or(0)));
+        file.setString(kOCOSettingSection, L"OCO_Setting_Entry_Markup_By_" + nn,
+                       FormatInt(e.markupBy.value_or(0)));
+        file.setString(kOCOSettingSection, L"OCO_Setting_Entry_AUTO_OCO_" + nn,
+                       LowerTrueFalseText(e.autoOCO));
+        file.setString(kOCOSettingSection, L"OCO_Setting_Entry_Enable_Markup_" + nn,
+                       LowerTrueFalseText(e.enableMarkup));
     }
 }
 
 bool UserSettings::alertTextsValid(const std::wstring& contract, const std::wstring& account,
                                    const std::wstring& price, const std::wstring& object,
                                    const std::wstring& compare) {
-    return !contract.empty() && !price.empty() && !account.empty() && !object.empty() && !compare.empty() &&
-           ParseOptionalDouble(price) && ParseOptionalInt(object) && ParseOptionalInt(compare);
+    return !contract.empty() && !price.empty() && !account.empty() && !object.empty() &&
+           !compare.empty() && ParseOptionalDouble(price) && ParseOptionalInt(object) &&
+           ParseOptionalInt(compare);
 }
 
 bool UserSettings::addPriceAlertFromText(const std::wstring& contract, const std::wstring& account,
@@ -360,12 +408,15 @@ void UserSettings::readStoredOrders(const std::wstring& fileName, const std::wst
         const std::wstring price = file.getString(section, StoredKey(n, L"Price"));
         const std::wstring quantity = file.getString(section, StoredKey(n, L"Quantity"));
         const std::wstring side = file.getString(section, StoredKey(n, L"Side"));
-        if (contract.empty() || account.empty() || price.empty() || quantity.empty() || side.empty()) continue;
+        if (contract.empty() || account.empty() || price.empty() || quantity.empty() ||
+            side.empty())
+            continue;
         const OptionalDouble value = ParseOptionalDouble(price);
         const OptionalInt count = ParseOptionalInt(quantity);
         const bool bid = EqualsIgnoringCase(side, L"BID");
         if (!value || !count || *count <= 0 || !(bid || EqualsIgnoringCase(side, L"ASK"))) continue;
-        m_storedOrders.push_back(std::make_shared<StoredOrderEntry>(contract, account, *value, *count, bid ? 1 : 0));
+        m_storedOrders.push_back(
+            std::make_shared<StoredOrderEntry>(contract, account, *value, *count, bid ? 1 : 0));
     }
 }
 

@@ -15,10 +15,10 @@ TEST(SwitchSpellings, EachFileReadsItsOwnSpelling) {
         bool yesNo, trueIgnoringCase, trueOrEmpty, trueExact;
     };
     const Row rows[] = {
-        {L"true", true, true, true, true},   {L"TRUE", true, true, true, false},
-        {L"True", true, true, true, false},  {L"yes", true, false, false, false},
-        {L"YES", true, false, false, false}, {L"", false, false, true, false},
-        {L"1", false, false, false, false},  {L"T", false, false, false, false},
+        {L"true", true, true, true, true},      {L"TRUE", true, true, true, false},
+        {L"True", true, true, true, false},     {L"yes", true, false, false, false},
+        {L"YES", true, false, false, false},    {L"", false, false, true, false},
+        {L"1", false, false, false, false},     {L"T", false, false, false, false},
         {L"false", false, false, false, false},
     };
     for (const Row& row : rows) {
@@ -38,15 +38,18 @@ TEST(SwitchSpellings, EachFileReadsItsOwnSpelling) {
 
 TEST(LanguageNumbering, ConfigValueAndIndexMapBothWays) {
     const std::pair<int, int> valueToIndex[] = {{0, 1}, {1, 2}, {2, 0}, {7, 0}, {-1, 0}};
-    for (auto [value, index] : valueToIndex) EXPECT_EQ(LanguageIndexFromConfigValue(value), index) << value;
+    for (auto [value, index] : valueToIndex)
+        EXPECT_EQ(LanguageIndexFromConfigValue(value), index) << value;
     const std::pair<int, int> indexToValue[] = {{1, 0}, {2, 1}, {0, 2}, {5, 2}};
-    for (auto [index, value] : indexToValue) EXPECT_EQ(ConfigValueFromLanguageIndex(index), value) << index;
+    for (auto [index, value] : indexToValue)
+        EXPECT_EQ(ConfigValueFromLanguageIndex(index), value) << index;
 }
 
 TEST(ProfileFile, NamesIgnoreCaseValuesAreTrimmedAndCut) {
     TempDir dir;
     const std::string longValue(200, 'x');
-    WriteText(dir.path() / "a.ini", "[Sec]\n  Key  =  some value  \nLong=" + longValue + "\n[other]\nN=12abc\nE=\nW=abc\nM=-40\n");
+    WriteText(dir.path() / "a.ini", "[Sec]\n  Key  =  some value  \nLong=" + longValue +
+                                        "\n[other]\nN=12abc\nE=\nW=abc\nM=-40\n");
     const ProfileFile file(dir.wpath() + L"/a.ini");
     EXPECT_TRUE(file.existed());
     EXPECT_EQ(file.getString(L"sec", L"KEY"), L"some value");
@@ -113,12 +116,15 @@ TEST_F(ConfigFolders, NoFileGivesConstructionDefaultsAndSavesThemExactly) {
     EXPECT_FALSE(cfg.MaxQuantity);
     EXPECT_FALSE(cfg.Auto);
     ASSERT_TRUE(cfg.save(kConfigFileName));
-    EXPECT_EQ(ReadText(userFile()),
-              "[Language]\nvalue=2\n"
-              "[Color]\nDataColor=0\nBidColor=0\nAskColor=0\nPrimaryColor=0\nSecondaryColor=0\nOrderEnterColor=0\n"
-              "[Setting]\nClickSingle=double\nInactive=No\nAuto=No\nResetAfterSend=No\nHotKey=No\nPriceByWheel=No\n"
-              "OCAlertText=No\nOCAlertSound=No\nQAAlertText=No\nQAAlertSound=No\nReqErrAlertSound=No\n"
-              "TableAlertText=No\nTableAlertSound=No\nNAAlertSound=No\nTCAlertText=No\nLocation=\n");
+    EXPECT_EQ(
+        ReadText(userFile()),
+        "[Language]\nvalue=2\n"
+        "[Color]\nDataColor=0\nBidColor=0\nAskColor=0\nPrimaryColor=0\nSecondaryColor="
+        "0\nOrderEnterColor=0\n"
+        "[Setting]\nClickSingle=double\nInactive=No\nAuto=No\nResetAfterSend=No\nHotKey="
+        "No\nPriceByWheel=No\n"
+        "OCAlertText=No\nOCAlertSound=No\nQAAlertText=No\nQAAlertSound=No\nReqErrAlertSound=No\n"
+        "TableAlertText=No\nTableAlertSound=No\nNAAlertSound=No\nTCAlertText=No\nLocation=\n");
     struct stat st {};
     ASSERT_EQ(::stat(userFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -139,11 +145,15 @@ TEST_F(ConfigFolders, FileWithoutKeysTakesTheReadingDefaults) {
 TEST_F(ConfigFolders, RoundTripOfAFullFile) {
     WriteText(userFile(),
               "[language]\nVALUE=0\n[VEXAIP]\nTCPIP=10.0.0.1:8000\nQMXSTR=qmx://host\n"
-              "[Color]\nDataColor=1\nBidColor=2\nAskColor=3\nPrimaryColor=4\nSecondaryColor=5\nOrderEnterColor=6\n"
-              "[Setting]\nLocation=SG\nTimeoutInterval=30\nMaxPriceDeviation=-5\nMaxQuantity=100\nDefQuantity=2\n"
+              "[Color]\nDataColor=1\nBidColor=2\nAskColor=3\nPrimaryColor=4\nSecondaryColor="
+              "5\nOrderEnterColor=6\n"
+              "[Setting]\nLocation=SG\nTimeoutInterval=30\nMaxPriceDeviation=-5\nMaxQuantity="
+              "100\nDefQuantity=2\n"
               "DepthLevel1=5\nDepthLevel2=10\nMaxDepth=20\nReloginInterval=60\nClickSingle=SINGLE\n"
-              "Inactive=yes\nAuto=True\nResetAfterSend=No\nHotKey=YES\nPriceByWheel=true\nOCAlertText=Yes\n"
-              "OCAlertSound=No\nQAAlertText=Yes\nQAAlertSound=Yes\nReqErrAlertSound=Yes\nTableAlertText=Yes\n"
+              "Inactive=yes\nAuto=True\nResetAfterSend=No\nHotKey=YES\nPriceByWheel="
+              "true\nOCAlertText=Yes\n"
+              "OCAlertSound=No\nQAAlertText=Yes\nQAAlertSound=Yes\nReqErrAlertSound="
+              "Yes\nTableAlertText=Yes\n"
               "TableAlertSound=Yes\nNAAlertSound=Yes\nTCAlertText=Yes\n");
     AppConfig first;
     first.load(kConfigFileName);
@@ -164,22 +174,25 @@ TEST_F(ConfigFolders, RoundTripOfAFullFile) {
     EXPECT_EQ(second.QMXSTR, first.QMXSTR);
     EXPECT_EQ(std::tie(second.DataColor, second.BidColor, second.AskColor, second.PrimaryColor,
                        second.SecondaryColor, second.OrderEnterColor),
-              std::tie(first.DataColor, first.BidColor, first.AskColor, first.PrimaryColor, first.SecondaryColor,
-                       first.OrderEnterColor));
+              std::tie(first.DataColor, first.BidColor, first.AskColor, first.PrimaryColor,
+                       first.SecondaryColor, first.OrderEnterColor));
     EXPECT_EQ(second.Location, L"SG");
-    EXPECT_EQ(std::tie(second.TimeoutInterval, second.MaxPriceDeviation, second.MaxQuantity, second.DefQuantity,
-                       second.DepthLevel1, second.DepthLevel2, second.MaxDepth, second.ReloginInterval),
-              std::tie(first.TimeoutInterval, first.MaxPriceDeviation, first.MaxQuantity, first.DefQuantity,
-                       first.DepthLevel1, first.DepthLevel2, first.MaxDepth, first.ReloginInterval));
+    EXPECT_EQ(std::tie(second.TimeoutInterval, second.MaxPriceDeviation, second.MaxQuantity,
+                       second.DefQuantity, second.DepthLevel1, second.DepthLevel2, second.MaxDepth,
+                       second.ReloginInterval),
+              std::tie(first.TimeoutInterval, first.MaxPriceDeviation, first.MaxQuantity,
+                       first.DefQuantity, first.DepthLevel1, first.DepthLevel2, first.MaxDepth,
+                       first.ReloginInterval));
     EXPECT_EQ(second.ClickSingle, first.ClickSingle);
-    EXPECT_EQ(std::tie(second.Inactive, second.Auto, second.ResetAfterSend, second.HotKey, second.PriceByWheel,
-                       second.OCAlertText, second.OCAlertSound, second.QAAlertText, second.QAAlertSound,
-                       second.ReqErrAlertSound, second.TableAlertText, second.TableAlertSound, second.NAAlertSound,
-                       second.TCAlertText),
-              std::tie(first.Inactive, first.Auto, first.ResetAfterSend, first.HotKey, first.PriceByWheel,
-                       first.OCAlertText, first.OCAlertSound, first.QAAlertText, first.QAAlertSound,
-                       first.ReqErrAlertSound, first.TableAlertText, first.TableAlertSound, first.NAAlertSound,
-                       first.TCAlertText));
+    EXPECT_EQ(
+        std::tie(second.Inactive, second.Auto, second.ResetAfterSend, second.HotKey,
+                 second.PriceByWheel, second.OCAlertText, second.OCAlertSound, second.QAAlertText,
+                 second.QAAlertSound, second.ReqErrAlertSound, second.TableAlertText,
+                 second.TableAlertSound, second.NAAlertSound, second.TCAlertText),
+        std::tie(first.Inactive, first.Auto, first.ResetAfterSend, first.HotKey, first.PriceByWheel,
+                 first.OCAlertText, first.OCAlertSound, first.QAAlertText, first.QAAlertSound,
+                 first.ReqErrAlertSound, first.TableAlertText, first.TableAlertSound,
+                 first.NAAlertSound, first.TCAlertText));
 }
 
 TEST_F(ConfigFolders, ValuesTable) {

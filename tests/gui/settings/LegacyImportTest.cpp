@@ -9,33 +9,44 @@ namespace {
 // One older folder holding every older form.
 void WriteLegacyFixture(const std::filesystem::path& folder) {
     WriteText(folder / "Setting.ini",
-              "[Setting]\nValue=1~:~1~:~0~:~1~:~0~:~1~:~1~:~0~:~1~:~0~:~1~:~0~:~1~:~1~:~0~:~5~:~X~:~12~:~-5~:~abc~:~\n"
+              "[Setting]\nValue=1~:~1~:~0~:~1~:~0~:~1~:~1~:~0~:~1~:~0~:~1~:~0~:~1~:~1~:~0~:~5~:~X~:"
+              "~12~:~-5~:~abc~:~\n"
               "[OCOSetting]\nValue=HSI,5,abc,T,F,x;,5,3,T,T,x;HHI,1,2,F,T,y;MHI,1\n");
-    WriteText(folder / "UserDefined.ini", "[UserDefined]\nValue=#1@HSIZ4*HHIZ4**#2@MHIZ4*#|#1@CLF5*#9@LOST*\n");
-    WriteText(folder / "Account.ini", "[Account]\nValue=Nick~:~A1~:~555~:~~:~A2~:~~:~Half~:~A3~:~\n");
+    WriteText(folder / "UserDefined.ini",
+              "[UserDefined]\nValue=#1@HSIZ4*HHIZ4**#2@MHIZ4*#|#1@CLF5*#9@LOST*\n");
+    WriteText(folder / "Account.ini",
+              "[Account]\nValue=Nick~:~A1~:~555~:~~:~A2~:~~:~Half~:~A3~:~\n");
     WriteText(folder / "Form.ini",
-              "[SubMainValue]\nValue=100,200\n[MarginTableValue]\nValue=5,6\n[MarginCalculatorValue]\nValue=7\n"
+              "[SubMainValue]\nValue=100,200\n[MarginTableValue]\nValue=5,6\n["
+              "MarginCalculatorValue]\nValue=7\n"
               "[PriceDepthValue]\nValue=10,20,HSI,30,40,HHI\n[QuickTradeValue]\nValue=1,2,HSIZ4\n"
               "[FastTradeValue]\nValue=3,4,MHI,\n");
     WriteText(folder / "NewOrder.ini",
-              "[strData_1]\nValue=\n[strData_2]\nValue=11~:~12~:~x~:~HSIZ4~:~A1~:~20000.5~:~Chan~:~3~:~1~:~0~:~abc~:~1~:~\n");
-    WriteText(folder / "ApprovalReason.ini", "[Reson]\nReson1=Margin call\nReson3=Hedge\nReson8=Never\n");
+              "[strData_1]\nValue=\n[strData_2]\nValue=11~:~12~:~x~:~HSIZ4~:~A1~:~20000.5~:~Chan~:~"
+              "3~:~1~:~0~:~abc~:~1~:~\n");
+    WriteText(folder / "ApprovalReason.ini",
+              "[Reson]\nReson1=Margin call\nReson3=Hedge\nReson8=Never\n");
     WriteText(folder / "AlertOrder.ini",
-              "[AlertOrder]\nValue=HSIZ4~:~x~:~101.25~:~A1~:~2~:~y~:~1~:~BAD~:~x~:~12.5x~:~A1~:~1~:~y~:~0~:~\n");
+              "[AlertOrder]\nValue=HSIZ4~:~x~:~101.25~:~A1~:~2~:~y~:~1~:~BAD~:~x~:~12.5x~:~A1~:~1~:"
+              "~y~:~0~:~\n");
     WriteText(folder / "StoredOrder.ini",
-              "[Stored]\nValue=A1~:~HSIZ4~:~20000~:~2~:~~:~A1~:~HSIZ4~:~20000~:~0~:~3~:~A2~:~HHIZ4~:~8000~:~~:~4~:~\n");
-    WriteText(folder / "OCOOrder.ini",
-              "[OCOOrder]\nValue="
-              "R1~:~HSIZ4~:~x~:~20000~:~2~:~1~:~x~:~10~:~11~:~-10~:~-11~:~Active~:~x~:~1~:~A1~:~512~:~"
-              "R2~:~HSIZ4~:~x~:~20000~:~2~:~1~:~x~:~10~:~11~:~-10~:~-11~:~Done~:~x~:~1~:~A1~:~0~:~"
-              "R3~:~HHIZ4~:~x~:~8000.5~:~1~:~0~:~x~:~1~:~2~:~3~:~4~:~Active~:~x~:~0~:~A2~:~0~:~\n"
-              "[AutoOCOOrder]\nValue="
-              "HSIZ4~:~x~:~19000~:~x~:~ABCDEF1.5~:~3~:~x~:~20~:~-20~:~2~:~1~:~SELL~:~A1~:~TRUE~:~0~:~x~:~"
-              "HHIZ4~:~x~:~8000~:~x~:~ABCDEFG2.5~:~1~:~x~:~5~:~-5~:~1~:~abc~:~BUY~:~A2~:~FALSE~:~1~:~x~:~"
-              "MHIZ4~:~x~:~1~:~x~:~ABC~:~1~:~x~:~1~:~1~:~1~:~1~:~BUY~:~A1~:~TRUE~:~0~:~x~:~"
-              "MHIZ4~:~x~:~1~:~x~:~ABCDEF1~:~0~:~x~:~1~:~1~:~1~:~1~:~BUY~:~A1~:~TRUE~:~0~:~x~:~\n"
-              "[F1F2]\nValue=T~:~F~:~x~:~ HSIZ4 ~:~ 5 ~:~ A1 ~:~T~:~1~:~ 1.5 ~:~2~:~3~:~x~:~x~:~x~:~x~:~x~:~0~:~ 19000 ~:~\n"
-              "[F5F6]\nValue=T~:~T~:~x~:~HSIZ4~:~5~:~A1~:~T~:~1~:~1~:~2~:~3~:~4~:~x~:~x~:~x~:~x~:~0~:~\n");
+              "[Stored]\nValue=A1~:~HSIZ4~:~20000~:~2~:~~:~A1~:~HSIZ4~:~20000~:~0~:~3~:~A2~:~HHIZ4~"
+              ":~8000~:~~:~4~:~\n");
+    WriteText(
+        folder / "OCOOrder.ini",
+        "[OCOOrder]\nValue="
+        "R1~:~HSIZ4~:~x~:~20000~:~2~:~1~:~x~:~10~:~11~:~-10~:~-11~:~Active~:~x~:~1~:~A1~:~512~:~"
+        "R2~:~HSIZ4~:~x~:~20000~:~2~:~1~:~x~:~10~:~11~:~-10~:~-11~:~Done~:~x~:~1~:~A1~:~0~:~"
+        "R3~:~HHIZ4~:~x~:~8000.5~:~1~:~0~:~x~:~1~:~2~:~3~:~4~:~Active~:~x~:~0~:~A2~:~0~:~\n"
+        "[AutoOCOOrder]\nValue="
+        "HSIZ4~:~x~:~19000~:~x~:~ABCDEF1.5~:~3~:~x~:~20~:~-20~:~2~:~1~:~SELL~:~A1~:~TRUE~:~0~:~x~:~"
+        "HHIZ4~:~x~:~8000~:~x~:~ABCDEFG2.5~:~1~:~x~:~5~:~-5~:~1~:~abc~:~BUY~:~A2~:~FALSE~:~1~:~x~:~"
+        "MHIZ4~:~x~:~1~:~x~:~ABC~:~1~:~x~:~1~:~1~:~1~:~1~:~BUY~:~A1~:~TRUE~:~0~:~x~:~"
+        "MHIZ4~:~x~:~1~:~x~:~ABCDEF1~:~0~:~x~:~1~:~1~:~1~:~1~:~BUY~:~A1~:~TRUE~:~0~:~x~:~\n"
+        "[F1F2]\nValue=T~:~F~:~x~:~ HSIZ4 ~:~ 5 ~:~ A1 ~:~T~:~1~:~ 1.5 "
+        "~:~2~:~3~:~x~:~x~:~x~:~x~:~x~:~0~:~ 19000 ~:~\n"
+        "[F5F6]\nValue=T~:~T~:~x~:~HSIZ4~:~5~:~A1~:~T~:~1~:~1~:~2~:~3~:~4~:~x~:~x~:~x~:~x~:~0~:~"
+        "\n");
 }
 
 TEST(LegacyImport, EveryOlderFormGivesTheExpectedModel) {
@@ -61,12 +72,15 @@ TEST(LegacyImport, EveryOlderFormGivesTheExpectedModel) {
     EXPECT_EQ(f.ActiveTimeoutDuration, 120);
 
     ASSERT_EQ(s.getOCOSettingEntries().size(), 2u);
-    EXPECT_EQ(*s.getOCOSettingEntries()[0], (OCOSettingEntry{L"HSI", 5, std::nullopt, true, false}));
+    EXPECT_EQ(*s.getOCOSettingEntries()[0],
+              (OCOSettingEntry{L"HSI", 5, std::nullopt, true, false}));
     EXPECT_EQ(*s.getOCOSettingEntries()[1], (OCOSettingEntry{L"HHI", 1, 2, false, true}));
 
-    EXPECT_EQ(s.getLocalContractListSet().getList(1)->codes(), (std::vector<std::wstring>{L"HSIZ4", L"HHIZ4"}));
+    EXPECT_EQ(s.getLocalContractListSet().getList(1)->codes(),
+              (std::vector<std::wstring>{L"HSIZ4", L"HHIZ4"}));
     EXPECT_EQ(s.getLocalContractListSet().getList(2)->codes(), std::vector<std::wstring>{L"MHIZ4"});
-    EXPECT_EQ(s.getForeignContractListSet().getList(1)->codes(), std::vector<std::wstring>{L"CLF5"});
+    EXPECT_EQ(s.getForeignContractListSet().getList(1)->codes(),
+              std::vector<std::wstring>{L"CLF5"});
     EXPECT_EQ(s.getForeignContractListSet().getList(2)->size(), 0u);
 
     EXPECT_EQ(s.getAccountQuickSearchTable().size(), 2u);
@@ -110,7 +124,8 @@ TEST(LegacyImport, EveryOlderFormGivesTheExpectedModel) {
     const StoredOrderEntry &bid = *s.getStoredOrders()[0], &ask = *s.getStoredOrders()[1];
     EXPECT_EQ(std::tie(bid.account, bid.contract, bid.price, bid.quantity, bid.side),
               std::make_tuple(std::wstring(L"A1"), std::wstring(L"HSIZ4"), 20000.0, 2, 1));
-    EXPECT_EQ(std::tie(ask.account, ask.quantity, ask.side), std::make_tuple(std::wstring(L"A2"), 4, 0));
+    EXPECT_EQ(std::tie(ask.account, ask.quantity, ask.side),
+              std::make_tuple(std::wstring(L"A2"), 4, 0));
 
     OrderRuleStore rules;
     EXPECT_EQ(rules.importLegacyFile(dir.wpath() + L"/legacy"), 0);
@@ -123,12 +138,15 @@ TEST(LegacyImport, EveryOlderFormGivesTheExpectedModel) {
     EXPECT_EQ(rules.ocoContractEntries()[1]->RefNo, L"R3");
 
     ASSERT_EQ(rules.ocoAutoContractEntries().size(), 2u);
-    const OCOAutoContractEntry &a1 = *rules.ocoAutoContractEntries()[0], &a2 = *rules.ocoAutoContractEntries()[1];
+    const OCOAutoContractEntry &a1 = *rules.ocoAutoContractEntries()[0],
+                               &a2 = *rules.ocoAutoContractEntries()[1];
     EXPECT_EQ(a1.MarketPriceDiff, 1.5);
-    EXPECT_EQ(std::tie(a1.Side, a1.CompareOperationForOCO, a1.CompareObjectForOCO, a1.AHFT, a1.CompareObjectForMarket),
+    EXPECT_EQ(std::tie(a1.Side, a1.CompareOperationForOCO, a1.CompareObjectForOCO, a1.AHFT,
+                       a1.CompareObjectForMarket),
               std::make_tuple(1, 1, 2, 512, 1));
     EXPECT_EQ(a2.MarketPriceDiff, 2.5);
-    EXPECT_EQ(std::tie(a2.Side, a2.CompareOperationForOCO, a2.CompareObjectForOCO, a2.AHFT, a2.CompareObjectForMarket),
+    EXPECT_EQ(std::tie(a2.Side, a2.CompareOperationForOCO, a2.CompareObjectForOCO, a2.AHFT,
+                       a2.CompareObjectForMarket),
               std::make_tuple(0, 0, 1, 0, 2));
     EXPECT_GE(a1.id, 1);
     EXPECT_EQ(a2.id, a1.id + 1);
@@ -155,10 +173,14 @@ TEST(LegacyImport, SettingRecordEdgeCases) {
         bool firstRun;
     };
     const Row rows[] = {
-        {"0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~1~:~x~:~0~:~20~:~", 1, 20, true},  // 19 fields
-        {"0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~abc~:~x~:~0~:~0~:~0~:~", 1, 20, false},
-        {"0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~7~:~x~:~0~:~-5~:~0~:~", 7, 20, false},
-        {"0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~7~:~x~:~0~:~35~:~0~:~", 7, 35, false},
+        {"0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~1~:~x~:~0~:~20~:~", 1, 20,
+         true},  // 19 fields
+        {"0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~abc~:~x~:~0~:~0~:~0~:~", 1,
+         20, false},
+        {"0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~7~:~x~:~0~:~-5~:~0~:~", 7, 20,
+         false},
+        {"0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~0~:~7~:~x~:~0~:~35~:~0~:~", 7, 35,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
@@ -192,11 +214,14 @@ TEST(LegacyImport, EntriesBeyondTheBoundAreCountedAndReported) {
     CapturedMessages messages;
     UserSettings s;
     OrderRuleStore rules;
-    EXPECT_EQ(ConfigureUserSettings({dir.wpath() + L"/user", dir.wpath() + L"/legacy"}, false, s, rules, std::nullopt),
+    EXPECT_EQ(ConfigureUserSettings({dir.wpath() + L"/user", dir.wpath() + L"/legacy"}, false, s,
+                                    rules, std::nullopt),
               SettingsSource::ConvertLegacy);
     EXPECT_EQ(s.getPriceAlerts().size(), 32u);
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], L"1 entries of the older settings files were not converted because their lists are full.");
+    EXPECT_EQ(
+        messages.texts[0],
+        L"1 entries of the older settings files were not converted because their lists are full.");
 }
 
 TEST(SettingsStartup, SourceChoiceTable) {
@@ -205,10 +230,14 @@ TEST(SettingsStartup, SourceChoiceTable) {
         SettingsSource source;
     };
     const Row rows[] = {
-        {true, false, false, SettingsSource::Load},          {true, false, true, SettingsSource::Load},
-        {true, true, true, SettingsSource::ConvertLegacy},   {true, true, false, SettingsSource::Load},
-        {false, false, true, SettingsSource::ConvertLegacy}, {false, true, true, SettingsSource::ConvertLegacy},
-        {false, false, false, SettingsSource::FirstRun},     {false, true, false, SettingsSource::FirstRun},
+        {true, false, false, SettingsSource::Load},
+        {true, false, true, SettingsSource::Load},
+        {true, true, true, SettingsSource::ConvertLegacy},
+        {true, true, false, SettingsSource::Load},
+        {false, false, true, SettingsSource::ConvertLegacy},
+        {false, true, true, SettingsSource::ConvertLegacy},
+        {false, false, false, SettingsSource::FirstRun},
+        {false, true, false, SettingsSource::FirstRun},
     };
     for (const Row& row : rows)
         EXPECT_EQ(ChooseSettingsSource(row.userFolder, row.force, row.legacyFolder), row.source)
@@ -236,7 +265,8 @@ TEST(SettingsStartup, ConvertedSettingsAndRulesSurviveARestart) {
     ASSERT_TRUE(converted.save(folders.user));
     UserSettings loaded;
     OrderRuleStore loadedRules;
-    ASSERT_EQ(ConfigureUserSettings(folders, false, loaded, loadedRules, std::nullopt), SettingsSource::Load);
+    ASSERT_EQ(ConfigureUserSettings(folders, false, loaded, loadedRules, std::nullopt),
+              SettingsSource::Load);
     ExpectSameRules(convertedRules, loadedRules);
     // No file keeps approval reasons: a normal load has the built-in ones only. An unset OCO
     // markup is kept in the file as 0.
@@ -254,7 +284,8 @@ TEST(SettingsStartup, ForcedConversionWithoutOlderFolderKeepsTheUsersSettings) {
     WriteText(dir.path() / "user/Setting.ini", "[Form]\nDefQuantity=9\nSoundMode=false\n");
     UserSettings s;
     OrderRuleStore rules;
-    EXPECT_EQ(ConfigureUserSettings({dir.wpath() + L"/user", dir.wpath() + L"/none"}, true, s, rules, std::nullopt),
+    EXPECT_EQ(ConfigureUserSettings({dir.wpath() + L"/user", dir.wpath() + L"/none"}, true, s,
+                                    rules, std::nullopt),
               SettingsSource::Load);
     EXPECT_EQ(s.getDefQuantity(), 9);
 }
@@ -263,7 +294,8 @@ TEST(SettingsStartup, FirstRunGetsDefaultsAndTheBuiltInApprovalReasons) {
     TempDir dir;
     UserSettings s;
     OrderRuleStore rules;
-    EXPECT_EQ(ConfigureUserSettings({dir.wpath() + L"/user", dir.wpath() + L"/none"}, false, s, rules, std::nullopt),
+    EXPECT_EQ(ConfigureUserSettings({dir.wpath() + L"/user", dir.wpath() + L"/none"}, false, s,
+                                    rules, std::nullopt),
               SettingsSource::FirstRun);
     EXPECT_EQ(s.getDefQuantity(), 1);
     EXPECT_TRUE(s.getSoundMode());

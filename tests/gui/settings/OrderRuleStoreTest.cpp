@@ -78,10 +78,13 @@ TEST(OrderRuleFile, RoundTripKeepsEveryRuleInOrderWithNewIds) {
     EXPECT_EQ(b.ocoContractEntries()[1]->id, b.ocoContractEntries()[0]->id + 1);
     EXPECT_GE(b.ocoAutoContractEntries()[0]->id, 1);
     const std::string text = ReadText(dir.path() / "OrderRule.ini");
-    EXPECT_NE(text.find("ORDER_Stop_Price_Diff_1=-1.25\nORDER_Stop_Limit_Price_Diff_1=3\nORDER_Stop_Loss_Price_Diff_1=0.000001\n"),
+    EXPECT_NE(text.find("ORDER_Stop_Price_Diff_1=-1.25\nORDER_Stop_Limit_Price_Diff_1=3\nORDER_"
+                        "Stop_Loss_Price_Diff_1=0.000001\n"),
               std::string::npos);
-    EXPECT_NE(text.find("[HotKey_Bid]\nSide=1\nPlaceMarketOrder=True\nPlaceOCOOrder=False\nTPlus1=True\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "[HotKey_Bid]\nSide=1\nPlaceMarketOrder=True\nPlaceOCOOrder=False\nTPlus1=True\n"),
+        std::string::npos);
 }
 
 TEST(OrderRuleFile, DoublesAndPriceSourcesAreWrittenInTheirForms) {
@@ -96,8 +99,9 @@ TEST(OrderRuleFile, DoublesAndPriceSourcesAreWrittenInTheirForms) {
     a.addOCOAutoContractEntry(rule);
     ASSERT_TRUE(a.save(dir.wpath()));
     const std::string text = ReadText(dir.path() / "OrderRule.ini");
-    for (const char* line : {"ORDER_MarketPriceDiff_1=0\n", "ORDER_LimitPriceDiff_1=1.25\n", "ORDER_StopPriceDiff_1=3\n",
-                             "ORDER_CompareObjectForMarket_1=-1\n", "ORDER_CompareOperationForOCO_1=-1\n"})
+    for (const char* line : {"ORDER_MarketPriceDiff_1=0\n", "ORDER_LimitPriceDiff_1=1.25\n",
+                             "ORDER_StopPriceDiff_1=3\n", "ORDER_CompareObjectForMarket_1=-1\n",
+                             "ORDER_CompareOperationForOCO_1=-1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     OrderRuleStore b;
     b.load(dir.wpath());
@@ -141,7 +145,8 @@ TEST(OrderRuleFile, NumberedRuleValidityTable) {
         OrderRuleStore b;
         b.load(dir.wpath());
         const bool oco = std::string(row.section) == "OCO";
-        EXPECT_EQ(oco ? b.ocoContractEntries().size() : b.ocoAutoContractEntries().size(), row.loaded);
+        EXPECT_EQ(oco ? b.ocoContractEntries().size() : b.ocoAutoContractEntries().size(),
+                  row.loaded);
         EXPECT_EQ(oco ? b.ocoAutoContractEntries().size() : b.ocoContractEntries().size(), 3u);
     }
 }
@@ -152,14 +157,21 @@ TEST(OrderRuleFile, HotKeySectionReadingTable) {
         std::function<void(const HotKeyRule&)> check;
     };
     const Row rows[] = {
-        {"", [](const HotKeyRule& r) { EXPECT_EQ(r.Quantity, 1); EXPECT_FALSE(r.PlaceMarketOrder); EXPECT_EQ(r.Side, 1); }},
+        {"",
+         [](const HotKeyRule& r) {
+             EXPECT_EQ(r.Quantity, 1);
+             EXPECT_FALSE(r.PlaceMarketOrder);
+             EXPECT_EQ(r.Side, 1);
+         }},
         {"PlaceMarketOrder=TRUE\n", [](const HotKeyRule& r) { EXPECT_TRUE(r.PlaceMarketOrder); }},
         {"PlaceMarketOrder=True\n", [](const HotKeyRule& r) { EXPECT_TRUE(r.PlaceMarketOrder); }},
         {"PlaceMarketOrder=yes\n", [](const HotKeyRule& r) { EXPECT_FALSE(r.PlaceMarketOrder); }},
         {"Quantity=abc\n", [](const HotKeyRule& r) { EXPECT_EQ(r.Quantity, 0); }},
         {"Side=0\n", [](const HotKeyRule& r) { EXPECT_EQ(r.Side, 1); }},
-        {"CompareObjectForMarket=7\n", [](const HotKeyRule& r) { EXPECT_EQ(r.CompareObjectForMarket, 255); }},
-        {"CompareObjectForMarket=x\n", [](const HotKeyRule& r) { EXPECT_EQ(r.CompareObjectForMarket, 0); }},
+        {"CompareObjectForMarket=7\n",
+         [](const HotKeyRule& r) { EXPECT_EQ(r.CompareObjectForMarket, 255); }},
+        {"CompareObjectForMarket=x\n",
+         [](const HotKeyRule& r) { EXPECT_EQ(r.CompareObjectForMarket, 0); }},
         {"LimitPriceDiff=1.5z\n", [](const HotKeyRule& r) { EXPECT_EQ(r.LimitPriceDiff, 0); }},
     };
     for (const Row& row : rows) {
@@ -178,7 +190,8 @@ TEST(OrderRuleStore, AddAndRemoveByIdWithinTheBound) {
     for (int i = 0; i < kMaxOrderRules; ++i) ASSERT_TRUE(store.addOCOContractEntry(OcoRule(L"R")));
     EXPECT_FALSE(store.addOCOContractEntry(OcoRule(L"R")));
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], L"At most 128 OCO orders can be kept. Remove one before adding another.");
+    EXPECT_EQ(messages.texts[0],
+              L"At most 128 OCO orders can be kept. Remove one before adding another.");
     const int id = store.ocoContractEntries()[5]->id;
     EXPECT_TRUE(store.removeOCOContractEntry(id));
     EXPECT_FALSE(store.removeOCOContractEntry(id));

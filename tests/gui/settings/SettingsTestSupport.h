@@ -37,8 +37,12 @@ public:
     ~CapturedMessages() override { SetUserMessagePresenter(previous_); }
     CapturedMessages(const CapturedMessages&) = delete;
     CapturedMessages& operator=(const CapturedMessages&) = delete;
-    int messageBoxOk(const std::wstring&, const std::wstring& text) override { return record(text, kIdOk); }
-    int messageBoxYesNo(const std::wstring&, const std::wstring& text) override { return record(text, kIdNo); }
+    int messageBoxOk(const std::wstring&, const std::wstring& text) override {
+        return record(text, kIdOk);
+    }
+    int messageBoxYesNo(const std::wstring&, const std::wstring& text) override {
+        return record(text, kIdNo);
+    }
     int confirmDialog(const std::wstring& text) override { return record(text, kIdCancel); }
     int infoDialog(const std::wstring& text) override { return record(text, kIdYes); }
     std::vector<std::wstring> texts;
@@ -66,30 +70,34 @@ inline void ExpectSameSettings(UserSettings& a, UserSettings& b) {
     for (std::size_t i = 0; i < a.getPriceAlerts().size(); ++i) {
         const PriceAlertEntry &x = *a.getPriceAlerts()[i], &y = *b.getPriceAlerts()[i];
         EXPECT_EQ(std::tie(x.contract, x.account, x.price, x.object, x.compare),
-                  std::tie(y.contract, y.account, y.price, y.object, y.compare)) << i;
+                  std::tie(y.contract, y.account, y.price, y.object, y.compare))
+            << i;
     }
     ASSERT_EQ(a.getStoredOrders().size(), b.getStoredOrders().size());
     for (std::size_t i = 0; i < a.getStoredOrders().size(); ++i) {
         const StoredOrderEntry &x = *a.getStoredOrders()[i], &y = *b.getStoredOrders()[i];
         EXPECT_EQ(std::tie(x.account, x.contract, x.price, x.quantity, x.side),
-                  std::tie(y.account, y.contract, y.price, y.quantity, y.side)) << i;
+                  std::tie(y.account, y.contract, y.price, y.quantity, y.side))
+            << i;
     }
 }
 
 inline bool SameRule(const OCOContractEntry& x, const OCOContractEntry& y) {
-    return std::tie(x.RefNo, x.Contract, x.Account, x.Side, x.Quantity, x.FilledQuantity, x.Status, x.AHFT, x.Price,
-                    x.StopPriceDiff, x.StopLimitPriceDiff, x.StopLossPriceDiff, x.StopLossLimitPriceDiff) ==
-           std::tie(y.RefNo, y.Contract, y.Account, y.Side, y.Quantity, y.FilledQuantity, y.Status, y.AHFT, y.Price,
-                    y.StopPriceDiff, y.StopLimitPriceDiff, y.StopLossPriceDiff, y.StopLossLimitPriceDiff);
+    return std::tie(x.RefNo, x.Contract, x.Account, x.Side, x.Quantity, x.FilledQuantity, x.Status,
+                    x.AHFT, x.Price, x.StopPriceDiff, x.StopLimitPriceDiff, x.StopLossPriceDiff,
+                    x.StopLossLimitPriceDiff) ==
+           std::tie(y.RefNo, y.Contract, y.Account, y.Side, y.Quantity, y.FilledQuantity, y.Status,
+                    y.AHFT, y.Price, y.StopPriceDiff, y.StopLimitPriceDiff, y.StopLossPriceDiff,
+                    y.StopLossLimitPriceDiff);
 }
 
 inline bool SameRule(const OCOAutoContractEntry& x, const OCOAutoContractEntry& y) {
-    return std::tie(x.Contract, x.Account, x.CompareObjectForOCO, x.CompareOperationForOCO, x.CompareLimitPrice,
-                    x.Side, x.CompareObjectForMarket, x.MarketPriceDiff, x.Quantity, x.LimitPriceDiff,
-                    x.StopPriceDiff, x.StopLimitPriceDiff, x.AHFT) ==
-           std::tie(y.Contract, y.Account, y.CompareObjectForOCO, y.CompareOperationForOCO, y.CompareLimitPrice,
-                    y.Side, y.CompareObjectForMarket, y.MarketPriceDiff, y.Quantity, y.LimitPriceDiff,
-                    y.StopPriceDiff, y.StopLimitPriceDiff, y.AHFT);
+    return std::tie(x.Contract, x.Account, x.CompareObjectForOCO, x.CompareOperationForOCO,
+                    x.CompareLimitPrice, x.Side, x.CompareObjectForMarket, x.MarketPriceDiff,
+                    x.Quantity, x.LimitPriceDiff, x.StopPriceDiff, x.StopLimitPriceDiff, x.AHFT) ==
+           std::tie(y.Contract, y.Account, y.CompareObjectForOCO, y.CompareOperationForOCO,
+                    y.CompareLimitPrice, y.Side, y.CompareObjectForMarket, y.MarketPriceDiff,
+                    y.Quantity, y.LimitPriceDiff, y.StopPriceDiff, y.StopLimitPriceDiff, y.AHFT);
 }
 
 inline void ExpectSameRules(const OrderRuleStore& a, const OrderRuleStore& b) {

@@ -77,9 +77,11 @@ TEST(UserSettingsModel, EntryIdsCountPerTypeFromOneProcessWideCounter) {
 TEST(UserSettingsModel, AddingBeyondWhatTheReaderLoadsIsRefusedWithAMessage) {
     CapturedMessages messages;
     UserSettings s;
-    for (int i = 0; i < 32; ++i) ASSERT_TRUE(s.getLocalContractListSet().add(1, L"C" + std::to_wstring(i)));
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(s.getLocalContractListSet().add(1, L"C" + std::to_wstring(i)));
     EXPECT_FALSE(s.getLocalContractListSet().add(1, L"C32"));
-    for (int i = 0; i < 32; ++i) ASSERT_TRUE(s.addPriceAlert(std::make_shared<PriceAlertEntry>(L"C", L"A", i)));
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(s.addPriceAlert(std::make_shared<PriceAlertEntry>(L"C", L"A", i)));
     EXPECT_FALSE(s.addPriceAlert(std::make_shared<PriceAlertEntry>(L"C", L"A", 99)));
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE(s.addStoredOrder(std::make_shared<StoredOrderEntry>(L"C", L"A", i, 1, 1)));
@@ -90,9 +92,12 @@ TEST(UserSettingsModel, AddingBeyondWhatTheReaderLoadsIsRefusedWithAMessage) {
     EXPECT_EQ(s.getOCOSettingEntries().size(), 64u);
     EXPECT_FALSE(s.addOCOSettingEntry(std::make_shared<OCOSettingEntry>()));
     ASSERT_EQ(messages.texts.size(), 5u);
-    EXPECT_EQ(messages.texts[0], L"A watch list can hold at most 32 contracts. Remove one before adding another.");
-    EXPECT_EQ(messages.texts[1], L"At most 32 price alerts can be kept. Remove one before adding another.");
-    EXPECT_EQ(messages.texts[2], L"At most 64 stored orders can be kept. Remove one before adding another.");
+    EXPECT_EQ(messages.texts[0],
+              L"A watch list can hold at most 32 contracts. Remove one before adding another.");
+    EXPECT_EQ(messages.texts[1],
+              L"At most 32 price alerts can be kept. Remove one before adding another.");
+    EXPECT_EQ(messages.texts[2],
+              L"At most 64 stored orders can be kept. Remove one before adding another.");
     EXPECT_EQ(s.getLocalContractListSet().getList(1)->size(), 32u);
     EXPECT_EQ(s.getPriceAlerts().size(), 32u);
     EXPECT_EQ(s.getStoredOrders().size(), 64u);
@@ -128,10 +133,10 @@ TEST(SettingFile, RoundTripOfAFullModel) {
     w.setPriceDepthPosition(1, WindowRect{-3, 4, 0, 0}, L"");
     w.setFastTradeRecord(0, quick);
     w.setAccumTradeRecord(0, quick);
-    w.setPlaceOrderFields(0, WindowRect{7, 8, 0, 0}, L"HSIZ4", L"A1", 20000.5, std::nullopt, 3, 2, true, false,
-                          true, false, L"Chan Tai Man");
-    w.setPlaceOrderFields(1, WindowRect{9, 10, 0, 0}, L"HHIZ4", L"A2", std::nullopt, 101.25, std::nullopt, 7,
-                          false, true, false, true, L"");
+    w.setPlaceOrderFields(0, WindowRect{7, 8, 0, 0}, L"HSIZ4", L"A1", 20000.5, std::nullopt, 3, 2,
+                          true, false, true, false, L"Chan Tai Man");
+    w.setPlaceOrderFields(1, WindowRect{9, 10, 0, 0}, L"HHIZ4", L"A2", std::nullopt, 101.25,
+                          std::nullopt, 7, false, true, false, true, L"");
     auto oco = std::make_shared<OCOSettingEntry>();
     oco->contract = L"HSIZ4";
     oco->triggerMarkup = 5;
@@ -168,12 +173,13 @@ TEST(SettingFile, MissingFileGivesTheReadingDefaults) {
     EXPECT_EQ(f.MarkupPoint, 0);
     EXPECT_EQ(f.WarningPrice, 20);
     EXPECT_EQ(f.WaningPercent, 0);
-    for (bool on : {f.EnableMarkupPoint, f.PromptPrice, f.PromptStockFuturesPrice, f.PromptDuplicateOrder,
-                    f.PromptPlaceOrder, f.MouseWheel, f.UpdateRealtimePosition})
+    for (bool on :
+         {f.EnableMarkupPoint, f.PromptPrice, f.PromptStockFuturesPrice, f.PromptDuplicateOrder,
+          f.PromptPlaceOrder, f.MouseWheel, f.UpdateRealtimePosition})
         EXPECT_TRUE(on);
     for (bool on : {f.PopupForDoneOrder, f.SoundMode, f.EnableTendencyBar, f.RecordTransactionTicks,
-                    f.MouseClickDisplayOutstandingOrderPrice, f.MouseClickDisplayDoneOrderPrice, f.DisplayAdjustedPL,
-                    f.WithdrawConfirmWhenQuickTrade})
+                    f.MouseClickDisplayOutstandingOrderPrice, f.MouseClickDisplayDoneOrderPrice,
+                    f.DisplayAdjustedPL, f.WithdrawConfirmWhenQuickTrade})
         EXPECT_FALSE(on);
     WindowRect rect{1, 1, 1, 1};
     EXPECT_TRUE(s.getWindowLayout().getMainRect(rect));
@@ -194,17 +200,24 @@ TEST(SettingFile, FormValuesTable) {
         {"DefQuantity=500", 100, [](const FormValues& f) { EXPECT_EQ(f.DefQuantity, 100); }},
         {"DefQuantity=0", 100, [](const FormValues& f) { EXPECT_EQ(f.DefQuantity, 0); }},
         {"DefQuantity=abc", std::nullopt, [](const FormValues& f) { EXPECT_EQ(f.DefQuantity, 1); }},
-        {"ActiveTimeoutDuration=0", std::nullopt, [](const FormValues& f) { EXPECT_EQ(f.ActiveTimeoutDuration, 120); }},
-        {"ActiveTimeoutDuration=121", std::nullopt, [](const FormValues& f) { EXPECT_EQ(f.ActiveTimeoutDuration, 120); }},
-        {"ActiveTimeoutDuration=1", std::nullopt, [](const FormValues& f) { EXPECT_EQ(f.ActiveTimeoutDuration, 1); }},
+        {"ActiveTimeoutDuration=0", std::nullopt,
+         [](const FormValues& f) { EXPECT_EQ(f.ActiveTimeoutDuration, 120); }},
+        {"ActiveTimeoutDuration=121", std::nullopt,
+         [](const FormValues& f) { EXPECT_EQ(f.ActiveTimeoutDuration, 120); }},
+        {"ActiveTimeoutDuration=1", std::nullopt,
+         [](const FormValues& f) { EXPECT_EQ(f.ActiveTimeoutDuration, 1); }},
         {"MarkupPoint=101", std::nullopt, [](const FormValues& f) { EXPECT_EQ(f.MarkupPoint, 0); }},
-        {"MarkupPoint=100", std::nullopt, [](const FormValues& f) { EXPECT_EQ(f.MarkupPoint, 100); }},
-        {"WarningPrice=-7", std::nullopt, [](const FormValues& f) { EXPECT_EQ(f.WarningPrice, -7); }},
+        {"MarkupPoint=100", std::nullopt,
+         [](const FormValues& f) { EXPECT_EQ(f.MarkupPoint, 100); }},
+        {"WarningPrice=-7", std::nullopt,
+         [](const FormValues& f) { EXPECT_EQ(f.WarningPrice, -7); }},
         {"PromptPrice=TRUE", std::nullopt, [](const FormValues& f) { EXPECT_TRUE(f.PromptPrice); }},
         {"PromptPrice=", std::nullopt, [](const FormValues& f) { EXPECT_TRUE(f.PromptPrice); }},
         {"PromptPrice=1", std::nullopt, [](const FormValues& f) { EXPECT_FALSE(f.PromptPrice); }},
-        {"PopupForDoneOrder=", std::nullopt, [](const FormValues& f) { EXPECT_FALSE(f.PopupForDoneOrder); }},
-        {"PopupForDoneOrder=True", std::nullopt, [](const FormValues& f) { EXPECT_TRUE(f.PopupForDoneOrder); }},
+        {"PopupForDoneOrder=", std::nullopt,
+         [](const FormValues& f) { EXPECT_FALSE(f.PopupForDoneOrder); }},
+        {"PopupForDoneOrder=True", std::nullopt,
+         [](const FormValues& f) { EXPECT_TRUE(f.PopupForDoneOrder); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -223,27 +236,33 @@ TEST(SettingFile, DefaultTimeoutIsNotWrittenSoAnOutOfRangeValueStays) {
     s.load(dir.wpath(), std::nullopt);
     EXPECT_EQ(s.formValues().ActiveTimeoutDuration, 120);
     ASSERT_TRUE(s.save(dir.wpath()));
-    EXPECT_NE(ReadText(dir.path() / "Setting.ini").find("ActiveTimeoutDuration=500\n"), std::string::npos);
+    EXPECT_NE(ReadText(dir.path() / "Setting.ini").find("ActiveTimeoutDuration=500\n"),
+              std::string::npos);
 }
 
 TEST(SettingFile, ListsAndWindowsEdgeCases) {
     TempDir dir;
-    WriteText(dir.path() / "Setting.ini",
-              "[Local_WatchList_2]\ncontract_1=HSIZ4\ncontract_3=HHIZ4\n"
-              "[Local_WatchList_6]\ncontract_1=NEVER\n"
-              "[Foreign_WatchList_1]\ncontract_1=CLF5\n"
-              "[Accounts]\nAccount_ID_03=A3\nAccount_Phone_03=333\nAccount_ID_07=A7\nAccount_Phone_05=lost\n"
-              "[WINDOWS]\nMain=100,200,300\nMarginTable=7\nMarginCalculator=8,9\nQuickTrade=10,20\n"
-              "PriceDepth_Form_02=1,2,HSIZ4\nPriceDepth_Form_05=3,4,\n"
-              "Fast_Trade_Form_01=5,5,\nFast_Trade_Form_02=6,6,HSIZ4\n"
-              "PlaceOrder_Form_01=1,2,HSIZ4,A1,1,2,3,4,true,true,true\nPlaceOrder_Form_01_AccountName=Skipped\n"
-              "PlaceOrder_Form_02=1,2,HSIZ4,A1,,,,,TRUE,true,false,true\nPlaceOrder_Form_02_AccountName=Kept\n"
-              "[OCO_Setting]\nOCO_Setting_Entry_Contract_03=HSIZ4\nOCO_Setting_Entry_AUTO_OCO_03=True\n"
-              "OCO_Setting_Entry_Enable_Markup_03=true\nOCO_Setting_Entry_Trigger_Markup_03=x\n");
+    WriteText(
+        dir.path() / "Setting.ini",
+        "[Local_WatchList_2]\ncontract_1=HSIZ4\ncontract_3=HHIZ4\n"
+        "[Local_WatchList_6]\ncontract_1=NEVER\n"
+        "[Foreign_WatchList_1]\ncontract_1=CLF5\n"
+        "[Accounts]\nAccount_ID_03=A3\nAccount_Phone_03=333\nAccount_ID_07=A7\nAccount_Phone_05="
+        "lost\n"
+        "[WINDOWS]\nMain=100,200,300\nMarginTable=7\nMarginCalculator=8,9\nQuickTrade=10,20\n"
+        "PriceDepth_Form_02=1,2,HSIZ4\nPriceDepth_Form_05=3,4,\n"
+        "Fast_Trade_Form_01=5,5,\nFast_Trade_Form_02=6,6,HSIZ4\n"
+        "PlaceOrder_Form_01=1,2,HSIZ4,A1,1,2,3,4,true,true,true\nPlaceOrder_Form_01_AccountName="
+        "Skipped\n"
+        "PlaceOrder_Form_02=1,2,HSIZ4,A1,,,,,TRUE,true,false,true\nPlaceOrder_Form_02_AccountName="
+        "Kept\n"
+        "[OCO_Setting]\nOCO_Setting_Entry_Contract_03=HSIZ4\nOCO_Setting_Entry_AUTO_OCO_03=True\n"
+        "OCO_Setting_Entry_Enable_Markup_03=true\nOCO_Setting_Entry_Trigger_Markup_03=x\n");
     UserSettings s;
     s.load(dir.wpath(), std::nullopt);
     EXPECT_EQ(s.getLocalContractListSet().getList(2)->codes(), std::vector<std::wstring>{L"HSIZ4"});
-    EXPECT_EQ(s.getForeignContractListSet().getList(1)->codes(), std::vector<std::wstring>{L"CLF5"});
+    EXPECT_EQ(s.getForeignContractListSet().getList(1)->codes(),
+              std::vector<std::wstring>{L"CLF5"});
     ASSERT_EQ(s.getAccountQuickSearchTable().size(), 2u);
     std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
     s.getAccountQuickSearchTable().getItem(0, item);
@@ -278,8 +297,10 @@ TEST(SettingFile, ListsAndWindowsEdgeCases) {
     ASSERT_TRUE(s.save(dir.wpath()));
     const std::string text = ReadText(dir.path() / "Setting.ini");
     EXPECT_EQ(text.find("[Local_WatchList_2]"), std::string::npos);
-    EXPECT_NE(text.find("Account_ID_01=A3\nAccount_Phone_01=333\nAccount_ID_02=A7\n"), std::string::npos);
-    EXPECT_NE(text.find("PriceDepth_Form_01=1,2,HSIZ4\nPriceDepth_Form_02=3,4,\n"), std::string::npos);
+    EXPECT_NE(text.find("Account_ID_01=A3\nAccount_Phone_01=333\nAccount_ID_02=A7\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("PriceDepth_Form_01=1,2,HSIZ4\nPriceDepth_Form_02=3,4,\n"),
+              std::string::npos);
     EXPECT_NE(text.find("PlaceOrder_Form_01=1,2,HSIZ4,A1,,,,2,false,true,false,true\n"
                         "PlaceOrder_Form_01_AccountName=Kept\n"),
               std::string::npos);
@@ -309,17 +330,22 @@ TEST(SettingFile, MainWithoutACommaAndQuickTradeWithoutContract) {
 
 TEST(AlertAndStoredFiles, ReadingRules) {
     TempDir dir;
-    std::string alerts = "[AlertOrder]\n"
-                         "Alert_1_Contract=HSIZ4\nAlert_1_Object=7\nAlert_1_Compare=1\nAlert_1_Price=100\nAlert_1_Account=A1\n"
-                         "Alert_3_Contract=HHIZ4\nAlert_3_Object=2\nAlert_3_Compare=0\nAlert_3_Price=5\nAlert_3_Account=A1\n"
-                         "Alert_4_Contract=BAD\nAlert_4_Object=1\nAlert_4_Compare=0\nAlert_4_Price=12.5x\nAlert_4_Account=A1\n"
-                         "Alert_33_Contract=FAR\nAlert_33_Object=1\nAlert_33_Compare=0\nAlert_33_Price=1\nAlert_33_Account=A1\n";
+    std::string alerts =
+        "[AlertOrder]\n"
+        "Alert_1_Contract=HSIZ4\nAlert_1_Object=7\nAlert_1_Compare=1\nAlert_1_Price=100\nAlert_1_"
+        "Account=A1\n"
+        "Alert_3_Contract=HHIZ4\nAlert_3_Object=2\nAlert_3_Compare=0\nAlert_3_Price=5\nAlert_3_"
+        "Account=A1\n"
+        "Alert_4_Contract=BAD\nAlert_4_Object=1\nAlert_4_Compare=0\nAlert_4_Price=12.5x\nAlert_4_"
+        "Account=A1\n"
+        "Alert_33_Contract=FAR\nAlert_33_Object=1\nAlert_33_Compare=0\nAlert_33_Price=1\nAlert_33_"
+        "Account=A1\n";
     WriteText(dir.path() / "AlertOrder.ini", alerts);
     std::string stored = "[Stored]\n";
     auto order = [&](int n, const char* quantity, const char* side) {
         const std::string k = "Stored_" + std::to_string(n) + "_";
-        stored += k + "Contract=HSIZ4\n" + k + "Account=A1\n" + k + "Price=20000\n" + k + "Quantity=" + quantity +
-                  "\n" + k + "Side=" + side + "\n";
+        stored += k + "Contract=HSIZ4\n" + k + "Account=A1\n" + k + "Price=20000\n" + k +
+                  "Quantity=" + quantity + "\n" + k + "Side=" + side + "\n";
     };
     order(1, "0", "BID");
     order(2, "-3", "BID");
@@ -346,7 +372,8 @@ TEST(AlertAndStoredFiles, ReadingRules) {
     EXPECT_NE(alertText.find("Alert_1_Object=0\n"), std::string::npos);
     EXPECT_NE(alertText.find("Alert_2_Price=101.250000\n"), std::string::npos);
     EXPECT_EQ(alertText.find("Alert_3_"), std::string::npos);
-    EXPECT_NE(ReadText(dir.path() / "StoredOrder.ini").find("Stored_1_Side=BID\n"), std::string::npos);
+    EXPECT_NE(ReadText(dir.path() / "StoredOrder.ini").find("Stored_1_Side=BID\n"),
+              std::string::npos);
 
     s.getStoredOrders().clear();
     ASSERT_TRUE(s.saveStoredOrders(dir.wpath()));
