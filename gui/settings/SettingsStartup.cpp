@@ -35,7 +35,12 @@ SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceL
             const int leftOut =
                 settings.importLegacyFiles(folders.legacy) + rules.importLegacyFile(folders.legacy);
             // Nothing else writes the rules until one changes: write them now so they survive.
-            if (!folders.user.empty()) rules.save(folders.user);
+            // Writing them creates the per-user folder, which the next start loads instead of
+            // converting again, so the converted settings are written with them.
+            if (!folders.user.empty()) {
+                rules.save(folders.user);
+                settings.save(folders.user);
+            }
             if (leftOut > 0) ShowInfoDialog(LegacyEntriesLeftOutText(leftOut));
             break;
         }

@@ -26,8 +26,8 @@ struct SettingsFolders {
 SettingsFolders SettingsFoldersFor(const std::wstring& loginId);
 
 // Fills `settings` and `rules` (freshly constructed) from the chosen source. After a conversion
-// the rules are written to the per-user folder at once and the user is told of entries left
-// out; first-run users get the built-in approval reasons.
+// the rules and settings are written to the per-user folder at once and the user is told of
+// entries left out; first-run users get the built-in approval reasons.
 SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceLegacy,
                                      UserSettings& settings, OrderRuleStore& rules,
                                      std::optional<int> maxOrderQuantity);

@@ -96,6 +96,20 @@ TEST(ProfileFile, InterruptedWriteLeavesThePreviousFileIntact) {
     EXPECT_EQ(ReadText(dir.path() / "user/Setting.ini.Ab12Cd"), "[Form]\nDefQua");
 }
 
+// A save that cannot complete (here: the temporary file's name is one too long for the file
+// system) reports failure and leaves the previous file as it was.
+TEST(ProfileFile, FailedWriteLeavesThePreviousFileIntact) {
+    TempDir dir;
+    const std::string name(250, 'n');
+    WriteText(dir.path() / name, "[S]\nK=old\n");
+    ProfileFile file(dir.wpath() + L"/" + std::wstring(name.begin(), name.end()));
+    ASSERT_TRUE(file.existed());
+    file.setString(L"S", L"K", L"new");
+    EXPECT_FALSE(file.save());
+    EXPECT_EQ(ReadText(dir.path() / name), "[S]\nK=old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 class ConfigFolders : public ::testing::Test {
 protected:
     TempDir dir;

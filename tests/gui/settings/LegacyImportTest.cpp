@@ -244,7 +244,7 @@ TEST(SettingsStartup, SourceChoiceTable) {
             << row.userFolder << row.force << row.legacyFolder;
 }
 
-// Converted rules are in OrderRule.ini before anything else happens, so a run that ends
+// Converted rules and settings are written before anything else happens, so a run that ends
 // abnormally, or one that never changes a rule, still finds them at the next start.
 TEST(SettingsStartup, ConvertedSettingsAndRulesSurviveARestart) {
     TempDir dir;
@@ -256,13 +256,7 @@ TEST(SettingsStartup, ConvertedSettingsAndRulesSurviveARestart) {
               SettingsSource::ConvertLegacy);
     ASSERT_TRUE(std::filesystem::exists(dir.path() / "user/OrderRule.ini"));
 
-    {
-        // A restart without an exit save: only the rules are back.
-        OrderRuleStore rules;
-        rules.load(folders.user);
-        ExpectSameRules(convertedRules, rules);
-    }
-    ASSERT_TRUE(converted.save(folders.user));
+    // A restart without an exit save (the run ended abnormally) loads what was converted.
     UserSettings loaded;
     OrderRuleStore loadedRules;
     ASSERT_EQ(ConfigureUserSettings(folders, false, loaded, loadedRules, std::nullopt),
