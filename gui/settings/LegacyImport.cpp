@@ -193,19 +193,19 @@ int UserSettings::importLegacyFiles(const std::wstring& legacyFolder) {
         auto value = [&](const wchar_t* section) {
             return LegacyValue(legacyFolder, L"Form.ini", section);
         };
-        const std::wstring main = value(L"SubMainValue");
-        Fields f;
-        if (main.find(L',') != std::wstring::npos &&
-            (SplitCommaRecord(2, main.c_str(), static_cast<int>(main.size()), f), f.size() == 2))
-            m_layout.setMainRect(TopLeft(f));
+        // Two-field positions count only when the value holds a comma.
+        auto position = [&](const wchar_t* section, Fields& fields) {
+            const std::wstring text = value(section);
+            if (text.find(L',') != std::wstring::npos)
+                SplitCommaRecord(2, text.c_str(), static_cast<int>(text.size()), fields);
+            return fields.size() == 2;
+        };
+        if (Fields f; position(L"SubMainValue", f)) m_layout.setMainRect(TopLeft(f));
         for (const auto& [section, record] :
              {std::pair{L"MarginTableValue", &m_layout.m_marginTable},
               std::pair{L"MarginCalculatorValue", &m_layout.m_marginCalculator}}) {
-            const std::wstring text = value(section);
             Fields g;
-            if (text.find(L',') == std::wstring::npos) continue;
-            SplitCommaRecord(2, text.c_str(), static_cast<int>(text.size()), g);
-            if (g.size() != 2) continue;
+            if (!position(section, g)) continue;
             SavedWindowRecord r;
             r.rect = TopLeft(g);
             r.valid = true;

@@ -247,11 +247,10 @@ void UserSettings::readWindows(const ProfileFile& file) {
         else
             layout.setMainRect(WindowRect{Coordinate(fields[0]), Coordinate(fields[1]), 0, 0});
     }
-    for (SavedWindowRecord* single : {&layout.m_marginTable, &layout.m_marginCalculator}) {
-        const std::vector<std::wstring> fields = SplitComma(
-            file.getString(kWindowsSectionRead,
-                           single == &layout.m_marginTable ? L"MarginTable" : L"MarginCalculator"),
-            2);
+    for (const auto& [key, single] : {std::pair{L"MarginTable", &layout.m_marginTable},
+                                      std::pair{L"MarginCalculator", &layout.m_marginCalculator}}) {
+        const std::vector<std::wstring> fields =
+            SplitComma(file.getString(kWindowsSectionRead, key), 2);
         if (fields.size() != 2) continue;
         single->rect = WindowRect{Coordinate(fields[0]), Coordinate(fields[1]), 0, 0};
         single->valid = true;
