@@ -146,13 +146,16 @@ bool ListHeader::GetItemRect(int index, Rect& rect) const {
 }
 
 void ListHeader::paintEvent(QPaintEvent* event) {
+    QHeaderView::paintEvent(event);
+    // The band right of the last item (the item itself covers the band's start).
     if (count() > 0) {
         QPainter painter(viewport());
-        const int left = sectionViewportPosition(count() - 1);
-        painter.fillRect(QRect(left, 0, std::max(0, viewport()->width() - left), height()),
-                         ToQColor(look_.bandColor));
+        const int last = count() - 1;
+        const int left = sectionViewportPosition(last) + sectionSize(last);
+        if (left < viewport()->width())
+            painter.fillRect(QRect(left, 0, viewport()->width() - left, height()),
+                             ToQColor(look_.bandColor));
     }
-    QHeaderView::paintEvent(event);
 }
 
 void ListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
