@@ -75,7 +75,7 @@ void CDataGrid::CreateChildren(const wchar_t* cornerCaption) {
     rowHeader_ = new CDataGridRowHeader(style_, callback_, this);
     rowHeader_->setGeometry(client.left(), client.top(), style_.rowHeaderWidth, client.height());
     rowHeader_->InsertColumn(0, cornerCaption ? std::wstring(cornerCaption) : std::wstring(),
-                             kColumnCenter, style_.rowHeaderWidth);
+                             kColumnCentre, style_.rowHeaderWidth);
     rowHeader_->show();
 
     cells_ = new CListCtrlEx(GridCellListStyle(style_), callback_, this);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/common/ColumnTables.h"  // column formats kColumnLeft, kColumnRight, kColumnCentre
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/ListCallbackHandler.h"
 #include "gui/controls/ListInput.h"
@@ -44,10 +45,6 @@ namespace dorvane::vexa::frontend {
 
 class CListCtrlEx;
 
-// Column formats of InsertColumn (kept for the owner; rows take cellTextFormat).
-inline constexpr int kColumnLeft = 0;
-inline constexpr int kColumnRight = 1;
-inline constexpr int kColumnCenter = 2;
 // Longest column caption kept.
 inline constexpr std::size_t kMaxColumnCaption = 63;
 
