@@ -288,7 +288,7 @@ int CompareNoCase(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-int CListCtrlEx::InsertItem(int row, const std::wstring& text, ItemData data) {
+int CListCtrlEx::InsertItem(int row, const std::wstring& text, ItemData itemData) {
     if (IsOwnerData()) return -1;
     const int count = static_cast<int>(model_->rows.size());
     int at = std::clamp(row, 0, count);
@@ -299,7 +299,7 @@ int CListCtrlEx::InsertItem(int row, const std::wstring& text, ItemData data) {
             ++at;
     }
     Model::StoredRow stored;
-    stored.data = data;
+    stored.data = itemData;
     stored.texts.resize(static_cast<std::size_t>(std::max(1, GetColumnCount())));
     stored.texts[0] = text;
     model_->InsertRow(at, std::move(stored));
@@ -335,9 +335,9 @@ void CListCtrlEx::ClearRowText(int row, int firstCol, int lastCol) {
     for (int col = firstCol; col <= lastCol; ++col) SetItemText(row, col, std::wstring());
 }
 
-bool CListCtrlEx::SetItemData(int row, ItemData data) {
+bool CListCtrlEx::SetItemData(int row, ItemData itemData) {
     if (IsOwnerData() || row < 0 || row >= GetItemCount()) return false;
-    model_->rows[static_cast<std::size_t>(row)].data = data;
+    model_->rows[static_cast<std::size_t>(row)].data = itemData;
     return true;
 }
 
@@ -617,9 +617,9 @@ void CListCtrlEx::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     ListMouseMove move;
     HitTest(Point{pos.x(), pos.y()}, move.row, move.col);
+    // Positions in the parent window's coordinates (the list's own without a parent).
     QWidget* parent = parentWidget() ? parentWidget() : this;
-    const QPoint offset = viewport()->mapTo(parent->window() == window() ? parent : this,
-                                            QPoint(0, 0));
+    const QPoint offset = viewport()->mapTo(parent, QPoint(0, 0));
     move.inParent = Point{pos.x() + offset.x(), pos.y() + offset.y()};
     if (move.row >= 0 && move.col >= 0) {
         Rect cell = GetCellRect(move.row, move.col);

@@ -94,12 +94,12 @@ public:
     std::wstring GetColumnCaption(int col) const;
 
     // Stored items. InsertItem returns the row index (its sorted place when SetSortAscending).
-    int InsertItem(int row, const std::wstring& text, ItemData data = 0);
+    int InsertItem(int row, const std::wstring& text, ItemData itemData = 0);
     bool DeleteItem(int row);
     void DeleteAllItems();
     bool SetItemText(int row, int col, const std::wstring& text);
     void ClearRowText(int row, int firstCol, int lastCol);
-    bool SetItemData(int row, ItemData data);
+    bool SetItemData(int row, ItemData itemData);
     // Inserted items take their place by the first column's text, ignoring case.
     void SetSortAscending(bool sorted) { sortAscending_ = sorted; }
 
