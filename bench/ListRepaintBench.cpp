@@ -49,7 +49,8 @@ struct ListSetup {
     CListCtrlEx list{BenchStyle(), &quotes};
     std::mt19937 random{42};
     ListSetup() {
-        for (std::size_t i = 0; i < quotes.values.size(); ++i) quotes.values[i] = 10000 + int(i % 977);
+        for (std::size_t i = 0; i < quotes.values.size(); ++i)
+            quotes.values[i] = 10000 + int(i % 977);
         list.resize(kWidth, kHeight);
         for (int c = 0; c < kColumns; ++c) list.InsertColumn(c, L"Col", kColumnRight, 95);
         list.SetOwnerData(&quotes);
@@ -125,7 +126,8 @@ protected:
                 painter.setPen((r + c + tick) % 2 ? Qt::red : Qt::darkGreen);
                 std::swprintf(buffer, 32, L"%d.%02d", (r * 7 + c + tick) / 100 + 100,
                               (r * 7 + c + tick) % 100);
-                painter.drawText(cell.adjusted(5, 0, -3, 0), ToQtTextFlags(2093 & ~0x800) | Qt::TextSingleLine,
+                painter.drawText(cell.adjusted(5, 0, -3, 0),
+                                 ToQtTextFlags(2093 & ~0x800) | Qt::TextSingleLine,
                                  QString::fromWCharArray(buffer));
             }
         }

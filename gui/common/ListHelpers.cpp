@@ -40,7 +40,9 @@ void CivilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
 
 const std::int64_t kEpochDays1601 = DaysFromCivil(1601, 1, 1);
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned DaysInMonth(int y, unsigned m) {
     static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -56,11 +58,13 @@ bool SameCodeIgnoringCase(const std::wstring& a, const std::wstring& b) {
     return true;
 }
 
-std::wstring Trimmed(const TextControl& control) { return api::TrimText(control.GetText()); }
+std::wstring Trimmed(const TextControl& control) {
+    return api::TrimText(control.GetText());
+}
 
 void AddAndSubscribe(ContractAgent& agent, const std::wstring& code,
-                     const std::wstring& subscriberTag,
-                     std::shared_ptr<const ContractView>& held, PriceSubscriptionSet& prices) {
+                     const std::wstring& subscriberTag, std::shared_ptr<const ContractView>& held,
+                     PriceSubscriptionSet& prices) {
     held = agent.getContract(code);
     if (!held) return;
     prices.Add(code, 0);
@@ -145,9 +149,9 @@ std::int64_t SecondsBetween(const SystemTime& a, const SystemTime& b) {
 bool AddSeconds(const SystemTime& time, int seconds, SystemTime& result) {
     std::uint64_t ft = 0;
     if (!SystemTimeToFileTime(time, ft)) return false;
-    const std::int64_t moved = static_cast<std::int64_t>(ft) +
-                               static_cast<std::int64_t>(seconds) *
-                                   static_cast<std::int64_t>(kTicksPerSecond);
+    const std::int64_t moved =
+        static_cast<std::int64_t>(ft) +
+        static_cast<std::int64_t>(seconds) * static_cast<std::int64_t>(kTicksPerSecond);
     if (moved < 0) return false;
     return FileTimeToSystemTime(static_cast<std::uint64_t>(moved), result);
 }
@@ -161,8 +165,7 @@ void FilterOrderList(const OrderListSource& orders, const std::wstring& accountF
         if (!order) break;
         if (!accountFilter.empty() && order->getAccountId().value_or(L"") != accountFilter)
             continue;
-        if (!inputerFilter.empty() && order->getInputer().value_or(L"") != inputerFilter)
-            continue;
+        if (!inputerFilter.empty() && order->getInputer().value_or(L"") != inputerFilter) continue;
         if (doneOnly && order->getStatus().value_or(L"") != L"DN") continue;
         out.push_back(std::move(order));
     }
@@ -207,8 +210,7 @@ void SortAndRefreshList(const AccountDirectory& accounts, bool ownerData, OrderL
     }
 }
 
-bool ResolveContractCode(const AppContext& app, AgentExecutor& executor,
-                         const TextControl& edit) {
+bool ResolveContractCode(const AppContext& app, AgentExecutor& executor, const TextControl& edit) {
     const std::wstring code = Trimmed(edit);
     if (code.size() < kMinContractCode) return true;
     std::shared_ptr<ContractAgent> agent = executor.getAgent();
@@ -234,8 +236,8 @@ bool ResolveContractForControl(AgentExecutor& executor, const TextControl& edit,
 
 bool SubscribeContractInput(AgentExecutor& executor, bool hasCode, const std::wstring& code,
                             const std::wstring& subscriberTag,
-                            std::shared_ptr<const ContractView>& held,
-                            PriceSubscriptionSet& prices, std::function<void()> refresh) {
+                            std::shared_ptr<const ContractView>& held, PriceSubscriptionSet& prices,
+                            std::function<void()> refresh) {
     if (!hasCode && !held) return true;
     std::shared_ptr<ContractAgent> agent = executor.getAgent();
     if (!agent) return true;

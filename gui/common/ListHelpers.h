@@ -58,8 +58,7 @@ void SortAndRefreshList(const AccountDirectory& accounts, bool ownerData, OrderL
                         bool& ascending, int& rememberedColumn, CListCtrlEx& list);
 
 // True when the typed contract may be traded, or when the text is too short to be a code.
-bool ResolveContractCode(const AppContext& app, AgentExecutor& executor,
-                         const TextControl& edit);
+bool ResolveContractCode(const AppContext& app, AgentExecutor& executor, const TextControl& edit);
 // True when the typed code names a contract, which is then held; otherwise nothing is held.
 bool ResolveContractForControl(AgentExecutor& executor, const TextControl& edit,
                                std::shared_ptr<const ContractView>& held);
@@ -67,8 +66,8 @@ bool ResolveContractForControl(AgentExecutor& executor, const TextControl& edit,
 // typed; false when the window switched from one contract to another.
 bool SubscribeContractInput(AgentExecutor& executor, bool hasCode, const std::wstring& code,
                             const std::wstring& subscriberTag,
-                            std::shared_ptr<const ContractView>& held,
-                            PriceSubscriptionSet& prices, std::function<void()> refresh);
+                            std::shared_ptr<const ContractView>& held, PriceSubscriptionSet& prices,
+                            std::function<void()> refresh);
 bool ApplyContractInput(AgentExecutor& executor, const TextControl& edit,
                         const std::wstring& subscriberTag,
                         std::shared_ptr<const ContractView>& held, PriceSubscriptionSet& prices,

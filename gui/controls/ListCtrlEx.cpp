@@ -47,9 +47,7 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    int RowCount() const {
-        return ownerData ? ownerCount : static_cast<int>(rows.size());
-    }
+    int RowCount() const { return ownerData ? ownerCount : static_cast<int>(rows.size()); }
 
     void InsertColumn(int col, const std::wstring& caption, int format) {
         beginInsertColumns(QModelIndex(), col, col);
@@ -188,10 +186,10 @@ CListCtrlEx::CListCtrlEx(const ListCtrlStyle& style, CallbackHandler* handler, Q
 
     header_ = new ListHeader(
         *this, handler_,
-        ListHeader::Look{style_.headerHeight, style_.headerTextFormat,
-                         ToQFont(style_.headerFontFace, style_.headerFontHeight,
-                                 style_.headerFontWeight),
-                         style_.headerBandColor});
+        ListHeader::Look{
+            style_.headerHeight, style_.headerTextFormat,
+            ToQFont(style_.headerFontFace, style_.headerFontHeight, style_.headerFontWeight),
+            style_.headerBandColor});
     setHorizontalHeader(header_);
     setModel(model_.get());
     setItemDelegate(delegate_.get());
@@ -251,7 +249,9 @@ bool CListCtrlEx::DeleteColumn(int col) {
     return true;
 }
 
-int CListCtrlEx::GetColumnCount() const { return static_cast<int>(model_->captions.size()); }
+int CListCtrlEx::GetColumnCount() const {
+    return static_cast<int>(model_->captions.size());
+}
 
 int CListCtrlEx::GetColumnWidth(int col) const {
     return col >= 0 && col < GetColumnCount() ? header_->sectionSize(col) : 0;
@@ -294,8 +294,8 @@ int CListCtrlEx::InsertItem(int row, const std::wstring& text, ItemData itemData
     int at = std::clamp(row, 0, count);
     if (sortAscending_) {
         at = 0;
-        while (at < count && CompareNoCase(model_->rows[static_cast<std::size_t>(at)].texts[0],
-                                           text) <= 0)
+        while (at < count &&
+               CompareNoCase(model_->rows[static_cast<std::size_t>(at)].texts[0], text) <= 0)
             ++at;
     }
     Model::StoredRow stored;
@@ -352,7 +352,9 @@ void CListCtrlEx::SetRowCount(int count) {
     if (IsOwnerData()) model_->Reset(true, count);
 }
 
-int CListCtrlEx::GetItemCount() const { return model_->RowCount(); }
+int CListCtrlEx::GetItemCount() const {
+    return model_->RowCount();
+}
 
 std::wstring CListCtrlEx::GetItemText(int row, int col) const {
     std::wstring text;
@@ -361,7 +363,8 @@ std::wstring CListCtrlEx::GetItemText(int row, int col) const {
         source_->OnGetDispInfo(row, col, text);
     } else {
         const auto& texts = model_->rows[static_cast<std::size_t>(row)].texts;
-        if (static_cast<std::size_t>(col) < texts.size()) text = texts[static_cast<std::size_t>(col)];
+        if (static_cast<std::size_t>(col) < texts.size())
+            text = texts[static_cast<std::size_t>(col)];
     }
     return text;
 }
@@ -405,9 +408,9 @@ bool CListCtrlEx::IsRowSelected(int row) const {
 
 void CListCtrlEx::SetRowSelected(int row, bool selected) {
     if (row < 0 || row >= GetItemCount() || GetColumnCount() == 0 || !selectionModel()) return;
-    selectionModel()->select(model_->index(row, 0),
-                             (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                 QItemSelectionModel::Rows);
+    selectionModel()->select(model_->index(row, 0), (selected ? QItemSelectionModel::Select
+                                                              : QItemSelectionModel::Deselect) |
+                                                        QItemSelectionModel::Rows);
 }
 
 int CListCtrlEx::GetNextSelectedRow(int after) const {
@@ -561,7 +564,9 @@ std::wstring CListCtrlEx::ComboText() const {
     return combo_ ? combo_->currentText().toStdWString() : std::wstring();
 }
 
-int CListCtrlEx::ComboCurrentIndex() const { return combo_ ? combo_->currentIndex() : -1; }
+int CListCtrlEx::ComboCurrentIndex() const {
+    return combo_ ? combo_->currentIndex() : -1;
+}
 
 // --- events
 
@@ -722,7 +727,8 @@ void CListCtrlEx::BuildPlan(int row) {
             source_->OnGetDispInfo(row, c, text);
         } else if (row >= 0 && row < GetItemCount()) {
             const auto& texts = model_->rows[static_cast<std::size_t>(row)].texts;
-            if (static_cast<std::size_t>(c) < texts.size()) text = texts[static_cast<std::size_t>(c)];
+            if (static_cast<std::size_t>(c) < texts.size())
+                text = texts[static_cast<std::size_t>(c)];
         }
     }
     RowPaintInput in;

@@ -12,8 +12,7 @@ ListCtrlStyle EffectiveListStyle(ListCtrlStyle style) {
     return style;
 }
 
-ListInput::ListInput(const ListCtrlStyle& style, ListCallbackHandler& handler,
-                     ListInputHost& host)
+ListInput::ListInput(const ListCtrlStyle& style, ListCallbackHandler& handler, ListInputHost& host)
     : style_(style), handler_(handler), host_(host) {}
 
 bool ListInput::MouseButton(int row, int col, bool doubleClick) {
@@ -132,8 +131,7 @@ bool ListInput::EditBoxKey(ListKey key) {
         CloseEditBox();
         if (restore) {
             std::wstring accepted;
-            if (handler_.OnCellEdited(row, col, host_.RowData(row), valueBeforeEdit_,
-                                      accepted)) {
+            if (handler_.OnCellEdited(row, col, host_.RowData(row), valueBeforeEdit_, accepted)) {
                 host_.SetCellText(row, col, accepted);
             }
         }

@@ -13,8 +13,7 @@ void FillRect(RowPaintPlan& plan, const Rect& rect, ColorRef color) {
 }
 
 // Plain row mode: the current cell's colour inside a row that has a state.
-void PlanCurrentCellRow(ListCallbackHandler& handler, const RowPaintInput& in,
-                        RowPaintPlan& plan) {
+void PlanCurrentCellRow(ListCallbackHandler& handler, const RowPaintInput& in, RowPaintPlan& plan) {
     const std::vector<Rect>& cells = *in.cells;
     const int columns = static_cast<int>(cells.size());
     const Rect& row = in.rowRect;

@@ -52,11 +52,11 @@ struct RowPaintPlan {
 struct RowPaintInput {
     int row = -1;
     ItemData itemData = 0;
-    Rect rowRect;                                    // the whole row
-    const std::vector<Rect>* cells = nullptr;        // one per column (column 0 already cut)
+    Rect rowRect;                                      // the whole row
+    const std::vector<Rect>* cells = nullptr;          // one per column (column 0 already cut)
     const std::vector<std::wstring>* texts = nullptr;  // one per column
-    bool selected = false;                           // the row is selected
-    bool hasState = false;                           // selected or holding the focus
+    bool selected = false;                             // the row is selected
+    bool hasState = false;                             // selected or holding the focus
     int currentRow = -1, currentCol = -1;
     int hotRow = -1, hotCol = -1;
 };

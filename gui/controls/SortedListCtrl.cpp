@@ -6,8 +6,8 @@
 
 namespace dorvane::vexa::frontend {
 
-void CSortedListCtrl::ListCtrlCallbackHandler::OnColumnsLaidOut(
-    int, const std::vector<Rect>& columns) {
+void CSortedListCtrl::ListCtrlCallbackHandler::OnColumnsLaidOut(int,
+                                                                const std::vector<Rect>& columns) {
     control_.MoveCaptions(columns);
 }
 
@@ -65,7 +65,8 @@ void CSortedListCtrl::MoveCaptions(const std::vector<Rect>& columns) {
         if (first < 0 || last >= count) continue;
         int width = 0;
         for (int c = first; c <= last; ++c)
-            width += columns[static_cast<std::size_t>(c)].right - columns[static_cast<std::size_t>(c)].left;
+            width += columns[static_cast<std::size_t>(c)].right -
+                     columns[static_cast<std::size_t>(c)].left;
         const Rect& start = columns[static_cast<std::size_t>(first)];
         captions_[g]->setGeometry(start.left + 1, start.top, width,
                                   std::max(0, style_.groupBandHeight));
@@ -77,6 +78,8 @@ void CSortedListCtrl::SetRowCount(int count) {
     if (list_) list_->SetRowCount(count);
 }
 
-int CSortedListCtrl::GetSelectedRow() const { return list_ ? list_->GetSelectedRow() : -1; }
+int CSortedListCtrl::GetSelectedRow() const {
+    return list_ ? list_->GetSelectedRow() : -1;
+}
 
 }  // namespace dorvane::vexa::frontend

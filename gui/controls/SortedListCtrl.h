@@ -43,8 +43,7 @@ public:
         }
         virtual ColorRef GetCellBkColor(int /*row*/, int /*col*/, ItemData) { return 0xFFFFFF; }
         virtual bool IsComboCell(int /*row*/, int /*col*/, ItemData) { return false; }
-        virtual bool GetComboItems(int /*row*/, int /*col*/, ItemData,
-                                   std::list<std::wstring>&) {
+        virtual bool GetComboItems(int /*row*/, int /*col*/, ItemData, std::list<std::wstring>&) {
             return false;
         }
         // The text of an owner-data cell.

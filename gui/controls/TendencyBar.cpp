@@ -6,9 +6,9 @@
 
 namespace dorvane::vexa::frontend {
 
-const std::array<ColorRef, kTendencyValues> kTendencyColors{
-    0xDCDCFF, 0xC8C8FF, 0xA0A0FF, 0x7878FF, 0x0000FF,
-    0xFF0000, 0xFF7878, 0xFFA0A0, 0xFFC8C8, 0xFFDCDC};
+const std::array<ColorRef, kTendencyValues> kTendencyColors{0xDCDCFF, 0xC8C8FF, 0xA0A0FF, 0x7878FF,
+                                                            0x0000FF, 0xFF0000, 0xFF7878, 0xFFA0A0,
+                                                            0xFFC8C8, 0xFFDCDC};
 
 std::vector<TendencySegment> TendencyBarSegments(
     const std::array<std::int32_t, kTendencyValues>& values, int width) {
@@ -21,8 +21,8 @@ std::vector<TendencySegment> TendencyBarSegments(
         std::int64_t share = static_cast<std::int64_t>(values[i]) * width / sum;
         if (share == 0) share = 1;
         const std::int64_t rightEnd = x + share;
-        segments.push_back(TendencySegment{static_cast<int>(x), static_cast<int>(rightEnd),
-                                           kTendencyColors[i]});
+        segments.push_back(
+            TendencySegment{static_cast<int>(x), static_cast<int>(rightEnd), kTendencyColors[i]});
         x = rightEnd;
     }
     return segments;
@@ -30,7 +30,9 @@ std::vector<TendencySegment> TendencyBarSegments(
 
 CTendencyBar::CTendencyBar(QWidget* parent) : QWidget(parent) {}
 
-void CTendencyBar::ClearValues() { values_.fill(0); }
+void CTendencyBar::ClearValues() {
+    values_.fill(0);
+}
 
 void CTendencyBar::SetValue(int index, std::int32_t value) {
     if (index >= 0 && static_cast<std::size_t>(index) < kTendencyValues)

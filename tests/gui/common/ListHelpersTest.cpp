@@ -195,7 +195,8 @@ struct FakeAgent : ContractAgent {
         f = 3;
         return true;
     }
-    bool getAccounts(bool includeForeign, std::vector<std::shared_ptr<const AccountView>>& out) override {
+    bool getAccounts(bool includeForeign,
+                     std::vector<std::shared_ptr<const AccountView>>& out) override {
         log.push_back(includeForeign ? "accounts all" : "accounts local");
         out = accounts;
         return true;
@@ -236,8 +237,8 @@ TEST(ContractInput, ResolveChecksTradingRights) {
         std::size_t agentCalls;
     };
     const Case cases[] = {
-        {L"", true, 0},         {L" HSI ", true, 0},    {L"HSIZ4", true, 1},
-        {L"ESZ24", false, 1},   {L"NOPE5", false, 1},
+        {L"", true, 0},       {L" HSI ", true, 0},  {L"HSIZ4", true, 1},
+        {L"ESZ24", false, 1}, {L"NOPE5", false, 1},
     };
     for (const Case& c : cases) {
         executor.agent->log.clear();
@@ -264,12 +265,11 @@ TEST(ContractInput, SubscriptionFollowsTheTypedCode) {
     FakeAgent& agent = *executor.agent;
     agent.add(L"HSIZ4");
     agent.add(L"MHIZ4");
-    PriceSubscriptionSet prices([](unsigned, const std::wstring&, const PriceSubscriptionSet::Price&) {});
+    PriceSubscriptionSet prices(
+        [](unsigned, const std::wstring&, const PriceSubscriptionSet::Price&) {});
     std::shared_ptr<const ContractView> held;
     std::vector<std::string> seenByRefresh;
-    auto refresh = [&] {
-        agent.log.push_back(held ? "refresh with contract" : "refresh empty");
-    };
+    auto refresh = [&] { agent.log.push_back(held ? "refresh with contract" : "refresh empty"); };
     FakeText edit;
 
     edit.text = L"HSIZ4";
@@ -285,8 +285,8 @@ TEST(ContractInput, SubscriptionFollowsTheTypedCode) {
 
     edit.text = L"MHIZ4";  // a switch: old one gone before the refresh, new one after
     EXPECT_FALSE(ApplyContractInput(executor, edit, L"FT1", held, prices, refresh));
-    EXPECT_EQ(agent.log, (std::vector<std::string>{"unsub HSIZ4 FT1", "refresh empty",
-                                                   "get MHIZ4", "sub MHIZ4 FT1"}));
+    EXPECT_EQ(agent.log, (std::vector<std::string>{"unsub HSIZ4 FT1", "refresh empty", "get MHIZ4",
+                                                   "sub MHIZ4 FT1"}));
     agent.log.clear();
     edit.text = L"";
     EXPECT_TRUE(ApplyContractInput(executor, edit, L"FT1", held, prices, refresh));

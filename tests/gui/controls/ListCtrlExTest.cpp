@@ -84,7 +84,8 @@ struct ListFixture : ::testing::Test {
             for (int r = 0; r < rows; ++r) {
                 list->InsertItem(r, std::wstring(1, wchar_t(L'a' + r)) + L"0");
                 for (int c = 1; c < 3; ++c)
-                    list->SetItemText(r, c, std::wstring(1, wchar_t(L'a' + r)) + std::to_wstring(c));
+                    list->SetItemText(r, c,
+                                      std::wstring(1, wchar_t(L'a' + r)) + std::to_wstring(c));
             }
         }
         list->CreateInPlaceEditors();

@@ -108,28 +108,35 @@ void Nothing(ListInput&, Recorder&) {}
 
 TEST(ListInput, Transitions) {
     const Transition table[] = {
-        {"click opens the edit box, consumed, no selection call", kEdit, Nothing,
+        {"click opens the edit box, consumed, no selection call",
+         kEdit,
+         Nothing,
          [](ListInput& in, Recorder&) { EXPECT_TRUE(in.MouseButton(1, 2, false)); },
          {"edit 1,2=r1c2"}},
-        {"click on another cell while editing selects it, no second editor", kEdit,
+        {"click on another cell while editing selects it, no second editor",
+         kEdit,
          [](ListInput& in, Recorder&) { in.MouseButton(1, 2, false); },
          [](ListInput& in, Recorder&) { EXPECT_FALSE(in.MouseButton(0, 0, false)); },
          {"repaint 0", "selected 0,0 0 r0c0"}},
-        {"the editor's focus loss then closes it without writing", kEdit,
+        {"the editor's focus loss then closes it without writing",
+         kEdit,
          [](ListInput& in, Recorder& r) {
              in.MouseButton(1, 2, false);
              in.MouseButton(0, 0, false);
              r.editText = L"typed";
          },
-         [](ListInput& in, Recorder&) { in.EditBoxFocusLost(); }, {"hide edit"}},
-        {"Enter commits through OnCellEdited", kEdit,
+         [](ListInput& in, Recorder&) { in.EditBoxFocusLost(); },
+         {"hide edit"}},
+        {"Enter commits through OnCellEdited",
+         kEdit,
          [](ListInput& in, Recorder& r) {
              in.MouseButton(1, 2, false);
              r.editText = L"new";
          },
          [](ListInput& in, Recorder&) { EXPECT_TRUE(in.EditBoxKey(ListKey::Return)); },
          {"edited 1,2 new", "set 1,2=new", "hide edit"}},
-        {"Enter refused by the owner leaves the cell and closes", kEdit,
+        {"Enter refused by the owner leaves the cell and closes",
+         kEdit,
          [](ListInput& in, Recorder& r) {
              in.MouseButton(1, 2, false);
              r.editText = L"new";
@@ -137,14 +144,16 @@ TEST(ListInput, Transitions) {
          },
          [](ListInput& in, Recorder&) { in.EditBoxKey(ListKey::Return); },
          {"edited 1,2 new", "hide edit"}},
-        {"Escape drops the typed text", kEdit,
+        {"Escape drops the typed text",
+         kEdit,
          [](ListInput& in, Recorder& r) {
              in.MouseButton(1, 2, false);
              r.editText = L"new";
          },
          [](ListInput& in, Recorder&) { EXPECT_TRUE(in.EditBoxKey(ListKey::Escape)); },
          {"hide edit"}},
-        {"a mouse move commits; Escape then restores the value from before", kEdit,
+        {"a mouse move commits; Escape then restores the value from before",
+         kEdit,
          [](ListInput& in, Recorder& r) {
              in.MouseButton(1, 2, false);
              r.editText = L"moved";
@@ -154,7 +163,8 @@ TEST(ListInput, Transitions) {
              in.EditBoxKey(ListKey::Escape);
          },
          {"edited 1,2 moved", "set 1,2=moved", "hide edit", "edited 1,2 r1c2", "set 1,2=r1c2"}},
-        {"a mouse-move commit stays after a focus loss", kEdit,
+        {"a mouse-move commit stays after a focus loss",
+         kEdit,
          [](ListInput& in, Recorder& r) {
              in.MouseButton(1, 2, false);
              r.editText = L"moved";
@@ -164,9 +174,13 @@ TEST(ListInput, Transitions) {
              in.EditBoxFocusLost();
          },
          {"edited 1,2 moved", "set 1,2=moved", "hide edit"}},
-        {"Escape on the list is swallowed", 0, Nothing,
-         [](ListInput& in, Recorder&) { EXPECT_TRUE(in.ListKeyDown(ListKey::Escape)); }, {}},
-        {"right on the last column and down on the last row do nothing", 0,
+        {"Escape on the list is swallowed",
+         0,
+         Nothing,
+         [](ListInput& in, Recorder&) { EXPECT_TRUE(in.ListKeyDown(ListKey::Escape)); },
+         {}},
+        {"right on the last column and down on the last row do nothing",
+         0,
          [](ListInput& in, Recorder&) { in.MouseButton(2, 2, false); },
          [](ListInput& in, Recorder&) {
              EXPECT_FALSE(in.ListKeyDown(ListKey::Right));
@@ -175,46 +189,58 @@ TEST(ListInput, Transitions) {
              EXPECT_EQ(in.CurrentCol(), 2);
          },
          {}},
-        {"an arrow step notifies with the new cell and repaints the old row", 0,
+        {"an arrow step notifies with the new cell and repaints the old row",
+         0,
          [](ListInput& in, Recorder&) { in.MouseButton(1, 1, false); },
          [](ListInput& in, Recorder&) {
              EXPECT_FALSE(in.ListKeyDown(ListKey::Up));
              EXPECT_EQ(in.SelectedRow(), 0);
          },
          {"repaint 1", "repaint 0", "selected 0,1 0 r0c1"}},
-        {"an arrow step opens the edit box on the new cell", kEdit,
+        {"an arrow step opens the edit box on the new cell",
+         kEdit,
          [](ListInput& in, Recorder&) {
              in.MouseButton(1, 1, false);
              in.EditBoxKey(ListKey::Escape);
          },
          [](ListInput& in, Recorder&) { EXPECT_TRUE(in.ListKeyDown(ListKey::Left)); },
          {"edit 1,0=r1c0"}},
-        {"double click without editors: selected, then activated", 0, Nothing,
+        {"double click without editors: selected, then activated",
+         0,
+         Nothing,
          [](ListInput& in, Recorder&) {
              in.MouseButton(2, 1, false);
              in.MouseButton(2, 1, true);
          },
          {"repaint 2", "selected 2,1 20 r2c1", "repaint 2", "activated 2,1 r2c1"}},
-        {"selection row mode repaints nothing", kRowSelect, Nothing,
+        {"selection row mode repaints nothing",
+         kRowSelect,
+         Nothing,
          [](ListInput& in, Recorder&) { in.MouseButton(2, 1, false); },
          {"selected 2,1 20 r2c1"}},
-        {"a click below the last row notifies nothing", 0, Nothing,
+        {"a click below the last row notifies nothing",
+         0,
+         Nothing,
          [](ListInput& in, Recorder&) {
              EXPECT_FALSE(in.MouseButton(-1, 0, false));
              EXPECT_EQ(in.CurrentRow(), -1);
          },
          {}},
-        {"a cell without combo items opens nothing and is selected", kCombo, Nothing,
+        {"a cell without combo items opens nothing and is selected",
+         kCombo,
+         Nothing,
          [](ListInput& in, Recorder&) { EXPECT_FALSE(in.MouseButton(0, 1, false)); },
          {"items? 0,1", "repaint 0", "selected 0,1 0 r0c1"}},
-        {"the combo selects the last item equal to the cell text", kCombo,
+        {"the combo selects the last item equal to the cell text",
+         kCombo,
          [](ListInput&, Recorder& r) {
              r.offerCombo = true;
              r.comboItems = {L"r0c1", L"x", L"r0c1", L"R0C1"};
          },
          [](ListInput& in, Recorder&) { EXPECT_TRUE(in.MouseButton(0, 1, false)); },
          {"items? 0,1", "combo 0,1 items 4 sel 2"}},
-        {"choosing a combo item commits at once", kCombo,
+        {"choosing a combo item commits at once",
+         kCombo,
          [](ListInput& in, Recorder& r) {
              r.offerCombo = true;
              r.comboItems = {L"a", L"b"};
@@ -227,7 +253,8 @@ TEST(ListInput, Transitions) {
              EXPECT_TRUE(in.NoEditorOpen());
          },
          {"edited 0,1 b", "set 0,1=b", "hide combo"}},
-        {"Escape in the combo closes it without writing", kCombo,
+        {"Escape in the combo closes it without writing",
+         kCombo,
          [](ListInput& in, Recorder& r) {
              r.offerCombo = true;
              r.comboItems = {L"a"};
@@ -239,21 +266,25 @@ TEST(ListInput, Transitions) {
              EXPECT_TRUE(in.NoEditorOpen());
          },
          {"hide combo", "hide combo"}},
-        {"focus loss without an editor clears the current cell", 0,
+        {"focus loss without an editor clears the current cell",
+         0,
          [](ListInput& in, Recorder&) { in.MouseButton(1, 1, false); },
          [](ListInput& in, Recorder&) {
              in.ListFocusLost();
              EXPECT_EQ(in.CurrentRow(), -1);
          },
          {"deselect 1", "repaint 1"}},
-        {"focus loss to the editor keeps the current cell", kEdit,
+        {"focus loss to the editor keeps the current cell",
+         kEdit,
          [](ListInput& in, Recorder&) { in.MouseButton(1, 1, false); },
          [](ListInput& in, Recorder&) {
              in.ListFocusLost();
              EXPECT_EQ(in.CurrentRow(), 1);
          },
          {"deselect 1", "repaint 1"}},
-        {"the hot cell follows the mouse", kHot, Nothing,
+        {"the hot cell follows the mouse",
+         kHot,
+         Nothing,
          [](ListInput& in, Recorder&) {
              in.MouseMove({1, 2, {50, 60}, {80, 17, 120, 34}});
              in.MouseMove({1, 2, {51, 60}, {80, 17, 120, 34}});
@@ -263,8 +294,12 @@ TEST(ListInput, Transitions) {
          {"repaint 1", "over 50,60 hot 1,2 10 rect 80-120", "repaint 1",
           "over 51,60 hot 1,2 10 rect 80-120", "repaint 1", "repaint 2",
           "over 5,70 hot 2,0 20 rect 0-40", "repaint 2", "over 5,200 hot -1,0 0 rect 0-0"}},
-        {"without hot tracking a move reports an empty rectangle", 0, Nothing,
-         [](ListInput& in, Recorder&) { in.MouseMove({1, 2, {50, 60}, {80, 17, 120, 34}}); },
+        {"without hot tracking a move reports an empty rectangle",
+         0,
+         Nothing,
+         [](ListInput& in, Recorder&) {
+             in.MouseMove({1, 2, {50, 60}, {80, 17, 120, 34}});
+         },
          {"over 50,60 hot -1,-1 0 rect 0-0"}},
     };
     for (const Transition& t : table) {

@@ -65,11 +65,11 @@ TEST_F(PlanFixture, PlainRowModeColoursTheCurrentCellOfAnyRowWithAState) {
         Spans spans;
     };
     const Case cases[] = {
-        {-1, -1, true, {{0, kRowBk}}},                      // no current cell
-        {1, 1, false, {{0, kRowBk}}},                       // row without state
-        {1, 0, true, {{0, kCurrentBk}, {40, kRowBk}}},      // first column
+        {-1, -1, true, {{0, kRowBk}}},                  // no current cell
+        {1, 1, false, {{0, kRowBk}}},                   // row without state
+        {1, 0, true, {{0, kCurrentBk}, {40, kRowBk}}},  // first column
         {1, 1, true, {{0, kRowBk}, {40, kCurrentBk}, {80, kRowBk}}},
-        {1, 2, true, {{0, kRowBk}, {80, kCurrentBk}}},      // last column
+        {1, 2, true, {{0, kRowBk}, {80, kCurrentBk}}},                // last column
         {5, 1, true, {{0, kRowBk}, {40, kCurrentBk}, {80, kRowBk}}},  // row not compared
     };
     for (const Case& c : cases) {
