@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <set>
 
@@ -167,6 +168,15 @@ TEST_F(ListFixture, HeaderClicksAndColumnLayoutReachTheOwner) {
     EXPECT_EQ(handler.laidOutCol, 1);
     ASSERT_EQ(handler.laidOut.size(), 3u);
     EXPECT_EQ(handler.laidOut[2].left, 170);
+
+    // The end of a horizontal scroll reports -1 with the rectangles shifted by the scroll.
+    list->resize(150, 200);
+    QApplication::processEvents();
+    list->horizontalScrollBar()->setValue(30);
+    EXPECT_EQ(handler.laidOutCol, -1);
+    ASSERT_EQ(handler.laidOut.size(), 3u);
+    EXPECT_EQ(handler.laidOut[0].left, -30);
+    EXPECT_EQ(handler.laidOut[1].left, 50);
 
     ListCtrlStyle fixed = PlainStyle();
     fixed.fixedColumnWidths = true;
