@@ -7,6 +7,7 @@
 
 #include "api/entities/ObjectListImpl.h"
 #include "api/reference/ReferenceStore.h"
+#include "api/util/TextParse.h"
 #include "platform/TextCodec.h"
 #include "tests/api/trading/decoder/DecoderTestSupport.h"
 #include "tools/gatewaysim/ReplyScript.h"
