@@ -53,6 +53,16 @@ TEST(DemoMarketData, EveryAnswerFitsTheLayoutOfItsTag) {
     }
 }
 
+// The simulator serves this file beside its own script; a Tag in both would be answered twice.
+TEST(DemoMarketData, NoTagStandsInTheSimulatorsMainScriptToo) {
+    vexa::gatewaysim::ReplyScript main;
+    std::string error;
+    ASSERT_TRUE(main.ParseFile(VEXA_GATEWAYSIM_REPLIES, &error)) << error;
+    for (const LoadStep& step : DataLoadSteps()) {
+        EXPECT_FALSE(main.HasTag(step.tag)) << step.exportName;
+    }
+}
+
 TEST(DemoMarketData, RecordsDecodeAsWritten) {
     ScopedYear year(2026);
     const DataSet data;
@@ -411,7 +421,6 @@ TEST_F(DemoMarket, AccountProfileAndTextQueries) {
     EXPECT_EQ(lines.rfind(L"[102]:Scheduled maintenance", 0), 0u);
     EXPECT_NE(lines.find(L"\r\n[101]:系統將於12月19日"), std::wstring::npos);
     EXPECT_EQ(store_.getInterestRate(), std::optional<double>(3.25));
-    EXPECT_EQ(store_.serverTime(), L"2026-12-14 09:15:00");
 
     qmx::ZqSharedPtrT<api::ObjectList<api::ILocationInfo>> locations;
     ASSERT_EQ(store_.getLocationInfoList(std::addressof(locations)), 0);

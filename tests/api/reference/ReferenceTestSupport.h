@@ -79,7 +79,6 @@ inline const std::vector<LoadStep>& DataLoadSteps() {
         {"GetOpenInterest", 188, [](auto t, S& s) { Feed(188, t, s, &S::onOpenInterest); }},
         {"GetIndexPreviousClosing", 202,
          [](auto t, S& s) { Feed(202, t, s, &S::onIndexPreviousClosing); }},
-        {"GetServerTime", 247, [](auto t, S& s) { s.setServerTime(t); }},
     };
     return steps;
 }
