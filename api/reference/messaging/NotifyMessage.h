@@ -62,8 +62,8 @@ struct NotifyMessage {
     // Type 8.
     NotifyMessage(std::int32_t replyType, std::shared_ptr<OrderReplyMessage> reply)
         : type(replyType), orderReply(std::move(reply)) {}
-    explicit NotifyMessage(std::shared_ptr<GatewayStateMessage> state)
-        : type(kNotifyGatewayState), gatewayState(std::move(state)) {}
+    explicit NotifyMessage(std::shared_ptr<GatewayStateMessage> stateMessage)
+        : type(kNotifyGatewayState), gatewayState(std::move(stateMessage)) {}
     explicit NotifyMessage(std::shared_ptr<UserLoginResultMessage> result)
         : type(kNotifyLoginResult), loginResult(std::move(result)) {}
     explicit NotifyMessage(std::shared_ptr<PasswordChangeResultMessage> result)
