@@ -266,10 +266,19 @@ std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool loc
     target.orders.insert_or_assign(orderNo, record);
 
     if (!IsDoneOrPartlyDone(record->status)) {
-        const std::initializer_list<std::int32_t> working =
-            local ? std::initializer_list<std::int32_t>{kLocalPending, kLocalWorking, kLocalApproval}
-                  : std::initializer_list<std::int32_t>{kForeignPending, kForeignOutstanding};
-        for (std::int32_t kind : working) removeByReference(target.kind, referenceKey, list(kind));
+        static constexpr std::int32_t kLocalWorkingLists[] = {kLocalPending, kLocalWorking,
+                                                              kLocalApproval};
+        static constexpr std::int32_t kForeignWorkingLists[] = {kForeignPending,
+                                                                kForeignOutstanding};
+        if (local) {
+            for (std::int32_t kind : kLocalWorkingLists) {
+                removeByReference(target.kind, referenceKey, list(kind));
+            }
+        } else {
+            for (std::int32_t kind : kForeignWorkingLists) {
+                removeByReference(target.kind, referenceKey, list(kind));
+            }
+        }
         return previous;
     }
     if (local) {

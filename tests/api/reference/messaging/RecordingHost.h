@@ -139,6 +139,18 @@ public:
         return m_arrived.wait_for(lock, timeout, [&] { return m_events.size() >= count; });
     }
 
+    // Waits until an event with this operation and description arrived; false on time-out.
+    bool WaitForEvent(const std::string& op, const std::string& text,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_arrived.wait_for(lock, timeout, [&] {
+            for (const auto& e : m_events) {
+                if (e.op == op && e.text == text) return true;
+            }
+            return false;
+        });
+    }
+
     std::vector<HostEvent> Events() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_events;
