@@ -293,3 +293,35 @@ TEST_F(OrderBookTest, RepliesQueuedToTheManagersThreadReachTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// The GUI thread reads order details while the manager's thread applies fills that reduce the
+// root order's open quantity: every read sees one whole record (run under ThreadSanitizer too).
+TEST_F(OrderBookTest, ReadersSeeWholeRecordsWhileFillsArrive) {
+    manager.recoverForeignOrders({ForeignRecord({L"R1", L"R1", L"OS", 1000, 0, L"CLZ26"})});
+    dorvane::vexa::api::AssetsQueue queue(&manager);
+    ASSERT_TRUE(queue.Start(0, false));
+    // Every fill reports more than the root's open quantity, so the root stays listed and is
+    // republished with a new remainder each time.
+    for (int i = 1; i <= 200; ++i) {
+        const std::wstring number = L"P" + std::to_wstring(i);
+        queue.Push(std::make_shared<AssetsSubscriptMessage>(
+            dorvane::vexa::api::kForeignOrderReplyMessage,
+            ForeignReplyText({number.c_str(), L"R1", L"PD", 1001 + i, 1, L"CLZ26"})));
+    }
+    for (int round = 0; round < 200; ++round) {
+        qmx::ZqSharedPtrT<api::IOrderDetailView> view;
+        ASSERT_EQ(manager.queryOrders(false, 1, std::addressof(view)), 0);
+        for (std::uint32_t i = 0; i < view->count(); ++i) {
+            qmx::ZqSharedPtrT<api::IOrderDetail> order;
+            ASSERT_EQ(view->item(i, std::addressof(order)), 0);
+            EXPECT_TRUE(order->getInteger3().HasValue());
+            EXPECT_EQ(Narrow(order->getStatus()).size(), 2u);
+        }
+    }
+    queue.Stop(false);
+    EXPECT_EQ(manager.listSnapshot(6).size(), 201u);
+}
+
+}  // namespace
