@@ -18,6 +18,7 @@ public:
         if (onForcedLogout) onForcedLogout();
         Add("forced");
     }
+    void OnLoginAnswer() override { Add("login"); }
     void WriteLog(std::string_view text) override { Add("log:" + std::string(text)); }
 
     std::function<void()> onForcedLogout;

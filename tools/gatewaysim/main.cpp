@@ -128,9 +128,12 @@ int main(int argc, char** argv) {
     }
     std::mutex recordLock;
     std::ostream& record = recordPath.empty() ? std::cout : recordFile;
+    // A record file is flushed when the program ends; standard output line by line, for a
+    // reader at the other end of a pipe.
     options.record = [&](const std::string& line) {
         std::lock_guard<std::mutex> guard(recordLock);
-        record << line << std::endl;
+        record << line << '\n';
+        if (recordPath.empty()) record.flush();
     };
 
     // The signals are taken by sigwait below, never by the simulator's threads.
