@@ -110,6 +110,7 @@ void ClientSession::WipeLogin() {
 }
 
 bool ClientSession::ReopenLink(bool keepAddress, const char* address) {
+    ApplySettings();
     m_store.Erase(kOpenMarker);
     m_work.Close();
     m_store.Erase(kOpenMarker);  // the close stores "0" under it, also for a link still connecting

@@ -437,7 +437,14 @@ void GatewaySim::Impl::OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& mes
     // Answered first and recorded after: the record is not on the way of the answer.
     const auto start = Scheduler::Clock::now();
     int delay = 0;
-    for (const ReplyStep& step : m_options.script.StepsFor(tag)) {
+    for (ReplyStep step : m_options.script.StepsFor(tag)) {
+        if (step.echo) {
+            try {
+                step.text += message->GetRoot().FindStructAt(1).GetTextAt(0);
+            } catch (...) {
+                vexa::client::ReportCaught("echo of a request without a body text");
+            }
+        }
         delay += step.delayMs;
         if (delay == 0) {
             Answer(linkId, tag, step);
