@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <atomic>
+#include <new>
 
 namespace vexa::platform {
 namespace {
@@ -19,8 +20,10 @@ public:
 
 // Never destroyed: code run by other statics' destructors at exit (a library's session closing
 // its link) still reads the clock.
+alignas(SystemClock) unsigned char g_systemClockStorage[sizeof(SystemClock)];
+
 SystemClock& TheSystemClock() {
-    static SystemClock* clock = new SystemClock();
+    static SystemClock* clock = new (g_systemClockStorage) SystemClock();
     return *clock;
 }
 

@@ -44,12 +44,6 @@ std::string ZqSettings::DefaultPath() {
     return base + "/VEXA/VEXA.ini";
 }
 
-const ZqSettings& ZqSettings::User() {
-    // Never destroyed: readers may run while the process's statics are being torn down.
-    static const ZqSettings* settings = new ZqSettings(Load(DefaultPath()));
-    return *settings;
-}
-
 ZqSettings ZqSettings::Load(const std::string& path) {
     if (path.empty()) return {};
     std::ifstream in(path, std::ios::binary);

@@ -15,8 +15,6 @@ class ZqSettings {
 public:
     // The settings file's path; empty when neither variable nor a home folder is known.
     static std::string DefaultPath();
-    // The settings file, read once per process on first use.
-    static const ZqSettings& User();
 
     // Reads `path`; a missing or unreadable file gives no settings.
     static ZqSettings Load(const std::string& path);

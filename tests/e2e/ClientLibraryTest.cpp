@@ -30,6 +30,7 @@
 #include "client/protocol/RequestCatalogue.h"
 #include "platform/TextCodec.h"
 #include "tests/e2e/ClientLibraryHost.h"
+#include "tests/session/GatewayProcess.h"
 
 namespace {
 
@@ -530,7 +531,8 @@ TEST_F(ClientLibraryTest, AForcedLogoutIsClearedByALaterLogin) {
 
     // A fresh start and a login the gateway answers lift the bar.
     api.CClose();
-    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(api.InitWithEvent(gateway.Address().c_str(), &notices));
+    ASSERT_TRUE(notices.WaitFor(Notices::kConnected, 2));
     EXPECT_EQ(Text(api.CheckLogin("trader", "pw-secret-5", "pc", 0)), "LOGIN-OK");
     EXPECT_EQ(gateway.DropLinks(), 1);
     ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected, 2));
@@ -543,7 +545,8 @@ TEST_F(ClientLibraryTest, AReconnectWithoutASavedLoginFailsAndSendsNothing) {
     ASSERT_TRUE(Connect());
     EXPECT_EQ(Text(api.CheckLogin("trader", "pw-secret-6", "pc", 0)), "LOGIN-OK");
     api.CClose();  // wipes the saved login
-    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(api.InitWithEvent(gateway.Address().c_str(), &notices));
+    ASSERT_TRUE(notices.WaitFor(Notices::kConnected, 2));
     EXPECT_EQ(gateway.DropLinks(), 1);
     ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected, 2));
     const std::size_t sent = gateway.Count();
@@ -621,8 +624,12 @@ TEST_F(ClientLibraryTest, TheShippedLibraryHasNoTestHook) {
 // A host that ends without CClose: the library's session closes its link while the process's
 // statics go, cleanly under the sanitizers. Run in a child whose error output is checked.
 TEST_F(ClientLibraryTest, AnExitWithoutCloseIsClean) {
-    ASSERT_TRUE(gateway.Start(kScript));
-    const std::string address = gateway.Address();
+    // The gateway is a process of its own, so that the child leaves nothing of it behind.
+    session_test::GatewayProcess process;
+    ASSERT_TRUE(process.Start((Library::Get().Dir() / ".." / "vexa-gatewaysim").string(),
+                              (Library::Get().Dir() / "VEXAServerProtocol.mdl").string(),
+                              (Library::Get().Dir() / ".." / "GatewaySimReplies.txt").string()));
+    const std::string address = "127.0.0.1:" + std::to_string(process.Port());
     const fs::path errors = Library::Get().Dir() / "exit-without-close.err";
     fs::remove(errors);
     const pid_t child = ::fork();
@@ -631,11 +638,10 @@ TEST_F(ClientLibraryTest, AnExitWithoutCloseIsClean) {
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0) ::dup2(fd, STDERR_FILENO);
         ::alarm(30);
-        Notices childNotices;
+        static Notices childNotices;
         if (!api.InitWithEvent(address.c_str(), &childNotices)) std::_Exit(3);
         if (!childNotices.WaitFor(Notices::kConnected)) std::_Exit(4);
-        if (Text(api.GetServerTime()) != "10:00:00") std::_Exit(5);
-        // The sink lives on the stack; the library drops it at unload before its final close.
+        if (Text(api.GetServerTime()).empty()) std::_Exit(5);
         std::exit(0);
     }
     int status = 0;

@@ -5,14 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <signal.h>
-#include <spawn.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -22,9 +17,8 @@
 #include "client/session/PServerSideEndpoint.h"
 #include "client/session/PServerSideWorkThread.h"
 #include "client/session/ResponseStore.h"
+#include "tests/session/GatewayProcess.h"
 #include "tests/session/SessionTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -70,52 +64,10 @@ void operator delete[](void* block, std::size_t) noexcept {
 
 namespace {
 
-// vexa-gatewaysim on a free loopback port, as a child process.
-class GatewayProcess {
-public:
-    bool Start() {
-        int out[2];
-        if (::pipe(out) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = ZqL::ZqGetProgramDir() + "vexa-gatewaysim";
-        const std::string mdl = ZqL::ZqGetProgramDir() + "VEXAServerProtocol.mdl";
-        const std::string record = ZqL::ZqGetProgramDir() + "login-frame-wipe.jsonl";
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("0"),
-                        const_cast<char*>(mdl.c_str()), const_cast<char*>("--record"),
-                        const_cast<char*>(record.c_str()), nullptr};
-        const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (spawned != 0) {
-            ::close(out[0]);
-            return false;
-        }
-        // The first line is "port <n>".
-        std::string line;
-        char c;
-        while (line.size() < 64 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        return std::sscanf(line.c_str(), "port %d", &m_port) == 1 && m_port > 0;
-    }
-    ~GatewayProcess() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
-    int Port() const { return m_port; }
-
-private:
-    pid_t m_pid = 0;
-    int m_port = 0;
-};
-
 TEST(LoginFrameWipeTest, NoFreedBlockHoldsThePassword) {
-    GatewayProcess gateway;
-    ASSERT_TRUE(gateway.Start());
+    session_test::GatewayProcess gateway;
+    ASSERT_TRUE(gateway.Start(ZqL::ZqGetProgramDir() + "vexa-gatewaysim",
+                              ZqL::ZqGetProgramDir() + "VEXAServerProtocol.mdl"));
     ResponseStore store;
     ASSERT_TRUE(store.LoadProtocolFrom(ZqL::ZqGetProgramDir() + "VEXAServerProtocol.mdl"));
     store.SetWaitRounds(5000);
