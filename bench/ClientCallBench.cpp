@@ -127,6 +127,8 @@ private:
             if (n <= 0) return;
             pending.insert(pending.end(), buffer, buffer + n);
             KVXDataBlock window{pending.data(), static_cast<std::uint32_t>(pending.size()), 0};
+            // The answers to what one read brought leave in one write.
+            std::vector<char> out;
             for (;;) {
                 const std::uint32_t start = window.used;
                 ZqL::ZqSharedPtrT<KVXMessage> request;
@@ -141,8 +143,9 @@ private:
                 }
                 auto it = answers.find(tag);
                 if (it == answers.end()) it = answers.emplace(tag, AnswerFrame(tag)).first;
-                if (!SendAll(fd, it->second.data(), it->second.size())) return;
+                out.insert(out.end(), it->second.begin(), it->second.end());
             }
+            if (!out.empty() && !SendAll(fd, out.data(), out.size())) return;
             pending.erase(pending.begin(), pending.begin() + window.used);
         }
     }

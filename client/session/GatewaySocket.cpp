@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -21,14 +22,28 @@ namespace {
 // bytes unwiped in freed memory).
 constexpr std::size_t kFrameReserve = 16 * 1024;
 
+void Wipe(std::vector<char>& bytes) {
+    if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size());
+    bytes.clear();
+}
+
 // Wipes the frame when the send is over, however it ends.
 struct FrameWiper {
     std::vector<char>& frame;
-    ~FrameWiper() {
-        if (!frame.empty()) explicit_bzero(frame.data(), frame.size());
-        frame.clear();
-    }
+    ~FrameWiper() { Wipe(frame); }
 };
+
+// Appends without leaving the old bytes unwiped in freed memory when the buffer must grow.
+void AppendWiped(std::vector<char>& to, const char* data, std::size_t size) {
+    if (to.size() + size > to.capacity()) {
+        std::vector<char> grown;
+        grown.reserve(std::max(to.capacity() * 2, std::max(to.size() + size, kFrameReserve)));
+        grown.insert(grown.end(), to.begin(), to.end());
+        Wipe(to);
+        to.swap(grown);
+    }
+    to.insert(to.end(), data, data + size);
+}
 
 }  // namespace
 
@@ -69,9 +84,39 @@ bool GatewaySocket::SendMessage(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& m
         if (!m_archive->WriteMessage(message, &writer)) return false;
     }
     if (frame.empty()) return false;
-    if (WriteAll(frame.data(), frame.size())) return true;
+    if (WriteFrame(frame.data(), frame.size())) return true;
     Close();
     return false;
+}
+
+bool GatewaySocket::WriteFrame(const char* data, std::size_t size) {
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        if (m_closing.load(std::memory_order_acquire)) return false;
+        AppendWiped(m_queued, data, size);
+        // The sender under way takes this frame along with its next write.
+        if (m_writing) return true;
+        m_writing = true;
+    }
+    bool ok = true;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            if (!ok || m_queued.empty()) {
+                Wipe(m_queued);
+                m_writing = false;
+                return ok;
+            }
+            m_batch.swap(m_queued);
+        }
+        ok = WriteAll(m_batch.data(), m_batch.size());
+        Wipe(m_batch);
+    }
+}
+
+GatewaySocket::~GatewaySocket() {
+    Wipe(m_queued);
+    Wipe(m_batch);
 }
 
 bool GatewaySocket::WriteAll(const char* data, std::size_t size) {

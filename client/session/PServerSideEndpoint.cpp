@@ -40,12 +40,13 @@ void PServerSideEndpoint::OnOpen(boost::system::error_code* error, bool*) {
     if (error != nullptr && !*error) {
         m_opened = true;
         m_session.WriteLog("client::connected ok");
-        // The store is enabled and the marker filed before the link counts as open: a host that
-        // sees the link up (CheckNetwork) or hears of it finds the session ready at once.
+        // The store is enabled and the old marker gone before the link counts as open, and the
+        // link is open before the marker says so: a host that sees the link up (CheckNetwork)
+        // waits for the marker, and one that finds the marker can send at once.
         m_store.SetEnabled(true);
         m_store.Erase(kOpenMarker);
-        m_store.Put(kOpenMarker, "1");
         m_state.store(LinkState::Open, std::memory_order_release);
+        m_store.Put(kOpenMarker, "1");
         m_session.NotifyLinkState(1);
         return;
     }

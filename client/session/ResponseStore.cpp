@@ -102,20 +102,26 @@ void ResponseStore::Call::Abandon() {
 }
 
 void ResponseStore::Deliver(const std::string& name, const std::string& text) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    auto it = m_slots.find(name);
-    if (it == m_slots.end()) return;  // no call of this name ever ran: nobody to give it to
-    ResponseSlot& slot = it->second;
-    if (slot.owedUntil != SteadyClock::time_point{}) {
-        // The late answer of a call that gave up: dropped, and the name's next call may go.
-        slot.owedUntil = {};
-        slot.changed.notify_one();
-        return;
+    ResponseSlot* woken = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_slots.find(name);
+        if (it == m_slots.end()) return;  // no call of this name ever ran: nobody to give it to
+        ResponseSlot& slot = it->second;
+        if (slot.owedUntil != SteadyClock::time_point{}) {
+            // The late answer of a call that gave up: dropped, and the name's next call may go.
+            slot.owedUntil = {};
+        } else if (slot.waiting && !slot.answered) {
+            slot.answer = text;
+            slot.answered = true;
+        } else {
+            return;
+        }
+        woken = &slot;
     }
-    if (!slot.waiting || slot.answered) return;
-    slot.answer = text;
-    slot.answered = true;
-    slot.changed.notify_one();
+    // Outside the lock, so the woken caller does not wake only to wait for it. Slots are never
+    // removed, so the slot outlives the call that waits on it.
+    woken->changed.notify_one();
 }
 
 // ---- markers ----------------------------------------------------------------------------------
