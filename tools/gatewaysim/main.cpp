@@ -128,12 +128,12 @@ int main(int argc, char** argv) {
     }
     std::mutex recordLock;
     std::ostream& record = recordPath.empty() ? std::cout : recordFile;
-    // A record file is flushed when the program ends; standard output line by line, for a
-    // reader at the other end of a pipe.
+    // Each line is flushed for a reader that follows the record while the simulator runs; the
+    // simulator records a request only once it has answered it.
     options.record = [&](const std::string& line) {
         std::lock_guard<std::mutex> guard(recordLock);
         record << line << '\n';
-        if (recordPath.empty()) record.flush();
+        record.flush();
     };
 
     // The signals are taken by sigwait below, never by the simulator's threads.
