@@ -11,6 +11,10 @@
 
 namespace {
 
+using vexa::client::ClientSession;
+using vexa::client::ResponseStore;
+using vexa::client::StringToBSTR;
+
 ResponseStore g_store;
 ClientSession g_session(g_store);
 

@@ -10,9 +10,9 @@
 #include "client/session/ResponseStore.h"
 #include "platform/Bstr.h"
 
-class ClientSession;
-
 namespace vexa::client {
+
+class ClientSession;
 
 // The library's one store and session, made when the library loads.
 ResponseStore& TheStore();

@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 
+namespace vexa::client {
+
 bool ClientLog::Open(const std::string& path) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_file != nullptr) return true;
@@ -62,8 +64,6 @@ void ClientLog::Write(std::string_view text) {
     std::fwrite(line.data(), 1, line.size(), m_file);
     std::fflush(m_file);
 }
-
-namespace vexa::client {
 
 void ReportCaught(const char* where) noexcept {
     try {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace vexa::client {
+
 class ClientLog {
 public:
     ClientLog() = default;
@@ -34,8 +36,6 @@ private:
     mutable std::mutex m_lock;
     std::FILE* m_file = nullptr;
 };
-
-namespace vexa::client {
 
 // Reports the exception being handled (call it inside a catch block) to the debug output:
 // `where` and what was caught. Threads of the library use it where nothing may leave them.

@@ -11,6 +11,8 @@
 #include "client/session/ResponseStore.h"
 #include "client/session/SessionProtocol.h"
 
+namespace vexa::client {
+
 namespace {
 
 using vexa::client::kOpenMarker;
@@ -250,3 +252,5 @@ void ClientSession::Post(std::uint32_t message) {
 void ClientSession::WriteLog(std::string_view text) {
     m_log.Write(text);
 }
+
+}  // namespace vexa::client

@@ -17,6 +17,8 @@
 #include "client/session/PServerSideWorkThread.h"
 #include "client/session/SessionCallbacks.h"
 
+namespace vexa::client {
+
 class ResponseStore;
 
 class ClientSession final : public SessionCallbacks {
@@ -105,3 +107,5 @@ private:
     PServerSideWorkThread m_work;
     HeartbeatThread m_heartbeat;
 };
+
+}  // namespace vexa::client

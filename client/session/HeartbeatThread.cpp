@@ -5,6 +5,8 @@
 #include "client/session/PServerSideWorkThread.h"
 #include "client/session/ResponseStore.h"
 
+namespace vexa::client {
+
 HeartbeatThread::HeartbeatThread(PServerSideWorkThread& work, ResponseStore& store)
     : m_work(work), m_store(store), m_stop(new ZqL::ZqEvent(true, false)) {}
 
@@ -86,3 +88,5 @@ void HeartbeatThread::Run() {
         }
     }
 }
+
+}  // namespace vexa::client

@@ -11,6 +11,8 @@
 #include "client/foundation/ZqSharedObject.h"
 #include "client/foundation/ZqThread.h"
 
+namespace vexa::client {
+
 class PServerSideWorkThread;
 class ResponseStore;
 
@@ -50,3 +52,5 @@ private:
     std::atomic<int> m_periodMs{kDefaultPeriodMs};
     std::atomic<int> m_deadRounds{kDefaultDeadRounds};
 };
+
+}  // namespace vexa::client

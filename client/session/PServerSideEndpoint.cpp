@@ -11,6 +11,8 @@
 #include "client/session/ResponseStore.h"
 #include "client/session/SessionCallbacks.h"
 
+namespace vexa::client {
+
 using vexa::client::kOpenMarker;
 using vexa::client::LinkState;
 
@@ -142,3 +144,5 @@ std::string PServerSideEndpoint::GetSessionId() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_sessionId;
 }
+
+}  // namespace vexa::client

@@ -17,12 +17,12 @@ namespace ZqL::KVX {
 class KVXMessage;
 }
 
+namespace vexa::client {
+
 class ResponseStore;
 class SessionCallbacks;
 
-namespace vexa::client {
 class GatewaySocket;
-}
 
 class PServerSideEndpoint final : public ZqL::IO::ZqIOEndpointHandler {
 public:
@@ -67,3 +67,5 @@ private:
     // Set before the attach; senders read it only once the link is open.
     ZqL::ZqSharedPtrT<vexa::client::GatewaySocket> m_socket;
 };
+
+}  // namespace vexa::client

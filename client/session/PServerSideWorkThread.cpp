@@ -14,6 +14,8 @@
 #include "client/session/PServerSideEndpoint.h"
 #include "client/session/ResponseStore.h"
 
+namespace vexa::client {
+
 PServerSideWorkThread::PServerSideWorkThread(ResponseStore& store, SessionCallbacks& session)
     : ZqSingleThreadWorkDispatcherT<ServerWorkItem>(-1), m_store(store), m_session(session) {}
 
@@ -197,3 +199,5 @@ ZqL::KVX::KVXRequestHeadValues PServerSideWorkThread::GetRequestHeadValues() {
     return {static_cast<int>(endpoint->GetState()), endpoint->GetAccountNumber(),
             endpoint->GetSessionId()};
 }
+
+}  // namespace vexa::client

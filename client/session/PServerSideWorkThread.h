@@ -24,6 +24,8 @@ namespace ZqL::KVX {
 class KVXMessage;
 }
 
+namespace vexa::client {
+
 class PServerSideEndpoint;
 class ResponseStore;
 
@@ -121,3 +123,5 @@ private:
     std::string m_address;
     std::atomic<std::uint32_t> m_connectTimeoutSeconds{kDefaultConnectTimeoutSeconds};
 };
+
+}  // namespace vexa::client

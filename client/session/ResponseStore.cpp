@@ -6,6 +6,8 @@
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessageArchive.h"
 
+namespace vexa::client {
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -207,3 +209,5 @@ bool ResponseStore::LoadProtocolFrom(const std::string& path) {
     }
     return true;
 }
+
+}  // namespace vexa::client

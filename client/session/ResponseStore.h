@@ -30,6 +30,8 @@ class KVXFieldTypeManager;
 class KVXMessageArchive;
 }  // namespace ZqL::KVX
 
+namespace vexa::client {
+
 // The state of one answer name; only under the store's lock.
 struct ResponseSlot {
     bool busy = false;       // a call holds the name's turn
@@ -132,3 +134,4 @@ private:
     bool m_loaded = false;
 };
 
+}  // namespace vexa::client

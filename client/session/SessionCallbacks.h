@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace vexa::client {
+
 class SessionCallbacks {
 public:
     // 1: the link opened; 0: it closed; anything else is ignored.
@@ -18,3 +20,5 @@ public:
 protected:
     ~SessionCallbacks() = default;
 };
+
+}  // namespace vexa::client

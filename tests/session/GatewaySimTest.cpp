@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace vexa::client;
+
 using namespace std::chrono_literals;
 using vexa::gatewaysim::ReplyScript;
 

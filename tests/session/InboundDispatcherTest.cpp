@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace vexa::client;
+
 using ZqL::ZqSharedPtrT;
 using ZqL::KVX::KVXMessage;
 

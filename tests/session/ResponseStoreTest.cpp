@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace vexa::client;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 

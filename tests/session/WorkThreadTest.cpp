@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace vexa::client;
+
 using namespace std::chrono_literals;
 
 // A port nothing listens on.

@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace vexa::client;
+
 constexpr char kSecret[] = "pw-secret-Lq8Zr2";
 constexpr std::size_t kSecretLength = sizeof(kSecret) - 1;
 
