@@ -68,10 +68,10 @@ ZqL::ZqSharedPtrT<GatewaySocket> GatewaySocket::Create(
     return socket;
 }
 
-GatewaySocket::GatewaySocket(ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager> manager,
-                             ZqL::ZqSharedPtrT<ZqL::IO::ZqIODeviceProperty> property,
+GatewaySocket::GatewaySocket(ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager> owner,
+                             ZqL::ZqSharedPtrT<ZqL::IO::ZqIODeviceProperty> settings,
                              ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> archive)
-    : ZqAsyncSocket(std::move(manager), std::move(property)), m_archive(std::move(archive)) {}
+    : ZqAsyncSocket(std::move(owner), std::move(settings)), m_archive(std::move(archive)) {}
 
 bool GatewaySocket::SendMessage(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message) {
     if (!message || !m_archive || IsClosed()) return false;

@@ -43,8 +43,8 @@ public:
     bool SendMessage(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message);
 
 private:
-    GatewaySocket(ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager> manager,
-                  ZqL::ZqSharedPtrT<ZqL::IO::ZqIODeviceProperty> property,
+    GatewaySocket(ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager> owner,
+                  ZqL::ZqSharedPtrT<ZqL::IO::ZqIODeviceProperty> settings,
                   ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> archive);
     void ShutdownAndClose() override;
     // Queues the frame; the first sender that finds no write under way writes what is queued,
