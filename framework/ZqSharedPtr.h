@@ -78,7 +78,7 @@ private:
 };
 
 template <typename T>
-class ZqSharedPtrT {
+class QMX_INTERFACE ZqSharedPtrT {
 public:
     ZqSharedPtrT() = default;
     ZqSharedPtrT(T* p) : m_p(p) {  // NOLINT(google-explicit-constructor)

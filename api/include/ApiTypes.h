@@ -1,0 +1,63 @@
+#pragma once
+// Value types shared by the API library and the program that loads it. Both
+// deliverables use this one definition, so the layout of what crosses the
+// boundary cannot drift apart.
+
+#include <cstdint>
+
+#include "framework/ISharedObject.h"
+#include "framework/ZqSharedPtr.h"
+
+// Interfaces of the API are visible with their type information, so that
+// dynamic_cast works across the library boundary; everything else stays hidden.
+#define VEXA_API_INTERFACE QMX_INTERFACE
+
+namespace dorvane::vexa::api {
+
+// A value with a one-byte presence flag. When `present` is 0 the value carries
+// nothing and must not be read.
+template <typename T>
+struct OptionalValue {
+    T value{};
+    std::uint8_t present = 0;
+
+    bool HasValue() const { return present != 0; }
+};
+
+template <typename T>
+OptionalValue<T> PresentValue(T value) {
+    return OptionalValue<T>{value, 1};
+}
+
+// Texts: a pointer to NUL-terminated wide text owned by the object that
+// returned it; valid while that object lives.
+using OptionalText = OptionalValue<const wchar_t*>;
+
+// Result codes of the API library, beside the framework's 0x890000nn codes.
+inline constexpr int kErrOrderListKind = static_cast<int>(0x83000002u);
+// Refused: agent closed, a required argument null or of the wrong kind, queue
+// full, processor not started, a child object missing.
+inline constexpr int kErrNotReady = static_cast<int>(0x83000006u);
+inline constexpr int kErrInvalidEvalEntry = static_cast<int>(0x8300000eu);
+inline constexpr int kErrIndexOutOfRange = static_cast<int>(0x8300000fu);
+inline constexpr int kErrNotFound = static_cast<int>(0x83000010u);
+inline constexpr int kErrAlreadyInitialized = static_cast<int>(0x83000015u);
+
+// Language numbers of the getters that pick a name.
+inline constexpr std::int32_t kLanguageSimplified = 1;
+inline constexpr std::int32_t kLanguageTraditional = 2;
+
+// A date and time in the 16-byte layout of the gateway's system time record.
+struct DateTimeRecord {
+    std::uint16_t year = 0;
+    std::uint16_t month = 0;
+    std::uint16_t dayOfWeek = 0;
+    std::uint16_t day = 0;
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    std::uint16_t second = 0;
+    std::uint16_t milliseconds = 0;
+};
+static_assert(sizeof(DateTimeRecord) == 16);
+
+}  // namespace dorvane::vexa::api

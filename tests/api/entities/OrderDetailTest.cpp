@@ -1,0 +1,203 @@
+// Order details, the order view's sort kinds, order-type names and the stop
+// order detail.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "api/entities/ContractImpl.h"
+#include "api/entities/OrderDetailImpl.h"
+#include "tests/api/entities/EntityFixtures.h"
+
+namespace dorvane::vexa::test {
+namespace {
+
+using frontend::OrderDetailImpl;
+using frontend::OrderDetailViewImpl;
+
+std::shared_ptr<entity::OrderInfo> MakeOrder(const std::wstring& number,
+                                             const std::wstring& secondKey,
+                                             std::shared_ptr<entity::ContractInfo> contract = {}) {
+    auto order = std::make_shared<entity::OrderInfo>(std::move(contract));
+    order->orderNo = number;
+    order->orderTime = secondKey;
+    return order;
+}
+
+std::vector<std::wstring> OrderNumbers(const qmx::ZqSharedPtrT<OrderDetailViewImpl>& view) {
+    std::vector<std::wstring> numbers;
+    for (std::uint32_t i = 0; i < view->count(); ++i) {
+        qmx::ZqSharedPtrT<api::IOrderDetail> detail;
+        EXPECT_EQ(view->item(i, std::addressof(detail)), 0);
+        numbers.push_back(TextOf(detail->getOrderNumber()));
+    }
+    return numbers;
+}
+
+class OrderViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::setlocale(LC_COLLATE, "C"); }
+};
+
+TEST_F(OrderViewTest, SortKinds) {
+    using V = std::vector<std::wstring>;
+    struct Case {
+        std::int32_t kind;
+        V expected;
+    };
+    // Order numbers 10, 9, 100 with second keys c, a, b.
+    const Case cases[] = {
+        {0, V{L"10", L"100", L"9"}},                                // text order, not numeric
+        {1, V{L"9", L"100", L"10"}},  {2, V{L"9", L"100", L"10"}},  // by second key a, b, c
+        {3, V{L"10", L"100", L"9"}},  {5, V{L"10", L"9", L"100"}},  // unknown kinds leave the order
+        {-1, V{L"10", L"9", L"100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto view = OrderDetailViewImpl::Create();
+        view->append(OrderDetailImpl::Create(MakeOrder(L"10", L"c"), {}));
+        view->append(OrderDetailImpl::Create(MakeOrder(L"9", L"a"), {}));
+        view->append(OrderDetailImpl::Create(MakeOrder(L"100", L"b"), {}));
+        view->sort(c.kind);
+        EXPECT_EQ(OrderNumbers(view), c.expected);
+    }
+}
+
+TEST_F(OrderViewTest, EmptyViewAndBounds) {
+    auto view = OrderDetailViewImpl::Create();
+    EXPECT_EQ(view->count(), 0u);
+    auto kept = OrderDetailImpl::Create(MakeOrder(L"1", L""), {});
+    qmx::ZqSharedPtrT<api::IOrderDetail> out = kept;
+    EXPECT_EQ(view->item(0, std::addressof(out)), qmx::kZqErrPastEnd);
+    EXPECT_EQ(out.Get(), kept.Get());
+    EXPECT_EQ(view->item(0, nullptr), api::kErrNotReady);
+    view->sort(0);  // nothing to sort
+}
+
+TEST(OrderDetailTest, OrderTypeNames) {
+    auto exchange = MakeExchange(L"CME", {MakeOrderType(1, L"Market", L"市价", L"市價"),
+                                          MakeOrderType(3, L"exchange's own 3", L"x", L"y")});
+    auto contract = MakeContract(L"ESZ24", 'F', MakeCommodity(L"ES", false, false, exchange));
+    struct Case {
+        const char* name;
+        std::shared_ptr<entity::ContractInfo> contract;
+        std::optional<std::uint32_t> typeId;
+        std::int32_t language;
+        std::optional<std::wstring> expected;
+    };
+    const Case cases[] = {
+        {"auction order, language 1", contract, 3, 1, L"AO"},
+        {"auction order, language 2", contract, 3, 2, L"競價盤"},
+        {"auction order, language 0", contract, 3, 0, L"AO"},
+        {"auction order without contract", nullptr, 3, 2, L"競價盤"},
+        {"exchange's type, English", contract, 1, 0, L"Market"},
+        {"exchange's type, simplified", contract, 1, 1, L"市价"},
+        {"exchange's type, traditional", contract, 1, 2, L"市價"},
+        {"id not in the exchange's list", contract, 7, 0, std::nullopt},
+        {"no order type", contract, std::nullopt, 0, std::nullopt},
+        {"no contract record", nullptr, 1, 0, std::nullopt},
+        {"contract without commodity", MakeContract(L"X", 'F', nullptr), 1, 0, std::nullopt},
+        {"commodity without exchange", MakeContract(L"X", 'F', MakeCommodity(L"ES", false, false)),
+         1, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto order = MakeOrder(L"1", L"", c.contract);
+        order->orderType = c.typeId;
+        const auto detail = OrderDetailImpl::Create(order, {});
+        const auto name = detail->getOrderTypeName(c.language);
+        ASSERT_EQ(name.HasValue(), c.expected.has_value());
+        if (c.expected) {
+            EXPECT_EQ(std::wstring(name.value), *c.expected);
+        }
+    }
+}
+
+TEST(OrderDetailTest, GettersReadTheSharedRecordInOrder) {
+    auto contractRecord = MakeContract(L"HSIZ4", 'F', MakeCommodity(L"HSI", true, false));
+    auto contract = frontend::ContractImpl::Create(contractRecord);
+    auto order = MakeOrder(L"100", L"09:30:00", contractRecord);
+    order->referenceNo = L"99";
+    order->contractCode = L"HSIZ4";
+    order->account = L"12345";
+    order->status = L"OS";
+    order->side = 1;
+    order->quantity = 2;
+    order->price = 20000.0;
+    order->executedPrice = 20001.0;
+    order->inputBy = L"trader";
+    order->text22 = L"t22";
+    order->number24 = 24;
+    order->value26 = 26.0;
+    auto detail = OrderDetailImpl::Create(order, contract);
+    qmx::ZqSharedPtrT<api::IContract> out;
+    ASSERT_EQ(detail->getContract(std::addressof(out)), 0);
+    EXPECT_EQ(out.Get(), contract.Get());
+    EXPECT_EQ(TextOf(detail->getReferenceNumber()), L"99");
+    EXPECT_EQ(TextOf(detail->getContractCode()), L"HSIZ4");
+    EXPECT_EQ(TextOf(detail->getText4()), L"12345");
+    EXPECT_EQ(TextOf(detail->getText5()), L"09:30:00");
+    EXPECT_EQ(TextOf(detail->getStatus()), L"OS");
+    EXPECT_TRUE(Holds(detail->getInteger1(), 1));
+    EXPECT_TRUE(Holds(detail->getInteger3(), 2));
+    EXPECT_TRUE(Absent(detail->getInteger4()));
+    EXPECT_TRUE(Holds(detail->getNumber1(), 20000.0));
+    EXPECT_TRUE(Holds(detail->getNumber2(), 20001.0));
+    EXPECT_EQ(TextOf(detail->getText9()), L"trader");
+    EXPECT_EQ(TextOf(detail->getText15()), L"t22");
+    EXPECT_TRUE(Holds(detail->getInteger7(), 24));
+    EXPECT_TRUE(Holds(detail->getNumber4(), 26.0));
+    EXPECT_TRUE(Holds(detail->getIsLocal(), true));
+
+    // A status rewritten later shows through the detail made earlier.
+    {
+        api::RecordWriteLock lock(order->lock);
+        order->status = L"DN";
+    }
+    EXPECT_EQ(TextOf(detail->getStatus()), L"DN");
+
+    // Without a contract record, or without its commodity, the local flag is absent.
+    EXPECT_TRUE(Absent(OrderDetailImpl::Create(MakeOrder(L"1", L""), {})->getIsLocal()));
+    EXPECT_TRUE(
+        Absent(OrderDetailImpl::Create(MakeOrder(L"1", L"", MakeContract(L"X", 'F', nullptr)), {})
+                   ->getIsLocal()));
+    qmx::ZqSharedPtrT<api::IContract> none = contract;
+    EXPECT_EQ(OrderDetailImpl::Create(MakeOrder(L"1", L""), {})->getContract(std::addressof(none)),
+              0);
+    EXPECT_TRUE(none.IsNull());  // the detail's empty contract is handed out as it is
+}
+
+TEST(StopOrderDetailTest, CopiesTheRecord) {
+    entity::RecoverStopOrders_AHFTResponse record;
+    record.orderNumber = L"S1";
+    record.account = L"12345";
+    record.triggerContract = L"HSIZ4";
+    record.triggerPrice = 19999.0;
+    record.compareDirection = 1;
+    record.compareSide = 2;
+    record.status = L"SO";
+    record.orderContract = L"HSIF5";
+    record.orderPrice = 20010.0;
+    record.quantity = 3;
+    record.side = 1;
+    record.inputBy = L"me";
+    record.lastInteger = 9;
+    auto detail = frontend::StopOrderDetailImpl::Create(record);
+    record.orderNumber = L"changed";  // the detail holds its own copy
+    EXPECT_EQ(TextOf(detail->getOrderNumber()), L"S1");
+    EXPECT_EQ(TextOf(detail->getAccount()), L"12345");
+    EXPECT_EQ(TextOf(detail->getTriggerContract()), L"HSIZ4");
+    EXPECT_EQ(TextOf(detail->getOrderContract()), L"HSIF5");
+    EXPECT_TRUE(Holds(detail->getTriggerPrice(), 19999.0));
+    EXPECT_EQ(detail->getCompareDirection(), 1);
+    EXPECT_EQ(detail->getCompareSide(), 2);
+    EXPECT_EQ(TextOf(detail->getStatus()), L"SO");
+    EXPECT_TRUE(Holds(detail->getOrderPrice(), 20010.0));
+    EXPECT_TRUE(Holds(detail->getQuantity(), 3));
+    EXPECT_TRUE(Holds(detail->getSide(), 1));
+    EXPECT_EQ(TextOf(detail->getInputBy()), L"me");
+    EXPECT_TRUE(Holds(detail->getLastInteger(), 9));
+}
+
+}  // namespace
+}  // namespace dorvane::vexa::test

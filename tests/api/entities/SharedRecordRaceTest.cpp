@@ -1,0 +1,99 @@
+// Objects handed to the GUI read shared records on one thread while the store
+// rewrites them on another. Every read must see one whole value, never a torn
+// one; run under ThreadSanitizer as well.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "api/entities/AccountImpl.h"
+#include "api/entities/ContractImpl.h"
+#include "api/entities/OrderDetailImpl.h"
+#include "api/entities/ReferenceInfoImpl.h"
+#include "tests/api/entities/EntityFixtures.h"
+
+namespace dorvane::vexa::test {
+namespace {
+
+constexpr int kRounds = 2000;
+
+// Two long texts, so a torn copy could not pass for either.
+const std::wstring kFirst(64, L'a');
+const std::wstring kSecond(80, L'b');
+
+bool IsWhole(const std::wstring& text) {
+    return text == kFirst || text == kSecond;
+}
+
+TEST(SharedRecordRaceTest, ReadersSeeWholeValuesWhileTheStoreRewrites) {
+    auto account = std::make_shared<entity::AccountInfo>();
+    frontend::FillLocalAccount(*account, L"10001AT", kFirst, kFirst, L"");
+    auto exchange = MakeExchange(L"CME", {MakeOrderType(1, kFirst, kFirst, kFirst)});
+    auto commodity = MakeCommodity(L"ES", false, false, exchange);
+    commodity->name = kFirst;
+    auto contract = MakeContract(L"ESZ24", 'F', commodity);
+    contract->tickSize = 0.25;
+    auto order = std::make_shared<entity::OrderInfo>(contract);
+    order->status = kFirst;
+    order->orderType = 1;
+    auto location = std::make_shared<entity::VEXALocationInfo>();
+    location->name = kFirst;
+    entity::AccountProfile profile;
+
+    auto accountObject = frontend::AccountImpl::Create(account, true);
+    auto contractObject = frontend::ContractImpl::Create(contract);
+    auto orderObject = frontend::OrderDetailImpl::Create(order, contractObject);
+    auto locationObject = frontend::LocationInfoImpl::Create(location);
+    auto profileObject = frontend::AccountProfileImpl::Create(&profile);
+
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (!IsWhole(TextOf(accountObject->getAccountName()))) ++torn;
+            if (!IsWhole(TextOf(contractObject->getName(0)))) ++torn;
+            if (!IsWhole(TextOf(orderObject->getStatus()))) ++torn;
+            const auto typeName = orderObject->getOrderTypeName(0);
+            if (typeName.HasValue() && !IsWhole(typeName.value)) ++torn;
+            if (!IsWhole(TextOf(locationObject->getName(0)))) ++torn;
+            const auto step = contractObject->getPriceStep();
+            if (step.HasValue() && step.value != 0.25 && step.value != 0.5) ++torn;
+            const int userType = profileObject->getUserType();
+            if (userType != 1 && userType != 2) ++torn;
+        }
+    });
+    std::thread writer([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            const std::wstring& text = i % 2 == 0 ? kSecond : kFirst;
+            frontend::FillLocalAccount(*account, L"10001AT", text, text, L"");
+            {
+                api::RecordWriteLock lock(commodity->lock);
+                commodity->name = text;
+            }
+            {
+                api::RecordWriteLock lock(contract->lock);
+                contract->tickSize = i % 2 == 0 ? 0.5 : 0.25;
+            }
+            {
+                api::RecordWriteLock lock(order->lock);
+                order->status = text;
+            }
+            {
+                api::RecordWriteLock lock(exchange->lock);
+                exchange->orderTypes = {MakeOrderType(1, text, text, text)};
+            }
+            {
+                api::RecordWriteLock lock(location->lock);
+                location->name = text;
+            }
+            frontend::ApplyUserTypeAnswer(profile, i % 2 == 0 ? L"2~T" : L"1~F");
+        }
+    });
+    reader.join();
+    writer.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
+}  // namespace
+}  // namespace dorvane::vexa::test
