@@ -12,7 +12,10 @@
 #   topic   <topic>                a price topic clients may read (byte for byte)
 #
 # Every user gets a random password, written to <dir>/password.<user> (mode 0600); the broker
-# keeps only hashes (mosquitto_passwd). <dir>/port holds the port, <dir>/address "127.0.0.1:port".
+# keeps only salted PBKDF2-SHA512 hashes. Users and rights live in the broker's dynamic-security
+# plugin (mosquitto's own ACL file cannot refuse a subscription, only filter what it delivers):
+# a subscription outside a user's rights is refused in the SUBACK (0x80), a client's publish is
+# dropped. <dir>/port holds the port, <dir>/address "127.0.0.1:port".
 set -euo pipefail
 
 local_prefix='\RealTime\FUTADVNET\'
@@ -27,6 +30,20 @@ find_mosquitto() {
   die "mosquitto is not installed (scripts/setup.sh installs it)"
 }
 
+find_dynsec() {
+  local p
+  for p in /usr/lib/*/mosquitto_dynamic_security.so /usr/lib/mosquitto_dynamic_security.so \
+           /usr/local/lib/mosquitto_dynamic_security.so; do
+    [ -f "$p" ] && { echo "$p"; return; }
+  done
+  die "mosquitto's dynamic-security plugin is missing"
+}
+
+# JSON string of a text: backslashes and quotes escaped.
+json_text() { local t=${1//\\/\\\\}; t=${t//\"/\\\"}; printf '"%s"' "$t"; }
+
+acl() { printf '{"acltype":"%s","topic":%s,"priority":0,"allow":true}' "$1" "$(json_text "$2")"; }
+
 port_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 write_config() {
@@ -36,8 +53,8 @@ write_config() {
 per_listener_settings false
 listener $port 127.0.0.1
 allow_anonymous false
-password_file $dir/passwd
-acl_file $dir/acl
+plugin $(find_dynsec)
+plugin_opt_config_file $dir/dynsec.json
 persistence false
 log_dest file $dir/mosquitto.log
 log_type error
@@ -52,9 +69,9 @@ CONF
 generate() {
   local dir=$1 users=$2
   [ -r "$users" ] || die "cannot read $users"
-  : >"$dir/passwd"; chmod 600 "$dir/passwd"
-  : >"$dir/acl"; chmod 600 "$dir/acl"
+  command -v openssl >/dev/null || die "openssl is needed to hash the passwords"
   local -a topics=() gateways=() clients=()
+  local kind name rest
   while read -r kind name rest || [ -n "${kind:-}" ]; do
     case "${kind:-}" in
       ''|'#'*) ;;
@@ -65,30 +82,43 @@ generate() {
     esac
   done <"$users"
   [ ${#gateways[@]} -gt 0 ] || die "no gateway user in $users"
-  local user password
-  new_password() {
+
+  local -a client_json=() role_json=()
+  # One user: random password to <dir>/password.<user>, its hash into the plugin's file.
+  add_user() {
+    local user=$1 password salt hash
     password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
-    (umask 077; printf '%s\n' "$password" >"$dir/password.$1")
-    mosquitto_passwd -b "$dir/passwd" "$1" "$password" >/dev/null
+    (umask 077; printf '%s\n' "$password" >"$dir/password.$user")
+    local raw; raw=$(head -c 12 /dev/urandom | base64 -w0)
+    salt=$(printf '%s' "$raw" | base64 -d | od -An -tx1 | tr -d ' \n')
+    hash=$(openssl kdf -keylen 64 -kdfopt digest:SHA512 -kdfopt "pass:$password" \
+             -kdfopt "hexsalt:$salt" -kdfopt iter:101 -binary PBKDF2 | base64 -w0)
+    salt=$raw
+    client_json+=("{\"username\":$(json_text "$user"),\"password\":\"$hash\",\"salt\":\"$salt\",\"iterations\":101,\"roles\":[{\"rolename\":$(json_text "$user")}]}")
   }
+  local user line account t acls
   for user in "${gateways[@]}"; do
-    new_password "$user"
-    printf 'user %s\ntopic readwrite #\n\n' "$user" >>"$dir/acl"
+    add_user "$user"
+    role_json+=("{\"rolename\":$(json_text "$user"),\"acls\":[$(acl publishClientSend '#'),$(acl subscribePattern '#')]}")
   done
-  local line account t
   for line in "${clients[@]}"; do
     read -r user rest <<<"$line"
-    new_password "$user"
-    {
-      printf 'user %s\n' "$user"
-      printf 'topic read %sTIME\ntopic read %sTIME\n' "$local_prefix" "$foreign_prefix"
-      for account in $rest; do
-        printf 'topic read %s%s\ntopic read %s%s\n' "$local_prefix" "$account" "$foreign_prefix" "$account"
-      done
-      for t in "${topics[@]}"; do printf 'topic read %s\n' "$t"; done
-      printf '\n'
-    } >>"$dir/acl"
+    add_user "$user"
+    acls="$(acl subscribeLiteral "${local_prefix}TIME"),$(acl subscribeLiteral "${foreign_prefix}TIME")"
+    for account in $rest; do
+      acls+=",$(acl subscribeLiteral "$local_prefix$account"),$(acl subscribeLiteral "$foreign_prefix$account")"
+    done
+    for t in "${topics[@]}"; do acls+=",$(acl subscribeLiteral "$t")"; done
+    role_json+=("{\"rolename\":$(json_text "$user"),\"acls\":[$acls]}")
   done
+  local IFS=,
+  (umask 077; cat >"$dir/dynsec.json" <<JSON
+{"defaultACLAccess":{"publishClientSend":false,"publishClientReceive":true,"subscribe":false,"unsubscribe":true},
+"clients":[${client_json[*]}],
+"groups":[],
+"roles":[${role_json[*]}]}
+JSON
+  )
 }
 
 launch() {

@@ -10,7 +10,7 @@ packages=(
   libssl-dev libtinyxml-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
   clang
   qt6-base-dev fonts-noto-cjk
-  libmosquitto-dev mosquitto
+  libmosquitto-dev mosquitto openssl
 )
 
 missing=()
