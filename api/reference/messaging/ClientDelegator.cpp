@@ -70,7 +70,14 @@ LocalNow ReadLocalNow() {
     const auto now = ::vexa::platform::CurrentClock().Now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     LocalNow out;
-    localtime_r(&t, &out.tm);
+    // One conversion a second per thread: the message event asks on every message.
+    thread_local std::time_t cachedTime = -1;
+    thread_local std::tm cachedTm{};
+    if (t != cachedTime) {
+        localtime_r(&t, &cachedTm);
+        cachedTime = t;
+    }
+    out.tm = cachedTm;
     out.milliseconds = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000);
@@ -698,16 +705,14 @@ void ClientDelegator::topicKind(const std::string& topic, std::wstring& code, in
     const auto cut = topic.rfind('\\');
     const std::string prefix = cut == std::string::npos ? std::string() : topic.substr(0, cut + 1);
     const std::string last = cut == std::string::npos ? topic : topic.substr(cut + 1);
-    std::array<std::string, 14> slots;
-    {
-        std::lock_guard<std::mutex> lock(m_slotMutex);
-        slots = m_slots;
-    }
     if (last == "TIME") {
-        kind = prefix == slots[kSlotForeignAccount] ? kTopicForeignTime : kTopicLocalTime;
+        std::lock_guard<std::mutex> lock(m_slotMutex);
+        kind = prefix == m_slots[kSlotForeignAccount] ? kTopicForeignTime : kTopicLocalTime;
         return;
     }
     codeOfTopic(topic, code);
+    std::lock_guard<std::mutex> lock(m_slotMutex);
+    const auto& slots = m_slots;
     if (!slots[kSlotLocalAccount].empty() && prefix == slots[kSlotLocalAccount])
         kind = kTopicLocalAccount;
     else if (prefix == slots[kSlotForeignAccount])

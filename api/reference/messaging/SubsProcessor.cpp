@@ -61,6 +61,7 @@ int SubsProcessor::initialize(const std::string& server, const std::string& logi
     }
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_tickOrigin = std::chrono::steady_clock::now();
         m_worker = std::thread([this] { Worker(); });
     }
     if (delegate) {
@@ -98,7 +99,7 @@ void SubsProcessor::Worker() {
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::milliseconds(m_intervalMs);
     unsigned elapsed = 0;
-    auto tick = Clock::now() + interval;
+    auto tick = m_tickOrigin + interval;
     std::unique_lock<std::mutex> lock(m_wakeMutex);
     while (!m_wake.wait_until(lock, tick, [this] { return m_stop; })) {
         lock.unlock();

@@ -3,6 +3,7 @@
 // price store fed, announces changed prices once per interval and routes
 // order-reply broadcasts to the trading data manager.
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,8 @@ public:
     // Sends the prices changed since the last flush (the worker calls it every interval).
     void flush();
     int interval() const { return m_intervalMs; }
+    // The worker's ticks fall on this origin plus whole intervals.
+    std::chrono::steady_clock::time_point tickOrigin() const { return m_tickOrigin; }
     std::shared_ptr<ClientDelegator> delegate() const { return m_delegate; }
 
 private:
@@ -98,6 +101,7 @@ private:
     std::mutex m_changedMutex;
     std::unordered_set<std::wstring> m_changed;
     int m_intervalMs = kDefaultIntervalMs;
+    std::chrono::steady_clock::time_point m_tickOrigin;
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     bool m_stop = false;
