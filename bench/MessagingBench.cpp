@@ -63,8 +63,12 @@ int RunScript(std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Topic(int i) { return "\\RealTime\\HKFEFeed\\HSI" + std::to_string(1000 + i) + "XA"; }
-std::wstring Code(int i) { return L"HSI" + std::to_wstring(1000 + i) + L"XA"; }
+std::string Topic(int i) {
+    return "\\RealTime\\HKFEFeed\\HSI" + std::to_string(1000 + i) + "XA";
+}
+std::wstring Code(int i) {
+    return L"HSI" + std::to_wstring(1000 + i) + L"XA";
+}
 
 // Publish times travel in P201 (F201 once translated), which the local feed list names.
 std::int64_t StampOf(const char* payload, std::size_t length) {
@@ -151,7 +155,8 @@ mosquitto* Connect(int port, const std::string& user, const std::string& passwor
 
 void BM_PricePathAgainstBareSubscriber(benchmark::State& state) {
     mosquitto_lib_init();
-    const auto dir = std::filesystem::temp_directory_path() / ("vexa-bench-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vexa-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream users(dir / "users");
@@ -169,11 +174,13 @@ void BM_PricePathAgainstBareSubscriber(benchmark::State& state) {
         Samples floor, store;
         // The floor: a bare subscriber that only reads the publish time.
         mosquitto* bare = Connect(port, "floor", ReadLine(brokerDir / "password.floor"), &floor);
-        mosquitto_message_callback_set(bare, [](mosquitto*, void* self, const mosquitto_message* m) {
-            const auto now = NowNs();
-            static_cast<Samples*>(self)->Add(
-                StampOf(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen)), now);
-        });
+        mosquitto_message_callback_set(
+            bare, [](mosquitto*, void* self, const mosquitto_message* m) {
+                const auto now = NowNs();
+                static_cast<Samples*>(self)->Add(StampOf(static_cast<const char*>(m->payload),
+                                                         static_cast<std::size_t>(m->payloadlen)),
+                                                 now);
+            });
         for (int i = 0; i < kTopics; ++i) mosquitto_subscribe(bare, nullptr, Topic(i).c_str(), 0);
 
         // The path: the real client library, the delegate, the processor and the store.
@@ -181,7 +188,9 @@ void BM_PricePathAgainstBareSubscriber(benchmark::State& state) {
         auto notifications = std::make_shared<Notifications>();
         NullLog log;
         api::MessagingEnvironment none;
-        none.createClient = [](QMXCPP::QMXClientEvents*, int) -> QMXCPP::IQMXClient* { return nullptr; };
+        none.createClient = [](QMXCPP::QMXClientEvents*, int) -> QMXCPP::IQMXClient* {
+            return nullptr;
+        };
         api::SubsProcessor processor(nullptr, &prices, notifications, nullptr, &log, none);
         processor.initialize("127.0.0.1:1", "bench", "", false, kIntervalMs);  // worker only
         TimedHandler handler(processor, store);
@@ -196,7 +205,8 @@ void BM_PricePathAgainstBareSubscriber(benchmark::State& state) {
         delegate.AddMultipleContracts(codes, L"bench");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));  // SUBACKs in
 
-        mosquitto* publisher = Connect(port, "gwsim", ReadLine(brokerDir / "password.gwsim"), nullptr);
+        mosquitto* publisher =
+            Connect(port, "gwsim", ReadLine(brokerDir / "password.gwsim"), nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const auto period = std::chrono::nanoseconds(1000000000LL / kRate);
         auto next = Clock::now();

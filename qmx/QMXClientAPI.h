@@ -62,7 +62,7 @@ protected:
 
 class QMX_EXPORT IQMXMessageItem : public IQMXUnknown {
 public:
-    virtual int Type() = 0;              // only type 2 carries fields
+    virtual int Type() = 0;               // only type 2 carries fields
     virtual IQMXFieldList* Fields() = 0;  // never null
 
 protected:
@@ -144,5 +144,5 @@ protected:
 
 // The library's one entry point. `version` must be 1.
 extern "C" QMX_EXPORT QMXCPP::IQMXClient* QMXDllCreateClient(QMXCPP::QMXClientEvents* events,
-                                                            int version);
+                                                             int version);
 using QMXDllCreateClientFn = QMXCPP::IQMXClient* (*)(QMXCPP::QMXClientEvents*, int);

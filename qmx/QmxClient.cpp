@@ -39,7 +39,9 @@ constexpr std::size_t kMaxPayloadBytes = 1 << 20;
 constexpr std::size_t kTopicsPerPacket = 100;
 constexpr unsigned char kSubackRefused = 0x80;
 
-void Log(const std::string& text) { std::fprintf(stderr, "qmx: %s\n", text.c_str()); }
+void Log(const std::string& text) {
+    std::fprintf(stderr, "qmx: %s\n", text.c_str());
+}
 
 template <typename I>
 class RefCounted : public I {
@@ -67,7 +69,9 @@ private:
     std::string m_text;
 };
 
-IQMXError* MakeError(int code, std::string text) { return new Error(code, std::move(text)); }
+IQMXError* MakeError(int code, std::string text) {
+    return new Error(code, std::move(text));
+}
 
 class Status final : public RefCounted<IQMXStatus> {
 public:
@@ -99,9 +103,7 @@ public:
     const char* NameData() override { return AtEnd() ? "" : m_item->fields[m_at].first.data(); }
     std::size_t NameLength() override { return AtEnd() ? 0 : m_item->fields[m_at].first.size(); }
     const char* ValueData() override { return AtEnd() ? "" : m_item->fields[m_at].second.data(); }
-    std::size_t ValueLength() override {
-        return AtEnd() ? 0 : m_item->fields[m_at].second.size();
-    }
+    std::size_t ValueLength() override { return AtEnd() ? 0 : m_item->fields[m_at].second.size(); }
 
 private:
     std::shared_ptr<const ItemData> m_item;
@@ -155,7 +157,9 @@ struct Settings {
 class Config final : public RefCounted<IQMXClientConfig> {
 public:
     ~Config() override { Wipe(m_settings.password); }
-    void SetUseTcp(int on) override { Set([&](Settings& s) { s.useTcp = on != 0; }); }
+    void SetUseTcp(int on) override {
+        Set([&](Settings& s) { s.useTcp = on != 0; });
+    }
     void SetInstanceName(const char* name) override {
         Set([&](Settings& s) { s.instance = name != nullptr ? name : ""; });
     }
@@ -168,11 +172,15 @@ public:
             s.password = password != nullptr ? password : "";
         });
     }
-    void SetAutoReconnect(int on) override { Set([&](Settings& s) { s.autoReconnect = on != 0; }); }
+    void SetAutoReconnect(int on) override {
+        Set([&](Settings& s) { s.autoReconnect = on != 0; });
+    }
     void SetRestoreSubscriptions(int on) override {
         Set([&](Settings& s) { s.restoreSubscriptions = on != 0; });
     }
-    void SetUseTls(int on) override { Set([&](Settings& s) { s.useTls = on != 0; }); }
+    void SetUseTls(int on) override {
+        Set([&](Settings& s) { s.useTls = on != 0; });
+    }
     void SetCaFile(const char* path) override {
         Set([&](Settings& s) { s.caFile = path != nullptr ? path : ""; });
     }
@@ -359,8 +367,7 @@ public:
         m_mosq = mosquitto_new(clientId.c_str(), true, this);
         if (m_mosq == nullptr) return MakeError(4, "out of memory");
         mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-        mosquitto_username_pw_set(m_mosq, m_settings.instance.c_str(),
-                                  m_settings.password.c_str());
+        mosquitto_username_pw_set(m_mosq, m_settings.instance.c_str(), m_settings.password.c_str());
         Config::Wipe(m_settings.password);
         if (m_settings.useTls && !m_settings.useTcp) {
             const char* caFile = m_settings.caFile.empty() ? nullptr : m_settings.caFile.c_str();
@@ -443,9 +450,10 @@ public:
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         // The last request for a topic before the submit wins.
-        m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
-                                       [&](const PendingChange& p) { return p.topic == change.topic; }),
-                        m_pending.end());
+        m_pending.erase(
+            std::remove_if(m_pending.begin(), m_pending.end(),
+                           [&](const PendingChange& p) { return p.topic == change.topic; }),
+            m_pending.end());
         m_pending.push_back(std::move(change));
         return nullptr;
     }
@@ -531,8 +539,8 @@ private:
             std::vector<char*> chunk;
             for (auto& topic : chunkTopics) chunk.push_back(topic.data());
             int mid = 0;
-            const int rc = mosquitto_subscribe_multiple(m_mosq, &mid, static_cast<int>(chunk.size()),
-                                                        chunk.data(), qos, 0, nullptr);
+            const int rc = mosquitto_subscribe_multiple(
+                m_mosq, &mid, static_cast<int>(chunk.size()), chunk.data(), qos, 0, nullptr);
             if (rc == MOSQ_ERR_SUCCESS) {
                 m_subscribeMids[mid] = std::move(chunkTopics);
                 if (restore) m_restoreMids.insert(mid);
@@ -554,7 +562,8 @@ private:
         m_events->OnClose(this, MakeError(code, text));
     }
 
-    void Deliver(std::string topic, int status, std::vector<std::shared_ptr<const ItemData>> items) {
+    void Deliver(std::string topic, int status,
+                 std::vector<std::shared_ptr<const ItemData>> items) {
         AddRef();
         m_events->OnMessage(this, new Message(std::move(topic), status, std::move(items)));
     }
@@ -660,7 +669,7 @@ private:
 
     QMXClientEvents* m_events;
     Config* m_config;
-    Settings m_settings;  // copied at Open; read by the network thread afterwards
+    Settings m_settings;     // copied at Open; read by the network thread afterwards
     std::mutex m_lifeMutex;  // Open, Close, and sends against the handle's life
     mosquitto* m_mosq = nullptr;
     std::atomic<bool> m_closing{false};
@@ -685,7 +694,7 @@ private:
 }  // namespace qmx_impl
 
 extern "C" QMX_EXPORT QMXCPP::IQMXClient* QMXDllCreateClient(QMXCPP::QMXClientEvents* events,
-                                                            int version) {
+                                                             int version) {
     if (events == nullptr || version != 1) return nullptr;
     try {
         return new qmx_impl::Client(events);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "tests/qmx/TestBroker.h"
 #include "tools/gatewaysim/PriceFeed.h"
@@ -20,8 +20,7 @@ using namespace vexa::testing;
 std::vector<std::string> Ids(const std::string& payload) {
     std::vector<std::string> ids;
     const auto json = nlohmann::json::parse(payload);
-    for (const auto& f : json["items"][0]["fields"])
-        ids.push_back(f[0].get<std::string>());
+    for (const auto& f : json["items"][0]["fields"]) ids.push_back(f[0].get<std::string>());
     return ids;
 }
 
@@ -35,7 +34,8 @@ TEST(PriceFeed, EachFeedSpeaksItsOwnFieldIds) {
               (V{"FID05", "FID06", "FID07", "FID08", "FID13"}));
     EXPECT_EQ(Ids(PriceFeedPayload("\\RealTime\\KORVFeeder\\CMECLZ24R", 2, 1, 3, 1, 1, 5)),
               (V{"F009", "F013", "F007", "F008", "F005", "F006", "F100"}));
-    const auto json = nlohmann::json::parse(PriceFeedPayload("\\RealTime\\HKFEFeed\\X", 20.5, 1, 3, 1, 0.5, 5));
+    const auto json =
+        nlohmann::json::parse(PriceFeedPayload("\\RealTime\\HKFEFeed\\X", 20.5, 1, 3, 1, 0.5, 5));
     EXPECT_EQ(json["status"], 2);
     EXPECT_EQ(json["items"][0]["type"], 2);
     EXPECT_EQ(json["items"][0]["fields"][0][1], "20.5");
@@ -43,13 +43,16 @@ TEST(PriceFeed, EachFeedSpeaksItsOwnFieldIds) {
 }
 
 TEST(PriceFeed, BadContractFilesAreRefused) {
-    const auto file = std::filesystem::temp_directory_path() / ("feed-bad-" + std::to_string(::getpid()));
-    for (const char* text : {"", "\\RealTime\\HKFEFeed\\HSIZ4\n", "\\RealTime\\HKFEFeed\\HSIZ4 abc\n",
-                             "\\RealTime\\HKFEFeed\\# 100\n", "\\RealTime\\HKFEFeed\\HSIZ4 -1\n"}) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("feed-bad-" + std::to_string(::getpid()));
+    for (const char* text :
+         {"", "\\RealTime\\HKFEFeed\\HSIZ4\n", "\\RealTime\\HKFEFeed\\HSIZ4 abc\n",
+          "\\RealTime\\HKFEFeed\\# 100\n", "\\RealTime\\HKFEFeed\\HSIZ4 -1\n"}) {
         std::ofstream(file) << text;
         std::vector<vexa::gatewaysim::PriceFeedContract> contracts;
         std::string error;
-        EXPECT_FALSE(vexa::gatewaysim::ReadPriceFeedContracts(file.string(), contracts, &error)) << text;
+        EXPECT_FALSE(vexa::gatewaysim::ReadPriceFeedContracts(file.string(), contracts, &error))
+            << text;
         EXPECT_FALSE(error.empty());
     }
     std::filesystem::remove(file);
@@ -57,7 +60,8 @@ TEST(PriceFeed, BadContractFilesAreRefused) {
 
 TEST(PriceFeed, PublishesRetainedMovingPricesAtTheRate) {
     const BrokerInfo broker = SharedBroker();
-    const auto file = std::filesystem::temp_directory_path() / ("feed-" + std::to_string(::getpid()));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("feed-" + std::to_string(::getpid()));
     std::ofstream(file) << "# test contracts\n\\RealTime\\HKFEFeed\\MHIF5 7000\n"
                            "\\RealTime\\KORVFeeder\\CMECLZ24R 71.5\n";
     PriceFeedOptions options;

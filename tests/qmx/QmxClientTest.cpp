@@ -78,13 +78,16 @@ public:
     }
 
     bool WaitMessages(std::size_t count, std::chrono::milliseconds timeout = 10s) {
-        return WaitFor(mutex, cv, [&] { return messages.size() >= count; }, timeout);
+        return WaitFor(
+            mutex, cv, [&] { return messages.size() >= count; }, timeout);
     }
     bool WaitOpens(int count, std::chrono::milliseconds timeout = 10s) {
-        return WaitFor(mutex, cv, [&] { return opens >= count; }, timeout);
+        return WaitFor(
+            mutex, cv, [&] { return opens >= count; }, timeout);
     }
     bool WaitCloses(int count, std::chrono::milliseconds timeout = 10s) {
-        return WaitFor(mutex, cv, [&] { return closes >= count; }, timeout);
+        return WaitFor(
+            mutex, cv, [&] { return closes >= count; }, timeout);
     }
     std::vector<Received> Messages() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -155,7 +158,8 @@ TEST(QmxClient, RetainedPriceArrivesOnSubscribeWithOnlyTheNamedFields) {
     const BrokerInfo broker = SharedBroker();
     RawMqtt gateway(broker, "gwsim", broker.Password("gwsim"));
     ASSERT_EQ(gateway.Connack(), 0);
-    ASSERT_TRUE(gateway.Publish(kHsi, Price({{"P11", "23456"}, {"P12", "23400"}, {"P2", "7"}}), true));
+    ASSERT_TRUE(
+        gateway.Publish(kHsi, Price({{"P11", "23456"}, {"P12", "23400"}, {"P2", "7"}}), true));
 
     Recorder events;
     ClientHandle handle;
@@ -181,9 +185,12 @@ TEST(QmxClient, BadTopicsAndFieldListsAreRequestErrors) {
         char subscribe;
         const char* fids;
     };
-    const Case cases[] = {{"\\RealTime\\HKFEFeed\\+", 1, ""}, {"\\RealTime\\#", 1, ""},
-                          {"a+b", 0, ""},  {"", 1, ""},
-                          {nullptr, 1, ""}, {"*", 1, ""},
+    const Case cases[] = {{"\\RealTime\\HKFEFeed\\+", 1, ""},
+                          {"\\RealTime\\#", 1, ""},
+                          {"a+b", 0, ""},
+                          {"", 1, ""},
+                          {nullptr, 1, ""},
+                          {"*", 1, ""},
                           {"\\RealTime\\HKFEFeed\\HSIZ4", 1, "[1,2]"},
                           {"\\RealTime\\HKFEFeed\\HSIZ4", 1, "{\"fids\":[1]}"},
                           {"\xff\xfe", 1, ""}};
@@ -319,8 +326,8 @@ TEST(QmxClient, ClientsMayNotPublish) {
 
 TEST(QmxClient, BrokerRestartClosesReconnectsRestoresThenOpens) {
     OwnBroker broker("qmx-restart");
-    auto gateway = std::make_unique<RawMqtt>(broker.info(), "gwsim",
-                                             broker.info().Password("gwsim"));
+    auto gateway =
+        std::make_unique<RawMqtt>(broker.info(), "gwsim", broker.info().Password("gwsim"));
     ASSERT_EQ(gateway->Connack(), 0);
     Recorder events;
     ClientHandle handle;

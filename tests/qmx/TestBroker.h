@@ -74,8 +74,8 @@ inline BrokerInfo SharedBroker() {
 class OwnBroker {
 public:
     explicit OwnBroker(const std::string& name) {
-        m_info.dir = std::filesystem::temp_directory_path() /
-                     (name + "-" + std::to_string(::getpid()));
+        m_info.dir =
+            std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_info.dir);
         if (RunBrokerScript({"start", m_info.dir.string(), VEXA_BROKER_USERS}) != 0)
             throw std::runtime_error("broker did not start");
@@ -118,13 +118,13 @@ public:
             ++me->m_published;
             me->m_cv.notify_all();
         });
-        mosquitto_subscribe_callback_set(m_mosq, [](mosquitto*, void* self, int, int count,
-                                                    const int* granted) {
-            auto* me = static_cast<RawMqtt*>(self);
-            std::lock_guard<std::mutex> lock(me->m_mutex);
-            for (int i = 0; i < count; ++i) me->m_granted.push_back(granted[i]);
-            me->m_cv.notify_all();
-        });
+        mosquitto_subscribe_callback_set(
+            m_mosq, [](mosquitto*, void* self, int, int count, const int* granted) {
+                auto* me = static_cast<RawMqtt*>(self);
+                std::lock_guard<std::mutex> lock(me->m_mutex);
+                for (int i = 0; i < count; ++i) me->m_granted.push_back(granted[i]);
+                me->m_cv.notify_all();
+            });
         mosquitto_message_callback_set(
             m_mosq, [](mosquitto*, void* self, const mosquitto_message* m) {
                 auto* me = static_cast<RawMqtt*>(self);

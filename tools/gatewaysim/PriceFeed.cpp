@@ -37,11 +37,16 @@ std::string Text(double value) {
 bool PriceFeedOptions::Take(int& i, int argc, char** argv) {
     const std::string arg = argv[i];
     std::string* target = nullptr;
-    if (arg == "--prices") target = &contractsFile;
-    else if (arg == "--broker") target = &broker;
-    else if (arg == "--broker-user") target = &user;
-    else if (arg == "--broker-password-file") target = &passwordFile;
-    else if (arg != "--price-rate") return false;
+    if (arg == "--prices")
+        target = &contractsFile;
+    else if (arg == "--broker")
+        target = &broker;
+    else if (arg == "--broker-user")
+        target = &user;
+    else if (arg == "--broker-password-file")
+        target = &passwordFile;
+    else if (arg != "--price-rate")
+        return false;
     if (i + 1 >= argc) return false;
     const std::string value = argv[++i];
     if (target != nullptr) {
@@ -92,21 +97,35 @@ std::string PriceFeedPayload(const std::string& topic, double last, double open,
     const std::string bid = Text(last - tick), ask = Text(last + tick);
     switch (IdsOf(topic)) {
         case FeedIds::Local:
-            fields = {{"P11", Text(last)}, {"P12", Text(open)},  {"P13", Text(high)},
-                      {"P14", Text(low)},  {"P400", bid},        {"P410", ask},
+            fields = {{"P11", Text(last)},
+                      {"P12", Text(open)},
+                      {"P13", Text(high)},
+                      {"P14", Text(low)},
+                      {"P400", bid},
+                      {"P410", ask},
                       {"P16", std::to_string(volume)}};
             break;
         case FeedIds::Index:
-            fields = {{"F011", Text(last)}, {"F012", Text(open)}, {"F013", Text(high)},
-                      {"F014", Text(low)}, {"F016", std::to_string(volume)}};
+            fields = {{"F011", Text(last)},
+                      {"F012", Text(open)},
+                      {"F013", Text(high)},
+                      {"F014", Text(low)},
+                      {"F016", std::to_string(volume)}};
             break;
         case FeedIds::Xqrn:
-            fields = {{"FID05", bid}, {"FID06", ask}, {"FID07", Text(high)},
-                      {"FID08", Text(low)}, {"FID13", Text(open)}};
+            fields = {{"FID05", bid},
+                      {"FID06", ask},
+                      {"FID07", Text(high)},
+                      {"FID08", Text(low)},
+                      {"FID13", Text(open)}};
             break;
         case FeedIds::Foreign:
-            fields = {{"F009", Text(last)}, {"F013", Text(open)}, {"F007", Text(high)},
-                      {"F008", Text(low)},  {"F005", bid},         {"F006", ask},
+            fields = {{"F009", Text(last)},
+                      {"F013", Text(open)},
+                      {"F007", Text(high)},
+                      {"F008", Text(low)},
+                      {"F005", bid},
+                      {"F006", ask},
                       {"F100", std::to_string(volume)}};
             break;
     }
@@ -115,7 +134,9 @@ std::string PriceFeedPayload(const std::string& topic, double last, double open,
     return nlohmann::json({{"status", 2}, {"items", {item}}}).dump();
 }
 
-PriceFeed::~PriceFeed() { Stop(); }
+PriceFeed::~PriceFeed() {
+    Stop();
+}
 
 bool PriceFeed::Start(const PriceFeedOptions& options, std::string* error) {
     if (!ReadPriceFeedContracts(options.contractsFile, m_contracts, error)) return false;
@@ -181,7 +202,8 @@ void PriceFeed::Run() {
     };
     std::vector<State> states;
     for (const auto& c : m_contracts) {
-        const double tick = std::max(0.0001, std::pow(10.0, std::floor(std::log10(c.basePrice)) - 3));
+        const double tick =
+            std::max(0.0001, std::pow(10.0, std::floor(std::log10(c.basePrice)) - 3));
         states.push_back({c.basePrice, c.basePrice, c.basePrice, c.basePrice, tick});
     }
     std::mt19937 random(12345);
@@ -189,14 +211,15 @@ void PriceFeed::Run() {
     std::uniform_int_distribution<int> lots(1, 20);
     auto publish = [&](std::size_t i) {
         auto& s = states[i];
-        const std::string payload = PriceFeedPayload(m_contracts[i].topic, s.last, s.open, s.high,
-                                                     s.low, s.tick, s.volume);
+        const std::string payload =
+            PriceFeedPayload(m_contracts[i].topic, s.last, s.open, s.high, s.low, s.tick, s.volume);
         if (mosquitto_publish(m_mosq, nullptr, m_contracts[i].topic.c_str(),
                               static_cast<int>(payload.size()), payload.data(), 0,
                               true) == MOSQ_ERR_SUCCESS)
             ++m_published;
     };
-    for (std::size_t i = 0; i < states.size(); ++i) publish(i);  // a price for every contract at once
+    for (std::size_t i = 0; i < states.size(); ++i)
+        publish(i);  // a price for every contract at once
     const auto period = std::chrono::nanoseconds(1000000000LL / m_rate);
     auto next = std::chrono::steady_clock::now() + period;
     std::size_t at = 0;

@@ -86,14 +86,20 @@ LocalNow ReadLocalNow() {
     return out;
 }
 
-bool EarlyMorning(const std::tm& t) { return t.tm_hour < 4 || (t.tm_hour == 4 && t.tm_min < 30); }
-bool Daytime(const std::tm& t) { return t.tm_hour >= 7; }
+bool EarlyMorning(const std::tm& t) {
+    return t.tm_hour < 4 || (t.tm_hour == 4 && t.tm_min < 30);
+}
+bool Daytime(const std::tm& t) {
+    return t.tm_hour >= 7;
+}
 bool MondaySessions(const std::tm& t) {
     const int h = t.tm_hour, m = t.tm_min;
     return (h >= 9 && h <= 11) || (h >= 13 && h <= 15) || (h == 16 && m < 30) ||
            (h == 17 && m >= 15) || (h >= 18 && h <= 23);
 }
-bool Always(const std::tm&) { return true; }
+bool Always(const std::tm&) {
+    return true;
+}
 bool KorvWindow(const std::tm& t) {
     if (t.tm_wday == 1) return Daytime(t);
     if (t.tm_wday == 6) return EarlyMorning(t);
@@ -131,7 +137,9 @@ const RebookRow* RowFor(int kind) {
     return nullptr;
 }
 
-std::string Utf8(const std::wstring& text) { return ::vexa::platform::WideToUtf8(text); }
+std::string Utf8(const std::wstring& text) {
+    return ::vexa::platform::WideToUtf8(text);
+}
 
 QMXDllCreateClientFn LoadFactory(void*& library) {
     std::string folder = ::vexa::platform::ProgramPath();
@@ -170,14 +178,16 @@ ClientDelegator::ClientDelegator(ClientDelegatorHandler* handler, int context,
     m_slots[kSlotIndexFeed] = "\\RealTime\\MAINIndex\\";
     m_slots[kSlotXqrnFeed] = "\\RealTime\\XQRNFeed\\";
     m_slots[kSlotTimeFields] = "{\"fids\":[\"T\"]}";
-    m_slots[kSlotKorvFields] =
-        BuildFieldList("F", true, {{1, 9, true, false}, {10, 89, false, false}, {100, 100, false, true}});
-    m_slots[kSlotForeignOptionFields] =
-        BuildFieldList("F", true, {{1, 9, true, false}, {10, 16, false, false},
-                                   {18, 89, false, false}, {100, 100, false, true}});
+    m_slots[kSlotKorvFields] = BuildFieldList(
+        "F", true, {{1, 9, true, false}, {10, 89, false, false}, {100, 100, false, true}});
+    m_slots[kSlotForeignOptionFields] = BuildFieldList("F", true,
+                                                       {{1, 9, true, false},
+                                                        {10, 16, false, false},
+                                                        {18, 89, false, false},
+                                                        {100, 100, false, true}});
     const std::initializer_list<IdRange> feedRanges = {
-        {1, 6, true, false},      {8, 8, false, false},     {10, 17, false, false},
-        {41, 42, false, false},   {47, 47, false, false},   {150, 193, false, false},
+        {1, 6, true, false},      {8, 8, false, false},   {10, 17, false, false},
+        {41, 42, false, false},   {47, 47, false, false}, {150, 193, false, false},
         {201, 207, false, false}, {400, 419, false, true}};
     m_slots[kSlotIndexFields] = BuildFieldList("F", true, feedRanges);
     m_slots[kSlotLocalFields] = BuildFieldList("P", false, feedRanges);
@@ -301,7 +311,9 @@ void ClientDelegator::OnOpen(QMXCPP::IQMXClient* client, int) {
     ReleaseIf(client);
 }
 
-void ClientDelegator::OnState(QMXCPP::IQMXClient* client, int) { ReleaseIf(client); }
+void ClientDelegator::OnState(QMXCPP::IQMXClient* client, int) {
+    ReleaseIf(client);
+}
 
 void ClientDelegator::OnOther(QMXCPP::IQMXClient* client, QMXCPP::IQMXUnknown* object) {
     ReleaseIf(object);
@@ -465,13 +477,15 @@ void ClientDelegator::AccountRequest(const char* action, const std::string& topi
 }
 
 void ClientDelegator::AddAccount(const std::wstring& account, bool local) {
-    AccountRequest("AddAccount", slot(local ? kSlotLocalAccount : kSlotForeignAccount) + Utf8(account),
-                   true, slot(kSlotAccountFields));
+    AccountRequest("AddAccount",
+                   slot(local ? kSlotLocalAccount : kSlotForeignAccount) + Utf8(account), true,
+                   slot(kSlotAccountFields));
 }
 
 void ClientDelegator::RemoveAccount(const std::wstring& account, bool local) {
     AccountRequest("RemoveAccount",
-                   slot(local ? kSlotLocalAccount : kSlotForeignAccount) + Utf8(account), false, "");
+                   slot(local ? kSlotLocalAccount : kSlotForeignAccount) + Utf8(account), false,
+                   "");
 }
 
 void ClientDelegator::AddServerTime(bool local) {
@@ -691,7 +705,8 @@ bool ClientDelegator::topicOfCode(const std::wstring& code, std::string& topic,
             RecordReadLock lock(option->lock);
             folder = option->feedFolder;
         }
-        return found("\\RealTime\\" + Utf8(folder) + "\\" + Utf8(feedCode), kSlotForeignOptionFields);
+        return found("\\RealTime\\" + Utf8(folder) + "\\" + Utf8(feedCode),
+                     kSlotForeignOptionFields);
     }
     std::wstring joined = code;
     if (spread) {

@@ -26,7 +26,7 @@ inline constexpr const char* kDefaultMessagingPassword = "vxq";
 // Seams the tests and the agent's wiring replace.
 struct MessagingEnvironment {
     QMXDllCreateClientFn createClient = nullptr;  // null: load libQMXClientAPI.so beside us
-    std::function<std::string()> password;         // the settings' messaging password; null: default
+    std::function<std::string()> password;        // the settings' messaging password; null: default
     std::function<void(std::chrono::milliseconds)> pause;  // null: sleep
 };
 

@@ -38,8 +38,12 @@ constexpr std::array<FieldPair, 33> kP = {{
 }};
 
 constexpr std::array<FieldPair, 6> kFID = {{
-    {"FID05", "F018"}, {"FID06", "F023"}, {"FID07", "F013"},
-    {"FID08", "F041"}, {"FID13", "F012"}, {"FID47", "F201"},
+    {"FID05", "F018"},
+    {"FID06", "F023"},
+    {"FID07", "F013"},
+    {"FID08", "F041"},
+    {"FID13", "F012"},
+    {"FID47", "F201"},
 }};
 
 }  // namespace

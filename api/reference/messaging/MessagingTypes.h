@@ -40,7 +40,8 @@ enum TopicKind : int {
 class ClientDelegatorHandler {
 public:
     virtual void onConnectionState(int context, bool open) {}
-    virtual void onData(int context, int kind, const std::string& topic, const TopicUpdate& update) {}
+    virtual void onData(int context, int kind, const std::string& topic,
+                        const TopicUpdate& update) {}
 
 protected:
     ~ClientDelegatorHandler() = default;

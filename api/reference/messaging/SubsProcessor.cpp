@@ -28,7 +28,9 @@ SubsProcessor::SubsProcessor(IContractLookup* contracts, MarketDataStore* prices
       m_delegate(std::make_shared<ClientDelegator>(this, kDelegateContext, logger, contracts,
                                                    std::move(environment))) {}
 
-SubsProcessor::~SubsProcessor() { close(); }
+SubsProcessor::~SubsProcessor() {
+    close();
+}
 
 // The delegate while the processor is initialised and not yet closed; null otherwise.
 std::shared_ptr<ClientDelegator> SubsProcessor::Ready() {

@@ -252,14 +252,15 @@ TEST_F(Delegator, OwnersAddReplaceAndRemove) {
 
     fake->Forget();
     delegate->RemoveMultipleContracts({L"HSI", L"HSIX4"}, L"A");  // one valid code: all of A
-    EXPECT_THAT(Topics(false), ElementsAre(z));  // y is still B's
+    EXPECT_THAT(Topics(false), ElementsAre(z));                   // y is still B's
     EXPECT_TRUE(delegate->ownerTopics("A").empty());
     EXPECT_THAT(delegate->topicOwners(y), ElementsAre("B"));
 
     fake->Forget();
     delegate->RemoveSingleContract(L"HSI", L"B");  // no valid code: nothing happens
     EXPECT_TRUE(fake->Requests().empty());
-    EXPECT_THAT(log.Lines(), ::testing::Contains("plain instance<alice>:[RemoveContracts invalidate topic:[HSI]]"));
+    EXPECT_THAT(log.Lines(), ::testing::Contains(
+                                 "plain instance<alice>:[RemoveContracts invalidate topic:[HSI]]"));
 }
 
 TEST_F(Delegator, ReceivedItemsAreClassifiedTranslatedAndCounted) {
@@ -314,15 +315,13 @@ TEST(RebookWindows, ByKindDayAndTime) {
         bool due;
     };
     const Case cases[] = {
-        {3, 0, 12, 0, true},   {1, 3, 2, 0, true},    {10, 6, 23, 59, true},
-        {6, 1, 6, 59, false},  {6, 1, 7, 0, true},    {6, 1, 23, 59, true},
-        {6, 6, 4, 29, true},   {6, 6, 4, 30, false},  {6, 6, 12, 0, false},
-        {6, 3, 4, 29, true},   {6, 3, 5, 0, false},   {6, 3, 7, 0, true},
-        {5, 1, 8, 59, false},  {5, 1, 9, 0, true},    {5, 1, 11, 59, true},
-        {5, 1, 12, 0, false},  {5, 1, 16, 29, true},  {5, 1, 16, 30, false},
-        {5, 1, 17, 14, false}, {5, 1, 17, 15, true},  {5, 1, 18, 5, true},
-        {5, 1, 2, 0, false},   {9, 4, 2, 0, true},    {9, 4, 14, 0, true},
-        {7, 6, 3, 59, true},   {7, 6, 9, 0, false},
+        {3, 0, 12, 0, true},  {1, 3, 2, 0, true},    {10, 6, 23, 59, true}, {6, 1, 6, 59, false},
+        {6, 1, 7, 0, true},   {6, 1, 23, 59, true},  {6, 6, 4, 29, true},   {6, 6, 4, 30, false},
+        {6, 6, 12, 0, false}, {6, 3, 4, 29, true},   {6, 3, 5, 0, false},   {6, 3, 7, 0, true},
+        {5, 1, 8, 59, false}, {5, 1, 9, 0, true},    {5, 1, 11, 59, true},  {5, 1, 12, 0, false},
+        {5, 1, 16, 29, true}, {5, 1, 16, 30, false}, {5, 1, 17, 14, false}, {5, 1, 17, 15, true},
+        {5, 1, 18, 5, true},  {5, 1, 2, 0, false},   {9, 4, 2, 0, true},    {9, 4, 14, 0, true},
+        {7, 6, 3, 59, true},  {7, 6, 9, 0, false},
     };
     for (const auto& c : cases) {
         const RebookRule* rule = RebookRuleFor(c.kind);
@@ -331,7 +330,8 @@ TEST(RebookWindows, ByKindDayAndTime) {
         t.tm_wday = c.wday;
         t.tm_hour = c.hour;
         t.tm_min = c.minute;
-        EXPECT_EQ(rule->inWindow(t), c.due) << c.kind << " " << c.wday << " " << c.hour << ":" << c.minute;
+        EXPECT_EQ(rule->inWindow(t), c.due)
+            << c.kind << " " << c.wday << " " << c.hour << ":" << c.minute;
     }
     EXPECT_EQ(RebookRuleFor(8), nullptr);
     EXPECT_EQ(RebookRuleFor(3)->intervalSeconds, 10);
@@ -354,7 +354,8 @@ TEST_F(Delegator, SilentAccountTopicIsAskedAgainEveryTenSecondsAHundredTimesThen
         asked = static_cast<int>(fake->Requests().size());
     }
     EXPECT_EQ(asked, 100);
-    for (const auto& r : fake->Requests()) EXPECT_EQ(r, (FakeRequest{account, true, "{\"fids\":[\"P1\"]}"}));
+    for (const auto& r : fake->Requests())
+        EXPECT_EQ(r, (FakeRequest{account, true, "{\"fids\":[\"P1\"]}"}));
     EXPECT_TRUE(delegate->pendingTopics().empty());
     EXPECT_TRUE(delegate->subscribedTopics().empty());
 }

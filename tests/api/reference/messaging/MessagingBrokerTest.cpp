@@ -28,8 +28,8 @@ protected:
         const std::string password = broker.Password(user);
         env.password = [password] { return password; };
         processor = std::make_unique<SubsProcessor>(&contracts, &store, queues, queues, &log, env);
-        ASSERT_EQ(processor->initialize(broker.address, user + "~session", "\\RealTime\\FUTADVNET\\",
-                                        false, 20),
+        ASSERT_EQ(processor->initialize(broker.address, user + "~session",
+                                        "\\RealTime\\FUTADVNET\\", false, 20),
                   0);
         ASSERT_TRUE(queues->Wait([&] { return !queues->states.empty(); }));
     }
@@ -38,7 +38,8 @@ protected:
         std::optional<double> found;
         for (std::size_t i = from; i < queues->prices.size(); ++i) {
             qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
-            if (queues->prices[i]->find(code, std::addressof(detail)) == 0 && detail->getLastPrice().present)
+            if (queues->prices[i]->find(code, std::addressof(detail)) == 0 &&
+                detail->getLastPrice().present)
                 found = detail->getLastPrice().value;
         }
         return found;
@@ -76,10 +77,10 @@ TEST_F(MessagingPath, RetainedPriceOnSubscribeThenLivePricesAndAnOrderReply) {
     // The account subscription is acknowledged before the reply is sent: wait until the
     // broker has the subscription by retrying the publish of a marker reply.
     ASSERT_TRUE(gateway.Publish("\\RealTime\\FUTADVNET\\FACC1", Item("[\"P1\",\"OS|FACC1|1\"]")));
-    const bool got = queues->Wait(
-        [&] { return !queues->assets.empty(); }, std::chrono::seconds(2));
+    const bool got = queues->Wait([&] { return !queues->assets.empty(); }, std::chrono::seconds(2));
     if (!got) {
-        ASSERT_TRUE(gateway.Publish("\\RealTime\\FUTADVNET\\FACC1", Item("[\"P1\",\"OS|FACC1|1\"]")));
+        ASSERT_TRUE(
+            gateway.Publish("\\RealTime\\FUTADVNET\\FACC1", Item("[\"P1\",\"OS|FACC1|1\"]")));
     }
     ASSERT_TRUE(queues->Wait([&] { return !queues->assets.empty(); }));
     std::lock_guard<std::mutex> lock(queues->mutex);

@@ -250,8 +250,7 @@ public:
         Add(std::string("status ") + lastTopic + " " + std::to_string(incr) + " " +
             std::to_string(total));
     }
-    void messagingLine(int form, const char* level, const char* action,
-                       const std::string& instance,
+    void messagingLine(int form, const char* level, const char* action, const std::string& instance,
                        const std::vector<std::pair<std::string, std::string>>& topics) override {
         std::string line = std::string("messaging ") + action;
         for (const auto& [topic, fields] : topics) line += " " + topic;

@@ -51,7 +51,7 @@ TEST(MarketDataStore, RecordTakesTheSettlementPriceThenMergesUpdates) {
     ASSERT_EQ(store.get(L"HSIZ4", price), 0);
     EXPECT_EQ(price->updateCount, 1);  // whatever the sequence
     EXPECT_FALSE(price->lastPrice.has_value());
-    EXPECT_EQ(price->change, 150.0);  // kept
+    EXPECT_EQ(price->change, 150.0);          // kept
     EXPECT_EQ(snapshot->lastPrice, 20150.0);  // a copy never changes
 
     store.update(Update(L"NEW", 5, {{"F011", "10"}}));  // unknown to the reference store
@@ -118,9 +118,10 @@ TEST_F(Processor, OperationsBeforeInitializeAreRefusedAndASecondInitializeToo) {
     EXPECT_EQ(processor->unsubscribeAccount(L"ACC1", true), kErrNotReady);
     Init();
     EXPECT_EQ(fake->config->instance, "alice");
-    EXPECT_THAT(fake->Requests(),
-                ElementsAre(FakeRequest{"\\RealTime\\FFADVNET\\TIME", true, "{\"fids\":[\"T\"]}"},
-                            FakeRequest{"\\RealTime\\FUTADVNET\\TIME", true, "{\"fids\":[\"T\"]}"}));
+    EXPECT_THAT(
+        fake->Requests(),
+        ElementsAre(FakeRequest{"\\RealTime\\FFADVNET\\TIME", true, "{\"fids\":[\"T\"]}"},
+                    FakeRequest{"\\RealTime\\FUTADVNET\\TIME", true, "{\"fids\":[\"T\"]}"}));
     EXPECT_EQ(processor->initialize("a:1", "b", "", false, 250), kErrAlreadyInitialized);
     EXPECT_EQ(processor->close(), 0);
     EXPECT_EQ(processor->close(), 0);
@@ -131,7 +132,8 @@ TEST_F(Processor, OperationsBeforeInitializeAreRefusedAndASecondInitializeToo) {
 TEST_F(Processor, AnIntervalOfZeroOrLessBecomesTheSmallestAndIsLogged) {
     Init(0);
     EXPECT_EQ(processor->interval(), SubsProcessor::kMinimumIntervalMs);
-    EXPECT_THAT(log.Lines(), ::testing::Contains("plain subscription interval 0 ms raised to 1 ms"));
+    EXPECT_THAT(log.Lines(),
+                ::testing::Contains("plain subscription interval 0 ms raised to 1 ms"));
 }
 
 TEST_F(Processor, OneNotificationPerFlushWithTheMergedChanges) {
