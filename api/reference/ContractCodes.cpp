@@ -12,16 +12,46 @@
 namespace dorvane::vexa::api {
 
 const std::array<MonthLetter, 12> kFuturesMonthLetters{{
-    {L'F', 1}, {L'G', 2}, {L'H', 3}, {L'J', 4}, {L'K', 5}, {L'M', 6},
-    {L'N', 7}, {L'Q', 8}, {L'U', 9}, {L'V', 10}, {L'X', 11}, {L'Z', 12},
+    {L'F', 1},
+    {L'G', 2},
+    {L'H', 3},
+    {L'J', 4},
+    {L'K', 5},
+    {L'M', 6},
+    {L'N', 7},
+    {L'Q', 8},
+    {L'U', 9},
+    {L'V', 10},
+    {L'X', 11},
+    {L'Z', 12},
 }};
 const std::array<MonthLetter, 12> kCallMonthLetters{{
-    {L'A', 1}, {L'B', 2}, {L'C', 3}, {L'D', 4}, {L'E', 5}, {L'F', 6},
-    {L'G', 7}, {L'H', 8}, {L'I', 9}, {L'J', 10}, {L'K', 11}, {L'L', 12},
+    {L'A', 1},
+    {L'B', 2},
+    {L'C', 3},
+    {L'D', 4},
+    {L'E', 5},
+    {L'F', 6},
+    {L'G', 7},
+    {L'H', 8},
+    {L'I', 9},
+    {L'J', 10},
+    {L'K', 11},
+    {L'L', 12},
 }};
 const std::array<MonthLetter, 12> kPutMonthLetters{{
-    {L'M', 1}, {L'N', 2}, {L'O', 3}, {L'P', 4}, {L'Q', 5}, {L'R', 6},
-    {L'S', 7}, {L'T', 8}, {L'U', 9}, {L'V', 10}, {L'W', 11}, {L'X', 12},
+    {L'M', 1},
+    {L'N', 2},
+    {L'O', 3},
+    {L'P', 4},
+    {L'Q', 5},
+    {L'R', 6},
+    {L'S', 7},
+    {L'T', 8},
+    {L'U', 9},
+    {L'V', 10},
+    {L'W', 11},
+    {L'X', 12},
 }};
 
 const std::array<LmeThreeMonthCode, 6> kLmeThreeMonthCodes{{
@@ -49,7 +79,9 @@ wchar_t LetterOf(const std::array<MonthLetter, 12>& table, std::int32_t month) {
     return 0;
 }
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
 
 // The year whose last digits are `digits` (mod `period`) nearest the window that starts
 // `before` years before the current year.
@@ -118,9 +150,13 @@ std::int32_t currentLocalYear() {
     return local.tm_year + 1900;
 }
 
-std::int32_t yearOfDigit(std::int32_t digit) { return YearInWindow(digit, 10, 4); }
+std::int32_t yearOfDigit(std::int32_t digit) {
+    return YearInWindow(digit, 10, 4);
+}
 
-std::int32_t yearOfTwoDigits(std::int32_t digits) { return YearInWindow(digits, 100, 49); }
+std::int32_t yearOfTwoDigits(std::int32_t digits) {
+    return YearInWindow(digits, 100, 49);
+}
 
 std::int32_t monthOfLetter(wchar_t letter, bool futures) {
     if (futures) return MonthIn(kFuturesMonthLetters, letter);

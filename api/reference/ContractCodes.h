@@ -83,8 +83,9 @@ bool isLocalIndexProduct(std::wstring_view commodity);
 
 // List orders. contractOrder: by commodity, then strike (a strike that is not a number counts
 // as 0 and sorts with the futures), then year, then month with all calls of a year before its
-// puts, then the weekly number of equal option series. Both are strict weak orderings for every input. The records
-// are read without their locks: callers hold the store's lock, under which alone they change.
+// puts, then the weekly number of equal option series. Both are strict weak orderings for every
+// input. The records are read without their locks: callers hold the store's lock, under which alone
+// they change.
 bool contractOrder(const entity::ContractInfo& a, const entity::ContractInfo& b);
 bool exchangeOrder(const entity::ExchangeInfo& a, const entity::ExchangeInfo& b);
 

@@ -34,7 +34,9 @@ bool PassesMask(char type, std::uint32_t mask) {
     }
 }
 
-bool IsOption(const ContractInfo& c) { return c.type == 'C' || c.type == 'P'; }
+bool IsOption(const ContractInfo& c) {
+    return c.type == 'C' || c.type == 'P';
+}
 
 template <typename T>
 qmx::ZqSharedPtrT<ObjectList<T>> NewList() {
@@ -45,8 +47,7 @@ qmx::ZqSharedPtrT<ObjectList<T>> NewList() {
 
 // ---- look-ups by code ----
 
-int ReferenceStore::findContract(std::wstring_view code,
-                                 std::shared_ptr<ContractInfo>* out) const {
+int ReferenceStore::findContract(std::wstring_view code, std::shared_ptr<ContractInfo>* out) const {
     if (out == nullptr) return kErrNotReady;
     Lock lock(m_mutex);
     const std::wstring key(code);
@@ -141,9 +142,8 @@ int ReferenceStore::queryLocalContracts(std::int32_t year, std::int32_t month, c
             continue;
         }
         if (c->commodityCode != commodity) continue;
-        if (weekly.empty() ||
-            (code.size() > 6 && code[code.size() - 3] == L'W' &&
-             std::wstring_view(code).substr(code.size() - 3) == weekly)) {
+        if (weekly.empty() || (code.size() > 6 && code[code.size() - 3] == L'W' &&
+                               std::wstring_view(code).substr(code.size() - 3) == weekly)) {
             taken.push_back(c);
         }
     }
@@ -306,9 +306,8 @@ int ReferenceStore::getExchanges(bool local, bool wantFutures, bool wantOptions,
             taken.push_back(entry.second);
         }
     }
-    std::sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) {
-        return exchangeOrder(*a, *b);
-    });
+    std::sort(taken.begin(), taken.end(),
+              [](const auto& a, const auto& b) { return exchangeOrder(*a, *b); });
     auto list = NewList<IExchange>();
     for (const auto& e : taken) list->append(frontend::ExchangeImpl::Create(e));
     *out = std::move(list);

@@ -16,7 +16,7 @@ using entity::ContractInfo;
 using entity::ExchangeInfo;
 
 std::wstring ReferenceStore::JoinKey(std::wstring_view first, wchar_t separator,
-                                    std::wstring_view second) {
+                                     std::wstring_view second) {
     std::wstring key(first);
     key += separator;
     key += second;
@@ -37,12 +37,13 @@ std::wstring DateListKey(std::wstring_view exchange, std::wstring_view commodity
 // Failed account mappings since the library was loaded, shown in the mapping line.
 std::atomic<std::int32_t> g_failedMappings{0};
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
 
 }  // namespace
 
-ReferenceStore::ReferenceStore()
-    : m_defaultOrderType(std::make_shared<entity::OrderTypeInfo>()) {
+ReferenceStore::ReferenceStore() : m_defaultOrderType(std::make_shared<entity::OrderTypeInfo>()) {
     m_defaultOrderType->id = kDefaultOrderType.id;
     m_defaultOrderType->name = kDefaultOrderType.name;
     m_defaultOrderType->nameSimplified = kDefaultOrderType.nameSimplified;
@@ -77,9 +78,11 @@ std::shared_ptr<ExchangeInfo> ReferenceStore::getOrCreateExchange(std::wstring_v
     return record;
 }
 
-std::shared_ptr<CommodityInfo> ReferenceStore::getOrCreateCommodity(
-    std::wstring_view commodityCode, std::wstring_view exchangeCode, bool local, bool visible,
-    bool hasFutures, bool hasOptions) {
+std::shared_ptr<CommodityInfo> ReferenceStore::getOrCreateCommodity(std::wstring_view commodityCode,
+                                                                    std::wstring_view exchangeCode,
+                                                                    bool local, bool visible,
+                                                                    bool hasFutures,
+                                                                    bool hasOptions) {
     const std::wstring key = CommodityKey(exchangeCode, commodityCode);
     if (auto found = Find(m_commodities, key)) return found;
     auto record = std::make_shared<CommodityInfo>();
@@ -88,7 +91,8 @@ std::shared_ptr<CommodityInfo> ReferenceStore::getOrCreateCommodity(
     record->exchangeCode = record->exchange->code;
     record->local = local;
     if (local) {
-        record->tradingDates = Find(m_tradingDateLists, DateListKey(kLocalExchange, kLocalExchange));
+        record->tradingDates =
+            Find(m_tradingDateLists, DateListKey(kLocalExchange, kLocalExchange));
         if (const ProductNames* names = FindLocalProductNames(commodityCode)) {
             record->name = names->name;
             record->nameSimplified = names->nameSimplified;
@@ -127,8 +131,7 @@ std::shared_ptr<ContractInfo> ReferenceStore::getOrCreateContract(
 
 std::shared_ptr<AccountInfo> ReferenceStore::getOrCreateAccount(AccountTable& table,
                                                                 std::vector<std::wstring>& order,
-                                                                bool local,
-                                                                std::wstring_view key) {
+                                                                bool local, std::wstring_view key) {
     if (auto found = Find(table, key)) return found;
     auto record = std::make_shared<AccountInfo>();
     (local ? record->localCode : record->foreignCode) = key;
@@ -545,8 +548,8 @@ void ReferenceStore::onDefaultContract(const entity::GetDefaultContractsResponse
     if (code == L"HSI_INDEX" || code == L"HHI_INDEX" || code == L"HTI_INDEX") return;
     ParsedContractCode parsed;
     if (!parseLocalContractCode(code, parsed)) return;
-    getOrCreateContract(m_localContracts, code, parsed.commodity, kLocalExchange, true, false,
-                        true, false);
+    getOrCreateContract(m_localContracts, code, parsed.commodity, kLocalExchange, true, false, true,
+                        false);
 }
 
 // ---- setters ----

@@ -138,8 +138,8 @@ public:
                         qmx::ZqSharedPtrT<IUnicodeStringList>* series) const;
     int getOptionYears(std::wstring_view exchange, std::wstring_view commodity,
                        qmx::ZqSharedPtrT<IUnsignedIntList>* out) const;
-    int getOptionMonths(std::wstring_view exchange, std::wstring_view commodity,
-                        std::int32_t year, qmx::ZqSharedPtrT<IUnsignedIntList>* out) const;
+    int getOptionMonths(std::wstring_view exchange, std::wstring_view commodity, std::int32_t year,
+                        qmx::ZqSharedPtrT<IUnsignedIntList>* out) const;
     int queryOptionContracts(std::wstring_view exchange, std::wstring_view commodity,
                              std::int32_t year, std::int32_t month,
                              qmx::ZqSharedPtrT<ContractList>* out);
@@ -172,12 +172,9 @@ private:
                                                                 std::wstring_view exchangeCode,
                                                                 bool local, bool visible,
                                                                 bool hasFutures, bool hasOptions);
-    std::shared_ptr<entity::ContractInfo> getOrCreateContract(Table<entity::ContractInfo>& table,
-                                                              std::wstring_view code,
-                                                              std::wstring_view commodityCode,
-                                                              std::wstring_view exchangeCode,
-                                                              bool local, bool visible,
-                                                              bool hasFutures, bool hasOptions);
+    std::shared_ptr<entity::ContractInfo> getOrCreateContract(
+        Table<entity::ContractInfo>& table, std::wstring_view code, std::wstring_view commodityCode,
+        std::wstring_view exchangeCode, bool local, bool visible, bool hasFutures, bool hasOptions);
     std::shared_ptr<entity::AccountInfo> getOrCreateAccount(AccountTable& table,
                                                             std::vector<std::wstring>& order,
                                                             bool local, std::wstring_view key);

@@ -144,6 +144,18 @@ bool IniFile::Remove(std::string_view section, std::string_view key) {
     return false;
 }
 
+bool IniFile::RemoveSection(std::string_view section) {
+    const std::string_view name = Trim(section);
+    bool removed = false;
+    for (std::size_t i = m_sections.size(); i-- > 1;) {
+        if (SameName(m_sections[i].name, name)) {
+            m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+        }
+    }
+    return removed;
+}
+
 std::vector<std::string> IniFile::Sections() const {
     std::vector<std::string> names;
     for (std::size_t i = 1; i < m_sections.size(); ++i) names.push_back(m_sections[i].name);

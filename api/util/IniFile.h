@@ -23,12 +23,15 @@ public:
     // (one is replaced by a blank).
     void SetString(std::string_view section, std::string_view key, std::string_view value);
     bool Remove(std::string_view section, std::string_view key);
+    // Removes the section with every key it holds (every head of that name); false when absent.
+    bool RemoveSection(std::string_view section);
 
     std::vector<std::string> Sections() const;
     std::vector<std::string> Keys(std::string_view section) const;
 
     std::string Text() const;
-    // Mode 0600; creates the file's folder (0700) when missing.
+    // Mode 0600; creates the file's folder (0700) when missing. The temporary file is
+    // "<path>.XXXXXX"; one left behind by an interrupted save is never read.
     bool Save(const std::string& path) const;
 
 private:

@@ -16,22 +16,15 @@ TEST(FieldPairs, TranslationIsOneLookUpInTheSelectedTable) {
         const char* local;
     } cases[] = {
         {api::kFieldPairsF, "F033", "F019"},  // pair 14, not translated again to F034
-        {api::kFieldPairsF, "F013", "F012"},
-        {api::kFieldPairsF, "F001", "F000"},
-        {api::kFieldPairsF, "F100", "F016"},
-        {api::kFieldPairsF, "F015", "F028"},
+        {api::kFieldPairsF, "F013", "F012"},     {api::kFieldPairsF, "F001", "F000"},
+        {api::kFieldPairsF, "F100", "F016"},     {api::kFieldPairsF, "F015", "F028"},
         {api::kFieldPairsF, "F999", "F999"},  // missing: passes unchanged
         {api::kFieldPairsF, "f033", "f033"},  // exact comparison
-        {api::kFieldPairsIndex, "F015", "F003"},
-        {api::kFieldPairsIndex, "F414", "F027"},
-        {api::kFieldPairsIndex, "F006", "F201"},
-        {api::kFieldPairsIndex, "F033", "F033"},
-        {api::kFieldPairsP, "P1", "F000"},
-        {api::kFieldPairsP, "P2", "F002"},
-        {api::kFieldPairsP, "P16", "F016"},
-        {api::kFieldPairsP, "F001", "F001"},
-        {api::kFieldPairsFID, "FID05", "F018"},
-        {api::kFieldPairsFID, "FID47", "F201"},
+        {api::kFieldPairsIndex, "F015", "F003"}, {api::kFieldPairsIndex, "F414", "F027"},
+        {api::kFieldPairsIndex, "F006", "F201"}, {api::kFieldPairsIndex, "F033", "F033"},
+        {api::kFieldPairsP, "P1", "F000"},       {api::kFieldPairsP, "P2", "F002"},
+        {api::kFieldPairsP, "P16", "F016"},      {api::kFieldPairsP, "F001", "F001"},
+        {api::kFieldPairsFID, "FID05", "F018"},  {api::kFieldPairsFID, "FID47", "F201"},
         {api::kFieldPairsFID, "FID5", "FID5"},
     };
     for (const auto& c : cases) {

@@ -64,13 +64,13 @@ TEST(LocalCodes, ParseUnderAFixedClock) {
         {L"HHI9000X6", true, L"HHI", 'P', 12, 2026, 0, 0, L"9000", false},
         {L"HSIF5W", false},
         {L"HSIF", false},
-        {L"HSIA5", false},          // A is no futures month
-        {L"HSIFX", false},          // year is no digit
-        {L"HSI25000Z5", false},     // Z is in neither option table
-        {L"HSIF5/GX", false},       // second year is no digit
-        {L"HSIF5/Y5", false},       // second month letter unknown
-        {L"HSIL6", false},          // L is no futures month
-        {L"HSIL6W12", false},       // weekly form without a strike
+        {L"HSIA5", false},       // A is no futures month
+        {L"HSIFX", false},       // year is no digit
+        {L"HSI25000Z5", false},  // Z is in neither option table
+        {L"HSIF5/GX", false},    // second year is no digit
+        {L"HSIF5/Y5", false},    // second month letter unknown
+        {L"HSIL6", false},       // L is no futures month
+        {L"HSIL6W12", false},    // weekly form without a strike
         {L"HSIA6", false},
         {L"", false},
     };
@@ -193,9 +193,9 @@ TEST(ContractCodes, RoundTripsOfEveryGrammar) {
 
             const int next = month % 12 + 1;
             ParsedContractCode s;
-            ASSERT_TRUE(api::parseLocalContractCode(L"HHI" + futures.substr(month - 1, 1) + y +
-                                                        L"/" + futures.substr(next - 1, 1) + y,
-                                                    s));
+            ASSERT_TRUE(api::parseLocalContractCode(
+                L"HHI" + futures.substr(month - 1, 1) + y + L"/" + futures.substr(next - 1, 1) + y,
+                s));
             EXPECT_EQ(s.month, month);
             EXPECT_EQ(s.secondMonth, next);
             EXPECT_EQ(s.secondYear, fullYear);
@@ -269,8 +269,8 @@ TEST(ContractCodes, YearsAcrossDecadeAndCenturyChanges) {
         const bool ok = c.local ? api::parseLocalContractCode(c.code, parsed)
                                 : api::parseForeignContractCode(c.code, parsed);
         ASSERT_TRUE(ok);
-        EXPECT_EQ(parsed.year, c.year) << "in " << c.today << " code "
-                                       << std::string(c.code, c.code + std::wcslen(c.code));
+        EXPECT_EQ(parsed.year, c.year)
+            << "in " << c.today << " code " << std::string(c.code, c.code + std::wcslen(c.code));
     }
 }
 
@@ -285,9 +285,8 @@ TEST(ContractCodes, LocalIndexProducts) {
 
 // ---- list orders ----
 
-std::shared_ptr<entity::ContractInfo> Contract(std::wstring code, std::wstring commodity,
-                                               char type, int year, int month,
-                                               std::wstring strike = L"") {
+std::shared_ptr<entity::ContractInfo> Contract(std::wstring code, std::wstring commodity, char type,
+                                               int year, int month, std::wstring strike = L"") {
     auto c = std::make_shared<entity::ContractInfo>();
     c->code = std::move(code);
     c->commodityCode = std::move(commodity);
@@ -343,7 +342,8 @@ TEST(ContractOrder, ShuffledChainSortsIntoTheOrderOfTheRules) {
         Contract(L"HSI25000X6", L"HSI", 'P', 2026, 12, L"25000"),
         Contract(L"HSI25000A7", L"HSI", 'C', 2027, 1, L"25000"),
         Contract(L"HSI25000L7", L"HSI", 'C', 2027, 12, L"25000"),
-        Contract(L"HSI25000O7", L"HSI", 'P', 2027, 3, L"25000"),  // put of March after December's call
+        Contract(L"HSI25000O7", L"HSI", 'P', 2027, 3,
+                 L"25000"),  // put of March after December's call
         Contract(L"HSI25600L6", L"HSI", 'C', 2026, 12, L"25600"),
         Contract(L"HSI25600L6W50", L"HSI", 'C', 2026, 12, L"25600"),
         Contract(L"HSI25600L6W51", L"HSI", 'C', 2026, 12, L"25600"),
@@ -408,6 +408,40 @@ TEST(ExchangeOrder, ByCode) {
     EXPECT_TRUE(api::exchangeOrder(cme, lme));
     EXPECT_FALSE(api::exchangeOrder(lme, cme));
     EXPECT_FALSE(api::exchangeOrder(cme, cme));
+}
+
+}  // namespace
+
+namespace {
+
+// Codes come from the gateway: every short text over the letters the forms look at parses or
+// is refused without reading outside the code (the sanitizers watch the reads).
+TEST(ContractCodes, EveryShortCodeIsParsedOrRefused) {
+    ScopedYear year(2026);
+    const std::wstring alphabet = L"HF5/W1LM";
+    std::wstring code;
+    std::size_t accepted = 0;
+    const auto visit = [&](auto&& self, std::size_t length) -> void {
+        ParsedContractCode local;
+        ParsedContractCode foreign;
+        if (api::parseLocalContractCode(code, local)) {
+            ++accepted;
+            EXPECT_GE(local.month, 1);
+            EXPECT_LE(local.month, 12);
+        }
+        if (api::parseForeignContractCode(code, foreign)) {
+            ++accepted;
+            EXPECT_FALSE(foreign.commodity.empty());
+        }
+        if (length == 6) return;
+        for (wchar_t c : alphabet) {
+            code.push_back(c);
+            self(self, length + 1);
+            code.pop_back();
+        }
+    };
+    visit(visit, 0);
+    EXPECT_GT(accepted, 0u);
 }
 
 }  // namespace

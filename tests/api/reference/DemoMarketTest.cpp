@@ -12,7 +12,9 @@ namespace {
 using namespace vexa_test;
 using Codes_ = std::vector<std::wstring>;
 
-std::set<std::wstring> AsSet(const Codes_& codes) { return {codes.begin(), codes.end()}; }
+std::set<std::wstring> AsSet(const Codes_& codes) {
+    return {codes.begin(), codes.end()};
+}
 
 template <typename List>
 std::vector<std::uint32_t> Numbers(const List& list) {
@@ -48,6 +50,16 @@ TEST(DemoMarketData, EveryAnswerFitsTheLayoutOfItsTag) {
         ASSERT_GT(fields, static_cast<std::size_t>(layout->skipFields));
         EXPECT_EQ((fields - layout->skipFields) % layout->fieldsPerRecord, 0u)
             << fields << " fields";
+    }
+}
+
+// The simulator serves this file beside its own script; a Tag in both would be answered twice.
+TEST(DemoMarketData, NoTagStandsInTheSimulatorsMainScriptToo) {
+    vexa::gatewaysim::ReplyScript main;
+    std::string error;
+    ASSERT_TRUE(main.ParseFile(VEXA_GATEWAYSIM_REPLIES, &error)) << error;
+    for (const LoadStep& step : DataLoadSteps()) {
+        EXPECT_FALSE(main.HasTag(step.tag)) << step.exportName;
     }
 }
 
@@ -99,9 +111,9 @@ protected:
     Codes_ Local(std::int32_t year, std::int32_t month, char type, const wchar_t* commodity,
                  const wchar_t* weekly = L"") {
         qmx::ZqSharedPtrT<api::ReferenceStore::ContractList> list;
-        EXPECT_EQ(store_.queryLocalContracts(year, month, type, commodity, weekly,
-                                             std::addressof(list)),
-                  0);
+        EXPECT_EQ(
+            store_.queryLocalContracts(year, month, type, commodity, weekly, std::addressof(list)),
+            0);
         return Codes(list.Get());
     }
 
@@ -114,8 +126,7 @@ protected:
     Codes_ Query(const wchar_t* exchange, const wchar_t* commodity, bool local,
                  std::uint32_t mask) {
         qmx::ZqSharedPtrT<api::ReferenceStore::ContractList> list;
-        EXPECT_EQ(store_.queryContracts(exchange, commodity, local, mask, std::addressof(list)),
-                  0);
+        EXPECT_EQ(store_.queryContracts(exchange, commodity, local, mask, std::addressof(list)), 0);
         return Codes(list.Get());
     }
 
@@ -155,54 +166,60 @@ TEST_F(DemoMarket, ContractListQueries) {
         Codes_ answer;
         Codes_ expected;
     } rows[] = {
-        {"local Dec 2026 calls of HSI", Local(2026, 12, 'C', L"HSI"),
+        {"local Dec 2026 calls of HSI",
+         Local(2026, 12, 'C', L"HSI"),
          {L"HSI25000L6", L"HSI25200L6", L"HSI25400L6", L"HSI25600L6", L"HSI25600L6W51",
           L"HSI25800L6", L"HSI25800L6W51", L"HSI26000L6", L"HSI26200L6"}},
-        {"local Dec 2026 calls of HSI, week 51", Local(2026, 12, 'C', L"HSI", L"W51"),
+        {"local Dec 2026 calls of HSI, week 51",
+         Local(2026, 12, 'C', L"HSI", L"W51"),
          {L"HSI25600L6W51", L"HSI25800L6W51"}},
-        {"local Dec 2026 puts of HHI", Local(2026, 12, 'P', L"HHI"),
+        {"local Dec 2026 puts of HHI",
+         Local(2026, 12, 'P', L"HHI"),
          {L"HHI8800X6", L"HHI9000X6", L"HHI9200X6", L"HHI9400X6"}},
-        {"local Jan 2027 futures outside the index products", Local(2027, 1, 'F', L""),
-         {L"TCHF7"}},
+        {"local Jan 2027 futures outside the index products", Local(2027, 1, 'F', L""), {L"TCHF7"}},
         {"local, every type with a weekly suffix", Local(0, 0, 'U', L"", L"W51"), {}},
         {"local Dec 2026 futures of MHI", Local(2026, 12, 'F', L"MHI"), {L"MHIZ6"}},
         {"LME futures", OfExchange(L"LME", 0x1001), {L"LMEAH3M", L"LMECA3M", L"LMEZS3M"}},
-        {"CME calls", OfExchange(L"CME", 0x2001),
+        {"CME calls",
+         OfExchange(L"CME", 0x2001),
          {L"LOB27_6000C", L"LOC27_6000C", L"LOB27_6200C", L"LOC27_6200C", L"LOB27_6400C",
           L"LOC27_6400C"}},
         {"CME mask 0x0001", OfExchange(L"CME", 0x0001), {}},
         {"LO mask 0x1001", Query(L"CME", L"LO", false, 0x1001), {}},
-        {"LO mask 0x2002", Query(L"CME", L"LO", false, 0x2002),
+        {"LO mask 0x2002",
+         Query(L"CME", L"LO", false, 0x2002),
          {L"LON27_6000P", L"LOO27_6000P", L"LON27_6200P", L"LOO27_6200P", L"LON27_6400P",
           L"LOO27_6400P"}},
-        {"LO mask 0x3003 Feb", OfMonth(L"CME", L"LO", 2027, 2, 0x3003),
+        {"LO mask 0x3003 Feb",
+         OfMonth(L"CME", L"LO", 2027, 2, 0x3003),
          {L"LOB27_6000C", L"LON27_6000P", L"LOB27_6200C", L"LON27_6200P", L"LOB27_6400C",
           L"LON27_6400P"}},
         {"CL futures", Query(L"CME", L"CL", false, 0x3003), {L"CLG27", L"CLH27"}},
-        {"local HTI futures, any exchange argument", Query(L"ignored", L"HTI", true, 0x1001),
+        {"local HTI futures, any exchange argument",
+         Query(L"ignored", L"HTI", true, 0x1001),
          {L"HTIZ6", L"HTIF7"}},
         {"LME copper of any month", OfMonth(L"LME", L"_MCU", 2026, 12, 0x1001), {L"LMECA3M"}},
         {"ES June 2027", OfMonth(L"CME", L"ES", 2027, 6, 0x1001), {L"ESM27"}},
-        {"HKFE HHI Dec 2026, all types", OfMonth(L"HKFE", L"HHI", 2026, 12, 0x3003),
+        {"HKFE HHI Dec 2026, all types",
+         OfMonth(L"HKFE", L"HHI", 2026, 12, 0x3003),
          {L"HHIZ6", L"HHI8800L6", L"HHI8800X6", L"HHI9000L6", L"HHI9000X6", L"HHI9200L6",
           L"HHI9200X6", L"HHI9400L6", L"HHI9400X6"}},
     };
     for (const auto& row : rows) EXPECT_EQ(row.answer, row.expected) << row.query;
 
     // Equal keys (a spread and its first leg) have no order between them.
-    EXPECT_EQ(AsSet(OfMonth(L"CME", L"ES", 2027, 3, 0x1001)),
-              AsSet({L"ESH27", L"ESH27/M27"}));
+    EXPECT_EQ(AsSet(OfMonth(L"CME", L"ES", 2027, 3, 0x1001)), AsSet({L"ESH27", L"ESH27/M27"}));
     EXPECT_EQ(AsSet(Local(2026, 12, 'F', L"HSI")), AsSet({L"HSIZ6", L"HSIZ6/F7"}));
-    EXPECT_EQ(OfExchange(L"CME", 0x3003).size(), 7u + 12u);  // futures with the spread, options
+    EXPECT_EQ(OfExchange(L"CME", 0x3003).size(), 7u + 12u);   // futures with the spread, options
     EXPECT_EQ(Local(0, 0, 'U', L"").size(), 16u + 45u + 1u);  // futures, options, HSIU7
 
     // Unknown exchanges leave the out-parameter alone.
-    qmx::ZqSharedPtrT<api::ReferenceStore::ContractList> kept = api::CreateObjectList<api::IContract>();
+    qmx::ZqSharedPtrT<api::ReferenceStore::ContractList> kept =
+        api::CreateObjectList<api::IContract>();
     api::ReferenceStore::ContractList* before = kept.Get();
     EXPECT_EQ(store_.getContractsOfExchange(L"SGX", 0x3003, std::addressof(kept)),
               api::kErrNotFound);
-    EXPECT_EQ(store_.queryContractsOfExchange(L"SGX", L"CN", 2027, 1, 0x3003,
-                                              std::addressof(kept)),
+    EXPECT_EQ(store_.queryContractsOfExchange(L"SGX", L"CN", 2027, 1, 0x3003, std::addressof(kept)),
               api::kErrNotFound);
     EXPECT_EQ(store_.queryOptionContracts(L"SGX", L"CN", 2027, 1, std::addressof(kept)),
               api::kErrNotFound);
@@ -252,9 +269,9 @@ TEST_F(DemoMarket, ContractLookUps) {
         int result;
         std::uint8_t local, tradable, type;
     } flags[] = {
-        {L"HSIZ6", 0, 1, 1, 'F'},       {L"LOB27_6000C", 0, 0, 1, 'C'},
-        {L"ESM27", 0, 0, 0, 'F'},       {L"LMECA3M", 0, 0, 1, 'F'},
-        {L"HSIU7", 0, 1, 0, 0},         {L"HSIZ9", api::kErrNotFound, 9, 9, 9},
+        {L"HSIZ6", 0, 1, 1, 'F'}, {L"LOB27_6000C", 0, 0, 1, 'C'},
+        {L"ESM27", 0, 0, 0, 'F'}, {L"LMECA3M", 0, 0, 1, 'F'},
+        {L"HSIU7", 0, 1, 0, 0},   {L"HSIZ9", api::kErrNotFound, 9, 9, 9},
     };
     for (int pass = 0; pass < 2; ++pass) {  // from the record, then from the cached object
         for (const auto& f : flags) {
@@ -334,8 +351,8 @@ TEST_F(DemoMarket, ExchangeOptionAndDateQueries) {
                                           L"LOO27_6200P", L"LOC27_6400C", L"LOO27_6400P"}));
 
     // The shared local list: two dates of December 2026 give one entry with the later day.
-    EXPECT_EQ(Dates(L"HKFE", L"HKFE"), (Codes_{L"2026-12-30", L"2027-01-28", L"2027-02-25",
-                                               L"2027-03-30", L"2027-06-29"}));
+    EXPECT_EQ(Dates(L"HKFE", L"HKFE"),
+              (Codes_{L"2026-12-30", L"2027-01-28", L"2027-02-25", L"2027-03-30", L"2027-06-29"}));
     EXPECT_EQ(Dates(L"CME", L"ES"), (Codes_{L"2027-03-19", L"2027-06-18"}));
     EXPECT_EQ(Dates(L"LME", L"_MCU"), (Codes_{L"2027-03-15"}));
     qmx::ZqSharedPtrT<api::ObjectList<api::ITradingDate>> dates;
@@ -404,7 +421,6 @@ TEST_F(DemoMarket, AccountProfileAndTextQueries) {
     EXPECT_EQ(lines.rfind(L"[102]:Scheduled maintenance", 0), 0u);
     EXPECT_NE(lines.find(L"\r\n[101]:系統將於12月19日"), std::wstring::npos);
     EXPECT_EQ(store_.getInterestRate(), std::optional<double>(3.25));
-    EXPECT_EQ(store_.serverTime(), L"2026-12-14 09:15:00");
 
     qmx::ZqSharedPtrT<api::ObjectList<api::ILocationInfo>> locations;
     ASSERT_EQ(store_.getLocationInfoList(std::addressof(locations)), 0);

@@ -200,8 +200,9 @@ TEST_F(StoreTest, AccountMappingFindsOnlyForeignAccountsLoadedFirst) {
         const wchar_t* local;
         const wchar_t* foreign;
     } mappings[] = {
-        {L"123", L"F000123"}, {L"A12345", L"F012345"}, {L"A12345X", L"F012345"},
-        {L"AB123", L"FAB123"}, {L"AB1234", L"F0B1234"}, {L"ABCDEF", L"FABCDEF"}, {L"1234567", L"F1234567"},
+        {L"123", L"F000123"},      {L"A12345", L"F012345"}, {L"A12345X", L"F012345"},
+        {L"AB123", L"FAB123"},     {L"AB1234", L"F0B1234"}, {L"ABCDEF", L"FABCDEF"},
+        {L"1234567", L"F1234567"},
     };
     for (const auto& m : mappings) {
         EXPECT_EQ(store_.mapLocalToForeignAccount(m.local).first, m.foreign);
@@ -325,8 +326,8 @@ TEST_F(StoreTest, ObjectsSeeLaterUpdatesOfTheirRecords) {
     });
     for (int i = 0; i < 500; ++i) {
         store_.onLocalContract(LocalRow(L"HSIZ6", 30000 + i, 0));
-        store_.onLocalAccount({L"A12345", i % 2 ? L"CHAN TAI MAN (JOINT)" : L"CHAN TAI MAN",
-                               L"AE01", L"A", true});
+        store_.onLocalAccount(
+            {L"A12345", i % 2 ? L"CHAN TAI MAN (JOINT)" : L"CHAN TAI MAN", L"AE01", L"A", true});
     }
     stop = true;
     reader.join();

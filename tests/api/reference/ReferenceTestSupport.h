@@ -50,7 +50,8 @@ inline const std::vector<LoadStep>& DataLoadSteps() {
         {"FFGetSpread", 226, [](auto t, S& s) { Feed(226, t, s, &S::onSpread); }},
         {"initFFStrikePriceDecimal_WithEx", 391,
          [](auto t, S& s) { Feed(391, t, s, &S::onStrikeDecimalsEx); }},
-        {"FFGetValPerPoint_WithEx", 265, [](auto t, S& s) { Feed(265, t, s, &S::onValuePerPoint); }},
+        {"FFGetValPerPoint_WithEx", 265,
+         [](auto t, S& s) { Feed(265, t, s, &S::onValuePerPoint); }},
         {"FFGetContractInfo_WithEx", 390,
          [](auto t, S& s) { Feed(390, t, s, &S::onForeignContractInfoEx); }},
         {"FFGetTradableContract", 224,
@@ -78,7 +79,6 @@ inline const std::vector<LoadStep>& DataLoadSteps() {
         {"GetOpenInterest", 188, [](auto t, S& s) { Feed(188, t, s, &S::onOpenInterest); }},
         {"GetIndexPreviousClosing", 202,
          [](auto t, S& s) { Feed(202, t, s, &S::onIndexPreviousClosing); }},
-        {"GetServerTime", 247, [](auto t, S& s) { s.setServerTime(t); }},
     };
     return steps;
 }

@@ -1,0 +1,285 @@
+#include "gui/settings/OrderRuleStore.h"
+
+#include <algorithm>
+
+#include "gui/common/Folders.h"
+#include "gui/common/ValueFormat.h"
+#include "gui/settings/ProfileFile.h"
+#include "gui/settings/SettingsText.h"
+
+namespace dorvane::vexa::frontend {
+namespace {
+
+constexpr const wchar_t* kOCOSection = L"OCO";
+constexpr const wchar_t* kAutoOCOSection = L"AutoOCO";
+constexpr const wchar_t* kHotKeyBidSection = L"HotKey_Bid";
+constexpr const wchar_t* kHotKeyAskSection = L"HotKey_Ask";
+
+// How a numbered rule key is kept: a text, an int, a double, a price source (0-2, else 255;
+// written -1) or a condition (0-1, else 255; written -1).
+enum class FieldKind { Text, Int, Double, PriceSource, Condition };
+
+template <typename Entry>
+struct RuleField {
+    const wchar_t* key;
+    FieldKind kind;
+    std::wstring Entry::*text = nullptr;
+    int Entry::*number = nullptr;
+    double Entry::*real = nullptr;
+};
+
+template <typename Entry>
+constexpr RuleField<Entry> TextField(const wchar_t* key, std::wstring Entry::*m) {
+    return {key, FieldKind::Text, m};
+}
+template <typename Entry>
+constexpr RuleField<Entry> IntField(const wchar_t* key, int Entry::*m,
+                                    FieldKind kind = FieldKind::Int) {
+    return {key, kind, nullptr, m};
+}
+template <typename Entry>
+constexpr RuleField<Entry> DoubleField(const wchar_t* key, double Entry::*m) {
+    return {key, FieldKind::Double, nullptr, nullptr, m};
+}
+
+using Oco = OCOContractEntry;
+using Auto = OCOAutoContractEntry;
+
+// Keys in the order they are written and read.
+constexpr RuleField<Oco> kOCOFields[] = {
+    TextField(L"ORDER_RefNo", &Oco::RefNo),
+    TextField(L"ORDER_Contract", &Oco::Contract),
+    DoubleField(L"ORDER_Price", &Oco::Price),
+    IntField(L"ORDER_Quantity", &Oco::Quantity),
+    IntField(L"ORDER_FilledQuantity", &Oco::FilledQuantity),
+    DoubleField(L"ORDER_Stop_Price_Diff", &Oco::StopPriceDiff),
+    DoubleField(L"ORDER_Stop_Limit_Price_Diff", &Oco::StopLimitPriceDiff),
+    DoubleField(L"ORDER_Stop_Loss_Price_Diff", &Oco::StopLossPriceDiff),
+    DoubleField(L"ORDER_Stop_Loss_Limit_Price_Diff", &Oco::StopLossLimitPriceDiff),
+    IntField(L"ORDER_Status", &Oco::Status),
+    IntField(L"ORDER_Side", &Oco::Side),
+    TextField(L"ORDER_Account", &Oco::Account),
+    IntField(L"ORDER_AHFT", &Oco::AHFT),
+};
+
+constexpr RuleField<Auto> kAutoOCOFields[] = {
+    TextField(L"ORDER_Contract", &Auto::Contract),
+    TextField(L"ORDER_Account", &Auto::Account),
+    IntField(L"ORDER_CompareObjectForMarket", &Auto::CompareObjectForMarket,
+             FieldKind::PriceSource),
+    IntField(L"ORDER_CompareObjectForOCO", &Auto::CompareObjectForOCO, FieldKind::PriceSource),
+    IntField(L"ORDER_CompareOperationForOCO", &Auto::CompareOperationForOCO, FieldKind::Condition),
+    IntField(L"ORDER_Side", &Auto::Side),
+    IntField(L"ORDER_Quantity", &Auto::Quantity),
+    IntField(L"ORDER_AHFT", &Auto::AHFT),
+    DoubleField(L"ORDER_CompareLimitPrice", &Auto::CompareLimitPrice),
+    DoubleField(L"ORDER_MarketPriceDiff", &Auto::MarketPriceDiff),
+    DoubleField(L"ORDER_LimitPriceDiff", &Auto::LimitPriceDiff),
+    DoubleField(L"ORDER_StopPriceDiff", &Auto::StopPriceDiff),
+    DoubleField(L"ORDER_StopLimitPriceDiff", &Auto::StopLimitPriceDiff),
+};
+
+int MapRange(int value, int last) {
+    return value >= 0 && value <= last ? value : kUnknownRuleValue;
+}
+int WrittenRange(int value, int last) {
+    return value >= 0 && value <= last ? value : -1;
+}
+
+std::wstring NumberedKey(const wchar_t* base, int n) {
+    return std::wstring(base) + L"_" + std::to_wstring(n);
+}
+
+// Reads the fields of rule `n`; false when a key is missing or does not parse.
+template <typename Entry, std::size_t N>
+bool ReadRule(const ProfileFile& file, const wchar_t* section, const RuleField<Entry> (&fields)[N],
+              int n, Entry& entry) {
+    for (const RuleField<Entry>& field : fields) {
+        const std::wstring text = file.getString(section, NumberedKey(field.key, n));
+        if (text.empty()) return false;
+        switch (field.kind) {
+            case FieldKind::Text:
+                entry.*field.text = text;
+                break;
+            case FieldKind::Double: {
+                const OptionalDouble value = ParseOptionalDouble(text);
+                if (!value) return false;
+                entry.*field.real = *value;
+                break;
+            }
+            default: {
+                const OptionalInt value = ParseOptionalInt(text);
+                if (!value) return false;
+                entry.*field.number = field.kind == FieldKind::PriceSource ? MapRange(*value, 2)
+                                      : field.kind == FieldKind::Condition ? MapRange(*value, 1)
+                                                                           : *value;
+            }
+        }
+    }
+    return true;
+}
+
+template <typename Entry, std::size_t N>
+void WriteRules(ProfileFile& file, const wchar_t* section, const RuleField<Entry> (&fields)[N],
+                const std::vector<std::shared_ptr<Entry>>& rules) {
+    file.eraseSection(section);
+    int n = 0;
+    for (const auto& rule : rules) {
+        ++n;
+        for (const RuleField<Entry>& field : fields) {
+            std::wstring value;
+            switch (field.kind) {
+                case FieldKind::Text:
+                    value = (*rule).*field.text;
+                    break;
+                case FieldKind::Double:
+                    value = FormatOptionalDouble((*rule).*field.real, true);
+                    break;
+                case FieldKind::Int:
+                    value = FormatOptionalInt((*rule).*field.number, true);
+                    break;
+                case FieldKind::PriceSource:
+                    value = FormatInt(WrittenRange((*rule).*field.number, 2));
+                    break;
+                case FieldKind::Condition:
+                    value = FormatInt(WrittenRange((*rule).*field.number, 1));
+                    break;
+            }
+            file.setString(section, NumberedKey(field.key, n), value);
+        }
+    }
+}
+
+bool ValidSide(int side) {
+    return side == 0 || side == 1;
+}
+bool ValidAHFT(int ahft) {
+    return ahft == 0 || ahft == 512;
+}
+
+double NumberOrZero(const std::wstring& text) {
+    return ParseOptionalDouble(text).value_or(0);
+}
+
+int HotKeyPriceSource(const std::wstring& text) {
+    const OptionalInt value = ParseOptionalInt(text);
+    return value ? MapRange(*value, 2) : 0;
+}
+
+void ReadHotKey(const ProfileFile& file, const wchar_t* section, HotKeyRule& rule) {
+    rule.PlaceMarketOrder =
+        ReadTrueIgnoringCase(file.getString(section, L"PlaceMarketOrder", L"False"));
+    rule.PlaceOCOOrder = ReadTrueIgnoringCase(file.getString(section, L"PlaceOCOOrder", L"False"));
+    rule.TPlus1 = ReadTrueIgnoringCase(file.getString(section, L"TPlus1", L"False"));
+    rule.Contract = file.getString(section, L"Contract");
+    rule.Account = file.getString(section, L"Account");
+    rule.MarketPriceDiff = NumberOrZero(file.getString(section, L"MarketPriceDiff", L"0"));
+    rule.LimitPriceDiff = NumberOrZero(file.getString(section, L"LimitPriceDiff", L"0"));
+    rule.StopPriceDiff = NumberOrZero(file.getString(section, L"StopPriceDiff", L"0"));
+    rule.StopLimitPriceDiff = NumberOrZero(file.getString(section, L"StopLimitPriceDiff", L"0"));
+    rule.CompareLimitPriceForAutoOCO =
+        NumberOrZero(file.getString(section, L"CompareLimitPriceForAutoOCO", L"0"));
+    rule.Quantity = ParseOptionalInt(file.getString(section, L"Quantity", L"1")).value_or(0);
+    rule.CompareObjectForMarket =
+        HotKeyPriceSource(file.getString(section, L"CompareObjectForMarket", L"0"));
+    rule.CompareObjectForAutoOCO =
+        HotKeyPriceSource(file.getString(section, L"CompareObjectForAutoOCO", L"0"));
+}
+
+void WriteHotKey(ProfileFile& file, const wchar_t* section, const HotKeyRule& rule) {
+    file.setString(section, L"Side", FormatInt(rule.Side));
+    file.setString(section, L"PlaceMarketOrder", CapitalTrueFalseText(rule.PlaceMarketOrder));
+    file.setString(section, L"PlaceOCOOrder", CapitalTrueFalseText(rule.PlaceOCOOrder));
+    file.setString(section, L"TPlus1", CapitalTrueFalseText(rule.TPlus1));
+    file.setString(section, L"Contract", rule.Contract);
+    file.setString(section, L"Account", rule.Account);
+    file.setString(section, L"MarketPriceDiff", FormatOptionalDouble(rule.MarketPriceDiff, true));
+    file.setString(section, L"LimitPriceDiff", FormatOptionalDouble(rule.LimitPriceDiff, true));
+    file.setString(section, L"StopPriceDiff", FormatOptionalDouble(rule.StopPriceDiff, true));
+    file.setString(section, L"StopLimitPriceDiff",
+                   FormatOptionalDouble(rule.StopLimitPriceDiff, true));
+    file.setString(section, L"CompareLimitPriceForAutoOCO",
+                   FormatOptionalDouble(rule.CompareLimitPriceForAutoOCO, true));
+    file.setString(section, L"Quantity", FormatInt(rule.Quantity));
+    file.setString(section, L"CompareObjectForMarket",
+                   FormatInt(WrittenRange(rule.CompareObjectForMarket, 2)));
+    file.setString(section, L"CompareObjectForAutoOCO",
+                   FormatInt(WrittenRange(rule.CompareObjectForAutoOCO, 2)));
+}
+
+template <typename Entry>
+bool RemoveById(std::vector<std::shared_ptr<Entry>>& rules, int id) {
+    const auto it =
+        std::find_if(rules.begin(), rules.end(), [id](const auto& rule) { return rule->id == id; });
+    if (it == rules.end()) return false;
+    rules.erase(it);
+    return true;
+}
+
+}  // namespace
+
+int NextOCOContractEntryId() {
+    static int last = 0;
+    return ++last;
+}
+
+int NextOCOAutoContractEntryId() {
+    static int last = 0;
+    return ++last;
+}
+
+void OrderRuleStore::load(const std::wstring& folder) {
+    const ProfileFile file(JoinPath(folder, kOrderRuleFileName));
+    for (int n = 1; n <= kMaxOrderRules; ++n) {
+        auto rule = std::make_shared<OCOContractEntry>();
+        if (!ReadRule(file, kOCOSection, kOCOFields, n, *rule)) break;
+        // An ended rule is left out; the rules after it are still read.
+        if (rule->Status == kRuleEnded && ValidSide(rule->Side) && ValidAHFT(rule->AHFT)) continue;
+        if (rule->Status != kRuleWaiting || !ValidSide(rule->Side) || !ValidAHFT(rule->AHFT)) break;
+        m_oco.push_back(std::move(rule));
+    }
+    for (int n = 1; n <= kMaxOrderRules; ++n) {
+        auto rule = std::make_shared<OCOAutoContractEntry>();
+        if (!ReadRule(file, kAutoOCOSection, kAutoOCOFields, n, *rule)) break;
+        if (!ValidSide(rule->Side) || rule->Quantity < 1 || !ValidAHFT(rule->AHFT)) break;
+        m_autoOco.push_back(std::move(rule));
+    }
+    ReadHotKey(file, kHotKeyBidSection, m_bid);
+    ReadHotKey(file, kHotKeyAskSection, m_ask);
+}
+
+bool OrderRuleStore::save(const std::wstring& folder) const {
+    ProfileFile file(JoinPath(folder, kOrderRuleFileName));
+    WriteRules(file, kOCOSection, kOCOFields, m_oco);
+    WriteRules(file, kAutoOCOSection, kAutoOCOFields, m_autoOco);
+    WriteHotKey(file, kHotKeyBidSection, m_bid);
+    WriteHotKey(file, kHotKeyAskSection, m_ask);
+    return file.save();
+}
+
+bool OrderRuleStore::addOCOContractEntry(std::shared_ptr<OCOContractEntry> entry) {
+    if (m_oco.size() >= static_cast<std::size_t>(kMaxOrderRules)) {
+        ShowListFullMessage(BoundedList::OCORules);
+        return false;
+    }
+    m_oco.push_back(std::move(entry));
+    return true;
+}
+
+bool OrderRuleStore::addOCOAutoContractEntry(std::shared_ptr<OCOAutoContractEntry> entry) {
+    if (m_autoOco.size() >= static_cast<std::size_t>(kMaxOrderRules)) {
+        ShowListFullMessage(BoundedList::AutoOCORules);
+        return false;
+    }
+    m_autoOco.push_back(std::move(entry));
+    return true;
+}
+
+bool OrderRuleStore::removeOCOContractEntry(int id) {
+    return RemoveById(m_oco, id);
+}
+bool OrderRuleStore::removeOCOAutoContractEntry(int id) {
+    return RemoveById(m_autoOco, id);
+}
+
+}  // namespace dorvane::vexa::frontend

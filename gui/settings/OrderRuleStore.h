@@ -1,0 +1,110 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+// The user's automatic trading rules: OCO rules waiting on a placed order, automatic OCO
+// trigger rules and the two hot-key rules (F1/F2 buy side, F5/F6 sell side), kept in
+// "OrderRule.ini" in the per-user folder. GUI thread only.
+namespace dorvane::vexa::frontend {
+
+inline constexpr const wchar_t* kOrderRuleFileName = L"OrderRule.ini";
+
+// Price sources: 0 Last, 1 Bid, 2 Ask; conditions 0 "<=", 1 ">="; 255 any other number met.
+inline constexpr int kUnknownRuleValue = 255;
+inline constexpr int kRuleWaiting = 1;
+inline constexpr int kRuleEnded = 2;
+
+// Ids come from one counter per rule type, first value 1, taken by every construction.
+int NextOCOContractEntryId();
+int NextOCOAutoContractEntryId();
+
+struct OCOContractEntry {
+    std::wstring RefNo;
+    std::wstring Contract;
+    std::wstring Account;
+    int Side = 0;
+    int Quantity = 0;
+    int FilledQuantity = 0;
+    int Status = 0;
+    int AHFT = 0;
+    double Price = 0;
+    double StopPriceDiff = 0;
+    double StopLimitPriceDiff = 0;
+    double StopLossPriceDiff = 0;
+    double StopLossLimitPriceDiff = 0;
+    int id = NextOCOContractEntryId();
+};
+
+struct OCOAutoContractEntry {
+    std::wstring Contract;
+    std::wstring Account;
+    int CompareObjectForOCO = 0;
+    int CompareOperationForOCO = 1;
+    double CompareLimitPrice = 0;
+    int Side = 0;
+    int CompareObjectForMarket = 0;
+    double MarketPriceDiff = 0;
+    int Quantity = 0;
+    double LimitPriceDiff = 0;
+    double StopPriceDiff = 0;
+    double StopLimitPriceDiff = 0;
+    int AHFT = 0;
+    int id = NextOCOAutoContractEntryId();
+};
+
+struct HotKeyRule {
+    explicit HotKeyRule(int side) : Side(side) {}
+    bool PlaceMarketOrder = false;
+    bool PlaceOCOOrder = false;
+    bool TPlus1 = false;
+    int CompareObjectForMarket = 0;
+    double MarketPriceDiff = 0;
+    double LimitPriceDiff = 0;
+    double StopPriceDiff = 0;
+    double StopLimitPriceDiff = 0;
+    int CompareObjectForAutoOCO = 0;
+    double CompareLimitPriceForAutoOCO = 0;
+    std::wstring Contract;
+    std::wstring Account;
+    int Side;
+    int Quantity = 0;
+    bool operator==(const HotKeyRule&) const = default;
+};
+
+class OrderRuleStore {
+public:
+    using OCOContractEntries = std::vector<std::shared_ptr<OCOContractEntry>>;
+    using OCOAutoContractEntries = std::vector<std::shared_ptr<OCOAutoContractEntry>>;
+
+    OrderRuleStore() = default;
+
+    // Appends the rules of "OrderRule.ini" in `folder`; reads the hot-key rules.
+    void load(const std::wstring& folder);
+    // Rewrites "OrderRule.ini" in `folder` (created when missing); false when it failed.
+    bool save(const std::wstring& folder) const;
+    // Converts "OCOOrder.ini" of an older folder, appending to the rules. Returns the number of
+    // rules left out because their list was full.
+    int importLegacyFile(const std::wstring& legacyFolder);
+
+    // Append a rule unless its list is full (then the user is told and the result is false).
+    bool addOCOContractEntry(std::shared_ptr<OCOContractEntry> entry);
+    bool addOCOAutoContractEntry(std::shared_ptr<OCOAutoContractEntry> entry);
+    // Erase the first rule with this id; false when none has it.
+    bool removeOCOContractEntry(int id);
+    bool removeOCOAutoContractEntry(int id);
+
+    const OCOContractEntries& ocoContractEntries() const { return m_oco; }
+    const OCOAutoContractEntries& ocoAutoContractEntries() const { return m_autoOco; }
+    // The buy-side rule for side 1, the sell-side rule for any other side.
+    HotKeyRule& getHotKeyRule(int side) { return side == 1 ? m_bid : m_ask; }
+    const HotKeyRule& getHotKeyRule(int side) const { return side == 1 ? m_bid : m_ask; }
+
+private:
+    OCOContractEntries m_oco;
+    OCOAutoContractEntries m_autoOco;
+    HotKeyRule m_bid{1};
+    HotKeyRule m_ask{0};
+};
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,204 @@
+// OrderRule.ini: the OCO, automatic OCO and hot-key rules.
+#include "SettingsTestSupport.h"
+#include "gui/settings/ProfileFile.h"
+#include "gui/settings/SettingsText.h"
+#include "platform/TextCodec.h"
+
+namespace vexa_test {
+namespace {
+
+std::shared_ptr<OCOContractEntry> OcoRule(const wchar_t* refNo, int status = kRuleWaiting) {
+    auto rule = std::make_shared<OCOContractEntry>();
+    rule->RefNo = refNo;
+    rule->Contract = L"HSIZ4";
+    rule->Account = L"A1";
+    rule->Side = 1;
+    rule->Quantity = 2;
+    rule->FilledQuantity = 1;
+    rule->Status = status;
+    rule->AHFT = 512;
+    rule->Price = 20000.5;
+    rule->StopPriceDiff = -1.25;
+    rule->StopLimitPriceDiff = 3;
+    rule->StopLossPriceDiff = 0.000001;
+    rule->StopLossLimitPriceDiff = 10;
+    return rule;
+}
+
+std::shared_ptr<OCOAutoContractEntry> AutoRule(const wchar_t* contract) {
+    auto rule = std::make_shared<OCOAutoContractEntry>();
+    rule->Contract = contract;
+    rule->Account = L"A1";
+    rule->CompareObjectForOCO = 2;
+    rule->CompareOperationForOCO = 0;
+    rule->CompareLimitPrice = 19000;
+    rule->Side = 1;
+    rule->CompareObjectForMarket = 1;
+    rule->MarketPriceDiff = 1.5;
+    rule->Quantity = 3;
+    rule->LimitPriceDiff = 20;
+    rule->StopPriceDiff = -20;
+    rule->StopLimitPriceDiff = 2;
+    rule->AHFT = 0;
+    return rule;
+}
+
+// Replaces one key of OrderRule.ini in place.
+void ProfileFileEdit(const TempDir& dir, const char* section, const char* key, const char* value) {
+    ProfileFile file(dir.wpath() + L"/OrderRule.ini");
+    file.setString(::vexa::platform::Utf8ToWide(section), ::vexa::platform::Utf8ToWide(key),
+                   ::vexa::platform::Utf8ToWide(value));
+    ASSERT_TRUE(file.save());
+}
+
+TEST(OrderRuleFile, RoundTripKeepsEveryRuleInOrderWithNewIds) {
+    TempDir dir;
+    OrderRuleStore a;
+    ASSERT_TRUE(a.addOCOContractEntry(OcoRule(L"R1")));
+    ASSERT_TRUE(a.addOCOContractEntry(OcoRule(L"R2")));
+    ASSERT_TRUE(a.addOCOAutoContractEntry(AutoRule(L"HSIZ4")));
+    ASSERT_TRUE(a.addOCOAutoContractEntry(AutoRule(L"HHIZ4")));
+    HotKeyRule& bid = a.getHotKeyRule(1);
+    bid.PlaceMarketOrder = true;
+    bid.TPlus1 = true;
+    bid.Contract = L"HSIZ4";
+    bid.Account = L"A1";
+    bid.Quantity = 4;
+    bid.MarketPriceDiff = -0.25;
+    bid.CompareObjectForMarket = 2;
+    bid.CompareObjectForAutoOCO = 1;
+    bid.CompareLimitPriceForAutoOCO = 19000;
+    a.getHotKeyRule(0).PlaceOCOOrder = true;
+    ASSERT_TRUE(a.save(dir.wpath()));
+
+    OrderRuleStore b;
+    b.load(dir.wpath());
+    ExpectSameRules(a, b);
+    EXPECT_NE(b.ocoContractEntries()[0]->id, a.ocoContractEntries()[0]->id);
+    EXPECT_EQ(b.ocoContractEntries()[1]->id, b.ocoContractEntries()[0]->id + 1);
+    EXPECT_GE(b.ocoAutoContractEntries()[0]->id, 1);
+    const std::string text = ReadText(dir.path() / "OrderRule.ini");
+    EXPECT_NE(text.find("ORDER_Stop_Price_Diff_1=-1.25\nORDER_Stop_Limit_Price_Diff_1=3\nORDER_"
+                        "Stop_Loss_Price_Diff_1=0.000001\n"),
+              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "[HotKey_Bid]\nSide=1\nPlaceMarketOrder=True\nPlaceOCOOrder=False\nTPlus1=True\n"),
+        std::string::npos);
+}
+
+TEST(OrderRuleFile, DoublesAndPriceSourcesAreWrittenInTheirForms) {
+    TempDir dir;
+    OrderRuleStore a;
+    auto rule = AutoRule(L"HSIZ4");
+    rule->MarketPriceDiff = 0.0000000001;
+    rule->LimitPriceDiff = 1.25;
+    rule->StopPriceDiff = 3.0;
+    rule->CompareObjectForMarket = 7;
+    rule->CompareOperationForOCO = 9;
+    a.addOCOAutoContractEntry(rule);
+    ASSERT_TRUE(a.save(dir.wpath()));
+    const std::string text = ReadText(dir.path() / "OrderRule.ini");
+    for (const char* line : {"ORDER_MarketPriceDiff_1=0\n", "ORDER_LimitPriceDiff_1=1.25\n",
+                             "ORDER_StopPriceDiff_1=3\n", "ORDER_CompareObjectForMarket_1=-1\n",
+                             "ORDER_CompareOperationForOCO_1=-1\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    OrderRuleStore b;
+    b.load(dir.wpath());
+    ASSERT_EQ(b.ocoAutoContractEntries().size(), 1u);
+    EXPECT_EQ(b.ocoAutoContractEntries()[0]->CompareObjectForMarket, kUnknownRuleValue);
+    EXPECT_EQ(b.ocoAutoContractEntries()[0]->CompareOperationForOCO, kUnknownRuleValue);
+}
+
+// One [OCO] or [AutoOCO] group changed per row; how many rules of three load.
+TEST(OrderRuleFile, NumberedRuleValidityTable) {
+    struct Row {
+        const char* section;
+        const char* key;  // of rule 2
+        const char* value;
+        std::size_t loaded;
+    };
+    const Row rows[] = {
+        {"OCO", "ORDER_Price_2", "  12.5  ", 3},
+        {"OCO", "ORDER_Price_2", "12.5x", 1},
+        {"OCO", "ORDER_Account_2", "", 1},
+        {"OCO", "ORDER_Side_2", "2", 1},
+        {"OCO", "ORDER_AHFT_2", "1", 1},
+        {"OCO", "ORDER_Status_2", "3", 1},
+        {"OCO", "ORDER_Status_2", "2", 2},  // an ended rule is skipped, the next still loads
+        {"OCO", "ORDER_Quantity_2", "-4", 3},
+        {"AutoOCO", "ORDER_Quantity_2", "0", 1},
+        {"AutoOCO", "ORDER_Side_2", "-1", 1},
+        {"AutoOCO", "ORDER_CompareObjectForOCO_2", "7", 3},
+        {"AutoOCO", "ORDER_CompareLimitPrice_2", "abc", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.section) + " " + row.key + "=" + row.value);
+        TempDir dir;
+        OrderRuleStore a;
+        for (const wchar_t* name : {L"R1", L"R2", L"R3"}) {
+            a.addOCOContractEntry(OcoRule(name));
+            a.addOCOAutoContractEntry(AutoRule(name));
+        }
+        ASSERT_TRUE(a.save(dir.wpath()));
+        ProfileFileEdit(dir, row.section, row.key, row.value);
+        OrderRuleStore b;
+        b.load(dir.wpath());
+        const bool oco = std::string(row.section) == "OCO";
+        EXPECT_EQ(oco ? b.ocoContractEntries().size() : b.ocoAutoContractEntries().size(),
+                  row.loaded);
+        EXPECT_EQ(oco ? b.ocoAutoContractEntries().size() : b.ocoContractEntries().size(), 3u);
+    }
+}
+
+TEST(OrderRuleFile, HotKeySectionReadingTable) {
+    struct Row {
+        const char* lines;
+        std::function<void(const HotKeyRule&)> check;
+    };
+    const Row rows[] = {
+        {"",
+         [](const HotKeyRule& r) {
+             EXPECT_EQ(r.Quantity, 1);
+             EXPECT_FALSE(r.PlaceMarketOrder);
+             EXPECT_EQ(r.Side, 1);
+         }},
+        {"PlaceMarketOrder=TRUE\n", [](const HotKeyRule& r) { EXPECT_TRUE(r.PlaceMarketOrder); }},
+        {"PlaceMarketOrder=True\n", [](const HotKeyRule& r) { EXPECT_TRUE(r.PlaceMarketOrder); }},
+        {"PlaceMarketOrder=yes\n", [](const HotKeyRule& r) { EXPECT_FALSE(r.PlaceMarketOrder); }},
+        {"Quantity=abc\n", [](const HotKeyRule& r) { EXPECT_EQ(r.Quantity, 0); }},
+        {"Side=0\n", [](const HotKeyRule& r) { EXPECT_EQ(r.Side, 1); }},
+        {"CompareObjectForMarket=7\n",
+         [](const HotKeyRule& r) { EXPECT_EQ(r.CompareObjectForMarket, 255); }},
+        {"CompareObjectForMarket=x\n",
+         [](const HotKeyRule& r) { EXPECT_EQ(r.CompareObjectForMarket, 0); }},
+        {"LimitPriceDiff=1.5z\n", [](const HotKeyRule& r) { EXPECT_EQ(r.LimitPriceDiff, 0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.lines);
+        TempDir dir;
+        WriteText(dir.path() / "OrderRule.ini", std::string("[hotkey_bid]\n") + row.lines);
+        OrderRuleStore store;
+        store.load(dir.wpath());
+        row.check(store.getHotKeyRule(1));
+    }
+}
+
+TEST(OrderRuleStore, AddAndRemoveByIdWithinTheBound) {
+    CapturedMessages messages;
+    OrderRuleStore store;
+    for (int i = 0; i < kMaxOrderRules; ++i) ASSERT_TRUE(store.addOCOContractEntry(OcoRule(L"R")));
+    EXPECT_FALSE(store.addOCOContractEntry(OcoRule(L"R")));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0],
+              L"At most 128 OCO orders can be kept. Remove one before adding another.");
+    const int id = store.ocoContractEntries()[5]->id;
+    EXPECT_TRUE(store.removeOCOContractEntry(id));
+    EXPECT_FALSE(store.removeOCOContractEntry(id));
+    EXPECT_FALSE(store.removeOCOAutoContractEntry(-1));
+    EXPECT_EQ(store.ocoContractEntries().size(), 127u);
+    EXPECT_EQ(&store.getHotKeyRule(7), &store.getHotKeyRule(0));
+}
+
+}  // namespace
+}  // namespace vexa_test
