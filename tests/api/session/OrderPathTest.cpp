@@ -109,6 +109,7 @@ TEST_F(OrderPathTest, EveryActionLocalAndForeign) {
         EXPECT_EQ(Calls(), c.calls) << c.name;
         EXPECT_EQ(Events(), Strings{"placed " + c.result}) << c.name;
     }
+    EXPECT_EQ(m_log.Raw().find("secret"), std::string::npos);  // the login password
 }
 
 TEST_F(OrderPathTest, NothingForActionZeroOrAnUnparsedOrderNumber) {
