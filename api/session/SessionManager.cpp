@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -56,6 +57,7 @@ SessionManager::~SessionManager() {
     stopStateQueue();
     m_binding.Unload();
     m_stateHandler.reset();
+    std::fill(m_password.begin(), m_password.end(), '\0');
 }
 
 int SessionManager::initialize() {
@@ -229,7 +231,8 @@ void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMe
         std::lock_guard lock(m_stateLock);
         m_sessionId = id;
     }
-    log("connect session ID", id);
+    // The session id is a session key: the log only says whether one came.
+    log("connect session ID", id.empty() ? "" : "***");
     if (id.empty()) return;
     const std::string locations = m_binding.GetVEXALocationInfo_QMX();
     if (m_referenceStore != nullptr) {

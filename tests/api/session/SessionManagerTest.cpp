@@ -116,6 +116,14 @@ TEST_F(SessionManagerTest, GatewayStateReachesTheHostAsNotificationZero) {
     EXPECT_TRUE(m_session->connected());
     EXPECT_EQ(m_session->sessionId(), "SESSION-9");
     EXPECT_EQ(CallNames(), (Strings{"CInitConnectSession2", "GetVEXALocationInfo_QMX"}));
+    bool logged = false;
+    for (const std::string& line : m_log.Lines()) {
+        if (line.find("connect session ID") == std::string::npos) continue;
+        logged = true;
+        EXPECT_EQ(line.find("SESSION-9"), std::string::npos) << line;  // a session key
+        EXPECT_NE(line.find("***"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(logged);
 
     m_session->stateHandler()->OnForcedLogout();
     ASSERT_TRUE(m_host.WaitFor(1));
