@@ -110,11 +110,11 @@ SessionManager::OrderRequestValues SessionManager::FillOrderRequest(const OrderC
 
 std::int32_t SessionManager::ForeignPlace(const OrderContext& order) {
     const auto& f = order.fields;
-    return m_binding.FFInputOrder_NEW(
-        order.account.c_str(), order.contractCode.c_str(), order.year,
-        static_cast<int>(f.orderType), static_cast<int>(f.side), f.price, f.stopPrice,
-        static_cast<int>(f.quantity), 1, order.ae.c_str(), 1, order.user.c_str(),
-        f.advisory ? "T" : "F");
+    return m_binding.FFInputOrder_NEW(order.account.c_str(), order.contractCode.c_str(), order.year,
+                                      static_cast<int>(f.orderType), static_cast<int>(f.side),
+                                      f.price, f.stopPrice, static_cast<int>(f.quantity), 1,
+                                      order.ae.c_str(), 1, order.user.c_str(),
+                                      f.advisory ? "T" : "F");
 }
 
 bool SessionManager::PlaceOrder(const OrderContext& order, std::int32_t& code) {

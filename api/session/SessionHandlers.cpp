@@ -80,7 +80,9 @@ SYSTEMTIME LocalNow() {
     return time;
 }
 
-const char* TrueFalse(bool flag) { return flag ? "T" : "F"; }
+const char* TrueFalse(bool flag) {
+    return flag ? "T" : "F";
+}
 
 }  // namespace
 
@@ -374,7 +376,9 @@ void SessionManager::doUserDataLoad() {
 
     decodeEach<entity::GetStockFutureLotSizeResponse>(
         129, m_binding.GetStockFutureLotSize(),
-        [store](const entity::GetStockFutureLotSizeResponse& r) { store->onStockFutureLotSize(r); });
+        [store](const entity::GetStockFutureLotSizeResponse& r) {
+            store->onStockFutureLotSize(r);
+        });
     if (!link()) return end();
 
     decodeEach<entity::GetExchRateResponse>(
@@ -496,13 +500,13 @@ void SessionManager::doAssetsQuery(const SessionMessage::AssetsQueryRequest& req
     if (assets == nullptr) return;
     if (request.local != 0) {
         if (request.positions != 0) {
-            assets->onAvgPrice(request.account, false, request.cookie,
-                               decodeList<entity::GetAvgPriceResponse>(
-                                   168, m_binding.GetAvgPrice(a, "F")));
+            assets->onAvgPrice(
+                request.account, false, request.cookie,
+                decodeList<entity::GetAvgPriceResponse>(168, m_binding.GetAvgPrice(a, "F")));
             if (request.positionsT != 0) {
-                assets->onAvgPrice(request.account, true, request.cookie,
-                                   decodeList<entity::GetAvgPriceResponse>(
-                                       168, m_binding.GetAvgPrice(a, "T")));
+                assets->onAvgPrice(
+                    request.account, true, request.cookie,
+                    decodeList<entity::GetAvgPriceResponse>(168, m_binding.GetAvgPrice(a, "T")));
             }
         }
         if (request.balances != 0) {
@@ -515,22 +519,21 @@ void SessionManager::doAssetsQuery(const SessionMessage::AssetsQueryRequest& req
     if (request.balances != 0) {
         entity::FFGetAllowanceResponse allowance{};
         decodeEach<entity::FFGetAllowanceResponse>(
-            268, m_binding.FFGetAllowance(a), [&allowance](const entity::FFGetAllowanceResponse& r) {
+            268, m_binding.FFGetAllowance(a),
+            [&allowance](const entity::FFGetAllowanceResponse& r) {
                 GatewayDecoderHub::storeAllowance(allowance, r);
             });
-        assets->onForeignEquity(request.account, allowance, request.cookie,
-                                decodeList<entity::FFGetEquityResponse>(
-                                    220, m_binding.FFGetEquity(a)));
+        assets->onForeignEquity(
+            request.account, allowance, request.cookie,
+            decodeList<entity::FFGetEquityResponse>(220, m_binding.FFGetEquity(a)));
     }
     if (request.positions != 0) {
-        assets->onForeignFuturesPositions(
-            request.account, request.cookie,
-            decodeList<entity::FFGetOpenPosition_WithLME_FFResponse>(
-                10249, m_binding.FFGetOpenPosition_WithLME(a, 1)));
-        assets->onForeignOptionPositions(
-            request.account, request.cookie,
-            decodeList<entity::FFGetOpenPosition_WithLME_FFOResponse>(
-                10250, m_binding.FFGetOpenPosition_WithLME(a, 2)));
+        assets->onForeignFuturesPositions(request.account, request.cookie,
+                                          decodeList<entity::FFGetOpenPosition_WithLME_FFResponse>(
+                                              10249, m_binding.FFGetOpenPosition_WithLME(a, 1)));
+        assets->onForeignOptionPositions(request.account, request.cookie,
+                                         decodeList<entity::FFGetOpenPosition_WithLME_FFOResponse>(
+                                             10250, m_binding.FFGetOpenPosition_WithLME(a, 2)));
     }
 }
 
@@ -542,11 +545,11 @@ void SessionManager::doQuoteRequest(const SessionMessage::ContractPriceQuoteRequ
 void SessionManager::doRollTradeQuery(const std::wstring& text) {
     const std::string answer = m_binding.RollTradeInfo(ToUtf8String(text).c_str());
     auto message = std::make_shared<entity::RollTradeInfoQueryResultMessage>(text);
-    decodeEach<entity::TradePositionInfo>(206, answer,
-                                          [&message](const entity::TradePositionInfo& r) {
-                                              message->positions.push_back(frontend::TradePositionImpl::CreateFromRecord(
-                                                  std::make_shared<const entity::TradePositionInfo>(r)));
-                                          });
+    decodeEach<entity::TradePositionInfo>(
+        206, answer, [&message](const entity::TradePositionInfo& r) {
+            message->positions.push_back(frontend::TradePositionImpl::CreateFromRecord(
+                std::make_shared<const entity::TradePositionInfo>(r)));
+        });
     post(std::make_shared<entity::NotifyMessage>(message));
 }
 
@@ -559,11 +562,11 @@ void SessionManager::doPositionEval(const SessionMessage::PositionEvalRequest& r
             if (request.params->item(i, std::addressof(position)) != 0 || !position) continue;
             const std::wstring code = Text(position->getContractCode());
             std::uint8_t local = 0, tradable = 0, type = 0;
-            if (m_referenceStore->getContractTypeInfo(code, &local, &tradable, &type) != 0) continue;
+            if (m_referenceStore->getContractTypeInfo(code, &local, &tradable, &type) != 0)
+                continue;
             if (type != 'F' && type != 'C' && type != 'P') continue;
-            contracts += ToUtf8String(code) + "~:~" +
-                         std::to_string(position->getNumber1().value) + "~:~" +
-                         std::to_string(position->getNumber2().value) + "~:~" +
+            contracts += ToUtf8String(code) + "~:~" + std::to_string(position->getNumber1().value) +
+                         "~:~" + std::to_string(position->getNumber2().value) + "~:~" +
                          static_cast<char>(type) + "~:~";
         }
     }
@@ -682,8 +685,7 @@ void SessionManager::doMarginCallListQuery(const SessionMessage::MarginCallListR
     const std::string answer = m_binding.GetMarginCallList_WithNetOptValue(
         user.c_str(), storedUserType(), request.flag4 != 0 ? "F" : "T", "");
     const bool success = !Wide(answer).empty();
-    const auto records =
-        decodeList<entity::GetMarginCallList_WithNetOptValueResponse>(283, answer);
+    const auto records = decodeList<entity::GetMarginCallList_WithNetOptValueResponse>(283, answer);
     if (m_assetsManager) m_assetsManager->onMarginCallList(request.cookie, success, records);
 }
 
@@ -694,13 +696,13 @@ void SessionManager::doMarginCallSMS(const SessionMessage::SMSMargingCallSendReq
                             ToUtf8String(request.text1).c_str(), user.c_str());
 }
 
-void SessionManager::doMarginCallRemark(const SessionMessage::InputMarginCallRemarkRequest& request) {
+void SessionManager::doMarginCallRemark(
+    const SessionMessage::InputMarginCallRemarkRequest& request) {
     const std::string user = userName();
-    m_binding.InputMarginCallRemark(ToUtf8String(request.text1).c_str(), TrueFalse(request.flag1 != 0),
-                                    TrueFalse(request.flag2 != 0),
-                                    ToUtf8String(request.text2).c_str(),
-                                    ToUtf8String(request.text3).c_str(), request.amount,
-                                    user.c_str());
+    m_binding.InputMarginCallRemark(
+        ToUtf8String(request.text1).c_str(), TrueFalse(request.flag1 != 0),
+        TrueFalse(request.flag2 != 0), ToUtf8String(request.text2).c_str(),
+        ToUtf8String(request.text3).c_str(), request.amount, user.c_str());
 }
 
 }  // namespace dorvane::vexa::api

@@ -14,12 +14,11 @@
 #include "api/trading/AssetsManager.h"
 #include "api/util/Folders.h"
 #include "api/util/IniFile.h"
+#include "api/util/RecordLock.h"
 #include "api/util/TextConvert.h"
 #include "api/util/TextParse.h"
-#include "api/util/RecordLock.h"
 
 namespace dorvane::vexa::api {
-
 
 SessionSettings SessionSettings::FromSettingsFile() {
     SessionSettings settings;
@@ -207,14 +206,15 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
 
 void SessionManager::InitServerAddress(std::int32_t networkIndex) {
     m_networkIndex.store(networkIndex);
-    const std::string address = m_bootInfo != nullptr ? m_bootInfo->gatewayAddress(networkIndex)
-                                                      : std::string();
+    const std::string address =
+        m_bootInfo != nullptr ? m_bootInfo->gatewayAddress(networkIndex) : std::string();
     m_binding.CClose();
     if (!m_binding.InitWithEvent(address.c_str(), m_stateHandler.get())) {
         log("InitServerAddress failed", address);
         return;
     }
-    if (m_topicFolder && m_bootInfo != nullptr) m_topicFolder(m_bootInfo->realTimeFolder(networkIndex));
+    if (m_topicFolder && m_bootInfo != nullptr)
+        m_topicFolder(m_bootInfo->realTimeFolder(networkIndex));
 }
 
 void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMessage>& state) {

@@ -68,8 +68,7 @@ struct SessionSettings {
     static SessionSettings FromSettingsFile();
 };
 
-class SessionManager final
-    : public qmx::tbx::QueueThreadHandler<std::shared_ptr<SessionMessage>> {
+class SessionManager final : public qmx::tbx::QueueThreadHandler<std::shared_ptr<SessionMessage>> {
 public:
     // Receives the real-time topic folder of the chosen network (the subscription processor's
     // setTopicFolder); may be empty.
@@ -168,8 +167,9 @@ private:
         std::list<T> records;
         std::wstring text;
         ConvertUtf8ToWide(answer, text);
-        m_decoder.decode<T>(layout, std::wstring_view(text),
-                            ReplyHandler<T>([&records](const std::list<T>& all) { records = all; }));
+        m_decoder.decode<T>(
+            layout, std::wstring_view(text),
+            ReplyHandler<T>([&records](const std::list<T>& all) { records = all; }));
         return records;
     }
 

@@ -22,7 +22,8 @@ using Strings = std::vector<std::string>;
 // The reply script: the demo's files, with the answers of this run in place of theirs.
 std::vector<std::string> Script(const std::map<int, std::string>& answers) {
     std::map<int, std::string> lines;
-    for (const char* file : {VEXA_DATA_DIR "/GatewaySimReplies.txt", VEXA_DATA_DIR "/ReferenceReplies.txt"}) {
+    for (const char* file :
+         {VEXA_DATA_DIR "/GatewaySimReplies.txt", VEXA_DATA_DIR "/ReferenceReplies.txt"}) {
         std::ifstream in(file);
         for (std::string line; std::getline(in, line);) {
             if (line.empty() || line[0] == '#') continue;
@@ -56,11 +57,13 @@ protected:
             << "[IPConfig]\nGataWayIP=" << m_gateway.Address() << "\n";
         std::string detail;
         const std::string folder = m_folder.Path() + "/";
-        ASSERT_EQ(m_boot.loadBootInfo(u"1.0", std::wstring(folder.begin(), folder.end()), detail), 0);
+        ASSERT_EQ(m_boot.loadBootInfo(u"1.0", std::wstring(folder.begin(), folder.end()), detail),
+                  0);
         ASSERT_TRUE(m_notify->Start(0, false));
-        m_session = std::make_unique<api::SessionManager>(&m_boot, &m_log.logger, &m_store, m_notify,
-                                                          m_assets, nullptr, false);
-        const std::string library = (e2e::Library::Get().Dir() / ".." / "libVEXAClient.so").string();
+        m_session = std::make_unique<api::SessionManager>(&m_boot, &m_log.logger, &m_store,
+                                                          m_notify, m_assets, nullptr, false);
+        const std::string library =
+            (e2e::Library::Get().Dir() / ".." / "libVEXAClient.so").string();
         ASSERT_EQ(m_session->initialize(std::wstring(library.begin(), library.end())), 0);
         m_queue = std::make_shared<qmx::tbx::QueueThread<api::SessionManager>>(m_session.get());
         ASSERT_TRUE(m_queue->Start(0, false));
@@ -84,8 +87,8 @@ protected:
         }
         return false;
     }
-    std::shared_ptr<api::SessionMessage> Order(std::int32_t action, bool local, const wchar_t* number,
-                                               std::int32_t kind) {
+    std::shared_ptr<api::SessionMessage> Order(std::int32_t action, bool local,
+                                               const wchar_t* number, std::int32_t kind) {
         auto order = dorvane::vexa::frontend::SingleOrderImpl::Create(
             api::test::MakeContract(local ? L"HSIZ6" : L"ESZ26", 'F', local));
         order->setAction(action);
@@ -116,13 +119,15 @@ protected:
 };
 
 TEST_F(SessionE2ETest, LinkLoginDataLoadAndOrders) {
-    Post(std::make_shared<api::SessionMessage>(std::make_shared<api::SessionMessage::ConnectionRequest>(0)));
+    Post(std::make_shared<api::SessionMessage>(
+        std::make_shared<api::SessionMessage::ConnectionRequest>(0)));
     ASSERT_TRUE(WaitFor("state 1|0"));
     ASSERT_TRUE(WaitFor("progress 0"));
     EXPECT_FALSE(m_session->sessionId().empty());
 
-    Post(std::make_shared<api::SessionMessage>(std::make_shared<api::SessionMessage::UserLoginRequest>(
-        L"trader1", L"pw-1", L"HK", L"", false)));
+    Post(std::make_shared<api::SessionMessage>(
+        std::make_shared<api::SessionMessage::UserLoginRequest>(L"trader1", L"pw-1", L"HK", L"",
+                                                                false)));
     ASSERT_TRUE(WaitFor("login P|Login Success|"));
     ASSERT_TRUE(WaitFor("progress 3"));  // the data load ran to its end
     EXPECT_EQ(m_boot.messagingServer(), "127.0.0.1:1883");

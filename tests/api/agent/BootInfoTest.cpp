@@ -133,7 +133,8 @@ TEST_F(BootInfoTest, PageLocationsComeFromTheSettingsFile) {
     m_server.Serve("/a.asp", "10.1.1.1:6010\rI");
     m_server.Serve("/b.asp", "10.1.1.2:6010\rFEED");
     const BootSettings settings = BootSettings::FromSettingsFile();
-    EXPECT_EQ(settings.PageUrl(0), L"http://127.0.0.1:" + std::to_wstring(m_server.Port()) + L"/a.asp");
+    EXPECT_EQ(settings.PageUrl(0),
+              L"http://127.0.0.1:" + std::to_wstring(m_server.Port()) + L"/a.asp");
     EXPECT_EQ(settings.gatewayDefault0, BootSettings{}.gatewayDefault0);
     BootInfo boot(settings);
     std::string detail;

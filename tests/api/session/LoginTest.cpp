@@ -20,8 +20,9 @@ bool Has(const Strings& names, const std::string& name) {
 
 class LoginTest : public SessionFixture {
 protected:
-    std::shared_ptr<SessionMessage> LoginRecord(const std::wstring& user, const std::wstring& secret,
-                                                bool passcode, const std::wstring& location = L"SG") {
+    std::shared_ptr<SessionMessage> LoginRecord(const std::wstring& user,
+                                                const std::wstring& secret, bool passcode,
+                                                const std::wstring& location = L"SG") {
         return std::make_shared<SessionMessage>(std::make_shared<SessionMessage::UserLoginRequest>(
             user, secret, location, L"10.0.0.9:1883", passcode));
     }
@@ -50,10 +51,21 @@ TEST_F(LoginTest, Paths) {
         Strings notCalled;
     };
     const Case cases[] = {
-        {"accepted", {}, false, 0, true, {"login P|Login Success|"},
+        {"accepted",
+         {},
+         false,
+         0,
+         true,
+         {"login P|Login Success|"},
          {"CheckLogin", "TwoFA_CheckUserExist", "GetUserType", "UpdateVersion"},
          {"LogOut", "GetQMXIP"}},
-        {"refused F", {{"CheckLogin", "F"}}, false, 0, false, {"login F|Login Failed|"}, {},
+        {"refused F",
+         {{"CheckLogin", "F"}},
+         false,
+         0,
+         false,
+         {"login F|Login Failed|"},
+         {},
          {"TwoFA_CheckUserExist", "GetUserType"}},
         {"refused FU", {{"CheckLogin", "FU"}}, false, 0, false, {"login FU|Login Failed|"}, {}, {}},
         {"refused S", {{"CheckLogin", "S"}}, false, 0, false, {"login S|Login Failed|"}, {}, {}},
@@ -61,30 +73,72 @@ TEST_F(LoginTest, Paths) {
         {"refused SF", {{"CheckLogin", "SF"}}, false, 0, false, {"login SF|Login Failed|"}, {}, {}},
         {"no answer", {{"CheckLogin", ""}}, false, 0, false, {"login |Login Failed|"}, {}, {}},
         {"first login, key encoded",
-         {{"isFirstLogin_new", "T"}, {"getePasswordKey", "k y&iFunc=X/\xC3\xA9"}}, false, 0, false,
+         {{"isFirstLogin_new", "T"}, {"getePasswordKey", "k y&iFunc=X/\xC3\xA9"}},
+         false,
+         0,
+         false,
          {"login OPENIE|https://trade.dorvane-securities.example/NIMBO2/SMS/"
           "VEXA_SMS_verify_EN.asp?iFunc=SMS&iKey=k%20y%26iFunc%3DX%2F%C3%A9|"},
-         {"getePasswordKey", "LogOut"}, {"CheckLogin"}},
-        {"first login in traditional Chinese", {{"isFirstLogin_new", "T"}, {"getePasswordKey", "K1"}},
-         false, 2, false,
+         {"getePasswordKey", "LogOut"},
+         {"CheckLogin"}},
+        {"first login in traditional Chinese",
+         {{"isFirstLogin_new", "T"}, {"getePasswordKey", "K1"}},
+         false,
+         2,
+         false,
          {"login OPENIE|https://trade.dorvane-securities.example/NIMBO2/SMS/"
           "VEXA_SMS_verify_ZH.asp?iFunc=SMS&iKey=K1|"},
-         {}, {}},
-        {"first login in simplified Chinese", {{"isFirstLogin_new", "T"}, {"getePasswordKey", "K1"}},
-         false, 1, false,
+         {},
+         {}},
+        {"first login in simplified Chinese",
+         {{"isFirstLogin_new", "T"}, {"getePasswordKey", "K1"}},
+         false,
+         1,
+         false,
          {"login OPENIE|https://trade.dorvane-securities.example/NIMBO2/SMS/"
           "VEXA_SMS_verify_GB.asp?iFunc=SMS&iKey=K1|"},
-         {}, {}},
-        {"second factor asked", {{"TwoFA_CheckUserExist", "0~:~QR-TEXT~:~SECRET-TEXT~:~"}}, false, 0,
-         false, {"login 2FA|QR-TEXT|SECRET-TEXT"}, {}, {"GetUserType"}},
-        {"suspended", {{"TwoFA_CheckUserExist", "Suspend"}}, false, 0, false,
-         {"login Suspend|Your account has been frozen|"}, {}, {"GetUserType"}},
-        {"passcode without a password check", {}, true, 0, false, {"login |Login Failed|"},
-         {"TwoFA_VerifyPasscode"}, {"CheckLogin"}},
-        {"passcode wrong", {{"TwoFA_VerifyPasscode", "F"}}, true, 0, false,
-         {"login 2FA|Security code error|"}, {}, {"CheckLogin"}},
-        {"passcode suspended", {{"TwoFA_VerifyPasscode", "Suspend"}}, true, 0, false,
-         {"login Suspend|Your account has been frozen|"}, {}, {}},
+         {},
+         {}},
+        {"second factor asked",
+         {{"TwoFA_CheckUserExist", "0~:~QR-TEXT~:~SECRET-TEXT~:~"}},
+         false,
+         0,
+         false,
+         {"login 2FA|QR-TEXT|SECRET-TEXT"},
+         {},
+         {"GetUserType"}},
+        {"suspended",
+         {{"TwoFA_CheckUserExist", "Suspend"}},
+         false,
+         0,
+         false,
+         {"login Suspend|Your account has been frozen|"},
+         {},
+         {"GetUserType"}},
+        {"passcode without a password check",
+         {},
+         true,
+         0,
+         false,
+         {"login |Login Failed|"},
+         {"TwoFA_VerifyPasscode"},
+         {"CheckLogin"}},
+        {"passcode wrong",
+         {{"TwoFA_VerifyPasscode", "F"}},
+         true,
+         0,
+         false,
+         {"login 2FA|Security code error|"},
+         {},
+         {"CheckLogin"}},
+        {"passcode suspended",
+         {{"TwoFA_VerifyPasscode", "Suspend"}},
+         true,
+         0,
+         false,
+         {"login Suspend|Your account has been frozen|"},
+         {},
+         {}},
     };
     Connect();
     for (const Case& c : cases) {
@@ -97,7 +151,8 @@ TEST_F(LoginTest, Paths) {
         EXPECT_EQ(Events(), c.events) << c.name;
         const Strings names = CallNames();
         for (const auto& name : c.called) EXPECT_TRUE(Has(names, name)) << c.name << " " << name;
-        for (const auto& name : c.notCalled) EXPECT_FALSE(Has(names, name)) << c.name << " " << name;
+        for (const auto& name : c.notCalled)
+            EXPECT_FALSE(Has(names, name)) << c.name << " " << name;
         EXPECT_EQ(m_session->userName(), c.result ? "USER1" : "") << c.name;
     }
 }
@@ -142,7 +197,8 @@ TEST_F(LoginTest, NetworkOneSkipsTheSecondFactorCheck) {
     ScriptAccepted();
     Script("TwoFA_CheckUserExist", "Suspend");
     Script("InitWithEvent", "false");
-    Dispatch(std::make_shared<SessionMessage>(std::make_shared<SessionMessage::ConnectionRequest>(1)));
+    Dispatch(
+        std::make_shared<SessionMessage>(std::make_shared<SessionMessage::ConnectionRequest>(1)));
     EXPECT_TRUE(Login(L"USER1", L"pw", false));
     EXPECT_FALSE(Has(CallNames(), "TwoFA_CheckUserExist"));
 }
@@ -194,7 +250,7 @@ TEST_F(LoginTest, OfficeOnlyRule) {
         bool allowed;
     };
     const Case cases[] = {
-        {"0;F", nullptr, false}, {"0;F", "I", true}, {"0;F", "X", false},
+        {"0;F", nullptr, false}, {"0;F", "I", true},     {"0;F", "X", false},
         {"1;F", nullptr, true},  {"2;T", nullptr, true}, {"2;F", nullptr, false},
     };
     const std::wstring settingsFolder = GetAppSettingsFolder();
@@ -220,15 +276,38 @@ TEST_F(LoginTest, OfficeOnlyRule) {
 
 // ---- data load ----
 
-const Strings kLoadCalls = {
-    "GetAgreement", "GetMessageC", "GetPermission", "GetMaxDContract", "FFGetDefaultContract",
-    "FFGetAcct", "FFGetOptionContractCompact", "FFGetOrderType", "FFGetSpread",
-    "initFFStrikePriceDecimal_WithEx", "FFGetValPerPoint_WithEx", "FFGetContractInfo_WithEx",
-    "FFAllOrder_By_UserId", "FFGetTradableContract", "FFGetLastTradingDate_WithEx",
-    "CheckSupervisor", "GetContracts", "GetContractMultiplier", "GetDefaultContracts",
-    "GetStockFutureName", "GetAcct", "GetDoneOrderInfo", "GetStockFutureLotSize", "GetExchRate",
-    "RecoverOrders_VEXA_AHFT", "GetInterestRate", "GetCMESubscription", "GetMarginTable",
-    "GetLastTradingDate", "GetOpenInterest", "GetIndexPreviousClosing", "GetServerTime"};
+const Strings kLoadCalls = {"GetAgreement",
+                            "GetMessageC",
+                            "GetPermission",
+                            "GetMaxDContract",
+                            "FFGetDefaultContract",
+                            "FFGetAcct",
+                            "FFGetOptionContractCompact",
+                            "FFGetOrderType",
+                            "FFGetSpread",
+                            "initFFStrikePriceDecimal_WithEx",
+                            "FFGetValPerPoint_WithEx",
+                            "FFGetContractInfo_WithEx",
+                            "FFAllOrder_By_UserId",
+                            "FFGetTradableContract",
+                            "FFGetLastTradingDate_WithEx",
+                            "CheckSupervisor",
+                            "GetContracts",
+                            "GetContractMultiplier",
+                            "GetDefaultContracts",
+                            "GetStockFutureName",
+                            "GetAcct",
+                            "GetDoneOrderInfo",
+                            "GetStockFutureLotSize",
+                            "GetExchRate",
+                            "RecoverOrders_VEXA_AHFT",
+                            "GetInterestRate",
+                            "GetCMESubscription",
+                            "GetMarginTable",
+                            "GetLastTradingDate",
+                            "GetOpenInterest",
+                            "GetIndexPreviousClosing",
+                            "GetServerTime"};
 
 Strings After(const Strings& calls, const std::string& first) {
     const auto at = std::find(calls.begin(), calls.end(), first);
@@ -241,9 +320,9 @@ TEST_F(LoginTest, DataLoadRunsInOrderWithItsProgressSteps) {
     Dispatch(LoginRecord(L"USER1", L"pw", false));
     EXPECT_TRUE(m_session->loggedIn());
     // The two order recoveries of the load announce their lists (foreign, then local).
-    EXPECT_EQ(Events(), (Strings{"login P|Login Success|", "progress 1", "progress 2",
-                                 "progress 103", "orders 0", "progress 102", "progress 104",
-                                 "orders 1", "progress 3"}));
+    EXPECT_EQ(Events(),
+              (Strings{"login P|Login Success|", "progress 1", "progress 2", "progress 103",
+                       "orders 0", "progress 102", "progress 104", "orders 1", "progress 3"}));
     EXPECT_EQ(After(CallNames(), "GetAgreement"), kLoadCalls);
 }
 
@@ -299,37 +378,58 @@ TEST_F(LoginTest, PasswordChangeCodes) {
         Strings calls;
     };
     const Case cases[] = {
-        {"changed", {{"CheckLogin", "P"}, {"TwoFA_CheckUserExist", "Pass"}, {"ChangePwd", "P"}}, false,
+        {"changed",
+         {{"CheckLogin", "P"}, {"TwoFA_CheckUserExist", "Pass"}, {"ChangePwd", "P"}},
+         false,
          {"password CHANGED|Change password successfully"},
          {"CheckLogin", "TwoFA_CheckUserExist", "ChangePwd"}},
-        {"not changed", {{"CheckLogin", "P"}, {"TwoFA_CheckUserExist", "Pass"}, {"ChangePwd", "F"}},
-         false, {"password FAIL_CHANGED|Change password failed"},
+        {"not changed",
+         {{"CheckLogin", "P"}, {"TwoFA_CheckUserExist", "Pass"}, {"ChangePwd", "F"}},
+         false,
+         {"password FAIL_CHANGED|Change password failed"},
          {"CheckLogin", "TwoFA_CheckUserExist", "ChangePwd"}},
-        {"old password wrong", {{"CheckLogin", "F"}}, false,
-         {"password PASSWD_WRONG|The old password is not correct"}, {"CheckLogin"}},
-        {"second factor suspended", {{"CheckLogin", "P"}, {"TwoFA_CheckUserExist", "Suspend"}}, false,
-         {"login 2FA|Suspend|"}, {"CheckLogin", "TwoFA_CheckUserExist"}},
-        {"second factor asked", {{"CheckLogin", "P"}, {"TwoFA_CheckUserExist", "0~:~Q~:~S~:~"}}, false,
-         {"login 2FA|Q|S"}, {"CheckLogin", "TwoFA_CheckUserExist"}},
-        {"security code accepted", {{"TwoFA_VerifyPasscode", "T"}, {"ChangePwd", "P"}}, true,
-         {"password CHANGED|Change password successfully"}, {"TwoFA_VerifyPasscode", "ChangePwd"}},
-        {"security code refused", {{"TwoFA_VerifyPasscode", ""}}, true,
-         {"password SECURITY_CODE_MISMATCH|Security code error"}, {"TwoFA_VerifyPasscode"}},
+        {"old password wrong",
+         {{"CheckLogin", "F"}},
+         false,
+         {"password PASSWD_WRONG|The old password is not correct"},
+         {"CheckLogin"}},
+        {"second factor suspended",
+         {{"CheckLogin", "P"}, {"TwoFA_CheckUserExist", "Suspend"}},
+         false,
+         {"login 2FA|Suspend|"},
+         {"CheckLogin", "TwoFA_CheckUserExist"}},
+        {"second factor asked",
+         {{"CheckLogin", "P"}, {"TwoFA_CheckUserExist", "0~:~Q~:~S~:~"}},
+         false,
+         {"login 2FA|Q|S"},
+         {"CheckLogin", "TwoFA_CheckUserExist"}},
+        {"security code accepted",
+         {{"TwoFA_VerifyPasscode", "T"}, {"ChangePwd", "P"}},
+         true,
+         {"password CHANGED|Change password successfully"},
+         {"TwoFA_VerifyPasscode", "ChangePwd"}},
+        {"security code refused",
+         {{"TwoFA_VerifyPasscode", ""}},
+         true,
+         {"password SECURITY_CODE_MISMATCH|Security code error"},
+         {"TwoFA_VerifyPasscode"}},
     };
     for (const Case& c : cases) {
         Build(false);
         Connect();
         for (const auto& [name, answer] : c.answers) Script(name, answer);
-        Dispatch(std::make_shared<SessionMessage>(std::make_shared<SessionMessage::UserChangePasswordRequest>(
-            L"USER1", L"654321", L"old", L"new", c.verify)));
+        Dispatch(std::make_shared<SessionMessage>(
+            std::make_shared<SessionMessage::UserChangePasswordRequest>(L"USER1", L"654321", L"old",
+                                                                        L"new", c.verify)));
         EXPECT_EQ(Events(), c.events) << c.name;
         EXPECT_EQ(CallNames(), c.calls) << c.name;
     }
     // The new password goes to the gateway with the old one; neither is logged.
     Script("ChangePwd", "P");
     Script("TwoFA_VerifyPasscode", "T");
-    Dispatch(std::make_shared<SessionMessage>(std::make_shared<SessionMessage::UserChangePasswordRequest>(
-        L"USER1", L"654321", L"old-secret", L"new-secret", true)));
+    Dispatch(std::make_shared<SessionMessage>(
+        std::make_shared<SessionMessage::UserChangePasswordRequest>(
+            L"USER1", L"654321", L"old-secret", L"new-secret", true)));
     EXPECT_TRUE(Has(Calls(), "ChangePwd(USER1|old-secret|new-secret)"));
     const std::string log = m_log.Raw();
     EXPECT_EQ(log.find("old-secret"), std::string::npos);

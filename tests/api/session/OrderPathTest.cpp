@@ -71,34 +71,70 @@ TEST_F(OrderPathTest, EveryActionLocalAndForeign) {
     };
     const Case cases[] = {
         {"place", 1, true, {{"InputOrder_MultiCurr_AHFT_NEW", "5"}}, {kLocalPlace}, "1|4|0|5"},
-        {"place refused", 1, true, {{"InputOrder_MultiCurr_AHFT_NEW", "0"}}, {kLocalPlace}, "0|4|0|0"},
+        {"place refused",
+         1,
+         true,
+         {{"InputOrder_MultiCurr_AHFT_NEW", "0"}},
+         {kLocalPlace},
+         "0|4|0|0"},
         {"place foreign", 1, false, {{"FFInputOrder_NEW", "1"}}, {kForeignPlace}, "1|4|0|1"},
-        {"place foreign refused", 1, false, {{"FFInputOrder_NEW", "7"}}, {kForeignPlace}, "0|4|0|7"},
-        {"stop order", 2, true, {{"InputStopOrder_MultiCurr_AHFT", "9"}, {"MonitorStopOrder", "T"}},
-         {kLocalStop, kMonitor}, "1|4|1|9"},
-        {"stop order not monitored", 2, true,
-         {{"InputStopOrder_MultiCurr_AHFT", "9"}, {"MonitorStopOrder", ""}}, {kLocalStop, kMonitor},
+        {"place foreign refused",
+         1,
+         false,
+         {{"FFInputOrder_NEW", "7"}},
+         {kForeignPlace},
+         "0|4|0|7"},
+        {"stop order",
+         2,
+         true,
+         {{"InputStopOrder_MultiCurr_AHFT", "9"}, {"MonitorStopOrder", "T"}},
+         {kLocalStop, kMonitor},
+         "1|4|1|9"},
+        {"stop order not monitored",
+         2,
+         true,
+         {{"InputStopOrder_MultiCurr_AHFT", "9"}, {"MonitorStopOrder", ""}},
+         {kLocalStop, kMonitor},
          "0|4|1|9"},
-        {"stop order refused", 2, true, {{"InputStopOrder_MultiCurr_AHFT", "-1"}}, {kLocalStop},
+        {"stop order refused",
+         2,
+         true,
+         {{"InputStopOrder_MultiCurr_AHFT", "-1"}},
+         {kLocalStop},
          "0|4|1|-1"},
         {"stop order foreign", 2, false, {}, {}, "0|4|1|0"},
         {"cancel", 3, true, {{"ReduceOrder", "1"}}, {"ReduceOrder(123|2|ABCDEFGHIJKL)"}, "1|4|0|1"},
-        {"cancel foreign", 3, false, {{"FFWithdrawOrder", "1"}},
-         {"FFWithdrawOrder(ABCDEFGHIJKL|123)"}, "1|4|0|1"},
+        {"cancel foreign",
+         3,
+         false,
+         {{"FFWithdrawOrder", "1"}},
+         {"FFWithdrawOrder(ABCDEFGHIJKL|123)"},
+         "1|4|0|1"},
         {"withdraw stop", 4, true, {{"WithdrawMonitorStopOrder", "T"}}, {kWithdrawStop}, "1|4|1|0"},
         {"withdraw stop foreign", 4, false, {}, {}, "0|4|1|0"},
         {"re-input", 5, true, {{"ReInputOrder_MultiCurr_AHFT", "4"}}, {kLocalReinput}, "1|4|0|4"},
         {"re-input foreign", 5, false, {{"FFInputOrder_NEW", "1"}}, {kForeignPlace}, "1|4|0|1"},
-        {"withdraw then stop", 6, true,
-         {{"WithdrawMonitorStopOrder", "T"}, {"InputStopOrder_MultiCurr_AHFT", "9"},
+        {"withdraw then stop",
+         6,
+         true,
+         {{"WithdrawMonitorStopOrder", "T"},
+          {"InputStopOrder_MultiCurr_AHFT", "9"},
           {"MonitorStopOrder", "T"}},
-         {kWithdrawStop, kLocalStop, kMonitor}, "1|4|1|9"},
-        {"withdraw refused, no stop", 6, true, {{"WithdrawMonitorStopOrder", "F"}}, {kWithdrawStop},
+         {kWithdrawStop, kLocalStop, kMonitor},
+         "1|4|1|9"},
+        {"withdraw refused, no stop",
+         6,
+         true,
+         {{"WithdrawMonitorStopOrder", "F"}},
+         {kWithdrawStop},
          "0|4|1|0"},
         {"withdraw then stop foreign", 6, false, {}, {}, "0|4|1|0"},
-        {"withdraw then place", 7, true,
+        {"withdraw then place",
+         7,
+         true,
          {{"WithdrawMonitorStopOrder", "T"}, {"InputOrder_MultiCurr_AHFT_NEW", "5"}},
-         {kWithdrawStop, kLocalPlace}, "1|4|0|5"},
+         {kWithdrawStop, kLocalPlace},
+         "1|4|0|5"},
         {"withdraw then place foreign", 7, false, {}, {}, "0|4|0|0"},
         {"unknown action", 9, true, {}, {}, "0|4|0|0"},
     };
@@ -118,7 +154,8 @@ TEST_F(OrderPathTest, NothingForActionZeroOrAnUnparsedOrderNumber) {
     for (const std::int32_t action : {3, 4, 6, 7}) {
         Place(Order(action, true, 'F', L"12a"));
         EXPECT_EQ(Calls(), Strings{}) << action;
-        EXPECT_EQ(Events(), Strings{std::string("placed 0|4|") + (action == 3 || action == 7 ? "0" : "1") + "|0"})
+        EXPECT_EQ(Events(), Strings{std::string("placed 0|4|") +
+                                    (action == 3 || action == 7 ? "0" : "1") + "|0"})
             << action;
     }
 }
@@ -151,7 +188,8 @@ TEST_F(OrderPathTest, ClassCodeAndDelta) {
         const char* classAndDelta;  // "class|...|user|delta"
     };
     const Case cases[] = {
-        {'P', 1, "HKFE_P"}, {'P', 0, "HKFE_P"}, {'C', 1, "HKFE_C"}, {'C', 0, "HKFE_C"}, {'F', 1, "HKFE_F"},
+        {'P', 1, "HKFE_P"}, {'P', 0, "HKFE_P"}, {'C', 1, "HKFE_C"},
+        {'C', 0, "HKFE_C"}, {'F', 1, "HKFE_F"},
     };
     const int deltas[] = {0, 1, 1, 0, 1};
     int i = 0;
@@ -160,9 +198,9 @@ TEST_F(OrderPathTest, ClassCodeAndDelta) {
         order->setSide(c.side);
         Place(order);
         const std::string call = Calls().at(0);
-        const std::string expected = std::string("|") + c.classAndDelta + "|" + std::to_string(c.side) +
-                                     "|23000.500000|2|AE1|1|ABCDEFGHIJKL|" +
-                                     std::to_string(deltas[i]) + "|secret|";
+        const std::string expected =
+            std::string("|") + c.classAndDelta + "|" + std::to_string(c.side) +
+            "|23000.500000|2|AE1|1|ABCDEFGHIJKL|" + std::to_string(deltas[i]) + "|secret|";
         EXPECT_NE(call.find(expected), std::string::npos) << call;
         Events();
         ++i;

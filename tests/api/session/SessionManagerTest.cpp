@@ -37,22 +37,89 @@ std::vector<Request> AllRequests() {
         return single;
     };
     return {
-        {"password", [] { return std::make_shared<SM>(std::make_shared<SM::UserChangePasswordRequest>(L"U", L"", L"old", L"new", false)); }, {}},
+        {"password",
+         [] {
+             return std::make_shared<SM>(
+                 std::make_shared<SM::UserChangePasswordRequest>(L"U", L"", L"old", L"new", false));
+         },
+         {}},
         {"recover with fetch", [] { return std::make_shared<SM>(SM::kRecoverOrders, 1); }, {}},
-        {"stop order while down", [&] { return std::make_shared<SM>(std::make_shared<SM::UserPlaceOrderRequest>(order(), 2)); }, {"placed 0|2|0|0"}},
-        {"assets", [] { return std::make_shared<SM>(std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, true, true, true, 5)); }, {}},
-        {"quote", [] { return std::make_shared<SM>(std::make_shared<SM::ContractPriceQuoteRequest>(L"HSIZ6")); }, {}},
-        {"sms", [] { return std::make_shared<SM>(std::make_shared<SM::SMSSendRequest>(L"5551234", MakeOrderDetail(L"123"))); }, {"sms 5551234|0"}},
-        {"roll trade", [] { return std::make_shared<SM>(SM::kRollTradeInfo, std::wstring(L"R1")); }, {}},
-        {"position eval", [] { return std::make_shared<SM>(std::make_shared<SM::PositionEvalRequest>(qmx::ZqSharedPtrT<IPositionEvalParamList>(), 77)); }, {"eval 77|0"}},
-        {"supervisor", [] { return std::make_shared<SM>(std::make_shared<SM::SupervisorLimitQueryRequest>(L"HSIZ6", false, L"ACC1", L"REF", 6)); }, {}},
-        {"approve", [] { return std::make_shared<SM>(SM::kApproveOrder, std::make_shared<SM::ApproveOrderRequest>(L"v", L"ok", L"d", MakeOrderDetail(L"123"), L"0")); }, {}},
-        {"reject", [] { return std::make_shared<SM>(SM::kRejectOrder, std::make_shared<SM::ApproveOrderRequest>(L"v", L"no", L"d", MakeOrderDetail(L"123"), L"0")); }, {}},
+        {"stop order while down",
+         [&] {
+             return std::make_shared<SM>(std::make_shared<SM::UserPlaceOrderRequest>(order(), 2));
+         },
+         {"placed 0|2|0|0"}},
+        {"assets",
+         [] {
+             return std::make_shared<SM>(
+                 std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, true, true, true, 5));
+         },
+         {}},
+        {"quote",
+         [] {
+             return std::make_shared<SM>(std::make_shared<SM::ContractPriceQuoteRequest>(L"HSIZ6"));
+         },
+         {}},
+        {"sms",
+         [] {
+             return std::make_shared<SM>(
+                 std::make_shared<SM::SMSSendRequest>(L"5551234", MakeOrderDetail(L"123")));
+         },
+         {"sms 5551234|0"}},
+        {"roll trade",
+         [] { return std::make_shared<SM>(SM::kRollTradeInfo, std::wstring(L"R1")); },
+         {}},
+        {"position eval",
+         [] {
+             return std::make_shared<SM>(std::make_shared<SM::PositionEvalRequest>(
+                 qmx::ZqSharedPtrT<IPositionEvalParamList>(), 77));
+         },
+         {"eval 77|0"}},
+        {"supervisor",
+         [] {
+             return std::make_shared<SM>(std::make_shared<SM::SupervisorLimitQueryRequest>(
+                 L"HSIZ6", false, L"ACC1", L"REF", 6));
+         },
+         {}},
+        {"approve",
+         [] {
+             return std::make_shared<SM>(SM::kApproveOrder,
+                                         std::make_shared<SM::ApproveOrderRequest>(
+                                             L"v", L"ok", L"d", MakeOrderDetail(L"123"), L"0"));
+         },
+         {}},
+        {"reject",
+         [] {
+             return std::make_shared<SM>(SM::kRejectOrder,
+                                         std::make_shared<SM::ApproveOrderRequest>(
+                                             L"v", L"no", L"d", MakeOrderDetail(L"123"), L"0"));
+         },
+         {}},
         {"server time", [] { return std::make_shared<SM>(SM::kServerTime, 42); }, {"time 42|none"}},
-        {"margin calls", [] { return std::make_shared<SM>(std::make_shared<SM::MarginCallListRequest>(true, false, false, true, 9)); }, {"margincalls 9|0|0"}},
-        {"margin call sms", [] { return std::make_shared<SM>(std::make_shared<SM::SMSMargingCallSendRequest>(L"555", L"ACC1", L"1000")); }, {}},
-        {"margin call remark", [] { return std::make_shared<SM>(std::make_shared<SM::InputMarginCallRemarkRequest>(L"ACC1", true, false, L"phone", L"remark", 1.5)); }, {}},
-        {"stop order query", [] { return std::make_shared<SM>(std::make_shared<SM::StopOrderQueryRequest>(true, false, L"ACC1", 8)); }, {"stoporders 8|ACC1|0|0"}},
+        {"margin calls",
+         [] {
+             return std::make_shared<SM>(
+                 std::make_shared<SM::MarginCallListRequest>(true, false, false, true, 9));
+         },
+         {"margincalls 9|0|0"}},
+        {"margin call sms",
+         [] {
+             return std::make_shared<SM>(
+                 std::make_shared<SM::SMSMargingCallSendRequest>(L"555", L"ACC1", L"1000"));
+         },
+         {}},
+        {"margin call remark",
+         [] {
+             return std::make_shared<SM>(std::make_shared<SM::InputMarginCallRemarkRequest>(
+                 L"ACC1", true, false, L"phone", L"remark", 1.5));
+         },
+         {}},
+        {"stop order query",
+         [] {
+             return std::make_shared<SM>(
+                 std::make_shared<SM::StopOrderQueryRequest>(true, false, L"ACC1", 8));
+         },
+         {"stoporders 8|ACC1|0|0"}},
         {"logout", [] { return std::make_shared<SM>(SM::kLogout); }, {}},
         {"unknown type", [] { return std::make_shared<SM>(SM::kLogout + 100); }, {}},
     };
@@ -144,13 +211,15 @@ TEST_F(SessionManagerTest, GatewayStateReachesTheHostAsNotificationZero) {
 
 TEST_F(SessionManagerTest, ConnectionRecordOpensTheLinkAndSetsTheTopicFolder) {
     Script("InitWithEvent", "true");
-    Dispatch(std::make_shared<SessionMessage>(std::make_shared<SessionMessage::ConnectionRequest>(0)));
+    Dispatch(
+        std::make_shared<SessionMessage>(std::make_shared<SessionMessage::ConnectionRequest>(0)));
     EXPECT_EQ(Calls(), (Strings{"CClose()", "InitWithEvent(|ptr)"}));
     EXPECT_EQ(m_folders, Strings{"\\RealTime\\FUTADVNET\\"});
     EXPECT_FALSE(m_session->connected());  // only the state notice changes it
 
     Script("InitWithEvent", "false");
-    Dispatch(std::make_shared<SessionMessage>(std::make_shared<SessionMessage::ConnectionRequest>(1)));
+    Dispatch(
+        std::make_shared<SessionMessage>(std::make_shared<SessionMessage::ConnectionRequest>(1)));
     EXPECT_EQ(m_folders.size(), 1u);
     EXPECT_EQ(Events(), Strings{});
 }

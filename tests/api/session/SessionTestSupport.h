@@ -46,14 +46,15 @@ public:
         Add("login " + Narrow(r->getCode()) + "|" + Narrow(r->getMessage()) + "|" +
             Narrow(r->getExtra()));
     }
-    void onPasswordChangeResult(const qmx::ZqSharedPtrT<frontend::PasswordChangeResult>& r) override {
+    void onPasswordChangeResult(
+        const qmx::ZqSharedPtrT<frontend::PasswordChangeResult>& r) override {
         Add("password " + Narrow(r->getCode()) + "|" + Narrow(r->getMessage()));
     }
     void onOrderListReady(bool local) override { Add("orders " + std::to_string(local)); }
     void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>& r) override {
         Add("placed " + std::to_string(r->getSuccess().value) + "|" +
-            std::to_string(r->getRequestKind().value) + "|" + std::to_string(r->getStopOrder().value) +
-            "|" + std::to_string(r->getCode().value));
+            std::to_string(r->getRequestKind().value) + "|" +
+            std::to_string(r->getStopOrder().value) + "|" + std::to_string(r->getCode().value));
     }
     void onPositionResult(const qmx::ZqSharedPtrT<frontend::PositionQueryResult>& r) override {
         Add("positions " + Narrow(r->getAccount()) + "|" + std::to_string(r->getCookie()) + "|" +
@@ -119,7 +120,9 @@ private:
     std::vector<std::string> m_lines;
 };
 
-inline std::wstring Beside(const wchar_t* file) { return GetModuleFolder() + file; }
+inline std::wstring Beside(const wchar_t* file) {
+    return GetModuleFolder() + file;
+}
 
 // The fake's control functions, from the copy the binding loaded.
 struct FakeControl {
@@ -230,7 +233,8 @@ protected:
 
 // A contract record of the local market (commodity marked local) or a foreign one.
 inline qmx::ZqSharedPtrT<IContract> MakeContract(const std::wstring& code, char type, bool local,
-                                                 std::int32_t month = 12, std::int32_t year = 2026) {
+                                                 std::int32_t month = 12,
+                                                 std::int32_t year = 2026) {
     auto commodity = std::make_shared<entity::CommodityInfo>();
     commodity->local = local;
     commodity->exchangeCode = local ? L"HKFE" : L"CME";
