@@ -32,11 +32,11 @@ public:
     virtual void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>& /*result*/) {}
     virtual void onPositionResult(
         const qmx::ZqSharedPtrT<frontend::PositionQueryResult>& /*result*/) {}
-    virtual void onBalanceResult(const qmx::ZqSharedPtrT<frontend::BalanceQueryResult>& /*result*/) {
-    }
+    virtual void onBalanceResult(
+        const qmx::ZqSharedPtrT<frontend::BalanceQueryResult>& /*result*/) {}
     virtual void onSMSSendResult(const qmx::ZqSharedPtrT<frontend::SMSSendResult>& /*result*/) {}
-    virtual void onRollTradeInfo(const qmx::ZqSharedPtrT<frontend::RollTradeInfoResult>& /*result*/) {
-    }
+    virtual void onRollTradeInfo(
+        const qmx::ZqSharedPtrT<frontend::RollTradeInfoResult>& /*result*/) {}
     virtual void onPositionEvalResult(
         const qmx::ZqSharedPtrT<frontend::PositionEvalResult>& /*result*/) {}
     virtual void onMultiCurrencyBalanceResult(

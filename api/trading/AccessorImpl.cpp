@@ -53,7 +53,8 @@ void CompressedOptionContracts(Delivery& d) {
     if (!d.host.expandCompressedReply(d.raw, expanded)) return;
     const std::wstring wide = ::vexa::platform::Utf8ToWide(expanded);
     d.decoder.decode<entity::FFGetOptionContractResponse>(
-        232, wide, [&d](const entity::FFGetOptionContractResponse& r) { d.store.onOptionContract(r); });
+        232, wide,
+        [&d](const entity::FFGetOptionContractResponse& r) { d.store.onOptionContract(r); });
 }
 
 using S = ReferenceStore;
@@ -199,7 +200,9 @@ const Route* FindRoute(std::string_view name) {
 AccessorImpl::AccessorImpl(std::weak_ptr<AccessorHost> agent, std::wstring account)
     : m_agent(std::move(agent)), m_account(std::move(account)) {}
 
-bool AccessorImpl::knowsName(std::string_view name) { return FindRoute(name) != nullptr; }
+bool AccessorImpl::knowsName(std::string_view name) {
+    return FindRoute(name) != nullptr;
+}
 
 int AccessorImpl::deliver(const char* name, const char* text, std::int32_t /*length*/) {
     if (name == nullptr) return 0;
@@ -211,8 +214,8 @@ int AccessorImpl::deliver(const char* name, const char* text, std::int32_t /*len
     const std::wstring wide = ::vexa::platform::Utf8ToWide(raw);
     try {
         const std::shared_ptr<AssetsManager> manager = agent->assetsManager();
-        Delivery delivery{agent->referenceStore(), manager.get(), *agent, m_decoder, m_account,
-                          m_localAllowance, m_foreignAllowance, wide, raw};
+        Delivery delivery{agent->referenceStore(), manager.get(),      *agent, m_decoder, m_account,
+                          m_localAllowance,        m_foreignAllowance, wide,   raw};
         route->act(delivery);
     } catch (const std::exception& e) {
         // Nothing thrown reaches the host; the next record is delivered as usual.

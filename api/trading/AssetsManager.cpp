@@ -24,7 +24,9 @@ bool IsStopStatus(std::wstring_view status) {
     return status == L"SO" || status == L"SP" || status == L"SW";
 }
 
-bool IsDoneOrPartlyDone(std::wstring_view status) { return status == L"DN" || status == L"PD"; }
+bool IsDoneOrPartlyDone(std::wstring_view status) {
+    return status == L"DN" || status == L"PD";
+}
 
 std::optional<std::uint32_t> Unsigned(std::int32_t value) {
     return static_cast<std::uint32_t>(value);
@@ -130,7 +132,8 @@ void AssetsManager::Handle(std::shared_ptr<AssetsSubscriptMessage>* message) {
         }
     } catch (const std::exception& e) {
         log(L"AssetsManager", L"order reply failed",
-            L"type:" + std::to_wstring(m.type) + L" error:" + ::vexa::platform::Utf8ToWide(e.what()));
+            L"type:" + std::to_wstring(m.type) + L" error:" +
+                ::vexa::platform::Utf8ToWide(e.what()));
     } catch (...) {
         log(L"AssetsManager", L"order reply failed", L"type:" + std::to_wstring(m.type));
     }
@@ -162,7 +165,8 @@ int AssetsManager::queryOrders(bool local, std::int32_t kind,
 
 bool AssetsManager::publishOrderLists() {
     Lock lock(m_lock);
-    if (!m_localOrders.empty()) post(std::make_shared<NotifyMessage>(entity::kNotifyLocalOrdersReady));
+    if (!m_localOrders.empty())
+        post(std::make_shared<NotifyMessage>(entity::kNotifyLocalOrdersReady));
     if (!m_foreignOrders.empty()) {
         post(std::make_shared<NotifyMessage>(entity::kNotifyForeignOrdersReady));
     }
@@ -223,7 +227,8 @@ bool AssetsManager::findContractAndList(const std::wstring& code, const std::wst
     }
     target = listForStatus(status, local);
     if (target == nullptr) {
-        log(L"query status", L"status not match", L"order:[" + orderNo + L"] status:[" + status + L"]");
+        log(L"query status", L"status not match",
+            L"order:[" + orderNo + L"] status:[" + status + L"]");
         return false;
     }
     return true;
@@ -282,7 +287,8 @@ std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool loc
         return previous;
     }
     if (local) {
-        if (record->tradedQuantity == record->quantity) list(kLocalWorking).orders.erase(referenceKey);
+        if (record->tradedQuantity == record->quantity)
+            list(kLocalWorking).orders.erase(referenceKey);
         return previous;
     }
     OrderMap& outstanding = list(kForeignOutstanding).orders;
@@ -408,7 +414,8 @@ void AssetsManager::onForeignOrderReply(const entity::ForeignOrderReply& reply) 
     FillForeign(reply, status, *record);
     std::shared_ptr<OrderInfo> previous;
     if (!IsStopStatus(status)) {
-        const std::wstring& referenceKey = reply.referenceNo == L"0" ? reply.orderNo : reply.referenceNo;
+        const std::wstring& referenceKey =
+            reply.referenceNo == L"0" ? reply.orderNo : reply.referenceNo;
         previous = moveOrder(*target, false, reply.orderNo, referenceKey, record);
     }
     postOrderReply(record, previous);
@@ -431,7 +438,8 @@ void AssetsManager::onAvgPrice(const std::wstring& account, bool flag, std::int3
     auto result = frontend::PositionQueryResultImpl::Create(true, flag, account, tag);
     for (const auto& r : records) {
         qmx::ZqSharedPtrT<IContract> contract;
-        if (m_store.getContract(r.contractCode, std::addressof(contract)) != 0 || !contract) continue;
+        if (m_store.getContract(r.contractCode, std::addressof(contract)) != 0 || !contract)
+            continue;
         auto info = std::make_shared<entity::PositionInfo>();
         info->contractCode = r.contractCode;
         info->boughtQuantity = r.boughtQuantity;
@@ -502,9 +510,9 @@ void AssetsManager::onForeignOptionPositions(
     post(std::make_shared<NotifyMessage>(AsInterface<frontend::PositionQueryResult>(result)));
 }
 
-void AssetsManager::onAllBalance(const std::wstring& account, entity::GetAllowanceResponse allowance,
-                                 std::int32_t tag,
-                                 const std::list<entity::GetAllBalance_MultiCurrResponse>& records) {
+void AssetsManager::onAllBalance(
+    const std::wstring& account, entity::GetAllowanceResponse allowance, std::int32_t tag,
+    const std::list<entity::GetAllBalance_MultiCurrResponse>& records) {
     auto result = frontend::BalanceQueryResultImpl::Create(true, account, allowance.allowance,
                                                            allowance.multiple, tag);
     for (const auto& r : records) {
@@ -569,7 +577,8 @@ void AssetsManager::onMarginCallList(
     auto result =
         frontend::GetMarginCallList_WithNetOptValueResultImpl::Create(tag, flag, records.size());
     std::size_t index = 0;
-    for (const auto& r : records) result->SetDetail(index++, frontend::MarginCallDetailImpl::Create(r));
+    for (const auto& r : records)
+        result->SetDetail(index++, frontend::MarginCallDetailImpl::Create(r));
     post(std::make_shared<NotifyMessage>(
         AsInterface<frontend::GetMarginCallList_WithNetOptValueResult>(result)));
 }
@@ -579,7 +588,8 @@ void AssetsManager::onStopOrders(bool flag, const std::wstring& account, std::in
     Lock lock(m_lock);
     auto result = frontend::StopOrderQueryResultImpl::Create(flag, account, tag, records.size());
     std::size_t index = 0;
-    for (const auto& r : records) result->SetDetail(index++, frontend::StopOrderDetailImpl::Create(r));
+    for (const auto& r : records)
+        result->SetDetail(index++, frontend::StopOrderDetailImpl::Create(r));
     post(std::make_shared<NotifyMessage>(AsInterface<frontend::StopOrderQueryResult>(result)));
 }
 

@@ -76,7 +76,8 @@ public:
     };
 
     // `logger` may be null; `store` and the queue outlive the manager.
-    AssetsManager(IAppLogger* logger, ReferenceStore& store, std::shared_ptr<NotifyQueue> notifyQueue);
+    AssetsManager(IAppLogger* logger, ReferenceStore& store,
+                  std::shared_ptr<NotifyQueue> notifyQueue);
     AssetsManager(const AssetsManager&) = delete;
     AssetsManager& operator=(const AssetsManager&) = delete;
     ~AssetsManager() = default;
@@ -122,8 +123,9 @@ public:
                              const entity::SGetAllBalance_MultiCurrResponse& record);
     void onSupervisorEquity(const std::wstring& account, std::int32_t tag,
                             const entity::GetSupervisorEquityResponse& record);
-    void onMarginCallList(std::int32_t tag, bool flag,
-                          const std::list<entity::GetMarginCallList_WithNetOptValueResponse>& records);
+    void onMarginCallList(
+        std::int32_t tag, bool flag,
+        const std::list<entity::GetMarginCallList_WithNetOptValueResponse>& records);
     void onStopOrders(bool flag, const std::wstring& account, std::int32_t tag,
                       const std::list<entity::RecoverStopOrders_AHFTResponse>& records);
 
@@ -137,7 +139,9 @@ private:
     using Lock = std::lock_guard<std::recursive_mutex>;
     using StatusMap = std::unordered_map<std::wstring, std::wstring>;
 
-    ORDER_LIST& list(std::int32_t kind) { return *m_orderLists[static_cast<std::size_t>(kind - 1)]; }
+    ORDER_LIST& list(std::int32_t kind) {
+        return *m_orderLists[static_cast<std::size_t>(kind - 1)];
+    }
     ORDER_LIST* listForStatus(std::wstring_view status, bool local);
     bool findContractAndList(const std::wstring& code, const std::wstring& orderNo,
                              const std::wstring& status, bool local,
@@ -149,7 +153,8 @@ private:
                                                  const std::wstring& orderNo,
                                                  const std::wstring& referenceKey,
                                                  const std::shared_ptr<entity::OrderInfo>& record);
-    static bool removeByReference(std::int32_t targetKind, const std::wstring& key, ORDER_LIST& from);
+    static bool removeByReference(std::int32_t targetKind, const std::wstring& key,
+                                  ORDER_LIST& from);
     void postOrderReply(const std::shared_ptr<entity::OrderInfo>& record,
                         const std::shared_ptr<entity::OrderInfo>& previous);
     void markRecoveryTime();

@@ -58,7 +58,8 @@ struct NotifyMessage {
     NotifyMessage(std::int32_t messagingType, bool open)
         : type(messagingType), state(open ? 1 : 0) {}
     // Type 2.
-    NotifyMessage(LoadProgressTag, std::int32_t stage) : type(kNotifyLoadProgress), progress(stage) {}
+    NotifyMessage(LoadProgressTag, std::int32_t stage)
+        : type(kNotifyLoadProgress), progress(stage) {}
     // Type 8.
     NotifyMessage(std::int32_t replyType, std::shared_ptr<OrderReplyMessage> reply)
         : type(replyType), orderReply(std::move(reply)) {}

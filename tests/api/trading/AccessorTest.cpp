@@ -48,7 +48,8 @@ struct ExportRecord {
 // that many bytes of data followed by CR LF.
 std::vector<ExportRecord> ReadExport(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     std::vector<ExportRecord> records;
     std::size_t pos = 3;
     while (pos < bytes.size()) {
@@ -92,7 +93,8 @@ TEST_F(AccessorTest, ReplayOfAMessageExportFillsStoreManagerAndEvents) {
     EXPECT_EQ(*replayStore.getInterestRate(), 0.0125);
     EXPECT_EQ(replayStore.serverTime(), L"2026-12-14 09:15:00");
     EXPECT_EQ(replayStore.messagingServer(), L"127.0.0.1:1883");
-    EXPECT_EQ(std::wstring(replayStore.agreementText()), L"本人同意以上條款 I agree to the terms above");
+    EXPECT_EQ(std::wstring(replayStore.agreementText()),
+              L"本人同意以上條款 I agree to the terms above");
     std::wstring lines;
     replayStore.appendMessageLines(false, lines);
     EXPECT_NE(lines.find(L"系統將於今晚維護"), std::wstring::npos);
@@ -102,7 +104,8 @@ TEST_F(AccessorTest, ReplayOfAMessageExportFillsStoreManagerAndEvents) {
     EXPECT_TRUE(replayStore.isSupervisedLogin(L"trader2", nullptr));
     for (const wchar_t* code : {L"HSIZ6", L"MHIH7", L"CLZ26", L"CLC26_3500C"}) {
         std::shared_ptr<entity::ContractInfo> contract;
-        EXPECT_EQ(replayStore.findContract(code, &contract), 0) << ::vexa::platform::WideToUtf8(code);
+        EXPECT_EQ(replayStore.findContract(code, &contract), 0)
+            << ::vexa::platform::WideToUtf8(code);
     }
 
     // Orders: the recoveries, then the filled local order and the new foreign one.

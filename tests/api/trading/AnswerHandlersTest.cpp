@@ -63,8 +63,8 @@ TEST_F(AnswerHandlersTest, LocalPositionsSkipUnknownContractsAndCarryTheSessionF
 }
 
 TEST_F(AnswerHandlersTest, ForeignFuturesNetQuantityIsSigned) {
-    entity::FFGetOpenPosition_WithLME_FFResponse longer{L"NYMEX", L"CL", L"2026", L"12", 7, 3, 0,
-                                                        71.0, 72.0, 71.5, 300.0, L""};
+    entity::FFGetOpenPosition_WithLME_FFResponse longer{L"NYMEX", L"CL", L"2026", L"12", 7,  3, 0,
+                                                        71.0,     72.0,  71.5,    300.0, L""};
     entity::FFGetOpenPosition_WithLME_FFResponse shorter = longer;
     shorter.boughtQuantity = 3;
     shorter.soldQuantity = 7;
@@ -89,8 +89,8 @@ TEST_F(AnswerHandlersTest, ForeignFuturesNetQuantityIsSigned) {
 }
 
 TEST_F(AnswerHandlersTest, ForeignOptionPositionsAreCodedWithoutNetPrice) {
-    entity::FFGetOpenPosition_WithLME_FFOResponse call{L"NYMEX", L"CL", L"C",  L"3500", L"2026",
-                                                       L"3",     2,     5,     1.5,    2.5, -40.0};
+    entity::FFGetOpenPosition_WithLME_FFOResponse call{
+        L"NYMEX", L"CL", L"C", L"3500", L"2026", L"3", 2, 5, 1.5, 2.5, -40.0};
     manager.onForeignOptionPositions(L"FACC1", 5, {call});
     const auto result = Only("onPositionResult").positions;
     EXPECT_FALSE(result->getSecondFlag());
@@ -117,9 +117,9 @@ TEST_F(AnswerHandlersTest, BalancesMapTheirFieldsPerSource) {
     auto l = At<decltype(local), api::IBalance>(local, 0);
     EXPECT_EQ(Narrow(l->getLabel()), "HKD");
     const double localAmounts[] = {1, 2, 3, 4, 5, 6, 7};
-    const api::OptionalValue<double> localGot[] = {l->getAmount1(), l->getAmount2(), l->getAmount3(),
-                                                   l->getAmount4(), l->getAmount5(), l->getAmount6(),
-                                                   l->getAmount7()};
+    const api::OptionalValue<double> localGot[] = {
+        l->getAmount1(), l->getAmount2(), l->getAmount3(), l->getAmount4(),
+        l->getAmount5(), l->getAmount6(), l->getAmount7()};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(localGot[i].value, localAmounts[i]) << i;
     EXPECT_FALSE(l->getAmount8().HasValue());
 
@@ -144,15 +144,15 @@ TEST_F(AnswerHandlersTest, SupervisorFigures) {
     const auto balance = Only("onMultiCurrencyBalanceResult").multiCurrency;
     EXPECT_EQ(Narrow(balance->getAccount()), "ACC1");
     EXPECT_EQ(balance->getCookie(), 15);
-    EXPECT_EQ(balance->getAmount1().value, 1.0);       // cheque
-    EXPECT_EQ(balance->getAmount2().value, 2.0);       // cash transfer
-    EXPECT_EQ(balance->getAmount3().value, 6.0);       // balance = 3 + 1 + 2
+    EXPECT_EQ(balance->getAmount1().value, 1.0);        // cheque
+    EXPECT_EQ(balance->getAmount2().value, 2.0);        // cash transfer
+    EXPECT_EQ(balance->getAmount3().value, 6.0);        // balance = 3 + 1 + 2
     EXPECT_EQ(balance->getAmount3Plus4().value, 10.0);  // equity
-    EXPECT_EQ(balance->getAmount4().value, 4.0);       // floating P/L
-    EXPECT_EQ(balance->getAmount5().value, 5.0);       // allowance
-    EXPECT_EQ(balance->getAmount6().value, 6.0);       // margin limit
-    EXPECT_EQ(balance->getAmount7().value, 7.0);       // margin
-    EXPECT_EQ(balance->getAmount8().value, 8.0);       // margin with outstanding
+    EXPECT_EQ(balance->getAmount4().value, 4.0);        // floating P/L
+    EXPECT_EQ(balance->getAmount5().value, 5.0);        // allowance
+    EXPECT_EQ(balance->getAmount6().value, 6.0);        // margin limit
+    EXPECT_EQ(balance->getAmount7().value, 7.0);        // margin
+    EXPECT_EQ(balance->getAmount8().value, 8.0);        // margin with outstanding
 
     manager.onSupervisorEquity(L"ACC1", 16, {100000.0, 50000.0, 20000.0});
     const auto equity = Only("onSupervisorEquityResult").supervisorEquity;
@@ -174,7 +174,8 @@ TEST_F(AnswerHandlersTest, MarginCallsKeepTheirOrderAndBounds) {
     EXPECT_EQ(result->getCookie(), 18);
     EXPECT_TRUE(result->getSuccess().value);
     ASSERT_EQ(result->count(), 3u);
-    EXPECT_EQ(Narrow((At<decltype(result), api::IMarginCallDetail>(result, 2))->getText1()), "ACC3");
+    EXPECT_EQ(Narrow((At<decltype(result), api::IMarginCallDetail>(result, 2))->getText1()),
+              "ACC3");
     qmx::ZqSharedPtrT<api::IMarginCallDetail> past;
     EXPECT_EQ(result->item(3, std::addressof(past)), kErrIndexOutOfRange);
     EXPECT_FALSE(past);

@@ -50,32 +50,52 @@ TEST_F(OrderBookTest, LocalRecoveryThenRepliesMoveOrdersThroughTheLists) {
     EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[L6] status:[PR]"));
 
     const ReplyStep steps[] = {
-        {"repeated status", {L"L1", L"L1", L"OS", 5, 0, L"HSIZ6"}, "none",
-         "1[L2] 2[L1] 3[L4] 4[]"},
-        {"new", {L"L7", L"L7", L"OS", 10, 0, L"HSIZ6"}, "L7 OS 10/0 <- none",
+        {"repeated status", {L"L1", L"L1", L"OS", 5, 0, L"HSIZ6"}, "none", "1[L2] 2[L1] 3[L4] 4[]"},
+        {"new",
+         {L"L7", L"L7", L"OS", 10, 0, L"HSIZ6"},
+         "L7 OS 10/0 <- none",
          "1[L2] 2[L1,L7] 3[L4] 4[]"},
-        {"partly filled", {L"L8", L"L7", L"DN", 10, 4, L"HSIZ6"}, "L8 DN 10/4 <- none",
+        {"partly filled",
+         {L"L8", L"L7", L"DN", 10, 4, L"HSIZ6"},
+         "L8 DN 10/4 <- none",
          "1[L2] 2[L1,L7] 3[L4,L8] 4[]"},
-        {"filled", {L"L9", L"L7", L"DN", 10, 10, L"HSIZ6"}, "L9 DN 10/10 <- none",
+        {"filled",
+         {L"L9", L"L7", L"DN", 10, 10, L"HSIZ6"},
+         "L9 DN 10/10 <- none",
          "1[L2] 2[L1] 3[L4,L8,L9] 4[]"},
-        {"cancelled", {L"L1", L"L1", L"WD", 5, 0, L"HSIZ6"}, "L1 WD 5/0 <- L1 OS 5/0",
+        {"cancelled",
+         {L"L1", L"L1", L"WD", 5, 0, L"HSIZ6"},
+         "L1 WD 5/0 <- L1 OS 5/0",
          "1[L2] 2[] 3[L1,L4,L8,L9] 4[]"},
-        {"rejected", {L"L10", L"L10", L"RJ", 1, 0, L"MHIH7"}, "L10 RJ 1/0 <- none",
+        {"rejected",
+         {L"L10", L"L10", L"RJ", 1, 0, L"MHIH7"},
+         "L10 RJ 1/0 <- none",
          "1[L2] 2[] 3[L1,L10,L4,L8,L9] 4[]"},
-        {"approved and amended", {L"L2", L"L2", L"OS", 3, 0, L"HSIZ6"}, "L2 OS 3/0 <- L2 PA 2/0",
+        {"approved and amended",
+         {L"L2", L"L2", L"OS", 3, 0, L"HSIZ6"},
+         "L2 OS 3/0 <- L2 PA 2/0",
          "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
-        {"stop order", {L"L11", L"L11", L"SW", 1, 0, L"HSIZ6"}, "L11 SW 1/0 <- none",
+        {"stop order",
+         {L"L11", L"L11", L"SW", 1, 0, L"HSIZ6"},
+         "L11 SW 1/0 <- none",
          "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
-        {"done root order", {L"L12", L"L12", L"DN", 1, 1, L"HSIZ6"}, "none",
+        {"done root order",
+         {L"L12", L"L12", L"DN", 1, 1, L"HSIZ6"},
+         "none",
          "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
-        {"done root order again", {L"L12", L"L12", L"DN", 1, 1, L"HSIZ6"}, "none",
+        {"done root order again",
+         {L"L12", L"L12", L"DN", 1, 1, L"HSIZ6"},
+         "none",
          "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
-        {"status without list", {L"L13", L"L13", L"RD", 1, 0, L"HSIZ6"}, "none",
+        {"status without list",
+         {L"L13", L"L13", L"RD", 1, 0, L"HSIZ6"},
+         "none",
          "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
     };
     for (const ReplyStep& step : steps) {
         SCOPED_TRACE(step.what);
-        HandleText(manager, dorvane::vexa::api::kLocalOrderReplyMessage, LocalReplyText(step.order));
+        HandleText(manager, dorvane::vexa::api::kLocalOrderReplyMessage,
+                   LocalReplyText(step.order));
         EXPECT_EQ(Ops(Drain()), step.events);
         EXPECT_EQ(Lists({1, 2, 3, 4}), step.lists);
     }
@@ -101,25 +121,42 @@ TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
     ASSERT_EQ(before->item(0, std::addressof(heldF1)), 0);
 
     const ReplyStep steps[] = {
-        {"new", {L"F5", L"0", L"OR", 6, 0, L"CLZ26"}, "F5 OR 6/0 <- none",
-         "5[F2] 6[F1,F5] 7[F4]"},
-        {"partly filled", {L"F6", L"F1", L"PD", 8, 3, L"CLZ26"}, "F6 PD 8/3 <- none",
+        {"new", {L"F5", L"0", L"OR", 6, 0, L"CLZ26"}, "F5 OR 6/0 <- none", "5[F2] 6[F1,F5] 7[F4]"},
+        {"partly filled",
+         {L"F6", L"F1", L"PD", 8, 3, L"CLZ26"},
+         "F6 PD 8/3 <- none",
          "5[F2] 6[F1,F5,F6] 7[F4]"},
-        {"filled", {L"F7", L"F1", L"DN", 3, 3, L"CLZ26"}, "F7 DN 3/3 <- none",
+        {"filled",
+         {L"F7", L"F1", L"DN", 3, 3, L"CLZ26"},
+         "F7 DN 3/3 <- none",
          "5[F2] 6[F5,F6] 7[F4,F7]"},
-        {"cancelled (WP stored as WD)", {L"F5", L"F5", L"WP", 6, 0, L"CLZ26"},
-         "F5 WD 6/0 <- F5 OR 6/0", "5[F2] 6[F6] 7[F4,F5,F7]"},
-        {"rejected", {L"F8", L"F8", L"RJ", 1, 0, L"CLZ26"}, "F8 RJ 1/0 <- none",
+        {"cancelled (WP stored as WD)",
+         {L"F5", L"F5", L"WP", 6, 0, L"CLZ26"},
+         "F5 WD 6/0 <- F5 OR 6/0",
+         "5[F2] 6[F6] 7[F4,F5,F7]"},
+        {"rejected",
+         {L"F8", L"F8", L"RJ", 1, 0, L"CLZ26"},
+         "F8 RJ 1/0 <- none",
          "5[F2] 6[F6] 7[F4,F5,F7,F8]"},
-        {"amended", {L"F2", L"F2", L"RP", 4, 0, L"CLZ26"}, "F2 RP 4/0 <- F2 PE 4/0",
+        {"amended",
+         {L"F2", L"F2", L"RP", 4, 0, L"CLZ26"},
+         "F2 RP 4/0 <- F2 PE 4/0",
          "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
-        {"PA is no foreign status", {L"F9", L"F9", L"PA", 1, 0, L"CLZ26"}, "none",
+        {"PA is no foreign status",
+         {L"F9", L"F9", L"PA", 1, 0, L"CLZ26"},
+         "none",
          "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
-        {"withdrawal of another order", {L"F10", L"F1", L"WD", 1, 0, L"CLZ26"}, "none",
+        {"withdrawal of another order",
+         {L"F10", L"F1", L"WD", 1, 0, L"CLZ26"},
+         "none",
          "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
-        {"repeated status", {L"F6", L"F1", L"PD", 8, 3, L"CLZ26"}, "none",
+        {"repeated status",
+         {L"F6", L"F1", L"PD", 8, 3, L"CLZ26"},
+         "none",
          "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
-        {"done without trade", {L"F11", L"F11", L"DN", 2, 0, L"CLZ26"}, "F11 DN 2/0 <- none",
+        {"done without trade",
+         {L"F11", L"F11", L"DN", 2, 0, L"CLZ26"},
+         "F11 DN 2/0 <- none",
          "5[] 6[F2,F6] 7[F11,F4,F5,F7,F8]"},
     };
     for (const ReplyStep& step : steps) {
@@ -163,7 +200,8 @@ TEST_F(OrderBookTest, LocalDoneOrdersAreListedWhateverTheyTraded) {
 TEST_F(OrderBookTest, QueryKindsOutsideTheBookAreRefusedAndLeaveOutAlone) {
     for (auto [local, kind] : {std::pair{true, 4}, {false, 3}, {true, -1}, {false, -1}}) {
         SCOPED_TRACE(std::to_string(local) + " " + std::to_string(kind));
-        qmx::ZqSharedPtrT<api::IOrderDetailView> out = dorvane::vexa::frontend::OrderDetailViewImpl::Create().Get();
+        qmx::ZqSharedPtrT<api::IOrderDetailView> out =
+            dorvane::vexa::frontend::OrderDetailViewImpl::Create().Get();
         auto* const kept = out.Get();
         EXPECT_EQ(manager.queryOrders(local, kind, std::addressof(out)), kErrOrderListKind);
         EXPECT_EQ(out.Get(), kept);
@@ -227,10 +265,10 @@ TEST_F(OrderBookTest, QueueIgnoresPriceKindsAndSplitsWholeForeignReplies) {
     const auto events = Drain();
     ASSERT_EQ(events.size(), 1u);
     const auto& order = events[0].updated;
-    EXPECT_EQ(Narrow(order->getText4()), "FACC1");       // account, field 18
-    EXPECT_EQ(Narrow(order->getText8()), "AE2");  // AE code, field 21
-    EXPECT_EQ(order->getNumber3().value, 70.0);  // condition price, field 22
-    EXPECT_EQ(order->getInteger7().value, 24);           // number24, field 5
+    EXPECT_EQ(Narrow(order->getText4()), "FACC1");  // account, field 18
+    EXPECT_EQ(Narrow(order->getText8()), "AE2");    // AE code, field 21
+    EXPECT_EQ(order->getNumber3().value, 70.0);     // condition price, field 22
+    EXPECT_EQ(order->getInteger7().value, 24);      // number24, field 5
     qmx::ZqSharedPtrT<api::IContract> contract;
     ASSERT_EQ(order->getContract(std::addressof(contract)), 0);
     EXPECT_TRUE(contract);
@@ -252,6 +290,38 @@ TEST_F(OrderBookTest, RepliesQueuedToTheManagersThreadReachTheHost) {
         EXPECT_EQ(events[static_cast<std::size_t>(i - 1)].text,
                   "Q" + std::to_string(i) + " OS " + std::to_string(i) + "/0 <- none");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The GUI thread reads order details while the manager's thread applies fills that reduce the
+// root order's open quantity: every read sees one whole record (run under ThreadSanitizer too).
+TEST_F(OrderBookTest, ReadersSeeWholeRecordsWhileFillsArrive) {
+    manager.recoverForeignOrders({ForeignRecord({L"R1", L"R1", L"OS", 1000, 0, L"CLZ26"})});
+    dorvane::vexa::api::AssetsQueue queue(&manager);
+    ASSERT_TRUE(queue.Start(0, false));
+    // Every fill reports more than the root's open quantity, so the root stays listed and is
+    // republished with a new remainder each time.
+    for (int i = 1; i <= 200; ++i) {
+        const std::wstring number = L"P" + std::to_wstring(i);
+        queue.Push(std::make_shared<AssetsSubscriptMessage>(
+            dorvane::vexa::api::kForeignOrderReplyMessage,
+            ForeignReplyText({number.c_str(), L"R1", L"PD", 1001 + i, 1, L"CLZ26"})));
+    }
+    for (int round = 0; round < 200; ++round) {
+        qmx::ZqSharedPtrT<api::IOrderDetailView> view;
+        ASSERT_EQ(manager.queryOrders(false, 1, std::addressof(view)), 0);
+        for (std::uint32_t i = 0; i < view->count(); ++i) {
+            qmx::ZqSharedPtrT<api::IOrderDetail> order;
+            ASSERT_EQ(view->item(i, std::addressof(order)), 0);
+            EXPECT_TRUE(order->getInteger3().HasValue());
+            EXPECT_EQ(Narrow(order->getStatus()).size(), 2u);
+        }
+    }
+    queue.Stop(false);
+    EXPECT_EQ(manager.listSnapshot(6).size(), 201u);
 }
 
 }  // namespace

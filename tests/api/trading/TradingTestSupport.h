@@ -27,8 +27,8 @@ public:
     void debugDesc(const wchar_t*, const wchar_t*, const wchar_t*) override {}
     void infoDesc(const wchar_t* source, const wchar_t* action, const wchar_t* desc) override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.push_back(::vexa::platform::WideToUtf8(std::wstring(source) + L"|" + action + L"|" +
-                                                        desc));
+        m_lines.push_back(
+            ::vexa::platform::WideToUtf8(std::wstring(source) + L"|" + action + L"|" + desc));
     }
     void warningDesc(const wchar_t* source, const wchar_t* action, const wchar_t* desc) override {
         infoDesc(source, action, desc);
@@ -65,7 +65,8 @@ public:
     // the last call (the marker itself left out).
     std::vector<HostEvent> Drain() {
         ++m_marker;
-        notifyQueue->Push(std::make_shared<entity::NotifyMessage>(entity::LoadProgressTag{}, m_marker));
+        notifyQueue->Push(
+            std::make_shared<entity::NotifyMessage>(entity::LoadProgressTag{}, m_marker));
         std::vector<HostEvent> fresh;
         if (!host.WaitForEvent("onLoadProgress", std::to_string(m_marker))) {
             fresh.emplace_back("timeout", "");
@@ -127,9 +128,9 @@ inline std::wstring LocalReplyText(const OrderFields& o) {
 
 // A foreign order reply text in the "|" form (23 fields).
 inline std::wstring ForeignReplyText(const OrderFields& o) {
-    return std::wstring(o.orderNo) + L"|" + o.referenceNo + L"|t19|t20|23|24|" + o.contract +
-           L"|" + o.status + L"|0|" + std::to_wstring(o.quantity) + L"|" +
-           std::to_wstring(o.traded) + L"|71.5|71.4|2|21:00:01|t21|21:00:00|msg|FACC1|TRADER||AE2|70.0";
+    return std::wstring(o.orderNo) + L"|" + o.referenceNo + L"|t19|t20|23|24|" + o.contract + L"|" +
+           o.status + L"|0|" + std::to_wstring(o.quantity) + L"|" + std::to_wstring(o.traded) +
+           L"|71.5|71.4|2|21:00:01|t21|21:00:00|msg|FACC1|TRADER||AE2|70.0";
 }
 
 inline entity::RecoverOrders_VEXA_AHFTRespsonse LocalRecord(const OrderFields& o) {

@@ -7,9 +7,9 @@
 
 #include <condition_variable>
 #include <cstring>
-#include <stdexcept>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "api/entities/ResultImpl.h"
@@ -38,14 +38,14 @@ std::vector<std::shared_ptr<entity::NotifyMessage>> OneOfEachType() {
         std::make_shared<entity::UserLoginResultMessage>(L"OPENIE", L"https://example.test")));
     m.push_back(std::make_shared<M>(std::make_shared<entity::PasswordChangeResultMessage>(
         L"CHANGED", L"Change password successfully")));
-    m.push_back(std::make_shared<M>(
-        As<frontend::MarketDataPriceUpdateResult>(frontend::MarketDataPriceUpdateResultImpl::Create())));
+    m.push_back(std::make_shared<M>(As<frontend::MarketDataPriceUpdateResult>(
+        frontend::MarketDataPriceUpdateResultImpl::Create())));
     m.push_back(std::make_shared<M>(entity::kNotifyLocalOrdersReady));
     m.push_back(std::make_shared<M>(entity::kNotifyForeignOrdersReady));
     m.push_back(std::make_shared<M>(
         entity::kNotifyOrderReply,
-        std::make_shared<entity::OrderReplyMessage>(
-            qmx::ZqSharedPtrT<api::IOrderDetail>(), qmx::ZqSharedPtrT<api::IOrderDetail>())));
+        std::make_shared<entity::OrderReplyMessage>(qmx::ZqSharedPtrT<api::IOrderDetail>(),
+                                                    qmx::ZqSharedPtrT<api::IOrderDetail>())));
     m.push_back(std::make_shared<M>(As<frontend::PositionQueryResult>(
         frontend::PositionQueryResultImpl::Create(true, false, L"ACC", 9))));
     m.push_back(std::make_shared<M>(As<frontend::BalanceQueryResult>(
@@ -61,7 +61,8 @@ std::vector<std::shared_ptr<entity::NotifyMessage>> OneOfEachType() {
         frontend::SGetAllBalance_MultiCurrResultImpl::Create(L"ACC", 15))));
     m.push_back(std::make_shared<M>(As<frontend::GetSupervisorEquityResult>(
         frontend::GetSupervisorEquityResultImpl::Create(L"ACC", 16))));
-    m.push_back(std::make_shared<M>(frontend::QueryServerTimeResultImpl::Create(17, api::DateTimeRecord{})));
+    m.push_back(std::make_shared<M>(
+        frontend::QueryServerTimeResultImpl::Create(17, api::DateTimeRecord{})));
     m.push_back(std::make_shared<M>(As<frontend::GetMarginCallList_WithNetOptValueResult>(
         frontend::GetMarginCallList_WithNetOptValueResultImpl::Create(18, true, 0))));
     m.push_back(std::make_shared<M>(As<frontend::StopOrderQueryResult>(
@@ -76,10 +77,10 @@ struct Expected {
 
 // Type i gives row i: the operation and the arguments the host saw.
 constexpr Expected kByType[] = {
-    {"onGatewayState", "01"},          // forced logout: online false, forced true
-    {"onMessagingState", "1"},         //
-    {"onLoadProgress", "3"},           //
-    {"onLoginResult", "OPENIE"},       //
+    {"onGatewayState", "01"},     // forced logout: online false, forced true
+    {"onMessagingState", "1"},    //
+    {"onLoadProgress", "3"},      //
+    {"onLoginResult", "OPENIE"},  //
     {"onPasswordChangeResult", "CHANGED"},
     {"onPriceUpdate", "0"},            // a result without price detail is still delivered
     {"onOrderListReady", "1"},         // type 6: local
@@ -93,9 +94,9 @@ constexpr Expected kByType[] = {
     {"onPositionEvalResult", "14"},    //
     {"onMultiCurrencyBalanceResult", "15"},
     {"onSupervisorEquityResult", "16"},
-    {"onServerTimeResult", "17"},      //
-    {"onMarginCallListResult", "0"},   //
-    {"onStopOrderResult", "0"},        //
+    {"onServerTimeResult", "17"},     //
+    {"onMarginCallListResult", "0"},  //
+    {"onStopOrderResult", "0"},       //
 };
 
 class NotifyProcessorTest : public ::testing::Test {
@@ -143,11 +144,12 @@ TEST_F(NotifyProcessorTest, UnknownTypesAndMissingPayloadsMakeNoCall) {
     negative->type = -1;
     queue.Push(outside);
     queue.Push(negative);
-    queue.Push(std::make_shared<entity::NotifyMessage>(std::shared_ptr<entity::GatewayStateMessage>()));
+    queue.Push(
+        std::make_shared<entity::NotifyMessage>(std::shared_ptr<entity::GatewayStateMessage>()));
     queue.Push(std::make_shared<entity::NotifyMessage>(
         entity::kNotifyOrderReply, std::shared_ptr<entity::OrderReplyMessage>()));
-    queue.Push(std::make_shared<entity::NotifyMessage>(
-        std::shared_ptr<entity::UserLoginResultMessage>()));
+    queue.Push(
+        std::make_shared<entity::NotifyMessage>(std::shared_ptr<entity::UserLoginResultMessage>()));
     queue.Push(std::shared_ptr<entity::NotifyMessage>());
     // A marker behind them: once it arrives, everything before it has been handled.
     queue.Push(std::make_shared<entity::NotifyMessage>(entity::LoadProgressTag{}, 42));
@@ -167,7 +169,8 @@ TEST_F(NotifyProcessorTest, SlowHostDelaysButLosesNothing) {
     };
     constexpr int kMessages = 500;
     for (int i = 0; i < kMessages; ++i) {
-        ASSERT_TRUE(queue.Push(std::make_shared<entity::NotifyMessage>(entity::LoadProgressTag{}, i)));
+        ASSERT_TRUE(
+            queue.Push(std::make_shared<entity::NotifyMessage>(entity::LoadProgressTag{}, i)));
     }
     EXPECT_EQ(host.Count(), 0u);  // the host holds the first call
     {

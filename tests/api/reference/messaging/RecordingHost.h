@@ -70,7 +70,8 @@ public:
     void onLoginResult(const qmx::ZqSharedPtrT<frontend::UserLoginResult>& r) override {
         Add({"onLoginResult", r ? Narrow(r->getCode()) : "null"});
     }
-    void onPasswordChangeResult(const qmx::ZqSharedPtrT<frontend::PasswordChangeResult>& r) override {
+    void onPasswordChangeResult(
+        const qmx::ZqSharedPtrT<frontend::PasswordChangeResult>& r) override {
         Add({"onPasswordChangeResult", r ? Narrow(r->getCode()) : "null"});
     }
     void onPriceUpdate(const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>& r) override {
