@@ -34,8 +34,10 @@ std::string Env(const char* name) {
 }  // namespace
 
 std::string ZqSettings::DefaultPath() {
-    std::string base = Env("VEXA_CONFIG_HOME");
-    if (base.empty()) base = Env("XDG_CONFIG_HOME");
+    // The test override names the folder that holds the file, as the API library reads it.
+    const std::string own = Env("VEXA_CONFIG_HOME");
+    if (!own.empty()) return own + "/VEXA.ini";
+    std::string base = Env("XDG_CONFIG_HOME");
     if (base.empty()) {
         const std::string home = Env("HOME");
         if (home.empty()) return {};

@@ -1,6 +1,6 @@
 #pragma once
 // The user's settings file, "$XDG_CONFIG_HOME/VEXA/VEXA.ini" (default "~/.config/VEXA/VEXA.ini";
-// VEXA_CONFIG_HOME takes the place of XDG_CONFIG_HOME, for tests). A plain INI text:
+// "$VEXA_CONFIG_HOME/VEXA.ini" when that variable is set, for tests). A plain INI text:
 // "[section]" lines, "name = value" lines, ';' or '#' comment lines. Section and setting names
 // compare without regard to case; names and values are trimmed of blanks. A setting that is
 // missing, or whose value does not read whole, gives the caller's default.

@@ -55,14 +55,14 @@ public:
     fs::path LogPath() const { return m_dir / "log" / "VEXAClient.log"; }
     // Replaces the settings file with `text`.
     void WriteSettings(const std::string& text) const {
-        std::ofstream out(m_dir / "config" / "VEXA" / "VEXA.ini", std::ios::trunc);
+        std::ofstream out(m_dir / "config" / "VEXA.ini", std::ios::trunc);
         out << text;
     }
 
 private:
     Library() : m_dir(ZqL::ZqGetProgramDir()) {
         fs::create_directories(m_dir / "log");
-        fs::create_directories(m_dir / "config" / "VEXA");
+        fs::create_directories(m_dir / "config");
         WriteSettings("");
         ::setenv("VEXA_CONFIG_HOME", (m_dir / "config").c_str(), 1);
         m_library.Load((m_dir / ".." / "libVEXAClientTest.so").c_str());

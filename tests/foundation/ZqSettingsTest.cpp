@@ -58,7 +58,7 @@ TEST(ZqSettings, TheFileLivesUnderTheConfigHome) {
     const char* saved = std::getenv("VEXA_CONFIG_HOME");
     const std::string keep = saved != nullptr ? saved : "";
     ::setenv("VEXA_CONFIG_HOME", "/tmp/vexa-test-home", 1);
-    EXPECT_EQ(ZqSettings::DefaultPath(), "/tmp/vexa-test-home/VEXA/VEXA.ini");
+    EXPECT_EQ(ZqSettings::DefaultPath(), "/tmp/vexa-test-home/VEXA.ini");
     ::unsetenv("VEXA_CONFIG_HOME");
     ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
     EXPECT_EQ(ZqSettings::DefaultPath(), "/tmp/xdg/VEXA/VEXA.ini");
