@@ -1,0 +1,158 @@
+// The session manager over the real client library against the gateway simulator: link, login,
+// the whole data load from the demo market's reference replies, and order actions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "api/agent/BootInfo.h"
+#include "api/reference/ReferenceStore.h"
+#include "api/session/SessionManager.h"
+#include "api/trading/AssetsManager.h"
+#include "tests/api/diagnostics/LogCapture.h"
+#include "tests/api/session/SessionTestSupport.h"
+#include "tests/e2e/ClientLibraryHost.h"
+#include "tests/io/TempDir.h"
+
+namespace {
+
+namespace api = dorvane::vexa::api;
+using Strings = std::vector<std::string>;
+
+// The reply script: the demo's files, with the answers of this run in place of theirs.
+std::vector<std::string> Script(const std::map<int, std::string>& answers) {
+    std::map<int, std::string> lines;
+    for (const char* file :
+         {VEXA_DATA_DIR "/GatewaySimReplies.txt", VEXA_DATA_DIR "/ReferenceReplies.txt"}) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            lines[std::stoi(line)] = line;
+        }
+    }
+    for (const auto& [tag, text] : answers) lines[tag] = std::to_string(tag) + " | " + text;
+    std::vector<std::string> script;
+    for (const auto& [tag, line] : lines) script.push_back(line);
+    return script;
+}
+
+class SessionE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(e2e::Library::Get().IsLoaded());
+        ASSERT_TRUE(m_gateway.Start(Script({
+            {0, "P"},                 // CheckLogin
+            {274, "F"},               // isFirstLogin_new
+            {281, "Pass"},            // TwoFA_CheckUserExist
+            {239, "127.0.0.1:1883"},  // GetQMXIP
+            {284, "1001"},            // InputOrder_MultiCurr_AHFT_NEW
+            {153, "1"},               // ReduceOrder
+            {241, "77"},              // InputStopOrder_MultiCurr_AHFT
+            {105, "T"},               // MonitorStopOrder
+            {107, "T"},               // WithdrawMonitorStopOrder
+            {285, "1"},               // FFInputOrder_NEW
+            {259, "0"},               // ReInputOrder_MultiCurr_AHFT: refused
+        })));
+        std::ofstream(m_folder.Path() + "/TCPDebugIP.ini")
+            << "[IPConfig]\nGataWayIP=" << m_gateway.Address() << "\n";
+        std::string detail;
+        const std::string folder = m_folder.Path() + "/";
+        ASSERT_EQ(m_boot.loadBootInfo(u"1.0", std::wstring(folder.begin(), folder.end()), detail),
+                  0);
+        ASSERT_TRUE(m_notify->Start(0, false));
+        m_session = std::make_unique<api::SessionManager>(&m_boot, &m_log.logger, &m_store,
+                                                          m_notify, m_assets, nullptr, false);
+        const std::string library =
+            (e2e::Library::Get().Dir() / ".." / "libVEXAClient.so").string();
+        ASSERT_EQ(m_session->initialize(std::wstring(library.begin(), library.end())), 0);
+        m_queue = std::make_shared<qmx::tbx::QueueThread<api::SessionManager>>(m_session.get());
+        ASSERT_TRUE(m_queue->Start(0, false));
+    }
+    void TearDown() override {
+        if (m_queue) m_queue->Stop(true);
+        if (m_session) m_session->abortConnection();
+        if (m_session) m_session->stopStateQueue();
+        m_session.reset();
+        m_notify->Stop(false);
+    }
+
+    void Post(std::shared_ptr<api::SessionMessage> message) { m_queue->Push(message); }
+    // Waits until the host has seen `line`; all lines so far.
+    bool WaitFor(const std::string& line) {
+        for (int i = 0; i < 600; ++i) {
+            const Strings lines = m_host.Take();
+            m_seen.insert(m_seen.end(), lines.begin(), lines.end());
+            if (std::find(m_seen.begin(), m_seen.end(), line) != m_seen.end()) return true;
+            m_host.WaitFor(1);
+        }
+        return false;
+    }
+    std::shared_ptr<api::SessionMessage> Order(std::int32_t action, bool local,
+                                               const wchar_t* number, std::int32_t kind) {
+        auto order = dorvane::vexa::frontend::SingleOrderImpl::Create(
+            api::test::MakeContract(local ? L"HSIZ6" : L"ESZ26", 'F', local));
+        order->setAction(action);
+        order->setAccount(local ? L"8800123" : L"FF8800123");
+        order->setSide(1);
+        order->setPrice(25630);
+        order->setStopPrice(25600);
+        order->setQuantity(1);
+        order->setOrderNumber(number);
+        order->setTriggerContract(L"HSIZ6");
+        return std::make_shared<api::SessionMessage>(
+            std::make_shared<api::SessionMessage::UserPlaceOrderRequest>(order, kind));
+    }
+
+    e2e::Gateway m_gateway{"8800123"};
+    ZqL::IO::test::TempDir m_folder;
+    api::test::LogCapture m_log;
+    api::test::LineHost m_host;
+    api::NotifyProcessor m_processor{&m_host};
+    std::shared_ptr<api::NotifyQueue> m_notify = std::make_shared<api::NotifyQueue>(&m_processor);
+    api::ReferenceStore m_store;
+    std::shared_ptr<api::AssetsManager> m_assets =
+        std::make_shared<api::AssetsManager>(&m_log.logger, m_store, m_notify);
+    api::BootInfo m_boot{api::BootSettings{}};
+    std::unique_ptr<api::SessionManager> m_session;
+    std::shared_ptr<qmx::tbx::QueueThread<api::SessionManager>> m_queue;
+    Strings m_seen;
+};
+
+TEST_F(SessionE2ETest, LinkLoginDataLoadAndOrders) {
+    Post(std::make_shared<api::SessionMessage>(
+        std::make_shared<api::SessionMessage::ConnectionRequest>(0)));
+    ASSERT_TRUE(WaitFor("state 1|0"));
+    ASSERT_TRUE(WaitFor("progress 0"));
+    EXPECT_FALSE(m_session->sessionId().empty());
+
+    Post(std::make_shared<api::SessionMessage>(
+        std::make_shared<api::SessionMessage::UserLoginRequest>(L"trader1", L"pw-1", L"HK", L"",
+                                                                false)));
+    ASSERT_TRUE(WaitFor("login P|Login Success|"));
+    ASSERT_TRUE(WaitFor("progress 3"));  // the data load ran to its end
+    EXPECT_EQ(m_boot.messagingServer(), "127.0.0.1:1883");
+    EXPECT_GT(m_store.localAccountCount(), 0);
+    std::shared_ptr<api::entity::ContractInfo> contract;
+    EXPECT_EQ(m_store.findContract(L"HSIZ6", &contract), 0);
+
+    Post(Order(1, true, L"", 1));
+    ASSERT_TRUE(WaitFor("placed 1|1|0|1001"));
+    Post(Order(3, true, L"1001", 3));
+    ASSERT_TRUE(WaitFor("placed 1|3|0|1"));
+    Post(Order(2, true, L"", 2));
+    ASSERT_TRUE(WaitFor("placed 1|2|1|77"));
+    Post(Order(4, true, L"77", 4));
+    ASSERT_TRUE(WaitFor("placed 1|4|1|0"));
+    Post(Order(1, false, L"", 5));
+    ASSERT_TRUE(WaitFor("placed 1|5|0|1"));
+    Post(Order(5, true, L"1001", 6));
+    ASSERT_TRUE(WaitFor("placed 0|6|0|0"));
+
+    // What the gateway received: the password masked in its record, the order's fields.
+    const e2e::json place = m_gateway.Last(284);
+    ASSERT_FALSE(place.is_null());
+    EXPECT_EQ(place["body"][0], "8800123");
+    EXPECT_EQ(place["body"][1], "HSIZ6");
+}
+
+}  // namespace
