@@ -1,0 +1,35 @@
+#pragma once
+// One QApplication for the widget tests, on the offscreen platform unless one is chosen.
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <cstdlib>
+
+#include "gui/controls/QtDrawing.h"
+
+namespace vexa_test {
+
+inline QApplication& TestApp() {
+    static int argc = 1;
+    static char name[] = "gui_controls_tests";
+    static char* argv[] = {name, nullptr};
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Never destroyed: tearing Qt down among the other static objects at exit crashes.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The colour of one pixel of the widget as grab() renders it, as 0x00BBGGRR.
+inline dorvane::vexa::frontend::ColorRef PixelOf(const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return static_cast<dorvane::vexa::frontend::ColorRef>(c.red() | (c.green() << 8) |
+                                                          (c.blue() << 16));
+}
+
+inline QImage Grab(QWidget& widget) {
+    QApplication::processEvents();
+    return widget.grab().toImage();
+}
+
+}  // namespace vexa_test
