@@ -100,24 +100,34 @@ std::wstring SignedDiffText(double value) {
 std::wstring AutoOCOCellText(const OCOAutoContractEntry& rule, int col) {
     std::wstring text;
     switch (col) {
-        case 0: return rule.Contract;
+        case 0:
+            return rule.Contract;
         case 1:
             TriggerPriceKindText(rule.CompareObjectForOCO, text);
             ConditionText(rule.CompareOperationForOCO, text);
             return text;
-        case 2: return PriceText(rule.CompareLimitPrice);
-        case 3: return SideText(rule.Side, false);
+        case 2:
+            return PriceText(rule.CompareLimitPrice);
+        case 3:
+            return SideText(rule.Side, false);
         case 4:
             TriggerPriceKindText(rule.CompareObjectForMarket, text);
             if (rule.MarketPriceDiff > 0) return text + L" + " + PriceText(rule.MarketPriceDiff);
             return text + L" - " + PriceText(-rule.MarketPriceDiff);
-        case 5: return FormatInt(rule.Quantity);
-        case 6: return SideText(rule.Side, true);
-        case 7: return SignedDiffText(rule.LimitPriceDiff);
-        case 8: return SignedDiffText(rule.StopPriceDiff);
-        case 9: return SignedDiffText(rule.StopPriceDiff + rule.StopLimitPriceDiff);
-        case 10: return TPlus1Text(rule.AHFT);
-        default: return text;
+        case 5:
+            return FormatInt(rule.Quantity);
+        case 6:
+            return SideText(rule.Side, true);
+        case 7:
+            return SignedDiffText(rule.LimitPriceDiff);
+        case 8:
+            return SignedDiffText(rule.StopPriceDiff);
+        case 9:
+            return SignedDiffText(rule.StopPriceDiff + rule.StopLimitPriceDiff);
+        case 10:
+            return TPlus1Text(rule.AHFT);
+        default:
+            return text;
     }
 }
 
@@ -128,18 +138,30 @@ std::wstring OCOCellText(const OCOContractEntry& rule, int col) {
             if (text.size() > kMaxRefNoText) text.resize(kMaxRefNoText);
             return text;
         }
-        case 1: return rule.Contract;
-        case 2: return SideText(rule.Side, false);
-        case 3: return PriceText(rule.Price);
-        case 4: return FormatInt(rule.Quantity);
-        case 5: return FormatInt(rule.FilledQuantity);
-        case 6: return SideText(rule.Side, true);
-        case 7: return SignedDiffText(rule.StopPriceDiff);
-        case 8: return SignedDiffText(rule.StopLimitPriceDiff);
-        case 9: return SignedDiffText(rule.StopLossPriceDiff);
-        case 10: return SignedDiffText(rule.StopLossLimitPriceDiff);
-        case 11: return TPlus1Text(rule.AHFT);
-        default: return {};
+        case 1:
+            return rule.Contract;
+        case 2:
+            return SideText(rule.Side, false);
+        case 3:
+            return PriceText(rule.Price);
+        case 4:
+            return FormatInt(rule.Quantity);
+        case 5:
+            return FormatInt(rule.FilledQuantity);
+        case 6:
+            return SideText(rule.Side, true);
+        case 7:
+            return SignedDiffText(rule.StopPriceDiff);
+        case 8:
+            return SignedDiffText(rule.StopLimitPriceDiff);
+        case 9:
+            return SignedDiffText(rule.StopLossPriceDiff);
+        case 10:
+            return SignedDiffText(rule.StopLossLimitPriceDiff);
+        case 11:
+            return TPlus1Text(rule.AHFT);
+        default:
+            return {};
     }
 }
 

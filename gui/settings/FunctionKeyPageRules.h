@@ -64,8 +64,8 @@ inline constexpr int kTextOCOTitle = 5599;
 // The keys in the page's order F1, F2, F5, F6: the caption text id and where its state lives.
 struct FunctionKeyDef {
     int captionTextId;
-    int side;         // the hot-key rule's side
-    bool ocoSwitch;   // PlaceOCOOrder, else PlaceMarketOrder
+    int side;        // the hot-key rule's side
+    bool ocoSwitch;  // PlaceOCOOrder, else PlaceMarketOrder
 };
 std::span<const FunctionKeyDef, 4> FunctionKeys();
 

@@ -117,8 +117,8 @@ void HotKeyPageModel::Create() {
 bool HotKeyPageModel::ContractQualifies(const std::wstring& code) const {
     SettingsAgent* agent = context_.getAgent();
     SettingsAgent::ContractFlags flags;
-    return agent && agent->getContractFlags(code, flags) && flags.first != 0 &&
-           flags.second != 0 && flags.type == 'F';
+    return agent && agent->getContractFlags(code, flags) && flags.first != 0 && flags.second != 0 &&
+           flags.type == 'F';
 }
 
 bool HotKeyPageModel::ReadRuleFromControls(const HotKeyPageFields& fields, HotKeyRule& rule,
@@ -222,13 +222,16 @@ std::shared_ptr<OCOAutoContractEntry> HotKeyPageModel::MakeAutoOCOEntry(const Ho
 
 bool HotKeyPageModel::StepEdit(int controlId, EditField& edit, bool up) {
     switch (controlId) {
-        case kCtlQuantity: return StepQuantityEdit(edit, up);
+        case kCtlQuantity:
+            return StepQuantityEdit(edit, up);
         case kCtlMarketPriceDiff:
         case kCtlLimitPriceDiff:
         case kCtlStopPriceDiff:
         case kCtlStopLimitPriceDiff:
-        case kCtlAutoCompareLimit: return StepPriceEdit(edit, contract_.get(), up);
-        default: return false;
+        case kCtlAutoCompareLimit:
+            return StepPriceEdit(edit, contract_.get(), up);
+        default:
+            return false;
     }
 }
 
@@ -298,20 +301,24 @@ void HotKeyPageModel::PlaceHotKeyOrder() {
     const std::wstring price = FormatOptionalDouble(*source + s * rule_.MarketPriceDiff, true);
     int error = 0;
     orders->PlaceQuickOrder(rule_.Contract, rule_.Account, kOrderKindQuick, rule_.Side, price,
-                            false, price, FormatInt(rule_.Quantity),
-                            rule_.TPlus1 ? kTPlus1Flag : 0, L"OT", false, &error);
+                            false, price, FormatInt(rule_.Quantity), rule_.TPlus1 ? kTPlus1Flag : 0,
+                            L"OT", false, &error);
 }
 
 LResult HotKeyPageModel::OnEventMessage(unsigned message, WParam wParam, LParam) {
     switch (message) {
         case WM_VEXA_PRICE_UPDATE:
-            if (wParam != 0) prices_.DispatchChanged(*reinterpret_cast<const PriceUpdateView*>(wParam));
+            if (wParam != 0)
+                prices_.DispatchChanged(*reinterpret_cast<const PriceUpdateView*>(wParam));
             break;
         case WM_VEXA_SETTINGS_CHANGED:
             if (wParam == kSettingsChangedAccounts && onAccountsChanged) onAccountsChanged();
             break;
-        case WM_VEXA_HOTKEY: OnHotKey(wParam); break;
-        default: break;
+        case WM_VEXA_HOTKEY:
+            OnHotKey(wParam);
+            break;
+        default:
+            break;
     }
     return 0;
 }

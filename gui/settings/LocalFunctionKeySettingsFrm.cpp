@@ -34,7 +34,7 @@ struct StepperDef {
     int upDownId;
 };
 constexpr StepperDef kSteppers[] = {
-    {kCtlMarketPriceDiff, 1398}, {kCtlLimitPriceDiff, 1195}, {kCtlStopPriceDiff, 1198},
+    {kCtlMarketPriceDiff, 1398},    {kCtlLimitPriceDiff, 1195},   {kCtlStopPriceDiff, 1198},
     {kCtlStopLimitPriceDiff, 1200}, {kCtlAutoCompareLimit, 1400}, {kCtlQuantity, 1206},
 };
 // The price offsets: a cleared one shows "0" at once.
@@ -89,8 +89,9 @@ void LocalFunctionKeySettingsDetailPage::CreatePage(QWidget* parent) {
         return e;
     };
     auto stepper = [&](int editId, QWidget* owner) {
-        const StepperDef* def = std::find_if(std::begin(kSteppers), std::end(kSteppers),
-                                             [&](const StepperDef& d) { return d.editId == editId; });
+        const StepperDef* def =
+            std::find_if(std::begin(kSteppers), std::end(kSteppers),
+                         [&](const StepperDef& d) { return d.editId == editId; });
         auto* box = Named(new QWidget(owner), def->upDownId);
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);

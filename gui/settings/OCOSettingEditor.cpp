@@ -39,12 +39,18 @@ std::wstring OCOSettingEditor::CellText(int row, int col) const {
     if (row < 0 || row >= RowCount()) return {};
     const OCOSettingEntry& entry = *entries_[static_cast<std::size_t>(row)];
     switch (col) {
-        case 0: return entry.contract;
-        case 1: return FormatOptionalInt(entry.triggerMarkup, true);
-        case 2: return FormatOptionalInt(entry.markupBy, true);
-        case 3: return entry.autoOCO ? L"T" : L"F";
-        case 4: return entry.enableMarkup ? L"T" : L"F";
-        default: return {};
+        case 0:
+            return entry.contract;
+        case 1:
+            return FormatOptionalInt(entry.triggerMarkup, true);
+        case 2:
+            return FormatOptionalInt(entry.markupBy, true);
+        case 3:
+            return entry.autoOCO ? L"T" : L"F";
+        case 4:
+            return entry.enableMarkup ? L"T" : L"F";
+        default:
+            return {};
     }
 }
 

@@ -109,8 +109,8 @@ void UserProfilePage::CreatePage(const QRect& rect, QWidget* parent) {
     layout->activate();
 
     // Values.
-    const UserProfileForm form =
-        LoadUserProfileForm(context_.getUserSettings(), context_.getAccountProfile().maxOrderQuantity);
+    const UserProfileForm form = LoadUserProfileForm(context_.getUserSettings(),
+                                                     context_.getAccountProfile().maxOrderQuantity);
     defQuantity_->setText(Q(form.defQuantity));
     maxQuantity_->setText(Q(form.maxQuantity));
     markup_->setText(Q(form.markupPoint));

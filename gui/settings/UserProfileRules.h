@@ -91,7 +91,6 @@ using AccountRows = std::array<AccountRow, kAccountRows>;
 AccountRows LoadAccountRows(const AccountQuickSearchTable& table);
 // The account "Set": the table takes the rows that have a nick name or an account id, packed
 // in row order; the user is told and the change is broadcast (wParam 1).
-void ApplyAccountRows(const AccountRows& rows, AccountQuickSearchTable& table,
-                      EventBridge& bridge);
+void ApplyAccountRows(const AccountRows& rows, AccountQuickSearchTable& table, EventBridge& bridge);
 
 }  // namespace dorvane::vexa::frontend

@@ -31,12 +31,18 @@ public:
     }
     static unsigned BitOf(unsigned message) {
         switch (message) {
-            case WM_VEXA_PRICE_UPDATE: return kEventPriceUpdate;
-            case WM_VEXA_ORDER_UPDATE: return kEventOrderUpdate;
-            case WM_VEXA_SETTINGS_CHANGED: return kEventSettingsChanged;
-            case WM_VEXA_ORDER_RULES_CHANGED: return kEventOrderRulesChanged;
-            case WM_VEXA_HOTKEY: return kEventHotKey;
-            default: return 0;
+            case WM_VEXA_PRICE_UPDATE:
+                return kEventPriceUpdate;
+            case WM_VEXA_ORDER_UPDATE:
+                return kEventOrderUpdate;
+            case WM_VEXA_SETTINGS_CHANGED:
+                return kEventSettingsChanged;
+            case WM_VEXA_ORDER_RULES_CHANGED:
+                return kEventOrderRulesChanged;
+            case WM_VEXA_HOTKEY:
+                return kEventHotKey;
+            default:
+                return 0;
         }
     }
     // Every window subscribed to the message's bit handles it.

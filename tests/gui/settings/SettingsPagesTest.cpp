@@ -239,8 +239,8 @@ struct FunctionKeyPage : ::testing::Test {
 };
 
 TEST_F(FunctionKeyPage, CreateFillsListsSubscribesAndDestructionUnsubscribes) {
-    EXPECT_EQ(refreshes, (std::vector<std::pair<RuleListKind, int>>{{kAutoOCOList, 3},
-                                                                     {kOCOList, 1}}));
+    EXPECT_EQ(refreshes,
+              (std::vector<std::pair<RuleListKind, int>>{{kAutoOCOList, 3}, {kOCOList, 1}}));
     EXPECT_EQ(world.agent.calls, std::vector<std::wstring>{L"subs OCA HSIZ6 MHIZ6 HHIZ6"});
     EXPECT_EQ(world.bridge.masks.at(page.get()), 0x2280u);
     EXPECT_EQ(page->CellText(kAutoOCOList, 1, 0), L"MHIZ6");
@@ -281,11 +281,12 @@ TEST_F(FunctionKeyPage, RefreshesOnTheRuleMessages) {
     refreshes.clear();
     world.rules.addOCOContractEntry(OCORule(L"R2", 1));
     world.rules.getHotKeyRule(0).PlaceOCOOrder = true;
-    for (WParam w : {WParam{0}, WParam{1}, WParam{4}, WParam{3}}) world.bridge.postOrderRulesChanged(w);
+    for (WParam w : {WParam{0}, WParam{1}, WParam{4}, WParam{3}})
+        world.bridge.postOrderRulesChanged(w);
     world.bridge.Send(WM_VEXA_PRICE_UPDATE, 0);
     world.bridge.DeliverPosted();
-    EXPECT_EQ(refreshes, (std::vector<std::pair<RuleListKind, int>>{{kOCOList, 2},
-                                                                     {kAutoOCOList, 3}}));
+    EXPECT_EQ(refreshes,
+              (std::vector<std::pair<RuleListKind, int>>{{kOCOList, 2}, {kAutoOCOList, 3}}));
     EXPECT_EQ(keyRefreshes, 1);
     EXPECT_EQ(page->KeyStateText(3), L"Enabled");
     EXPECT_EQ(page->KeyStateText(0), L"Disabled");
@@ -327,8 +328,8 @@ struct HotKeyPage : ::testing::Test {
         price->ask = ask;
         price->last = last;
         update.prices[page.rule().Contract] = price;
-        world.bridge.Send(WM_VEXA_PRICE_UPDATE, reinterpret_cast<WParam>(
-                                                    static_cast<const PriceUpdateView*>(&update)));
+        world.bridge.Send(WM_VEXA_PRICE_UPDATE,
+                          reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(&update)));
     }
 };
 
@@ -563,8 +564,7 @@ TEST_F(HotKeyPage, NoOrderWhileSwitchedOffOrBeforeTheFirstQuoteOfANewContract) {
     int focus = -1;
     HotKeyPageFields fields = ValidFields();
     ASSERT_TRUE(page.SetAllKeys(fields, focus));
-    EXPECT_EQ(world.agent.calls,
-              (std::vector<std::wstring>{L"unsub HSIZ6 HKB", L"sub HSIZ6 HKB"}));
+    EXPECT_EQ(world.agent.calls, (std::vector<std::wstring>{L"unsub HSIZ6 HKB", L"sub HSIZ6 HKB"}));
     EXPECT_FALSE(page.cachedQuote().ask);
     world.bridge.Send(WM_VEXA_HOTKEY, 0x70);
     EXPECT_TRUE(world.orders.calls.empty());
@@ -684,7 +684,7 @@ TEST_F(OCOSettings, RemoveKeepsTheOrderAndOkHandsTheEntriesOver) {
     EXPECT_EQ(fields.triggerMarkup, L"0");
     EXPECT_EQ(Row(editor, 0)[0], L"XYZ");
     EXPECT_EQ(Row(editor, 1)[0], L"HTI");
-    EXPECT_FALSE(editor.Remove(fields));  // HSI is gone
+    EXPECT_FALSE(editor.Remove(fields));                       // HSI is gone
     EXPECT_EQ(world.settings.getOCOSettingEntries(), before);  // until Ok
     EXPECT_EQ(world.settings.getOCOSettingEntries().size(), 3u);
     editor.Ok();

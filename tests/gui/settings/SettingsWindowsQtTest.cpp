@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "QtTestApp.h"
@@ -323,6 +324,20 @@ TEST_F(Windows, FunctionKeyWindowSetAllKeysThenF1PlacesTheOrder) {
     EXPECT_EQ(world.orders.calls[0].price, L"102");  // the stored rule, not the edit
     EXPECT_EQ(world.orders.calls[0].side, 1);
     EXPECT_EQ(world.orders.calls[0].quantity, L"1");
+
+    // The wheel steps the fields only while the user's mouse-wheel setting is on.
+    QLineEdit* quantity = Child<QLineEdit>(buy, 1205);
+    auto wheelUp = [&] {
+        const QPointF at(5, 5);
+        QWheelEvent wheel(at, quantity->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(quantity, &wheel);
+    };
+    wheelUp();
+    EXPECT_EQ(quantity->text(), "1");
+    world.settings.setMouseWheel(true);
+    wheelUp();
+    EXPECT_EQ(quantity->text(), "2");
 
     QTest::keyClick(&frame, Qt::Key_Escape);
     EXPECT_TRUE(frame.isVisible());
