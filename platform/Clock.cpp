@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <atomic>
+#include <new>
 
 namespace vexa::platform {
 namespace {
@@ -17,16 +18,27 @@ public:
     }
 };
 
-SystemClock g_systemClock;
-std::atomic<Clock*> g_clock{&g_systemClock};
+// Never destroyed: code run by other statics' destructors at exit (a library's session closing
+// its link) still reads the clock.
+alignas(SystemClock) unsigned char g_systemClockStorage[sizeof(SystemClock)];
+
+SystemClock& TheSystemClock() {
+    static SystemClock* clock = new (g_systemClockStorage) SystemClock();
+    return *clock;
+}
+
+// Null: the system clock.
+std::atomic<Clock*> g_clock{nullptr};
 
 }  // namespace
 
-Clock& CurrentClock() { return *g_clock.load(std::memory_order_acquire); }
+Clock& CurrentClock() {
+    Clock* clock = g_clock.load(std::memory_order_acquire);
+    return clock != nullptr ? *clock : TheSystemClock();
+}
 
 Clock* SetClock(Clock* clock) {
-    Clock* previous = g_clock.exchange(clock ? clock : &g_systemClock, std::memory_order_acq_rel);
-    return previous == &g_systemClock ? nullptr : previous;
+    return g_clock.exchange(clock, std::memory_order_acq_rel);
 }
 
 std::uint32_t GetTickCount() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/util/RecordLock.h"
@@ -43,6 +44,13 @@ struct LastTradingDate {
 struct LastTradingDateList {
     std::wstring owner;
     std::vector<std::shared_ptr<LastTradingDate>> dates;
+};
+
+// A default-contract group: contract codes with the gateway's value for each, in arrival order.
+// Only the store reads it, under its own lock.
+struct UserSubsView {
+    std::int32_t group = 0;
+    std::vector<std::pair<std::wstring, std::int32_t>> contracts;
 };
 
 }  // namespace dorvane::vexa::api::entity

@@ -5,10 +5,15 @@
 #include "client/exports/ClientExports.h"
 
 #include "client/exports/ExportRunner.h"
+#include "client/session/ClientLog.h"
 #include "client/session/ClientSession.h"
 #include "client/session/ResponseStore.h"
 
 namespace {
+
+using vexa::client::ClientSession;
+using vexa::client::ResponseStore;
+using vexa::client::StringToBSTR;
 
 ResponseStore g_store;
 ClientSession g_session(g_store);
@@ -37,6 +42,7 @@ R Guarded(R failure, Body&& body) noexcept {
     try {
         return body();
     } catch (...) {
+        vexa::client::ReportCaught("connection export");
         return failure;
     }
 }
@@ -47,6 +53,7 @@ BSTR GuardedText(Body&& body) noexcept {
     try {
         return StringToBSTR(body());
     } catch (...) {
+        vexa::client::ReportCaught("connection export");
         return StringToBSTR({});
     }
 }
@@ -79,6 +86,7 @@ void CClose() {
     try {
         g_session.Close();
     } catch (...) {
+        vexa::client::ReportCaught("CClose");
     }
 }
 
@@ -119,9 +127,11 @@ void VEXAClientSetPostMessage(VEXAPostMessageFn post) {
     g_session.SetPostMessage(post);
 }
 
+#ifdef VEXA_CLIENT_TEST_BUILD
 void VEXAClientSetTestLimits(int waitRounds, int heartbeatPeriodMs) {
     g_store.SetWaitRounds(waitRounds);
     g_session.Heartbeat().SetPeriod(heartbeatPeriodMs);
 }
+#endif
 
 }  // extern "C"

@@ -45,8 +45,11 @@ VEXA_CLIENT_API vexa::platform::BSTR GetWDSIP(int a1, int a2);
 
 // Not part of the gateway interface. The host's way of posting the window-message notices.
 VEXA_CLIENT_API void VEXAClientSetPostMessage(VEXAPostMessageFn post);
-// For tests: the limit of one blocking wait in rounds of 1 ms and the heartbeat period in ms;
-// 0 or less restores the default (30000 rounds, 25000 ms).
+#ifdef VEXA_CLIENT_TEST_BUILD
+// Only in the test build of the library (libVEXAClientTest.so), never in the shipped one: the
+// limit of one blocking wait in rounds of 1 ms and the heartbeat period in ms; 0 or less
+// restores the default (30000 rounds, 25000 ms).
 VEXA_CLIENT_API void VEXAClientSetTestLimits(int waitRounds, int heartbeatPeriodMs);
+#endif
 
 }  // extern "C"

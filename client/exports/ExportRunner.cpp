@@ -9,12 +9,8 @@ bool IsLinkUp() {
     return TheSession().IsConnected();
 }
 
-void EraseAnswer(const char* name) {
-    TheStore().Erase(name);
-}
-
-std::string WaitForAnswer(const char* name) {
-    return TheStore().WaitForAnswer(name);
+std::string WaitForOpenMarker() {
+    return TheStore().WaitForMarker("OnOpen");
 }
 
 }  // namespace vexa::client

@@ -1,18 +1,18 @@
 #pragma once
 // The common shape of every export that sends a request, driven by the export's catalogue row:
-// link check, erase of the answer name, build and send, wait, conversion of the answer text.
+// link check, the answer name's turn, build and send, wait, conversion of the answer text.
 
 #include <string>
 #include <type_traits>
 
 #include "client/protocol/RequestCatalogue.h"
 #include "client/session/AnswerText.h"
+#include "client/session/ResponseStore.h"
 #include "platform/Bstr.h"
 
-class ClientSession;
-class ResponseStore;
-
 namespace vexa::client {
+
+class ClientSession;
 
 // The library's one store and session, made when the library loads.
 ResponseStore& TheStore();
@@ -20,9 +20,8 @@ ClientSession& TheSession();
 
 // The link check; also records its result as the session's connected flag.
 bool IsLinkUp();
-// The store operations of the common shape, on the library's store.
-void EraseAnswer(const char* name);
-std::string WaitForAnswer(const char* name);
+// The outcome of the last connection attempt ("OnOpen"), waited for by the library's store.
+std::string WaitForOpenMarker();
 
 // What an export returns when it has nothing: after a failed link check (`linkDown`), or when
 // no answer came or the request could not be built.
@@ -58,14 +57,19 @@ R RunExport(ZqL::KVX::KVXExportId id, Build&& build) noexcept {
     try {
         if (row.link == KVXLinkCheck::Check && !IsLinkUp()) return EmptyResult<R>(row.result, true);
         // Waits for the outcome of the connection attempt instead of checking the link.
-        if (row.link == KVXLinkCheck::OnOpen && WaitForAnswer("OnOpen") != "1") {
+        if (row.link == KVXLinkCheck::OnOpen && WaitForOpenMarker() != "1") {
             return EmptyResult<R>(row.result, false);
         }
-        // Erased before the send, so that a quick answer is never removed by its own call.
-        if (row.waits) EraseAnswer(row.answer);
+        if (!row.waits) {
+            build();
+            return EmptyResult<R>(row.result, false);
+        }
+        // The name's turn is taken before the send, so that this call's answer reaches this
+        // call and no other.
+        ResponseStore::Call call(TheStore(), row.answer);
+        if (!call.HasTurn()) return EmptyResult<R>(row.result, false);
         build();
-        if (!row.waits) return EmptyResult<R>(row.result, false);
-        const std::string answer = WaitForAnswer(row.answer);
+        const std::string answer = call.Wait();
         if constexpr (std::is_void_v<R>) {
             return;
         } else {

@@ -7,6 +7,8 @@
 
 #include "platform/TextCodec.h"
 
+namespace vexa::client {
+
 vexa::platform::BSTR StringToBSTR(const std::string& text) noexcept {
     try {
         const std::wstring wide = vexa::platform::Utf8ToWide(text.c_str());
@@ -33,3 +35,5 @@ double AnswerToNumber(const std::string& text) {
 bool AnswerToFlag(const std::string& text, bool acceptOne) {
     return text == "true" || text == "TRUE" || (acceptOne && text == "1");
 }
+
+}  // namespace vexa::client

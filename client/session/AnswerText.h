@@ -5,6 +5,8 @@
 
 #include "platform/Bstr.h"
 
+namespace vexa::client {
+
 // The answer as the caller's text: UTF-8 (the narrow code page here) to wide, up to its first
 // NUL; an empty text gives a zero-length string. Null only when no memory is left.
 vexa::platform::BSTR StringToBSTR(const std::string& text) noexcept;
@@ -14,3 +16,5 @@ int AnswerToInteger(const std::string& text);
 double AnswerToNumber(const std::string& text);
 // True for "true" or "TRUE", and with `acceptOne` also for "1".
 bool AnswerToFlag(const std::string& text, bool acceptOne);
+
+}  // namespace vexa::client

@@ -2,8 +2,13 @@
 
 #include <chrono>
 #include <ctime>
+#include <exception>
 
+#include "client/protocol/KVXMessage.h"
 #include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+
+namespace vexa::client {
 
 bool ClientLog::Open(const std::string& path) {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -33,12 +38,52 @@ std::string ClientLog::TimeStamp() {
     return stamp;
 }
 
+std::string ClientLog::Escape(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void ClientLog::Write(std::string_view text) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_file == nullptr) return;
     std::string line = TimeStamp();
-    line.append(text);
+    line.append(Escape(text));
     line.append("\r\n");
     std::fwrite(line.data(), 1, line.size(), m_file);
     std::fflush(m_file);
 }
+
+void ReportCaught(const char* where) noexcept {
+    try {
+        std::string text = "VEXAClient: ";
+        text += where;
+        text += ": ";
+        try {
+            throw;
+        } catch (const ZqL::KVX::KVXMessageException& e) {
+            text += e.Reason();
+        } catch (const std::exception& e) {
+            text += e.what();
+        } catch (...) {
+            text += "unknown exception";
+        }
+        text += '\n';
+        vexa::platform::OutputDebugStringA(text.c_str());
+    } catch (...) {
+        // No memory left even for the report.
+    }
+}
+
+}  // namespace vexa::client

@@ -5,13 +5,17 @@
 #include <cstdio>
 
 #include "client/foundation/ZqPath.h"
+#include "client/foundation/ZqSettings.h"
 #include "client/session/NetworkEvent.h"
 #include "client/session/PServerSideEndpoint.h"
 #include "client/session/ResponseStore.h"
+#include "client/session/SessionProtocol.h"
+
+namespace vexa::client {
 
 namespace {
 
-constexpr const char* kOnOpen = "OnOpen";
+using vexa::client::kOpenMarker;
 constexpr const char* kSessionAnswer = "InitConnectSession";
 constexpr const char* kLoginAnswer = "CheckLogin";
 
@@ -23,7 +27,7 @@ void Wipe(std::string& secret) {
 }  // namespace
 
 ClientSession::ClientSession(ResponseStore& store, const std::string& logPath)
-    : m_store(store), m_work(store, *this), m_heartbeat(m_work) {
+    : m_store(store), m_work(store, *this), m_heartbeat(m_work, store) {
     m_log.Open(logPath);
 }
 
@@ -49,6 +53,7 @@ bool ClientSession::Init(const char* address, dorvane::vexa::network::NetworkEve
         m_sink = sink;
     }
     if (m_linkOpen.load()) Close();
+    ApplySettings();
     if (!m_store.LoadProtocol()) {
         std::fputs("Can not load protocol file.Server start up failed.\n", stdout);
         std::fflush(stdout);
@@ -68,6 +73,17 @@ void ClientSession::Close() {
     if (m_linkOpen.load()) m_work.Close();
     m_linkOpen.store(false);
     WipeLogin();
+}
+
+void ClientSession::ApplySettings() {
+    const ZqL::ZqSettings settings = ZqL::ZqSettings::Load(ZqL::ZqSettings::DefaultPath());
+    m_work.SetConnectTimeout(static_cast<std::uint32_t>(
+        settings.GetInt(kSettingsSection, kConnectTimeoutSetting,
+                        PServerSideWorkThread::kDefaultConnectTimeoutSeconds, 1, 3600)));
+    m_heartbeat.SetDeadRounds(static_cast<int>(settings.GetInt(
+        kSettingsSection, kDeadLinkSetting, HeartbeatThread::kDefaultDeadRounds, 0, 1000)));
+    m_store.SetGraceMs(static_cast<int>(
+        settings.GetInt(kSettingsSection, kGraceSetting, ResponseStore::kDefaultGraceMs, 0, 60000)));
 }
 
 void ClientSession::SetMainFrmHWND(void* window) {
@@ -96,19 +112,27 @@ void ClientSession::WipeLogin() {
 }
 
 bool ClientSession::ReopenLink(bool keepAddress, const char* address) {
-    m_store.Erase(kOnOpen);
+    ApplySettings();
+    m_store.Erase(kOpenMarker);
     m_work.Close();
-    m_store.Erase(kOnOpen);  // the close stores "0" under it, also for a link still connecting
+    m_store.Erase(kOpenMarker);  // the close stores "0" under it, also for a link still connecting
     m_linkOpen.store(m_work.Open(keepAddress, address));
     // The close has disabled the store, so this waits for the attempt's outcome itself rather
-    // than returning at once; a start that failed brings no outcome to wait for.
-    return m_linkOpen.load() && m_store.WaitForEntry(kOnOpen) == "1";
+    // than returning at once; a start that failed brings no outcome to wait for. The connection
+    // attempt's own limit ends the wait for a gateway that never answers the connect.
+    return m_linkOpen.load() && m_store.WaitForMarker(kOpenMarker, true) == "1";
+}
+
+template <typename Send>
+std::string ClientSession::CallAndWait(const char* answerName, Send&& send) {
+    ResponseStore::Call call(m_store, answerName);
+    if (!call.HasTurn()) return {};
+    send();
+    return call.Wait();
 }
 
 std::string ClientSession::InitialiseSession() {
-    m_store.Erase(kSessionAnswer);
-    m_work.InitConnectSession();
-    return m_store.WaitForAnswer(kSessionAnswer);
+    return CallAndWait(kSessionAnswer, [this] { m_work.InitConnectSession(); });
 }
 
 std::string ClientSession::Connect(const char* address) {
@@ -119,6 +143,7 @@ std::string ClientSession::Connect(const char* address) {
             result = InitialiseSession();
             m_connected.store(true);
         } catch (...) {
+            vexa::client::ReportCaught("ConnectToServer");
             result.clear();
         }
     }
@@ -129,6 +154,11 @@ std::string ClientSession::Connect(const char* address) {
 
 bool ClientSession::ReConnect() {
     if (m_forcedLogout.load()) return false;
+    {
+        // Without a saved login there is nothing to log in with: nothing is reopened or sent.
+        std::lock_guard<std::mutex> guard(m_loginLock);
+        if (m_savedUser.empty() && m_savedPassword.empty()) return false;
+    }
     m_connected.store(false);
     WriteLog("ReConnect");
     m_heartbeat.Stop();
@@ -136,8 +166,7 @@ bool ClientSession::ReConnect() {
         try {
             InitialiseSession();
 
-            m_store.Erase(kLoginAnswer);
-            {
+            const std::string answer = CallAndWait(kLoginAnswer, [this] {
                 std::string user, password, third;
                 {
                     std::lock_guard<std::mutex> guard(m_loginLock);
@@ -147,12 +176,13 @@ bool ClientSession::ReConnect() {
                 }
                 m_work.CheckLogin(user.c_str(), password.c_str(), third.c_str(), true);
                 Wipe(password);
-            }
-            WriteLog("CheckLogin: " + m_store.WaitForAnswer(kLoginAnswer));
+            });
+            WriteLog("CheckLogin: " + answer);
             m_connected.store(true);
             NotifyLinkState(1);
         } catch (...) {
             // A model that cannot build the requests: the link stays as it is.
+            vexa::client::ReportCaught("ReConnectToServer");
         }
     }
     m_heartbeat.Start();
@@ -161,7 +191,7 @@ bool ClientSession::ReConnect() {
 
 bool ClientSession::IsConnected() {
     std::shared_ptr<PServerSideEndpoint> endpoint = m_work.GetEndpoint();
-    const bool up = endpoint && endpoint->GetState() == 1;
+    const bool up = endpoint && endpoint->IsOpen();
     m_connected.store(up);
     return up;
 }
@@ -186,6 +216,7 @@ void ClientSession::NotifyLinkState(int state) {
         }
     } catch (...) {
         // The host's exceptions stay out of the library's threads.
+        vexa::client::ReportCaught("host's link notice");
     }
 }
 
@@ -198,10 +229,16 @@ void ClientSession::OnForcedLogout() {
         try {
             m_sink->OnForcedLogout();
         } catch (...) {
+            vexa::client::ReportCaught("host's forced-logout notice");
         }
     }
     std::printf("%p\n", m_window.load());
     std::fflush(stdout);
+}
+
+void ClientSession::OnLoginAnswer() {
+    // The gateway took a login again: a forced logout before it no longer bars a reconnection.
+    m_forcedLogout.store(false);
 }
 
 void ClientSession::Post(std::uint32_t message) {
@@ -215,3 +252,5 @@ void ClientSession::Post(std::uint32_t message) {
 void ClientSession::WriteLog(std::string_view text) {
     m_log.Write(text);
 }
+
+}  // namespace vexa::client

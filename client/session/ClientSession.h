@@ -17,6 +17,8 @@
 #include "client/session/PServerSideWorkThread.h"
 #include "client/session/SessionCallbacks.h"
 
+namespace vexa::client {
+
 class ResponseStore;
 
 class ClientSession final : public SessionCallbacks {
@@ -25,6 +27,14 @@ public:
     static constexpr std::uint32_t kServerDisconnected = 0x48A4;
     static constexpr std::uint32_t kForcedLogout = 100000;
     static constexpr const char* kLogTail = "log/VEXAClient.log";
+    // The settings of the user's settings file that the session reads at every Init, in its
+    // section "Client": the connection attempt's limit in seconds, the silent heartbeat rounds
+    // after which a link counts as dead (0: never), and the grace period in milliseconds for a
+    // late answer after a call gave up (0: none).
+    static constexpr const char* kSettingsSection = "Client";
+    static constexpr const char* kConnectTimeoutSetting = "ConnectTimeout";
+    static constexpr const char* kDeadLinkSetting = "DeadLinkHeartbeats";
+    static constexpr const char* kGraceSetting = "LateAnswerGraceMs";
 
     // Opens the client log at `logPath` when the "log" folder is there.
     ClientSession(ResponseStore& store, const std::string& logPath);
@@ -47,7 +57,8 @@ public:
     // initialisation's answer, or empty when the link did not open.
     std::string Connect(const char* address);
     // Reopens the link on the last address, initialises the session and logs in again with the
-    // saved login. Refused after a forced logout.
+    // saved login. Refused after a forced logout that no login answer has followed, and when
+    // there is no saved login (nothing is sent then).
     bool ReConnect();
     // The link check: true while the current endpoint's link is open.
     bool IsConnected();
@@ -56,7 +67,11 @@ public:
     // SessionCallbacks.
     void NotifyLinkState(int state) override;
     void OnForcedLogout() override;
+    void OnLoginAnswer() override;
     void WriteLog(std::string_view text) override;
+
+    // Reads the user's settings file and applies its settings.
+    void ApplySettings();
 
     PServerSideWorkThread& WorkThread() { return m_work; }
     HeartbeatThread& Heartbeat() { return m_heartbeat; }
@@ -71,6 +86,9 @@ private:
     // Sends the session initialisation and waits for its answer.
     std::string InitialiseSession();
     void Post(std::uint32_t message);
+    // Sends a request through `send` as a call of `answerName` and waits for its answer.
+    template <typename Send>
+    std::string CallAndWait(const char* answerName, Send&& send);
     void WipeLogin();
 
     ResponseStore& m_store;
@@ -89,3 +107,5 @@ private:
     PServerSideWorkThread m_work;
     HeartbeatThread m_heartbeat;
 };
+
+}  // namespace vexa::client

@@ -1,7 +1,8 @@
 #pragma once
 // Keeps an idle link alive: every period it looks at the current endpoint and, when nothing has
 // arrived from the gateway for a round, sends the heartbeat request; after three such sends it
-// skips one round. It never closes or repairs the link.
+// skips one round. A link on which nothing at all arrives for a number of rounds (a gateway
+// that accepts but never answers) is closed, so the host hears of the dead link.
 
 #include <atomic>
 #include <mutex>
@@ -10,15 +11,21 @@
 #include "client/foundation/ZqSharedObject.h"
 #include "client/foundation/ZqThread.h"
 
+namespace vexa::client {
+
 class PServerSideWorkThread;
+class ResponseStore;
 
 class HeartbeatThread final : private ZqL::ZqThreadHandler {
 public:
     static constexpr int kDefaultPeriodMs = 25000;
     // Sends in a row without inbound traffic before one round is skipped.
     static constexpr int kSendsBeforePause = 3;
+    // Rounds without any inbound byte after which the link counts as dead. A gateway that
+    // answers its heartbeats is heard from every second round at least.
+    static constexpr int kDefaultDeadRounds = 6;
 
-    explicit HeartbeatThread(PServerSideWorkThread& work);
+    HeartbeatThread(PServerSideWorkThread& work, ResponseStore& store);
     ~HeartbeatThread();
     HeartbeatThread(const HeartbeatThread&) = delete;
     HeartbeatThread& operator=(const HeartbeatThread&) = delete;
@@ -31,13 +38,19 @@ public:
 
     // The period of one round; 0 or less restores the default. Takes effect from the next round.
     void SetPeriod(int milliseconds);
+    // Silent rounds before the link is closed; 0 never closes it, less restores the default.
+    void SetDeadRounds(int rounds);
 
 private:
     void Run() override;  // the heartbeat loop
 
     PServerSideWorkThread& m_work;
+    ResponseStore& m_store;
     ZqL::ZqSharedPtrT<ZqL::ZqEvent> m_stop;
     mutable std::mutex m_lock;  // Start and Stop, from host threads
     ZqL::ZqSharedPtrT<ZqL::ZqThread> m_thread;
     std::atomic<int> m_periodMs{kDefaultPeriodMs};
+    std::atomic<int> m_deadRounds{kDefaultDeadRounds};
 };
+
+}  // namespace vexa::client

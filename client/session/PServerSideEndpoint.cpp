@@ -6,48 +6,63 @@
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXTypedMessage.h"
 #include "client/protocol/RequestCatalogue.h"
+#include "client/session/ClientLog.h"
+#include "client/session/GatewaySocket.h"
 #include "client/session/ResponseStore.h"
 #include "client/session/SessionCallbacks.h"
 
-namespace {
+namespace vexa::client {
 
-constexpr const char* kOnOpen = "OnOpen";
-constexpr std::int32_t kLoginAnswerTag = 0;
-constexpr std::int32_t kForcedLogoutTag = 5;
-constexpr std::int32_t kSessionAnswerTag = 214;
-
-}  // namespace
+using vexa::client::kOpenMarker;
+using vexa::client::LinkState;
 
 PServerSideEndpoint::PServerSideEndpoint(ResponseStore& store, SessionCallbacks& session)
     : m_store(store), m_session(session) {}
 
 PServerSideEndpoint::~PServerSideEndpoint() = default;
 
+bool PServerSideEndpoint::AttachSocket(ZqL::ZqSharedPtrT<vexa::client::GatewaySocket> socket) {
+    if (!socket) return false;
+    m_socket = socket;
+    return !Attach(ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice>(socket.Get()));
+}
+
+bool PServerSideEndpoint::SendRequest(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message) {
+    // The acquire of the open state makes the socket set before the attach visible.
+    if (!IsOpen() || !m_socket) return false;
+    return m_socket->SendMessage(message);
+}
+
+void PServerSideEndpoint::CloseLink() {
+    if (m_socket) m_socket->Close();
+}
+
 void PServerSideEndpoint::OnOpen(boost::system::error_code* error, bool*) {
     m_session.WriteLog("PServerSideEndpoint::OnOpen");
     if (error != nullptr && !*error) {
         m_opened = true;
-        m_state.store(1, std::memory_order_release);
         m_session.WriteLog("client::connected ok");
+        // The store is enabled and the old marker gone before the link counts as open, and the
+        // link is open before the marker says so: a host that sees the link up (CheckNetwork)
+        // waits for the marker, and one that finds the marker can send at once.
         m_store.SetEnabled(true);
-        // "OnOpen" holds "1" before the host hears of the link, so a host that answers the
-        // notice by waiting for it finds it at once.
-        m_store.Erase(kOnOpen);
-        m_store.Put(kOnOpen, "1");
+        m_store.Erase(kOpenMarker);
+        m_state.store(LinkState::Open, std::memory_order_release);
+        m_store.Put(kOpenMarker, "1");
         m_session.NotifyLinkState(1);
         return;
     }
-    m_state.store(0, std::memory_order_release);
+    m_state.store(LinkState::Closed, std::memory_order_release);
     m_session.WriteLog("client::connected failed");
-    m_store.Erase(kOnOpen);
-    m_store.Put(kOnOpen, "0");
+    m_store.Erase(kOpenMarker);
+    m_store.Put(kOpenMarker, "0");
 }
 
 void PServerSideEndpoint::OnClose(boost::system::error_code* error) {
     m_session.WriteLog("PServerSideEndpoint::OnClose");
-    m_state.store(0, std::memory_order_release);
-    m_store.Erase(kOnOpen);
-    m_store.Put(kOnOpen, "0");
+    m_state.store(LinkState::Closed, std::memory_order_release);
+    m_store.Erase(kOpenMarker);
+    m_store.Put(kOpenMarker, "0");
     m_session.WriteLog("client::disconnected:" + (error != nullptr ? error->message() : ""));
     // The socket also reports a close after a failed connection attempt; the host hears only
     // of links that had opened, once each.
@@ -69,13 +84,14 @@ void PServerSideEndpoint::OnInput(ZqL::IO::ZqIORecord* item, bool*) {
 
 void PServerSideEndpoint::DispatchServerMessage(
     const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message) {
+    // The waiting call is woken first; the console lines come after it, unflushed, so that
+    // standard output is never on the way of an answer.
     try {
         const ZqL::KVX::KVXTextAnswer answer(message);
         const ZqL::KVX::KVXTypedHead head = answer.Head();
         const std::int32_t tag = head.GetInt("Tag");
-        std::printf("Recved Server msg: Head[Tag]:%d\n", tag);
 
-        if (tag == kLoginAnswerTag) {
+        if (tag == vexa::client::kLoginAnswerTag) {
             const ZqL::KVX::KVXLoginAnswer login(message);
             const std::string text = login.Body().GetTextAt(0);
             const std::string account = login.Head().GetText("AcctNo");
@@ -83,29 +99,31 @@ void PServerSideEndpoint::DispatchServerMessage(
                 std::lock_guard<std::mutex> guard(m_lock);
                 m_accountNumber = account;
             }
+            m_session.OnLoginAnswer();
+            m_store.Deliver("CheckLogin", text);
+            std::printf("Recved Server msg: Head[Tag]:%d\n", tag);
             std::printf("m_acctNo:%s\n", account.c_str());
-            std::fflush(stdout);
-            m_store.Put("CheckLogin", text);
             m_session.WriteLog("EMsgTypeValues::Login " + text);
             return;
         }
-        std::fflush(stdout);
 
         const ZqL::KVX::KVXInboundAnswer* entry = ZqL::KVX::KVXFindInboundAnswer(tag);
-        // The fixed texts stand in for a body that is never read.
         if (entry != nullptr && entry->fixedText != nullptr) {
-            m_store.Put(entry->answer, entry->fixedText);
-            return;
+            // The fixed texts stand in for a body that is never read.
+            m_store.Deliver(entry->answer, entry->fixedText);
+        } else {
+            if (tag == vexa::client::kSessionAnswerTag) {
+                const std::string session = head.GetText("SessionID");
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_sessionId = session;
+            }
+            if (tag == vexa::client::kForcedLogoutTag) m_session.OnForcedLogout();
+            if (entry != nullptr) m_store.Deliver(entry->answer, answer.Body().GetField0Text());
         }
-        if (tag == kSessionAnswerTag) {
-            const std::string session = head.GetText("SessionID");
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_sessionId = session;
-        }
-        if (tag == kForcedLogoutTag) m_session.OnForcedLogout();
-        if (entry != nullptr) m_store.Put(entry->answer, answer.Body().GetField0Text());
+        std::printf("Recved Server msg: Head[Tag]:%d\n", tag);
     } catch (...) {
         // A message the model cannot read is dropped like one without an answer name.
+        vexa::client::ReportCaught("inbound message dropped");
     }
 }
 
@@ -126,3 +144,5 @@ std::string PServerSideEndpoint::GetSessionId() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_sessionId;
 }
+
+}  // namespace vexa::client

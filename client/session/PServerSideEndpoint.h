@@ -1,41 +1,56 @@
 #pragma once
-// The handler of the one socket to the gateway. It keeps the link state, the received flag the
-// heartbeat reads, and the account number and session id that every request head carries; it
-// files each inbound message in the response store. The socket calls it on the work thread.
+// The handler of the one socket to the gateway. It keeps the link state, the received flag and
+// the time of the last inbound byte that the heartbeat reads, and the account number and session
+// id that every request head carries; it hands each inbound message to the call waiting for it.
+// The socket calls it on the link's IO thread; requests leave through it on the calling thread.
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "client/foundation/ZqIODevice.h"
 #include "client/foundation/ZqSharedObject.h"
+#include "client/session/SessionProtocol.h"
 
 namespace ZqL::KVX {
 class KVXMessage;
 }
 
+namespace vexa::client {
+
 class ResponseStore;
 class SessionCallbacks;
+
+class GatewaySocket;
 
 class PServerSideEndpoint final : public ZqL::IO::ZqIOEndpointHandler {
 public:
     PServerSideEndpoint(ResponseStore& store, SessionCallbacks& session);
     ~PServerSideEndpoint() override;
 
+    // Attaches the endpoint to its socket, which starts connecting; true on success.
+    bool AttachSocket(ZqL::ZqSharedPtrT<vexa::client::GatewaySocket> socket);
+    // Writes the request on the calling thread; false when the link is not open or the write
+    // failed.
+    bool SendRequest(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message);
+    // Asks the socket to close; the close arrives as OnClose.
+    void CloseLink();
+
     void OnOpen(boost::system::error_code* error, bool* more) override;
     void OnClose(boost::system::error_code* error) override;
     // Every input record of a read; a decoded message goes to the inbound dispatcher.
     void OnInput(ZqL::IO::ZqIORecord* item, bool* more) override;
 
-    // Files one inbound message under the answer name of its Tag. A message that cannot be
-    // read (no int "Tag", no text at body 0, a login or session answer without its head text)
-    // is dropped; no exception leaves.
+    // Hands one inbound message to the call waiting under the answer name of its Tag. A message
+    // that cannot be read (no int "Tag", no text at body 0, a login or session answer without
+    // its head text) is dropped; no exception leaves.
     void DispatchServerMessage(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message);
 
     void SetReceived(bool received);
     bool IsReceived() const;
-    // 1 while the connection is open, 0 otherwise.
-    int GetState() const { return m_state.load(std::memory_order_acquire); }
+    vexa::client::LinkState GetState() const { return m_state.load(std::memory_order_acquire); }
+    bool IsOpen() const { return GetState() == vexa::client::LinkState::Open; }
     std::string GetAccountNumber() const;
     std::string GetSessionId() const;
 
@@ -44,9 +59,13 @@ private:
     SessionCallbacks& m_session;
     std::atomic<bool> m_received{true};
     mutable std::mutex m_lock;  // the account number and the session id
-    std::atomic<int> m_state{0};
+    std::atomic<vexa::client::LinkState> m_state{vexa::client::LinkState::Closed};
     // Set once the connection has opened: only such a link's close is a disconnection.
     bool m_opened = false;
     std::string m_sessionId;
     std::string m_accountNumber;
+    // Set before the attach; senders read it only once the link is open.
+    ZqL::ZqSharedPtrT<vexa::client::GatewaySocket> m_socket;
 };
+
+}  // namespace vexa::client

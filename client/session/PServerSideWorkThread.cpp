@@ -3,18 +3,28 @@
 #include <cstdio>
 #include <utility>
 
+#include <boost/asio/post.hpp>
+
+#include "client/foundation/ZqIOAsio.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXMessageArchive.h"
+#include "client/session/ClientLog.h"
+#include "client/session/GatewaySocket.h"
 #include "client/session/PServerSideEndpoint.h"
 #include "client/session/ResponseStore.h"
-#include "client/session/SessionCallbacks.h"
+
+namespace vexa::client {
 
 PServerSideWorkThread::PServerSideWorkThread(ResponseStore& store, SessionCallbacks& session)
     : ZqSingleThreadWorkDispatcherT<ServerWorkItem>(-1), m_store(store), m_session(session) {}
 
 PServerSideWorkThread::~PServerSideWorkThread() {
     Close();
+}
+
+void PServerSideWorkThread::SetConnectTimeout(std::uint32_t seconds) {
+    m_connectTimeoutSeconds.store(seconds != 0 ? seconds : kDefaultConnectTimeoutSeconds);
 }
 
 bool PServerSideWorkThread::Open(bool keepAddress, const char* address) {
@@ -35,8 +45,8 @@ bool PServerSideWorkThread::Open(bool keepAddress, const char* address) {
         return false;
     }
     if (Start(kQueueReserve, nullptr)) return true;
-    // The start failed and the dispatcher has stopped again: the manager's close then handles
-    // its own events on this thread, so nothing is left open until the next open.
+    // The start failed and the dispatcher has stopped again: close what the open made, so that
+    // nothing is left open until the next open.
     CloseLocked();
     return false;
 }
@@ -57,6 +67,7 @@ void PServerSideWorkThread::CloseLocked() {
         std::fflush(stdout);
         m_manager.reset();
     }
+    // The work thread gives the host the notices still queued (the close's own) before it ends.
     Stop();
     // The manager's close has closed the socket; the endpoint lets go of it when the last
     // holder of the endpoint does.
@@ -64,48 +75,99 @@ void PServerSideWorkThread::CloseLocked() {
 }
 
 bool PServerSideWorkThread::Connect() {
-    auto endpoint = std::make_shared<PServerSideEndpoint>(m_store, m_session);
+    auto endpoint = std::make_shared<PServerSideEndpoint>(m_store, static_cast<SessionCallbacks&>(*this));
     SetEndpoint(endpoint);
     const std::string address = GetAddress();
-    ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> device = m_manager->CreateClientSocket(
-        address, m_store.GetFieldTypeManager(), m_store.GetArchive(), false);
-    if (endpoint->Attach(device)) {
+    ZqL::ZqSharedPtrT<vexa::client::GatewaySocket> socket = vexa::client::GatewaySocket::Create(
+        *m_manager, address, m_store.GetFieldTypeManager(), m_store.GetArchive(),
+        m_connectTimeoutSeconds.load());
+    // The attempt's lines come before the attach: the IO thread may complete the connection
+    // and log its outcome before the attach has returned.
+    if (socket) {
+        m_session.WriteLog("Connect to server for KVX Transfer:");
+        m_session.WriteLog(address);
+    }
+    if (!endpoint->AttachSocket(socket)) {
         m_session.WriteLog("Connect server failed");
         return false;
     }
-    m_session.WriteLog("Connect to server for KVX Transfer:");
-    m_session.WriteLog(address);
     return true;
 }
 
 void PServerSideWorkThread::Send(ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage> message) {
     std::shared_ptr<PServerSideEndpoint> endpoint = GetEndpoint();
-    if (endpoint && endpoint->GetState() == 1) {
-        Post(ServerWorkItem{
-            std::move(endpoint), std::move(message), {}, ZqL::IO::IOEventConnected, {}});
-        return;
-    }
+    if (endpoint && endpoint->SendRequest(message)) return;
     m_session.WriteLog("send msg err");
 }
 
 void PServerSideWorkThread::HandleWorkItem(ServerWorkItem& item) {
     try {
-        if (item.endpoint) {
-            item.endpoint->ZqL::IO::ZqIODeviceHandler::Send(
-                ZqL::ZqSharedPtrT<ZqL::ZqSharedObject>(item.message.Get()));
-        } else if (item.manager) {
-            item.manager->OnIOEvent(item.manager.Get(), item.device, item.event);
+        if (item.notice == ServerWorkItem::kForcedLogout) {
+            m_session.OnForcedLogout();
+        } else {
+            m_session.NotifyLinkState(item.notice);
         }
     } catch (...) {
-        // Nothing thrown by a send or an event may end the work thread.
+        // Nothing thrown by a notice may end the work thread.
+        vexa::client::ReportCaught("link notice");
     }
+}
+
+bool PServerSideWorkThread::RaiseIOEvent(ZqL::IO::ZqIOManager* manager,
+                                         ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> device,
+                                         ZqL::IO::ZqIOEventID id) {
+    const int state = manager->GetState();
+    if (state == ZqL::IO::ZqIOManager::kStopped || state == ZqL::IO::ZqIOManager::kClosed) {
+        return false;
+    }
+    std::shared_ptr<ZqL::IO::ZqIOStrand> strand = manager->GetStrand();
+    if (!strand) return false;
+    // A read or write completion already runs on the IO thread: its event is handled there and
+    // then, without a thread hop on the way of an answer.
+    if (device && (id == ZqL::IO::IOEventRead || id == ZqL::IO::IOEventWritten) &&
+        strand->running_in_this_thread()) {
+        return OnIOEvent(manager, std::move(device), id);
+    }
+    ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager> keep(manager);
+    boost::asio::post(*strand, [this, keep, device = std::move(device), id]() mutable {
+        OnIOEvent(keep.Get(), std::move(device), id);
+    });
+    return true;
 }
 
 bool PServerSideWorkThread::OnIOEvent(ZqL::IO::ZqIOManager* manager,
                                       ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> device,
                                       ZqL::IO::ZqIOEventID id) {
-    return Queue().Push(ServerWorkItem{
-        {}, {}, std::move(device), id, ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager>(manager)});
+    try {
+        manager->OnIOEvent(manager, std::move(device), id);
+    } catch (...) {
+        // Nothing thrown by an event may end the IO thread.
+        vexa::client::ReportCaught("IO event");
+    }
+    return true;
+}
+
+void PServerSideWorkThread::GiveNotice(ServerWorkItem::Notice notice) {
+    // Without a running work thread (a start that failed) the notice is given here.
+    if (Post(ServerWorkItem{notice})) return;
+    ServerWorkItem item{notice};
+    HandleWorkItem(item);
+}
+
+void PServerSideWorkThread::NotifyLinkState(int state) {
+    if (state == 0 || state == 1) GiveNotice(static_cast<ServerWorkItem::Notice>(state));
+}
+
+void PServerSideWorkThread::OnForcedLogout() {
+    GiveNotice(ServerWorkItem::kForcedLogout);
+}
+
+void PServerSideWorkThread::OnLoginAnswer() {
+    m_session.OnLoginAnswer();
+}
+
+void PServerSideWorkThread::WriteLog(std::string_view text) {
+    m_session.WriteLog(text);
 }
 
 std::shared_ptr<PServerSideEndpoint> PServerSideWorkThread::GetEndpoint() const {
@@ -134,5 +196,8 @@ ZqL::ZqSharedPtrT<ZqL::KVX::KVXFieldTypeManager> PServerSideWorkThread::GetField
 ZqL::KVX::KVXRequestHeadValues PServerSideWorkThread::GetRequestHeadValues() {
     std::shared_ptr<PServerSideEndpoint> endpoint = GetEndpoint();
     if (!endpoint) return {};
-    return {endpoint->GetState(), endpoint->GetAccountNumber(), endpoint->GetSessionId()};
+    return {static_cast<int>(endpoint->GetState()), endpoint->GetAccountNumber(),
+            endpoint->GetSessionId()};
 }
+
+}  // namespace vexa::client

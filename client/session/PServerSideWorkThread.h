@@ -1,43 +1,49 @@
 #pragma once
 // The work thread of the link: a single-thread dispatcher that owns the IO manager, the current
-// endpoint and the gateway address. Its thread makes the connection when it starts, performs
-// every send and runs the IO manager's events. Every request builder is one of its methods,
-// expanded from the request catalogue; each builds on the calling thread and ends in Send.
+// endpoint and the gateway address. Its thread makes the connection when it starts and gives the
+// host its link notices, so that a host calling back into the library from a notice finds the
+// link working. The IO manager's one IO thread runs the socket: its open, its reads with the
+// inbound dispatch, and its close. Requests leave on the calling thread. Every request builder is
+// one of its methods, expanded from the request catalogue; each builds on the calling thread and
+// ends in Send.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "client/foundation/ZqIOManager.h"
 #include "client/foundation/ZqSharedObject.h"
 #include "client/foundation/ZqWorkDispatcher.h"
 #include "client/protocol/RequestBuilder.h"
+#include "client/session/SessionCallbacks.h"
 
 namespace ZqL::KVX {
 class KVXMessage;
 }
 
+namespace vexa::client {
+
 class PServerSideEndpoint;
 class ResponseStore;
-class SessionCallbacks;
 
-// A send item names the endpoint and the message; an IO item the manager, the device (none for
-// the manager's own events) and the event.
+// A notice for the host: the link opened (1) or closed (0), or the gateway forced the user out.
 struct ServerWorkItem {
-    std::shared_ptr<PServerSideEndpoint> endpoint;
-    ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage> message;
-    ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> device;
-    ZqL::IO::ZqIOEventID event = ZqL::IO::IOEventConnected;
-    // Keeps the manager alive while its events wait in the queue.
-    ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager> manager;
+    enum Notice : int { kLinkClosed = 0, kLinkOpened = 1, kForcedLogout = 2 };
+    Notice notice = kLinkClosed;
 };
 
 class PServerSideWorkThread final : public ZqL::ZqSingleThreadWorkDispatcherT<ServerWorkItem>,
                                     public ZqL::IO::ZqIOManagerHandler,
-                                    public ZqL::KVX::KVXRequestContext {
+                                    public ZqL::KVX::KVXRequestContext,
+                                    private SessionCallbacks {
 public:
     static constexpr int kQueueReserve = 4096;
-    static constexpr int kIOThreads = 2;
+    // One connection, one IO thread: its events need no lock against each other.
+    static constexpr int kIOThreads = 1;
+    static constexpr std::uint32_t kDefaultConnectTimeoutSeconds = 10;
 
     PServerSideWorkThread(ResponseStore& store, SessionCallbacks& session);
     ~PServerSideWorkThread() override;
@@ -51,9 +57,15 @@ public:
     // on the work thread itself.
     void Close();
 
-    // Queues the message for the work thread while the link is open; otherwise it is dropped
-    // with "send msg err" in the client log.
+    // Writes the message to the gateway on the calling thread while the link is open; otherwise,
+    // or when the write fails, it is dropped with "send msg err" in the client log.
     void Send(ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage> message) override;
+
+    // One line of the client log.
+    void WriteLogLine(std::string_view text) { m_session.WriteLog(text); }
+
+    // How long a connection attempt may take; 0 restores the default. From the next open.
+    void SetConnectTimeout(std::uint32_t seconds);
 
     // The current endpoint; whoever holds it keeps it alive across a close.
     std::shared_ptr<PServerSideEndpoint> GetEndpoint() const;
@@ -70,7 +82,11 @@ public:
     ZqL::ZqSharedPtrT<ZqL::KVX::KVXFieldTypeManager> GetFieldTypeManager() override;
     ZqL::KVX::KVXRequestHeadValues GetRequestHeadValues() override;
 
-    // ZqIOManagerHandler, on any thread: the event goes into the work queue.
+    // ZqIOManagerHandler, on any thread: the event runs on the IO thread, at once when it was
+    // raised there by a read or write completion, otherwise queued to it. False once the IO
+    // thread has stopped.
+    bool RaiseIOEvent(ZqL::IO::ZqIOManager* manager, ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> device,
+                      ZqL::IO::ZqIOEventID id) override;
     bool OnIOEvent(ZqL::IO::ZqIOManager* manager, ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> device,
                    ZqL::IO::ZqIOEventID id) override;
 
@@ -88,6 +104,14 @@ private:
     void SetEndpoint(std::shared_ptr<PServerSideEndpoint> endpoint);
     void CloseLocked();
 
+    // What the endpoint tells the session passes through here: the host's notices go to the
+    // work thread, everything else straight on.
+    void NotifyLinkState(int state) override;
+    void OnForcedLogout() override;
+    void OnLoginAnswer() override;
+    void WriteLog(std::string_view text) override;
+    void GiveNotice(ServerWorkItem::Notice notice);
+
     ResponseStore& m_store;
     SessionCallbacks& m_session;
     // Open and Close belong to one caller at a time.
@@ -97,4 +121,7 @@ private:
     mutable std::mutex m_endpointLock;  // the endpoint and the address
     std::shared_ptr<PServerSideEndpoint> m_endpoint;
     std::string m_address;
+    std::atomic<std::uint32_t> m_connectTimeoutSeconds{kDefaultConnectTimeoutSeconds};
 };
+
+}  // namespace vexa::client

@@ -1,11 +1,18 @@
 #include "client/session/ResponseStore.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "client/foundation/ZqPath.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessageArchive.h"
+
+namespace vexa::client {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+}  // namespace
 
 ResponseStore::ResponseStore()
     : m_archive(new ZqL::KVX::KVXBinaryMessageArchive()),
@@ -13,45 +20,143 @@ ResponseStore::ResponseStore()
 
 ResponseStore::~ResponseStore() = default;
 
+ResponseSlot& ResponseStore::SlotOf(const std::string& name) {
+    return m_slots[name];
+}
+
+// ---- calls ------------------------------------------------------------------------------------
+
+ResponseStore::Call::Call(ResponseStore& store, const std::string& name, bool onlyIfFree)
+    : m_store(store) {
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(store.GetWaitRounds());
+    std::unique_lock<std::mutex> lock(store.m_lock);
+    ResponseSlot& slot = store.SlotOf(name);
+    if (slot.busy && onlyIfFree) return;
+    while (slot.busy) {
+        if (slot.turn.wait_until(lock, deadline) == std::cv_status::timeout && slot.busy) return;
+    }
+    slot.busy = true;
+    // A call before this one gave up: its answer may still be on the way. Hold this request
+    // back until that answer has come (Deliver clears the debt) or the grace period is over,
+    // so the late answer is never taken for this call's own. A call that waits for no answer
+    // (the heartbeat) does not hold back: it adds to the debt instead.
+    if (!onlyIfFree) {
+        while (SteadyClock::now() < slot.owedUntil) {
+            slot.changed.wait_until(lock, slot.owedUntil);
+        }
+        slot.owedUntil = {};
+    }
+    slot.answered = false;
+    slot.answer.clear();
+    // Waiting from before the send, so that an answer quicker than the return from the send is
+    // not dropped.
+    slot.waiting = true;
+    m_slot = &slot;
+}
+
+ResponseStore::Call::~Call() {
+    if (m_slot == nullptr) return;
+    std::lock_guard<std::mutex> lock(m_store.m_lock);
+    m_slot->waiting = false;
+    m_slot->busy = false;
+    m_slot->answered = false;
+    m_slot->answer.clear();
+    m_slot->turn.notify_one();
+}
+
+std::string ResponseStore::Call::Wait() {
+    if (m_slot == nullptr || m_waited) return {};
+    m_waited = true;
+    const auto deadline =
+        SteadyClock::now() + std::chrono::milliseconds(m_store.GetWaitRounds());
+    std::unique_lock<std::mutex> lock(m_store.m_lock);
+    for (;;) {
+        if (m_slot->answered) {
+            m_slot->waiting = false;
+            return std::move(m_slot->answer);
+        }
+        // A closed link brings no answer, late or not.
+        if (!m_store.IsEnabled()) break;
+        if (m_slot->changed.wait_until(lock, deadline) == std::cv_status::timeout &&
+            !m_slot->answered) {
+            const int grace = m_store.GetGraceMs();
+            if (grace > 0) m_slot->owedUntil = SteadyClock::now() + std::chrono::milliseconds(grace);
+            break;
+        }
+    }
+    m_slot->waiting = false;
+    return {};
+}
+
+bool ResponseStore::Call::IsAnswered() const {
+    if (m_slot == nullptr) return false;
+    std::lock_guard<std::mutex> lock(m_store.m_lock);
+    return m_slot->answered;
+}
+
+void ResponseStore::Call::Abandon() {
+    if (m_slot == nullptr || m_waited) return;
+    m_waited = true;
+    std::lock_guard<std::mutex> lock(m_store.m_lock);
+    m_slot->waiting = false;
+    const int grace = m_store.GetGraceMs();
+    if (grace > 0) m_slot->owedUntil = SteadyClock::now() + std::chrono::milliseconds(grace);
+}
+
+void ResponseStore::Deliver(const std::string& name, const std::string& text) {
+    ResponseSlot* woken = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_slots.find(name);
+        if (it == m_slots.end()) return;  // no call of this name ever ran: nobody to give it to
+        ResponseSlot& slot = it->second;
+        if (slot.owedUntil != SteadyClock::time_point{}) {
+            // The late answer of a call that gave up: dropped, and the name's next call may go.
+            slot.owedUntil = {};
+        } else if (slot.waiting && !slot.answered) {
+            slot.answer = text;
+            slot.answered = true;
+        } else {
+            return;
+        }
+        woken = &slot;
+    }
+    // Outside the lock, so the woken caller does not wake only to wait for it. Slots are never
+    // removed, so the slot outlives the call that waits on it.
+    woken->changed.notify_one();
+}
+
+// ---- markers ----------------------------------------------------------------------------------
+
 void ResponseStore::Put(const std::string& name, const std::string& text) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_answers[name] = text;
-    m_changed.notify_all();
+    m_markers[name] = text;
+    m_markerChanged.notify_all();
 }
 
 void ResponseStore::Erase(const std::string& name) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_answers.erase(name);
+    m_markers.erase(name);
 }
 
 bool ResponseStore::Find(const std::string& name, std::string* text) const {
     std::lock_guard<std::mutex> guard(m_lock);
-    auto it = m_answers.find(name);
-    if (it == m_answers.end()) return false;
+    auto it = m_markers.find(name);
+    if (it == m_markers.end()) return false;
     if (text != nullptr) *text = it->second;
     return true;
 }
 
-std::string ResponseStore::WaitForAnswer(const std::string& name) {
-    return Wait(name, false);
-}
-
-std::string ResponseStore::WaitForEntry(const std::string& name) {
-    return Wait(name, true);
-}
-
-std::string ResponseStore::Wait(const std::string& name, bool whileDisabled) {
-    // The limit of the rounds as one deadline; a put or a disable wakes the wait at once.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(GetWaitRounds());
+std::string ResponseStore::WaitForMarker(const std::string& name, bool whileDisabled) {
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(GetWaitRounds());
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-        auto it = m_answers.find(name);
-        if (it != m_answers.end()) return it->second;
+        auto it = m_markers.find(name);
+        if (it != m_markers.end()) return it->second;
         if (!whileDisabled && !IsEnabled()) return {};
-        if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) {
-            it = m_answers.find(name);
-            return it != m_answers.end() ? it->second : std::string();
+        if (m_markerChanged.wait_until(lock, deadline) == std::cv_status::timeout) {
+            it = m_markers.find(name);
+            return it != m_markers.end() ? it->second : std::string();
         }
     }
 }
@@ -60,11 +165,18 @@ void ResponseStore::SetEnabled(bool enabled) {
     m_enabled.store(enabled, std::memory_order_release);
     // Under the lock, so that a wait that has just seen the old value is already waiting.
     std::lock_guard<std::mutex> guard(m_lock);
-    m_changed.notify_all();
+    m_markerChanged.notify_all();
+    if (!enabled) {
+        for (auto& [name, slot] : m_slots) slot.changed.notify_all();
+    }
 }
 
 void ResponseStore::SetWaitRounds(int rounds) {
     m_waitRounds.store(rounds > 0 ? rounds : kDefaultWaitRounds, std::memory_order_relaxed);
+}
+
+void ResponseStore::SetGraceMs(int milliseconds) {
+    m_graceMs.store(milliseconds >= 0 ? milliseconds : kDefaultGraceMs, std::memory_order_relaxed);
 }
 
 ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> ResponseStore::GetArchive() const {
@@ -97,3 +209,5 @@ bool ResponseStore::LoadProtocolFrom(const std::string& path) {
     }
     return true;
 }
+
+}  // namespace vexa::client

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +34,10 @@ using nlohmann::json;
 
 inline constexpr auto kLimit = 5s;
 
-// The library, loaded once per process from the folder above the test program, with a "log"
-// folder beside the test program made first so that the library's client log is written.
+// The test build of the library, loaded once per process from the folder above the test program,
+// with a "log" folder beside the test program made first so that the library's client log is
+// written, and a settings file of its own (VEXA_CONFIG_HOME) that the cases may rewrite; the
+// library reads it at every Init.
 class Library {
 public:
     static Library& Get() {
@@ -50,11 +53,19 @@ public:
     bool IsLoaded() const { return m_library.IsLoaded(); }
     fs::path Dir() const { return m_dir; }
     fs::path LogPath() const { return m_dir / "log" / "VEXAClient.log"; }
+    // Replaces the settings file with `text`.
+    void WriteSettings(const std::string& text) const {
+        std::ofstream out(m_dir / "config" / "VEXA" / "VEXA.ini", std::ios::trunc);
+        out << text;
+    }
 
 private:
     Library() : m_dir(ZqL::ZqGetProgramDir()) {
         fs::create_directories(m_dir / "log");
-        m_library.Load((m_dir / ".." / "libVEXAClient.so").c_str());
+        fs::create_directories(m_dir / "config" / "VEXA");
+        WriteSettings("");
+        ::setenv("VEXA_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        m_library.Load((m_dir / ".." / "libVEXAClientTest.so").c_str());
     }
 
     fs::path m_dir;

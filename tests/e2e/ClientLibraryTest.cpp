@@ -4,9 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <regex>
@@ -18,6 +30,7 @@
 #include "client/protocol/RequestCatalogue.h"
 #include "platform/TextCodec.h"
 #include "tests/e2e/ClientLibraryHost.h"
+#include "tests/session/GatewayProcess.h"
 
 namespace {
 
@@ -26,6 +39,7 @@ using e2e::Gateway;
 using e2e::json;
 using e2e::kLimit;
 using e2e::Library;
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using vexa::platform::BSTR;
 
@@ -50,6 +64,10 @@ struct Exports {
     VEXA_BIND(SendHeartbeatMsg);
     VEXA_BIND(GetServerTime);
     VEXA_BIND(TwoFA_CheckUserExist);
+    VEXA_BIND(GetEncryptStr);
+    VEXA_BIND(GetUserType);
+    VEXA_BIND(GetLatestVersion);
+    VEXA_BIND(GetPromotion);
     VEXA_BIND(VEXAClientSetTestLimits);
     VEXA_BIND(VEXAClientSetPostMessage);
 
@@ -57,7 +75,8 @@ struct Exports {
         return Init && InitWithEvent && CClose && SetMainFrmHWND && ConnectToServer &&
                ReConnectToServer && CheckNetwork && GetConnectAddress && CInitConnectSession2 &&
                CInitConnectSession && CheckLogin && SendHeartbeatMsg && GetServerTime &&
-               TwoFA_CheckUserExist && VEXAClientSetTestLimits && VEXAClientSetPostMessage;
+               TwoFA_CheckUserExist && GetEncryptStr && GetUserType && GetLatestVersion &&
+               GetPromotion && VEXAClientSetTestLimits && VEXAClientSetPostMessage;
     }
 };
 
@@ -66,7 +85,10 @@ class Notices final : public dorvane::vexa::network::NetworkEvent {
 public:
     enum Kind { kConnected, kDisconnected, kForcedLogout };
 
-    void OnConnected() override { Add(kConnected); }
+    void OnConnected() override {
+        if (onConnected) onConnected();
+        Add(kConnected);
+    }
     void OnDisconnected() override { Add(kDisconnected); }
     void OnForcedLogout() override { Add(kForcedLogout); }
 
@@ -77,6 +99,9 @@ public:
     bool WaitFor(Kind kind, int n = 1) {
         return WaitUntil(m_lock, m_changed, [&] { return m_counts[kind] >= n; });
     }
+
+    // Runs inside the connected notice, on the library's thread.
+    std::function<void()> onConnected;
 
 private:
     void Add(Kind kind) {
@@ -126,6 +151,7 @@ protected:
 
     void TearDown() override {
         api.CClose();
+        Library::Get().WriteSettings("");
         api.VEXAClientSetTestLimits(0, 0);
         api.VEXAClientSetPostMessage(nullptr);
         api.SetMainFrmHWND(nullptr);
@@ -162,6 +188,12 @@ protected:
             if (t == text) return true;
         }
         return false;
+    }
+    // The IO thread writes its lines after it has handed the answer over.
+    bool AwaitLog(const std::string& text) const {
+        const auto deadline = Clock::now() + kLimit;
+        while (!LogHas(text) && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        return LogHas(text);
     }
 
     Exports api;
@@ -386,6 +418,241 @@ TEST_F(ClientLibraryTest, ClientLogLinesAreTimeBlankTextCrLf) {
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back().rfind("client::disconnected:", 0), 0u);
     EXPECT_EQ(log.find("pw-secret-3"), std::string::npos);
+}
+
+// Each caller gets its own answer: the gateway echoes the request's text, and every answer is
+// compared with what its caller sent and what the gateway received.
+TEST_F(ClientLibraryTest, ConcurrentCallersEachGetTheirOwnAnswer) {
+    ASSERT_TRUE(gateway.Start({"120 echo | ENC:", "203 echo | TYPE:", "183 echo | VER:",
+                               "126 echo | PROMO:"}));
+    ASSERT_TRUE(Connect());
+    using Export = BSTR (*)(const char*);
+    const std::vector<std::pair<Export, std::string>> exports = {
+        {api.GetEncryptStr, "ENC:"},
+        {api.GetUserType, "TYPE:"},
+        {api.GetLatestVersion, "VER:"},
+        {api.GetPromotion, "PROMO:"}};
+    const struct {
+        const char* what;
+        int threads;
+        bool sameExport;
+    } cases[] = {{"two threads, same export", 2, true},
+                 {"two threads, different exports", 2, false},
+                 {"eight threads, same export", 8, true},
+                 {"eight threads, different exports", 8, false}};
+    constexpr int kCallsPerThread = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = gateway.Count();
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < c.threads; ++t) {
+            threads.emplace_back([&, t] {
+                const auto& [call, prefix] = exports[c.sameExport ? 0 : t % exports.size()];
+                for (int i = 0; i < kCallsPerThread; ++i) {
+                    const std::string arg = "caller" + std::to_string(t) + "-" + std::to_string(i);
+                    if (Text(call(arg.c_str())) != prefix + arg) ++wrong;
+                }
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(wrong.load(), 0);
+        // The gateway received each request once.
+        const std::size_t sent = static_cast<std::size_t>(c.threads * kCallsPerThread);
+        ASSERT_FALSE(gateway.Await(before + sent - 1).is_null());
+        std::set<std::string> received;
+        const std::vector<json> records = gateway.Records();
+        for (std::size_t i = before; i < records.size(); ++i) {
+            received.insert(records[i]["body"][0].get<std::string>());
+        }
+        EXPECT_EQ(received.size(), sent);
+        EXPECT_EQ(records.size(), before + sent);
+    }
+}
+
+TEST_F(ClientLibraryTest, ALateAnswerIsNotGivenToTheNextCaller) {
+    api.VEXAClientSetTestLimits(300, 0);
+    ASSERT_TRUE(gateway.Start({"247 noanswer |"}));
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Text(api.GetServerTime()), "");  // gave up: the gateway has not answered
+    ASSERT_FALSE(gateway.Last(247, 1).is_null());
+
+    api.VEXAClientSetTestLimits(5000, 0);
+    auto next = std::async(std::launch::async, [&] { return Text(api.GetServerTime()); });
+    // The first call's answer comes late; the next call's request waits for it (and it is
+    // dropped) before it goes out.
+    EXPECT_EQ(gateway.Push(247, "late answer"), 1);
+    ASSERT_FALSE(gateway.Last(247, 2).is_null());
+    EXPECT_EQ(gateway.Push(247, "own answer"), 1);
+    EXPECT_EQ(next.get(), "own answer");
+}
+
+TEST_F(ClientLibraryTest, AnExportCalledFromTheConnectedNoticeReturnsAtOnce) {
+    api.VEXAClientSetTestLimits(10000, 0);
+    ASSERT_TRUE(gateway.Start(kScript));
+    std::promise<std::pair<std::string, Clock::duration>> inside;
+    notices.onConnected = [&] {
+        notices.onConnected = nullptr;
+        const auto start = Clock::now();
+        const std::string session = Text(api.CInitConnectSession2());
+        inside.set_value({session + "|" + Text(api.GetServerTime()), Clock::now() - start});
+    };
+    ASSERT_TRUE(api.InitWithEvent(gateway.Address().c_str(), &notices));
+    auto result = inside.get_future();
+    ASSERT_EQ(result.wait_for(kLimit), std::future_status::ready);
+    const auto [text, took] = result.get();
+    EXPECT_EQ(text, "SESSION-OK|10:00:00");
+    EXPECT_LT(took, 5s);  // far below the 10 s wait limit it would otherwise run into
+}
+
+// A host that sees the link up and calls at once finds the session ready.
+TEST_F(ClientLibraryTest, CheckNetworkReportsTheLinkOnlyOnceTheSessionIsReady) {
+    ASSERT_TRUE(gateway.Start(kScript));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(api.Init(gateway.Address().c_str()));
+        const auto deadline = Clock::now() + kLimit;
+        while (!api.CheckNetwork() && Clock::now() < deadline) std::this_thread::yield();
+        ASSERT_TRUE(api.CheckNetwork());
+        EXPECT_EQ(Text(api.CInitConnectSession2()), "SESSION-OK");
+        api.CClose();
+    }
+}
+
+TEST_F(ClientLibraryTest, AForcedLogoutIsClearedByALaterLogin) {
+    ASSERT_TRUE(gateway.Start(kScript));
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Text(api.CheckLogin("trader", "pw-secret-5", "pc", 0)), "LOGIN-OK");
+    EXPECT_EQ(gateway.Push(5, "bye"), 1);
+    ASSERT_TRUE(notices.WaitFor(Notices::kForcedLogout));
+    EXPECT_EQ(gateway.DropLinks(), 1);
+    ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected));
+    EXPECT_FALSE(api.ReConnectToServer());
+
+    // A fresh start and a login the gateway answers lift the bar.
+    api.CClose();
+    ASSERT_TRUE(api.InitWithEvent(gateway.Address().c_str(), &notices));
+    ASSERT_TRUE(notices.WaitFor(Notices::kConnected, 2));
+    EXPECT_EQ(Text(api.CheckLogin("trader", "pw-secret-5", "pc", 0)), "LOGIN-OK");
+    EXPECT_EQ(gateway.DropLinks(), 1);
+    ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected, 2));
+    EXPECT_TRUE(api.ReConnectToServer());
+    EXPECT_EQ(gateway.Last(0, 3)["head"][5], "RELOGIN");
+}
+
+TEST_F(ClientLibraryTest, AReconnectWithoutASavedLoginFailsAndSendsNothing) {
+    ASSERT_TRUE(gateway.Start(kScript));
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Text(api.CheckLogin("trader", "pw-secret-6", "pc", 0)), "LOGIN-OK");
+    api.CClose();  // wipes the saved login
+    ASSERT_TRUE(api.InitWithEvent(gateway.Address().c_str(), &notices));
+    ASSERT_TRUE(notices.WaitFor(Notices::kConnected, 2));
+    EXPECT_EQ(gateway.DropLinks(), 1);
+    ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected, 2));
+    const std::size_t sent = gateway.Count();
+    EXPECT_FALSE(api.ReConnectToServer());
+    EXPECT_EQ(gateway.Count(), sent);
+    EXPECT_FALSE(api.CheckNetwork());
+}
+
+// A gateway that takes no connection (a listener whose queue is full drops the handshake) is
+// given up after the connect time-out of the settings file, not after the call's wait.
+TEST_F(ClientLibraryTest, AConnectionAttemptEndsAtItsTimeOut) {
+    Library::Get().WriteSettings("[client]\n  connecttimeout = 1 \n");
+    api.VEXAClientSetTestLimits(20000, 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    // Fill the accept queue: later handshakes are dropped, never answered.
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(200ms);  // lets the fillers' handshakes settle
+    const std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const auto start = Clock::now();
+    EXPECT_EQ(Text(api.ConnectToServer(target.c_str())), "");
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 10s);
+    EXPECT_FALSE(api.CheckNetwork());
+    EXPECT_TRUE(LogHas("client::connected failed"));
+    for (int fd : fillers) ::close(fd);
+    ::close(listener);
+}
+
+// A gateway that stops answering altogether is declared dead after the silent rounds of the
+// settings file.
+TEST_F(ClientLibraryTest, ASilentGatewayIsDeclaredDead) {
+    Library::Get().WriteSettings("[Client]\nDeadLinkHeartbeats=4\n");
+    api.VEXAClientSetTestLimits(3000, 100);
+    ASSERT_TRUE(gateway.Start({"100 noanswer |"}));
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected));
+    EXPECT_FALSE(api.CheckNetwork());
+    EXPECT_EQ(gateway.WithTag(100).size(), 3u);  // three heartbeats went out in vain first
+    EXPECT_TRUE(AwaitLog("client::no data from the server, link closed"));
+}
+
+TEST_F(ClientLibraryTest, GatewayTextCannotForgeLogLines) {
+    ASSERT_TRUE(gateway.Start({"0 noanswer |"}));
+    ASSERT_TRUE(Connect());
+    auto login = std::async(std::launch::async,
+                            [&] { return Text(api.CheckLogin("trader", "pw", "pc", 0)); });
+    ASSERT_FALSE(gateway.Last(0).is_null());
+    EXPECT_EQ(gateway.Push(0, "OK\r\n09:00:00 forged line\x01 end"), 1);
+    EXPECT_EQ(login.get(), "OK\r\n09:00:00 forged line\x01 end");
+    EXPECT_TRUE(AwaitLog("EMsgTypeValues::Login OK\\x0D\\x0A09:00:00 forged line\\x01 end"));
+    EXPECT_FALSE(LogHas("09:00:00 forged line"));
+}
+
+TEST_F(ClientLibraryTest, TheShippedLibraryHasNoTestHook) {
+    ZqL::ZqDynamicLib shipped;
+    ASSERT_TRUE(shipped.Load((Library::Get().Dir() / ".." / "libVEXAClient.so").c_str()));
+    EXPECT_EQ(shipped.GetSymbol("VEXAClientSetTestLimits"), nullptr);
+    EXPECT_NE(shipped.GetSymbol("VEXAClientSetPostMessage"), nullptr);
+    EXPECT_NE(shipped.GetSymbol("GetServerTime"), nullptr);
+}
+
+// A host that ends without CClose: the library's session closes its link while the process's
+// statics go, cleanly under the sanitizers. Run in a child whose error output is checked.
+TEST_F(ClientLibraryTest, AnExitWithoutCloseIsClean) {
+    // The gateway is a process of its own, so that the child leaves nothing of it behind.
+    session_test::GatewayProcess process;
+    ASSERT_TRUE(process.Start((Library::Get().Dir() / ".." / "vexa-gatewaysim").string(),
+                              (Library::Get().Dir() / "VEXAServerProtocol.mdl").string(),
+                              (Library::Get().Dir() / ".." / "GatewaySimReplies.txt").string()));
+    const std::string address = "127.0.0.1:" + std::to_string(process.Port());
+    const fs::path errors = Library::Get().Dir() / "exit-without-close.err";
+    fs::remove(errors);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+        ::alarm(30);
+        static Notices childNotices;
+        if (!api.InitWithEvent(address.c_str(), &childNotices)) std::_Exit(3);
+        if (!childNotices.WaitFor(Notices::kConnected)) std::_Exit(4);
+        if (Text(api.GetServerTime()).empty()) std::_Exit(5);
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_TRUE(WIFEXITED(status)) << text.str();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text.str();
+    EXPECT_EQ(text.str().find("runtime error"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("Sanitizer"), std::string::npos) << text.str();
 }
 
 // Last: the latch holds for the rest of the process.

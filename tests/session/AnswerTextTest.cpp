@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace vexa::client;
+
 using vexa::platform::BSTR;
 
 TEST(AnswerTextTest, Integer) {

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace vexa::client;
+
 namespace fs = std::filesystem;
 
 // The wall time fixed at a local time of day.

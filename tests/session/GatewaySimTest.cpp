@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace vexa::client;
+
 using namespace std::chrono_literals;
 using vexa::gatewaysim::ReplyScript;
 
@@ -75,25 +77,25 @@ TEST(GatewaySimTest, DelaysSecondAnswersAndDrops) {
     ASSERT_TRUE(session.WaitFor("notice:1"));
 
     const auto start = std::chrono::steady_clock::now();
-    work.GetServerTime();
-    EXPECT_EQ(store.WaitForAnswer("GetServerTime"), "first");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
-    // The second answer follows after its own delay and replaces the first.
-    for (int i = 0; i < 200; ++i) {
-        std::string text;
-        if (store.Find("GetServerTime", &text) && text == "second") break;
-        std::this_thread::sleep_for(10ms);
+    {
+        ResponseStore::Call call(store, "GetServerTime");
+        work.GetServerTime();
+        EXPECT_EQ(call.Wait(), "first");
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
     }
-    std::string text;
-    EXPECT_TRUE(store.Find("GetServerTime", &text));
-    EXPECT_EQ(text, "second");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 350ms);
-
-    // The answer is written before the link drops.
-    work.GetHeartBeat();
+    {
+        // The second answer follows after its own delay.
+        ResponseStore::Call call(store, "GetServerTime");
+        EXPECT_EQ(call.Wait(), "second");
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 350ms);
+    }
+    {
+        // The answer is written before the link drops.
+        ResponseStore::Call call(store, "GetHeartBeat");
+        work.GetHeartBeat();
+        EXPECT_EQ(call.Wait(), "bye");
+    }
     EXPECT_TRUE(session.WaitFor("notice:0"));
-    EXPECT_TRUE(store.Find("GetHeartBeat", &text));
-    EXPECT_EQ(text, "bye");
     // The simulator sees its side of the close on its own thread.
     for (int i = 0; i < 500 && sim.OpenLinks() != 0; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(sim.OpenLinks(), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +16,8 @@
 #include "tests/session/SessionTestSupport.h"
 
 namespace {
+
+using namespace vexa::client;
 
 using ZqL::ZqSharedPtrT;
 using ZqL::KVX::KVXMessage;
@@ -117,19 +120,26 @@ TEST_F(InboundDispatcherTest, EveryTagFillsItsAnswerNameAndNoOther) {
         if (row.answer != nullptr) names.insert(row.answer);
     }
 
+    store.SetEnabled(true);
     bool removeUserBeforeNotice = true;
-    session.onForcedLogout = [&] { removeUserBeforeNotice = store.Find("RemoveUser", nullptr); };
+    std::map<std::string, std::unique_ptr<ResponseStore::Call>> calls;
+    session.onForcedLogout = [&] {
+        removeUserBeforeNotice = calls.count("RemoveUser") != 0 && calls["RemoveUser"]->IsAnswered();
+    };
 
     for (int tag = -3; tag <= 400; ++tag) {
         SCOPED_TRACE(tag);
-        for (const std::string& name : names) store.Erase(name);
+        // A call waits under every name.
+        calls.clear();
+        for (const std::string& name : names) {
+            calls[name] = std::make_unique<ResponseStore::Call>(store, name);
+        }
         const std::string text = "answer-" + std::to_string(tag);
         endpoint.DispatchServerMessage(Answer(tag, text));
 
         std::map<std::string, std::string> filled;
-        for (const std::string& name : names) {
-            std::string value;
-            if (store.Find(name, &value)) filled[name] = value;
+        for (auto& [name, call] : calls) {
+            if (call->IsAnswered()) filled[name] = call->Wait();
         }
         auto it = expected.find(tag);
         if (it == expected.end()) {
@@ -149,14 +159,20 @@ TEST_F(InboundDispatcherTest, EveryTagFillsItsAnswerNameAndNoOther) {
     EXPECT_FALSE(removeUserBeforeNotice);
 }
 
-TEST_F(InboundDispatcherTest, LaterAnswersReplaceEarlierOnes) {
-    endpoint.DispatchServerMessage(Answer(247, "first"));
-    endpoint.DispatchServerMessage(Answer(247, "second"));
+TEST_F(InboundDispatcherTest, TheWaitingCallTakesTheFirstAnswerAndTheSecondIsDropped) {
+    store.SetEnabled(true);
+    store.SetWaitRounds(100);
+    {
+        ResponseStore::Call call(store, "GetServerTime");
+        endpoint.DispatchServerMessage(Answer(247, "first"));
+        endpoint.DispatchServerMessage(Answer(247, "second"));
+        EXPECT_EQ(call.Wait(), "first");
+    }
+    ResponseStore::Call next(store, "GetServerTime");
+    EXPECT_FALSE(next.IsAnswered());
     endpoint.DispatchServerMessage(Answer(214, "s"));
     endpoint.DispatchServerMessage(Answer(0, "login"));
-    std::string value;
-    ASSERT_TRUE(store.Find("GetServerTime", &value));
-    EXPECT_EQ(value, "second");
+    EXPECT_EQ(session.Count("login"), 1u);
     EXPECT_EQ(endpoint.GetSessionId(), "SID-214");
     EXPECT_EQ(endpoint.GetAccountNumber(), "ACC-0");
 }
@@ -167,11 +183,11 @@ TEST_F(InboundDispatcherTest, FixedTextsDoNotReadTheBody) {
         ZqSharedPtrT<KVXMessage> m = ZqL::KVX::KVXCreateMessage(*model, 16, 3);
         ASSERT_TRUE(m);
         m->GetHead().SetIntFieldAt(0, tag);
-        store.Erase("CheckLogin");
+        store.SetEnabled(true);
+        ResponseStore::Call call(store, "CheckLogin");
         endpoint.DispatchServerMessage(m);
-        std::string value;
-        EXPECT_TRUE(store.Find("CheckLogin", &value));
-        EXPECT_EQ(value, text);
+        EXPECT_TRUE(call.IsAnswered());
+        EXPECT_EQ(call.Wait(), text);
     }
 }
 
@@ -193,12 +209,15 @@ TEST_F(InboundDispatcherTest, UnreadableMessagesAreDropped) {
     noText->GetHead().SetIntFieldAt(0, 247);
     ZqSharedPtrT<KVXMessage> noSession = ZqL::KVX::KVXCreateMessage(*other, 17, 11);
     noSession->GetHead().SetIntFieldAt(0, 214);
+    store.SetEnabled(true);
+    ResponseStore::Call time(store, "GetServerTime");
+    ResponseStore::Call init(store, "InitConnectSession");
     EXPECT_NO_THROW(endpoint.DispatchServerMessage(noTag));
     EXPECT_NO_THROW(endpoint.DispatchServerMessage(noText));
     EXPECT_NO_THROW(endpoint.DispatchServerMessage(noSession));
     EXPECT_NO_THROW(endpoint.DispatchServerMessage({}));
-    EXPECT_FALSE(store.Find("GetServerTime", nullptr));
-    EXPECT_FALSE(store.Find("InitConnectSession", nullptr));
+    EXPECT_FALSE(time.IsAnswered());
+    EXPECT_FALSE(init.IsAnswered());
 }
 
 }  // namespace

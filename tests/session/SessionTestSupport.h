@@ -11,13 +11,14 @@
 
 namespace session_test {
 
-class RecordingSession : public SessionCallbacks, public ZqL::IO::test::EventLog {
+class RecordingSession : public vexa::client::SessionCallbacks, public ZqL::IO::test::EventLog {
 public:
     void NotifyLinkState(int state) override { Add("notice:" + std::to_string(state)); }
     void OnForcedLogout() override {
         if (onForcedLogout) onForcedLogout();
         Add("forced");
     }
+    void OnLoginAnswer() override { Add("login"); }
     void WriteLog(std::string_view text) override { Add("log:" + std::string(text)); }
 
     std::function<void()> onForcedLogout;

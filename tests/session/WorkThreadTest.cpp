@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,8 @@
 #include "tools/gatewaysim/GatewaySim.h"
 
 namespace {
+
+using namespace vexa::client;
 
 using namespace std::chrono_literals;
 
@@ -44,9 +47,16 @@ protected:
         address = "127.0.0.1:" + std::to_string(sim.Port());
     }
 
-    std::size_t RecordCount() {
-        std::lock_guard<std::mutex> lock(recordLock);
-        return records.size();
+    // The simulator records a request after it has answered it.
+    bool WaitForRecords(std::size_t n) {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(recordLock);
+                if (records.size() >= n) return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
     }
 
     ResponseStore store;
@@ -72,14 +82,16 @@ TEST_F(WorkThreadTest, SendWithoutAnOpenLinkIsDropped) {
 
 TEST_F(WorkThreadTest, OpenSendAnswerAndClose) {
     ASSERT_TRUE(work.Open(false, address.c_str()));
-    EXPECT_EQ(store.WaitForEntry("OnOpen"), "1");
+    EXPECT_EQ(store.WaitForMarker("OnOpen", true), "1");
     ASSERT_TRUE(session.WaitFor("notice:1"));
     EXPECT_TRUE(store.IsEnabled());
 
-    store.Erase("GetServerTime");
-    work.GetServerTime();
-    EXPECT_EQ(store.WaitForAnswer("GetServerTime"), "10:00:00");
-    EXPECT_EQ(RecordCount(), 1u);
+    {
+        ResponseStore::Call call(store, "GetServerTime");
+        work.GetServerTime();
+        EXPECT_EQ(call.Wait(), "10:00:00");
+    }
+    EXPECT_TRUE(WaitForRecords(1));
 
     std::shared_ptr<PServerSideEndpoint> held = work.GetEndpoint();
     work.Close();
@@ -87,7 +99,7 @@ TEST_F(WorkThreadTest, OpenSendAnswerAndClose) {
     EXPECT_EQ(session.Count("notice:0"), 1u);
     EXPECT_FALSE(store.IsEnabled());
     EXPECT_EQ(work.GetEndpoint(), nullptr);
-    EXPECT_EQ(held->GetState(), 0);
+    EXPECT_FALSE(held->IsOpen());
     std::string onOpen;
     EXPECT_TRUE(store.Find("OnOpen", &onOpen));
     EXPECT_EQ(onOpen, "0");
@@ -100,7 +112,7 @@ TEST_F(WorkThreadTest, OpenSendAnswerAndClose) {
 TEST_F(WorkThreadTest, FailedConnectionAttemptGivesNoNotice) {
     const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
     ASSERT_TRUE(work.Open(false, closed.c_str()));
-    EXPECT_EQ(store.WaitForEntry("OnOpen"), "0");
+    EXPECT_EQ(store.WaitForMarker("OnOpen", true), "0");
     ASSERT_TRUE(session.WaitFor("log:client::connected failed"));
     work.Close();
     EXPECT_EQ(session.Count("notice:0") + session.Count("notice:1"), 0u);
@@ -115,8 +127,8 @@ TEST_F(WorkThreadTest, SecondOpenReplacesTheLinkAndKeepsTheAddressOnRequest) {
     ASSERT_TRUE(session.WaitFor("notice:1", 2));
     EXPECT_EQ(session.Count("notice:0"), 1u);
     EXPECT_NE(work.GetEndpoint(), first);
-    EXPECT_EQ(first->GetState(), 0);
-    EXPECT_EQ(work.GetEndpoint()->GetState(), 1);
+    EXPECT_FALSE(first->IsOpen());
+    EXPECT_TRUE(work.GetEndpoint()->IsOpen());
     EXPECT_EQ(work.GetAddress(), address);
     work.Close();
 }

@@ -17,18 +17,21 @@
 #include <vector>
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
+#include "client/foundation/ZqIOAsio.h"
 #include "client/foundation/ZqIOManager.h"
 #include "client/foundation/ZqIOSerializer.h"
 #include "client/foundation/ZqSocketListener.h"
 #include "client/foundation/ZqThread.h"
-#include "client/foundation/ZqWorkDispatcher.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXMessageArchive.h"
 #include "client/protocol/KVXTypedMessage.h"
 #include "client/protocol/RequestCatalogue.h"
+#include "client/session/ClientLog.h"
+#include "client/session/SessionProtocol.h"
 #include "platform/Clock.h"
 
 namespace vexa::gatewaysim {
@@ -41,19 +44,12 @@ using ZqL::IO::ZqIOManager;
 using ZqL::KVX::KVXMessage;
 using ZqL::KVX::KVXStructRef;
 
-constexpr std::int32_t kLoginTag = 0;
-constexpr std::int32_t kSessionTag = 214;
-constexpr std::uint32_t kAnswerKind = 17;
-constexpr std::uint32_t kLoginAnswerId = 3;
-constexpr std::uint32_t kTextAnswerId = 219;
+using vexa::client::kAnswerKind;
+using vexa::client::kLoginAnswerId;
+using vexa::client::kTextAnswerId;
+constexpr std::int32_t kLoginTag = vexa::client::kLoginAnswerTag;
+constexpr std::int32_t kSessionTag = vexa::client::kSessionAnswerTag;
 constexpr auto kCallLimit = std::chrono::seconds(10);
-
-struct SimItem {
-    ZqSharedPtrT<ZqIODevice> device;
-    ZqIOEventID id = ZqL::IO::IOEventConnected;
-    ZqSharedPtrT<ZqIOManager> manager;
-    std::function<void()> work;
-};
 
 // A free loopback port: bound, read and released again.
 int ProbeFreePort() {
@@ -170,29 +166,54 @@ private:
 
 }  // namespace
 
-class GatewaySim::Impl final : public ZqL::ZqSingleThreadWorkDispatcherT<SimItem>,
-                               public ZqL::IO::ZqIOManagerHandler {
+// Everything of the simulator runs on its IO manager's one IO thread: the sockets' events, the
+// answers and the calls from other threads, so that a request is answered where it was read.
+class GatewaySim::Impl final : public ZqL::IO::ZqIOManagerHandler {
 public:
-    Impl() : ZqSingleThreadWorkDispatcherT<SimItem>(-1) {}
-    ~Impl() override;
+    Impl() = default;
+    ~Impl();
 
     bool Begin(GatewaySimOptions options, std::string* error);
     void Shutdown();
 
-    bool OnIOEvent(ZqIOManager* manager, ZqSharedPtrT<ZqIODevice> device, ZqIOEventID id) override {
-        return Queue().Push(SimItem{std::move(device), id, ZqSharedPtrT<ZqIOManager>(manager), {}});
+    // A read or write completion is handled where it runs; every other event is queued to the
+    // IO thread.
+    bool RaiseIOEvent(ZqIOManager* manager, ZqSharedPtrT<ZqIODevice> device,
+                      ZqIOEventID id) override {
+        const int state = manager->GetState();
+        if (state == ZqIOManager::kStopped || state == ZqIOManager::kClosed) return false;
+        if (device && (id == ZqL::IO::IOEventRead || id == ZqL::IO::IOEventWritten) &&
+            m_strand && m_strand->running_in_this_thread()) {
+            return OnIOEvent(manager, std::move(device), id);
+        }
+        ZqSharedPtrT<ZqIOManager> keep(manager);
+        return Post([this, keep, device = std::move(device), id]() mutable {
+            OnIOEvent(keep.Get(), std::move(device), id);
+        });
     }
-
-    void HandleItem(SimItem& item) override {
+    bool OnIOEvent(ZqIOManager* manager, ZqSharedPtrT<ZqIODevice> device, ZqIOEventID id) override {
         try {
-            if (item.work) {
-                item.work();
-            } else if (item.manager) {
-                item.manager->OnIOEvent(item.manager.Get(), item.device, item.id);
-            }
+            manager->OnIOEvent(manager, std::move(device), id);
         } catch (...) {
             // A peer's bad input never stops the simulator.
+            vexa::client::ReportCaught("gateway simulator");
         }
+        return true;
+    }
+
+    // Queues `fn` to the IO thread; false once it has stopped.
+    bool Post(std::function<void()> fn) {
+        if (!m_strand || !m_manager) return false;
+        const int state = m_manager->GetState();
+        if (state == ZqIOManager::kStopped || state == ZqIOManager::kClosed) return false;
+        boost::asio::post(*m_strand, [fn = std::move(fn)] {
+            try {
+                fn();
+            } catch (...) {
+                vexa::client::ReportCaught("gateway simulator");
+            }
+        });
+        return true;
     }
 
     // Runs `fn` on the simulator's thread and gives its result; nothing when it did not run in
@@ -203,13 +224,13 @@ public:
         auto done = std::make_shared<std::promise<R>>();
         std::future<R> result = done->get_future();
         auto run = [fn = std::move(fn), done] { done->set_value(fn()); };
-        if (!Post(SimItem{{}, ZqL::IO::IOEventConnected, {}, std::move(run)}) ||
-            result.wait_for(kCallLimit) != std::future_status::ready) {
+        if (!Post(std::move(run)) || result.wait_for(kCallLimit) != std::future_status::ready) {
             return std::nullopt;
         }
         try {
             return result.get();
         } catch (...) {
+            vexa::client::ReportCaught("gateway simulator call");
             return std::nullopt;  // dropped unrun, or `fn` threw
         }
     }
@@ -237,6 +258,7 @@ private:
     ZqSharedPtrT<ZqL::KVX::KVXFieldTypeManager> m_model;
     ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> m_archive;
     ZqSharedPtrT<ZqIOManager> m_manager;
+    std::shared_ptr<ZqL::IO::ZqIOStrand> m_strand;
     std::unique_ptr<Listening> m_listening;
     // Only on the simulator's thread.
     std::map<int, std::unique_ptr<Link>> m_links;
@@ -330,10 +352,11 @@ bool GatewaySim::Impl::Begin(GatewaySimOptions options, std::string* error) {
         return false;
     }
     m_manager = new ZqIOManager();
-    if (!m_manager->Open(this, 2, false, 0) || !Start(256, nullptr)) {
+    if (!m_manager->Open(this, 1, false, 0)) {
         *error = "cannot start the IO manager";
         return false;
     }
+    m_strand = m_manager->GetStrand();
     m_listening = std::make_unique<Listening>(*this);
     // A probed port may be taken by someone else before the listener binds it: probe again.
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -378,7 +401,6 @@ void GatewaySim::Impl::Shutdown() {
         m_manager->CloseSignal();
         m_manager->Close();
     }
-    Stop();
     m_links.clear();
     m_listening.reset();
     m_manager.reset();
@@ -395,7 +417,7 @@ void GatewaySim::Impl::Accept() {
 
 void GatewaySim::Impl::LinkClosed(int id) {
     // Not inside the link's own call: it goes with the next item.
-    Post(SimItem{{}, ZqL::IO::IOEventConnected, {}, [this, id] { m_links.erase(id); }});
+    Post([this, id] { m_links.erase(id); });
 }
 
 GatewaySim::Impl::Link* GatewaySim::Impl::FindLink(int id) {
@@ -404,27 +426,35 @@ GatewaySim::Impl::Link* GatewaySim::Impl::FindLink(int id) {
 }
 
 void GatewaySim::Impl::OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& message) {
-    Record(linkId, *message);
     std::int32_t tag = 0;
     try {
         tag = message->GetHead().GetInt("Tag");
     } catch (...) {
-        return;  // not a request of the gateway protocol: recorded, not answered
+        vexa::client::ReportCaught("request without a Tag, not answered");
+        Record(linkId, *message);
+        return;
     }
+    // Answered first and recorded after: the record is not on the way of the answer.
     const auto start = Scheduler::Clock::now();
     int delay = 0;
-    for (const ReplyStep& step : m_options.script.StepsFor(tag)) {
+    for (ReplyStep step : m_options.script.StepsFor(tag)) {
+        if (step.echo) {
+            try {
+                step.text += message->GetRoot().FindStructAt(1).GetTextAt(0);
+            } catch (...) {
+                vexa::client::ReportCaught("echo of a request without a body text");
+            }
+        }
         delay += step.delayMs;
         if (delay == 0) {
             Answer(linkId, tag, step);
             continue;
         }
         m_scheduler.At(start + std::chrono::milliseconds(delay), [this, linkId, tag, step] {
-            Post(SimItem{{}, ZqL::IO::IOEventConnected, {}, [this, linkId, tag, step] {
-                             Answer(linkId, tag, step);
-                         }});
+            Post([this, linkId, tag, step] { Answer(linkId, tag, step); });
         });
     }
+    Record(linkId, *message);
 }
 
 void GatewaySim::Impl::Record(int linkId, const KVXMessage& message) {

@@ -43,6 +43,8 @@ bool ReplyScript::AddLine(const std::string& line, std::string* error) {
             step.answer = false;
         } else if (word == "drop") {
             step.drop = true;
+        } else if (word == "echo") {
+            step.echo = true;
         } else if (word.rfind("delay=", 0) == 0 &&
                    ReadInt(word.substr(6), 0, kMaxDelayMs, &value)) {
             step.delayMs = static_cast<int>(value);

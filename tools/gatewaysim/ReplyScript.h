@@ -10,6 +10,8 @@
 //   noanswer     send no answer to this Tag
 //   drop         close the connection after this answer (or, with noanswer, instead of one)
 //   acct=<text>  the account number the login answer (Tag 0) carries in its head
+//   echo         the answer text is followed by the request's first body text, so that a
+//                caller can tell its own answer from another's
 // A second line for the same Tag adds a second answer, sent after the first. A Tag without a
 // line is answered once with an empty text.
 
@@ -26,6 +28,7 @@ struct ReplyStep {
     int delayMs = 0;
     bool answer = true;  // false: nothing is sent for this step
     bool drop = false;
+    bool echo = false;
     std::string account;  // empty: the simulator's default
 };
 

@@ -128,9 +128,12 @@ int main(int argc, char** argv) {
     }
     std::mutex recordLock;
     std::ostream& record = recordPath.empty() ? std::cout : recordFile;
+    // Each line is flushed for a reader that follows the record while the simulator runs; the
+    // simulator records a request only once it has answered it.
     options.record = [&](const std::string& line) {
         std::lock_guard<std::mutex> guard(recordLock);
-        record << line << std::endl;
+        record << line << '\n';
+        record.flush();
     };
 
     // The signals are taken by sigwait below, never by the simulator's threads.

@@ -35,11 +35,11 @@ public:
         if (posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
-        // The first line is the port; wait for it at most 10 s.
+        // The first line is the port; wait for it at most 60 s (a loaded machine starts Python slowly).
         std::string line;
         pollfd ready{out[0], POLLIN, 0};
         while (m_pid != 0 && line.find('\n') == std::string::npos) {
-            const int polled = ::poll(&ready, 1, 10000);
+            const int polled = ::poll(&ready, 1, 60000);
             if (polled < 0 && errno == EINTR) continue;
             if (polled != 1) break;
             char buffer[64];
