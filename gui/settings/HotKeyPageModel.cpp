@@ -87,6 +87,9 @@ HotKeyPageModel::HotKeyPageModel(SettingsContext& context, EventBridge& bridge, 
 
 HotKeyPageModel::~HotKeyPageModel() {
     if (subscribed_) bridge_.unsubscribe(this);
+    SettingsAgent* agent = context_.getAgent();
+    if (agent && !subscribedCode_.empty())
+        agent->unsubscribeContract(subscribedCode_, subscriptionKind());
 }
 
 HotKeyPageFields HotKeyPageModel::ShowRule() const {

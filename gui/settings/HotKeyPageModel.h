@@ -76,6 +76,7 @@ class HotKeyPageModel : public EventWindow {
 public:
     // Takes the hot-key rule of its side from the context. Not owned; both must outlive it.
     HotKeyPageModel(SettingsContext& context, EventBridge& bridge, bool buy);
+    // Ends the page's bridge and contract subscriptions.
     ~HotKeyPageModel() override;
     HotKeyPageModel(const HotKeyPageModel&) = delete;
     HotKeyPageModel& operator=(const HotKeyPageModel&) = delete;

@@ -1,5 +1,7 @@
 #include "gui/settings/LocalMonthCodeFrm.h"
 
+#include <QKeyEvent>
+
 #include "gui/controls/ControlStyles.h"
 #include "gui/settings/MonthCodeTable.h"
 #include "gui/settings/SettingsWidgetKit.h"
@@ -46,6 +48,15 @@ void LocalMonthCodeFrm::CreateFrame(QWidget* parent) {
         grid_->SetCellText(row, 2, std::wstring(1, month.futures));
         ++row;
     }
+}
+
+void LocalMonthCodeFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        hide();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -22,6 +22,10 @@ public:
 
     int GetCellTextFormat(int, int, ItemData, int) override;
 
+protected:
+    // Enter, like Escape and the close box, only hides the window.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     const UIMetrics& metrics_;
     CDataGrid* grid_ = nullptr;

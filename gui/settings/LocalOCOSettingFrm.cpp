@@ -1,5 +1,7 @@
 #include "gui/settings/LocalOCOSettingFrm.h"
 
+#include <QKeyEvent>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -174,6 +176,15 @@ void LocalOCOSettingFrm::OnRemove() {
 void LocalOCOSettingFrm::OnOkButton() {
     editor_->Ok();
     hide();
+}
+
+void LocalOCOSettingFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        hide();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace dorvane::vexa::frontend

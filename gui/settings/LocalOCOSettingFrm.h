@@ -36,6 +36,10 @@ public:
     CListCtrlEx* List() const { return list_; }
     const OCOSettingEditor* Editor() const { return editor_.get(); }
 
+protected:
+    // Enter, like Escape and the close box, only hides the window.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     struct ListCtrlDesc : CListCtrlEx::CallbackHandler, ListDisplayInfoSource {
         explicit ListCtrlDesc(LocalOCOSettingFrm& frame) : owner(frame) {}

@@ -358,8 +358,10 @@ TEST_F(HotKeyPage, SetAllKeysStoresTheRuleWritesTheFilePostsAndSubscribes) {
     OrderRuleStore reloaded;
     reloaded.load(dir.wpath());
     EXPECT_EQ(reloaded.getHotKeyRule(1), rule);
+    world.agent.calls.clear();
     owned.reset();
     EXPECT_TRUE(world.bridge.masks.empty());
+    EXPECT_EQ(world.agent.calls, std::vector<std::wstring>{L"unsub HSIZ6 HKB"});
 }
 
 TEST_F(HotKeyPage, SetAllKeysRefusesBadFieldsWithTheirFocusAndStoresNothing) {

@@ -138,7 +138,7 @@ TEST_F(Windows, ProfilePageOpensOneMonthCodeWindowAndTheOCOSettingWindow) {
     const auto first = windows.monthCodeFrm();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
-    first->close();
+    QTest::keyClick(first.get(), Qt::Key_Return);
     EXPECT_FALSE(first->isVisible());
     Click(page, 1274);
     EXPECT_EQ(windows.monthCodeFrm(), first);
@@ -207,7 +207,7 @@ TEST_F(Windows, OCOSettingWindowEditsACopyUntilOk) {
     Click(w, 1407);
     EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"Please input a valid number."});
 
-    frame->close();  // hidden, not handed over
+    QTest::keyClick(Child<QLineEdit>(w, 1412), Qt::Key_Escape);  // hidden, not handed over
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(world.settings.getOCOSettingEntries().size(), 1u);
     frame->show();
