@@ -250,19 +250,18 @@ std::wstring HotKeyPageModel::CheckAccount(const std::wstring& comboText) {
 }
 
 std::wstring HotKeyPageModel::SearchContract() {
-    SettingsSearchDialogs* search = context_.getSearchDialogs();
-    if (!search) return {};
-    std::shared_ptr<const ContractView> chosen = search->RunContractSearch();
-    if (!chosen) return {};
+    SearchDialogs* search = context_.getSearchDialogs();
+    std::shared_ptr<const ContractView> chosen;
+    if (!search || !search->RunContractSearch(false, chosen) || !chosen) return {};
     contract_ = chosen;
     return chosen->getCode();
 }
 
 std::wstring HotKeyPageModel::SearchAccount() {
-    SettingsSearchDialogs* search = context_.getSearchDialogs();
-    if (!search) return {};
-    std::shared_ptr<const AccountView> chosen = search->RunAccountSearch();
-    return chosen ? chosen->getId().value_or(L"") : L"";
+    SearchDialogs* search = context_.getSearchDialogs();
+    std::shared_ptr<const AccountView> chosen;
+    if (!search || !search->RunAccountSearch(chosen) || !chosen) return {};
+    return chosen->getId().value_or(L"");
 }
 
 void HotKeyPageModel::SubscribeRuleContract() {

@@ -11,7 +11,7 @@ namespace dorvane::vexa::frontend {
 SettingsContext::SettingsContext(UserSettings& settings, OrderRuleStore& rules,
                                  std::wstring userFolder, AccountProfileLimits profile,
                                  SettingsAgent* agent, QuickOrderPlacer* quickOrders,
-                                 SettingsSearchDialogs* search)
+                                 SearchDialogs* search)
     : settings_(settings),
       rules_(rules),
       folder_(std::move(userFolder)),

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/common/EntityViews.h"
+#include "gui/common/WindowServices.h"
 #include "gui/settings/OrderRuleStore.h"
 #include "gui/settings/UserSettings.h"
 
@@ -47,15 +48,6 @@ public:
                                 const std::wstring& orderType, bool confirm, int* error) = 0;
 };
 
-// The modal account and contract pickers.
-class SettingsSearchDialogs {
-public:
-    virtual ~SettingsSearchDialogs() = default;
-    // nullptr when the user cancelled or chose nothing.
-    virtual std::shared_ptr<const AccountView> RunAccountSearch() = 0;
-    virtual std::shared_ptr<const ContractView> RunContractSearch() = 0;
-};
-
 struct AccountProfileLimits {
     int maxOrderQuantity = 0;
     bool localTradingRight = false;
@@ -70,7 +62,7 @@ public:
     // owned and must outlive the context; `agent`, `quickOrders` and `search` may be null.
     SettingsContext(UserSettings& settings, OrderRuleStore& rules, std::wstring userFolder,
                     AccountProfileLimits profile, SettingsAgent* agent,
-                    QuickOrderPlacer* quickOrders, SettingsSearchDialogs* search);
+                    QuickOrderPlacer* quickOrders, SearchDialogs* search);
 
     UserSettings& getUserSettings() { return settings_; }
     AccountQuickSearchTable& getAccountQuickSearchTable() {
@@ -79,7 +71,7 @@ public:
     const AccountProfileLimits& getAccountProfile() const { return profile_; }
     SettingsAgent* getAgent() const { return agent_; }
     QuickOrderPlacer* getQuickOrders() const { return quickOrders_; }
-    SettingsSearchDialogs* getSearchDialogs() const { return search_; }
+    SearchDialogs* getSearchDialogs() const { return search_; }
     const std::wstring& userFolder() const { return folder_; }
 
     // The order rules: copies of the store's vectors sharing the rule objects.
@@ -109,7 +101,7 @@ private:
     AccountProfileLimits profile_;
     SettingsAgent* agent_;
     QuickOrderPlacer* quickOrders_;
-    SettingsSearchDialogs* search_;
+    SearchDialogs* search_;
 };
 
 // Text ids shared by the settings windows.

@@ -172,10 +172,9 @@ void UserProfilePage::OnSetAccounts() {
 }
 
 void UserProfilePage::OnSearchAccount() {
-    SettingsSearchDialogs* search = context_.getSearchDialogs();
-    if (!search) return;
-    std::shared_ptr<const AccountView> chosen = search->RunAccountSearch();
-    if (!chosen) return;
+    SearchDialogs* search = context_.getSearchDialogs();
+    std::shared_ptr<const AccountView> chosen;
+    if (!search || !search->RunAccountSearch(chosen) || !chosen) return;
     const int selected = list_->GetSelectedRow();
     list_->SetItemText(selected >= 0 ? selected : 0, 1, chosen->getId().value_or(L""));
 }

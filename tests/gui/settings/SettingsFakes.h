@@ -153,10 +153,17 @@ public:
     std::vector<QuickOrderCall> calls;
 };
 
-class FakeSearchDialogs : public SettingsSearchDialogs {
+// Answers with the account or contract set; none means the user cancelled.
+class FakeSearchDialogs : public SearchDialogs {
 public:
-    std::shared_ptr<const AccountView> RunAccountSearch() override { return account; }
-    std::shared_ptr<const ContractView> RunContractSearch() override { return contract; }
+    bool RunAccountSearch(std::shared_ptr<const AccountView>& chosen) override {
+        chosen = account;
+        return account != nullptr;
+    }
+    bool RunContractSearch(bool, std::shared_ptr<const ContractView>& chosen) override {
+        chosen = contract;
+        return contract != nullptr;
+    }
     std::shared_ptr<const AccountView> account;
     std::shared_ptr<const ContractView> contract;
 };

@@ -473,13 +473,22 @@ TEST_F(HotKeyPage, OffsetsStepAsPricesAndQuantitiesAsQuantities) {
     EXPECT_FALSE(HotKeyPageModel::BlankBecomesZero(L" 1"));
 }
 
-TEST_F(HotKeyPage, AccountCheckReplacesANickNameAndTellsOfAnUnknownAccount) {
+TEST_F(HotKeyPage, AccountCheckAndSearchesFillTheControlsOnly) {
     world.settings.getAccountQuickSearchTable().add(L"ann", L"A1", L"");
     HotKeyPageModel page(world.context, world.bridge, true);
     EXPECT_EQ(page.CheckAccount(L"ANN"), L"A1");
     EXPECT_TRUE(messages.texts.empty());
     EXPECT_EQ(page.CheckAccount(L"Z9"), L"Z9");
     EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"Can not find account number"});
+    EXPECT_EQ(page.SearchAccount(), L"");  // cancelled
+    EXPECT_EQ(page.SearchContract(), L"");
+    EXPECT_EQ(page.currentContract(), nullptr);
+    world.search.account = world.agent.accounts[L"A1"];
+    world.search.contract = world.agent.contracts[L"MHIZ6"];
+    EXPECT_EQ(page.SearchAccount(), L"A1");
+    EXPECT_EQ(page.SearchContract(), L"MHIZ6");
+    EXPECT_EQ(page.currentContract(), world.agent.contracts[L"MHIZ6"].get());
+    EXPECT_EQ(page.rule().Contract, L"");  // stored only by Set All Keys
     int refills = 0;
     page.onAccountsChanged = [&] { ++refills; };
     page.Create();
