@@ -1,0 +1,232 @@
+#include "gui/settings/FunctionKeyPageRules.h"
+
+#include "gui/common/ColumnTables.h"
+#include "gui/common/LocalizedText.h"
+#include "gui/common/ValueFormat.h"
+
+namespace dorvane::vexa::frontend {
+namespace {
+
+constexpr std::array<RuleColumnDef, 11> kAutoColumns{{
+    {5503, 1, 15},
+    {0, 1, 0},
+    {0, 1, -2},
+    {5504, 0, 35},
+    {5505, 1, 20},
+    {5506, 0, 35},
+    {5504, 0, 35},
+    {5507, 1, 10},
+    {5508, 1, 10},
+    {5509, 1, 10},
+    {kCaptionTPlus1, 0, 25},
+}};
+constexpr std::array<RuleColumnGroupDef, 4> kAutoGroups{{
+    {0, 0, 0},
+    {1, 2, 5500},
+    {3, 5, 5501},
+    {6, 10, 5502},
+}};
+constexpr std::array<RuleColumnDef, 12> kOCOColumns{{
+    {5510, 1, 7},
+    {5503, 1, 15},
+    {5504, 0, 35},
+    {5514, 1, 0},
+    {5506, 0, 35},
+    {5511, 0, 45},
+    {5504, 0, 35},
+    {5512, 1, 9},
+    {5513, 1, 9},
+    {5508, 1, 9},
+    {5509, 1, 10},
+    {kCaptionTPlus1, 0, 25},
+}};
+constexpr std::array<RuleColumnGroupDef, 2> kOCOGroups{{
+    {0, 5, 5501},
+    {6, 11, 5502},
+}};
+
+constexpr std::array<FunctionKeyDef, 4> kKeys{{
+    {kTextKeyF1, 1, false},
+    {kTextKeyF2, 1, true},
+    {kTextKeyF5, 0, false},
+    {kTextKeyF6, 0, true},
+}};
+
+// Longest RefNo text shown.
+constexpr std::size_t kMaxRefNoText = 127;
+
+std::wstring PriceText(double value) {
+    return FormatOptionalDouble(value, true);
+}
+
+std::wstring SideText(int side, bool opposite) {
+    return LoadLocalizedString((side == 1) != opposite ? kTextBuy : kTextSell);
+}
+
+std::wstring TPlus1Text(int ahft) {
+    return ahft != 0 ? L"T" : L"";
+}
+
+}  // namespace
+
+std::span<const RuleColumnDef> RuleListColumns(RuleListKind kind) {
+    if (kind == kAutoOCOList) return kAutoColumns;
+    return kOCOColumns;
+}
+
+std::span<const RuleColumnGroupDef> RuleListGroups(RuleListKind kind) {
+    if (kind == kAutoOCOList) return kAutoGroups;
+    return kOCOGroups;
+}
+
+int RuleListWidthUnit(RuleListKind kind, int listWidth) {
+    return listWidth / (kind == kAutoOCOList ? 10 : 11);
+}
+
+std::wstring RuleColumnCaption(const RuleColumnDef& column) {
+    if (column.textId == kCaptionTPlus1) return L"T+1";
+    if (column.textId == 0) return L"";
+    return LoadLocalizedString(column.textId);
+}
+
+std::span<const FunctionKeyDef, 4> FunctionKeys() {
+    return kKeys;
+}
+
+std::wstring SignedDiffText(double value) {
+    return (value > 0 ? L"+" : L"") + PriceText(value);
+}
+
+std::wstring AutoOCOCellText(const OCOAutoContractEntry& rule, int col) {
+    std::wstring text;
+    switch (col) {
+        case 0:
+            return rule.Contract;
+        case 1:
+            TriggerPriceKindText(rule.CompareObjectForOCO, text);
+            ConditionText(rule.CompareOperationForOCO, text);
+            return text;
+        case 2:
+            return PriceText(rule.CompareLimitPrice);
+        case 3:
+            return SideText(rule.Side, false);
+        case 4:
+            TriggerPriceKindText(rule.CompareObjectForMarket, text);
+            if (rule.MarketPriceDiff > 0) return text + L" + " + PriceText(rule.MarketPriceDiff);
+            return text + L" - " + PriceText(-rule.MarketPriceDiff);
+        case 5:
+            return FormatInt(rule.Quantity);
+        case 6:
+            return SideText(rule.Side, true);
+        case 7:
+            return SignedDiffText(rule.LimitPriceDiff);
+        case 8:
+            return SignedDiffText(rule.StopPriceDiff);
+        case 9:
+            return SignedDiffText(rule.StopPriceDiff + rule.StopLimitPriceDiff);
+        case 10:
+            return TPlus1Text(rule.AHFT);
+        default:
+            return text;
+    }
+}
+
+std::wstring OCOCellText(const OCOContractEntry& rule, int col) {
+    switch (col) {
+        case 0: {
+            std::wstring text = rule.Status == kRuleWaiting ? rule.RefNo : rule.RefNo + L"<Done>";
+            if (text.size() > kMaxRefNoText) text.resize(kMaxRefNoText);
+            return text;
+        }
+        case 1:
+            return rule.Contract;
+        case 2:
+            return SideText(rule.Side, false);
+        case 3:
+            return PriceText(rule.Price);
+        case 4:
+            return FormatInt(rule.Quantity);
+        case 5:
+            return FormatInt(rule.FilledQuantity);
+        case 6:
+            return SideText(rule.Side, true);
+        case 7:
+            return SignedDiffText(rule.StopPriceDiff);
+        case 8:
+            return SignedDiffText(rule.StopLimitPriceDiff);
+        case 9:
+            return SignedDiffText(rule.StopLossPriceDiff);
+        case 10:
+            return SignedDiffText(rule.StopLossLimitPriceDiff);
+        case 11:
+            return TPlus1Text(rule.AHFT);
+        default:
+            return {};
+    }
+}
+
+FunctionKeyPageModel::FunctionKeyPageModel(SettingsContext& context, EventBridge& bridge)
+    : context_(context), bridge_(bridge) {}
+
+FunctionKeyPageModel::~FunctionKeyPageModel() {
+    if (subscribed_) bridge_.unsubscribe(this);
+}
+
+void FunctionKeyPageModel::Create() {
+    RefreshList(kAutoOCOList);
+    RefreshList(kOCOList);
+    std::vector<std::wstring> contracts;
+    for (const auto& rule : autoOco_) contracts.push_back(rule->Contract);
+    if (SettingsAgent* agent = context_.getAgent()) agent->subscribeContracts(contracts, L"OCA");
+    bridge_.subscribe(this, kEventOrderRulesChanged | kEventPriceUpdate | kEventOrderUpdate);
+    subscribed_ = true;
+}
+
+void FunctionKeyPageModel::RefreshList(RuleListKind kind) {
+    if (kind == kAutoOCOList)
+        autoOco_ = context_.getOCOAutoContractEntries();
+    else
+        oco_ = context_.getOCOContractEntries();
+    if (onListRefreshed) onListRefreshed(kind, RowCount(kind));
+}
+
+void FunctionKeyPageModel::RemoveSelected(RuleListKind kind, int selectedRow) {
+    if (selectedRow < 0 || selectedRow >= RowCount(kind)) return;
+    const auto row = static_cast<std::size_t>(selectedRow);
+    if (kind == kAutoOCOList)
+        context_.removeOCOAutoContractEntry(autoOco_[row]->id);
+    else
+        context_.removeOCOContractEntry(oco_[row]->id);
+    RefreshList(kind);
+}
+
+int FunctionKeyPageModel::RowCount(RuleListKind kind) const {
+    return static_cast<int>(kind == kAutoOCOList ? autoOco_.size() : oco_.size());
+}
+
+std::wstring FunctionKeyPageModel::CellText(RuleListKind kind, int row, int col) const {
+    if (row < 0 || row >= RowCount(kind)) return {};
+    const auto n = static_cast<std::size_t>(row);
+    if (kind == kAutoOCOList) return autoOco_[n] ? AutoOCOCellText(*autoOco_[n], col) : L"";
+    return oco_[n] ? OCOCellText(*oco_[n], col) : L"";
+}
+
+std::wstring FunctionKeyPageModel::KeyStateText(int n) const {
+    const FunctionKeyDef& key = kKeys.at(static_cast<std::size_t>(n));
+    const HotKeyRule& rule = context_.getHotKeyRule(key.side);
+    const bool on = key.ocoSwitch ? rule.PlaceOCOOrder : rule.PlaceMarketOrder;
+    return LoadLocalizedString(on ? kTextKeyEnabled : kTextKeyDisabled);
+}
+
+LResult FunctionKeyPageModel::OnEventMessage(unsigned message, WParam wParam, LParam) {
+    if (message != WM_VEXA_ORDER_RULES_CHANGED) return 0;  // price and order updates: ignored
+    if (wParam == kOrderRulesOCO)
+        RefreshList(kOCOList);
+    else if (wParam == kOrderRulesAutoOCO)
+        RefreshList(kAutoOCOList);
+    else if (wParam == kOrderRulesHotKey && onKeyStatesChanged)
+        onKeyStatesChanged();
+    return 0;
+}
+
+}  // namespace dorvane::vexa::frontend
