@@ -5,7 +5,7 @@
 // are cut into frames and decoded into KVXMessage records, an incomplete
 // frame waiting in `carry` for the next read.
 
-#include "client/foundation/ZqIOSerializer.h"
+#include "client/io/ZqIOSerializer.h"
 #include "client/foundation/ZqSharedObject.h"
 
 namespace ZqL::KVX {

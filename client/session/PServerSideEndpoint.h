@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "client/foundation/ZqIODevice.h"
+#include "client/io/ZqIODevice.h"
 #include "client/foundation/ZqSharedObject.h"
 
 namespace ZqL::KVX {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 #include "client/foundation/ZqSharedObject.h"
 #include "client/foundation/ZqWorkDispatcher.h"
 #include "client/protocol/RequestBuilder.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 #include "client/foundation/ZqWorkDispatcher.h"
 #include "platform/Clock.h"
 

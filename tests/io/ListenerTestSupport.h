@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqSocketListener.h"
 #include "tests/io/IOTestSupport.h"
 
 namespace ZqL::IO::test {

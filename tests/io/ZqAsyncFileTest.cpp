@@ -1,4 +1,4 @@
-#include "client/foundation/ZqAsyncFile.h"
+#include "client/io/ZqAsyncFile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 #include "tests/io/IOTestSupport.h"
-#include "tests/io/TempDir.h"
+#include "tests/foundation/TempDir.h"
 
 namespace ZqL::IO {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/foundation/ZqAsyncSSLSocket.h"
+#include "client/io/ZqAsyncSSLSocket.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "client/foundation/ZqIOSocketProperty.h"
+#include "client/io/ZqIOSocketProperty.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXMessageArchive.h"

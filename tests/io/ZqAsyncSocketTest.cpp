@@ -1,4 +1,4 @@
-#include "client/foundation/ZqAsyncSocket.h"
+#include "client/io/ZqAsyncSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 
 #include "client/foundation/ZqFile.h"
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOSocketProperty.h"
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOSocketProperty.h"
+#include "client/io/ZqSocketListener.h"
 #include "client/foundation/ZqStringUtil.h"
 #include "tests/io/IOTestSupport.h"
-#include "tests/io/TempDir.h"
+#include "tests/foundation/TempDir.h"
 
 namespace ZqL::IO {
 namespace {

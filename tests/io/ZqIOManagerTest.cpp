@@ -1,4 +1,4 @@
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 
 #include <gtest/gtest.h>
 

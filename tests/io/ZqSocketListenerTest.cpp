@@ -1,4 +1,4 @@
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqSocketListener.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "client/foundation/ZqAsyncSSLSocket.h"
+#include "client/io/ZqAsyncSSLSocket.h"
 #include "client/foundation/ZqBuffer.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessageArchive.h"

@@ -19,9 +19,9 @@
 #include <boost/asio/error.hpp>
 #include <nlohmann/json.hpp>
 
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOSerializer.h"
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOSerializer.h"
+#include "client/io/ZqSocketListener.h"
 #include "client/foundation/ZqThread.h"
 #include "client/foundation/ZqWorkDispatcher.h"
 #include "client/protocol/KVXFieldType.h"

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/foundation/ZqIODevice.h"
-#include "client/foundation/ZqIOSSLContext.h"
+#include "client/io/ZqIODevice.h"
+#include "client/io/ZqIOSSLContext.h"
 #include "client/foundation/ZqSharedObject.h"
 #include "client/foundation/ZqThread.h"
 

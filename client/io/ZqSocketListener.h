@@ -13,7 +13,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
-#include "client/foundation/ZqIODevice.h"
+#include "client/io/ZqIODevice.h"
 
 namespace boost::asio {
 class io_context;

@@ -1,15 +1,15 @@
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 
 #include <boost/asio/post.hpp>
 
-#include "client/foundation/ZqAsyncFile.h"
-#include "client/foundation/ZqAsyncSSLSocket.h"
-#include "client/foundation/ZqAsyncSocket.h"
-#include "client/foundation/ZqIOAsio.h"
-#include "client/foundation/ZqIOProtoBufSerializer.h"
-#include "client/foundation/ZqIOSSLContext.h"
-#include "client/foundation/ZqIOSocketProperty.h"
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqAsyncFile.h"
+#include "client/io/ZqAsyncSSLSocket.h"
+#include "client/io/ZqAsyncSocket.h"
+#include "client/io/ZqIOAsio.h"
+#include "client/io/ZqIOProtoBufSerializer.h"
+#include "client/io/ZqIOSSLContext.h"
+#include "client/io/ZqIOSocketProperty.h"
+#include "client/io/ZqSocketListener.h"
 #include "client/foundation/ZqStringUtil.h"
 
 namespace ZqL::IO {

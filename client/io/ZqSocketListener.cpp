@@ -1,14 +1,14 @@
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqSocketListener.h"
 
 #include <utility>
 
-#include "client/foundation/ZqAsyncSSLSocket.h"
-#include "client/foundation/ZqAsyncSocket.h"
-#include "client/foundation/ZqIOAsio.h"
+#include "client/io/ZqAsyncSSLSocket.h"
+#include "client/io/ZqAsyncSocket.h"
+#include "client/io/ZqIOAsio.h"
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOProtoBufSerializer.h"
-#include "client/foundation/ZqIOSocketProperty.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOProtoBufSerializer.h"
+#include "client/io/ZqIOSocketProperty.h"
 
 namespace ZqL::IO {
 namespace {

@@ -1,10 +1,10 @@
-#include "client/foundation/ZqAsyncFile.h"
+#include "client/io/ZqAsyncFile.h"
 
 #include <cerrno>
 #include <utility>
 
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 
 namespace ZqL::IO {
 

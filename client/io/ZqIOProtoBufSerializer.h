@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "client/foundation/ZqIOSerializer.h"
+#include "client/io/ZqIOSerializer.h"
 #include "client/foundation/ZqSharedObject.h"
 
 namespace google::protobuf {

@@ -1,9 +1,9 @@
-#include "client/foundation/ZqIODevice.h"
+#include "client/io/ZqIODevice.h"
 
 #include <utility>
 
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 
 namespace ZqL::IO {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/foundation/ZqFile.h"
-#include "client/foundation/ZqIODevice.h"
+#include "client/io/ZqIODevice.h"
 
 namespace ZqL::IO {
 

@@ -14,7 +14,7 @@
 
 #include <boost/system/error_code.hpp>
 
-#include "client/foundation/ZqIOSerializer.h"
+#include "client/io/ZqIOSerializer.h"
 #include "client/foundation/ZqSharedObject.h"
 
 namespace ZqL::IO {

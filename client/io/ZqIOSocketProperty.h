@@ -11,8 +11,8 @@
 
 #include <boost/system/error_code.hpp>
 
-#include "client/foundation/ZqIODevice.h"
-#include "client/foundation/ZqIOSSLContext.h"
+#include "client/io/ZqIODevice.h"
+#include "client/io/ZqIOSSLContext.h"
 #include "client/foundation/ZqSharedObject.h"
 
 namespace ZqL::IO {

@@ -1,4 +1,4 @@
-#include "client/foundation/ZqIOSerializer.h"
+#include "client/io/ZqIOSerializer.h"
 
 #include <cstdint>
 #include <utility>

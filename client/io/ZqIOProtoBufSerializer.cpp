@@ -1,4 +1,4 @@
-#include "client/foundation/ZqIOProtoBufSerializer.h"
+#include "client/io/ZqIOProtoBufSerializer.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
