@@ -54,6 +54,7 @@ bool ZqIOManager::Open(ZqIOManagerHandler* h, int threadCount, bool keep, int pr
         ZqSharedPtrT<ZqThread> thread(new ZqThread(priority));
         if (thread->Start(&threadBody)) threads.push_back(thread);
     }
+    threadsRunning.store(!threads.empty(), std::memory_order_release);
     RegisterDevice();
     return true;
 }
@@ -91,6 +92,7 @@ void ZqIOManager::Close() {
     }
     for (auto& thread : threads) thread->Wait();
     threads.clear();
+    threadsRunning.store(false, std::memory_order_release);
     // Events refused after the stop have nothing left to do.
     {
         std::lock_guard<std::mutex> lock(refusedLock);
@@ -130,7 +132,21 @@ bool ZqIOManager::OnIOEvent(ZqIOManager*, ZqSharedPtrT<ZqIODevice> device, ZqIOE
 bool ZqIOManager::RaiseEvent(ZqSharedPtrT<ZqIODevice> device, ZqIOEventID id) {
     ZqIOManagerHandler* h = GetHandler();
     if (h == nullptr) return false;
-    if (h == this) return RaiseIOEvent(this, std::move(device), id);
+    if (h == this) {
+        // Without a handler the device's events run on the strand its completions run on, so
+        // that a close from the owner's thread and a read ending on an IO thread never touch
+        // one socket at once. Without IO threads there is only the caller's.
+        std::shared_ptr<ZqIOStrand> onStrand = GetStrand();
+        if (device && onStrand && threadsRunning.load(std::memory_order_acquire) &&
+            !onStrand->running_in_this_thread()) {
+            // The device holds this manager.
+            boost::asio::post(*onStrand, [this, device = std::move(device), id]() mutable {
+                RaiseIOEvent(this, std::move(device), id);
+            });
+            return true;
+        }
+        return RaiseIOEvent(this, std::move(device), id);
+    }
     if (h->RaiseIOEvent(this, device, id)) return true;
     KeepRefused(std::move(device), id);
     return false;

@@ -163,6 +163,8 @@ private:
     std::shared_ptr<ZqIOWorkGuard> workGuard;
     std::shared_ptr<ZqIOStrand> strand;
     std::vector<ZqSharedPtrT<ZqThread>> threads;
+    // Whether IO threads run the context; read by devices on any thread.
+    std::atomic<bool> threadsRunning{false};
     std::atomic<int> openDevices{0};
     std::atomic<int> state{kClosed};
     ZqSharedPtrT<ZqIOSSLContext> serverTls;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -200,6 +201,10 @@ public:
     IOSide(const IOSide&) = delete;
     IOSide& operator=(const IOSide&) = delete;
 
+    // A new endpoint that lives as long as this side: the manager's close, which may still
+    // call it from the dispatcher, comes first.
+    RecordingEndpoint& Endpoint() { return endpoints.emplace_back(); }
+
     // A raw client socket to `address` with `endpoint` attached on the
     // dispatcher thread; `prepare` runs on the device before the attach.
     ZqSharedPtrT<ZqIODevice> Connect(RecordingEndpoint& endpoint, const std::string& address,
@@ -218,6 +223,9 @@ public:
     WorkThread work;
     ZqSharedPtrT<ZqIOManager> manager{new ZqIOManager()};
     bool started = false;
+
+private:
+    std::deque<RecordingEndpoint> endpoints;
 };
 
 // Wall time fixed, steady time the real one plus an offset the test moves on.

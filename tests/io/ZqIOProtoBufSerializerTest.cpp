@@ -174,7 +174,7 @@ TEST(ZqIOProtoBufSerializerTest, SocketCarriesProtobufFrames) {
     IOSide io;
     ASSERT_TRUE(io.started);
     LoopbackPeer peer;
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = io.Endpoint();
     ASSERT_TRUE(io.work.Run(
         [&] { endpoint.Attach(io.manager->CreateProtoBufClientSocket(peer.Address(), false)); }));
     ASSERT_TRUE(endpoint.log.WaitFor("open:0:1"));

@@ -199,7 +199,7 @@ TEST_F(ZqIOKVXMessageSerializerTest, ClientSocketExchangesFrames) {
     IOSide side;
     ASSERT_TRUE(side.started);
     LoopbackPeer peer;
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = side.Endpoint();
     std::mutex lock;
     Records messages;
     endpoint.onInput = [&](ZqIORecord* r, bool*) {
