@@ -238,13 +238,18 @@ bool KVXTypicalMessageArchive::ReadStream(const KVXReadContext& c) {
         std::uint32_t n = 0;
         if (!ReadUInt32(n, c.input)) return false;
         if (n == 0) continue;
-        // Every element takes bytes of this frame (at least one each), so a
-        // count the rest of the frame cannot hold is refused before anything
-        // is allocated for it.
-        if (element == nullptr ||
-            n > c.input->Remaining() / std::max<std::uint32_t>(MinWireSize(element), 1)) {
-            return false;
+        if (element == nullptr) return false;
+        // A count the rest of the frame cannot hold is refused before anything is allocated
+        // for it. Elements that take no bytes (empty structs) are bounded by the budget below.
+        const std::uint32_t minimum = MinWireSize(element);
+        if (minimum != 0 && n > c.input->Remaining() / minimum) return false;
+        // Every element made, of every stream of the frame, counts against its bytes: nested
+        // streams of empty structs stay linear in the frame's size.
+        if (c.input->elementBudget == KVXDataBlock::kNoBudget) {
+            c.input->elementBudget = c.input->Remaining();
         }
+        if (n > c.input->elementBudget) return false;
+        c.input->elementBudget -= n;
         KVXStreamIterator it = KVXStreamRef(type, stream).Append(n);
         for (std::uint32_t i = 0; i < n; ++i, ++it) {
             if (!it.IsValid() || !ReadValue({element, it.Address(), 1, c.input})) return false;
