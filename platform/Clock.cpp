@@ -1,6 +1,9 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace vexa::platform {
 namespace {
@@ -20,13 +23,35 @@ public:
 SystemClock g_systemClock;
 std::atomic<Clock*> g_clock{&g_systemClock};
 
+std::mutex g_observersLock;
+std::vector<ClockObserver*>& Observers() {
+    static std::vector<ClockObserver*> observers;
+    return observers;
+}
+
 }  // namespace
 
 Clock& CurrentClock() { return *g_clock.load(std::memory_order_acquire); }
 
 Clock* SetClock(Clock* clock) {
     Clock* previous = g_clock.exchange(clock ? clock : &g_systemClock, std::memory_order_acq_rel);
+    NotifyClockMoved();
     return previous == &g_systemClock ? nullptr : previous;
+}
+
+void AddClockObserver(ClockObserver* observer) {
+    std::lock_guard<std::mutex> guard(g_observersLock);
+    Observers().push_back(observer);
+}
+
+void RemoveClockObserver(ClockObserver* observer) {
+    std::lock_guard<std::mutex> guard(g_observersLock);
+    std::erase(Observers(), observer);
+}
+
+void NotifyClockMoved() {
+    std::lock_guard<std::mutex> guard(g_observersLock);
+    for (ClockObserver* observer : Observers()) observer->OnClockMoved();
 }
 
 std::uint32_t GetTickCount() {

@@ -8,9 +8,9 @@
 
 namespace ZqL::IO {
 
-ZqAsyncFile::ZqAsyncFile(ZqSharedPtrT<ZqIOManager> manager,
-                         ZqSharedPtrT<ZqIODeviceProperty> property)
-    : ZqIOFileDevice(std::move(manager), std::move(property)) {}
+ZqAsyncFile::ZqAsyncFile(ZqSharedPtrT<ZqIOManager> owner,
+                         ZqSharedPtrT<ZqIODeviceProperty> settings)
+    : ZqIOFileDevice(std::move(owner), std::move(settings)) {}
 
 ZqAsyncFile::~ZqAsyncFile() {
     for (ZqIOSerializer* s = GetSerializer()->top.Get(); s != nullptr; s = s->next.Get()) {

@@ -20,6 +20,7 @@ ZqIOManager::ZqIOManager()
 }
 
 ZqIOManager::~ZqIOManager() {
+    vexa::platform::RemoveClockObserver(this);
     // The owner closes first. IO threads of a manager that was never closed
     // are stopped and joined here rather than left running.
     if (!threads.empty()) {
@@ -31,6 +32,18 @@ ZqIOManager::~ZqIOManager() {
         for (auto& thread : threads) thread->Wait();
         threads.clear();
     }
+}
+
+void ZqIOManager::OnClockMoved() {
+    // A timer due before every other one re-arms the loop's wake-up, which then looks at every
+    // timer against the clock.
+    std::shared_ptr<boost::asio::io_context> context = GetIoContext();
+    if (!context || context->stopped()) return;
+    boost::asio::post(*context, [loop = context.get()] {
+        auto nudge = std::make_shared<ZqIOTimer>(*loop);
+        nudge->expires_at(ZqIOTimerClock::time_point::min());
+        nudge->async_wait([nudge](const boost::system::error_code&) {});
+    });
 }
 
 void ZqIOManager::IoThreadBody::Run() {
@@ -55,6 +68,7 @@ bool ZqIOManager::Open(ZqIOManagerHandler* h, int threadCount, bool keep, int pr
         if (thread->Start(&threadBody)) threads.push_back(thread);
     }
     threadsRunning.store(!threads.empty(), std::memory_order_release);
+    vexa::platform::AddClockObserver(this);
     RegisterDevice();
     return true;
 }
@@ -93,6 +107,7 @@ void ZqIOManager::Close() {
     for (auto& thread : threads) thread->Wait();
     threads.clear();
     threadsRunning.store(false, std::memory_order_release);
+    vexa::platform::RemoveClockObserver(this);
     // Events refused after the stop have nothing left to do.
     {
         std::lock_guard<std::mutex> lock(refusedLock);

@@ -18,7 +18,7 @@ namespace ZqL {
 // input records.
 class ZqSharedProtoBuf : public ZqSharedObjectImplT<ZqSharedObject> {
 public:
-    explicit ZqSharedProtoBuf(google::protobuf::Message* message) : message(message) {}
+    explicit ZqSharedProtoBuf(google::protobuf::Message* held) : message(held) {}
     ~ZqSharedProtoBuf() override;
 
     google::protobuf::Message* GetMessage() const { return message; }

@@ -53,8 +53,8 @@ inline constexpr std::uint32_t kKVXMaxNesting = 64;
 class KVXFieldTypeID {
 public:
     KVXFieldTypeID() = default;
-    KVXFieldTypeID(std::uint32_t kind, std::uint32_t version, std::uint32_t index)
-        : kind(kind), version(version), index(index) {}
+    KVXFieldTypeID(std::uint32_t kindOf, std::uint32_t versionOf, std::uint32_t indexOf)
+        : kind(kindOf), version(versionOf), index(indexOf) {}
     KVXFieldTypeID(const KVXFieldTypeID&) = default;
     KVXFieldTypeID& operator=(const KVXFieldTypeID&) = default;
     virtual ~KVXFieldTypeID() = default;

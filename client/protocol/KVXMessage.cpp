@@ -58,7 +58,8 @@ KVXStructRef StructAt(const KVXStructRef& ref, std::uint32_t i) {
 
 KVXArrayRef ArrayAt(const KVXStructRef& ref, std::uint32_t i) {
     auto* array = static_cast<KVXArrayFieldType*>(ref.GetType()->GetFieldType(i));
-    return KVXArrayRef(array->GetElementType(), ref.FieldAddress(i));
+    return array != nullptr ? KVXArrayRef(array->GetElementType(), ref.FieldAddress(i))
+                            : KVXArrayRef();
 }
 
 KVXStreamRef StreamAt(const KVXStructRef& ref, std::uint32_t i) {
@@ -174,7 +175,8 @@ const char* KVXStructRef::GetText(const std::string& name) const {
 bool KVXStructRef::InitFields() const {
     KVXDataBlock block{m_data, m_type->GetSize(), 0};
     for (std::uint32_t i = 0; i < m_type->GetFieldCount(); ++i) {
-        if (m_type->GetFieldType(i)->CreateValue(&block) == nullptr) return false;
+        const KVXFieldType* field = m_type->GetFieldType(i);
+        if (field == nullptr || field->CreateValue(&block) == nullptr) return false;
     }
     return true;
 }

@@ -235,17 +235,18 @@ bool KVXProtocolLoader::ParseProtocol(const TiXmlElement* element) {
             if (type == nullptr) return Fail("Struct type not existed");
             const std::string& text = record->text;
             const std::string name = text.size() >= 2 ? text.substr(0, text.size() - 2) : "";
-            KVXFieldType* element = nullptr;
+            KVXFieldType* elementType = nullptr;
             const int builtin = BuiltinIndex(name);
             if (builtin >= 0) {
-                element = m_manager->GetBuiltinType(builtin);
+                elementType = m_manager->GetBuiltinType(builtin);
             } else if (const KVXParsedStruct* s = FindStructRecord(name)) {
-                element = m_manager->FindType(TypeId(protocol, s->vid, s->id), true);
+                elementType = m_manager->FindType(TypeId(protocol, s->vid, s->id), true);
             }
-            if (element == nullptr || element == type || element->GetTypeIndex() == kKVXMessage) {
+            if (elementType == nullptr || elementType == type ||
+                elementType->GetTypeIndex() == kKVXMessage) {
                 return Fail("Struct type not existed");
             }
-            type->SetElementType(element);
+            type->SetElementType(elementType);
         }
     }
     return true;

@@ -11,9 +11,9 @@
 
 namespace ZqL::IO {
 
-ZqIOKVXMessageSerializer::ZqIOKVXMessageSerializer(ZqSharedPtrT<KVX::KVXFieldTypeManager> manager,
-                                                   ZqSharedPtrT<KVX::KVXMessageArchive> archive)
-    : manager(std::move(manager)), archive(std::move(archive)) {}
+ZqIOKVXMessageSerializer::ZqIOKVXMessageSerializer(ZqSharedPtrT<KVX::KVXFieldTypeManager> types,
+                                                   ZqSharedPtrT<KVX::KVXMessageArchive> frames)
+    : manager(std::move(types)), archive(std::move(frames)) {}
 
 ZqIOKVXMessageSerializer::~ZqIOKVXMessageSerializer() = default;
 

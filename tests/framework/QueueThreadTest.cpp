@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Records handled messages; a message can be held inside Handle until released.
-class RecordingHandler : public QueueThreadHandler<int> {
+class RecordingHandler final : public QueueThreadHandler<int> {
 public:
     void Handle(int* message) override {
         std::unique_lock lock(m_mutex);
@@ -226,8 +226,8 @@ TEST(QueueThreadCapacityTest, ZeroMeansTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, QueueThreadTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Batch" : "OneAtATime";
+                         [](const ::testing::TestParamInfo<bool>& mode) {
+                             return mode.param ? "Batch" : "OneAtATime";
                          });
 
 }  // namespace

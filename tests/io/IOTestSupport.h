@@ -245,6 +245,7 @@ public:
     }
     void Advance(std::chrono::milliseconds by) {
         m_offset += static_cast<std::uint64_t>(by.count());
+        vexa::platform::NotifyClockMoved();
     }
 
     std::atomic<std::time_t> wallSeconds{1700000000};

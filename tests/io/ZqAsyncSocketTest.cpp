@@ -319,9 +319,8 @@ public:
 };
 
 TEST_F(ZqAsyncSocketTest, ListenerAcceptsIntoServerSideSockets) {
-    const std::string address = "127.0.0.1:" + std::to_string(ClosedPort());
     AcceptingHandler listening;
-    ZqSharedPtrT<ZqIODevice> listener = manager->CreateListener(address);
+    ZqSharedPtrT<ZqIODevice> listener = manager->CreateListener("127.0.0.1:0");
     ASSERT_TRUE(listener);
     ASSERT_TRUE(work.Run([&] { EXPECT_FALSE(listening.Attach(listener)); }));
     ASSERT_TRUE(listening.log.WaitFor("made 5"));
@@ -329,8 +328,10 @@ TEST_F(ZqAsyncSocketTest, ListenerAcceptsIntoServerSideSockets) {
     auto* accepted = &static_cast<ZqSocketListener*>(listener.Get())->GetAccepted();
     EXPECT_EQ(accepted->Size(), 5u);
 
+    const unsigned short port = static_cast<ZqSocketListener*>(listener.Get())->GetBoundPort();
+    ASSERT_NE(port, 0);
     RecordingEndpoint& client = io.Endpoint();
-    Connect(client, address);
+    Connect(client, "127.0.0.1:" + std::to_string(port));
     ASSERT_TRUE(client.log.WaitFor("open:0:1"));
     ASSERT_TRUE(listening.log.WaitFor("made 6"));  // the accept was replaced
     RecordingEndpoint* server = nullptr;

@@ -92,8 +92,8 @@ TEST_P(ZqSocketListenerTest, KeepsFiveAcceptsPendingAndServesSeveralClients) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ZqSocketListenerTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Tls" : "Plain";
+                         [](const testing::TestParamInfo<bool>& mode) {
+                             return mode.param ? "Tls" : "Plain";
                          });
 
 TEST(ZqSocketFactoryTest, TlsSocketsNeedTheContextOfTheirSide) {

@@ -552,9 +552,9 @@ TEST_F(KVXMessageArchiveTest, FailedWriteLeavesTheTargetAsItWas) {
     EXPECT_EQ(std::string(b.data, b.size), "1ab4XYZ");
 }
 
-class TakingObserver : public KVXRawFrameObserver {
+class TakingObserver final : public KVXRawFrameObserver {
 public:
-    explicit TakingObserver(bool take) : take(take) {}
+    explicit TakingObserver(bool takeIt) : take(takeIt) {}
     void OnFrame(ZqSharedPtrT<KVXMessage> message, const std::vector<char>& frame,
                  bool& proceed) override {
         EXPECT_TRUE(proceed);
