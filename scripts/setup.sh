@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-system-dev libboost-filesystem-dev libboost-date-time-dev
   libssl-dev libtinyxml-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
-  clang
+  clang clang-format clang-tidy
 )
 
 missing=()

@@ -8,6 +8,15 @@ cd "$root"
 bash scripts/setup.sh
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
+# The C++ files the last commit and the working tree change are formatted as .clang-format says.
+format_base=${VEXA_FORMAT_BASE:-HEAD~1}
+if git rev-parse -q --verify "$format_base^{commit}" >/dev/null 2>&1; then
+  mapfile -t changed < <(git diff --name-only --diff-filter=ACMR "$format_base" -- '*.cpp' '*.h')
+  if [ ${#changed[@]} -ne 0 ]; then
+    clang-format --dry-run --Werror "${changed[@]}"
+  fi
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset dev
 cmake --build --preset dev

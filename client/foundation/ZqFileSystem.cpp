@@ -86,9 +86,8 @@ bool ZqFileCopy(const char* source, const char* destination) {
 }
 
 std::uint64_t ZqGetFileSize(const char* path) {
-    return Guarded("ZqGetFileSize exception", false, std::uint64_t{0}, [&] {
-        return static_cast<std::uint64_t>(fs::file_size(PathOf(path)));
-    });
+    return Guarded("ZqGetFileSize exception", false, std::uint64_t{0},
+                   [&] { return static_cast<std::uint64_t>(fs::file_size(PathOf(path))); });
 }
 
 bool ZqSetCurrentDir(const char* path) {

@@ -8,8 +8,7 @@
 
 namespace ZqL::IO {
 
-ZqAsyncFile::ZqAsyncFile(ZqSharedPtrT<ZqIOManager> owner,
-                         ZqSharedPtrT<ZqIODeviceProperty> settings)
+ZqAsyncFile::ZqAsyncFile(ZqSharedPtrT<ZqIOManager> owner, ZqSharedPtrT<ZqIODeviceProperty> settings)
     : ZqIOFileDevice(std::move(owner), std::move(settings)) {}
 
 ZqAsyncFile::~ZqAsyncFile() {

@@ -14,8 +14,8 @@
 #include <string>
 #include <utility>
 
-#include "client/io/ZqIOAsio.h"
 #include "client/foundation/ZqIOError.h"
+#include "client/io/ZqIOAsio.h"
 #include "client/io/ZqIOManager.h"
 #include "client/io/ZqIOSSLContext.h"
 #include "client/io/ZqIOSocketProperty.h"

@@ -11,12 +11,12 @@
 #include <utility>
 
 #include "client/foundation/ZqFileSystem.h"
-#include "client/io/ZqIOAsio.h"
 #include "client/foundation/ZqIOError.h"
+#include "client/foundation/ZqStringUtil.h"
+#include "client/io/ZqIOAsio.h"
 #include "client/io/ZqIOManager.h"
 #include "client/io/ZqIOSocketProperty.h"
 #include "client/io/ZqSocketListener.h"
-#include "client/foundation/ZqStringUtil.h"
 #include "platform/Clock.h"
 
 namespace ZqL::IO {

@@ -14,8 +14,8 @@
 
 #include <boost/system/error_code.hpp>
 
-#include "client/io/ZqIOSerializer.h"
 #include "client/foundation/ZqSharedObject.h"
+#include "client/io/ZqIOSerializer.h"
 
 namespace ZqL::IO {
 

@@ -2,6 +2,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "client/foundation/ZqStringUtil.h"
 #include "client/io/ZqAsyncFile.h"
 #include "client/io/ZqAsyncSSLSocket.h"
 #include "client/io/ZqAsyncSocket.h"
@@ -10,7 +11,6 @@
 #include "client/io/ZqIOSSLContext.h"
 #include "client/io/ZqIOSocketProperty.h"
 #include "client/io/ZqSocketListener.h"
-#include "client/foundation/ZqStringUtil.h"
 
 namespace ZqL::IO {
 

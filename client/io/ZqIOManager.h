@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "client/io/ZqIODevice.h"
-#include "client/io/ZqIOSSLContext.h"
 #include "client/foundation/ZqSharedObject.h"
 #include "client/foundation/ZqThread.h"
+#include "client/io/ZqIODevice.h"
+#include "client/io/ZqIOSSLContext.h"
 #include "platform/Clock.h"
 
 namespace boost::asio {

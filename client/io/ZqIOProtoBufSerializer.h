@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "client/io/ZqIOSerializer.h"
 #include "client/foundation/ZqSharedObject.h"
+#include "client/io/ZqIOSerializer.h"
 
 namespace google::protobuf {
 class Message;

@@ -138,8 +138,7 @@ protected:
 
     // After a pass consumed `consumed` of the `length` window bytes at `begin`:
     // the rest becomes the carry for the next read. False when it cannot be kept.
-    bool CarryTail(const char* begin, std::uint32_t consumed, std::uint32_t length,
-                   bool fromCarry);
+    bool CarryTail(const char* begin, std::uint32_t consumed, std::uint32_t length, bool fromCarry);
 
     // Drops the carry; records of this pass stay valid.
     void DropCarry(bool fromCarry);

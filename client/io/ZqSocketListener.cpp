@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "client/foundation/ZqIOError.h"
 #include "client/io/ZqAsyncSSLSocket.h"
 #include "client/io/ZqAsyncSocket.h"
 #include "client/io/ZqIOAsio.h"
-#include "client/foundation/ZqIOError.h"
 #include "client/io/ZqIOManager.h"
 #include "client/io/ZqIOProtoBufSerializer.h"
 #include "client/io/ZqIOSocketProperty.h"

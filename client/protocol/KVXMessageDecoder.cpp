@@ -334,7 +334,6 @@ bool KVXBinaryMessageArchive::ReadUInt32(std::uint32_t& value, KVXDataBlock* inp
     return true;
 }
 
-
 bool KVXBinaryMessageArchive::ReadBytes(const KVXReadContext& c) {
     return ReadEach(c, sizeof(KVXBytesField), DecodeBytes);
 }

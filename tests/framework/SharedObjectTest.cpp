@@ -119,8 +119,7 @@ TEST(SharedObjectTest, DuringTheCallTheOutParameterHoldsNoObject) {
     bool nullWithinTheExpression = false;
     // The callee reads null, never an address it does not own; the failed call leaves the
     // pointer null for the rest of the expression and holding its object after it.
-    EXPECT_EQ(PeekThenFail(&ptr, &seen) != 0 && (nullWithinTheExpression = ptr.IsNull()),
-              true);
+    EXPECT_EQ(PeekThenFail(&ptr, &seen) != 0 && (nullWithinTheExpression = ptr.IsNull()), true);
     EXPECT_EQ(seen, nullptr);
     EXPECT_TRUE(nullWithinTheExpression);
     EXPECT_EQ(ptr.Get(), held);

@@ -15,16 +15,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "client/io/ZqIOManager.h"
 #include "client/foundation/ZqWorkDispatcher.h"
+#include "client/io/ZqIOManager.h"
 #include "platform/Clock.h"
 
 namespace ZqL::IO::test {

@@ -8,8 +8,8 @@
 
 #include "client/foundation/ZqIOError.h"
 #include "client/io/ZqIOManager.h"
-#include "tests/io/IOTestSupport.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/io/IOTestSupport.h"
 
 namespace ZqL::IO {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "client/foundation/ZqFile.h"
 #include "client/foundation/ZqIOError.h"
+#include "client/foundation/ZqStringUtil.h"
 #include "client/io/ZqIOManager.h"
 #include "client/io/ZqIOSocketProperty.h"
 #include "client/io/ZqSocketListener.h"
-#include "client/foundation/ZqStringUtil.h"
-#include "tests/io/IOTestSupport.h"
 #include "tests/foundation/TempDir.h"
+#include "tests/io/IOTestSupport.h"
 
 namespace ZqL::IO {
 namespace {

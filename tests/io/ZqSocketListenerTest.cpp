@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "client/io/ZqAsyncSSLSocket.h"
 #include "client/foundation/ZqBuffer.h"
+#include "client/io/ZqAsyncSSLSocket.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessageArchive.h"
 #include "tests/io/ListenerTestSupport.h"
