@@ -73,9 +73,6 @@ const char* ZqIOProtoBufSerializer::ParseFrame(const char* first, const char* en
 }
 
 bool ZqIOProtoBufSerializer::Decode(ZqIORecord* item) {
-    if (item == nullptr || (item->type != kZqIORecordRead && item->type != kZqIORecordRaw)) {
-        return false;
-    }
     const char* begin;
     std::uint32_t length;
     bool fromCarry;

@@ -25,9 +25,6 @@ bool ZqIOKVXMessageSerializer::EncodeMessage(ZqSharedObject* object, ZqDynBuffer
 }
 
 bool ZqIOKVXMessageSerializer::Decode(ZqIORecord* item) {
-    if (item == nullptr || (item->type != kZqIORecordRead && item->type != kZqIORecordRaw)) {
-        return false;
-    }
     // Bytes are read in place unless earlier ones wait for the rest of a frame.
     const char* begin;
     std::uint32_t length;
