@@ -46,21 +46,22 @@ template <typename T>
 class ZqSharedPtrT;
 
 // Lets a function with a `T**` out-parameter write straight into a smart
-// pointer: `factory->CreateObject(&ptr)`. The object held before is released at
-// the end of the expression when the callee wrote a pointer (which carries its
-// own reference, even when it is the same object again); when the callee wrote
-// nothing, the pointer keeps its object. Out-parameters are written, never read.
+// pointer: `factory->CreateObject(&ptr)`. While the call runs the pointer is
+// null, so a callee that reads its out-parameter sees no object rather than
+// one it does not own. At the end of the full expression: when the callee
+// wrote an object (which carries its own reference, even when it is the same
+// object again), the object held before is released once; when it wrote
+// nothing (or null), the pointer holds its object again, unreleased.
 template <typename T>
 class ZqSharedPtrOutRef {
 public:
-    explicit ZqSharedPtrOutRef(ZqSharedPtrT<T>& owner) : m_owner(owner), m_previous(owner.m_p) {
-        m_owner.m_p = Unwritten();
-    }
+    explicit ZqSharedPtrOutRef(ZqSharedPtrT<T>& owner)
+        : m_owner(owner), m_previous(std::exchange(owner.m_p, nullptr)) {}
     ZqSharedPtrOutRef(const ZqSharedPtrOutRef&) = delete;
     ZqSharedPtrOutRef& operator=(const ZqSharedPtrOutRef&) = delete;
 
     ~ZqSharedPtrOutRef() {
-        if (m_owner.m_p == Unwritten()) {
+        if (m_owner.m_p == nullptr) {
             m_owner.m_p = m_previous;
         } else if (m_previous != nullptr) {
             m_previous->Release();
@@ -70,9 +71,6 @@ public:
     operator T**() const { return &m_owner.m_p; }  // NOLINT(google-explicit-constructor)
 
 private:
-    // A marker no callee can write: the address of this helper's own field.
-    T* Unwritten() const { return reinterpret_cast<T*>(const_cast<T**>(&m_previous)); }
-
     ZqSharedPtrT<T>& m_owner;
     T* m_previous;
 };

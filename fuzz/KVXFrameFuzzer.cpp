@@ -14,7 +14,7 @@ namespace {
 using namespace ZqL::KVX;
 
 // Takes every frame whose Tag is odd, so both observer outcomes are reached.
-class OddTagTaker : public KVXRawFrameObserver {
+class OddTagTaker final : public KVXRawFrameObserver {
 public:
     void OnFrame(ZqL::ZqSharedPtrT<KVXMessage> message, const std::vector<char>& frame,
                  bool& proceed) override {

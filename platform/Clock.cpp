@@ -1,7 +1,10 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace vexa::platform {
 namespace {
@@ -30,6 +33,12 @@ SystemClock& TheSystemClock() {
 // Null: the system clock.
 std::atomic<Clock*> g_clock{nullptr};
 
+std::mutex g_observersLock;
+std::vector<ClockObserver*>& Observers() {
+    static std::vector<ClockObserver*> observers;
+    return observers;
+}
+
 }  // namespace
 
 Clock& CurrentClock() {
@@ -38,7 +47,24 @@ Clock& CurrentClock() {
 }
 
 Clock* SetClock(Clock* clock) {
-    return g_clock.exchange(clock, std::memory_order_acq_rel);
+    Clock* previous = g_clock.exchange(clock, std::memory_order_acq_rel);
+    NotifyClockMoved();
+    return previous;
+}
+
+void AddClockObserver(ClockObserver* observer) {
+    std::lock_guard<std::mutex> guard(g_observersLock);
+    Observers().push_back(observer);
+}
+
+void RemoveClockObserver(ClockObserver* observer) {
+    std::lock_guard<std::mutex> guard(g_observersLock);
+    std::erase(Observers(), observer);
+}
+
+void NotifyClockMoved() {
+    std::lock_guard<std::mutex> guard(g_observersLock);
+    for (ClockObserver* observer : Observers()) observer->OnClockMoved();
 }
 
 std::uint32_t GetTickCount() {

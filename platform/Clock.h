@@ -25,4 +25,23 @@ Clock* SetClock(Clock* clock);
 // Milliseconds of the current steady clock, wrapping at 32 bits.
 std::uint32_t GetTickCount();
 
+// Told when the time jumps: a clock was installed, or a test moved its clock on. Waits that
+// sleep until a time on the clock (timers of an event loop) look at it again; nothing else
+// wakes them early.
+class ClockObserver {
+public:
+    virtual void OnClockMoved() = 0;
+
+protected:
+    ~ClockObserver() = default;
+};
+
+// Observers are called on the thread that moved the clock, under a lock that Add and Remove
+// also take: OnClockMoved must be short and must not add or remove observers. Once Remove
+// returns, the observer is not called again.
+void AddClockObserver(ClockObserver* observer);
+void RemoveClockObserver(ClockObserver* observer);
+// A clock that jumps calls this after each move.
+void NotifyClockMoved();
+
 }  // namespace vexa::platform

@@ -8,10 +8,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-system-dev libboost-filesystem-dev libboost-date-time-dev
   libssl-dev libtinyxml-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
-  clang
+  clang clang-format clang-tidy
   zlib1g-dev python3 openssl
   qt6-base-dev fonts-noto-cjk
-  libmosquitto-dev mosquitto openssl
+  libmosquitto-dev mosquitto
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the dev preset (Debug, ASan, UBSan) and runs every test.
+# Installs what is missing, builds the dev preset (Debug, ASan, UBSan) and runs every test, then
+# the threaded suites under ThreadSanitizer, then bounded fuzzing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -7,10 +8,25 @@ cd "$root"
 bash scripts/setup.sh
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
+# The C++ files the last commit and the working tree change are formatted as .clang-format says.
+format_base=${VEXA_FORMAT_BASE:-HEAD~1}
+if git rev-parse -q --verify "$format_base^{commit}" >/dev/null 2>&1; then
+  mapfile -t changed < <(git diff --name-only --diff-filter=ACMR "$format_base" -- '*.cpp' '*.h')
+  if [ ${#changed[@]} -ne 0 ]; then
+    clang-format --dry-run --Werror "${changed[@]}"
+  fi
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset dev
 cmake --build --preset dev
-jobs=$(nproc 2>/dev/null || echo 2)
 ctest --preset dev --parallel "$jobs"
+
+# The threaded suites (framework, foundation, IO, session, end-to-end client) again under
+# ThreadSanitizer.
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan --parallel "$jobs"
 
 # Bounded fuzzing: the libFuzzer targets in their own clang build (sanitizers and
 # coverage on everything they link), each run for a while on a copy of its seed

@@ -152,15 +152,16 @@ ZqSharedPtrT<ZqSharedMemory> ZqOpenStatusBoard(const char* name) {
     ZqSharedPtrT<ZqSharedMemory> memory = ZqSharedMemory::Create(kZqStatusBoardSize, name);
     if (!memory) return memory;
     if (g_boardOnce.fetch_sub(1) - 1 != 0) return {};
-    if (memory->WasCreated()) {
-        char* base = memory->GetData();
-        std::memset(base, 0, kZqStatusBoardSize);
-        PutU32(base + 0, kZqStatusBoardSize);
-        PutU32(base + 4, 1);
-        PutU32(base + 8, kZqStatusRecordSize);
-        PutU32(base + 12, kZqStatusBoardHeaderSize);
-        std::strncpy(base + 16, name, 4);
-    }
+    // A new board starts zeroed; on a board another holder has open, only the header is
+    // written, so that holder's records stay.
+    char* base = memory->GetData();
+    if (memory->WasCreated()) std::memset(base, 0, kZqStatusBoardSize);
+    std::memset(base, 0, kZqStatusBoardHeaderSize);
+    PutU32(base + 0, kZqStatusBoardSize);
+    PutU32(base + 4, 1);
+    PutU32(base + 8, kZqStatusRecordSize);
+    PutU32(base + 12, kZqStatusBoardHeaderSize);
+    std::strncpy(base + 16, name, 4);
     std::lock_guard<std::mutex> guard(g_boardLock);
     g_board = memory;
     return memory;

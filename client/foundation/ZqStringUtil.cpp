@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "platform/DebugOutput.h"
 #include "platform/TextCodec.h"
@@ -22,6 +25,24 @@ template <typename Char>
 int WithoutTrailingNuls(const Char* text, int length) {
     while (length > 0 && text[length - 1] == Char(0)) --length;
     return length;
+}
+
+// Gives the text `size` characters for the next try; false (and a line on the debugger
+// output) when there is no memory for it.
+template <typename Text>
+bool ResizeForTry(Text& text, std::size_t size) {
+    try {
+        text.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        vexa::platform::OutputDebugStringA("ZqFormat: no memory for the formatted text\n");
+    } catch (const std::length_error& e) {
+        std::string line = "ZqFormat: text too long: ";
+        line += e.what();
+        line += "\n";
+        vexa::platform::OutputDebugStringA(line.c_str());
+    }
+    return false;
 }
 
 // The size of the next try of a growing formatter: twice the current size, 32
@@ -43,11 +64,7 @@ int GrowFormat(std::string& text, std::size_t start, const char* format, va_list
         // The C formatter reports the full length of a text that did not fit,
         // so tries that are bound to fail are skipped rather than formatted.
         if (needed >= 0 && size - start <= static_cast<unsigned long long>(needed)) continue;
-        try {
-            text.resize(size);
-        } catch (...) {
-            return -2;
-        }
+        if (!ResizeForTry(text, size)) return -2;
         va_list copy;
         va_copy(copy, args);
         const int result = std::vsnprintf(text.data() + start, size - start, format, copy);
@@ -67,11 +84,7 @@ int GrowFormat(std::wstring& text, std::size_t start, const wchar_t* format, va_
     for (;;) {
         size = NextTrySize(size);
         if (size - start > kZqMaxFormatRoom) return -2;
-        try {
-            text.resize(size);
-        } catch (...) {
-            return -2;
-        }
+        if (!ResizeForTry(text, size)) return -2;
         va_list copy;
         va_copy(copy, args);
         errno = 0;

@@ -83,7 +83,7 @@ public:
     explicit ZqWorkQueueT(ZqWorkSignaler* signaler) : m_signaler(signaler) {}
     ZqWorkQueueT(const ZqWorkQueueT&) = delete;
     ZqWorkQueueT& operator=(const ZqWorkQueueT&) = delete;
-    ~ZqWorkQueueT() = default;
+    virtual ~ZqWorkQueueT() = default;
 
     // Starts accepting items for `handler`. Called by the owner while no
     // consumer runs.

@@ -53,8 +53,8 @@ inline constexpr std::uint32_t kKVXMaxNesting = 64;
 class KVXFieldTypeID {
 public:
     KVXFieldTypeID() = default;
-    KVXFieldTypeID(std::uint32_t kind, std::uint32_t version, std::uint32_t index)
-        : kind(kind), version(version), index(index) {}
+    KVXFieldTypeID(std::uint32_t kindOf, std::uint32_t versionOf, std::uint32_t indexOf)
+        : kind(kindOf), version(versionOf), index(indexOf) {}
     KVXFieldTypeID(const KVXFieldTypeID&) = default;
     KVXFieldTypeID& operator=(const KVXFieldTypeID&) = default;
     virtual ~KVXFieldTypeID() = default;
@@ -74,9 +74,15 @@ public:
 // A bump block in which values are made; also the read window of the frame
 // reader (base, number of bytes, read position).
 struct KVXDataBlock {
+    static constexpr std::uint32_t kNoBudget = 0xffffffffu;
+
     char* base = nullptr;
     std::uint32_t capacity = 0;
     std::uint32_t used = 0;
+    // Stream elements decoding may still make from this block: set from its bytes when the
+    // first stream is read, so that elements taking no bytes of their own (empty structs)
+    // cannot multiply the work beyond the block's size.
+    std::uint32_t elementBudget = kNoBudget;
 
     std::uint32_t Remaining() const { return used < capacity ? capacity - used : 0; }
     // base + used, advancing used by n; null (nothing taken) when n bytes are not left.

@@ -58,7 +58,8 @@ KVXStructRef StructAt(const KVXStructRef& ref, std::uint32_t i) {
 
 KVXArrayRef ArrayAt(const KVXStructRef& ref, std::uint32_t i) {
     auto* array = static_cast<KVXArrayFieldType*>(ref.GetType()->GetFieldType(i));
-    return KVXArrayRef(array->GetElementType(), ref.FieldAddress(i));
+    return array != nullptr ? KVXArrayRef(array->GetElementType(), ref.FieldAddress(i))
+                            : KVXArrayRef();
 }
 
 KVXStreamRef StreamAt(const KVXStructRef& ref, std::uint32_t i) {
@@ -68,65 +69,31 @@ KVXStreamRef StreamAt(const KVXStructRef& ref, std::uint32_t i) {
 
 }  // namespace
 
-KVXStructRef KVXStructRef::GetStructAt(std::uint32_t i) const {
-    Check(i, kKVXStruct, true);
-    return StructAt(*this, i);
-}
+// The struct, array and stream fields each have four accessors: by index or by name, checked
+// (throwing) or found (empty when the field is not there or of another kind).
+#define KVX_FIELD_REF_ACCESSORS(Kind, Ref, typeIndex)                             \
+    Ref KVXStructRef::Get##Kind##At(std::uint32_t i) const {                      \
+        Check(i, typeIndex, true);                                                \
+        return Kind##At(*this, i);                                                \
+    }                                                                             \
+    Ref KVXStructRef::Find##Kind##At(std::uint32_t i) const {                     \
+        return Check(i, typeIndex, false) ? Kind##At(*this, i) : Ref();           \
+    }                                                                             \
+    Ref KVXStructRef::Get##Kind(const std::string& name) const {                  \
+        std::uint32_t i = 0;                                                      \
+        CheckName(name, typeIndex, true, i);                                      \
+        return Kind##At(*this, i);                                                \
+    }                                                                             \
+    Ref KVXStructRef::Find##Kind(const std::string& name) const {                 \
+        std::uint32_t i = 0;                                                      \
+        return CheckName(name, typeIndex, false, i) ? Kind##At(*this, i) : Ref(); \
+    }
 
-KVXStructRef KVXStructRef::FindStructAt(std::uint32_t i) const {
-    return Check(i, kKVXStruct, false) ? StructAt(*this, i) : KVXStructRef();
-}
+KVX_FIELD_REF_ACCESSORS(Struct, KVXStructRef, kKVXStruct)
+KVX_FIELD_REF_ACCESSORS(Array, KVXArrayRef, kKVXArray)
+KVX_FIELD_REF_ACCESSORS(Stream, KVXStreamRef, kKVXStream)
 
-KVXStructRef KVXStructRef::GetStruct(const std::string& name) const {
-    std::uint32_t i = 0;
-    CheckName(name, kKVXStruct, true, i);
-    return StructAt(*this, i);
-}
-
-KVXStructRef KVXStructRef::FindStruct(const std::string& name) const {
-    std::uint32_t i = 0;
-    return CheckName(name, kKVXStruct, false, i) ? StructAt(*this, i) : KVXStructRef();
-}
-
-KVXArrayRef KVXStructRef::GetArrayAt(std::uint32_t i) const {
-    Check(i, kKVXArray, true);
-    return ArrayAt(*this, i);
-}
-
-KVXArrayRef KVXStructRef::FindArrayAt(std::uint32_t i) const {
-    return Check(i, kKVXArray, false) ? ArrayAt(*this, i) : KVXArrayRef();
-}
-
-KVXArrayRef KVXStructRef::GetArray(const std::string& name) const {
-    std::uint32_t i = 0;
-    CheckName(name, kKVXArray, true, i);
-    return ArrayAt(*this, i);
-}
-
-KVXArrayRef KVXStructRef::FindArray(const std::string& name) const {
-    std::uint32_t i = 0;
-    return CheckName(name, kKVXArray, false, i) ? ArrayAt(*this, i) : KVXArrayRef();
-}
-
-KVXStreamRef KVXStructRef::GetStreamAt(std::uint32_t i) const {
-    Check(i, kKVXStream, true);
-    return StreamAt(*this, i);
-}
-
-KVXStreamRef KVXStructRef::FindStreamAt(std::uint32_t i) const {
-    return Check(i, kKVXStream, false) ? StreamAt(*this, i) : KVXStreamRef();
-}
-
-KVXStreamRef KVXStructRef::GetStream(const std::string& name) const {
-    std::uint32_t i = 0;
-    CheckName(name, kKVXStream, true, i);
-    return StreamAt(*this, i);
-}
-
-KVXStreamRef KVXStructRef::FindStream(const std::string& name) const {
-    std::uint32_t i = 0;
-    return CheckName(name, kKVXStream, false, i) ? StreamAt(*this, i) : KVXStreamRef();
-}
+#undef KVX_FIELD_REF_ACCESSORS
 
 void KVXStructRef::SetDoubleFieldAt(std::uint32_t i, const double* value) const {
     Check(i, kKVXDouble, true);
@@ -174,7 +141,8 @@ const char* KVXStructRef::GetText(const std::string& name) const {
 bool KVXStructRef::InitFields() const {
     KVXDataBlock block{m_data, m_type->GetSize(), 0};
     for (std::uint32_t i = 0; i < m_type->GetFieldCount(); ++i) {
-        if (m_type->GetFieldType(i)->CreateValue(&block) == nullptr) return false;
+        const KVXFieldType* field = m_type->GetFieldType(i);
+        if (field == nullptr || field->CreateValue(&block) == nullptr) return false;
     }
     return true;
 }

@@ -235,24 +235,30 @@ bool KVXProtocolLoader::ParseProtocol(const TiXmlElement* element) {
             if (type == nullptr) return Fail("Struct type not existed");
             const std::string& text = record->text;
             const std::string name = text.size() >= 2 ? text.substr(0, text.size() - 2) : "";
-            KVXFieldType* element = nullptr;
+            KVXFieldType* elementType = nullptr;
             const int builtin = BuiltinIndex(name);
             if (builtin >= 0) {
-                element = m_manager->GetBuiltinType(builtin);
+                elementType = m_manager->GetBuiltinType(builtin);
             } else if (const KVXParsedStruct* s = FindStructRecord(name)) {
-                element = m_manager->FindType(TypeId(protocol, s->vid, s->id), true);
+                elementType = m_manager->FindType(TypeId(protocol, s->vid, s->id), true);
             }
-            if (element == nullptr || element == type || element->GetTypeIndex() == kKVXMessage) {
+            if (elementType == nullptr || elementType == type ||
+                elementType->GetTypeIndex() == kKVXMessage) {
                 return Fail("Struct type not existed");
             }
-            type->SetElementType(element);
+            type->SetElementType(elementType);
         }
     }
     return true;
 }
 
-const KVXParsedStruct* KVXProtocolLoader::ParseStruct(const TiXmlElement* element) {
-    KVXParsedStruct record;
+namespace {
+
+// The id, vid and name of a struct or message element, with its "fields" child handed to
+// `fields`.
+template <typename Record, typename Fields>
+Record ParseNamedRecord(const TiXmlElement* element, Fields fields) {
+    Record record;
     record.id = ParseInt(Attribute(element, "id"));
     record.vid = ParseInt(Attribute(element, "vid"));
     for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
@@ -260,34 +266,35 @@ const KVXParsedStruct* KVXProtocolLoader::ParseStruct(const TiXmlElement* elemen
         if (NameIs(child, "name")) {
             record.name = TextOf(child);
         } else if (NameIs(child, "fields")) {
+            fields(record, child);
+        }
+    }
+    return record;
+}
+
+}  // namespace
+
+const KVXParsedStruct* KVXProtocolLoader::ParseStruct(const TiXmlElement* element) {
+    m_parsed->structs.push_back(ParseNamedRecord<KVXParsedStruct>(
+        element, [](KVXParsedStruct& record, const TiXmlElement* list) {
             record.fields.clear();
-            for (const TiXmlElement* field = child->FirstChildElement(); field != nullptr;
+            for (const TiXmlElement* field = list->FirstChildElement(); field != nullptr;
                  field = field->NextSiblingElement()) {
                 if (NameIs(field, "field")) record.fields.push_back(TextOf(field));
             }
-        }
-    }
-    m_parsed->structs.push_back(std::move(record));
+        }));
     return FindStructRecord(m_parsed->structs.back().name);
 }
 
 const KVXParsedMessage* KVXProtocolLoader::ParseMessage(const TiXmlElement* element) {
-    KVXParsedMessage record;
-    record.id = ParseInt(Attribute(element, "id"));
-    record.vid = ParseInt(Attribute(element, "vid"));
-    for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
-        if (NameIs(child, "name")) {
-            record.name = TextOf(child);
-        } else if (NameIs(child, "fields")) {
-            for (const TiXmlElement* part = child->FirstChildElement(); part != nullptr;
+    m_parsed->messages.push_back(ParseNamedRecord<KVXParsedMessage>(
+        element, [](KVXParsedMessage& record, const TiXmlElement* list) {
+            for (const TiXmlElement* part = list->FirstChildElement(); part != nullptr;
                  part = part->NextSiblingElement()) {
                 if (NameIs(part, "head")) record.head = TextOf(part);
                 if (NameIs(part, "body")) record.body = TextOf(part);
             }
-        }
-    }
-    m_parsed->messages.push_back(std::move(record));
+        }));
     return FindMessageRecord(m_parsed->messages.back().name);
 }
 

@@ -55,8 +55,8 @@ constexpr std::array<KVXFieldWrite, sizeof...(T)> Writes(T... writes) {
 // The answer column: Own, a quoted name, Unfilled or NoWait.
 struct AnswerToken {
     enum Kind { Named, Self, NotFilled, NotWaited };
-    constexpr AnswerToken(Kind kind) : kind(kind) {}         // NOLINT(google-explicit-constructor)
-    constexpr AnswerToken(const char* name) : name(name) {}  // NOLINT(google-explicit-constructor)
+    constexpr AnswerToken(Kind k) : kind(k) {}         // NOLINT(google-explicit-constructor)
+    constexpr AnswerToken(const char* n) : name(n) {}  // NOLINT(google-explicit-constructor)
     const char* name = nullptr;
     Kind kind = Named;
 };

@@ -3,17 +3,17 @@
 #include <utility>
 
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOSocketProperty.h"
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOSocketProperty.h"
+#include "client/io/ZqSocketListener.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXMessageArchive.h"
 
 namespace ZqL::IO {
 
-ZqIOKVXMessageSerializer::ZqIOKVXMessageSerializer(ZqSharedPtrT<KVX::KVXFieldTypeManager> manager,
-                                                   ZqSharedPtrT<KVX::KVXMessageArchive> archive)
-    : manager(std::move(manager)), archive(std::move(archive)) {}
+ZqIOKVXMessageSerializer::ZqIOKVXMessageSerializer(ZqSharedPtrT<KVX::KVXFieldTypeManager> types,
+                                                   ZqSharedPtrT<KVX::KVXMessageArchive> frames)
+    : manager(std::move(types)), archive(std::move(frames)) {}
 
 ZqIOKVXMessageSerializer::~ZqIOKVXMessageSerializer() = default;
 
@@ -25,9 +25,6 @@ bool ZqIOKVXMessageSerializer::EncodeMessage(ZqSharedObject* object, ZqDynBuffer
 }
 
 bool ZqIOKVXMessageSerializer::Decode(ZqIORecord* item) {
-    if (item == nullptr || (item->type != kZqIORecordRead && item->type != kZqIORecordRaw)) {
-        return false;
-    }
     // Bytes are read in place unless earlier ones wait for the rest of a frame.
     const char* begin;
     std::uint32_t length;

@@ -5,8 +5,8 @@
 // are cut into frames and decoded into KVXMessage records, an incomplete
 // frame waiting in `carry` for the next read.
 
-#include "client/foundation/ZqIOSerializer.h"
 #include "client/foundation/ZqSharedObject.h"
+#include "client/io/ZqIOSerializer.h"
 
 namespace ZqL::KVX {
 class KVXFieldTypeManager;

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <vector>
 
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOSocketProperty.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOSocketProperty.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXMessageArchive.h"
 #include "client/protocol/ZqIOKVXMessageSerializer.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "client/foundation/ZqAsyncSocket.h"
+#include "client/io/ZqAsyncSocket.h"
 #include "client/foundation/ZqSharedObject.h"
 
 namespace ZqL::KVX {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "client/foundation/ZqIOSerializer.h"
+#include "client/io/ZqIOSerializer.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXTypedMessage.h"
 #include "client/protocol/RequestCatalogue.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "client/foundation/ZqIODevice.h"
+#include "client/io/ZqIODevice.h"
 #include "client/foundation/ZqSharedObject.h"
 #include "client/session/SessionProtocol.h"
 

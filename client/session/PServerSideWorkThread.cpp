@@ -5,7 +5,7 @@
 
 #include <boost/asio/post.hpp>
 
-#include "client/foundation/ZqIOAsio.h"
+#include "client/io/ZqIOAsio.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXMessageArchive.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 #include "client/foundation/ZqSharedObject.h"
 #include "client/foundation/ZqWorkDispatcher.h"
 #include "client/protocol/RequestBuilder.h"

@@ -176,10 +176,10 @@ protected:
     // Its lines without the time stamp and line end; the form itself is checked elsewhere.
     std::vector<std::string> NewLogTexts() const {
         std::vector<std::string> texts;
-        const std::string log = NewLog();
-        for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos;
+        const std::string text = NewLog();
+        for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
              at = end + 2) {
-            texts.push_back(log.substr(at + 9, end - at - 9));
+            texts.push_back(text.substr(at + 9, end - at - 9));
         }
         return texts;
     }
@@ -395,14 +395,14 @@ TEST_F(ClientLibraryTest, ClientLogLinesAreTimeBlankTextCrLf) {
     EXPECT_EQ(Text(api.CheckLogin("trader", "pw-secret-3", "pc", 0)), "LOGIN-OK");
     api.CClose();
 
-    const std::string log = NewLog();
+    const std::string written = NewLog();
     const std::regex line("\\d\\d:[0-5]\\d:[0-5]\\d [^\r\n]*\r\n");
     std::size_t covered = 0;
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
+    for (std::sregex_iterator it(written.begin(), written.end(), line), end; it != end; ++it) {
         EXPECT_EQ(static_cast<std::size_t>(it->position()), covered);
         covered += static_cast<std::size_t>(it->length());
     }
-    EXPECT_EQ(covered, log.size());
+    EXPECT_EQ(covered, written.size());
 
     const std::vector<std::string> expected = {
         "PServerSideWorkThread::Open.",        gateway.Address(),
@@ -411,13 +411,13 @@ TEST_F(ClientLibraryTest, ClientLogLinesAreTimeBlankTextCrLf) {
         "EMsgTypeValues::Login LOGIN-OK",      "PServerSideEndpoint::OnClose"};
     const std::vector<std::string> texts = NewLogTexts();
     auto at = texts.begin();
-    for (const std::string& text : expected) {
-        at = std::find(at, texts.end(), text);
-        EXPECT_NE(at, texts.end()) << text;
+    for (const std::string& want : expected) {
+        at = std::find(at, texts.end(), want);
+        EXPECT_NE(at, texts.end()) << want;
     }
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back().rfind("client::disconnected:", 0), 0u);
-    EXPECT_EQ(log.find("pw-secret-3"), std::string::npos);
+    EXPECT_EQ(written.find("pw-secret-3"), std::string::npos);
 }
 
 // Each caller gets its own answer: the gateway echoes the request's text, and every answer is

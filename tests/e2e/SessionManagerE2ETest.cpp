@@ -12,7 +12,7 @@
 #include "tests/api/diagnostics/LogCapture.h"
 #include "tests/api/session/SessionTestSupport.h"
 #include "tests/e2e/ClientLibraryHost.h"
-#include "tests/io/TempDir.h"
+#include "tests/foundation/TempDir.h"
 
 namespace {
 

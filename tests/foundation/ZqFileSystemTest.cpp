@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/foundation/ChildProcess.h"
 #include "tests/foundation/DebugCapture.h"
 
 namespace ZqL {
@@ -18,7 +19,7 @@ namespace stdfs = std::filesystem;
 using test_support::DebugCapture;
 using Lines = std::vector<std::string>;
 
-class ZqFileSystem : public testing::Test {
+class ZqFileSystem : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (stdfs::temp_directory_path() / "zqfs-XXXXXX").string();
@@ -107,22 +108,34 @@ TEST_F(ZqFileSystem, RemoveAllLeavesLinkTargetsAlone) {
 }
 
 TEST_F(ZqFileSystem, PermissionFailuresAreReported) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-    stdfs::create_directories(At("locked/inner"));
-    Write(At("locked/inner/f"), "x");
-    stdfs::permissions(At("locked"), stdfs::perms::owner_read | stdfs::perms::owner_exec);
-    EXPECT_FALSE(ZqRemoveAllDir(At("locked").c_str()));
-    ASSERT_EQ(m_capture.Lines().size(), 1u);
-    const std::string& line = m_capture.Lines()[0];
-    EXPECT_EQ(line.rfind("ZqRemoveAllDir exception ", 0), 0u) << line;
-    EXPECT_GT(line.size(), std::string("ZqRemoveAllDir exception \n").size()) << line;
-    EXPECT_EQ(line.back(), '\n');
+    // Permissions do not stop root: as root the check runs as an unprivileged user, in a child
+    // that gives up root over a test folder handed to that user.
+    constexpr uid_t kNobody = 65534;
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(m_root.c_str(), kNobody, kNobody), 0);
+    }
+    const int result = testing::RunInChild([&] {
+        if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return testing::kChildFailed;
+        stdfs::create_directories(At("locked/inner"));
+        Write(At("locked/inner/f"), "x");
+        stdfs::permissions(At("locked"), stdfs::perms::owner_read | stdfs::perms::owner_exec);
+        m_capture.Clear();
+        bool ok = !ZqRemoveAllDir(At("locked").c_str());
+        const Lines removal = m_capture.Lines();
+        ok = ok && removal.size() == 1;
+        const std::string line = ok ? removal[0] : std::string();
+        ok = ok && line.rfind("ZqRemoveAllDir exception ", 0) == 0 &&
+             line.size() > std::string("ZqRemoveAllDir exception \n").size() && line.back() == '\n';
 
-    // A folder that cannot be searched hides whether its entries exist.
-    m_capture.Clear();
-    stdfs::permissions(At("locked"), stdfs::perms::owner_read);
-    EXPECT_FALSE(ZqFileExists(At("locked/inner").c_str()));
-    EXPECT_EQ(m_capture.Lines(), Lines{"ZqFileExists exception \n"});
+        // A folder that cannot be searched hides whether its entries exist.
+        m_capture.Clear();
+        stdfs::permissions(At("locked"), stdfs::perms::owner_read);
+        ok = ok && !ZqFileExists(At("locked/inner").c_str()) &&
+             m_capture.Lines() == Lines{"ZqFileExists exception \n"};
+        return ok ? testing::kChildPassed : testing::kChildFailed;
+    });
+    EXPECT_EQ(result, testing::kChildPassed);
 }
 
 TEST_F(ZqFileSystem, ExistsFollowsLinks) {

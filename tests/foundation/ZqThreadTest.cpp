@@ -17,7 +17,7 @@ using testing::kChildFailed;
 using testing::kChildPassed;
 using testing::kChildSkipped;
 
-class Recording : public ZqThreadHandler {
+class Recording final : public ZqThreadHandler {
 public:
     void Run() override {
         threadId = static_cast<std::uint32_t>(gettid());
@@ -79,7 +79,7 @@ TEST(ZqThread, DestructorJoinsARunningThread) {
 // A handler that waits for its own thread must not hang; the owner still
 // joins the thread afterwards.
 TEST(ZqThread, WaitOnItsOwnThreadReturns) {
-    struct SelfWaiter : ZqThreadHandler {
+    struct SelfWaiter final : ZqThreadHandler {
         void Run() override {
             thread->Wait();
             returned = true;

@@ -373,7 +373,7 @@ TEST_F(ZqWorkDispatcherIdleClock, OnIdleRunsBetweenItemsOnceTheIntervalHasPassed
 }
 
 // The dispatcher pumped by its owner's own thread.
-class Collect : public ZqWorkDispatchHandlerT<Item> {
+class Collect final : public ZqWorkDispatchHandlerT<Item> {
 public:
     void HandleItem(Item& item) override { seqs.push_back(item.seq); }
     void OnIdle() override {}

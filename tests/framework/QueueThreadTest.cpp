@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Records handled messages; a message can be held inside Handle until released.
-class RecordingHandler : public QueueThreadHandler<int> {
+class RecordingHandler final : public QueueThreadHandler<int> {
 public:
     void Handle(int* message) override {
         std::unique_lock lock(m_mutex);
@@ -227,8 +227,8 @@ TEST(QueueThreadCapacityTest, ZeroMeansTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, QueueThreadTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Batch" : "OneAtATime";
+                         [](const ::testing::TestParamInfo<bool>& mode) {
+                             return mode.param ? "Batch" : "OneAtATime";
                          });
 
 }  // namespace
@@ -245,7 +245,7 @@ struct Record {
 };
 using RecordPtr = std::shared_ptr<Record>;
 
-class SelfPushingHandler : public QueueThreadHandler<RecordPtr> {
+class SelfPushingHandler final : public QueueThreadHandler<RecordPtr> {
 public:
     void Handle(RecordPtr* message) override {
         std::unique_lock lock(m_mutex);

@@ -8,11 +8,17 @@ namespace qmx::test {
 namespace {
 
 // A callee in the out-parameter convention: writes `object` with one added
-// reference, or nothing when `object` is the unwritten marker below.
+// reference.
 int HandOut(IProbe* object, IProbe** out) {
     if (object != nullptr) object->AddRef();
     *out = object;
     return 0;
+}
+
+// A callee that looks at its out-parameter before it fails.
+int PeekThenFail(IProbe** out, IProbe** seen) {
+    *seen = *out;
+    return kZqErrNotFound;
 }
 
 int WriteNothing(IProbe** /*out*/) {
@@ -99,9 +105,26 @@ TEST(SharedObjectTest, OutReferenceReleasesThePreviousObjectOnlyWhenWritten) {
     EXPECT_EQ(destroyedA, 1);
     EXPECT_EQ(RefCount(b.Get()), 2);
 
-    HandOut(nullptr, &ptr);  // an explicit null replaces the object
-    EXPECT_TRUE(ptr.IsNull());
-    EXPECT_EQ(RefCount(b.Get()), 1);
+    // A null written is no object: the pointer keeps the one it held.
+    HandOut(nullptr, &ptr);
+    EXPECT_EQ(ptr.Get(), b.Get());
+    EXPECT_EQ(RefCount(b.Get()), 2);
+}
+
+TEST(SharedObjectTest, DuringTheCallTheOutParameterHoldsNoObject) {
+    int destroyed = 0;
+    ZqSharedPtrT<IProbe> ptr(new ProbeImpl(&destroyed, 1));
+    IProbe* held = ptr.Get();
+    IProbe* seen = held;
+    bool nullWithinTheExpression = false;
+    // The callee reads null, never an address it does not own; the failed call leaves the
+    // pointer null for the rest of the expression and holding its object after it.
+    EXPECT_EQ(PeekThenFail(&ptr, &seen) != 0 && (nullWithinTheExpression = ptr.IsNull()), true);
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_TRUE(nullWithinTheExpression);
+    EXPECT_EQ(ptr.Get(), held);
+    EXPECT_EQ(RefCount(held), 1);
+    EXPECT_EQ(destroyed, 0);
 }
 
 TEST(SharedObjectTest, FactoryPointerBehavesAsSharedPointer) {

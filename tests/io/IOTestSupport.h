@@ -16,14 +16,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "client/foundation/ZqIOManager.h"
 #include "client/foundation/ZqWorkDispatcher.h"
+#include "client/io/ZqIOManager.h"
 #include "platform/Clock.h"
 
 namespace ZqL::IO::test {
@@ -200,6 +201,10 @@ public:
     IOSide(const IOSide&) = delete;
     IOSide& operator=(const IOSide&) = delete;
 
+    // A new endpoint that lives as long as this side: the manager's close, which may still
+    // call it from the dispatcher, comes first.
+    RecordingEndpoint& Endpoint() { return endpoints.emplace_back(); }
+
     // A raw client socket to `address` with `endpoint` attached on the
     // dispatcher thread; `prepare` runs on the device before the attach.
     ZqSharedPtrT<ZqIODevice> Connect(RecordingEndpoint& endpoint, const std::string& address,
@@ -218,6 +223,9 @@ public:
     WorkThread work;
     ZqSharedPtrT<ZqIOManager> manager{new ZqIOManager()};
     bool started = false;
+
+private:
+    std::deque<RecordingEndpoint> endpoints;
 };
 
 // Wall time fixed, steady time the real one plus an offset the test moves on.
@@ -237,6 +245,7 @@ public:
     }
     void Advance(std::chrono::milliseconds by) {
         m_offset += static_cast<std::uint64_t>(by.count());
+        vexa::platform::NotifyClockMoved();
     }
 
     std::atomic<std::time_t> wallSeconds{1700000000};

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqSocketListener.h"
 #include "tests/io/IOTestSupport.h"
 
 namespace ZqL::IO::test {
@@ -32,7 +32,7 @@ inline bool PollUntil(const std::function<bool()>& condition) {
 // "made <n>", "accept failed:<error>" and "refused" (no socket made).
 class AcceptingHandler : public ZqIOListenerHandler {
 public:
-    explicit AcceptingHandler(bool tls) : tls(tls) {}
+    explicit AcceptingHandler(bool withTls) : tls(withTls) {}
 
     void OnAcceptDone(boost::system::error_code* error) override {
         if (*error) {
@@ -60,26 +60,29 @@ public:
     std::function<void(RecordingEndpoint&)> prepare;
 };
 
-// A listener on a free loopback port with its own manager; TLS accepted
+// A listener on a loopback port the system chooses, with its own manager; TLS accepted
 // sockets use the server certificate file given. The listener is closed, and
 // its sockets gone, before the manager closes.
 class ListeningSide {
 public:
     explicit ListeningSide(bool tls, const std::string& certificateFile = {}) : handler(tls) {
-        address = "127.0.0.1:" + std::to_string(ClosedPort());
         ready = io.started && (!tls || io.manager->InitServerTls(certificateFile));
     }
     ~ListeningSide() { Close(); }
     ListeningSide(const ListeningSide&) = delete;
     ListeningSide& operator=(const ListeningSide&) = delete;
 
-    // Opens the listener; its five accepts are pending on return.
+    // Opens the listener; its five accepts are pending on return and `address` is where it
+    // listens.
     bool Open() {
         listener = io.manager->CreateListener(address);
         if (!listener) return false;
         bool opened = false;
         if (!io.work.Run([&] { opened = !handler.Attach(listener); })) return false;
-        return opened && handler.log.WaitFor("made 5");
+        const unsigned short port = static_cast<ZqSocketListener*>(listener.Get())->GetBoundPort();
+        if (!opened || port == 0) return false;
+        address = "127.0.0.1:" + std::to_string(port);
+        return handler.log.WaitFor("made 5");
     }
 
     // Closes the listener and waits until its sockets are gone.
@@ -113,7 +116,8 @@ public:
 
     IOSide io;
     AcceptingHandler handler;
-    std::string address;
+    // Port 0 until Open: the system chooses.
+    std::string address = "127.0.0.1:0";
     ZqSharedPtrT<ZqIODevice> listener;
     bool ready = false;
 };

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/io/TempDir.h"
+#include "tests/foundation/TempDir.h"
 
 namespace ZqL::IO::test {
 

@@ -1,4 +1,4 @@
-#include "client/foundation/ZqAsyncFile.h"
+#include "client/io/ZqAsyncFile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
+#include "tests/foundation/TempDir.h"
 #include "tests/io/IOTestSupport.h"
-#include "tests/io/TempDir.h"
 
 namespace ZqL::IO {
 namespace {
@@ -38,7 +38,7 @@ protected:
 TEST_F(ZqAsyncFileTest, ReadsToTheEndOfTheFile) {
     const std::string content(8192 + 3, 'f');
     const std::string path = MakeFile("in", content);
-    RecordingEndpoint reader;
+    RecordingEndpoint& reader = io.Endpoint();
     // The reader stops at the record that ends the file.
     reader.onInput = [&](ZqIORecord* item, bool*) {
         if (item->state == kZqIORecordEnded) reader.Detach();
@@ -88,7 +88,7 @@ TEST_F(ZqAsyncFileTest, DetachWithAReadInFlightStopsCleanly) {
 }
 
 TEST_F(ZqAsyncFileTest, MissingFileFailsTheAttach) {
-    RecordingEndpoint reader;
+    RecordingEndpoint& reader = io.Endpoint();
     ZqSharedPtrT<ZqIODevice> file = manager->CreateAsyncFile(dir.File("missing").c_str());
     EXPECT_EQ(reader.Attach(file).value(), kZqErrorFileNotFound);
     reader.Detach();
@@ -96,7 +96,7 @@ TEST_F(ZqAsyncFileTest, MissingFileFailsTheAttach) {
 
 TEST_F(ZqAsyncFileTest, WritesReportEachRecordAndFailuresReportNone) {
     const std::string path = dir.File("out");
-    RecordingEndpoint writer;
+    RecordingEndpoint& writer = io.Endpoint();
     ZqSharedPtrT<ZqIODevice> file = manager->CreateAsyncFile(path.c_str());
     static_cast<ZqAsyncFileProperty*>(file->GetProperty())->SetOpenMode(CreateAlways);
     ASSERT_TRUE(work.Run([&] {
@@ -111,7 +111,7 @@ TEST_F(ZqAsyncFileTest, WritesReportEachRecordAndFailuresReportNone) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "line one\nline two\n");
 
     // Opened for reading only: the write fails and nothing is reported sent.
-    RecordingEndpoint refused;
+    RecordingEndpoint& refused = io.Endpoint();
     ZqSharedPtrT<ZqIODevice> readOnly = manager->CreateAsyncFile(path.c_str());
     ASSERT_TRUE(work.Run([&] {
         EXPECT_FALSE(refused.Attach(readOnly));
@@ -124,7 +124,7 @@ TEST_F(ZqAsyncFileTest, WritesReportEachRecordAndFailuresReportNone) {
 
 TEST_F(ZqAsyncFileTest, ClosingTheManagerDoesNotWaitForAFile) {
     const std::string path = MakeFile("open", "abc");
-    RecordingEndpoint reader;
+    RecordingEndpoint& reader = io.Endpoint();
     ZqSharedPtrT<ZqIODevice> file = manager->CreateAsyncFile(path.c_str());
     ASSERT_FALSE(reader.Attach(file));
     manager->Close();

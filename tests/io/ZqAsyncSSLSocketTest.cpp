@@ -1,4 +1,4 @@
-#include "client/foundation/ZqAsyncSSLSocket.h"
+#include "client/io/ZqAsyncSSLSocket.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "client/foundation/ZqIOSocketProperty.h"
+#include "client/io/ZqIOSocketProperty.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXMessageArchive.h"
@@ -97,7 +97,7 @@ protected:
 TEST_F(ZqAsyncSSLSocketTest, BytesTravelBothWaysAfterTheHandshake) {
     auto server = Serve(files.serverFile);
     ASSERT_TRUE(client.manager->InitClientTls(files.caFile));
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = client.Endpoint();
     ZqSharedPtrT<ZqIODevice> socket = client.Connect(endpoint, server->address, true);
     ASSERT_NE(dynamic_cast<ZqAsyncSSLSocket*>(socket.Get()), nullptr);
     ASSERT_TRUE(endpoint.log.WaitFor("open:0:1"));
@@ -154,7 +154,7 @@ TEST_F(ZqAsyncSSLSocketTest, KvxMessagesTravelBothWays) {
     ASSERT_TRUE(server.Open());
     ASSERT_TRUE(client.manager->InitClientTls(files.caFile));
 
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = client.Endpoint();
     std::mutex lock;
     std::vector<std::string> replies;
     endpoint.onInput = [&](ZqIORecord* item, bool*) {
@@ -190,7 +190,7 @@ TEST_F(ZqAsyncSSLSocketTest, KvxMessagesTravelBothWays) {
 TEST_F(ZqAsyncSSLSocketTest, OpensOnlyWhenTheHandshakeEnds) {
     ASSERT_TRUE(client.manager->InitClientTls(files.caFile));
     LoopbackPeer peer;  // takes the connection and says nothing
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = client.Endpoint();
     ASSERT_TRUE(client.Connect(endpoint, peer.Address(), true));
     const int fd = peer.Accept();
     ASSERT_GE(fd, 0);
@@ -223,7 +223,7 @@ TEST_F(ZqAsyncSSLSocketTest, RefusesServersItCannotVerify) {
         auto server = Serve(c.served);
         IOSide side;
         ASSERT_TRUE(side.manager->InitClientTls(c.trusted));
-        RecordingEndpoint endpoint;
+        RecordingEndpoint& endpoint = side.Endpoint();
         ASSERT_TRUE(side.Connect(endpoint, server->address, true));
         // OnOpen with the failure, then the close: no read was started.
         const int error = FailedOpenError(endpoint);
@@ -247,10 +247,10 @@ TEST_F(ZqAsyncSSLSocketTest, ChecksHostNamesByName) {
     auto other = Serve(files.wrongHostFile);
     auto byName = [](const std::string& address) { return "localhost" + address.substr(9); };
 
-    RecordingEndpoint good;
+    RecordingEndpoint& good = client.Endpoint();
     ASSERT_TRUE(client.Connect(good, byName(named->address), true));
     EXPECT_TRUE(good.log.WaitFor("open:0:1"));
-    RecordingEndpoint bad;
+    RecordingEndpoint& bad = client.Endpoint();
     ASSERT_TRUE(client.Connect(bad, byName(other->address), true));
     EXPECT_TRUE(IsVerifyFailure(FailedOpenError(bad)));
     ASSERT_TRUE(client.work.Run([&] { good.Close(); }));
@@ -269,7 +269,7 @@ TEST_F(ZqAsyncSSLSocketTest, TlsClientToAPlainServerFailsTheOpen) {
     };
     ASSERT_TRUE(plain.Open());
     ASSERT_TRUE(client.manager->InitClientTls(files.caFile));
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = client.Endpoint();
     ASSERT_TRUE(client.Connect(endpoint, plain.address, true));
     EXPECT_NE(FailedOpenError(endpoint), 0);
     EXPECT_TRUE(plain.WaitEndpoints("close:0", 1));
@@ -277,7 +277,7 @@ TEST_F(ZqAsyncSSLSocketTest, TlsClientToAPlainServerFailsTheOpen) {
 
 TEST_F(ZqAsyncSSLSocketTest, PlainClientToATlsServerFailsItsHandshake) {
     auto server = Serve(files.serverFile);
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = client.Endpoint();
     ASSERT_TRUE(client.Connect(endpoint, server->address, false));
     ASSERT_TRUE(endpoint.log.WaitFor("open:0:1"));
     ASSERT_TRUE(client.work.Run([&] { endpoint.Send("hello, plain\r\n", 14); }));
@@ -291,7 +291,7 @@ TEST_F(ZqAsyncSSLSocketTest, ConnectTimeOutAlsoBoundsTheHandshake) {
     ASSERT_TRUE(client.manager->InitClientTls(files.caFile));
     LoopbackPeer peer;
     TestClock clock;
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = client.Endpoint();
     ASSERT_TRUE(client.Connect(endpoint, peer.Address(), true, [](ZqIODevice* d) {
         static_cast<ZqClientSocketProperty*>(d->GetProperty())->SetConnectTimeout(30);
     }));
@@ -311,7 +311,7 @@ TEST_F(ZqAsyncSSLSocketTest, ClosingTheManagerClosesTlsSocketsOnce) {
         ASSERT_TRUE(e.log.WaitFor("open:0:1"));
     }
     LoopbackPeer silent;
-    RecordingEndpoint handshaking;
+    RecordingEndpoint& handshaking = client.Endpoint();
     ASSERT_TRUE(client.Connect(handshaking, silent.Address(), true));
     const int fd = silent.Accept();
     ASSERT_GE(fd, 0);

@@ -1,4 +1,4 @@
-#include "client/foundation/ZqAsyncSocket.h"
+#include "client/io/ZqAsyncSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 
 #include "client/foundation/ZqFile.h"
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOSocketProperty.h"
-#include "client/foundation/ZqSocketListener.h"
 #include "client/foundation/ZqStringUtil.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOSocketProperty.h"
+#include "client/io/ZqSocketListener.h"
+#include "tests/foundation/TempDir.h"
 #include "tests/io/IOTestSupport.h"
-#include "tests/io/TempDir.h"
 
 namespace ZqL::IO {
 namespace {
@@ -121,7 +121,7 @@ TEST(ZqSocketPropertyTest, NewSettingsAndReferenceReplacement) {
 }
 
 TEST_F(ZqAsyncSocketTest, FramesTravelBothWays) {
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = io.Endpoint();
     ZqSharedPtrT<ZqAsyncSocket> socket = Connect(endpoint, peer.Address());
     ASSERT_TRUE(socket);
     ASSERT_TRUE(endpoint.log.WaitFor("open:0:1"));
@@ -147,7 +147,7 @@ TEST_F(ZqAsyncSocketTest, FramesTravelBothWays) {
 }
 
 TEST_F(ZqAsyncSocketTest, PeerCloseEndsTheReadThenClosesOnce) {
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = io.Endpoint();
     ZqSharedPtrT<ZqAsyncSocket> socket = Connect(endpoint, peer.Address());
     ASSERT_TRUE(endpoint.log.WaitFor("open:0:1"));
     const int fd = peer.Accept();
@@ -165,7 +165,7 @@ TEST_F(ZqAsyncSocketTest, PeerCloseEndsTheReadThenClosesOnce) {
 }
 
 TEST_F(ZqAsyncSocketTest, LocalCloseClosesOnce) {
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = io.Endpoint();
     ZqSharedPtrT<ZqAsyncSocket> socket = Connect(endpoint, peer.Address());
     ASSERT_TRUE(endpoint.log.WaitFor("open:0:1"));
     EXPECT_FALSE(socket->Close());
@@ -178,7 +178,7 @@ TEST_F(ZqAsyncSocketTest, LocalCloseClosesOnce) {
 }
 
 TEST_F(ZqAsyncSocketTest, RefusedConnectReportsTheOpenFailureThenTheClose) {
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = io.Endpoint();
     ZqSharedPtrT<ZqAsyncSocket> socket =
         Connect(endpoint, "127.0.0.1:" + std::to_string(ClosedPort()));
     ASSERT_TRUE(endpoint.log.WaitForPrefix("close:"));
@@ -193,7 +193,7 @@ TEST_F(ZqAsyncSocketTest, AddressesThatDoNotSplitFailTheOpen) {
     for (const std::string address :
          {"", "127.0.0.1", "127.0.0.1:0", "127.0.0.1:-5", "127.0.0.1:x"}) {
         SCOPED_TRACE(address);
-        RecordingEndpoint endpoint;
+        RecordingEndpoint& endpoint = io.Endpoint();
         ZqSharedPtrT<ZqAsyncSocket> socket = Connect(endpoint, address);
         ASSERT_TRUE(endpoint.log.WaitForPrefix("close:"));
         const std::string error = std::to_string(kZqErrorInvalidArgument);
@@ -209,7 +209,7 @@ TEST_F(ZqAsyncSocketTest, ConnectTimeOutCancelsAPendingConnect) {
     LoopbackPeer full(0);
     full.ConnectToSelf();
     TestClock clock;
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = io.Endpoint();
     ZqSharedPtrT<ZqAsyncSocket> socket = Connect(endpoint, full.Address(), [](ZqAsyncSocket* s) {
         static_cast<ZqClientSocketProperty*>(s->GetProperty())->SetConnectTimeout(30);
     });
@@ -225,7 +225,7 @@ TEST_F(ZqAsyncSocketTest, ConnectTimeOutCancelsAPendingConnect) {
 
 TEST_F(ZqAsyncSocketTest, ConnectTimeOutAfterTheOpenChangesNothing) {
     TestClock clock;
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = io.Endpoint();
     ZqSharedPtrT<ZqAsyncSocket> socket = Connect(endpoint, peer.Address(), [](ZqAsyncSocket* s) {
         // Long enough that a slow machine opens well before it in real time.
         static_cast<ZqClientSocketProperty*>(s->GetProperty())->SetConnectTimeout(60);
@@ -246,7 +246,7 @@ TEST_F(ZqAsyncSocketTest, WritesQueuedTogetherLeaveAsOneWriteAndAreCaptured) {
     ZqSharedPtrT<ZqFile> capture(new ZqFile());
     ASSERT_FALSE(capture->CreateAlways(path.c_str()));
 
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = io.Endpoint();
     ZqSharedPtrT<ZqAsyncSocket> socket;
     // Attached and queued in one dispatcher step: the open comes after, and
     // the three records leave together in the first write.
@@ -292,7 +292,7 @@ TEST_F(ZqAsyncSocketTest, OpenOnAClosedManagerStartsNothing) {
     ASSERT_TRUE(device);
     manager->Close();  // the socket never opened: it leaves the list at once
     EXPECT_EQ(manager->GetState(), ZqIOManager::kClosed);
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = io.Endpoint();
     EXPECT_FALSE(endpoint.Attach(device));
     ASSERT_TRUE(work.Run([] {}));
     EXPECT_TRUE(endpoint.log.Events().empty());
@@ -319,9 +319,8 @@ public:
 };
 
 TEST_F(ZqAsyncSocketTest, ListenerAcceptsIntoServerSideSockets) {
-    const std::string address = "127.0.0.1:" + std::to_string(ClosedPort());
     AcceptingHandler listening;
-    ZqSharedPtrT<ZqIODevice> listener = manager->CreateListener(address);
+    ZqSharedPtrT<ZqIODevice> listener = manager->CreateListener("127.0.0.1:0");
     ASSERT_TRUE(listener);
     ASSERT_TRUE(work.Run([&] { EXPECT_FALSE(listening.Attach(listener)); }));
     ASSERT_TRUE(listening.log.WaitFor("made 5"));
@@ -329,8 +328,10 @@ TEST_F(ZqAsyncSocketTest, ListenerAcceptsIntoServerSideSockets) {
     auto* accepted = &static_cast<ZqSocketListener*>(listener.Get())->GetAccepted();
     EXPECT_EQ(accepted->Size(), 5u);
 
-    RecordingEndpoint client;
-    Connect(client, address);
+    const unsigned short port = static_cast<ZqSocketListener*>(listener.Get())->GetBoundPort();
+    ASSERT_NE(port, 0);
+    RecordingEndpoint& client = io.Endpoint();
+    Connect(client, "127.0.0.1:" + std::to_string(port));
     ASSERT_TRUE(client.log.WaitFor("open:0:1"));
     ASSERT_TRUE(listening.log.WaitFor("made 6"));  // the accept was replaced
     RecordingEndpoint* server = nullptr;

@@ -1,4 +1,4 @@
-#include "client/foundation/ZqIODevice.h"
+#include "client/io/ZqIODevice.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOProtoBufSerializer.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOProtoBufSerializer.h"
 #include "tests/io/IOTestSupport.h"
 
 namespace ZqL::IO {

@@ -1,4 +1,4 @@
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,9 @@ TEST_F(ZqIOManagerTest, CloseWithoutDevicesRunsTheWholeCascadeAndAllowsAReopen) 
     manager->Close();
     EXPECT_EQ(manager->GetState(), ZqIOManager::kClosed);
     EXPECT_EQ(manager->GetThreadCount(), 0u);
+    // Close returns once the last step is handled; the observer's look after it comes next on
+    // the dispatcher.
+    ASSERT_TRUE(work.Run([] {}));
     {
         std::lock_guard<std::mutex> guard(lock);
         EXPECT_EQ(steps,
@@ -81,6 +84,7 @@ TEST_F(ZqIOManagerTest, CloseWithoutDevicesRunsTheWholeCascadeAndAllowsAReopen) 
     manager->Close();
     EXPECT_EQ(manager->GetState(), ZqIOManager::kClosed);
     manager->Close();  // closed already: nothing
+    ASSERT_TRUE(work.Run([] {}));
 }
 
 TEST_F(ZqIOManagerTest, FactoriesRefuseOnceClosingHasBegun) {

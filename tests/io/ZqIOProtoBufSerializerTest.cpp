@@ -1,4 +1,4 @@
-#include "client/foundation/ZqIOProtoBufSerializer.h"
+#include "client/io/ZqIOProtoBufSerializer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "TestMessages.pb.h"
-#include "client/foundation/ZqAsyncSocket.h"
-#include "client/foundation/ZqIODevice.h"
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqAsyncSocket.h"
+#include "client/io/ZqIODevice.h"
+#include "client/io/ZqIOManager.h"
 #include "tests/io/IOTestSupport.h"
 
 namespace ZqL::IO {
@@ -174,7 +174,7 @@ TEST(ZqIOProtoBufSerializerTest, SocketCarriesProtobufFrames) {
     IOSide io;
     ASSERT_TRUE(io.started);
     LoopbackPeer peer;
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = io.Endpoint();
     ASSERT_TRUE(io.work.Run(
         [&] { endpoint.Attach(io.manager->CreateProtoBufClientSocket(peer.Address(), false)); }));
     ASSERT_TRUE(endpoint.log.WaitFor("open:0:1"));

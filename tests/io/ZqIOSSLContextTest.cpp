@@ -1,4 +1,4 @@
-#include "client/foundation/ZqIOSSLContext.h"
+#include "client/io/ZqIOSSLContext.h"
 
 #include <gtest/gtest.h>
 #include <openssl/err.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 #include "tests/io/TestCertificates.h"
 
 namespace ZqL::IO {

@@ -1,4 +1,4 @@
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqSocketListener.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "client/foundation/ZqAsyncSSLSocket.h"
 #include "client/foundation/ZqBuffer.h"
+#include "client/io/ZqAsyncSSLSocket.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessageArchive.h"
 #include "tests/io/ListenerTestSupport.h"
@@ -92,8 +92,8 @@ TEST_P(ZqSocketListenerTest, KeepsFiveAcceptsPendingAndServesSeveralClients) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ZqSocketListenerTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Tls" : "Plain";
+                         [](const testing::TestParamInfo<bool>& mode) {
+                             return mode.param ? "Tls" : "Plain";
                          });
 
 TEST(ZqSocketFactoryTest, TlsSocketsNeedTheContextOfTheirSide) {

@@ -109,6 +109,19 @@ protected:
         list->AddIntField(1, "after");
         intList = p->CreateMessageType(25, "IntList", 0);
         intList->SetHeadBody(head, list);
+
+        // Streams of structs that hold streams of empty structs: elements of no bytes.
+        KVXMapFieldType* empty = p->CreateStructType(10, "Empty", 0);
+        KVXStreamFieldType* empties = p->CreateStreamType(11, 0);
+        empties->SetElementType(empty);
+        KVXMapFieldType* holder = p->CreateStructType(12, "Holder", 0);
+        holder->DefineField(empties, 0, "empties");
+        KVXStreamFieldType* holders = p->CreateStreamType(13, 0);
+        holders->SetElementType(holder);
+        KVXMapFieldType* nest = p->CreateStructType(14, "Nest", 0);
+        nest->DefineField(holders, 0, "holders");
+        nested = p->CreateMessageType(29, "Nested", 0);
+        nested->SetHeadBody(head, nest);
     }
 
     ZqSharedPtrT<KVXMessage> SimpleMessage(std::int32_t tag, const char* text) {
@@ -140,6 +153,7 @@ protected:
     KVXMessageType* simple;
     KVXMessageType* everything;
     KVXMessageType* intList;
+    KVXMessageType* nested;
     KVXMapFieldType* all;
     KVXMapFieldType* leg;
 };
@@ -424,6 +438,37 @@ TEST_F(KVXMessageArchiveTest, BoundsRefuseHostileCountsWithoutAllocating) {
     }
 }
 
+TEST_F(KVXMessageArchiveTest, NestedStreamsOfEmptyStructsCostNoMoreElementsThanTheFrameHasBytes) {
+    struct Case {
+        const char* what;
+        std::uint32_t holders;
+        std::uint32_t empties;  // in each holder
+        int result;
+    };
+    // 64 KiB of counts would otherwise ask for 16 Ki holders of 64 Ki elements each.
+    const Case cases[] = {
+        {"a few of each", 3, 2, kKVXExtractMessage},
+        {"as many elements as bytes follow the first count", 2, 3, kKVXExtractMessage},
+        {"one element more", 2, 4, kKVXExtractBroken},
+        {"64 KiB of counts", 16 * 1024, 64 * 1024, kKVXExtractBroken},
+    };
+    for (const Case& c : cases) {
+        Wire payload;
+        payload.u32(1).u32(c.holders);
+        for (std::uint32_t i = 0; i < c.holders; ++i) payload.u32(c.empties);
+        std::uint32_t used = 0;
+        ZqSharedPtrT<KVXMessage> m;
+        ASSERT_EQ(Extract(Frame(17, 29, payload.b), used, m), c.result) << c.what;
+        if (c.result != kKVXExtractMessage) continue;
+        KVXStreamRef holders = m->GetRoot().GetStructAt(1).GetStreamAt(0);
+        ASSERT_EQ(holders.GetValue()->count, c.holders) << c.what;
+        for (KVXStreamIterator it = holders.Begin(); it.IsValid(); ++it) {
+            EXPECT_EQ(reinterpret_cast<const KVXStreamValue*>(it.Address())->count, c.empties)
+                << c.what;
+        }
+    }
+}
+
 TEST_F(KVXMessageArchiveTest, MessageWithoutStructHeadAndBodyIsNeitherWrittenNorRead) {
     KVXMessageType* odd = manager->FindProtocol(17)->CreateMessageType(27, "Odd", 0);
     odd->AddIntField(0, "head");
@@ -507,9 +552,9 @@ TEST_F(KVXMessageArchiveTest, FailedWriteLeavesTheTargetAsItWas) {
     EXPECT_EQ(std::string(b.data, b.size), "1ab4XYZ");
 }
 
-class TakingObserver : public KVXRawFrameObserver {
+class TakingObserver final : public KVXRawFrameObserver {
 public:
-    explicit TakingObserver(bool take) : take(take) {}
+    explicit TakingObserver(bool takeIt) : take(takeIt) {}
     void OnFrame(ZqSharedPtrT<KVXMessage> message, const std::vector<char>& frame,
                  bool& proceed) override {
         EXPECT_TRUE(proceed);

@@ -18,7 +18,7 @@ namespace ZqL::KVX {
 namespace {
 
 // Records what the builders hand over for sending.
-class RecordingContext : public KVXRequestContext {
+class RecordingContext final : public KVXRequestContext {
 public:
     explicit RecordingContext(KVXFieldTypeManager* model) : manager(model) {}
 

@@ -240,9 +240,9 @@ const char kPublishedInboundTable[] =
 TEST(RequestCatalogueTest, InboundAnswersAreThePublishedTable) {
     std::map<std::int32_t, std::string> published;
     std::istringstream in(kPublishedInboundTable);
-    std::string entry;
-    while (std::getline(in, entry, ',')) {
-        std::istringstream fields(entry);
+    std::string row;
+    while (std::getline(in, row, ',')) {
+        std::istringstream fields(row);
         std::int32_t tag = -1;
         std::string name;
         fields >> tag >> name;

@@ -11,7 +11,7 @@
 
 namespace session_test {
 
-class RecordingSession : public vexa::client::SessionCallbacks, public ZqL::IO::test::EventLog {
+class RecordingSession final : public vexa::client::SessionCallbacks, public ZqL::IO::test::EventLog {
 public:
     void NotifyLinkState(int state) override { Add("notice:" + std::to_string(state)); }
     void OnForcedLogout() override {

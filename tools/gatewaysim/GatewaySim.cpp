@@ -20,10 +20,10 @@
 #include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
-#include "client/foundation/ZqIOAsio.h"
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOSerializer.h"
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqIOAsio.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOSerializer.h"
+#include "client/io/ZqSocketListener.h"
 #include "client/foundation/ZqThread.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessage.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/api/agent/PageServer.h"
-#include "tests/io/TempDir.h"
+#include "tests/foundation/TempDir.h"
 
 namespace dorvane::vexa::api {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "api/diagnostics/LogFileWriter.h"
 #include "api/diagnostics/PLoggerHelper.h"
-#include "tests/io/TempDir.h"
+#include "tests/foundation/TempDir.h"
 
 namespace dorvane::vexa::api::test {
 

@@ -6,7 +6,7 @@
 
 #include "tests/api/agent/PageServer.h"
 #include "tests/api/session/SessionTestSupport.h"
-#include "tests/io/TempDir.h"
+#include "tests/foundation/TempDir.h"
 
 namespace dorvane::vexa::api::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/Bstr.h"
 #include "platform/DebugOutput.h"
 #include "platform/TextCodec.h"
-#include "tests/io/TempDir.h"
+#include "tests/foundation/TempDir.h"
 
 namespace dorvane::vexa::api {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "client/foundation/ZqIOError.h"
-#include "tests/io/TempDir.h"
+#include "tests/foundation/TempDir.h"
 
 namespace ZqL {
 namespace {

@@ -1,9 +1,9 @@
-#include "client/foundation/ZqIODevice.h"
+#include "client/io/ZqIODevice.h"
 
 #include <utility>
 
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 
 namespace ZqL::IO {
 namespace {
@@ -75,8 +75,8 @@ void ZqFileDeviceProperty::AppendSerializer(ZqSharedPtrT<ZqIOSerializer> s) {
 
 // ---- ZqIODevice ---------------------------------------------------------------
 
-ZqIODevice::ZqIODevice(ZqSharedPtrT<ZqIOManager> manager, ZqSharedPtrT<ZqIODeviceProperty> property)
-    : manager(std::move(manager)), property(std::move(property)) {
+ZqIODevice::ZqIODevice(ZqSharedPtrT<ZqIOManager> owner, ZqSharedPtrT<ZqIODeviceProperty> settings)
+    : manager(std::move(owner)), property(std::move(settings)) {
     g_devicesCreated.fetch_add(1, std::memory_order_relaxed);
 }
 

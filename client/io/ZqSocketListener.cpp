@@ -1,14 +1,14 @@
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqSocketListener.h"
 
 #include <utility>
 
-#include "client/foundation/ZqAsyncSSLSocket.h"
-#include "client/foundation/ZqAsyncSocket.h"
-#include "client/foundation/ZqIOAsio.h"
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOProtoBufSerializer.h"
-#include "client/foundation/ZqIOSocketProperty.h"
+#include "client/io/ZqAsyncSSLSocket.h"
+#include "client/io/ZqAsyncSocket.h"
+#include "client/io/ZqIOAsio.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOProtoBufSerializer.h"
+#include "client/io/ZqIOSocketProperty.h"
 
 namespace ZqL::IO {
 namespace {
@@ -73,7 +73,14 @@ boost::system::error_code ZqSocketListener::Open() {
     std::string host;
     std::string port;
     if (!SplitHostPort(settings->GetAddress(), host, port)) {
-        return ZqMakeError(kZqErrorInvalidArgument);
+        // A client needs a port; a listener may leave the choice to the system.
+        const std::string& address = settings->GetAddress();
+        const std::size_t colon = address.find(':');
+        if (colon == std::string::npos || address.compare(colon + 1, std::string::npos, "0") != 0) {
+            return ZqMakeError(kZqErrorInvalidArgument);
+        }
+        host = address.substr(0, colon);
+        port = "0";
     }
     boost::system::error_code error;
     tcp::resolver resolver(*ioContext);
@@ -86,6 +93,9 @@ boost::system::error_code ZqSocketListener::Open() {
     if (acceptor.set_option(tcp::acceptor::reuse_address(true), error)) return error;
     if (acceptor.bind(endpoint, error)) return error;
     if (acceptor.listen(tcp::acceptor::max_listen_connections, error)) return error;
+    const tcp::endpoint bound = acceptor.local_endpoint(error);
+    if (error) return error;
+    boundPort.store(bound.port(), std::memory_order_release);
     manager->RaiseEvent(ZqSharedPtrT<ZqIODevice>(this), IOEventConnected);
     return {};
 }

@@ -1,4 +1,4 @@
-#include "client/foundation/ZqIOSerializer.h"
+#include "client/io/ZqIOSerializer.h"
 
 #include <cstdint>
 #include <utility>
@@ -65,6 +65,9 @@ ZqIOMessageRecord ZqIOMessageSerializerBase::NewRecord(int type, ZqIORecord* par
 
 bool ZqIOMessageSerializerBase::BeginPass(ZqIORecord* item, const char*& begin,
                                           std::uint32_t& length, bool& fromCarry) {
+    if (item == nullptr || (item->type != kZqIORecordRead && item->type != kZqIORecordRaw)) {
+        return false;
+    }
     const auto itemLength =
         static_cast<std::uint32_t>(item->data != nullptr && item->len > 0 ? item->len : 0);
     fromCarry = carry.size != 0;

@@ -15,7 +15,7 @@
 
 #include <boost/system/error_code.hpp>
 
-#include "client/foundation/ZqAsyncSocket.h"
+#include "client/io/ZqAsyncSocket.h"
 
 namespace ZqL::IO {
 

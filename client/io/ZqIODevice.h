@@ -14,8 +14,8 @@
 
 #include <boost/system/error_code.hpp>
 
-#include "client/foundation/ZqIOSerializer.h"
 #include "client/foundation/ZqSharedObject.h"
+#include "client/io/ZqIOSerializer.h"
 
 namespace ZqL::IO {
 
@@ -43,7 +43,7 @@ public:
     // Kinds: one socket, one listener, all client sockets, everything of a manager.
     enum Kind : int { kSocket = 0, kListener = 1, kClients = 2, kTotal = 3 };
 
-    explicit ZqIOStat(int kind = kSocket) : kind(kind) {}
+    explicit ZqIOStat(int statKind = kSocket) : kind(statKind) {}
 
     virtual void CountOpen();
     virtual void CountClose();

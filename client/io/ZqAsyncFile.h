@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/foundation/ZqFile.h"
-#include "client/foundation/ZqIODevice.h"
+#include "client/io/ZqIODevice.h"
 
 namespace ZqL::IO {
 
@@ -18,7 +18,7 @@ public:
     int GetDeviceType() override { return kFile; }
 
     // A null path stores the empty text.
-    void SetPath(const char* path) { this->path = path ? path : ""; }
+    void SetPath(const char* text) { path = text ? text : ""; }
     void SetOpenMode(int mode) { openMode = mode; }
     const std::string& GetPath() const { return path; }
     int GetOpenMode() const { return openMode; }

@@ -22,10 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "client/foundation/ZqIODevice.h"
-#include "client/foundation/ZqIOSSLContext.h"
 #include "client/foundation/ZqSharedObject.h"
 #include "client/foundation/ZqThread.h"
+#include "client/io/ZqIODevice.h"
+#include "client/io/ZqIOSSLContext.h"
+#include "platform/Clock.h"
 
 namespace boost::asio {
 class io_context;
@@ -58,7 +59,9 @@ protected:
     ~ZqIOManagerHandler() = default;
 };
 
-class ZqIOManager : public ZqSharedObjectImplT<ZqSharedObject>, public ZqIOManagerHandler {
+class ZqIOManager : public ZqSharedObjectImplT<ZqSharedObject>,
+                    public ZqIOManagerHandler,
+                    private vexa::platform::ClockObserver {
 public:
     enum State : int {
         kClosed = 0,
@@ -141,9 +144,12 @@ public:
     ZqSharedPtrT<ZqIODevice> MakeClientSocket(ZqSharedPtrT<ZqIODeviceProperty> property, bool tls);
 
 private:
+    // Looks at the timers again when a test moves the clock on.
+    void OnClockMoved() override;
+
     class IoThreadBody final : public ZqThreadHandler {
     public:
-        explicit IoThreadBody(ZqIOManager* owner) : owner(owner) {}
+        explicit IoThreadBody(ZqIOManager* manager) : owner(manager) {}
         void Run() override;
 
     private:
@@ -163,6 +169,8 @@ private:
     std::shared_ptr<ZqIOWorkGuard> workGuard;
     std::shared_ptr<ZqIOStrand> strand;
     std::vector<ZqSharedPtrT<ZqThread>> threads;
+    // Whether IO threads run the context; read by devices on any thread.
+    std::atomic<bool> threadsRunning{false};
     std::atomic<int> openDevices{0};
     std::atomic<int> state{kClosed};
     ZqSharedPtrT<ZqIOSSLContext> serverTls;

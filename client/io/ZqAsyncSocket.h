@@ -15,7 +15,7 @@
 
 #include "client/foundation/ZqBuffer.h"
 #include "client/foundation/ZqFile.h"
-#include "client/foundation/ZqIODevice.h"
+#include "client/io/ZqIODevice.h"
 
 namespace boost::asio {
 class io_context;

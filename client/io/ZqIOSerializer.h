@@ -132,14 +132,13 @@ protected:
     ZqIOMessageRecord NewRecord(int type, ZqIORecord* parent);
 
     // The bytes of this pass: the read's own bytes, or the carry with the
-    // read's bytes appended when earlier bytes wait. False when the carry
-    // cannot grow.
+    // read's bytes appended when earlier bytes wait. False for an item that is
+    // not read bytes, and when the carry cannot grow.
     bool BeginPass(ZqIORecord* item, const char*& begin, std::uint32_t& length, bool& fromCarry);
 
     // After a pass consumed `consumed` of the `length` window bytes at `begin`:
     // the rest becomes the carry for the next read. False when it cannot be kept.
-    bool CarryTail(const char* begin, std::uint32_t consumed, std::uint32_t length,
-                   bool fromCarry);
+    bool CarryTail(const char* begin, std::uint32_t consumed, std::uint32_t length, bool fromCarry);
 
     // Drops the carry; records of this pass stay valid.
     void DropCarry(bool fromCarry);

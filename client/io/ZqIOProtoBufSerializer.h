@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "client/foundation/ZqIOSerializer.h"
 #include "client/foundation/ZqSharedObject.h"
+#include "client/io/ZqIOSerializer.h"
 
 namespace google::protobuf {
 class Message;
@@ -18,7 +18,7 @@ namespace ZqL {
 // input records.
 class ZqSharedProtoBuf : public ZqSharedObjectImplT<ZqSharedObject> {
 public:
-    explicit ZqSharedProtoBuf(google::protobuf::Message* message) : message(message) {}
+    explicit ZqSharedProtoBuf(google::protobuf::Message* held) : message(held) {}
     ~ZqSharedProtoBuf() override;
 
     google::protobuf::Message* GetMessage() const { return message; }

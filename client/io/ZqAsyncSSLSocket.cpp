@@ -1,4 +1,4 @@
-#include "client/foundation/ZqAsyncSSLSocket.h"
+#include "client/io/ZqAsyncSSLSocket.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -14,11 +14,11 @@
 #include <string>
 #include <utility>
 
-#include "client/foundation/ZqIOAsio.h"
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOSSLContext.h"
-#include "client/foundation/ZqIOSocketProperty.h"
+#include "client/io/ZqIOAsio.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOSSLContext.h"
+#include "client/io/ZqIOSocketProperty.h"
 
 namespace ZqL::IO {
 

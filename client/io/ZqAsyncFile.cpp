@@ -1,16 +1,15 @@
-#include "client/foundation/ZqAsyncFile.h"
+#include "client/io/ZqAsyncFile.h"
 
 #include <cerrno>
 #include <utility>
 
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 
 namespace ZqL::IO {
 
-ZqAsyncFile::ZqAsyncFile(ZqSharedPtrT<ZqIOManager> manager,
-                         ZqSharedPtrT<ZqIODeviceProperty> property)
-    : ZqIOFileDevice(std::move(manager), std::move(property)) {}
+ZqAsyncFile::ZqAsyncFile(ZqSharedPtrT<ZqIOManager> owner, ZqSharedPtrT<ZqIODeviceProperty> settings)
+    : ZqIOFileDevice(std::move(owner), std::move(settings)) {}
 
 ZqAsyncFile::~ZqAsyncFile() {
     for (ZqIOSerializer* s = GetSerializer()->top.Get(); s != nullptr; s = s->next.Get()) {

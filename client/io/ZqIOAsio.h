@@ -44,17 +44,20 @@ struct ZqIOTimerClock {
     }
 };
 
-// A pending timer looks at the clock at least every 100 ms, so a clock that
-// a test moves on is noticed without anything else waking the IO thread.
+// asio's own traits add the largest duration to the clock's time, which overflows a clock
+// counted in milliseconds.
 struct ZqIOTimerWaitTraits {
     static ZqIOTimerClock::duration to_wait_duration(const ZqIOTimerClock::duration& d) {
-        return std::min(d, ZqIOTimerClock::duration(100));
+        return d;
     }
     static ZqIOTimerClock::duration to_wait_duration(const ZqIOTimerClock::time_point& t) {
-        return to_wait_duration(t - ZqIOTimerClock::now());
+        const ZqIOTimerClock::time_point now = ZqIOTimerClock::now();
+        return t <= now ? ZqIOTimerClock::duration::zero() : t - now;
     }
 };
 
+// A test that moves the clock on wakes the IO manager's loop, which then looks at its timers
+// again (ZqIOManager::OnClockMoved).
 class ZqIOTimer : public boost::asio::basic_waitable_timer<ZqIOTimerClock, ZqIOTimerWaitTraits> {
 public:
     using basic_waitable_timer::basic_waitable_timer;

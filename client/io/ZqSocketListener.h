@@ -7,13 +7,14 @@
 // close a listener but waits for its sockets: the owner closes the listener
 // first.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
-#include "client/foundation/ZqIODevice.h"
+#include "client/io/ZqIODevice.h"
 
 namespace boost::asio {
 class io_context;
@@ -58,7 +59,10 @@ public:
     // Splits and resolves the address, opens, binds and listens, then raises
     // IOEventConnected. kZqErrorInvalidArgument for an address that does not
     // split; otherwise the first failing step's error, with nothing raised.
+    // Port 0 lets the system choose a free port; GetBoundPort tells which.
     boost::system::error_code Open() override;
+    // The port the listener is bound to; 0 before it has opened.
+    unsigned short GetBoundPort() const { return boundPort.load(std::memory_order_acquire); }
     // Raises IOEventClose: the acceptor closes and every accepted socket is
     // asked to close.
     bool Close() override;
@@ -73,6 +77,7 @@ private:
     ZqSharedPtrT<ZqIOStat> stat;
     boost::asio::ip::tcp::acceptor acceptor;
     ZqEndpointDeviceList accepted;
+    std::atomic<unsigned short> boundPort{0};
 };
 
 }  // namespace ZqL::IO

@@ -11,9 +11,9 @@
 
 #include <boost/system/error_code.hpp>
 
-#include "client/foundation/ZqIODevice.h"
-#include "client/foundation/ZqIOSSLContext.h"
 #include "client/foundation/ZqSharedObject.h"
+#include "client/io/ZqIODevice.h"
+#include "client/io/ZqIOSSLContext.h"
 
 namespace ZqL::IO {
 

@@ -1,4 +1,4 @@
-#include "client/foundation/ZqAsyncSocket.h"
+#include "client/io/ZqAsyncSocket.h"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/write.hpp>
@@ -11,12 +11,12 @@
 #include <utility>
 
 #include "client/foundation/ZqFileSystem.h"
-#include "client/foundation/ZqIOAsio.h"
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
-#include "client/foundation/ZqIOSocketProperty.h"
-#include "client/foundation/ZqSocketListener.h"
 #include "client/foundation/ZqStringUtil.h"
+#include "client/io/ZqIOAsio.h"
+#include "client/io/ZqIOManager.h"
+#include "client/io/ZqIOSocketProperty.h"
+#include "client/io/ZqSocketListener.h"
 #include "platform/Clock.h"
 
 namespace ZqL::IO {

@@ -1,16 +1,16 @@
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 
 #include <boost/asio/post.hpp>
 
-#include "client/foundation/ZqAsyncFile.h"
-#include "client/foundation/ZqAsyncSSLSocket.h"
-#include "client/foundation/ZqAsyncSocket.h"
-#include "client/foundation/ZqIOAsio.h"
-#include "client/foundation/ZqIOProtoBufSerializer.h"
-#include "client/foundation/ZqIOSSLContext.h"
-#include "client/foundation/ZqIOSocketProperty.h"
-#include "client/foundation/ZqSocketListener.h"
 #include "client/foundation/ZqStringUtil.h"
+#include "client/io/ZqAsyncFile.h"
+#include "client/io/ZqAsyncSSLSocket.h"
+#include "client/io/ZqAsyncSocket.h"
+#include "client/io/ZqIOAsio.h"
+#include "client/io/ZqIOProtoBufSerializer.h"
+#include "client/io/ZqIOSSLContext.h"
+#include "client/io/ZqIOSocketProperty.h"
+#include "client/io/ZqSocketListener.h"
 
 namespace ZqL::IO {
 
@@ -20,6 +20,7 @@ ZqIOManager::ZqIOManager()
 }
 
 ZqIOManager::~ZqIOManager() {
+    vexa::platform::RemoveClockObserver(this);
     // The owner closes first. IO threads of a manager that was never closed
     // are stopped and joined here rather than left running.
     if (!threads.empty()) {
@@ -31,6 +32,18 @@ ZqIOManager::~ZqIOManager() {
         for (auto& thread : threads) thread->Wait();
         threads.clear();
     }
+}
+
+void ZqIOManager::OnClockMoved() {
+    // A timer due before every other one re-arms the loop's wake-up, which then looks at every
+    // timer against the clock.
+    std::shared_ptr<boost::asio::io_context> context = GetIoContext();
+    if (!context || context->stopped()) return;
+    boost::asio::post(*context, [loop = context.get()] {
+        auto nudge = std::make_shared<ZqIOTimer>(*loop);
+        nudge->expires_at(ZqIOTimerClock::time_point::min());
+        nudge->async_wait([nudge](const boost::system::error_code&) {});
+    });
 }
 
 void ZqIOManager::IoThreadBody::Run() {
@@ -54,6 +67,8 @@ bool ZqIOManager::Open(ZqIOManagerHandler* h, int threadCount, bool keep, int pr
         ZqSharedPtrT<ZqThread> thread(new ZqThread(priority));
         if (thread->Start(&threadBody)) threads.push_back(thread);
     }
+    threadsRunning.store(!threads.empty(), std::memory_order_release);
+    vexa::platform::AddClockObserver(this);
     RegisterDevice();
     return true;
 }
@@ -91,6 +106,8 @@ void ZqIOManager::Close() {
     }
     for (auto& thread : threads) thread->Wait();
     threads.clear();
+    threadsRunning.store(false, std::memory_order_release);
+    vexa::platform::RemoveClockObserver(this);
     // Events refused after the stop have nothing left to do.
     {
         std::lock_guard<std::mutex> lock(refusedLock);
@@ -130,7 +147,21 @@ bool ZqIOManager::OnIOEvent(ZqIOManager*, ZqSharedPtrT<ZqIODevice> device, ZqIOE
 bool ZqIOManager::RaiseEvent(ZqSharedPtrT<ZqIODevice> device, ZqIOEventID id) {
     ZqIOManagerHandler* h = GetHandler();
     if (h == nullptr) return false;
-    if (h == this) return RaiseIOEvent(this, std::move(device), id);
+    if (h == this) {
+        // Without a handler the device's events run on the strand its completions run on, so
+        // that a close from the owner's thread and a read ending on an IO thread never touch
+        // one socket at once. Without IO threads there is only the caller's.
+        std::shared_ptr<ZqIOStrand> onStrand = GetStrand();
+        if (device && onStrand && threadsRunning.load(std::memory_order_acquire) &&
+            !onStrand->running_in_this_thread()) {
+            // The device holds this manager.
+            boost::asio::post(*onStrand, [this, device = std::move(device), id]() mutable {
+                RaiseIOEvent(this, std::move(device), id);
+            });
+            return true;
+        }
+        return RaiseIOEvent(this, std::move(device), id);
+    }
     if (h->RaiseIOEvent(this, device, id)) return true;
     KeepRefused(std::move(device), id);
     return false;

@@ -1,8 +1,8 @@
-#include "client/foundation/ZqIOSocketProperty.h"
+#include "client/io/ZqIOSocketProperty.h"
 
 #include <utility>
 
-#include "client/foundation/ZqSocketListener.h"
+#include "client/io/ZqSocketListener.h"
 
 namespace ZqL::IO {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/foundation/ZqIOError.h"
-#include "client/foundation/ZqIOManager.h"
+#include "client/io/ZqIOManager.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXMessageArchive.h"
 #include "tests/io/IOTestSupport.h"
@@ -199,7 +199,7 @@ TEST_F(ZqIOKVXMessageSerializerTest, ClientSocketExchangesFrames) {
     IOSide side;
     ASSERT_TRUE(side.started);
     LoopbackPeer peer;
-    RecordingEndpoint endpoint;
+    RecordingEndpoint& endpoint = side.Endpoint();
     std::mutex lock;
     Records messages;
     endpoint.onInput = [&](ZqIORecord* r, bool*) {

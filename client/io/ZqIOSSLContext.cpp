@@ -1,4 +1,4 @@
-#include "client/foundation/ZqIOSSLContext.h"
+#include "client/io/ZqIOSSLContext.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>

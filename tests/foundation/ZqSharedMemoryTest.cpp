@@ -1,8 +1,10 @@
 #include "client/foundation/ZqSharedMemory.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -107,6 +109,35 @@ TEST(ZqSharedMemoryTest, SecondProcessSeesTheBoardWithoutClearingIt) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ZqL::testing::kChildPassed);
     EXPECT_EQ(looked, ZqL::testing::kChildPassed);
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    RemoveName(name);
+}
+
+TEST(ZqSharedMemoryTest, OpeningABoardThatExistsWritesItsHeaderAndKeepsTheRecords) {
+    const std::string name = UniqueName("held");
+    // Another holder has the mapping, with a record filled and no header yet.
+    ZqSharedPtrT<ZqSharedMemory> holder = ZqSharedMemory::Create(1192, name.c_str());
+    ASSERT_TRUE(holder);
+    char* base = holder->GetData();
+    std::memset(base, 0x5a, 40);
+    char* record = base + 40 + 72 * 5;
+    std::strcpy(record, "orders connected");
+    record[68] = 1;
+
+    const int opened = ZqL::testing::RunInChild([&] {
+        ZqSharedPtrT<ZqSharedMemory> board = ZqOpenStatusBoard(name.c_str());
+        return board && !board->WasCreated() ? ZqL::testing::kChildPassed
+                                             : ZqL::testing::kChildFailed;
+    });
+    ASSERT_EQ(opened, ZqL::testing::kChildPassed);
+    EXPECT_EQ(U32At(base), 1192u);
+    EXPECT_EQ(U32At(base + 4), 1u);
+    EXPECT_EQ(U32At(base + 8), 72u);
+    EXPECT_EQ(U32At(base + 12), 40u);
+    EXPECT_EQ(std::memcmp(base + 16, name.data(), 4), 0);
+    EXPECT_EQ(std::count(base + 20, base + 40, '\0'), 20);
+    EXPECT_STREQ(record, "orders connected");
+    EXPECT_EQ(record[68], 1);
+    holder.reset();
     RemoveName(name);
 }
 

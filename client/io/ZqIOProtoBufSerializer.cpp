@@ -1,4 +1,4 @@
-#include "client/foundation/ZqIOProtoBufSerializer.h"
+#include "client/io/ZqIOProtoBufSerializer.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
@@ -73,9 +73,6 @@ const char* ZqIOProtoBufSerializer::ParseFrame(const char* first, const char* en
 }
 
 bool ZqIOProtoBufSerializer::Decode(ZqIORecord* item) {
-    if (item == nullptr || (item->type != kZqIORecordRead && item->type != kZqIORecordRaw)) {
-        return false;
-    }
     const char* begin;
     std::uint32_t length;
     bool fromCarry;
