@@ -4,7 +4,6 @@
 #include <atomic>
 #include <mutex>
 #include <new>
-#include <vector>
 
 namespace vexa::platform {
 namespace {
@@ -33,11 +32,12 @@ SystemClock& TheSystemClock() {
 // Null: the system clock.
 std::atomic<Clock*> g_clock{nullptr};
 
+// Plain static storage with no destructor: an IO manager closed by a static destructor at exit
+// still leaves this list. Observers are IO managers, a handful at a time.
+constexpr std::size_t kMaxObservers = 256;
 std::mutex g_observersLock;
-std::vector<ClockObserver*>& Observers() {
-    static std::vector<ClockObserver*> observers;
-    return observers;
-}
+ClockObserver* g_observers[kMaxObservers];
+std::size_t g_observerCount = 0;
 
 }  // namespace
 
@@ -54,17 +54,19 @@ Clock* SetClock(Clock* clock) {
 
 void AddClockObserver(ClockObserver* observer) {
     std::lock_guard<std::mutex> guard(g_observersLock);
-    Observers().push_back(observer);
+    // A manager past the limit is only not woken early; its timers still fire when it next runs.
+    if (g_observerCount < kMaxObservers) g_observers[g_observerCount++] = observer;
 }
 
 void RemoveClockObserver(ClockObserver* observer) {
     std::lock_guard<std::mutex> guard(g_observersLock);
-    std::erase(Observers(), observer);
+    auto* end = std::remove(g_observers, g_observers + g_observerCount, observer);
+    g_observerCount = static_cast<std::size_t>(end - g_observers);
 }
 
 void NotifyClockMoved() {
     std::lock_guard<std::mutex> guard(g_observersLock);
-    for (ClockObserver* observer : Observers()) observer->OnClockMoved();
+    for (std::size_t i = 0; i < g_observerCount; ++i) g_observers[i]->OnClockMoved();
 }
 
 std::uint32_t GetTickCount() {
