@@ -1,0 +1,609 @@
+#include "api/trading/AssetsManager.h"
+
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "api/entities/OrderDetailImpl.h"
+#include "api/entities/PositionImpl.h"
+#include "api/entities/ResultImpl.h"
+#include "api/reference/ContractCodes.h"
+#include "platform/Clock.h"
+#include "platform/TextCodec.h"
+
+namespace dorvane::vexa::api {
+
+using entity::NotifyMessage;
+using entity::OrderInfo;
+
+namespace {
+
+bool IsStopStatus(std::wstring_view status) {
+    return status == L"SO" || status == L"SP" || status == L"SW";
+}
+
+bool IsDoneOrPartlyDone(std::wstring_view status) {
+    return status == L"DN" || status == L"PD";
+}
+
+std::optional<std::uint32_t> Unsigned(std::int32_t value) {
+    return static_cast<std::uint32_t>(value);
+}
+
+// Bought minus sold as the 32-bit pattern the gateway's arithmetic gives; read signed, so a
+// short position is negative (never a huge positive number), and never an overflow.
+std::int32_t NetQuantity(std::int32_t bought, std::int32_t sold) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bought) -
+                                     static_cast<std::uint32_t>(sold));
+}
+
+// Local recovery records and local replies carry the same fields under the same names.
+template <typename LocalRecord>
+void FillLocal(const LocalRecord& r, OrderInfo& o) {
+    o.orderNo = r.orderNo;
+    o.referenceNo = r.referenceNo;
+    o.contractCode = r.contractCode;
+    o.account = r.account;
+    o.orderTime = r.orderTime;
+    o.status = r.status;
+    o.side = Unsigned(r.side);
+    o.orderType = Unsigned(r.orderType);
+    o.quantity = Unsigned(r.quantity);
+    o.tradedQuantity = Unsigned(r.tradedQuantity);
+    o.price = r.price;
+    o.executedPrice = r.executedPrice;
+    o.executedTime = r.executedTime;
+    o.aeCode = r.aeCode;
+    o.inputBy = r.inputBy;
+    o.withdrawnBy = r.withdrawnBy;
+    o.message = r.message;
+    o.session = Unsigned(r.session);
+}
+
+// Foreign recovery records and foreign replies: the same members, at other field positions.
+template <typename ForeignRecord>
+void FillForeign(const ForeignRecord& r, const std::wstring& status, OrderInfo& o) {
+    o.orderNo = r.orderNo;
+    o.referenceNo = r.referenceNo == L"0" ? r.orderNo : r.referenceNo;
+    o.contractCode = r.contractCode;
+    o.account = r.account;
+    o.orderTime = r.orderTime;
+    o.status = status;
+    o.side = Unsigned(r.side);
+    o.orderType = Unsigned(r.orderType);
+    o.quantity = Unsigned(r.quantity);
+    o.tradedQuantity = Unsigned(r.tradedQuantity);
+    o.price = r.price;
+    o.executedPrice = r.executedPrice;
+    o.executedTime = r.executedTime;
+    o.aeCode = r.aeCode;
+    o.inputBy = r.inputBy;
+    o.withdrawnBy = r.withdrawnBy;
+    o.message = r.message;
+    o.text19 = r.text19;
+    o.text20 = r.text20;
+    o.text21 = r.text21;
+    o.number23 = Unsigned(r.number23);
+    o.number24 = Unsigned(r.number24);
+    o.conditionPrice = r.conditionPrice;
+}
+
+bool CommodityIsLocal(const OrderInfo& order) {
+    if (!order.contract) return false;
+    std::shared_ptr<entity::CommodityInfo> commodity;
+    {
+        RecordReadLock lock(order.contract->lock);
+        commodity = order.contract->commodity;
+    }
+    if (!commodity) return false;
+    RecordReadLock lock(commodity->lock);
+    return commodity->local;
+}
+
+template <typename Interface, typename Impl>
+qmx::ZqSharedPtrT<Interface> AsInterface(const qmx::ZqSharedPtrT<Impl>& impl) {
+    return qmx::ZqSharedPtrT<Interface>(impl.Get());
+}
+
+}  // namespace
+
+AssetsManager::AssetsManager(IAppLogger* logger, ReferenceStore& store,
+                             std::shared_ptr<NotifyQueue> notifyQueue)
+    : m_logger(logger), m_store(store), m_notifyQueue(std::move(notifyQueue)) {
+    for (std::size_t i = 0; i < m_orderLists.size(); ++i) {
+        m_orderLists[i] = std::make_unique<ORDER_LIST>(static_cast<std::int32_t>(i + 1));
+    }
+}
+
+// ---- queue worker
+
+void AssetsManager::Handle(std::shared_ptr<AssetsSubscriptMessage>* message) {
+    if (message == nullptr || !*message) return;
+    const AssetsSubscriptMessage& m = **message;
+    try {
+        if (m.type == kLocalOrderReplyMessage) {
+            entity::LocalOrderReply reply;
+            if (GatewayDecoderHub::decodeOrderReply(m.text, reply)) onLocalOrderReply(reply);
+        } else if (m.type == kForeignOrderReplyMessage) {
+            entity::ForeignOrderReply reply;
+            if (GatewayDecoderHub::decodeOrderReply(m.text, reply)) onForeignOrderReply(reply);
+        }
+    } catch (const std::exception& e) {
+        log(L"AssetsManager", L"order reply failed",
+            L"type:" + std::to_wstring(m.type) + L" error:" +
+                ::vexa::platform::Utf8ToWide(e.what()));
+    } catch (...) {
+        log(L"AssetsManager", L"order reply failed", L"type:" + std::to_wstring(m.type));
+    }
+}
+
+// ---- queries
+
+int AssetsManager::queryOrders(bool local, std::int32_t kind,
+                               qmx::ZqSharedPtrT<IOrderDetailView>* out) {
+    Lock lock(m_lock);
+    std::int32_t listKind = 0;
+    if (local && kind >= 0 && kind <= 3) listKind = kind + 1;
+    if (!local && kind >= 0 && kind <= 2) listKind = kind + 5;
+    if (listKind == 0) return kErrOrderListKind;
+    if (out == nullptr) return kErrNotReady;
+    auto view = frontend::OrderDetailViewImpl::Create();
+    for (const auto& [orderNo, record] : list(listKind).orders) {
+        if (!CommodityIsLocal(*record) && record->status == L"DN" &&
+            record->tradedQuantity.value_or(0) != 0) {
+            continue;
+        }
+        qmx::ZqSharedPtrT<IContract> contract;
+        m_store.getContract(record->contractCode, std::addressof(contract));
+        view->append(frontend::OrderDetailImpl::Create(record, contract));
+    }
+    *out = AsInterface<IOrderDetailView>(view);
+    return 0;
+}
+
+bool AssetsManager::publishOrderLists() {
+    Lock lock(m_lock);
+    if (!m_localOrders.empty())
+        post(std::make_shared<NotifyMessage>(entity::kNotifyLocalOrdersReady));
+    if (!m_foreignOrders.empty()) {
+        post(std::make_shared<NotifyMessage>(entity::kNotifyForeignOrdersReady));
+    }
+    return m_lastRecoveryTime.year > 0;
+}
+
+void AssetsManager::resetRecoveryTime() {
+    Lock lock(m_lock);
+    m_lastRecoveryTime.year = 0;
+}
+
+std::uint16_t AssetsManager::lastRecoveryYear() const {
+    Lock lock(m_lock);
+    return m_lastRecoveryTime.year;
+}
+
+AssetsManager::OrderMap AssetsManager::bookSnapshot(bool local) const {
+    Lock lock(m_lock);
+    return local ? m_localOrders : m_foreignOrders;
+}
+
+AssetsManager::OrderMap AssetsManager::listSnapshot(std::int32_t kind) const {
+    Lock lock(m_lock);
+    if (kind < 1 || kind > 7) return {};
+    return m_orderLists[static_cast<std::size_t>(kind - 1)]->orders;
+}
+
+// ---- routing
+
+AssetsManager::ORDER_LIST* AssetsManager::listForStatus(std::wstring_view status, bool local) {
+    if (local) {
+        if (status == L"OS" || status == L"OP" || IsStopStatus(status)) return &list(kLocalWorking);
+        if (status == L"PA") {
+            const entity::AccountProfile* profile = m_store.getProfileBlock();
+            RecordReadLock read(profile->lock);
+            return &list(profile->supervisor ? kLocalApproval : kLocalPending);
+        }
+        if (status == L"WD" || status == L"DN" || status == L"RJ") return &list(kLocalDone);
+        return nullptr;
+    }
+    if (status == L"OS" || status == L"OP" || status == L"PW" || status == L"OR" ||
+        status == L"PD" || status == L"RP" || status == L"SP" || status == L"SW") {
+        return &list(kForeignOutstanding);
+    }
+    if (status == L"PE") return &list(kForeignPending);
+    if (status == L"WD" || status == L"DN" || status == L"RJ") return &list(kForeignDone);
+    return nullptr;
+}
+
+bool AssetsManager::findContractAndList(const std::wstring& code, const std::wstring& orderNo,
+                                        const std::wstring& status, bool local,
+                                        std::shared_ptr<entity::ContractInfo>& contract,
+                                        ORDER_LIST*& target) {
+    if (m_store.findContract(code, std::addressof(contract)) != 0 || !contract) {
+        log(L"query Contract", L"query contract not found",
+            L"order:" + orderNo + L" contract:" + code);
+        return false;
+    }
+    target = listForStatus(status, local);
+    if (target == nullptr) {
+        log(L"query status", L"status not match",
+            L"order:[" + orderNo + L"] status:[" + status + L"]");
+        return false;
+    }
+    return true;
+}
+
+bool AssetsManager::statusChanged(StatusMap& map, const std::wstring& orderNo,
+                                  const std::wstring& status) {
+    auto [it, inserted] = map.try_emplace(orderNo, status);
+    if (inserted) return true;
+    if (it->second == status) return false;
+    it->second = status;
+    return true;
+}
+
+void AssetsManager::clearBook(bool local) {
+    if (local) {
+        m_localOrders.clear();
+        m_localStatus.clear();
+        for (std::int32_t kind : {kLocalPending, kLocalWorking, kLocalApproval}) list(kind).clear();
+    } else {
+        m_foreignOrders.clear();
+        m_foreignStatus.clear();
+        for (std::int32_t kind : {kForeignPending, kForeignOutstanding, kForeignDone}) {
+            list(kind).clear();
+        }
+    }
+}
+
+std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool local,
+                                                    const std::wstring& orderNo,
+                                                    const std::wstring& referenceKey,
+                                                    const std::shared_ptr<OrderInfo>& record) {
+    OrderMap& book = local ? m_localOrders : m_foreignOrders;
+    std::shared_ptr<OrderInfo> previous;
+    if (auto it = book.find(orderNo); it != book.end()) {
+        previous = std::exchange(it->second, record);
+    } else {
+        book.emplace(orderNo, record);
+    }
+    target.orders.insert_or_assign(orderNo, record);
+
+    if (!IsDoneOrPartlyDone(record->status)) {
+        static constexpr std::int32_t kLocalWorkingLists[] = {kLocalPending, kLocalWorking,
+                                                              kLocalApproval};
+        static constexpr std::int32_t kForeignWorkingLists[] = {kForeignPending,
+                                                                kForeignOutstanding};
+        if (local) {
+            for (std::int32_t kind : kLocalWorkingLists) {
+                removeByReference(target.kind, referenceKey, list(kind));
+            }
+        } else {
+            for (std::int32_t kind : kForeignWorkingLists) {
+                removeByReference(target.kind, referenceKey, list(kind));
+            }
+        }
+        return previous;
+    }
+    if (local) {
+        if (record->tradedQuantity == record->quantity)
+            list(kLocalWorking).orders.erase(referenceKey);
+        return previous;
+    }
+    OrderMap& outstanding = list(kForeignOutstanding).orders;
+    auto root = outstanding.find(referenceKey);
+    if (root == outstanding.end()) return previous;
+    const std::int32_t left = static_cast<std::int32_t>(record->quantity.value_or(0) -
+                                                        root->second->quantity.value_or(0));
+    if (left > 0) {
+        // The root order keeps the quantity still open. Published as a new record: the GUI may
+        // be reading the old one.
+        auto reduced = std::make_shared<OrderInfo>(*root->second);
+        reduced->quantity = static_cast<std::uint32_t>(left);
+        if (auto inBook = m_foreignOrders.find(referenceKey);
+            inBook != m_foreignOrders.end() && inBook->second == root->second) {
+            inBook->second = reduced;
+        }
+        root->second = reduced;
+    } else {
+        outstanding.erase(root);
+    }
+    return previous;
+}
+
+bool AssetsManager::removeByReference(std::int32_t targetKind, const std::wstring& key,
+                                      ORDER_LIST& from) {
+    if (from.kind == targetKind) return false;
+    for (const auto& entry : from.orders) {
+        if (entry.second->referenceNo == key) {
+            from.orders.erase(key);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- recovery and replies
+
+void AssetsManager::markRecoveryTime() {
+    const std::time_t now =
+        std::chrono::system_clock::to_time_t(::vexa::platform::CurrentClock().Now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    m_lastRecoveryTime.year = static_cast<std::uint16_t>(local.tm_year + 1900);
+    m_lastRecoveryTime.month = static_cast<std::uint16_t>(local.tm_mon + 1);
+    m_lastRecoveryTime.dayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
+    m_lastRecoveryTime.day = static_cast<std::uint16_t>(local.tm_mday);
+    m_lastRecoveryTime.hour = static_cast<std::uint16_t>(local.tm_hour);
+    m_lastRecoveryTime.minute = static_cast<std::uint16_t>(local.tm_min);
+    m_lastRecoveryTime.second = static_cast<std::uint16_t>(local.tm_sec);
+    m_lastRecoveryTime.milliseconds = 0;
+}
+
+void AssetsManager::recoverLocalOrders(
+    const std::list<entity::RecoverOrders_VEXA_AHFTRespsonse>& records) {
+    Lock lock(m_lock);
+    clearBook(true);
+    markRecoveryTime();
+    for (const auto& r : records) {
+        std::shared_ptr<entity::ContractInfo> contract;
+        ORDER_LIST* target = nullptr;
+        if (!findContractAndList(r.contractCode, r.orderNo, r.status, true, contract, target)) {
+            continue;
+        }
+        if (r.orderNo == r.referenceNo && r.status == L"DN") continue;
+        auto record = std::make_shared<OrderInfo>(contract);
+        FillLocal(r, *record);
+        if (!IsStopStatus(r.status)) moveOrder(*target, true, r.orderNo, r.referenceNo, record);
+        m_localStatus[r.orderNo] = r.status;
+    }
+    post(std::make_shared<NotifyMessage>(entity::kNotifyLocalOrdersReady));
+}
+
+void AssetsManager::recoverForeignOrders(
+    const std::list<entity::FFAllOrder_By_UserIdResponse>& records) {
+    Lock lock(m_lock);
+    clearBook(false);
+    markRecoveryTime();
+    for (const auto& r : records) {
+        std::shared_ptr<entity::ContractInfo> contract;
+        ORDER_LIST* target = nullptr;
+        if (!findContractAndList(r.contractCode, r.orderNo, r.status, false, contract, target)) {
+            continue;
+        }
+        if ((r.status == L"PW" || r.status == L"WD") && r.orderNo != r.referenceNo) continue;
+        auto record = std::make_shared<OrderInfo>(contract);
+        FillForeign(r, r.status, *record);
+        if (!IsStopStatus(r.status)) moveOrder(*target, false, r.orderNo, r.referenceNo, record);
+        m_foreignStatus[r.orderNo] = r.status;
+    }
+    post(std::make_shared<NotifyMessage>(entity::kNotifyForeignOrdersReady));
+}
+
+void AssetsManager::onLocalOrderReply(const entity::LocalOrderReply& reply) {
+    Lock lock(m_lock);
+    if (!statusChanged(m_localStatus, reply.orderNo, reply.status)) return;
+    std::shared_ptr<entity::ContractInfo> contract;
+    ORDER_LIST* target = nullptr;
+    if (!findContractAndList(reply.contractCode, reply.orderNo, reply.status, true, contract,
+                             target)) {
+        return;
+    }
+    if (reply.orderNo == reply.referenceNo && reply.status == L"DN") return;
+    auto record = std::make_shared<OrderInfo>(contract);
+    FillLocal(reply, *record);
+    std::shared_ptr<OrderInfo> previous;
+    if (!IsStopStatus(reply.status)) {
+        previous = moveOrder(*target, true, reply.orderNo, reply.referenceNo, record);
+    }
+    postOrderReply(record, previous);
+}
+
+void AssetsManager::onForeignOrderReply(const entity::ForeignOrderReply& reply) {
+    Lock lock(m_lock);
+    const std::wstring status = reply.status == L"WP" ? std::wstring(L"WD") : reply.status;
+    if (!statusChanged(m_foreignStatus, reply.orderNo, status)) return;
+    std::shared_ptr<entity::ContractInfo> contract;
+    ORDER_LIST* target = nullptr;
+    if (!findContractAndList(reply.contractCode, reply.orderNo, status, false, contract, target)) {
+        return;
+    }
+    if ((status == L"PW" || status == L"WD") && reply.orderNo != reply.referenceNo) return;
+    auto record = std::make_shared<OrderInfo>(contract);
+    FillForeign(reply, status, *record);
+    std::shared_ptr<OrderInfo> previous;
+    if (!IsStopStatus(status)) {
+        const std::wstring& referenceKey =
+            reply.referenceNo == L"0" ? reply.orderNo : reply.referenceNo;
+        previous = moveOrder(*target, false, reply.orderNo, referenceKey, record);
+    }
+    postOrderReply(record, previous);
+}
+
+void AssetsManager::postOrderReply(const std::shared_ptr<OrderInfo>& record,
+                                   const std::shared_ptr<OrderInfo>& previous) {
+    qmx::ZqSharedPtrT<IContract> contract;
+    m_store.getContract(record->contractCode, std::addressof(contract));
+    auto reply = std::make_shared<entity::OrderReplyMessage>(
+        frontend::OrderDetailImpl::Create(record, contract),
+        frontend::OrderDetailImpl::Create(previous, contract));
+    post(std::make_shared<NotifyMessage>(entity::kNotifyOrderReply, std::move(reply)));
+}
+
+// ---- positions, balances, supervisor figures, margin calls, stop orders
+
+void AssetsManager::onAvgPrice(const std::wstring& account, bool flag, std::int32_t tag,
+                               const std::list<entity::GetAvgPriceResponse>& records) {
+    auto result = frontend::PositionQueryResultImpl::Create(true, flag, account, tag);
+    for (const auto& r : records) {
+        qmx::ZqSharedPtrT<IContract> contract;
+        if (m_store.getContract(r.contractCode, std::addressof(contract)) != 0 || !contract)
+            continue;
+        auto info = std::make_shared<entity::PositionInfo>();
+        info->contractCode = r.contractCode;
+        info->boughtQuantity = r.boughtQuantity;
+        info->soldQuantity = r.soldQuantity;
+        info->netQuantity = r.netQuantity;
+        info->boughtPrice = r.boughtPrice;
+        info->soldPrice = r.soldPrice;
+        info->netPrice = r.netPrice;
+        info->profitLoss = r.profitLoss;
+        result->AddPosition(frontend::PositionImpl::Create(std::move(info), contract));
+    }
+    post(std::make_shared<NotifyMessage>(AsInterface<frontend::PositionQueryResult>(result)));
+}
+
+void AssetsManager::onForeignFuturesPositions(
+    const std::wstring& account, std::int32_t tag,
+    const std::list<entity::FFGetOpenPosition_WithLME_FFResponse>& records) {
+    auto result = frontend::PositionQueryResultImpl::Create(false, true, account, tag);
+    for (const auto& r : records) {
+        std::wstring code;
+        std::wstring lmeCommodity;
+        if (!buildForeignFuturesCode(r.exchange, r.commodity, r.month, r.year, code,
+                                     lmeCommodity)) {
+            continue;
+        }
+        auto info = std::make_shared<entity::PositionInfo>();
+        info->contractCode = code;
+        info->exchange = r.exchange;
+        info->commodity = r.commodity;
+        info->productType = L"F";
+        info->month = r.month;
+        info->year = r.year;
+        info->boughtQuantity = r.boughtQuantity;
+        info->soldQuantity = r.soldQuantity;
+        info->netQuantity = NetQuantity(r.boughtQuantity, r.soldQuantity);
+        info->boughtPrice = r.boughtPrice;
+        info->soldPrice = r.soldPrice;
+        info->netPrice = r.netPrice;
+        info->profitLoss = r.profitLoss;
+        result->AddPosition(frontend::PositionImpl::Create(std::move(info), lmeCommodity));
+    }
+    post(std::make_shared<NotifyMessage>(AsInterface<frontend::PositionQueryResult>(result)));
+}
+
+void AssetsManager::onForeignOptionPositions(
+    const std::wstring& account, std::int32_t tag,
+    const std::list<entity::FFGetOpenPosition_WithLME_FFOResponse>& records) {
+    auto result = frontend::PositionQueryResultImpl::Create(false, false, account, tag);
+    for (const auto& r : records) {
+        std::wstring code;
+        if (!buildForeignOptionCode(r.commodity, r.month, r.year, r.type, r.strike, code)) continue;
+        auto info = std::make_shared<entity::PositionInfo>();
+        info->contractCode = code;
+        info->exchange = r.exchange;
+        info->commodity = r.commodity;
+        info->strike = r.strike;
+        info->productType = r.type;
+        info->month = r.month;
+        info->year = r.year;
+        info->boughtQuantity = r.boughtQuantity;
+        info->soldQuantity = r.soldQuantity;
+        info->netQuantity = NetQuantity(r.boughtQuantity, r.soldQuantity);
+        info->boughtPrice = r.boughtPrice;
+        info->soldPrice = r.soldPrice;
+        info->profitLoss = r.profitLoss;
+        result->AddPosition(frontend::PositionImpl::Create(std::move(info), code));
+    }
+    post(std::make_shared<NotifyMessage>(AsInterface<frontend::PositionQueryResult>(result)));
+}
+
+void AssetsManager::onAllBalance(
+    const std::wstring& account, entity::GetAllowanceResponse allowance, std::int32_t tag,
+    const std::list<entity::GetAllBalance_MultiCurrResponse>& records) {
+    auto result = frontend::BalanceQueryResultImpl::Create(true, account, allowance.allowance,
+                                                           allowance.multiple, tag);
+    for (const auto& r : records) {
+        auto info = std::make_shared<entity::BalanceInfo>(r.key);
+        info->cheque = r.cheque;
+        info->cashTransfer = r.cashTransfer;
+        info->baseBalance = r.baseBalance;
+        info->floatingPL = r.floatingPL;
+        info->allowance = r.allowance;
+        info->marginLimit = r.marginLimit;
+        info->margin = r.margin;
+        result->AddBalance(frontend::BalanceImpl::Create(std::move(info)));
+    }
+    post(std::make_shared<NotifyMessage>(AsInterface<frontend::BalanceQueryResult>(result)));
+}
+
+void AssetsManager::onForeignEquity(const std::wstring& account,
+                                    entity::FFGetAllowanceResponse allowance, std::int32_t tag,
+                                    const std::list<entity::FFGetEquityResponse>& records) {
+    auto result = frontend::BalanceQueryResultImpl::Create(false, account, allowance.allowance,
+                                                           allowance.multiple, tag);
+    for (const auto& r : records) {
+        auto info = std::make_shared<entity::BalanceInfo>(r.key);
+        info->cashTransfer = r.cashTransfer;
+        info->baseBalance = r.baseBalance;
+        info->floatingPL = r.floatingPL;
+        info->balance8 = r.balance8;
+        info->balance9 = r.balance9;
+        info->balance10 = r.balance10;
+        result->AddBalance(frontend::BalanceImpl::Create(std::move(info)));
+    }
+    post(std::make_shared<NotifyMessage>(AsInterface<frontend::BalanceQueryResult>(result)));
+}
+
+void AssetsManager::onSupervisorBalance(const std::wstring& account, std::int32_t tag,
+                                        const entity::SGetAllBalance_MultiCurrResponse& r) {
+    auto result = frontend::SGetAllBalance_MultiCurrResultImpl::Create(account, tag);
+    result->amount1 = r.cheque;
+    result->amount2 = r.cashTransfer;
+    result->amount3 = r.balance + r.cheque + r.cashTransfer;
+    result->amount4 = r.floatingPL;
+    result->amount5 = r.allowance;
+    result->amount6 = r.marginLimit;
+    result->amount7 = r.margin;
+    result->amount8 = r.marginWithOutstanding;
+    post(std::make_shared<NotifyMessage>(
+        AsInterface<frontend::SGetAllBalance_MultiCurrResult>(result)));
+}
+
+void AssetsManager::onSupervisorEquity(const std::wstring& account, std::int32_t tag,
+                                       const entity::GetSupervisorEquityResponse& r) {
+    auto result = frontend::GetSupervisorEquityResultImpl::Create(account, tag);
+    result->equity1 = r.singleTradeLimit;
+    result->equity2 = r.approvalEquity;
+    result->equity3 = r.totalApproved;
+    post(std::make_shared<NotifyMessage>(AsInterface<frontend::GetSupervisorEquityResult>(result)));
+}
+
+void AssetsManager::onMarginCallList(
+    std::int32_t tag, bool flag,
+    const std::list<entity::GetMarginCallList_WithNetOptValueResponse>& records) {
+    auto result =
+        frontend::GetMarginCallList_WithNetOptValueResultImpl::Create(tag, flag, records.size());
+    std::size_t index = 0;
+    for (const auto& r : records)
+        result->SetDetail(index++, frontend::MarginCallDetailImpl::Create(r));
+    post(std::make_shared<NotifyMessage>(
+        AsInterface<frontend::GetMarginCallList_WithNetOptValueResult>(result)));
+}
+
+void AssetsManager::onStopOrders(bool flag, const std::wstring& account, std::int32_t tag,
+                                 const std::list<entity::RecoverStopOrders_AHFTResponse>& records) {
+    Lock lock(m_lock);
+    auto result = frontend::StopOrderQueryResultImpl::Create(flag, account, tag, records.size());
+    std::size_t index = 0;
+    for (const auto& r : records)
+        result->SetDetail(index++, frontend::StopOrderDetailImpl::Create(r));
+    post(std::make_shared<NotifyMessage>(AsInterface<frontend::StopOrderQueryResult>(result)));
+}
+
+// ---- output
+
+void AssetsManager::post(std::shared_ptr<NotifyMessage> message) {
+    const std::int32_t type = message->type;
+    if (m_notifyQueue && m_notifyQueue->Push(message)) return;
+    log(L"AssetsManager", L"notification dropped", L"type:" + std::to_wstring(type));
+}
+
+void AssetsManager::log(const wchar_t* source, const wchar_t* action,
+                        const std::wstring& description) {
+    if (m_logger != nullptr) m_logger->infoDesc(source, action, description.c_str());
+}
+
+}  // namespace dorvane::vexa::api

@@ -1,0 +1,181 @@
+#pragma once
+// The session's store of the user's local and foreign orders, and the place where every trading
+// answer of the gateway becomes an object for the GUI.
+//
+// Orders live in two books (latest state per order number) and seven order lists (the GUI's
+// tabs). Records placed in the books are never changed afterwards: a changed order is a new
+// record, so an order object the GUI holds always reads one whole state. Positions, balances,
+// margin calls, stop orders and the supervisor figures are not kept; their handlers build a
+// result object and post it to the notification queue at once.
+//
+// Threads: the queue worker applies broadcast order replies; the session manager's thread runs
+// the recoveries and the answer handlers; the GUI thread queries (and replays an export). One
+// recursive lock guards the books, lists, status maps and the recovery time; under it the
+// manager takes only the reference store's lock, the notification queue's and the logger's.
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "api/include/ApiTypes.h"
+#include "api/include/IAppLogger.h"
+#include "api/include/IOrderDetail.h"
+#include "api/reference/ReferenceStore.h"
+#include "api/reference/messaging/NotifyProcessor.h"
+#include "api/trading/OrderInfo.h"
+#include "api/trading/decoder/GatewayDecoderHub.h"
+#include "api/trading/decoder/TradingReplyRecords.h"
+#include "framework/QueueThread.h"
+
+namespace dorvane::vexa::api {
+
+// A message of the manager's queue: type 3 carries one local order-reply text, type 4 one
+// foreign, both in the "|" form. The price-topic kinds that share the queue are ignored.
+struct AssetsSubscriptMessage {
+    AssetsSubscriptMessage(std::int32_t messageType, std::wstring messageText)
+        : type(messageType), text(std::move(messageText)) {}
+
+    std::int32_t type;
+    std::wstring text;
+};
+
+inline constexpr std::int32_t kLocalOrderReplyMessage = 3;
+inline constexpr std::int32_t kForeignOrderReplyMessage = 4;
+
+class AssetsManager final
+    : public qmx::tbx::QueueThreadHandler<std::shared_ptr<AssetsSubscriptMessage>> {
+public:
+    using OrderMap = std::unordered_map<std::wstring, std::shared_ptr<entity::OrderInfo>>;
+
+    // One order list: its kind (1 to 7, see below) and its orders by order number. It shares
+    // the records of its book.
+    struct ORDER_LIST {
+        explicit ORDER_LIST(std::int32_t listKind) : kind(listKind) {}
+        void clear() { orders.clear(); }
+
+        const std::int32_t kind;
+        OrderMap orders;
+    };
+
+    // Kinds: local 1 pending, 2 working, 3 done, 4 need approval; foreign 5 pending,
+    // 6 outstanding, 7 done.
+    enum ListKind : std::int32_t {
+        kLocalPending = 1,
+        kLocalWorking = 2,
+        kLocalDone = 3,
+        kLocalApproval = 4,
+        kForeignPending = 5,
+        kForeignOutstanding = 6,
+        kForeignDone = 7,
+    };
+
+    // `logger` may be null; `store` and the queue outlive the manager.
+    AssetsManager(IAppLogger* logger, ReferenceStore& store,
+                  std::shared_ptr<NotifyQueue> notifyQueue);
+    AssetsManager(const AssetsManager&) = delete;
+    AssetsManager& operator=(const AssetsManager&) = delete;
+    ~AssetsManager() = default;
+
+    int initialize() { return 0; }
+    int shutdown() { return 0; }
+
+    // The queue worker's entry. A handler that throws is logged and the queue goes on.
+    void Handle(std::shared_ptr<AssetsSubscriptMessage>* message) override;
+
+    // The orders of one list as a new view (never null on success): local kinds 0 to 3 and
+    // foreign kinds 0 to 2; kErrOrderListKind for any other, with *out untouched. A done
+    // foreign order that traded is left out.
+    int queryOrders(bool local, std::int32_t kind, qmx::ZqSharedPtrT<IOrderDetailView>* out);
+
+    // Posts the "lists ready" notification of each book that holds orders; answers whether a
+    // recovery has run since the last resetRecoveryTime.
+    bool publishOrderLists();
+    void resetRecoveryTime();
+
+    // Order recovery and order replies.
+    void recoverLocalOrders(const std::list<entity::RecoverOrders_VEXA_AHFTRespsonse>& records);
+    void recoverForeignOrders(const std::list<entity::FFAllOrder_By_UserIdResponse>& records);
+    void onLocalOrderReply(const entity::LocalOrderReply& reply);
+    void onForeignOrderReply(const entity::ForeignOrderReply& reply);
+
+    // Positions, balances, supervisor figures, margin calls and stop orders: each builds one
+    // result and posts it.
+    void onAvgPrice(const std::wstring& account, bool flag, std::int32_t tag,
+                    const std::list<entity::GetAvgPriceResponse>& records);
+    void onForeignFuturesPositions(
+        const std::wstring& account, std::int32_t tag,
+        const std::list<entity::FFGetOpenPosition_WithLME_FFResponse>& records);
+    void onForeignOptionPositions(
+        const std::wstring& account, std::int32_t tag,
+        const std::list<entity::FFGetOpenPosition_WithLME_FFOResponse>& records);
+    void onAllBalance(const std::wstring& account, entity::GetAllowanceResponse allowance,
+                      std::int32_t tag,
+                      const std::list<entity::GetAllBalance_MultiCurrResponse>& records);
+    void onForeignEquity(const std::wstring& account, entity::FFGetAllowanceResponse allowance,
+                         std::int32_t tag, const std::list<entity::FFGetEquityResponse>& records);
+    void onSupervisorBalance(const std::wstring& account, std::int32_t tag,
+                             const entity::SGetAllBalance_MultiCurrResponse& record);
+    void onSupervisorEquity(const std::wstring& account, std::int32_t tag,
+                            const entity::GetSupervisorEquityResponse& record);
+    void onMarginCallList(
+        std::int32_t tag, bool flag,
+        const std::list<entity::GetMarginCallList_WithNetOptValueResponse>& records);
+    void onStopOrders(bool flag, const std::wstring& account, std::int32_t tag,
+                      const std::list<entity::RecoverStopOrders_AHFTResponse>& records);
+
+    // Copies of the book or of one list (kind 1 to 7; empty for another), for inspection.
+    OrderMap bookSnapshot(bool local) const;
+    OrderMap listSnapshot(std::int32_t kind) const;
+    // The year of the last recovery's local time, 0 when none ran since the last reset.
+    std::uint16_t lastRecoveryYear() const;
+
+private:
+    using Lock = std::lock_guard<std::recursive_mutex>;
+    using StatusMap = std::unordered_map<std::wstring, std::wstring>;
+
+    ORDER_LIST& list(std::int32_t kind) {
+        return *m_orderLists[static_cast<std::size_t>(kind - 1)];
+    }
+    ORDER_LIST* listForStatus(std::wstring_view status, bool local);
+    bool findContractAndList(const std::wstring& code, const std::wstring& orderNo,
+                             const std::wstring& status, bool local,
+                             std::shared_ptr<entity::ContractInfo>& contract, ORDER_LIST*& target);
+    static bool statusChanged(StatusMap& map, const std::wstring& orderNo,
+                              const std::wstring& status);
+    void clearBook(bool local);
+    std::shared_ptr<entity::OrderInfo> moveOrder(ORDER_LIST& target, bool local,
+                                                 const std::wstring& orderNo,
+                                                 const std::wstring& referenceKey,
+                                                 const std::shared_ptr<entity::OrderInfo>& record);
+    static bool removeByReference(std::int32_t targetKind, const std::wstring& key,
+                                  ORDER_LIST& from);
+    void postOrderReply(const std::shared_ptr<entity::OrderInfo>& record,
+                        const std::shared_ptr<entity::OrderInfo>& previous);
+    void markRecoveryTime();
+
+    // Pushes one notification; a refused push is logged, nothing else.
+    void post(std::shared_ptr<entity::NotifyMessage> message);
+    void log(const wchar_t* source, const wchar_t* action, const std::wstring& description);
+
+    mutable std::recursive_mutex m_lock;
+    IAppLogger* m_logger;
+    ReferenceStore& m_store;
+    std::shared_ptr<NotifyQueue> m_notifyQueue;
+    GatewayDecoderHub m_decoder;
+    DateTimeRecord m_lastRecoveryTime{};
+    OrderMap m_localOrders;
+    OrderMap m_foreignOrders;
+    std::array<std::unique_ptr<ORDER_LIST>, 7> m_orderLists;
+    StatusMap m_localStatus;
+    StatusMap m_foreignStatus;
+};
+
+using AssetsQueue = qmx::tbx::QueueThread<AssetsManager>;
+
+}  // namespace dorvane::vexa::api

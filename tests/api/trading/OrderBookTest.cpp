@@ -1,0 +1,327 @@
+// The order books and lists: recoveries, then scripted replies that move orders through the
+// lists, checked after every step through the lists and the events the host receives.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "api/entities/OrderDetailImpl.h"
+#include "tests/api/trading/TradingTestSupport.h"
+
+namespace {
+
+using namespace vexa_test;
+using dorvane::vexa::api::AssetsSubscriptMessage;
+using dorvane::vexa::api::kErrOrderListKind;
+
+bool HasLine(const RecordingLogger& logger, const std::string& line) {
+    for (const auto& l : logger.Lines()) {
+        if (l == line) return true;
+    }
+    return false;
+}
+
+struct ReplyStep {
+    const char* what;
+    OrderFields order;
+    const char* events;  // what the host receives
+    const char* lists;   // the lists afterwards
+};
+
+void HandleText(api::AssetsManager& manager, std::int32_t type, const std::wstring& text) {
+    auto message = std::make_shared<AssetsSubscriptMessage>(type, text);
+    manager.Handle(&message);
+}
+
+class OrderBookTest : public ::testing::Test, public TradingFixture {};
+
+TEST_F(OrderBookTest, LocalRecoveryThenRepliesMoveOrdersThroughTheLists) {
+    manager.recoverLocalOrders({
+        LocalRecord({L"L1", L"L1", L"OS", 5, 0, L"HSIZ6"}),
+        LocalRecord({L"L2", L"L2", L"PA", 2, 0, L"HSIZ6"}),
+        LocalRecord({L"L3", L"L3", L"DN", 1, 1, L"HSIZ6"}),  // a done root order: skipped
+        LocalRecord({L"L4", L"L4", L"WD", 3, 0, L"MHIH7"}),
+        LocalRecord({L"L5", L"L5", L"OS", 1, 0, L"XXXZ9"}),  // unknown contract
+        LocalRecord({L"L6", L"L6", L"PR", 1, 0, L"HSIZ6"}),  // routes to no list
+    });
+    EXPECT_EQ(Ops(Drain()), "onOrderListReady 1");
+    EXPECT_EQ(Lists({1, 2, 3, 4}), "1[L2] 2[L1] 3[L4] 4[]");
+    EXPECT_TRUE(HasLine(logger, "query Contract|query contract not found|order:L5 contract:XXXZ9"));
+    EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[L6] status:[PR]"));
+
+    const ReplyStep steps[] = {
+        {"repeated status", {L"L1", L"L1", L"OS", 5, 0, L"HSIZ6"}, "none", "1[L2] 2[L1] 3[L4] 4[]"},
+        {"new",
+         {L"L7", L"L7", L"OS", 10, 0, L"HSIZ6"},
+         "L7 OS 10/0 <- none",
+         "1[L2] 2[L1,L7] 3[L4] 4[]"},
+        {"partly filled",
+         {L"L8", L"L7", L"DN", 10, 4, L"HSIZ6"},
+         "L8 DN 10/4 <- none",
+         "1[L2] 2[L1,L7] 3[L4,L8] 4[]"},
+        {"filled",
+         {L"L9", L"L7", L"DN", 10, 10, L"HSIZ6"},
+         "L9 DN 10/10 <- none",
+         "1[L2] 2[L1] 3[L4,L8,L9] 4[]"},
+        {"cancelled",
+         {L"L1", L"L1", L"WD", 5, 0, L"HSIZ6"},
+         "L1 WD 5/0 <- L1 OS 5/0",
+         "1[L2] 2[] 3[L1,L4,L8,L9] 4[]"},
+        {"rejected",
+         {L"L10", L"L10", L"RJ", 1, 0, L"MHIH7"},
+         "L10 RJ 1/0 <- none",
+         "1[L2] 2[] 3[L1,L10,L4,L8,L9] 4[]"},
+        {"approved and amended",
+         {L"L2", L"L2", L"OS", 3, 0, L"HSIZ6"},
+         "L2 OS 3/0 <- L2 PA 2/0",
+         "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
+        {"stop order",
+         {L"L11", L"L11", L"SW", 1, 0, L"HSIZ6"},
+         "L11 SW 1/0 <- none",
+         "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
+        {"done root order",
+         {L"L12", L"L12", L"DN", 1, 1, L"HSIZ6"},
+         "none",
+         "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
+        {"done root order again",
+         {L"L12", L"L12", L"DN", 1, 1, L"HSIZ6"},
+         "none",
+         "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
+        {"status without list",
+         {L"L13", L"L13", L"RD", 1, 0, L"HSIZ6"},
+         "none",
+         "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
+    };
+    for (const ReplyStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        HandleText(manager, dorvane::vexa::api::kLocalOrderReplyMessage,
+                   LocalReplyText(step.order));
+        EXPECT_EQ(Ops(Drain()), step.events);
+        EXPECT_EQ(Lists({1, 2, 3, 4}), step.lists);
+    }
+    EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[L13] status:[RD]"));
+}
+
+TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
+    manager.recoverForeignOrders({
+        ForeignRecord({L"F1", L"0", L"OS", 5, 0, L"CLZ26"}),
+        ForeignRecord({L"F2", L"F2", L"PE", 4, 0, L"CLZ26"}),
+        ForeignRecord({L"F3", L"F1", L"WD", 5, 0, L"CLZ26"}),  // withdrawal of another order
+        ForeignRecord({L"F4", L"F4", L"DN", 2, 2, L"CLZ26"}),
+    });
+    EXPECT_EQ(Ops(Drain()), "onOrderListReady 0");
+    EXPECT_EQ(Lists({5, 6, 7}), "5[F2] 6[F1] 7[F4]");
+    EXPECT_EQ(manager.bookSnapshot(false).at(L"F1")->referenceNo, L"F1");
+
+    // The GUI holds F1 while a partial fill reduces its open quantity.
+    qmx::ZqSharedPtrT<api::IOrderDetailView> before;
+    ASSERT_EQ(manager.queryOrders(false, 1, std::addressof(before)), 0);
+    ASSERT_EQ(before->count(), 1u);
+    qmx::ZqSharedPtrT<api::IOrderDetail> heldF1;
+    ASSERT_EQ(before->item(0, std::addressof(heldF1)), 0);
+
+    const ReplyStep steps[] = {
+        {"new", {L"F5", L"0", L"OR", 6, 0, L"CLZ26"}, "F5 OR 6/0 <- none", "5[F2] 6[F1,F5] 7[F4]"},
+        {"partly filled",
+         {L"F6", L"F1", L"PD", 8, 3, L"CLZ26"},
+         "F6 PD 8/3 <- none",
+         "5[F2] 6[F1,F5,F6] 7[F4]"},
+        {"filled",
+         {L"F7", L"F1", L"DN", 3, 3, L"CLZ26"},
+         "F7 DN 3/3 <- none",
+         "5[F2] 6[F5,F6] 7[F4,F7]"},
+        {"cancelled (WP stored as WD)",
+         {L"F5", L"F5", L"WP", 6, 0, L"CLZ26"},
+         "F5 WD 6/0 <- F5 OR 6/0",
+         "5[F2] 6[F6] 7[F4,F5,F7]"},
+        {"rejected",
+         {L"F8", L"F8", L"RJ", 1, 0, L"CLZ26"},
+         "F8 RJ 1/0 <- none",
+         "5[F2] 6[F6] 7[F4,F5,F7,F8]"},
+        {"amended",
+         {L"F2", L"F2", L"RP", 4, 0, L"CLZ26"},
+         "F2 RP 4/0 <- F2 PE 4/0",
+         "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
+        {"PA is no foreign status",
+         {L"F9", L"F9", L"PA", 1, 0, L"CLZ26"},
+         "none",
+         "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
+        {"withdrawal of another order",
+         {L"F10", L"F1", L"WD", 1, 0, L"CLZ26"},
+         "none",
+         "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
+        {"repeated status",
+         {L"F6", L"F1", L"PD", 8, 3, L"CLZ26"},
+         "none",
+         "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
+        {"done without trade",
+         {L"F11", L"F11", L"DN", 2, 0, L"CLZ26"},
+         "F11 DN 2/0 <- none",
+         "5[] 6[F2,F6] 7[F11,F4,F5,F7,F8]"},
+    };
+    for (const ReplyStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        HandleText(manager, dorvane::vexa::api::kForeignOrderReplyMessage,
+                   ForeignReplyText(step.order));
+        EXPECT_EQ(Ops(Drain()), step.events);
+        EXPECT_EQ(Lists({5, 6, 7}), step.lists);
+        if (std::string(step.what) == "partly filled") {
+            // The root order keeps 8 - 5 = 3 open, published as a new record; the detail the
+            // GUI already holds still reads the whole state it had.
+            EXPECT_EQ(manager.listSnapshot(6).at(L"F1")->quantity, 3u);
+            EXPECT_EQ(manager.bookSnapshot(false).at(L"F1")->quantity, 3u);
+            EXPECT_EQ(heldF1->getInteger3().value, 5);
+        }
+    }
+    EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[F9] status:[PA]"));
+
+    // Done foreign orders that traded are not listed; the rest of the done list is.
+    qmx::ZqSharedPtrT<api::IOrderDetailView> done;
+    ASSERT_EQ(manager.queryOrders(false, 2, std::addressof(done)), 0);
+    std::vector<std::string> shown;
+    for (std::uint32_t i = 0; i < done->count(); ++i) {
+        qmx::ZqSharedPtrT<api::IOrderDetail> order;
+        ASSERT_EQ(done->item(i, std::addressof(order)), 0);
+        shown.push_back(Narrow(order->getOrderNumber()));
+        EXPECT_FALSE(order->getIsLocal().value);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"F11", "F5", "F8"}));
+}
+
+TEST_F(OrderBookTest, LocalDoneOrdersAreListedWhateverTheyTraded) {
+    manager.recoverLocalOrders({LocalRecord({L"L1", L"L0", L"DN", 4, 4, L"HSIZ6"}),
+                                LocalRecord({L"L2", L"L0", L"DN", 4, 0, L"HSIZ6"})});
+    qmx::ZqSharedPtrT<api::IOrderDetailView> done;
+    ASSERT_EQ(manager.queryOrders(true, 2, std::addressof(done)), 0);
+    EXPECT_EQ(done->count(), 2u);
+}
+
+TEST_F(OrderBookTest, QueryKindsOutsideTheBookAreRefusedAndLeaveOutAlone) {
+    for (auto [local, kind] : {std::pair{true, 4}, {false, 3}, {true, -1}, {false, -1}}) {
+        SCOPED_TRACE(std::to_string(local) + " " + std::to_string(kind));
+        qmx::ZqSharedPtrT<api::IOrderDetailView> out =
+            dorvane::vexa::frontend::OrderDetailViewImpl::Create().Get();
+        auto* const kept = out.Get();
+        EXPECT_EQ(manager.queryOrders(local, kind, std::addressof(out)), kErrOrderListKind);
+        EXPECT_EQ(out.Get(), kept);
+    }
+    for (auto [local, kind] : {std::pair{true, 0}, {true, 3}, {false, 0}, {false, 2}}) {
+        qmx::ZqSharedPtrT<api::IOrderDetailView> out;
+        ASSERT_EQ(manager.queryOrders(local, kind, std::addressof(out)), 0);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->count(), 0u);
+    }
+}
+
+TEST_F(OrderBookTest, PendingApprovalGoesToTheSupervisorsList) {
+    store.setSupervisor(true);
+    manager.recoverLocalOrders({LocalRecord({L"L1", L"L1", L"PA", 1, 0, L"HSIZ6"})});
+    EXPECT_EQ(Lists({1, 4}), "1[] 4[L1]");
+    store.setSupervisor(false);
+    HandleText(manager, dorvane::vexa::api::kLocalOrderReplyMessage,
+               LocalReplyText({L"L2", L"L2", L"PA", 1, 0, L"HSIZ6"}));
+    EXPECT_EQ(Lists({1, 4}), "1[L2] 4[L1]");
+}
+
+TEST_F(OrderBookTest, RecoveryClearsItsBookButKeepsTheLocalDoneList) {
+    manager.recoverLocalOrders({LocalRecord({L"L1", L"L1", L"OS", 1, 0, L"HSIZ6"}),
+                                LocalRecord({L"L2", L"L2", L"PA", 1, 0, L"HSIZ6"}),
+                                LocalRecord({L"L3", L"L3", L"WD", 1, 0, L"HSIZ6"})});
+    manager.recoverForeignOrders({ForeignRecord({L"F1", L"F1", L"DN", 1, 1, L"CLZ26"})});
+    manager.recoverLocalOrders({LocalRecord({L"L4", L"L4", L"OS", 1, 0, L"HSIZ6"})});
+    manager.recoverForeignOrders({ForeignRecord({L"F2", L"F2", L"PE", 1, 0, L"CLZ26"})});
+    EXPECT_EQ(Lists({1, 2, 3, 4, 5, 6, 7}), "1[] 2[L4] 3[L3] 4[] 5[F2] 6[] 7[]");
+    EXPECT_EQ(manager.bookSnapshot(true).size(), 1u);
+    // The status map was cleared with the book: L1's old status does not filter it.
+    HandleText(manager, dorvane::vexa::api::kLocalOrderReplyMessage,
+               LocalReplyText({L"L1", L"L1", L"OS", 1, 0, L"HSIZ6"}));
+    Drain();
+    HandleText(manager, dorvane::vexa::api::kLocalOrderReplyMessage,
+               LocalReplyText({L"L1", L"L1", L"OS", 1, 0, L"HSIZ6"}));
+    EXPECT_EQ(Ops(Drain()), "none");
+}
+
+TEST_F(OrderBookTest, PublishingTheListsFollowsTheRecoveryTime) {
+    EXPECT_FALSE(manager.publishOrderLists());
+    EXPECT_EQ(Ops(Drain()), "none");
+    manager.recoverLocalOrders({LocalRecord({L"L1", L"L1", L"OS", 1, 0, L"HSIZ6"})});
+    manager.recoverForeignOrders({ForeignRecord({L"F1", L"F1", L"OS", 1, 0, L"CLZ26"})});
+    Drain();
+    EXPECT_NE(manager.lastRecoveryYear(), 0);
+    EXPECT_TRUE(manager.publishOrderLists());
+    EXPECT_EQ(Ops(Drain()), "onOrderListReady 1; onOrderListReady 0");
+    manager.resetRecoveryTime();
+    EXPECT_FALSE(manager.publishOrderLists());
+    EXPECT_EQ(Ops(Drain()), "onOrderListReady 1; onOrderListReady 0");
+}
+
+TEST_F(OrderBookTest, QueueIgnoresPriceKindsAndSplitsWholeForeignReplies) {
+    HandleText(manager, 5, L"HSIZ6");
+    EXPECT_EQ(Ops(Drain()), "none");
+    const std::wstring text = ForeignReplyText({L"F1", L"F1", L"OS", 2, 0, L"CLZ26"});
+    ASSERT_EQ(std::count(text.begin(), text.end(), L'|'), 22);
+    HandleText(manager, dorvane::vexa::api::kForeignOrderReplyMessage, text);
+    const auto events = Drain();
+    ASSERT_EQ(events.size(), 1u);
+    const auto& order = events[0].updated;
+    EXPECT_EQ(Narrow(order->getText4()), "FACC1");  // account, field 18
+    EXPECT_EQ(Narrow(order->getText8()), "AE2");    // AE code, field 21
+    EXPECT_EQ(order->getNumber3().value, 70.0);     // condition price, field 22
+    EXPECT_EQ(order->getInteger7().value, 24);      // number24, field 5
+    qmx::ZqSharedPtrT<api::IContract> contract;
+    ASSERT_EQ(order->getContract(std::addressof(contract)), 0);
+    EXPECT_TRUE(contract);
+}
+
+TEST_F(OrderBookTest, RepliesQueuedToTheManagersThreadReachTheHost) {
+    dorvane::vexa::api::AssetsQueue queue(&manager);
+    ASSERT_TRUE(queue.Start(0, false));
+    for (int i = 1; i <= 50; ++i) {
+        const std::wstring number = L"Q" + std::to_wstring(i);
+        ASSERT_TRUE(queue.Push(std::make_shared<AssetsSubscriptMessage>(
+            dorvane::vexa::api::kLocalOrderReplyMessage,
+            LocalReplyText({number.c_str(), number.c_str(), L"OS", i, 0, L"HSIZ6"}))));
+    }
+    queue.Stop(false);  // handles what is queued, then ends
+    const auto events = Drain();
+    ASSERT_EQ(events.size(), 50u);
+    for (int i = 1; i <= 50; ++i) {
+        EXPECT_EQ(events[static_cast<std::size_t>(i - 1)].text,
+                  "Q" + std::to_string(i) + " OS " + std::to_string(i) + "/0 <- none");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The GUI thread reads order details while the manager's thread applies fills that reduce the
+// root order's open quantity: every read sees one whole record (run under ThreadSanitizer too).
+TEST_F(OrderBookTest, ReadersSeeWholeRecordsWhileFillsArrive) {
+    manager.recoverForeignOrders({ForeignRecord({L"R1", L"R1", L"OS", 1000, 0, L"CLZ26"})});
+    dorvane::vexa::api::AssetsQueue queue(&manager);
+    ASSERT_TRUE(queue.Start(0, false));
+    // Every fill reports more than the root's open quantity, so the root stays listed and is
+    // republished with a new remainder each time.
+    for (int i = 1; i <= 200; ++i) {
+        const std::wstring number = L"P" + std::to_wstring(i);
+        queue.Push(std::make_shared<AssetsSubscriptMessage>(
+            dorvane::vexa::api::kForeignOrderReplyMessage,
+            ForeignReplyText({number.c_str(), L"R1", L"PD", 1001 + i, 1, L"CLZ26"})));
+    }
+    for (int round = 0; round < 200; ++round) {
+        qmx::ZqSharedPtrT<api::IOrderDetailView> view;
+        ASSERT_EQ(manager.queryOrders(false, 1, std::addressof(view)), 0);
+        for (std::uint32_t i = 0; i < view->count(); ++i) {
+            qmx::ZqSharedPtrT<api::IOrderDetail> order;
+            ASSERT_EQ(view->item(i, std::addressof(order)), 0);
+            EXPECT_TRUE(order->getInteger3().HasValue());
+            EXPECT_EQ(Narrow(order->getStatus()).size(), 2u);
+        }
+    }
+    queue.Stop(false);
+    EXPECT_EQ(manager.listSnapshot(6).size(), 201u);
+}
+
+}  // namespace
