@@ -11,6 +11,7 @@ packages=(
   clang
   zlib1g-dev python3 openssl
   qt6-base-dev fonts-noto-cjk
+  libmosquitto-dev mosquitto openssl
 )
 
 missing=()

@@ -24,6 +24,7 @@
 
 #include "client/foundation/ZqThread.h"
 #include "tools/gatewaysim/GatewaySim.h"
+#include "tools/gatewaysim/PriceFeed.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ using vexa::gatewaysim::GatewaySim;
 
 int Usage() {
     std::cerr
-        << "usage: vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]\n";
+        << "usage: vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]\n"
+           "       [--prices <contracts> --price-rate <n/s> --broker <host:port> --broker-user <u>\n"
+           "        --broker-password-file <file>]\n";
     return 2;
 }
 
@@ -95,9 +98,11 @@ int main(int argc, char** argv) {
     std::string positional[3];
     int count = 0;
     std::string recordPath;
+    vexa::gatewaysim::PriceFeedOptions feedOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--record" && i + 1 < argc) {
+        if (feedOptions.Take(i, argc, argv)) {
+        } else if (arg == "--record" && i + 1 < argc) {
             recordPath = argv[++i];
         } else if (count < 3 && arg.rfind("--", 0) != 0) {
             positional[count++] = arg;
@@ -150,6 +155,13 @@ int main(int argc, char** argv) {
         std::cout << "port " << sim.Port() << std::endl;
     }
 
+    vexa::gatewaysim::PriceFeed feed;
+    if (feedOptions.enabled() && !feed.Start(feedOptions, &error)) {
+        std::cerr << "vexa-gatewaysim: " << error << "\n";
+        sim.Stop();
+        return 1;
+    }
+
     ControlReader control(sim);
     ZqL::ZqThread controlThread(0);
     controlThread.Start(&control);
@@ -157,6 +169,7 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &signal);
     control.stop.store(true);
     controlThread.Wait();
+    feed.Stop();
     sim.Stop();
     return 0;
 }

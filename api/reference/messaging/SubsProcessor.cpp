@@ -1,0 +1,239 @@
+#include "api/reference/messaging/SubsProcessor.h"
+
+#include <chrono>
+
+#include "api/entities/MarketDataPriceDetailImpl.h"
+#include "api/entities/ResultImpl.h"
+#include "api/include/ApiTypes.h"
+#include "api/reference/messaging/MarketDataStore.h"
+#include "platform/TextCodec.h"
+
+namespace dorvane::vexa::api {
+namespace {
+
+constexpr int kDelegateContext = 1;
+constexpr unsigned kRebookAfterMs = 4999;
+
+}  // namespace
+
+SubsProcessor::SubsProcessor(IContractLookup* contracts, MarketDataStore* prices,
+                             std::shared_ptr<INotificationQueue> notifications,
+                             std::shared_ptr<ITradingDataQueue> tradingData, IMessagingLog* logger,
+                             ClientDelegator::Environment environment)
+    : m_contracts(contracts),
+      m_prices(prices),
+      m_notifications(std::move(notifications)),
+      m_tradingData(std::move(tradingData)),
+      m_logger(logger),
+      m_delegate(std::make_shared<ClientDelegator>(this, kDelegateContext, logger, contracts,
+                                                   std::move(environment))) {}
+
+SubsProcessor::~SubsProcessor() { close(); }
+
+bool SubsProcessor::Ready() const {
+    auto& self = const_cast<SubsProcessor&>(*this);
+    std::lock_guard<std::mutex> lock(self.m_stateMutex);
+    return m_initialized;
+}
+
+int SubsProcessor::initialize(const std::string& server, const std::string& login,
+                              const std::string& prefix, bool extraSwitch, int intervalMs) {
+    std::shared_ptr<ClientDelegator> delegate;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_initialized) return kErrAlreadyInitialized;
+        m_initialized = true;
+        delegate = m_delegate;
+    }
+    if (intervalMs < kMinimumIntervalMs) {
+        // A zero or negative wait would spin the worker.
+        if (m_logger != nullptr)
+            m_logger->plainLine("subscription interval " + std::to_string(intervalMs) +
+                                " ms raised to " + std::to_string(kMinimumIntervalMs) + " ms");
+        intervalMs = kMinimumIntervalMs;
+    }
+    m_intervalMs = intervalMs;
+    const std::string instance = login.substr(0, login.find('~'));
+    if (delegate) {
+        delegate->initialize(server, instance, "http", extraSwitch, prefix);
+        if (!delegate->opened() && m_logger != nullptr)
+            m_logger->plainLine("messaging client did not open; prices follow once it connects");
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_tickOrigin = std::chrono::steady_clock::now();
+        m_worker = std::thread([this] { Worker(); });
+    }
+    if (delegate) {
+        delegate->AddServerTime(false);
+        delegate->AddServerTime(true);
+    }
+    return 0;
+}
+
+int SubsProcessor::close() {
+    std::thread worker;
+    std::shared_ptr<ClientDelegator> delegate;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        worker = std::move(m_worker);
+        delegate = std::move(m_delegate);
+    }
+    if (worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        worker.join();
+    }
+    if (delegate) delegate->Close(true);
+    return 0;
+}
+
+void SubsProcessor::setLocalPrefix(const std::string& prefix) {
+    if (m_delegate) m_delegate->setLocalPrefix(prefix);
+}
+
+void SubsProcessor::Worker() {
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::milliseconds(m_intervalMs);
+    unsigned elapsed = 0;
+    auto tick = m_tickOrigin + interval;
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    while (!m_wake.wait_until(lock, tick, [this] { return m_stop; })) {
+        lock.unlock();
+        elapsed += static_cast<unsigned>(m_intervalMs);
+        if (elapsed > kRebookAfterMs) {
+            if (m_delegate) m_delegate->ReBookContract();
+            elapsed = 0;
+        }
+        flush();
+        // Ticks stay on a fixed grid; ticks missed while busy are skipped, not bunched.
+        tick += interval;
+        const auto now = Clock::now();
+        while (tick <= now) tick += interval;
+        lock.lock();
+    }
+}
+
+void SubsProcessor::flush() {
+    std::lock_guard<std::mutex> lock(m_changedMutex);
+    if (m_changed.empty()) return;
+    auto result = frontend::MarketDataPriceUpdateResultImpl::Create();
+    for (const auto& code : m_changed) {
+        std::shared_ptr<entity::MarketDataPrice> price;
+        if (m_prices->get(code, price) == 0)
+            result->AddPriceDetail(frontend::MarketDataPriceDetailImpl::Create(std::move(price)));
+    }
+    m_changed.clear();
+    if (m_notifications)
+        m_notifications->pushPriceUpdate(
+            qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>(result.Get()));
+}
+
+int SubsProcessor::subscribeAccount(const std::wstring& account, bool local) {
+    if (!Ready()) return kErrNotReady;
+    m_delegate->AddAccount(account, local);
+    return 0;
+}
+
+int SubsProcessor::unsubscribeAccount(const std::wstring& account, bool local) {
+    if (!Ready()) return kErrNotReady;
+    m_delegate->RemoveAccount(account, local);
+    return 0;
+}
+
+int SubsProcessor::subscribeContract(const std::wstring& code, const std::wstring& owner,
+                                     bool force, bool immediate) {
+    if (!Ready()) return kErrNotReady;
+    if (immediate) {
+        std::lock_guard<std::mutex> lock(m_immediateMutex);
+        m_immediate.insert(code);
+    }
+    if (!force) {
+        std::shared_ptr<entity::MarketDataPrice> price;
+        bool known = m_prices->get(code, price) == 0;
+        if (!known && m_contracts != nullptr && m_contracts->getContract(code)) {
+            TopicUpdate empty;
+            empty.code = code;
+            empty.sequence = 1;
+            m_prices->update(empty);
+            known = m_prices->get(code, price) == 0;
+        }
+        if (known && m_notifications) {
+            auto result = frontend::MarketDataPriceUpdateResultImpl::Create();
+            result->AddPriceDetail(frontend::MarketDataPriceDetailImpl::Create(std::move(price)));
+            m_notifications->pushPriceUpdate(
+                qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>(result.Get()));
+        }
+    }
+    m_delegate->AddSingleContract(code, owner, force);
+    return 0;
+}
+
+int SubsProcessor::subscribeContracts(const std::vector<std::wstring>& codes,
+                                      const std::wstring& owner, bool immediate) {
+    if (!Ready()) return kErrNotReady;
+    if (immediate) {
+        std::lock_guard<std::mutex> lock(m_immediateMutex);
+        m_immediate.insert(codes.begin(), codes.end());
+    }
+    auto result = frontend::MarketDataPriceUpdateResultImpl::Create();
+    for (const auto& code : codes) {
+        std::shared_ptr<entity::MarketDataPrice> price;
+        if (m_prices->get(code, price) == 0)
+            result->AddPriceDetail(frontend::MarketDataPriceDetailImpl::Create(std::move(price)));
+    }
+    if (result->count() > 0 && m_notifications)
+        m_notifications->pushPriceUpdate(
+            qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>(result.Get()));
+    m_delegate->AddMultipleContracts(codes, owner);
+    return 0;
+}
+
+int SubsProcessor::unsubscribeContract(const std::wstring& code, const std::wstring& owner,
+                                       bool immediate) {
+    if (!Ready()) return kErrNotReady;
+    if (immediate) {
+        std::lock_guard<std::mutex> lock(m_immediateMutex);
+        m_immediate.erase(code);
+    }
+    m_delegate->RemoveSingleContract(code, owner);
+    return 0;
+}
+
+int SubsProcessor::unsubscribeContracts(const std::vector<std::wstring>& codes,
+                                        const std::wstring& owner, bool immediate) {
+    if (!Ready()) return kErrNotReady;
+    if (immediate) {
+        std::lock_guard<std::mutex> lock(m_immediateMutex);
+        for (const auto& code : codes) m_immediate.erase(code);
+    }
+    m_delegate->RemoveMultipleContracts(codes, owner);
+    return 0;
+}
+
+void SubsProcessor::onConnectionState(int context, bool open) {
+    if (context == kDelegateContext && m_notifications) m_notifications->pushMessagingState(open);
+}
+
+void SubsProcessor::onData(int, int kind, const std::string&, const TopicUpdate& update) {
+    if (kind == kTopicLocalAccount || kind == kTopicForeignAccount) {
+        if (!update.names.empty() && update.names.front() == "P1" && m_tradingData)
+            m_tradingData->pushAssetsMessage(kind,
+                                             ::vexa::platform::Utf8ToWide(update.values.front()));
+        return;
+    }
+    if (m_prices->update(update) != 0) return;
+    bool immediate = false;
+    {
+        std::lock_guard<std::mutex> lock(m_immediateMutex);
+        immediate = m_immediate.count(update.code) != 0;
+    }
+    if (immediate && m_tradingData) m_tradingData->pushAssetsMessage(kind, update.code);
+    std::lock_guard<std::mutex> lock(m_changedMutex);
+    m_changed.insert(update.code);
+}
+
+}  // namespace dorvane::vexa::api

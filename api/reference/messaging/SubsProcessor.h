@@ -1,0 +1,111 @@
+#pragma once
+// The agent's entry to real-time data: owns the messaging delegate, keeps the
+// price store fed, announces changed prices once per interval and routes
+// order-reply broadcasts to the trading data manager.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "api/reference/messaging/ClientDelegator.h"
+#include "api/reference/messaging/MessagingTypes.h"
+#include "framework/ZqSharedPtr.h"
+
+namespace dorvane::vexa::frontend {
+class MarketDataPriceUpdateResult;
+}
+
+namespace dorvane::vexa::api {
+
+class MarketDataStore;
+
+// The notification processor's queue: type 1 (messaging state) and type 5 (prices).
+class INotificationQueue {
+public:
+    virtual bool pushMessagingState(bool open) = 0;
+    virtual bool pushPriceUpdate(
+        const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>& result) = 0;
+
+protected:
+    ~INotificationQueue() = default;
+};
+
+// The trading data manager's queue: order replies (type 3 local, 4 foreign, with the
+// reply text) and changes of immediate codes (the topic kind with the code).
+class ITradingDataQueue {
+public:
+    virtual bool pushAssetsMessage(int type, const std::wstring& text) = 0;
+
+protected:
+    ~ITradingDataQueue() = default;
+};
+
+class SubsProcessor final : public ClientDelegatorHandler {
+public:
+    static constexpr int kDefaultIntervalMs = 250;
+    static constexpr int kMinimumIntervalMs = 1;
+
+    SubsProcessor(IContractLookup* contracts, MarketDataStore* prices,
+                  std::shared_ptr<INotificationQueue> notifications,
+                  std::shared_ptr<ITradingDataQueue> tradingData, IMessagingLog* logger,
+                  ClientDelegator::Environment environment = {});
+    ~SubsProcessor();
+    SubsProcessor(const SubsProcessor&) = delete;
+    SubsProcessor& operator=(const SubsProcessor&) = delete;
+
+    int initialize(const std::string& server, const std::string& login, const std::string& prefix,
+                   bool extraSwitch, int intervalMs);
+    int close();
+    void setLocalPrefix(const std::string& prefix);
+
+    int subscribeAccount(const std::wstring& account, bool local);
+    int unsubscribeAccount(const std::wstring& account, bool local);
+    int subscribeContract(const std::wstring& code, const std::wstring& owner, bool force,
+                          bool immediate);
+    int subscribeContracts(const std::vector<std::wstring>& codes, const std::wstring& owner,
+                           bool immediate);
+    int unsubscribeContract(const std::wstring& code, const std::wstring& owner, bool immediate);
+    int unsubscribeContracts(const std::vector<std::wstring>& codes, const std::wstring& owner,
+                             bool immediate);
+
+    void onConnectionState(int context, bool open) override;
+    void onData(int context, int kind, const std::string& topic,
+                const TopicUpdate& update) override;
+
+    // Sends the prices changed since the last flush (the worker calls it every interval).
+    void flush();
+    int interval() const { return m_intervalMs; }
+    // The worker's ticks fall on this origin plus whole intervals.
+    std::chrono::steady_clock::time_point tickOrigin() const { return m_tickOrigin; }
+    std::shared_ptr<ClientDelegator> delegate() const { return m_delegate; }
+
+private:
+    void Worker();
+    bool Ready() const;
+
+    std::mutex m_stateMutex;  // initialized, worker
+    bool m_initialized = false;
+    IContractLookup* m_contracts;
+    MarketDataStore* m_prices;
+    std::shared_ptr<INotificationQueue> m_notifications;
+    std::shared_ptr<ITradingDataQueue> m_tradingData;
+    IMessagingLog* m_logger;
+    std::shared_ptr<ClientDelegator> m_delegate;
+    std::mutex m_immediateMutex;
+    std::unordered_set<std::wstring> m_immediate;
+    std::mutex m_changedMutex;
+    std::unordered_set<std::wstring> m_changed;
+    int m_intervalMs = kDefaultIntervalMs;
+    std::chrono::steady_clock::time_point m_tickOrigin;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_worker;
+};
+
+}  // namespace dorvane::vexa::api

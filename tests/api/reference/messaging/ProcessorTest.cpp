@@ -1,0 +1,224 @@
+// The price store and the subscription processor against an in-process client library.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "api/include/ApiTypes.h"
+#include "api/include/IMarketDataPriceDetail.h"
+#include "api/include/IResults.h"
+#include "api/reference/messaging/MarketDataStore.h"
+#include "api/reference/messaging/SubsProcessor.h"
+#include "tests/api/reference/messaging/MessagingFakes.h"
+
+namespace {
+
+using namespace dorvane::vexa::api;
+using namespace vexa::testing;
+using ::testing::ElementsAre;
+
+TopicUpdate Update(const std::wstring& code, std::int64_t sequence,
+                   std::vector<std::pair<std::string, std::string>> fields) {
+    TopicUpdate u;
+    u.code = code;
+    u.sequence = sequence;
+    for (auto& [n, v] : fields) {
+        u.names.push_back(n);
+        u.values.push_back(v);
+    }
+    return u;
+}
+
+TEST(MarketDataStore, RecordTakesTheSettlementPriceThenMergesUpdates) {
+    FakeContracts contracts;
+    contracts.Add(L"HSIZ4", L"HKFE", true)->settlementPrice = 20000.0;
+    MarketDataStore store(&contracts);
+    std::shared_ptr<entity::MarketDataPrice> price;
+    EXPECT_EQ(store.get(L"HSIZ4", price), kErrNotFound);
+    EXPECT_EQ(price, nullptr);
+
+    EXPECT_EQ(store.update(Update(L"HSIZ4", 2, {{"F003", "19000"}, {"F011", "20150"}})), 0);
+    ASSERT_EQ(store.get(L"HSIZ4", price), 0);
+    EXPECT_EQ(price->code, L"HSIZ4");
+    EXPECT_EQ(price->updateCount, 2);
+    EXPECT_EQ(price->previousClose, 20000.0);  // the contract's, not the feed's F003
+    EXPECT_EQ(price->change, 150.0);
+    const auto snapshot = price;
+
+    store.update(Update(L"HSIZ4", 1, {{"F011", ""}}));
+    ASSERT_EQ(store.get(L"HSIZ4", price), 0);
+    EXPECT_EQ(price->updateCount, 1);  // whatever the sequence
+    EXPECT_FALSE(price->lastPrice.has_value());
+    EXPECT_EQ(price->change, 150.0);  // kept
+    EXPECT_EQ(snapshot->lastPrice, 20150.0);  // a copy never changes
+
+    store.update(Update(L"NEW", 5, {{"F011", "10"}}));  // unknown to the reference store
+    ASSERT_EQ(store.get(L"NEW", price), 0);
+    EXPECT_FALSE(price->previousClose.has_value());
+    store.update(Update(L"NEW", 6, {{"F003", "8"}, {"F011", "10"}}));
+    store.update(Update(L"NEW", 7, {{"F003", "9"}}));
+    ASSERT_EQ(store.get(L"NEW", price), 0);
+    EXPECT_EQ(price->previousClose, 8.0);
+    EXPECT_EQ(price->change, 2.0);
+}
+
+class Processor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        contracts.Add(L"ALBZ4", L"HKFE", true)->settlementPrice = 55.5;
+        MessagingEnvironment env;
+        env.createClient = &CreateFakeClient;
+        env.pause = [](std::chrono::milliseconds) {};
+        processor = std::make_unique<SubsProcessor>(&contracts, &store, queues, queues, &log, env);
+    }
+    void TearDown() override {
+        processor.reset();
+        if (CurrentFake() != nullptr) CurrentFake()->Release();
+        CurrentFake() = nullptr;
+    }
+    void Init(int interval = 60000) {
+        ASSERT_EQ(processor->initialize("127.0.0.1:1883", "alice~x~y", "\\RealTime\\FUTADVNET\\",
+                                        false, interval),
+                  0);
+        fake = CurrentFake();
+    }
+    std::vector<std::wstring> Codes(std::size_t notification) {
+        std::lock_guard<std::mutex> lock(queues->mutex);
+        std::vector<std::wstring> out;
+        const auto& result = queues->prices.at(notification);
+        for (std::uint32_t i = 0; i < result->count(); ++i) {
+            qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+            result->item(i, std::addressof(detail));
+            out.push_back(detail->getCode().value);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::size_t PriceCount() {
+        std::lock_guard<std::mutex> lock(queues->mutex);
+        return queues->prices.size();
+    }
+
+    FakeContracts contracts;
+    MarketDataStore store{&contracts};
+    std::shared_ptr<RecordingQueues> queues = std::make_shared<RecordingQueues>();
+    RecordingLog log;
+    std::unique_ptr<SubsProcessor> processor;
+    FakeClient* fake = nullptr;
+};
+
+TEST_F(Processor, OperationsBeforeInitializeAreRefusedAndASecondInitializeToo) {
+    EXPECT_EQ(processor->subscribeAccount(L"ACC1", true), kErrNotReady);
+    EXPECT_EQ(processor->subscribeContract(L"HSIZ4", L"o", false, false), kErrNotReady);
+    EXPECT_EQ(processor->subscribeContracts({L"HSIZ4"}, L"o", false), kErrNotReady);
+    EXPECT_EQ(processor->unsubscribeContract(L"HSIZ4", L"o", false), kErrNotReady);
+    EXPECT_EQ(processor->unsubscribeContracts({L"HSIZ4"}, L"o", false), kErrNotReady);
+    EXPECT_EQ(processor->unsubscribeAccount(L"ACC1", true), kErrNotReady);
+    Init();
+    EXPECT_EQ(fake->config->instance, "alice");
+    EXPECT_THAT(fake->Requests(),
+                ElementsAre(FakeRequest{"\\RealTime\\FFADVNET\\TIME", true, "{\"fids\":[\"T\"]}"},
+                            FakeRequest{"\\RealTime\\FUTADVNET\\TIME", true, "{\"fids\":[\"T\"]}"}));
+    EXPECT_EQ(processor->initialize("a:1", "b", "", false, 250), kErrAlreadyInitialized);
+    EXPECT_EQ(processor->close(), 0);
+    EXPECT_EQ(processor->close(), 0);
+    EXPECT_EQ(processor->initialize("a:1", "b", "", false, 250), kErrAlreadyInitialized);
+}
+
+TEST_F(Processor, AnIntervalOfZeroOrLessBecomesTheSmallestAndIsLogged) {
+    Init(0);
+    EXPECT_EQ(processor->interval(), SubsProcessor::kMinimumIntervalMs);
+    EXPECT_THAT(log.Lines(), ::testing::Contains("plain subscription interval 0 ms raised to 1 ms"));
+}
+
+TEST_F(Processor, OneNotificationPerFlushWithTheMergedChanges) {
+    Init();
+    processor->flush();
+    EXPECT_EQ(PriceCount(), 0u);
+    processor->onData(1, 5, "t", Update(L"HSIZ4", 2, {{"F011", "1"}}));
+    processor->onData(1, 5, "t", Update(L"HSIZ4", 3, {{"F011", "2"}}));
+    processor->onData(1, 5, "t", Update(L"HHIZ4", 2, {{"F011", "3"}}));
+    processor->flush();
+    ASSERT_EQ(PriceCount(), 1u);
+    EXPECT_THAT(Codes(0), ElementsAre(L"HHIZ4", L"HSIZ4"));
+    qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+    {
+        std::lock_guard<std::mutex> lock(queues->mutex);
+        ASSERT_EQ(queues->prices[0]->find(L"HSIZ4", std::addressof(detail)), 0);
+    }
+    EXPECT_EQ(detail->getLastPrice().value, 2.0);
+    EXPECT_EQ(detail->getUpdateCount(), 3u);
+    processor->flush();
+    EXPECT_EQ(PriceCount(), 1u);
+}
+
+TEST_F(Processor, TheWorkerFlushesEachInterval) {
+    Init(5);
+    processor->onData(1, 5, "t", Update(L"HSIZ4", 2, {{"F011", "1"}}));
+    ASSERT_TRUE(queues->Wait([&] { return queues->prices.size() == 1; }));
+    processor->onData(1, 5, "t", Update(L"HSIZ4", 3, {{"F011", "2"}}));
+    ASSERT_TRUE(queues->Wait([&] { return queues->prices.size() == 2; }));
+}
+
+TEST_F(Processor, SubscribingAnnouncesTheCurrentPrice) {
+    Init();
+    fake->Forget();
+    // Known to the reference store only: an empty record (sequence 1) with its settlement.
+    ASSERT_EQ(processor->subscribeContract(L"ALBZ4", L"page", false, false), 0);
+    ASSERT_EQ(PriceCount(), 1u);
+    EXPECT_THAT(Codes(0), ElementsAre(L"ALBZ4"));
+    std::shared_ptr<entity::MarketDataPrice> price;
+    ASSERT_EQ(store.get(L"ALBZ4", price), 0);
+    EXPECT_EQ(price->updateCount, 1);
+    EXPECT_EQ(price->previousClose, 55.5);
+    EXPECT_FALSE(price->lastPrice.has_value());
+    // Known to neither: no announcement, still requested.
+    ASSERT_EQ(processor->subscribeContract(L"HSIZ4", L"other page", false, false), 0);
+    EXPECT_EQ(PriceCount(), 1u);
+    EXPECT_EQ(fake->Requests().size(), 2u);
+    // Forced: nothing announced.
+    ASSERT_EQ(processor->subscribeContract(L"ALBZ4", L"other", true, false), 0);
+    EXPECT_EQ(PriceCount(), 1u);
+    // Several codes: only those with a record, in one notification; none when none has one.
+    ASSERT_EQ(processor->subscribeContracts({L"XXXZ4", L"YYYZ4"}, L"list", false), 0);
+    EXPECT_EQ(PriceCount(), 1u);
+    ASSERT_EQ(processor->subscribeContracts({L"XXXZ4", L"ALBZ4"}, L"list", false), 0);
+    ASSERT_EQ(PriceCount(), 2u);
+    EXPECT_THAT(Codes(1), ElementsAre(L"ALBZ4"));
+}
+
+TEST_F(Processor, AccountItemsWithP1FirstBecomeOneOrderReply) {
+    Init();
+    processor->onData(1, 3, "a", Update(L"", 0, {{"P1", "DN|ACC1|\xe4\xb8\xad"}, {"P2", "x"}}));
+    processor->onData(1, 4, "a", Update(L"", 0, {{"P2", "x"}, {"P1", "y"}}));
+    processor->onData(1, 4, "a", Update(L"", 0, {}));
+    processor->onData(1, 4, "a", Update(L"", 0, {{"P1", "OS|FACC1"}}));
+    std::lock_guard<std::mutex> lock(queues->mutex);
+    EXPECT_THAT(queues->assets, ElementsAre(std::make_pair(3, std::wstring(L"DN|ACC1|\u4e2d")),
+                                            std::make_pair(4, std::wstring(L"OS|FACC1"))));
+    EXPECT_TRUE(queues->prices.empty());
+}
+
+TEST_F(Processor, ImmediateCodesAlsoReachTheTradingDataManager) {
+    Init();
+    ASSERT_EQ(processor->subscribeContract(L"HSIZ4", L"o", true, true), 0);
+    processor->onData(1, 5, "t", Update(L"HSIZ4", 2, {{"F011", "1"}}));
+    processor->onData(1, 5, "t", Update(L"HHIZ4", 2, {{"F011", "1"}}));
+    ASSERT_EQ(processor->unsubscribeContract(L"HSIZ4", L"o", true), 0);
+    processor->onData(1, 5, "t", Update(L"HSIZ4", 3, {{"F011", "2"}}));
+    std::lock_guard<std::mutex> lock(queues->mutex);
+    EXPECT_THAT(queues->assets, ElementsAre(std::make_pair(5, std::wstring(L"HSIZ4"))));
+}
+
+TEST_F(Processor, ConnectionChangesAreAnnouncedAtOnce) {
+    Init();
+    fake->RaiseOpen();
+    fake->RaiseClose();
+    processor->onConnectionState(2, true);  // not the delegate's context
+    std::lock_guard<std::mutex> lock(queues->mutex);
+    EXPECT_THAT(queues->states, ElementsAre(true, false));
+}
+
+}  // namespace

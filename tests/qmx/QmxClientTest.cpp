@@ -1,0 +1,354 @@
+// The messaging client library against a real mosquitto broker on loopback.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qmx/QMXClientAPI.h"
+#include "tests/qmx/TestBroker.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vexa::testing::BrokerInfo;
+using vexa::testing::OwnBroker;
+using vexa::testing::RawMqtt;
+using vexa::testing::SharedBroker;
+using vexa::testing::WaitFor;
+
+const std::string kHsi = "\\RealTime\\HKFEFeed\\HSIZ4";
+const std::string kHhi = "\\RealTime\\HKFEFeed\\HHIZ4";
+const std::string kMhi = "\\RealTime\\HKFEFeed\\MHIZ4";
+
+struct Received {
+    std::string topic;
+    int status = 0;
+    std::vector<int> types;
+    std::vector<std::vector<std::pair<std::string, std::string>>> fields;
+};
+
+class Recorder final : public QMXCPP::QMXClientEvents {
+public:
+    void OnNotify(int, int, int, int) override {}
+    void OnOpen(QMXCPP::IQMXClient* client, int) override {
+        client->Release();
+        std::lock_guard<std::mutex> lock(mutex);
+        ++opens;
+        cv.notify_all();
+    }
+    void OnState(QMXCPP::IQMXClient* client, int) override { client->Release(); }
+    void OnOther(QMXCPP::IQMXClient* client, QMXCPP::IQMXUnknown* object) override {
+        if (object) object->Release();
+        client->Release();
+    }
+    void OnClose(QMXCPP::IQMXClient* client, QMXCPP::IQMXError* error) override {
+        if (error) error->Release();
+        client->Release();
+        std::lock_guard<std::mutex> lock(mutex);
+        ++closes;
+        cv.notify_all();
+    }
+    void OnMessage(QMXCPP::IQMXClient* client, QMXCPP::IQMXMessage* message) override {
+        Received r;
+        r.topic = message->Topic();
+        auto* status = message->Status();
+        r.status = status->Code();
+        status->Release();
+        for (auto* item = message->FirstItem(); item != nullptr; item = message->NextItem()) {
+            r.types.push_back(item->Type());
+            auto* list = item->Fields();
+            std::vector<std::pair<std::string, std::string>> fields;
+            for (list->Rewind(); !list->AtEnd(); list->Next())
+                fields.emplace_back(std::string(list->NameData(), list->NameLength()),
+                                    std::string(list->ValueData(), list->ValueLength()));
+            list->Release();
+            item->Release();
+            r.fields.push_back(std::move(fields));
+        }
+        message->Release();
+        client->Release();
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.push_back(std::move(r));
+        cv.notify_all();
+    }
+
+    bool WaitMessages(std::size_t count, std::chrono::milliseconds timeout = 10s) {
+        return WaitFor(mutex, cv, [&] { return messages.size() >= count; }, timeout);
+    }
+    bool WaitOpens(int count, std::chrono::milliseconds timeout = 10s) {
+        return WaitFor(mutex, cv, [&] { return opens >= count; }, timeout);
+    }
+    bool WaitCloses(int count, std::chrono::milliseconds timeout = 10s) {
+        return WaitFor(mutex, cv, [&] { return closes >= count; }, timeout);
+    }
+    std::vector<Received> Messages() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return messages;
+    }
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    int opens = 0;
+    int closes = 0;
+    std::vector<Received> messages;
+};
+
+std::string Price(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string out = "{\"status\":2,\"items\":[{\"type\":2,\"fields\":[";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ",";
+        out += "[\"" + fields[i].first + "\",\"" + fields[i].second + "\"]";
+    }
+    return out + "]}]}";
+}
+
+struct ClientHandle {
+    QMXCPP::IQMXClient* client = nullptr;
+    ~ClientHandle() {
+        if (client) {
+            client->Terminate();
+            client->Release();
+        }
+    }
+};
+
+// Opens a client as `user`; the error text, or "" when it opened.
+std::string Open(ClientHandle& handle, Recorder& events, const BrokerInfo& broker,
+                 const std::string& user, const std::string& password) {
+    handle.client = QMXDllCreateClient(&events, 1);
+    if (handle.client == nullptr) return "no client";
+    handle.client->Start();
+    auto* config = handle.client->Configuration();
+    config->SetUseTcp(0);
+    config->SetInstanceName(user.c_str());
+    config->SetServerAddress(broker.address.c_str());
+    config->SetPassword(password.c_str());
+    config->SetAutoReconnect(1);
+    config->SetRestoreSubscriptions(1);
+    config->Release();
+    auto* error = handle.client->Open();
+    if (error == nullptr) return "";
+    std::string text = error->Text();
+    error->Release();
+    return text;
+}
+
+void Subscribe(QMXCPP::IQMXClient* client, const std::string& topic, const char* fids = "") {
+    auto* e = client->Request(topic.c_str(), 1, fids);
+    ASSERT_EQ(e, nullptr) << e->Text();
+    e = client->Submit();
+    ASSERT_EQ(e, nullptr) << e->Text();
+}
+
+TEST(QmxClient, CreateRefusesAnotherVersionOrNoEvents) {
+    Recorder events;
+    EXPECT_EQ(QMXDllCreateClient(&events, 2), nullptr);
+    EXPECT_EQ(QMXDllCreateClient(nullptr, 1), nullptr);
+}
+
+TEST(QmxClient, RetainedPriceArrivesOnSubscribeWithOnlyTheNamedFields) {
+    const BrokerInfo broker = SharedBroker();
+    RawMqtt gateway(broker, "gwsim", broker.Password("gwsim"));
+    ASSERT_EQ(gateway.Connack(), 0);
+    ASSERT_TRUE(gateway.Publish(kHsi, Price({{"P11", "23456"}, {"P12", "23400"}, {"P2", "7"}}), true));
+
+    Recorder events;
+    ClientHandle handle;
+    ASSERT_EQ(Open(handle, events, broker, "alice", broker.Password("alice")), "");
+    ASSERT_TRUE(events.WaitOpens(1));
+    EXPECT_TRUE(handle.client->IsOpen());
+    Subscribe(handle.client, kHsi, "{\"fids\":[\"P12\",\"P11\"]}");
+    ASSERT_TRUE(events.WaitMessages(1));
+    const auto got = events.Messages().front();
+    EXPECT_EQ(got.topic, kHsi);
+    EXPECT_EQ(got.status, 2);
+    ASSERT_EQ(got.fields.size(), 1u);
+    using F = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(got.fields[0], (F{{"P11", "23456"}, {"P12", "23400"}}));  // publisher's order
+}
+
+TEST(QmxClient, BadTopicsAndFieldListsAreRequestErrors) {
+    Recorder events;
+    ClientHandle handle;
+    handle.client = QMXDllCreateClient(&events, 1);
+    struct Case {
+        const char* topic;
+        char subscribe;
+        const char* fids;
+    };
+    const Case cases[] = {{"\\RealTime\\HKFEFeed\\+", 1, ""}, {"\\RealTime\\#", 1, ""},
+                          {"a+b", 0, ""},  {"", 1, ""},
+                          {nullptr, 1, ""}, {"*", 1, ""},
+                          {"\\RealTime\\HKFEFeed\\HSIZ4", 1, "[1,2]"},
+                          {"\\RealTime\\HKFEFeed\\HSIZ4", 1, "{\"fids\":[1]}"},
+                          {"\xff\xfe", 1, ""}};
+    for (const auto& c : cases) {
+        auto* error = handle.client->Request(c.topic, c.subscribe, c.fids);
+        EXPECT_NE(error, nullptr) << (c.topic ? c.topic : "(null)");
+        if (error) error->Release();
+    }
+    auto* fine = handle.client->Request("\\RealTime\\HKFEFeed\\HSIZ4", 1, "");
+    EXPECT_EQ(fine, nullptr);
+}
+
+TEST(QmxClient, RefusedSubscriptionGivesFailureStatusOnThatTopic) {
+    const BrokerInfo broker = SharedBroker();
+    Recorder events;
+    ClientHandle handle;
+    ASSERT_EQ(Open(handle, events, broker, "alice", broker.Password("alice")), "");
+    ASSERT_TRUE(events.WaitOpens(1));
+    const std::string other = "\\RealTime\\FUTADVNET\\SOMEONEELSE";
+    Subscribe(handle.client, other, "{\"fids\":[\"P1\"]}");
+    ASSERT_TRUE(events.WaitMessages(1));
+    const auto got = events.Messages().front();
+    EXPECT_EQ(got.topic, other);
+    EXPECT_EQ(got.status, 128);
+    EXPECT_TRUE(got.types.empty());
+}
+
+// Waits for a message on `topic` whose first field has `value`; its index.
+std::size_t WaitValue(Recorder& events, const std::string& topic, const std::string& value) {
+    std::size_t at = SIZE_MAX;
+    WaitFor(events.mutex, events.cv, [&] {
+        for (std::size_t i = 0; i < events.messages.size(); ++i) {
+            const auto& m = events.messages[i];
+            if (m.topic == topic && !m.fields.empty() && !m.fields[0].empty() &&
+                m.fields[0][0].second == value) {
+                at = i;
+                return true;
+            }
+        }
+        return false;
+    });
+    return at;
+}
+
+TEST(QmxClient, StarUnsubscribesEveryTopic) {
+    const BrokerInfo broker = SharedBroker();
+    RawMqtt gateway(broker, "gwsim", broker.Password("gwsim"));
+    ASSERT_EQ(gateway.Connack(), 0);
+    ASSERT_TRUE(gateway.Publish(kHhi, Price({{"P11", "h0"}}), true));
+    ASSERT_TRUE(gateway.Publish(kMhi, Price({{"P11", "m0"}}), true));
+    Recorder events;
+    ClientHandle handle;
+    ASSERT_EQ(Open(handle, events, broker, "bob", broker.Password("bob")), "");
+    ASSERT_TRUE(events.WaitOpens(1));
+    ASSERT_EQ(handle.client->Request(kHsi.c_str(), 1, ""), nullptr);
+    Subscribe(handle.client, kHhi);
+    ASSERT_NE(WaitValue(events, kHhi, "h0"), SIZE_MAX);
+
+    ASSERT_EQ(handle.client->Request("*", 0, ""), nullptr);
+    ASSERT_EQ(handle.client->Submit(), nullptr);
+    Subscribe(handle.client, kMhi);
+    // The retained price shows the broker has taken the new subscription, and with it the
+    // release sent before it on the same link.
+    const std::size_t synced = WaitValue(events, kMhi, "m0");
+    ASSERT_NE(synced, SIZE_MAX);
+    // One publisher's messages reach a subscriber in order: the marker on the topic still
+    // held arrives only after the two released topics would have.
+    ASSERT_TRUE(gateway.Publish(kHsi, Price({{"P11", "s1"}})));
+    ASSERT_TRUE(gateway.Publish(kHhi, Price({{"P11", "h1"}})));
+    ASSERT_TRUE(gateway.Publish(kMhi, Price({{"P11", "m1"}})));
+    ASSERT_NE(WaitValue(events, kMhi, "m1"), SIZE_MAX);
+    const auto all = events.Messages();
+    for (std::size_t i = synced + 1; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].topic, kMhi);
+    }
+}
+
+TEST(QmxClient, PayloadOfAnotherShapeIsDropped) {
+    const BrokerInfo broker = SharedBroker();
+    RawMqtt gateway(broker, "gwsim", broker.Password("gwsim"));
+    ASSERT_EQ(gateway.Connack(), 0);
+    const std::string topic = "\\RealTime\\XQRNFeed\\CNHHK";
+    ASSERT_TRUE(gateway.Publish(topic, Price({{"FID05", "sync"}}), true));
+    Recorder events;
+    ClientHandle handle;
+    ASSERT_EQ(Open(handle, events, broker, "bob", broker.Password("bob")), "");
+    ASSERT_TRUE(events.WaitOpens(1));
+    Subscribe(handle.client, topic);
+    const std::size_t synced = WaitValue(events, topic, "sync");
+    ASSERT_NE(synced, SIZE_MAX);
+    for (const char* bad : {"not json", "[]", "{\"status\":\"2\",\"items\":[]}",
+                            "{\"status\":2,\"items\":[{\"type\":2}]}",
+                            "{\"status\":2,\"items\":[{\"type\":2,\"fields\":[[\"F\",1]]}]}"})
+        ASSERT_TRUE(gateway.Publish(topic, bad));
+    ASSERT_TRUE(gateway.Publish(topic, Price({{"FID05", "7.1"}})));
+    const std::size_t good = WaitValue(events, topic, "7.1");
+    EXPECT_EQ(good, synced + 1);
+}
+
+TEST(QmxClient, WrongOrMissingPasswordIsRefused) {
+    const BrokerInfo broker = SharedBroker();
+    for (const char* password : {"wrong", ""}) {
+        Recorder events;
+        ClientHandle handle;
+        EXPECT_NE(Open(handle, events, broker, "alice", password), "");
+        EXPECT_FALSE(handle.client->IsOpen());
+        EXPECT_EQ(events.opens, 0);
+    }
+}
+
+TEST(QmxClient, ClientsMayNotPublish) {
+    const BrokerInfo broker = SharedBroker();
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::string> seen;
+    RawMqtt watcher(broker, "gwsim", broker.Password("gwsim"),
+                    [&](const std::string&, const std::string& payload) {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        seen.push_back(payload);
+                        cv.notify_all();
+                    });
+    ASSERT_EQ(watcher.Connack(), 0);
+    const std::string topic = "\\RealTime\\FUTADVNET\\ACC1";
+    ASSERT_EQ(watcher.Subscribe(topic, 1), 1);
+    RawMqtt alice(broker, "alice", broker.Password("alice"));
+    ASSERT_EQ(alice.Connack(), 0);
+    ASSERT_TRUE(alice.Publish(topic, "forged"));  // acknowledged, then dropped by the broker
+    ASSERT_TRUE(watcher.Publish(topic, "marker"));
+    ASSERT_TRUE(WaitFor(mutex, cv, [&] { return !seen.empty(); }));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(seen, std::vector<std::string>{"marker"});
+}
+
+TEST(QmxClient, BrokerRestartClosesReconnectsRestoresThenOpens) {
+    OwnBroker broker("qmx-restart");
+    auto gateway = std::make_unique<RawMqtt>(broker.info(), "gwsim",
+                                             broker.info().Password("gwsim"));
+    ASSERT_EQ(gateway->Connack(), 0);
+    Recorder events;
+    ClientHandle handle;
+    ASSERT_EQ(Open(handle, events, broker.info(), "alice", broker.info().Password("alice")), "");
+    ASSERT_TRUE(events.WaitOpens(1));
+    Subscribe(handle.client, kHsi);
+    Subscribe(handle.client, "\\RealTime\\FUTADVNET\\ACC1", "{\"fids\":[\"P1\"]}");
+    ASSERT_TRUE(gateway->Publish(kHsi, Price({{"P11", "100"}}), true));
+    ASSERT_TRUE(events.WaitMessages(1));
+
+    gateway.reset();
+    ASSERT_TRUE(broker.Stop());
+    ASSERT_TRUE(events.WaitCloses(1));
+    EXPECT_FALSE(handle.client->IsOpen());
+    ASSERT_TRUE(broker.Restart());
+    ASSERT_TRUE(events.WaitOpens(2, 30s));
+    EXPECT_TRUE(handle.client->IsOpen());
+
+    // Subscribed again before the open event: what the gateway sends now arrives.
+    gateway = std::make_unique<RawMqtt>(broker.info(), "gwsim", broker.info().Password("gwsim"));
+    ASSERT_EQ(gateway->Connack(), 0);
+    const std::size_t before = events.Messages().size();
+    ASSERT_TRUE(gateway->Publish("\\RealTime\\FUTADVNET\\ACC1", Price({{"P1", "reply"}})));
+    ASSERT_TRUE(gateway->Publish(kHsi, Price({{"P11", "101"}}), true));
+    ASSERT_TRUE(events.WaitMessages(before + 2));
+    const auto all = events.Messages();
+    EXPECT_EQ(all[before].topic, "\\RealTime\\FUTADVNET\\ACC1");
+    EXPECT_EQ(all[before + 1].fields.at(0).at(0).second, "101");
+}
+
+}  // namespace

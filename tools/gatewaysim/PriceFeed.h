@@ -1,0 +1,73 @@
+#pragma once
+// The simulator's price feed: moving prices for a list of contracts, published
+// retained on their feed topics through the messaging broker, at a set rate.
+//
+// Options (taken from the simulator's command line):
+//   --prices <contracts file>      one contract a line: "<feed topic> <base price>" ('#' comments)
+//   --price-rate <updates/s>       1 to 100000; 10 unless given
+//   --broker <host:port>           the broker
+//   --broker-user <user>           the publishing user
+//   --broker-password-file <file>  the user's password (first line); never on the command line
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct mosquitto;
+
+namespace vexa::gatewaysim {
+
+struct PriceFeedContract {
+    std::string topic;
+    double basePrice = 0;
+};
+
+struct PriceFeedOptions {
+    std::string contractsFile;
+    std::string broker;
+    std::string user;
+    std::string passwordFile;
+    int rate = 10;
+
+    bool enabled() const { return !contractsFile.empty(); }
+    // Consumes one feed option at argv[i] (and its value); false when argv[i] is not one.
+    bool Take(int& i, int argc, char** argv);
+};
+
+// Reads "<topic> <base price>" lines; false with a reason on a bad line.
+bool ReadPriceFeedContracts(const std::string& path, std::vector<PriceFeedContract>& out,
+                            std::string* error);
+
+// One update's payload for a topic: the feed's own field ids, chosen by its folder.
+std::string PriceFeedPayload(const std::string& topic, double last, double open, double high,
+                             double low, double tick, long long volume);
+
+class PriceFeed {
+public:
+    PriceFeed() = default;
+    ~PriceFeed();
+    PriceFeed(const PriceFeed&) = delete;
+    PriceFeed& operator=(const PriceFeed&) = delete;
+
+    bool Start(const PriceFeedOptions& options, std::string* error);
+    void Stop();
+    long long Published() const { return m_published.load(); }
+
+private:
+    void Run();
+
+    std::vector<PriceFeedContract> m_contracts;
+    int m_rate = 10;
+    mosquitto* m_mosq = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+    std::atomic<long long> m_published{0};
+};
+
+}  // namespace vexa::gatewaysim
