@@ -1,0 +1,281 @@
+#include "api/session/SessionManager.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+#include "api/agent/BootInfo.h"
+#include "api/diagnostics/PLoggerHelper.h"
+#include "api/entities/ResultImpl.h"
+#include "api/reference/ReferenceStore.h"
+#include "api/trading/AssetsManager.h"
+#include "api/util/Folders.h"
+#include "api/util/IniFile.h"
+#include "api/util/TextConvert.h"
+#include "api/util/TextParse.h"
+#include "api/util/RecordLock.h"
+
+namespace dorvane::vexa::api {
+
+
+SessionSettings SessionSettings::FromSettingsFile() {
+    SessionSettings settings;
+    const std::string host = ReadSetting("Login", "SMSPageHost");
+    if (!host.empty()) settings.smsPageHost = host;
+    return settings;
+}
+
+void SessionStateReceiver::Handle(std::shared_ptr<entity::GatewayStateMessage>* message) {
+    if (message != nullptr && *message) m_owner->onGatewayState(*message);
+}
+
+void StateWindowHandler::Post(bool online, bool forcedLogout) {
+    if (m_queue) m_queue->Push(std::make_shared<entity::GatewayStateMessage>(online, forcedLogout));
+}
+
+SessionManager::SessionManager(BootInfo* bootInfo, PLoggerHelper* logger,
+                               ReferenceStore* referenceStore,
+                               std::shared_ptr<NotifyQueue> notifyQueue,
+                               std::shared_ptr<AssetsManager> assetsManager,
+                               TopicFolderSink topicFolder, bool skipForeignOptionDownload,
+                               SessionSettings settings)
+    : m_bootInfo(bootInfo),
+      m_logger(logger),
+      m_referenceStore(referenceStore),
+      m_binding(logger),
+      m_notifyQueue(std::move(notifyQueue)),
+      m_assetsManager(std::move(assetsManager)),
+      m_topicFolder(std::move(topicFolder)),
+      m_stateReceiver(this),
+      m_settings(std::move(settings)),
+      m_skipForeignOptionDownload(skipForeignOptionDownload) {}
+
+SessionManager::~SessionManager() {
+    stopStateQueue();
+    m_binding.Unload();
+    m_stateHandler.reset();
+}
+
+int SessionManager::initialize() {
+    return initialize(GetModuleFolder() + L"libVEXAClient.so");
+}
+
+int SessionManager::initialize(const std::wstring& libraryPath) {
+    const std::int32_t result = m_binding.Load(libraryPath);
+    if (result != 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d", result);
+        log("initialize", std::string("VEXAClient cannot load retcode:") + text +
+                              ". path: " + ToUtf8String(libraryPath));
+        return result;
+    }
+    m_stateQueue = std::make_shared<SessionStateQueue>(&m_stateReceiver);
+    m_stateHandler = std::make_shared<StateWindowHandler>(m_stateQueue);
+    m_stateQueue->Start(0, false);
+    return 0;
+}
+
+int SessionManager::stopStateQueue() {
+    if (m_stateQueue) {
+        m_stateQueue->Stop(true);
+        m_stateQueue.reset();
+    }
+    return 0;
+}
+
+std::string SessionManager::sessionId() const {
+    std::lock_guard lock(m_stateLock);
+    return m_sessionId;
+}
+
+std::string SessionManager::userName() const {
+    std::lock_guard lock(m_stateLock);
+    return m_userName;
+}
+
+void SessionManager::Handle(std::shared_ptr<SessionMessage>* message) {
+    if (message != nullptr && *message) dispatch(*message);
+}
+
+void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
+    const SessionMessage& m = *message;
+    const bool up = m_connected.load();
+    switch (m.type) {
+        case SessionMessage::kConnect:
+            if (m.connectionRequest) InitServerAddress(m.connectionRequest->networkIndex);
+            return;
+        case SessionMessage::kLogin:
+            if (m.loginRequest && doUserLogin(*m.loginRequest)) {
+                m_loggedIn.store(true);
+                doUserDataLoad();
+            }
+            return;
+        case SessionMessage::kLogout:
+            logout();
+            return;
+        case SessionMessage::kChangePassword:
+            if (up && m.changePasswordRequest) doPasswordChange(*m.changePasswordRequest);
+            return;
+        case SessionMessage::kRecoverOrders:
+            if (m.flag == 0) doOrderRecovery(false);
+            if (m_connected.load()) doOrderRecovery(true);
+            return;
+        case SessionMessage::kPlaceOrder:
+            if (!m.placeOrderRequest) return;
+            if (up) {
+                SubmitOrder(*m.placeOrderRequest);
+            } else {
+                postOrderPlaced(*m.placeOrderRequest, false, false, 0);
+            }
+            return;
+        case SessionMessage::kQueryAssets:
+            if (up && m.assetsQueryRequest) doAssetsQuery(*m.assetsQueryRequest);
+            return;
+        case SessionMessage::kPriceQuote:
+            if (up && m.priceQuoteRequest) doQuoteRequest(*m.priceQuoteRequest);
+            return;
+        case SessionMessage::kSendSMS:
+            if (!m.smsRequest) return;
+            if (up) {
+                doSMSSend(*m.smsRequest);
+            } else {
+                post(std::make_shared<entity::NotifyMessage>(
+                    std::make_shared<entity::SMSSendResultMessage>(m.smsRequest->text,
+                                                                   m.smsRequest->order, false)));
+            }
+            return;
+        case SessionMessage::kRollTradeInfo:
+            if (up) doRollTradeQuery(m.text);
+            return;
+        case SessionMessage::kPositionEval:
+            if (!m.positionEvalRequest) return;
+            if (up) {
+                doPositionEval(*m.positionEvalRequest);
+            } else {
+                post(std::make_shared<entity::NotifyMessage>(
+                    frontend::PositionEvalResultImpl::Create(m.positionEvalRequest->cookie, 0.0)));
+            }
+            return;
+        case SessionMessage::kSupervisorLimit:
+            if (up && m.supervisorLimitRequest) doSupervisorLimitQuery(*m.supervisorLimitRequest);
+            return;
+        case SessionMessage::kApproveOrder:
+        case SessionMessage::kRejectOrder:
+            if (up && m.approveOrderRequest) {
+                doApproveOrder(*m.approveOrderRequest, m.type == SessionMessage::kApproveOrder);
+            }
+            return;
+        case SessionMessage::kServerTime:
+            if (up) {
+                doServerTimeQuery(m.value);
+            } else {
+                post(std::make_shared<entity::NotifyMessage>(
+                    frontend::QueryServerTimeResultImpl::Create(m.value, DateTimeRecord{})));
+            }
+            return;
+        case SessionMessage::kMarginCallList:
+            if (!m.marginCallListRequest) return;
+            if (up) {
+                doMarginCallListQuery(*m.marginCallListRequest);
+            } else if (m_assetsManager) {
+                m_assetsManager->onMarginCallList(m.marginCallListRequest->cookie, false, {});
+            }
+            return;
+        case SessionMessage::kMarginCallSMS:
+            if (up && m.marginCallSmsRequest) doMarginCallSMS(*m.marginCallSmsRequest);
+            return;
+        case SessionMessage::kMarginCallRemark:
+            if (up && m.marginCallRemarkRequest) doMarginCallRemark(*m.marginCallRemarkRequest);
+            return;
+        case SessionMessage::kStopOrderQuery:
+            if (!m.stopOrderQueryRequest) return;
+            if (up) {
+                doStopOrderQuery(*m.stopOrderQueryRequest);
+            } else if (m_assetsManager) {
+                m_assetsManager->onStopOrders(false, m.stopOrderQueryRequest->text,
+                                              m.stopOrderQueryRequest->cookie, {});
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void SessionManager::InitServerAddress(std::int32_t networkIndex) {
+    m_networkIndex.store(networkIndex);
+    const std::string address = m_bootInfo != nullptr ? m_bootInfo->gatewayAddress(networkIndex)
+                                                      : std::string();
+    m_binding.CClose();
+    if (!m_binding.InitWithEvent(address.c_str(), m_stateHandler.get())) {
+        log("InitServerAddress failed", address);
+        return;
+    }
+    if (m_topicFolder && m_bootInfo != nullptr) m_topicFolder(m_bootInfo->realTimeFolder(networkIndex));
+}
+
+void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMessage>& state) {
+    post(std::make_shared<entity::NotifyMessage>(state));
+    m_connected.store(state->online);
+    log("Gateway State changed", state->online ? "Online" : "Offline");
+    if (!state->online) {
+        std::lock_guard lock(m_stateLock);
+        m_sessionId.clear();
+        return;
+    }
+    const std::string id = m_binding.CInitConnectSession2();
+    {
+        std::lock_guard lock(m_stateLock);
+        m_sessionId = id;
+    }
+    log("connect session ID", id);
+    if (id.empty()) return;
+    const std::string locations = m_binding.GetVEXALocationInfo_QMX();
+    if (m_referenceStore != nullptr) {
+        decodeEach<entity::VEXALocationResponse>(
+            14, locations,
+            [this](const entity::VEXALocationResponse& r) { m_referenceStore->onLocation(r); });
+    }
+    postProgress(0);
+}
+
+// ---- posting and logging ----
+
+void SessionManager::post(std::shared_ptr<entity::NotifyMessage> message) {
+    if (m_notifyQueue) m_notifyQueue->Push(message);
+}
+
+void SessionManager::postProgress(std::int32_t step) {
+    post(std::make_shared<entity::NotifyMessage>(entity::LoadProgressTag{}, step));
+}
+
+void SessionManager::postLoginResult(const std::wstring& code, const std::wstring& message,
+                                     const std::wstring& extra) {
+    post(std::make_shared<entity::NotifyMessage>(
+        std::make_shared<entity::UserLoginResultMessage>(code, message, extra)));
+}
+
+void SessionManager::postPasswordResult(const std::wstring& code, const std::wstring& message) {
+    post(std::make_shared<entity::NotifyMessage>(
+        std::make_shared<entity::PasswordChangeResultMessage>(code, message)));
+}
+
+void SessionManager::postOrderPlaced(const SessionMessage::UserPlaceOrderRequest& request,
+                                     bool success, bool stopOrder, std::int32_t code) {
+    post(std::make_shared<entity::NotifyMessage>(std::make_shared<entity::OrderPlacedMessage>(
+        request.order, success, request.requestKind, stopOrder, code)));
+}
+
+void SessionManager::log(const char* action, const std::string& description) {
+    if (m_logger != nullptr) m_logger->info("SessionManager", action, description.c_str());
+}
+
+std::int32_t SessionManager::storedUserType() const {
+    if (m_referenceStore == nullptr) return 0;
+    const entity::AccountProfile* profile = m_referenceStore->getProfileBlock();
+    RecordReadLock lock(profile->lock);
+    return profile->userType;
+}
+
+}  // namespace dorvane::vexa::api

@@ -1,0 +1,208 @@
+#pragma once
+// The API library's only owner of the client library. Request records from the agent run one at
+// a time on the session manager's queue thread: each calls the bound exports, decodes the
+// answers into the reference store and the trading data manager, and posts its results to the
+// notification queue. Gateway link changes arrive from the client library's threads through
+// StateWindowHandler and are processed on a queue thread of their own, so a state change never
+// waits behind a running request.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "api/binding/ClientLibraryBinding.h"
+#include "api/entities/ResultMessages.h"
+#include "api/entities/SessionMessage.h"
+#include "api/reference/messaging/NotifyProcessor.h"
+#include "api/trading/decoder/GatewayDecoderHub.h"
+#include "api/util/TextConvert.h"
+#include "client/exports/ClientExports.h"
+#include "framework/QueueThread.h"
+
+namespace dorvane::vexa::api {
+
+class AssetsManager;
+class BootInfo;
+class PLoggerHelper;
+class ReferenceStore;
+class SessionManager;
+
+class SessionStateReceiver final
+    : public qmx::tbx::QueueThreadHandler<std::shared_ptr<entity::GatewayStateMessage>> {
+public:
+    explicit SessionStateReceiver(SessionManager* owner) : m_owner(owner) {}
+    void Handle(std::shared_ptr<entity::GatewayStateMessage>* message) override;
+
+private:
+    SessionManager* m_owner;
+};
+
+using SessionStateQueue = qmx::tbx::QueueThread<SessionStateReceiver>;
+
+// The client library's event sink: each notice becomes one gateway-state record on the state
+// queue; nothing else runs on the client library's threads.
+class StateWindowHandler final : public dorvane::vexa::network::NetworkEvent {
+public:
+    explicit StateWindowHandler(std::shared_ptr<SessionStateQueue> queue)
+        : m_queue(std::move(queue)) {}
+    virtual ~StateWindowHandler() = default;
+
+    void OnConnected() override { Post(true, false); }
+    void OnDisconnected() override { Post(false, false); }
+    void OnForcedLogout() override { Post(false, true); }
+
+private:
+    void Post(bool online, bool forcedLogout);
+    std::shared_ptr<SessionStateQueue> m_queue;
+};
+
+// Deployment settings the login and the link use (section "Login" of the settings file).
+struct SessionSettings {
+    // Host of the broker's trading web site that serves the SMS-verification page.
+    std::string smsPageHost = "trade.dorvane-securities.example";
+
+    static SessionSettings FromSettingsFile();
+};
+
+class SessionManager final
+    : public qmx::tbx::QueueThreadHandler<std::shared_ptr<SessionMessage>> {
+public:
+    // Receives the real-time topic folder of the chosen network (the subscription processor's
+    // setTopicFolder); may be empty.
+    using TopicFolderSink = std::function<void(const std::string&)>;
+
+    SessionManager(BootInfo* bootInfo, PLoggerHelper* logger, ReferenceStore* referenceStore,
+                   std::shared_ptr<NotifyQueue> notifyQueue,
+                   std::shared_ptr<AssetsManager> assetsManager, TopicFolderSink topicFolder,
+                   bool skipForeignOptionDownload, SessionSettings settings = {});
+    ~SessionManager();
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    // Binds libVEXAClient.so from the program's folder (or `libraryPath`) and starts the
+    // gateway-state queue. 0, or the binding's failure code.
+    int initialize();
+    int initialize(const std::wstring& libraryPath);
+
+    void Handle(std::shared_ptr<SessionMessage>* message) override;
+    void dispatch(const std::shared_ptr<SessionMessage>& message);
+    void onGatewayState(const std::shared_ptr<entity::GatewayStateMessage>& state);
+
+    void InitServerAddress(std::int32_t networkIndex);
+    void setLanguage(std::int32_t language) { m_language.store(language); }
+    void logout() { m_loggedIn.store(false); }
+    void abortConnection() { m_binding.Unload(); }
+    int stopStateQueue();
+
+    // The sink handed to the client library (null before initialize).
+    StateWindowHandler* stateHandler() const { return m_stateHandler.get(); }
+    bool connected() const { return m_connected.load(); }
+    bool loggedIn() const { return m_loggedIn.load(); }
+    std::string sessionId() const;
+    std::string userName() const;
+
+    // The handlers, one per request type; public for the agent's direct calls and for tests.
+    bool doUserLogin(const SessionMessage::UserLoginRequest& request);
+    void doUserDataLoad();
+    void doPasswordChange(const SessionMessage::UserChangePasswordRequest& request);
+    void doOrderRecovery(bool fetch);
+    void SubmitOrder(const SessionMessage::UserPlaceOrderRequest& request);
+    void doAssetsQuery(const SessionMessage::AssetsQueryRequest& request);
+    void doQuoteRequest(const SessionMessage::ContractPriceQuoteRequest& request);
+    void doRollTradeQuery(const std::wstring& text);
+    void doPositionEval(const SessionMessage::PositionEvalRequest& request);
+    void doSupervisorLimitQuery(const SessionMessage::SupervisorLimitQueryRequest& request);
+    void doServerTimeQuery(std::int32_t tag);
+    void doStopOrderQuery(const SessionMessage::StopOrderQueryRequest& request);
+    void doApproveOrder(const SessionMessage::ApproveOrderRequest& request, bool approve);
+    void doSMSSend(const SessionMessage::SMSSendRequest& request);
+    void doMarginCallListQuery(const SessionMessage::MarginCallListRequest& request);
+    void doMarginCallSMS(const SessionMessage::SMSMargingCallSendRequest& request);
+    void doMarginCallRemark(const SessionMessage::InputMarginCallRemarkRequest& request);
+
+    // The SMS-verification page of a first login (key percent-encoded).
+    std::wstring SmsVerificationAddress(const std::string& key) const;
+
+private:
+    struct OrderRequestValues {
+        std::string classCode;
+        std::string uniqueKey;
+        std::int32_t delta = 0;
+    };
+    struct OrderContext;
+
+    OrderRequestValues FillOrderRequest(const OrderContext& order);
+    bool PlaceOrder(const OrderContext& order, std::int32_t& code);
+    bool ReinputOrder(const OrderContext& order, std::int32_t& code);
+    bool CancelOrder(const OrderContext& order, std::int32_t& code);
+    bool PlaceStopOrder(const OrderContext& order, std::int32_t& code);
+    bool WithdrawStopOrder(const OrderContext& order, std::int32_t& code);
+    std::int32_t ForeignPlace(const OrderContext& order);
+
+    void postLoginResult(const std::wstring& code, const std::wstring& message,
+                         const std::wstring& extra = {});
+    void postPasswordResult(const std::wstring& code, const std::wstring& message);
+    void postProgress(std::int32_t step);
+    void post(std::shared_ptr<entity::NotifyMessage> message);
+    void postOrderPlaced(const SessionMessage::UserPlaceOrderRequest& request, bool success,
+                         bool stopOrder, std::int32_t code);
+    void log(const char* action, const std::string& description);
+    bool officeOnlyAllowed() const;
+    std::int32_t storedUserType() const;
+
+    // Decodes a UTF-8 answer; the handler runs once per record, before the call returns.
+    template <typename T, typename Handler>
+    void decodeEach(std::int32_t layout, const std::string& answer, Handler&& handler) {
+        std::wstring text;
+        ConvertUtf8ToWide(answer, text);
+        m_decoder.decode<T>(layout, std::wstring_view(text),
+                            ReplyHandler<T>(std::forward<Handler>(handler)));
+    }
+    // All records of a list layout; empty when the answer holds none.
+    template <typename T>
+    std::list<T> decodeList(std::int32_t layout, const std::string& answer) {
+        std::list<T> records;
+        std::wstring text;
+        ConvertUtf8ToWide(answer, text);
+        m_decoder.decode<T>(layout, std::wstring_view(text),
+                            ReplyHandler<T>([&records](const std::list<T>& all) { records = all; }));
+        return records;
+    }
+
+    BootInfo* m_bootInfo;
+    PLoggerHelper* m_logger;
+    ReferenceStore* m_referenceStore;
+    ClientLibraryBinding m_binding;
+    std::shared_ptr<NotifyQueue> m_notifyQueue;
+    std::shared_ptr<AssetsManager> m_assetsManager;
+    TopicFolderSink m_topicFolder;
+    SessionStateReceiver m_stateReceiver;
+    std::shared_ptr<SessionStateQueue> m_stateQueue;
+    std::shared_ptr<StateWindowHandler> m_stateHandler;
+    GatewayDecoderHub m_decoder;
+    SessionSettings m_settings;
+    const bool m_skipForeignOptionDownload;
+
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_loggedIn{false};
+    std::atomic<std::int32_t> m_language{0};
+    std::atomic<std::int32_t> m_networkIndex{0};
+
+    // The link's session and the saved login, read and written from several threads.
+    mutable std::mutex m_stateLock;
+    std::string m_sessionId;
+    std::string m_userName;
+    std::string m_password;
+    // The last password check and the user it was made for; a passcode record completes only
+    // that user's login, and using it clears it.
+    std::string m_checkLoginAnswer;
+    std::string m_checkLoginUser;
+
+    std::int32_t m_orderSequence = 1;  // session manager's thread only
+};
+
+}  // namespace dorvane::vexa::api
