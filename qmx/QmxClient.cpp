@@ -490,7 +490,7 @@ private:
     void StopLocked() {
         m_closing = true;
         mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, true);
+        mosquitto_loop_stop(m_mosq, false);
         m_linkUp = false;
         const bool wasOpen = m_reportedOpen.exchange(false);
         if (wasOpen) RaiseClose(0, "closed");

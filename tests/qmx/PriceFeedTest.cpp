@@ -58,7 +58,7 @@ TEST(PriceFeed, BadContractFilesAreRefused) {
 TEST(PriceFeed, PublishesRetainedMovingPricesAtTheRate) {
     const BrokerInfo broker = SharedBroker();
     const auto file = std::filesystem::temp_directory_path() / ("feed-" + std::to_string(::getpid()));
-    std::ofstream(file) << "# test contracts\n\\RealTime\\HKFEFeed\\HHIZ4 7000\n"
+    std::ofstream(file) << "# test contracts\n\\RealTime\\HKFEFeed\\MHIF5 7000\n"
                            "\\RealTime\\KORVFeeder\\CMECLZ24R 71.5\n";
     PriceFeedOptions options;
     char* argv[] = {const_cast<char*>("sim"), const_cast<char*>("--prices"), file.string().data(),
@@ -84,7 +84,7 @@ TEST(PriceFeed, PublishesRetainedMovingPricesAtTheRate) {
                       cv.notify_all();
                   });
     ASSERT_EQ(alice.Connack(), 0);
-    ASSERT_EQ(alice.Subscribe("\\RealTime\\HKFEFeed\\HHIZ4"), 0);
+    ASSERT_EQ(alice.Subscribe("\\RealTime\\HKFEFeed\\MHIF5"), 0);
     ASSERT_TRUE(WaitFor(mutex, cv, [&] { return prices.size() >= 20; }));
     feed.Stop();
     std::filesystem::remove(file);

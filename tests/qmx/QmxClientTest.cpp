@@ -352,3 +352,47 @@ TEST(QmxClient, BrokerRestartClosesReconnectsRestoresThenOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QmxClient, TerminateWhileTheLinkIsDownReturnsPromptly) {
+    OwnBroker broker("qmx-terminate");
+    Recorder events;
+    ClientHandle handle;
+    ASSERT_EQ(Open(handle, events, broker.info(), "bob", broker.info().Password("bob")), "");
+    ASSERT_TRUE(events.WaitOpens(1));
+    ASSERT_TRUE(broker.Stop());
+    ASSERT_TRUE(events.WaitCloses(1));
+    const auto start = std::chrono::steady_clock::now();
+    handle.client->Terminate();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_FALSE(handle.client->IsOpen());
+}
+
+TEST(QmxClient, OpenWithoutABrokerReportsNoAnswerInTime) {
+    Recorder events;
+    ClientHandle handle;
+    handle.client = QMXDllCreateClient(&events, 1);
+    auto* config = handle.client->Configuration();
+    config->SetInstanceName("bob");
+    config->SetServerAddress("127.0.0.1:1");
+    config->SetOpenTimeoutMs(300);
+    config->Release();
+    auto* error = handle.client->Open();
+    ASSERT_NE(error, nullptr);
+    error->Release();
+    for (const char* bad : {"nohostport", "host:", ":1", "h:99999", "h:12a"}) {
+        Recorder other;
+        ClientHandle h;
+        h.client = QMXDllCreateClient(&other, 1);
+        auto* c = h.client->Configuration();
+        c->SetInstanceName("bob");
+        c->SetServerAddress(bad);
+        c->Release();
+        auto* e = h.client->Open();
+        EXPECT_NE(e, nullptr) << bad;
+        if (e) e->Release();
+    }
+}
+
+}  // namespace

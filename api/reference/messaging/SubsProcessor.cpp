@@ -30,10 +30,10 @@ SubsProcessor::SubsProcessor(IContractLookup* contracts, MarketDataStore* prices
 
 SubsProcessor::~SubsProcessor() { close(); }
 
-bool SubsProcessor::Ready() const {
-    auto& self = const_cast<SubsProcessor&>(*this);
-    std::lock_guard<std::mutex> lock(self.m_stateMutex);
-    return m_initialized;
+// The delegate while the processor is initialised and not yet closed; null otherwise.
+std::shared_ptr<ClientDelegator> SubsProcessor::Ready() {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_initialized ? m_delegate : nullptr;
 }
 
 int SubsProcessor::initialize(const std::string& server, const std::string& login,
@@ -62,7 +62,7 @@ int SubsProcessor::initialize(const std::string& server, const std::string& logi
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         m_tickOrigin = std::chrono::steady_clock::now();
-        m_worker = std::thread([this] { Worker(); });
+        m_worker = std::thread([this, delegate] { Worker(delegate); });
     }
     if (delegate) {
         delegate->AddServerTime(false);
@@ -92,10 +92,15 @@ int SubsProcessor::close() {
 }
 
 void SubsProcessor::setLocalPrefix(const std::string& prefix) {
-    if (m_delegate) m_delegate->setLocalPrefix(prefix);
+    std::shared_ptr<ClientDelegator> delegate;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        delegate = m_delegate;
+    }
+    if (delegate) delegate->setLocalPrefix(prefix);
 }
 
-void SubsProcessor::Worker() {
+void SubsProcessor::Worker(const std::shared_ptr<ClientDelegator>& delegate) {
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::milliseconds(m_intervalMs);
     unsigned elapsed = 0;
@@ -105,7 +110,7 @@ void SubsProcessor::Worker() {
         lock.unlock();
         elapsed += static_cast<unsigned>(m_intervalMs);
         if (elapsed > kRebookAfterMs) {
-            if (m_delegate) m_delegate->ReBookContract();
+            if (delegate) delegate->ReBookContract();
             elapsed = 0;
         }
         flush();
@@ -133,20 +138,23 @@ void SubsProcessor::flush() {
 }
 
 int SubsProcessor::subscribeAccount(const std::wstring& account, bool local) {
-    if (!Ready()) return kErrNotReady;
-    m_delegate->AddAccount(account, local);
+    const auto delegate = Ready();
+    if (!delegate) return kErrNotReady;
+    delegate->AddAccount(account, local);
     return 0;
 }
 
 int SubsProcessor::unsubscribeAccount(const std::wstring& account, bool local) {
-    if (!Ready()) return kErrNotReady;
-    m_delegate->RemoveAccount(account, local);
+    const auto delegate = Ready();
+    if (!delegate) return kErrNotReady;
+    delegate->RemoveAccount(account, local);
     return 0;
 }
 
 int SubsProcessor::subscribeContract(const std::wstring& code, const std::wstring& owner,
                                      bool force, bool immediate) {
-    if (!Ready()) return kErrNotReady;
+    const auto delegate = Ready();
+    if (!delegate) return kErrNotReady;
     if (immediate) {
         std::lock_guard<std::mutex> lock(m_immediateMutex);
         m_immediate.insert(code);
@@ -168,13 +176,14 @@ int SubsProcessor::subscribeContract(const std::wstring& code, const std::wstrin
                 qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>(result.Get()));
         }
     }
-    m_delegate->AddSingleContract(code, owner, force);
+    delegate->AddSingleContract(code, owner, force);
     return 0;
 }
 
 int SubsProcessor::subscribeContracts(const std::vector<std::wstring>& codes,
                                       const std::wstring& owner, bool immediate) {
-    if (!Ready()) return kErrNotReady;
+    const auto delegate = Ready();
+    if (!delegate) return kErrNotReady;
     if (immediate) {
         std::lock_guard<std::mutex> lock(m_immediateMutex);
         m_immediate.insert(codes.begin(), codes.end());
@@ -188,29 +197,31 @@ int SubsProcessor::subscribeContracts(const std::vector<std::wstring>& codes,
     if (result->count() > 0 && m_notifications)
         m_notifications->pushPriceUpdate(
             qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>(result.Get()));
-    m_delegate->AddMultipleContracts(codes, owner);
+    delegate->AddMultipleContracts(codes, owner);
     return 0;
 }
 
 int SubsProcessor::unsubscribeContract(const std::wstring& code, const std::wstring& owner,
                                        bool immediate) {
-    if (!Ready()) return kErrNotReady;
+    const auto delegate = Ready();
+    if (!delegate) return kErrNotReady;
     if (immediate) {
         std::lock_guard<std::mutex> lock(m_immediateMutex);
         m_immediate.erase(code);
     }
-    m_delegate->RemoveSingleContract(code, owner);
+    delegate->RemoveSingleContract(code, owner);
     return 0;
 }
 
 int SubsProcessor::unsubscribeContracts(const std::vector<std::wstring>& codes,
                                         const std::wstring& owner, bool immediate) {
-    if (!Ready()) return kErrNotReady;
+    const auto delegate = Ready();
+    if (!delegate) return kErrNotReady;
     if (immediate) {
         std::lock_guard<std::mutex> lock(m_immediateMutex);
         for (const auto& code : codes) m_immediate.erase(code);
     }
-    m_delegate->RemoveMultipleContracts(codes, owner);
+    delegate->RemoveMultipleContracts(codes, owner);
     return 0;
 }
 

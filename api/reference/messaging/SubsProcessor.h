@@ -82,11 +82,10 @@ public:
     int interval() const { return m_intervalMs; }
     // The worker's ticks fall on this origin plus whole intervals.
     std::chrono::steady_clock::time_point tickOrigin() const { return m_tickOrigin; }
-    std::shared_ptr<ClientDelegator> delegate() const { return m_delegate; }
 
 private:
-    void Worker();
-    bool Ready() const;
+    void Worker(const std::shared_ptr<ClientDelegator>& delegate);
+    std::shared_ptr<ClientDelegator> Ready();
 
     std::mutex m_stateMutex;  // initialized, worker
     bool m_initialized = false;

@@ -404,9 +404,9 @@ TEST(DelegatorOpen, AFailedOpenIsLoggedAndRequestsStillGoToTheClient) {
     RecordingLog log;
     MessagingEnvironment env;
     env.createClient = [](QMXCPP::QMXClientEvents* events, int version) {
-        auto* client = static_cast<FakeClient*>(CreateFakeClient(events, version));
-        client->failOpen = true;
-        return static_cast<QMXCPP::IQMXClient*>(client);
+        QMXCPP::IQMXClient* client = CreateFakeClient(events, version);
+        if (client != nullptr) CurrentFake()->failOpen = true;
+        return client;
     };
     {
         ClientDelegator delegate(&handler, 1, &log, nullptr, env);

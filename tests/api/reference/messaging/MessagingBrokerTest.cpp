@@ -59,31 +59,31 @@ TEST_F(MessagingPath, RetainedPriceOnSubscribeThenLivePricesAndAnOrderReply) {
     const BrokerInfo broker = SharedBroker();
     RawMqtt gateway(broker, "gwsim", broker.Password("gwsim"));
     ASSERT_EQ(gateway.Connack(), 0);
-    const std::string topic = "\\RealTime\\HKFEFeed\\MHIZ4";
+    const std::string topic = "\\RealTime\\HKFEFeed\\MCHZ4";
     ASSERT_TRUE(gateway.Publish(topic, Item("[\"P11\",\"19999\"],[\"P3\",\"MHI\"]"), true));
     Start(broker, "alice");
     {
         std::lock_guard<std::mutex> lock(queues->mutex);
         EXPECT_EQ(queues->states.front(), true);
     }
-    ASSERT_EQ(processor->subscribeAccount(L"ACC1", true), 0);
-    ASSERT_EQ(processor->subscribeContract(L"MHIZ4", L"page", false, false), 0);
-    ASSERT_TRUE(queues->Wait([&] { return LastPriceIn(0, L"MHIZ4") == 19999.0; }));
+    ASSERT_EQ(processor->subscribeAccount(L"FACC1", true), 0);
+    ASSERT_EQ(processor->subscribeContract(L"MCHZ4", L"page", false, false), 0);
+    ASSERT_TRUE(queues->Wait([&] { return LastPriceIn(0, L"MCHZ4") == 19999.0; }));
 
     ASSERT_TRUE(gateway.Publish(topic, Item("[\"P11\",\"20001\"]"), true));
-    ASSERT_TRUE(queues->Wait([&] { return LastPriceIn(0, L"MHIZ4") == 20001.0; }));
+    ASSERT_TRUE(queues->Wait([&] { return LastPriceIn(0, L"MCHZ4") == 20001.0; }));
 
     // The account subscription is acknowledged before the reply is sent: wait until the
     // broker has the subscription by retrying the publish of a marker reply.
-    ASSERT_TRUE(gateway.Publish("\\RealTime\\FUTADVNET\\ACC1", Item("[\"P1\",\"OS|ACC1|1\"]")));
+    ASSERT_TRUE(gateway.Publish("\\RealTime\\FUTADVNET\\FACC1", Item("[\"P1\",\"OS|FACC1|1\"]")));
     const bool got = queues->Wait(
         [&] { return !queues->assets.empty(); }, std::chrono::seconds(2));
     if (!got) {
-        ASSERT_TRUE(gateway.Publish("\\RealTime\\FUTADVNET\\ACC1", Item("[\"P1\",\"OS|ACC1|1\"]")));
+        ASSERT_TRUE(gateway.Publish("\\RealTime\\FUTADVNET\\FACC1", Item("[\"P1\",\"OS|FACC1|1\"]")));
     }
     ASSERT_TRUE(queues->Wait([&] { return !queues->assets.empty(); }));
     std::lock_guard<std::mutex> lock(queues->mutex);
-    EXPECT_EQ(queues->assets.front(), std::make_pair(3, std::wstring(L"OS|ACC1|1")));
+    EXPECT_EQ(queues->assets.front(), std::make_pair(3, std::wstring(L"OS|FACC1|1")));
 }
 
 }  // namespace

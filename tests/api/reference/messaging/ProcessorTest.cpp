@@ -124,6 +124,7 @@ TEST_F(Processor, OperationsBeforeInitializeAreRefusedAndASecondInitializeToo) {
     EXPECT_EQ(processor->initialize("a:1", "b", "", false, 250), kErrAlreadyInitialized);
     EXPECT_EQ(processor->close(), 0);
     EXPECT_EQ(processor->close(), 0);
+    EXPECT_EQ(processor->subscribeAccount(L"ACC1", true), kErrNotReady);  // the delegate is gone
     EXPECT_EQ(processor->initialize("a:1", "b", "", false, 250), kErrAlreadyInitialized);
 }
 
