@@ -1,0 +1,183 @@
+// Queries, approvals, SMS and margin calls: the exact calls and what reaches the host.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "api/entities/ValueListsImpl.h"
+#include "platform/Clock.h"
+#include "tests/api/session/SessionTestSupport.h"
+
+namespace dorvane::vexa::api::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+using SM = SessionMessage;
+
+qmx::ZqSharedPtrT<IOrderDetail> OrderDetail(const std::wstring& number, std::uint32_t side) {
+    auto record = std::make_shared<entity::OrderInfo>();
+    record->orderNo = number;
+    record->referenceNo = L"R" + number;
+    record->contractCode = L"HSIZ6";
+    record->account = L"ACC1";
+    record->inputBy = L"DEALER";
+    record->side = side;
+    record->quantity = 3;
+    record->executedPrice = 23000.5;
+    return frontend::OrderDetailImpl::Create(record, MakeContract(L"HSIZ6", 'F', true));
+}
+
+// Wall time of the machine's, and a steady clock that moves `step` ms at every reading.
+class SteppingClock final : public ::vexa::platform::Clock {
+public:
+    explicit SteppingClock(std::uint64_t step) : m_step(step), m_previous(::vexa::platform::SetClock(this)) {}
+    ~SteppingClock() override { ::vexa::platform::SetClock(m_previous); }
+    std::uint64_t SteadyMilliseconds() override { return m_now.fetch_add(m_step); }
+    std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now(); }
+
+private:
+    std::uint64_t m_step;
+    std::atomic<std::uint64_t> m_now{100000};
+    ::vexa::platform::Clock* m_previous;
+};
+
+class HandlersTest : public SessionFixture {
+protected:
+    void SetUp() override {
+        SessionFixture::SetUp();
+        Connect();
+        LogIn();
+        // Three local contracts: a future, a December call and a December put.
+        GatewayDecoderHub decoder;
+        decoder.decode<entity::LocalContractSettlementPriceResponse>(
+            164, std::wstring_view(L"HSIZ6~:~25630~:~25580~:~HSI25000L6~:~810~:~786~:~HSI25000X6~:~180~:~175~:~"),
+            [this](const entity::LocalContractSettlementPriceResponse& r) { m_store.onLocalContract(r); });
+    }
+};
+
+TEST_F(HandlersTest, ApproveAndReject) {
+    Script("ApproveOrder_WIthLimit", "true");
+    Dispatch(std::make_shared<SM>(SM::kApproveOrder, std::make_shared<SM::ApproveOrderRequest>(
+                                                         L"v1", L"ok", L"data", OrderDetail(L"123", 1), L"500")));
+    EXPECT_EQ(Calls(), (Strings{"LogData(Approval Order|ABCDEFGHIJKL|v1|data)",
+                                "ApproveOrder_WIthLimit(123|Approved by ABCDEFGHIJKL - ok|ABCDEFGHIJKL)",
+                                "WriteApproveLog(Approve|Successful|123|HSIZ6|1|3|ACC1|DEALER|500|"
+                                "ABCDEFGHIJKL|ok)"}));
+    Dispatch(std::make_shared<SM>(SM::kRejectOrder, std::make_shared<SM::ApproveOrderRequest>(
+                                                        L"v1", L"late", L"data", OrderDetail(L"124", 0), L"")));
+    EXPECT_EQ(Calls(), (Strings{"LogData(Reject Order|ABCDEFGHIJKL|v1|data)",
+                                "RejectOrder_WithLimit(124|Rejected by ABCDEFGHIJKL - late|ABCDEFGHIJKL)",
+                                "WriteApproveLog(Reject|Failed|124|HSIZ6|0|3|ACC1|DEALER||"
+                                "ABCDEFGHIJKL|late)"}));
+    // An order number that is no number would approve another order: nothing is sent.
+    for (const wchar_t* number : {L"12a", L"", L"abc"}) {
+        Dispatch(std::make_shared<SM>(SM::kApproveOrder, std::make_shared<SM::ApproveOrderRequest>(
+                                                             L"v1", L"ok", L"d", OrderDetail(number, 1), L"")));
+        EXPECT_EQ(Calls(), Strings{});
+    }
+    EXPECT_EQ(Events(), Strings{});
+}
+
+TEST_F(HandlersTest, SmsAndMarginCalls) {
+    Script("SMSNotify", "true");
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::SMSSendRequest>(L"5551234", OrderDetail(L"123", 1))));
+    EXPECT_EQ(Calls(), Strings{"SMSNotify(R123|B|HSIZ6|23000.500000|3|ACC1|DEALER|5551234)"});
+    EXPECT_EQ(Events(), Strings{"sms 5551234|1"});
+    Script("SMSNotify", "false");
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::SMSSendRequest>(L"5551234", OrderDetail(L"123", 0))));
+    EXPECT_EQ(Calls(), Strings{"SMSNotify(R123|A|HSIZ6|23000.500000|3|ACC1|DEALER|5551234)"});
+    EXPECT_EQ(Events(), Strings{"sms 5551234|0"});
+
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::MarginCallListRequest>(false, false, false, true, 9)));
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::MarginCallListRequest>(true, true, true, false, 10)));
+    EXPECT_EQ(Calls(), (Strings{"GetMarginCallList_WithNetOptValue(ABCDEFGHIJKL|1|F|)",
+                                "GetMarginCallList_WithNetOptValue(ABCDEFGHIJKL|1|T|)"}));
+    EXPECT_EQ(Events(), (Strings{"margincalls 9|0|0", "margincalls 10|0|0"}));
+
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::SMSMargingCallSendRequest>(L"555", L"ACC1", L"1000")));
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::InputMarginCallRemarkRequest>(L"ACC1", true, false,
+                                                                                   L"phone", L"called", 1.5)));
+    EXPECT_EQ(Calls(), (Strings{"SMSMarginCall(ACC1|1000|555|ABCDEFGHIJKL)",
+                                "InputMarginCallRemark(ACC1|T|F|phone|called|1.500000|ABCDEFGHIJKL)"}));
+    EXPECT_EQ(Events(), Strings{});
+}
+
+TEST_F(HandlersTest, PositionEvaluationLeavesUnknownContractsOut) {
+    auto params = frontend::PositionEvalParamListImpl::Create();
+    params->addPosition(L"HSIZ6", 2, 1);
+    params->addPosition(L"NOPE", 1, 1);
+    params->addPosition(L"HSI25000X6", 1, 0);
+    Script("GetMarginByMarginCalculator", "1234.5");
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::PositionEvalRequest>(params, 77)));
+    EXPECT_EQ(Calls(), Strings{"GetMarginByMarginCalculator(ABCDEFGHIJKL|HSIZ6~:~2~:~1~:~F~:~"
+                               "HSI25000X6~:~1~:~0~:~P~:~)"});
+    EXPECT_EQ(Events(), Strings{"eval 77|1234.5"});
+
+    auto unknown = frontend::PositionEvalParamListImpl::Create();
+    unknown->addPosition(L"NOPE", 1, 1);
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::PositionEvalRequest>(unknown, 78)));
+    EXPECT_EQ(Calls(), Strings{});
+    EXPECT_EQ(Events(), Strings{"eval 78|0"});
+}
+
+TEST_F(HandlersTest, SupervisorLimitDelta) {
+    struct Case {
+        const wchar_t* contract;
+        bool flag;
+        Strings calls;
+    };
+    const Case cases[] = {
+        {L"HSIZ6", false, {"SGetAllBalance_MultiCurr(ACC1|0)", "GetSupervisorEquity(ABCDEFGHIJKL)"}},
+        {L"HSIZ6", true, {"SGetAllBalance_MultiCurr(ACC1|1)", "GetSupervisorEquity(ABCDEFGHIJKL)"}},
+        {L"HSI25000L6", false, {"SGetAllBalance_MultiCurr(ACC1|1)", "GetSupervisorEquity(ABCDEFGHIJKL)"}},
+        {L"HSI25000X6", true, {"SGetAllBalance_MultiCurr(ACC1|0)", "GetSupervisorEquity(ABCDEFGHIJKL)"}},
+        {L"NOPE", true, {}},
+    };
+    for (const Case& c : cases) {
+        Dispatch(std::make_shared<SM>(std::make_shared<SM::SupervisorLimitQueryRequest>(c.contract, c.flag,
+                                                                                      L"ACC1", L"REF", 6)));
+        EXPECT_EQ(Calls(), c.calls);
+    }
+    EXPECT_EQ(Events(), Strings{});  // empty answers hold no record
+}
+
+TEST_F(HandlersTest, AssetsQueries) {
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, true, false, true, 5)));
+    EXPECT_EQ(Calls(), Strings{"GetAllBalance_MultiCurr(ACC1)"});
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, false, true, true, 5)));
+    EXPECT_EQ(Calls(), (Strings{"GetAvgPrice(ACC1|F)", "GetAvgPrice(ACC1|T)"}));
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::AssetsQueryRequest>(L"FF1", false, true, true, true, 6)));
+    EXPECT_EQ(Calls(), (Strings{"FFGetAllowance(FF1)", "FFGetEquity(FF1)", "FFGetOpenPosition_WithLME(FF1|1)",
+                                "FFGetOpenPosition_WithLME(FF1|2)"}));
+    EXPECT_EQ(Events(), (Strings{"balances ACC1|5|0", "positions ACC1|5|0", "positions ACC1|5|0",
+                                 "balances FF1|6|0", "positions FF1|6|0", "positions FF1|6|0"}));
+}
+
+TEST_F(HandlersTest, QuoteRollTradeAndStopOrders) {
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::ContractPriceQuoteRequest>(L"HSIZ6")));
+    EXPECT_EQ(Calls(), Strings{"QuoteRequest(HSIZ6|ABCDEFGHIJKL)"});
+
+    Script("RollTradeInfo", "HSIZ6~:~23000~:~1~:~2~:~HSIF7~:~23050~:~1~:~2~:~");
+    Dispatch(std::make_shared<SM>(SM::kRollTradeInfo, std::wstring(L"R1")));
+    Script("RollTradeInfo", "");
+    Dispatch(std::make_shared<SM>(SM::kRollTradeInfo, std::wstring(L"R2")));
+    Dispatch(std::make_shared<SM>(std::make_shared<SM::StopOrderQueryRequest>(true, true, L"ACC1", 8)));
+    EXPECT_EQ(Calls(), (Strings{"RollTradeInfo(R1)", "RollTradeInfo(R2)", "RecoverStopOrders_AHFT(ACC1)"}));
+    EXPECT_EQ(Events(), (Strings{"roll R1|2", "roll R2|0", "stoporders 8|ACC1|1|0"}));
+}
+
+TEST_F(HandlersTest, ServerTimeIsMovedByHalfTheRoundTrip) {
+    Script("GetServerTime", "2026-12-14 10:00:00");
+    {
+        SteppingClock clock(3000);  // the answer arrives 3 s after the request
+        Dispatch(std::make_shared<SM>(SM::kServerTime, 42));
+    }
+    EXPECT_EQ(Events(), Strings{"time 42|2026-12-14 10:00:01"});
+    {
+        SteppingClock clock(0);
+        Dispatch(std::make_shared<SM>(SM::kServerTime, 43));
+    }
+    EXPECT_EQ(Events(), Strings{"time 43|2026-12-14 10:00:00"});
+}
+
+}  // namespace
+}  // namespace dorvane::vexa::api::test

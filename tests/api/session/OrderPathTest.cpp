@@ -1,0 +1,186 @@
+// The order request path: every action, local and foreign, down to the exact client-library
+// calls and the one result each posts.
+#include <gtest/gtest.h>
+
+#include "tests/api/session/SessionTestSupport.h"
+
+namespace dorvane::vexa::api::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Answers = std::vector<std::pair<std::string, std::string>>;
+
+class OrderPathTest : public SessionFixture {
+protected:
+    void SetUp() override {
+        SessionFixture::SetUp();
+        Fresh();
+    }
+    void Fresh(const std::wstring& user = L"ABCDEFGHIJKL") {
+        Build(false);
+        Connect();
+        LogIn(user);
+    }
+    static qmx::ZqSharedPtrT<ISingleOrder> Order(std::int32_t action, bool local, char type = 'F',
+                                                 const wchar_t* number = L"123") {
+        auto order = frontend::SingleOrderImpl::Create(
+            MakeContract(local ? L"HSIZ6" : L"ESZ26", type, local));
+        order->setAction(action);
+        order->setAccount(L"ACC1");
+        order->setSide(1);
+        order->setPrice(23000.5);
+        order->setStopPrice(22900);
+        order->setQuantity(2);
+        order->setAe(L"AE1");
+        order->setOrderType(3);
+        order->setAhft(0);
+        order->setOrderNumber(number);
+        order->setTriggerContract(L"HSIF7");
+        return order;
+    }
+    void Place(const qmx::ZqSharedPtrT<ISingleOrder>& order, std::int32_t kind = 4) {
+        Dispatch(std::make_shared<SessionMessage>(
+            std::make_shared<SessionMessage::UserPlaceOrderRequest>(order, kind)));
+    }
+};
+
+// Arguments as the Part lists them, with the user ABCDEFGHIJKL and its password "secret".
+const std::string kLocalPlace =
+    "InputOrder_MultiCurr_AHFT_NEW(ACC1|HSIZ6|12|2026|HKFE_F|1|23000.500000|2|AE1|1|ABCDEFGHIJKL|1|"
+    "secret|3|ABCDEFGHIJ1|NC|0|F)";
+const std::string kLocalReinput =
+    "ReInputOrder_MultiCurr_AHFT(ACC1|HSIZ6|12|2026|HKFE_F|1|23000.500000|2|AE1|1|ABCDEFGHIJKL|1|"
+    "secret|3|ABCDEFGHIJ1|NC|0)";
+const std::string kLocalStop =
+    "InputStopOrder_MultiCurr_AHFT(ACC1|HSIZ6|12|2026|HKFE_F|1|23000.500000|2|AE1|1|ABCDEFGHIJKL|1|"
+    "secret|3|ABCDEFGHIJ1|NC|0)";
+const std::string kMonitor =
+    "MonitorStopOrder(9|ACC1|HSIF7|22900.000000|<|L|HSIZ6|23000.500000|2|1|ABCDEFGHIJKL)";
+const std::string kWithdrawStop = "WithdrawMonitorStopOrder(123|ACC1|HSIZ6|ABCDEFGHIJKL)";
+const std::string kForeignPlace =
+    "FFInputOrder_NEW(ACC1|ESZ26|2026|3|1|23000.500000|22900.000000|2|1|AE1|1|ABCDEFGHIJKL|F)";
+
+TEST_F(OrderPathTest, EveryActionLocalAndForeign) {
+    struct Case {
+        const char* name;
+        std::int32_t action;
+        bool local;
+        Answers answers;
+        Strings calls;
+        std::string result;  // success|kind|stop|code
+    };
+    const Case cases[] = {
+        {"place", 1, true, {{"InputOrder_MultiCurr_AHFT_NEW", "5"}}, {kLocalPlace}, "1|4|0|5"},
+        {"place refused", 1, true, {{"InputOrder_MultiCurr_AHFT_NEW", "0"}}, {kLocalPlace}, "0|4|0|0"},
+        {"place foreign", 1, false, {{"FFInputOrder_NEW", "1"}}, {kForeignPlace}, "1|4|0|1"},
+        {"place foreign refused", 1, false, {{"FFInputOrder_NEW", "7"}}, {kForeignPlace}, "0|4|0|7"},
+        {"stop order", 2, true, {{"InputStopOrder_MultiCurr_AHFT", "9"}, {"MonitorStopOrder", "T"}},
+         {kLocalStop, kMonitor}, "1|4|1|9"},
+        {"stop order not monitored", 2, true,
+         {{"InputStopOrder_MultiCurr_AHFT", "9"}, {"MonitorStopOrder", ""}}, {kLocalStop, kMonitor},
+         "0|4|1|9"},
+        {"stop order refused", 2, true, {{"InputStopOrder_MultiCurr_AHFT", "-1"}}, {kLocalStop},
+         "0|4|1|-1"},
+        {"stop order foreign", 2, false, {}, {}, "0|4|1|0"},
+        {"cancel", 3, true, {{"ReduceOrder", "1"}}, {"ReduceOrder(123|2|ABCDEFGHIJKL)"}, "1|4|0|1"},
+        {"cancel foreign", 3, false, {{"FFWithdrawOrder", "1"}},
+         {"FFWithdrawOrder(ABCDEFGHIJKL|123)"}, "1|4|0|1"},
+        {"withdraw stop", 4, true, {{"WithdrawMonitorStopOrder", "T"}}, {kWithdrawStop}, "1|4|1|0"},
+        {"withdraw stop foreign", 4, false, {}, {}, "0|4|1|0"},
+        {"re-input", 5, true, {{"ReInputOrder_MultiCurr_AHFT", "4"}}, {kLocalReinput}, "1|4|0|4"},
+        {"re-input foreign", 5, false, {{"FFInputOrder_NEW", "1"}}, {kForeignPlace}, "1|4|0|1"},
+        {"withdraw then stop", 6, true,
+         {{"WithdrawMonitorStopOrder", "T"}, {"InputStopOrder_MultiCurr_AHFT", "9"},
+          {"MonitorStopOrder", "T"}},
+         {kWithdrawStop, kLocalStop, kMonitor}, "1|4|1|9"},
+        {"withdraw refused, no stop", 6, true, {{"WithdrawMonitorStopOrder", "F"}}, {kWithdrawStop},
+         "0|4|1|0"},
+        {"withdraw then stop foreign", 6, false, {}, {}, "0|4|1|0"},
+        {"withdraw then place", 7, true,
+         {{"WithdrawMonitorStopOrder", "T"}, {"InputOrder_MultiCurr_AHFT_NEW", "5"}},
+         {kWithdrawStop, kLocalPlace}, "1|4|0|5"},
+        {"withdraw then place foreign", 7, false, {}, {}, "0|4|0|0"},
+        {"unknown action", 9, true, {}, {}, "0|4|0|0"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        for (const auto& [name, answer] : c.answers) Script(name, answer);
+        Place(Order(c.action, c.local));
+        EXPECT_EQ(Calls(), c.calls) << c.name;
+        EXPECT_EQ(Events(), Strings{"placed " + c.result}) << c.name;
+    }
+}
+
+TEST_F(OrderPathTest, NothingForActionZeroOrAnUnparsedOrderNumber) {
+    Place(Order(0, true));
+    EXPECT_EQ(Events(), Strings{});
+    for (const std::int32_t action : {3, 4, 6, 7}) {
+        Place(Order(action, true, 'F', L"12a"));
+        EXPECT_EQ(Calls(), Strings{}) << action;
+        EXPECT_EQ(Events(), Strings{std::string("placed 0|4|") + (action == 3 || action == 7 ? "0" : "1") + "|0"})
+            << action;
+    }
+}
+
+TEST_F(OrderPathTest, UniqueKeysCountLocalOrdersOnly) {
+    Place(Order(1, true));
+    Place(Order(1, false));
+    Place(Order(5, true));
+    Script("InputStopOrder_MultiCurr_AHFT", "0");
+    Place(Order(2, true));
+    Strings keys;
+    for (const std::string& line : Calls()) {
+        if (line.rfind("FF", 0) == 0) continue;
+        // The unique key is the 15th argument.
+        std::size_t at = line.find('(');
+        for (int i = 0; i < 14; ++i) at = line.find('|', at + 1);
+        keys.push_back(line.substr(at + 1, line.find('|', at + 1) - at - 1));
+    }
+    EXPECT_EQ(keys, (Strings{"ABCDEFGHIJ1", "ABCDEFGHIJ2", "ABCDEFGHIJ3"}));
+
+    Fresh(L"ABCD");
+    Place(Order(1, true));
+    EXPECT_NE(Calls().at(0).find("|ABCD1|"), std::string::npos);
+}
+
+TEST_F(OrderPathTest, ClassCodeAndDelta) {
+    struct Case {
+        char type;
+        std::uint32_t side;
+        const char* classAndDelta;  // "class|...|user|delta"
+    };
+    const Case cases[] = {
+        {'P', 1, "HKFE_P"}, {'P', 0, "HKFE_P"}, {'C', 1, "HKFE_C"}, {'C', 0, "HKFE_C"}, {'F', 1, "HKFE_F"},
+    };
+    const int deltas[] = {0, 1, 1, 0, 1};
+    int i = 0;
+    for (const Case& c : cases) {
+        auto order = Order(1, true, c.type);
+        order->setSide(c.side);
+        Place(order);
+        const std::string call = Calls().at(0);
+        const std::string expected = std::string("|") + c.classAndDelta + "|" + std::to_string(c.side) +
+                                     "|23000.500000|2|AE1|1|ABCDEFGHIJKL|" +
+                                     std::to_string(deltas[i]) + "|secret|";
+        EXPECT_NE(call.find(expected), std::string::npos) << call;
+        Events();
+        ++i;
+    }
+}
+
+TEST_F(OrderPathTest, StopFieldsAndKindComeBack) {
+    auto order = Order(2, true);
+    order->setStopCompareDirection(1);
+    order->setStopCompareSide(2);
+    order->setAdvisory(true);
+    Script("InputStopOrder_MultiCurr_AHFT", "9");
+    Script("MonitorStopOrder", "T");
+    Place(order, 200);
+    const Strings calls = Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_NE(calls[1].find("|22900.000000|>|A|HSIZ6|"), std::string::npos) << calls[1];
+    EXPECT_EQ(Events(), Strings{"placed 1|200|1|9"});
+}
+
+}  // namespace
+}  // namespace dorvane::vexa::api::test

@@ -1,0 +1,157 @@
+// Dispatch, gateway state and the results of requests made while the link is down.
+#include <gtest/gtest.h>
+
+#include "tests/api/session/SessionTestSupport.h"
+
+namespace dorvane::vexa::api::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Message = std::shared_ptr<SessionMessage>;
+
+qmx::ZqSharedPtrT<IOrderDetail> MakeOrderDetail(const std::wstring& number) {
+    auto record = std::make_shared<entity::OrderInfo>();
+    record->orderNo = number;
+    record->referenceNo = L"R" + number;
+    record->contractCode = L"HSIZ6";
+    record->account = L"ACC1";
+    record->inputBy = L"DEALER";
+    record->side = 1;
+    record->quantity = 3;
+    record->executedPrice = 23000.5;
+    return frontend::OrderDetailImpl::Create(record, MakeContract(L"HSIZ6", 'F', true));
+}
+
+// One record of every type that has a payload, as the agent would post it.
+struct Request {
+    const char* name;
+    std::function<Message()> make;
+    Strings linkDownEvents;
+};
+
+std::vector<Request> AllRequests() {
+    using SM = SessionMessage;
+    auto order = [] {
+        auto single = frontend::SingleOrderImpl::Create(MakeContract(L"HSIZ6", 'F', true));
+        single->setAction(2);
+        return single;
+    };
+    return {
+        {"password", [] { return std::make_shared<SM>(std::make_shared<SM::UserChangePasswordRequest>(L"U", L"", L"old", L"new", false)); }, {}},
+        {"recover with fetch", [] { return std::make_shared<SM>(SM::kRecoverOrders, 1); }, {}},
+        {"stop order while down", [&] { return std::make_shared<SM>(std::make_shared<SM::UserPlaceOrderRequest>(order(), 2)); }, {"placed 0|2|0|0"}},
+        {"assets", [] { return std::make_shared<SM>(std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, true, true, true, 5)); }, {}},
+        {"quote", [] { return std::make_shared<SM>(std::make_shared<SM::ContractPriceQuoteRequest>(L"HSIZ6")); }, {}},
+        {"sms", [] { return std::make_shared<SM>(std::make_shared<SM::SMSSendRequest>(L"5551234", MakeOrderDetail(L"123"))); }, {"sms 5551234|0"}},
+        {"roll trade", [] { return std::make_shared<SM>(SM::kRollTradeInfo, std::wstring(L"R1")); }, {}},
+        {"position eval", [] { return std::make_shared<SM>(std::make_shared<SM::PositionEvalRequest>(qmx::ZqSharedPtrT<IPositionEvalParamList>(), 77)); }, {"eval 77|0"}},
+        {"supervisor", [] { return std::make_shared<SM>(std::make_shared<SM::SupervisorLimitQueryRequest>(L"HSIZ6", false, L"ACC1", L"REF", 6)); }, {}},
+        {"approve", [] { return std::make_shared<SM>(SM::kApproveOrder, std::make_shared<SM::ApproveOrderRequest>(L"v", L"ok", L"d", MakeOrderDetail(L"123"), L"0")); }, {}},
+        {"reject", [] { return std::make_shared<SM>(SM::kRejectOrder, std::make_shared<SM::ApproveOrderRequest>(L"v", L"no", L"d", MakeOrderDetail(L"123"), L"0")); }, {}},
+        {"server time", [] { return std::make_shared<SM>(SM::kServerTime, 42); }, {"time 42|none"}},
+        {"margin calls", [] { return std::make_shared<SM>(std::make_shared<SM::MarginCallListRequest>(true, false, false, true, 9)); }, {"margincalls 9|0|0"}},
+        {"margin call sms", [] { return std::make_shared<SM>(std::make_shared<SM::SMSMargingCallSendRequest>(L"555", L"ACC1", L"1000")); }, {}},
+        {"margin call remark", [] { return std::make_shared<SM>(std::make_shared<SM::InputMarginCallRemarkRequest>(L"ACC1", true, false, L"phone", L"remark", 1.5)); }, {}},
+        {"stop order query", [] { return std::make_shared<SM>(std::make_shared<SM::StopOrderQueryRequest>(true, false, L"ACC1", 8)); }, {"stoporders 8|ACC1|0|0"}},
+        {"logout", [] { return std::make_shared<SM>(SM::kLogout); }, {}},
+        {"unknown type", [] { return std::make_shared<SM>(SM::kLogout + 100); }, {}},
+    };
+}
+
+class SessionManagerTest : public SessionFixture {};
+
+TEST_F(SessionManagerTest, WhileTheLinkIsDownNothingReachesTheClientLibrary) {
+    for (const Request& request : AllRequests()) {
+        Dispatch(request.make());
+        EXPECT_EQ(Events(), request.linkDownEvents) << request.name;
+        EXPECT_EQ(Calls(), Strings{}) << request.name;
+    }
+}
+
+TEST_F(SessionManagerTest, WhileTheLinkIsUpEveryRequestReachesItsHandler) {
+    Connect();
+    LogIn();
+    const std::map<std::string, Strings> firstCalls = {
+        {"password", {"CheckLogin", "TwoFA_CheckUserExist", "ChangePwd"}},
+        {"recover with fetch", {"FFAllOrder_By_UserId", "RecoverOrders_VEXA_AHFT"}},
+        {"stop order while down", {"InputStopOrder_MultiCurr_AHFT"}},
+        {"assets", {"GetAvgPrice", "GetAvgPrice", "GetAllBalance_MultiCurr"}},
+        {"quote", {"QuoteRequest"}},
+        {"sms", {"SMSNotify"}},
+        {"roll trade", {"RollTradeInfo"}},
+        {"position eval", {}},
+        {"supervisor", {}},
+        {"approve", {"LogData", "ApproveOrder_WIthLimit", "WriteApproveLog"}},
+        {"reject", {"LogData", "RejectOrder_WithLimit", "WriteApproveLog"}},
+        {"server time", {"GetServerTime"}},
+        {"margin calls", {"GetMarginCallList_WithNetOptValue"}},
+        {"margin call sms", {"SMSMarginCall"}},
+        {"margin call remark", {"InputMarginCallRemark"}},
+        {"stop order query", {"RecoverStopOrders_AHFT"}},
+        {"logout", {}},
+        {"unknown type", {}},
+    };
+    for (const Request& request : AllRequests()) {
+        Dispatch(request.make());
+        Events();
+        EXPECT_EQ(CallNames(), firstCalls.at(request.name)) << request.name;
+    }
+    EXPECT_FALSE(m_session->loggedIn());  // the logout record
+}
+
+TEST_F(SessionManagerTest, RecoveryWithoutFetchAnnouncesTheListsFirst) {
+    Connect();
+    LogIn();
+    Script("FFAllOrder_By_UserId", "");
+    Dispatch(std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, 0));
+    EXPECT_EQ(CallNames(), (Strings{"FFAllOrder_By_UserId", "RecoverOrders_VEXA_AHFT"}));
+}
+
+TEST_F(SessionManagerTest, GatewayStateReachesTheHostAsNotificationZero) {
+    Script("CInitConnectSession2", "SESSION-9");
+    Script("GetVEXALocationInfo_QMX", "1~:~HK~:~Hong Kong~:~HK~:~HK~:~127.0.0.1:1883~:~X~:~");
+    m_session->stateHandler()->OnConnected();
+    ASSERT_TRUE(m_host.WaitFor(2));  // the state, then the progress step
+    EXPECT_EQ(Events(), (Strings{"state 1|0", "progress 0"}));
+    EXPECT_TRUE(m_session->connected());
+    EXPECT_EQ(m_session->sessionId(), "SESSION-9");
+    EXPECT_EQ(CallNames(), (Strings{"CInitConnectSession2", "GetVEXALocationInfo_QMX"}));
+
+    m_session->stateHandler()->OnForcedLogout();
+    ASSERT_TRUE(m_host.WaitFor(1));
+    EXPECT_EQ(Events(), Strings{"state 0|1"});
+    EXPECT_FALSE(m_session->connected());
+    EXPECT_EQ(m_session->sessionId(), "");
+    EXPECT_EQ(Calls(), Strings{});
+
+    // A reconnect without a session id fetches no locations and posts no progress.
+    Script("CInitConnectSession2", "");
+    m_session->stateHandler()->OnConnected();
+    ASSERT_TRUE(m_host.WaitFor(1));
+    m_session->stopStateQueue();  // lets the change in hand finish
+    EXPECT_EQ(Events(), Strings{"state 1|0"});
+    EXPECT_TRUE(m_session->connected());
+    EXPECT_EQ(CallNames(), Strings{"CInitConnectSession2"});
+}
+
+TEST_F(SessionManagerTest, ConnectionRecordOpensTheLinkAndSetsTheTopicFolder) {
+    Script("InitWithEvent", "true");
+    Dispatch(std::make_shared<SessionMessage>(std::make_shared<SessionMessage::ConnectionRequest>(0)));
+    EXPECT_EQ(Calls(), (Strings{"CClose()", "InitWithEvent(|ptr)"}));
+    EXPECT_EQ(m_folders, Strings{"\\RealTime\\FUTADVNET\\"});
+    EXPECT_FALSE(m_session->connected());  // only the state notice changes it
+
+    Script("InitWithEvent", "false");
+    Dispatch(std::make_shared<SessionMessage>(std::make_shared<SessionMessage::ConnectionRequest>(1)));
+    EXPECT_EQ(m_folders.size(), 1u);
+    EXPECT_EQ(Events(), Strings{});
+}
+
+TEST_F(SessionManagerTest, MissingClientLibraryFailsTheStart) {
+    SessionManager session(&m_boot, &m_log.logger, &m_store, m_notify, m_assets, {}, false);
+    EXPECT_EQ(session.initialize(Beside(L"libVEXAClientMissing.so")), kBindingLoadFailed);
+    EXPECT_EQ(session.stateHandler(), nullptr);
+}
+
+}  // namespace
+}  // namespace dorvane::vexa::api::test
