@@ -14,11 +14,12 @@ cmake --build --preset release
 bin="$root/build/release/bin"
 work=$(mktemp -d)
 sim=""
+sim2=""
 cleanup() {
-  if [ -n "$sim" ]; then
-    kill "$sim" 2>/dev/null || true
-    wait "$sim" 2>/dev/null || true
-  fi
+  for pid in $sim $sim2; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,12 +56,42 @@ echo
 echo "== Client log ($bin/log/VEXAClient.log), this run"
 tail -n +"$((log_lines + 1))" "$bin/log/VEXAClient.log" | tr -d '\r'
 
+# The API library through a console host, as the program will load it: a second simulator
+# answers an accepted login and the demo market's reference data; the settings file of this run
+# points the agent at it (the address pages are not served, so the built-in gateway is used).
+sed 's/^0 acct=8800123 | OK$/0 acct=8800123 | P/' "$bin/GatewaySimReplies.txt" >"$work/agent-replies.txt"
+printf '274 | F\n281 | Pass\n' >>"$work/agent-replies.txt"
+cat "$bin/ReferenceReplies.txt" >>"$work/agent-replies.txt"
+"$bin/vexa-gatewaysim" 0 "$bin/VEXAServerProtocol.mdl" "$work/agent-replies.txt" \
+  --record "$work/agent-requests.jsonl" </dev/null >"$work/sim2.out" 2>"$work/sim2.err" &
+sim2=$!
+port2=""
+for _ in $(seq 1 100); do
+  port2=$(sed -n 's/^port //p' "$work/sim2.out")
+  [ -n "$port2" ] && break
+  kill -0 "$sim2" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$port2" ]; then
+  echo "demo: the second gateway simulator did not start" >&2
+  exit 1
+fi
+mkdir -p "$work/config" "$work/data"
+printf '[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:%s\nGatewayDefault1=127.0.0.1:%s\n' \
+  "$port2" "$port2" >"$work/config/VEXA.ini"
+echo
+echo "== vexa-agent-demo: libVEXAApi.so against vexa-gatewaysim on 127.0.0.1:$port2"
+VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" VEXA_DEMO_PASSWORD=demo-password \
+  "$bin/vexa-agent-demo" DEMO01 2>/dev/null | grep -v '^Recved\|^ZqIO\|^close\|^process\|^m_acctNo\|^account mapping\|^(nil)'
+
 cat <<TXT
 
 VEXA release build is in $bin
 What runs so far:
   - libVEXAClient.so: the client library with its session, heartbeat, client log and all
     197 exported calls, shown above against vexa-gatewaysim.
-  - The API library, the messaging broker and the GUI are not built yet.
+  - libVEXAApi.so: the API library loaded through ZqQueryLib, logging in, loading the
+    demo market, answering queries and sending order requests, shown above.
+  - Prices and order replies through the messaging broker and the GUI are not in this demo yet.
 Run the tests with scripts/test.sh.
 TXT

@@ -14,6 +14,7 @@
 #include "api/include/StartOptions.h"
 #include "api/util/Folders.h"
 #include "api/util/HttpGet.h"
+#include "api/util/IniFile.h"
 #include "api/util/TextConvert.h"
 #include "framework/ZqValueObjects.h"
 
@@ -70,7 +71,15 @@ AgentImpl::AgentImpl(AgentEvent* sink, Environment environment)
       m_priceStore(&m_services),
       m_environment(std::move(environment)),
       m_notifyChannel(std::make_shared<NotifyChannel>(sink)),
-      m_accessorHost(&m_services, [](AccessorHost*) {}) {}
+      m_accessorHost(&m_services, [](AccessorHost*) {}) {
+    // The messaging password is a setting; without one the built-in default stands.
+    if (!m_environment.messaging.password) {
+        m_environment.messaging.password = [] {
+            std::string password = ReadSetting("Messaging", "Password");
+            return password.empty() ? std::string(kDefaultMessagingPassword) : password;
+        };
+    }
+}
 
 AgentImpl::~AgentImpl() {
     // A host that never shut the agent down still gets no thread left behind.

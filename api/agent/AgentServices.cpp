@@ -9,7 +9,8 @@ namespace dorvane::vexa::api {
 template <typename Call>
 void EventRelay::Forward(Call&& call) {
     m_deliveryThread.store(std::this_thread::get_id());
-    if (m_closed.load()) return;
+    // A host that gave no sink hears nothing.
+    if (m_closed.load() || m_sink == nullptr) return;
     m_inCall.fetch_add(1);
     // Checked again after announcing the call: a shutdown that closed the relay in between either
     // sees the call running or this call sees the relay closed.
