@@ -190,7 +190,10 @@ void BM_PlaceOrderToPlacedEvent(benchmark::State& state) {
     state.counters["host_rss_logged_in_KiB"] = static_cast<double>(host.loggedInKiB);
     state.counters["agent_rss_added_KiB"] = static_cast<double>(host.loggedInKiB - host.baseKiB);
 }
-BENCHMARK(BM_PlaceOrderToPlacedEvent)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceOrderToPlacedEvent)
+    ->Iterations(2000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The floor: one request-sized message to a loopback echo peer and back over TCP.
 void BM_BareLoopbackRoundTrip(benchmark::State& state) {
@@ -244,7 +247,10 @@ void BM_BareLoopbackRoundTrip(benchmark::State& state) {
     ReportPercentiles(state, micros);
 }
 // Request and answer of an order placement are a few hundred bytes on the wire.
-BENCHMARK(BM_BareLoopbackRoundTrip)->Arg(256)->Iterations(2000)->UseRealTime()->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_BareLoopbackRoundTrip)
+    ->Arg(256)
+    ->Iterations(2000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

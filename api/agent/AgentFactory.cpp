@@ -6,7 +6,9 @@
 
 namespace dorvane::vexa::api {
 
-int AgentFactory::CreateObject(qmx::ISharedObject**) { return qmx::kZqErrNotImplemented; }
+int AgentFactory::CreateObject(qmx::ISharedObject**) {
+    return qmx::kZqErrNotImplemented;
+}
 
 int AgentFactory::createAgent(const void* options, AgentEvent* sink,
                               qmx::ZqSharedPtrT<IAgent>* out) {

@@ -16,8 +16,7 @@ public:
     ~AgentFactory() override = default;
 
     int CreateObject(qmx::ISharedObject** out) override;
-    int createAgent(const void* options, AgentEvent* sink,
-                    qmx::ZqSharedPtrT<IAgent>* out) override;
+    int createAgent(const void* options, AgentEvent* sink, qmx::ZqSharedPtrT<IAgent>* out) override;
 
     qmx::tbx::IFoundation* foundation() const { return m_foundation; }
 

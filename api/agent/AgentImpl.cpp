@@ -1,8 +1,8 @@
 #include "api/agent/AgentImpl.h"
 
 #include <array>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -47,7 +47,9 @@ constexpr std::array<bool, 19> kReportsPushFailure = {
 };
 
 // A null text argument is passed on as an empty text.
-std::wstring Text(const wchar_t* text) { return text != nullptr ? std::wstring(text) : std::wstring(); }
+std::wstring Text(const wchar_t* text) {
+    return text != nullptr ? std::wstring(text) : std::wstring();
+}
 std::wstring_view View(const wchar_t* text) {
     return text != nullptr ? std::wstring_view(text) : std::wstring_view();
 }
@@ -142,16 +144,17 @@ int AgentImpl::initialize(const void* options) {
             m_services.setAssets(m_assetsManager, m_assetsQueue);
             const std::shared_ptr<AgentServices> services(std::shared_ptr<AgentServices>(),
                                                           &m_services);
-            m_subsProcessor = std::make_shared<SubsProcessor>(
-                &m_services, &m_priceStore, services, services, &m_services,
-                m_environment.messaging);
+            m_subsProcessor =
+                std::make_shared<SubsProcessor>(&m_services, &m_priceStore, services, services,
+                                                &m_services, m_environment.messaging);
 
             log("initialize", "SessionManager");
             std::weak_ptr<SubsProcessor> subscriptions = m_subsProcessor;
             m_sessionManager = std::make_shared<SessionManager>(
                 &m_bootInfo, &m_logger, &m_referenceStore, m_notifyQueue, m_assetsManager,
                 [subscriptions](const std::string& folderText) {
-                    if (auto processor = subscriptions.lock()) processor->setLocalPrefix(folderText);
+                    if (auto processor = subscriptions.lock())
+                        processor->setLocalPrefix(folderText);
                 },
                 start->skipFFODownload != 0);
             code = m_environment.clientLibrary.empty()
@@ -242,22 +245,23 @@ int AgentImpl::login(const wchar_t* userId, const wchar_t* password,
     std::wstring code;
     std::wstring address;
     place->addressOf(code, address);
-    return postRequest(Request<SessionMessage::UserLoginRequest>(Text(userId), Text(password),
-                                                                 std::move(code),
-                                                                 std::move(address),
-                                                                 verifyPasscode),
-                       VEXA_REQUEST_REPORTS(SessionMessage::kLogin));
+    return postRequest(
+        Request<SessionMessage::UserLoginRequest>(Text(userId), Text(password), std::move(code),
+                                                  std::move(address), verifyPasscode),
+        VEXA_REQUEST_REPORTS(SessionMessage::kLogin));
 }
 
-void AgentImpl::logout() { post(std::make_shared<SessionMessage>(SessionMessage::kLogout)); }
+void AgentImpl::logout() {
+    post(std::make_shared<SessionMessage>(SessionMessage::kLogout));
+}
 
 int AgentImpl::changePassword(const wchar_t* userId, const wchar_t* securityCode,
                               const wchar_t* oldPassword, const wchar_t* newPassword,
                               bool verifySecurityCode) {
     if (m_closed.load()) return kErrNotReady;
     return postRequest(Request<SessionMessage::UserChangePasswordRequest>(
-                           Text(userId), Text(securityCode), Text(oldPassword),
-                           Text(newPassword), verifySecurityCode),
+                           Text(userId), Text(securityCode), Text(oldPassword), Text(newPassword),
+                           verifySecurityCode),
                        VEXA_REQUEST_REPORTS(SessionMessage::kChangePassword));
 }
 
@@ -344,8 +348,7 @@ int AgentImpl::queryMarginCallList(bool flag1, bool flag2, bool flag3, bool flag
         VEXA_REQUEST_REPORTS(SessionMessage::kMarginCallList));
 }
 
-int AgentImpl::queryStopOrders(bool local, bool foreign, const wchar_t* text,
-                               std::int32_t cookie) {
+int AgentImpl::queryStopOrders(bool local, bool foreign, const wchar_t* text, std::int32_t cookie) {
     if (m_closed.load() || (!local && !foreign)) return kErrNotReady;
     return postRequest(
         Request<SessionMessage::StopOrderQueryRequest>(local, foreign, Text(text), cookie),
@@ -358,12 +361,11 @@ int AgentImpl::sendSMS(const wchar_t* text, const qmx::ZqSharedPtrT<IOrderDetail
                        VEXA_REQUEST_REPORTS(SessionMessage::kSendSMS));
 }
 
-int AgentImpl::sendMarginCallSMS(const wchar_t* text1, const wchar_t* text2,
-                                 const wchar_t* text3) {
+int AgentImpl::sendMarginCallSMS(const wchar_t* text1, const wchar_t* text2, const wchar_t* text3) {
     if (m_closed.load()) return kErrNotReady;
-    return postRequest(Request<SessionMessage::SMSMargingCallSendRequest>(Text(text1), Text(text2),
-                                                                          Text(text3)),
-                       VEXA_REQUEST_REPORTS(SessionMessage::kMarginCallSMS));
+    return postRequest(
+        Request<SessionMessage::SMSMargingCallSendRequest>(Text(text1), Text(text2), Text(text3)),
+        VEXA_REQUEST_REPORTS(SessionMessage::kMarginCallSMS));
 }
 
 int AgentImpl::inputMarginCallRemark(const wchar_t* text1, bool flag1, bool flag2,
@@ -383,7 +385,9 @@ bool AgentImpl::lookupSupervisedLogin(const wchar_t* userId, std::int32_t* out) 
     return m_referenceStore.isSupervisedLogin(userId, out);
 }
 
-OptionalText AgentImpl::getMessageText() { return PresentValue(m_referenceStore.agreementText()); }
+OptionalText AgentImpl::getMessageText() {
+    return PresentValue(m_referenceStore.agreementText());
+}
 
 OptionalText AgentImpl::getTextList(bool newestFirst) {
     m_scratchText.clear();
@@ -446,8 +450,8 @@ int AgentImpl::getFuturesOfExchange(const wchar_t* exchange, std::uint32_t mask,
     return m_referenceStore.getContractsOfExchange(View(exchange), mask, out);
 }
 
-int AgentImpl::queryForeignContracts(const wchar_t* exchange, const wchar_t* commodity,
-                                     bool local, std::uint32_t mask,
+int AgentImpl::queryForeignContracts(const wchar_t* exchange, const wchar_t* commodity, bool local,
+                                     std::uint32_t mask,
                                      qmx::ZqSharedPtrT<ObjectList<IContract>>* out) {
     return m_referenceStore.queryContracts(View(exchange), View(commodity), local, mask, out);
 }
@@ -516,8 +520,7 @@ int AgentImpl::queryOrders(bool local, std::int32_t kind,
     return m_assetsManager->queryOrders(local, kind, out);
 }
 
-int AgentImpl::getPriceDetail(const wchar_t* code,
-                              qmx::ZqSharedPtrT<IMarketDataPriceDetail>* out) {
+int AgentImpl::getPriceDetail(const wchar_t* code, qmx::ZqSharedPtrT<IMarketDataPriceDetail>* out) {
     if (out == nullptr) return kErrNotReady;
     std::shared_ptr<entity::MarketDataPrice> price;
     const int code_ = m_priceStore.get(Text(code), price);
@@ -543,9 +546,9 @@ int AgentImpl::fetchUrl(const wchar_t* url, qmx::ZqSharedPtrT<qmx::IZqBuffer>* o
 int AgentImpl::enableSubscription(const wchar_t* userId, bool flag, std::int32_t number) {
     if (!m_subsProcessor) return kErrNotReady;
     log("enableSubscription", "SubsProcessor::initialize");
-    const int code = m_subsProcessor->initialize(
-        m_bootInfo.messagingServer(), ToUtf8String(View(userId)),
-        m_bootInfo.realTimeFolder(m_networkIndex.load()), flag, number);
+    const int code =
+        m_subsProcessor->initialize(m_bootInfo.messagingServer(), ToUtf8String(View(userId)),
+                                    m_bootInfo.realTimeFolder(m_networkIndex.load()), flag, number);
     if (code != 0) {
         log("enableSubscription", Format("failed to call SubsProcessor retcode:%d.", code));
     }

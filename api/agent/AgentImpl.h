@@ -28,8 +28,8 @@ class AgentImpl final : public qmx::ZqSharedObjectImplT<IAgent> {
 public:
     // Where the agent finds what it loads; the defaults are the program's folder.
     struct Environment {
-        std::wstring clientLibrary;                 // empty: libVEXAClient.so beside the program
-        MessagingEnvironment messaging;             // the messaging client library
+        std::wstring clientLibrary;      // empty: libVEXAClient.so beside the program
+        MessagingEnvironment messaging;  // the messaging client library
     };
 
     explicit AgentImpl(AgentEvent* sink, Environment environment = {});
@@ -56,8 +56,8 @@ public:
     OptionalText getMessageText() override;
     OptionalText getTextList(bool newestFirst) override;
     int getLocationInfoList(qmx::ZqSharedPtrT<ObjectList<ILocationInfo>>* out) override;
-    int getDefaultContractInfoList(std::int32_t kind,
-                                   qmx::ZqSharedPtrT<ObjectList<IDefaultContractInfo>>* out) override;
+    int getDefaultContractInfoList(
+        std::int32_t kind, qmx::ZqSharedPtrT<ObjectList<IDefaultContractInfo>>* out) override;
     int getOpenInterestList(qmx::ZqSharedPtrT<ObjectList<IOpenInterestInfo>>* out) override;
     OptionalValue<double> getReferenceValues() override;
     int getContract(const wchar_t* code, qmx::ZqSharedPtrT<IContract>* out) override;
@@ -88,8 +88,8 @@ public:
                         qmx::ZqSharedPtrT<IUnicodeStringList>* series) override;
     int getStrikeValues(const wchar_t* exchange, const wchar_t* commodity,
                         qmx::ZqSharedPtrT<IUnsignedIntList>* out) override;
-    int getStrikeValuesOfMonth(const wchar_t* exchange, const wchar_t* commodity,
-                               std::int32_t year, qmx::ZqSharedPtrT<IUnsignedIntList>* out) override;
+    int getStrikeValuesOfMonth(const wchar_t* exchange, const wchar_t* commodity, std::int32_t year,
+                               qmx::ZqSharedPtrT<IUnsignedIntList>* out) override;
     int queryOptionContracts(const wchar_t* exchange, const wchar_t* commodity, std::int32_t year,
                              std::int32_t month,
                              qmx::ZqSharedPtrT<ObjectList<IContract>>* out) override;

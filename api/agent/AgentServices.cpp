@@ -111,7 +111,9 @@ bool AgentServices::pushAssetsMessage(int type, const std::wstring& text) {
     return m_assetsQueue->Push(std::make_shared<AssetsSubscriptMessage>(type, text));
 }
 
-void AgentServices::plainLine(const std::string& text) { m_logger->qmxInfo(text.c_str()); }
+void AgentServices::plainLine(const std::string& text) {
+    m_logger->qmxInfo(text.c_str());
+}
 
 void AgentServices::broadcastLine(const char* level, const std::string& instance,
                                   const std::string& text) {

@@ -38,7 +38,8 @@ public:
     void onMessagingState(bool open) override;
     void onLoadProgress(std::int32_t stage) override;
     void onLoginResult(const qmx::ZqSharedPtrT<frontend::UserLoginResult>& r) override;
-    void onPasswordChangeResult(const qmx::ZqSharedPtrT<frontend::PasswordChangeResult>& r) override;
+    void onPasswordChangeResult(
+        const qmx::ZqSharedPtrT<frontend::PasswordChangeResult>& r) override;
     void onPriceUpdate(const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>& r) override;
     void onOrderListReady(bool local) override;
     void onOrderReply(const qmx::ZqSharedPtrT<IOrderDetail>& updated,
@@ -85,7 +86,8 @@ class AgentServices final : public IContractLookup,
                             public IMessagingLog,
                             public AccessorHost {
 public:
-    AgentServices(ReferenceStore* store, PLoggerHelper* logger) : m_store(store), m_logger(logger) {}
+    AgentServices(ReferenceStore* store, PLoggerHelper* logger)
+        : m_store(store), m_logger(logger) {}
     virtual ~AgentServices() = default;
 
     void setNotifyQueue(std::shared_ptr<NotifyQueue> queue) { m_notifyQueue = std::move(queue); }
@@ -108,8 +110,7 @@ public:
                        const std::string& text) override;
     void statusLine(const char* level, const std::string& instance, const std::string& lastTopic,
                     const std::string& time, std::int64_t incr, std::int64_t total) override;
-    void messagingLine(int form, const char* level, const char* action,
-                       const std::string& instance,
+    void messagingLine(int form, const char* level, const char* action, const std::string& instance,
                        const std::vector<std::pair<std::string, std::string>>& topics) override;
 
     ReferenceStore& referenceStore() override { return *m_store; }

@@ -65,8 +65,8 @@ public:
                              qmx::ZqSharedPtrT<ObjectList<IExchange>>* out) = 0;
     virtual int getFuturesOfExchange(const wchar_t* exchange, std::uint32_t mask,
                                      qmx::ZqSharedPtrT<ObjectList<IContract>>* out) = 0;
-    virtual int queryForeignContracts(const wchar_t* exchange, const wchar_t* commodity,
-                                      bool local, std::uint32_t mask,
+    virtual int queryForeignContracts(const wchar_t* exchange, const wchar_t* commodity, bool local,
+                                      std::uint32_t mask,
                                       qmx::ZqSharedPtrT<ObjectList<IContract>>* out) = 0;
     virtual int getAccount(const wchar_t* code, qmx::ZqSharedPtrT<IAccount>* out) = 0;
     virtual int getTradingDates(const wchar_t* exchange, const wchar_t* commodity,
@@ -74,8 +74,7 @@ public:
     virtual int getAccountProfile(qmx::ZqSharedPtrT<IAccountProfile>* out) = 0;
     virtual int getExchangeValue(const wchar_t* exchange, std::int32_t* out) = 0;
     virtual int queryContractsOfExchange(const wchar_t* exchange, const wchar_t* commodity,
-                                         std::int32_t year, std::int32_t month,
-                                         std::uint32_t mask,
+                                         std::int32_t year, std::int32_t month, std::uint32_t mask,
                                          qmx::ZqSharedPtrT<ObjectList<IContract>>* out) = 0;
     virtual int checkEstablishClient(const wchar_t* clientId, std::uint8_t* out) = 0;
     virtual int getAccountCounts(std::int32_t* local, std::int32_t* foreign) = 0;
@@ -105,8 +104,7 @@ public:
                              const qmx::ZqSharedPtrT<IOrderDetail>& order,
                              const wchar_t* text4) = 0;
     virtual int rejectOrder(const wchar_t* text1, const wchar_t* reason, const wchar_t* text3,
-                            const qmx::ZqSharedPtrT<IOrderDetail>& order,
-                            const wchar_t* text4) = 0;
+                            const qmx::ZqSharedPtrT<IOrderDetail>& order, const wchar_t* text4) = 0;
     virtual int queryAssets(const wchar_t* account, bool local, bool balances, bool positions,
                             bool positionsT, std::int32_t cookie) = 0;
     virtual int requestQuote(const wchar_t* contractCode) = 0;
@@ -126,8 +124,7 @@ public:
     virtual int enableSubscription(const wchar_t* userId, bool flag, std::int32_t number) = 0;
     virtual int subscribeAccount(const wchar_t* account, bool local) = 0;
     virtual int unsubscribeAccount(const wchar_t* account, bool local) = 0;
-    virtual int subscribeContract(const wchar_t* code, const wchar_t* kind,
-                                  std::int32_t force) = 0;
+    virtual int subscribeContract(const wchar_t* code, const wchar_t* kind, std::int32_t force) = 0;
     virtual int unsubscribeContract(const wchar_t* code, const wchar_t* kind) = 0;
     virtual int subscribeContracts(IUnicodeStringList* codes, const wchar_t* kind) = 0;
     virtual int unsubscribeContracts(IUnicodeStringList* codes, const wchar_t* kind) = 0;
@@ -136,8 +133,7 @@ public:
     virtual int fetchUrl(const wchar_t* url, qmx::ZqSharedPtrT<qmx::IZqBuffer>* out) = 0;
     virtual int createAccessor(const wchar_t* text, qmx::ZqSharedPtrT<IAccessor>* out) = 0;
     virtual int createContractList(qmx::ZqSharedPtrT<ObjectList<IContract>>* out) = 0;
-    virtual int createPositionEvalParamList(
-        qmx::ZqSharedPtrT<IPositionEvalParamList>* out) = 0;
+    virtual int createPositionEvalParamList(qmx::ZqSharedPtrT<IPositionEvalParamList>* out) = 0;
 
     // Messages and margin calls.
     virtual int sendSMS(const wchar_t* text, const qmx::ZqSharedPtrT<IOrderDetail>& order) = 0;

@@ -25,7 +25,8 @@ struct StartOptions {
     std::int32_t region;  // 0 English, 1 simplified Chinese, 2 traditional Chinese
 };
 
-static_assert(std::is_standard_layout_v<StartOptions> && std::is_trivially_copyable_v<StartOptions>);
+static_assert(std::is_standard_layout_v<StartOptions> &&
+              std::is_trivially_copyable_v<StartOptions>);
 static_assert(offsetof(StartOptions, updateFlag) == 0);
 static_assert(offsetof(StartOptions, enableLog) == 1);
 static_assert(offsetof(StartOptions, enableSkipLogin) == 4);

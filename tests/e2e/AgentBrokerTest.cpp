@@ -41,8 +41,12 @@ std::string ReadFile(const std::string& path) {
 class Events final : public AgentEvent {
 public:
     virtual ~Events() = default;
-    void onGatewayState(bool online, bool) override { Note([&] { online ? ++onlines : 0; }); }
-    void onMessagingState(bool open) override { Note([&] { (open ? opens : closes)++; }); }
+    void onGatewayState(bool online, bool) override {
+        Note([&] { online ? ++onlines : 0; });
+    }
+    void onMessagingState(bool open) override {
+        Note([&] { (open ? opens : closes)++; });
+    }
     void onLoadProgress(std::int32_t stage) override {
         Note([&] {
             if (stage == 0) ++locations;
@@ -131,7 +135,8 @@ TEST(AgentBrokerTest, APriceAfterSubscribingAndAgainAfterTheBrokerRestarts) {
         {
             RawMqtt gateway(info, "gwsim", info.Password("gwsim"));
             ASSERT_TRUE(gateway.Publish(
-                kTopic, ::vexa::gatewaysim::PriceFeedPayload(kTopic, 25672, 25600, 25700, 25590, 1, 10),
+                kTopic,
+                ::vexa::gatewaysim::PriceFeedPayload(kTopic, 25672, 25600, 25700, 25590, 1, 10),
                 true));
         }
         ASSERT_TRUE(events.WaitFor([&] { return events.prices > 0; })) << "no price event";
@@ -144,10 +149,12 @@ TEST(AgentBrokerTest, APriceAfterSubscribingAndAgainAfterTheBrokerRestarts) {
         {
             RawMqtt gateway(info, "gwsim", info.Password("gwsim"));
             ASSERT_TRUE(gateway.Publish(
-                kTopic, ::vexa::gatewaysim::PriceFeedPayload(kTopic, 25680, 25600, 25700, 25590, 1, 11),
+                kTopic,
+                ::vexa::gatewaysim::PriceFeedPayload(kTopic, 25680, 25600, 25700, 25590, 1, 11),
                 true));
         }
-        EXPECT_TRUE(events.WaitFor([&] { return events.prices > before; })) << "prices did not resume";
+        EXPECT_TRUE(events.WaitFor([&] { return events.prices > before; }))
+            << "prices did not resume";
 
         agent->shutdown(0);
     }

@@ -85,7 +85,8 @@ public:
         return m_changed.wait_for(lock, limit, done);
     }
 
-    int onlines = 0, offlines = 0, locationsLoaded = 0, forcedLogouts = 0, dataLoaded = 0, logins = 0;
+    int onlines = 0, offlines = 0, locationsLoaded = 0, forcedLogouts = 0, dataLoaded = 0,
+        logins = 0;
     int ordersPlaced = 0, stopOrderResults = 0, lastStage = -1;
     std::wstring loginCode;
 
@@ -121,7 +122,8 @@ protected:
 
         {
             std::ofstream ini(m_config.Path() + "/VEXA.ini");
-            ini << "[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:"
+            ini << "[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0."
+                   "1:"
                 << m_sim.Port() << "\nGatewayDefault1=127.0.0.1:" << m_sim.Port() << "\n";
         }
         ::setenv("VEXA_CONFIG_HOME", m_config.Path().c_str(), 1);

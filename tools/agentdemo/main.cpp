@@ -32,14 +32,17 @@ std::string Narrow(const wchar_t* text) {
     }
     return out;
 }
-std::string Narrow(const OptionalText& text) { return text.HasValue() ? Narrow(text.value) : ""; }
+std::string Narrow(const OptionalText& text) {
+    return text.HasValue() ? Narrow(text.value) : "";
+}
 
 class ConsoleEvents final : public AgentEvent {
 public:
     virtual ~ConsoleEvents() = default;
 
     void onGatewayState(bool online, bool forced) override {
-        std::printf("  gateway %s%s\n", online ? "online" : "offline", forced ? " (forced logout)" : "");
+        std::printf("  gateway %s%s\n", online ? "online" : "offline",
+                    forced ? " (forced logout)" : "");
         Bump(online ? m_online : m_offline);
     }
     void onLoadProgress(std::int32_t stage) override {

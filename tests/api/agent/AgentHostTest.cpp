@@ -156,7 +156,8 @@ TEST_F(AgentHostTest, CreateAgentReplacesTheHeldAgentOnlyOnSuccess) {
 
     // A malformed address page fails the boot step; the held agent stays.
     m_pages.Serve("/ATS/VEXAIP_TCP.asp", "no line break here");
-    EXPECT_EQ(factory->createAgent(&m_options, &sink, std::addressof(held)), static_cast<int>(0x8900000eu));
+    EXPECT_EQ(factory->createAgent(&m_options, &sink, std::addressof(held)),
+              static_cast<int>(0x8900000eu));
     EXPECT_EQ(held.Get(), first);
     m_pages.Serve("/ATS/VEXAIP_TCP.asp", "", 404);
 

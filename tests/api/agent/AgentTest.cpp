@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/include/StartOptions.h"
@@ -31,6 +33,16 @@ int ThreadCount() {
         ::closedir(tasks);
     }
     return count;
+}
+
+// Threads that end as their owner returns from joining may still be listed for a moment.
+bool ThreadCountReturnsTo(int expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ThreadCount() != expected) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 class NullSink final : public AgentEvent {
@@ -139,7 +151,8 @@ TEST_F(AgentTest, BeforeInitialiseRequestsAreRefusedOrReportedQueuedAsTheirRowSa
     EXPECT_EQ(agent->getContract(L"HSIZ6", std::addressof(contract)),
               static_cast<int>(0x83000010u));
     agent->shutdown(0);
-    for (const auto& request : RequestCases()) EXPECT_EQ(request.call(*agent), kRefused) << request.name;
+    for (const auto& request : RequestCases())
+        EXPECT_EQ(request.call(*agent), kRefused) << request.name;
 }
 
 TEST_F(AgentTest, AFailingSessionManagerStartIsLoggedAndLeavesNoThread) {
@@ -152,7 +165,7 @@ TEST_F(AgentTest, AFailingSessionManagerStartIsLoggedAndLeavesNoThread) {
         EXPECT_EQ(agent->initialize(&m_options), static_cast<int>(0x89000015u));
         EXPECT_EQ(agent->connect(0), kRefused) << "a failed initialise leaves the agent closed";
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore)) << ThreadCount() << " threads";
     const std::string log = LogText();
     for (const char* line :
          {"\"initialize\"", "loadBootInfo", "\"AssetsManager\"", "\"SubsProcessor\"",
@@ -170,7 +183,7 @@ TEST_F(AgentTest, AFailingBootStepShutsDownWhatLittleExists) {
         auto* agent = static_cast<AgentImpl*>(held.Get());
         EXPECT_EQ(agent->initialize(&m_options), static_cast<int>(0x8900000eu));
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore)) << ThreadCount() << " threads";
     const std::string log = LogText();
     EXPECT_NE(log.find("failed to call loadBootInfo retcode:-1996488690."), std::string::npos)
         << log;
@@ -194,7 +207,7 @@ TEST_F(AgentTest, ARunningAgentShutsDownWithoutLeavingAThread) {
         agent->shutdown(0);
         EXPECT_EQ(LogText(), before) << "a second shutdown writes nothing";
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore)) << ThreadCount() << " threads";
 }
 
 }  // namespace
