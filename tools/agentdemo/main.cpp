@@ -70,6 +70,24 @@ public:
                     code.HasValue() ? code.value : 0);
         Bump(m_placed);
     }
+    void onMessagingState(bool open) override {
+        std::printf("  messaging %s\n", open ? "open" : "closed");
+        Bump(m_messaging);
+    }
+    void onPriceUpdate(
+        const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>& result) override {
+        for (std::uint32_t i = 0; i < result->count(); ++i) {
+            qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+            if (result->item(i, std::addressof(detail)) != 0 || !detail) continue;
+            const auto last = detail->getLastPrice();
+            const auto bid = detail->getBestBid();
+            const auto ask = detail->getBestAsk();
+            std::printf("  price %-6s last %8.0f  bid %8.0f  ask %8.0f\n",
+                        Narrow(detail->getCode()).c_str(), last.HasValue() ? last.value : 0.0,
+                        bid.HasValue() ? bid.value : 0.0, ask.HasValue() ? ask.value : 0.0);
+        }
+        Bump(m_prices);
+    }
     void onOrderReply(const qmx::ZqSharedPtrT<IOrderDetail>& updated,
                       const qmx::ZqSharedPtrT<IOrderDetail>&) override {
         std::printf("  order reply\n");
@@ -82,6 +100,7 @@ public:
     }
 
     int m_online = 0, m_offline = 0, m_locations = 0, m_loaded = 0, m_login = 0, m_placed = 0;
+    int m_messaging = 0, m_prices = 0;
 
 private:
     void Bump(int& counter) {
@@ -151,6 +170,21 @@ int Run(const std::wstring& user, const std::wstring& password) {
     qmx::ZqSharedPtrT<ObjectList<IContract>> futures;
     agent->getFuturesOfExchange(L"HKFE", 0x1001, std::addressof(futures));
     std::printf("  %u HKFE futures\n", futures ? futures->count() : 0u);
+
+    // Prices, when the gateway named a messaging server (the demo script starts a broker).
+    if (std::getenv("VEXA_DEMO_PRICES") != nullptr) {
+        std::printf("== prices of HSIZ6, HSIF7 and HHIZ6 for a few seconds\n");
+        const int rc = agent->enableSubscription(user.c_str(), false, 250);
+        if (rc != 0) return Fail("messaging not started", rc);
+        if (!events.Wait(&ConsoleEvents::m_messaging, 1)) return Fail("messaging not open");
+        // One owner holds one single-contract subscription; a list subscribes them all at once.
+        qmx::ZqSharedPtrT<IUnicodeStringList> codes;
+        agent->createUnicodeStringList(std::addressof(codes));
+        for (const wchar_t* code : {L"HSIZ6", L"HSIF7", L"HHIZ6"}) codes->append(code);
+        agent->subscribeContracts(codes.Get(), L"DEMO");
+        events.Wait(&ConsoleEvents::m_prices, 12);
+        agent->unsubscribeContracts(codes.Get(), L"DEMO");
+    }
 
     qmx::ZqSharedPtrT<IContract> contract;
     if (agent->getContract(L"HSIZ6", std::addressof(contract)) != 0) return Fail("no HSIZ6");
