@@ -31,6 +31,25 @@ using namespace std::chrono_literals;
 constexpr int kRefused = static_cast<int>(0x83000006u);
 constexpr int kNotFound = static_cast<int>(0x83000010u);
 
+int ThreadCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+// Threads that end as their owner returns from joining may still be listed for a moment.
+bool ThreadCountReturnsTo(int expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ThreadCount() > expected) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
 class TempFolder {
 public:
     TempFolder() {
@@ -53,9 +72,12 @@ public:
     virtual ~RecordingSink() = default;
     void onStopOrderResult(const qmx::ZqSharedPtrT<frontend::StopOrderQueryResult>&) override {
         const int n = ++stopOrderResults;
+        {
+            std::lock_guard lock(m_lock);
+            m_changed.notify_all();
+        }
+        // Last: the host's action may end the agent, and with it this call's last use of us.
         if (inEvent) inEvent(n);
-        std::lock_guard lock(m_lock);
-        m_changed.notify_all();
     }
     void onGatewayState(bool online, bool forced) override {
         ++gatewayStates;
@@ -352,21 +374,26 @@ TEST_F(AgentHostTest, ShutdownNeverWaitsForAnEventThatWaitsForTheCaller) {
 }
 
 TEST_F(AgentHostTest, TheLastReleaseInsideAnEventLeavesNothingBehind) {
-    RecordingSink sink;
-    auto agent = Agent(&sink);
-    IAgent* raw = agent.Get();
-    raw->AddRef();
-    agent = nullptr;
-    std::promise<void> released;
-    sink.inEvent = [&](int n) {
-        if (n == 1) {
-            raw->shutdown(0);
-            raw->Release();
-            released.set_value();
-        }
-    };
-    EXPECT_EQ(raw->queryStopOrders(true, false, L"", 1), 0);
-    EXPECT_EQ(released.get_future().wait_for(20s), std::future_status::ready);
+    const int threadsBefore = ThreadCount();
+    {
+        RecordingSink sink;
+        auto agent = Agent(&sink);
+        IAgent* raw = agent.Get();
+        raw->AddRef();
+        agent = nullptr;
+        std::promise<void> released;
+        sink.inEvent = [&](int n) {
+            if (n == 1) {
+                raw->shutdown(0);
+                raw->Release();
+                released.set_value();
+            }
+        };
+        EXPECT_EQ(raw->queryStopOrders(true, false, L"", 1), 0);
+        EXPECT_EQ(released.get_future().wait_for(20s), std::future_status::ready);
+        // The sink may go only once the notification thread has left it: when its thread ends.
+        EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore)) << ThreadCount() << " threads";
+    }
 }
 
 }  // namespace
