@@ -14,11 +14,14 @@ cmake --build --preset release
 bin="$root/build/release/bin"
 work=$(mktemp -d)
 sim=""
+sim2=""
+broker=""
 cleanup() {
-  if [ -n "$sim" ]; then
-    kill "$sim" 2>/dev/null || true
-    wait "$sim" 2>/dev/null || true
-  fi
+  for pid in $sim $sim2; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  if [ -n "$broker" ]; then bash "$root/qmx/vexa-broker.sh" stop "$broker" >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,12 +58,62 @@ echo
 echo "== Client log ($bin/log/VEXAClient.log), this run"
 tail -n +"$((log_lines + 1))" "$bin/log/VEXAClient.log" | tr -d '\r'
 
+# The API library through a console host, as the program will load it. A private mosquitto
+# (generated configuration and passwords) carries the prices the second simulator publishes; that
+# simulator answers an accepted login, names the broker as the messaging server and serves the
+# demo market's reference data. The settings file of this run points the agent at both.
+broker="$work/broker"
+cat >"$work/broker-users.txt" <<'USERS'
+gateway gwsim
+client DEMO01 A12345 B67890 F012345
+topic \RealTime\HKFEFeed\HSIZ6
+topic \RealTime\HKFEFeed\HSIF7
+topic \RealTime\HKFEFeed\HHIZ6
+USERS
+bash "$root/qmx/vexa-broker.sh" start "$broker" "$work/broker-users.txt" >/dev/null
+broker_address=$(cat "$broker/address")
+cat >"$work/prices.txt" <<'PRICES'
+\RealTime\HKFEFeed\HSIZ6 25630
+\RealTime\HKFEFeed\HSIF7 25672
+\RealTime\HKFEFeed\HHIZ6 9128
+PRICES
+sed 's/^0 acct=8800123 | OK$/0 acct=8800123 | P/' "$bin/GatewaySimReplies.txt" >"$work/agent-replies.txt"
+printf '274 | F\n281 | Pass\n239 | %s\n' "$broker_address" >>"$work/agent-replies.txt"
+cat "$bin/ReferenceReplies.txt" >>"$work/agent-replies.txt"
+"$bin/vexa-gatewaysim" 0 "$bin/VEXAServerProtocol.mdl" "$work/agent-replies.txt" \
+  --record "$work/agent-requests.jsonl" --prices "$work/prices.txt" --price-rate 4 \
+  --broker "$broker_address" --broker-user gwsim --broker-password-file "$broker/password.gwsim" \
+  </dev/null >"$work/sim2.out" 2>"$work/sim2.err" &
+sim2=$!
+port2=""
+for _ in $(seq 1 100); do
+  port2=$(sed -n 's/^port //p' "$work/sim2.out")
+  [ -n "$port2" ] && break
+  kill -0 "$sim2" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$port2" ]; then
+  echo "demo: the second gateway simulator did not start" >&2
+  exit 1
+fi
+mkdir -p "$work/config" "$work/data"
+(umask 077
+ printf '[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:%s\nGatewayDefault1=127.0.0.1:%s\n[Messaging]\nPassword=%s\n' \
+   "$port2" "$port2" "$(cat "$broker/password.DEMO01")" >"$work/config/VEXA.ini")
+echo
+echo "== vexa-agent-demo: libVEXAApi.so against vexa-gatewaysim on 127.0.0.1:$port2, prices via $broker_address"
+VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" VEXA_DEMO_PASSWORD=demo-password VEXA_DEMO_PRICES=1 \
+  "$bin/vexa-agent-demo" DEMO01 2>/dev/null | grep -v '^Recved\|^ZqIO\|^close\|^process\|^m_acctNo\|^account mapping\|^(nil)'
+
 cat <<TXT
 
 VEXA release build is in $bin
 What runs so far:
   - libVEXAClient.so: the client library with its session, heartbeat, client log and all
     197 exported calls, shown above against vexa-gatewaysim.
-  - The API library, the messaging broker and the GUI are not built yet.
+  - libVEXAApi.so: the API library loaded through ZqQueryLib, logging in, loading the
+    demo market, answering queries, printing prices through the broker and sending order
+    requests, shown above. The simulator does not yet fill orders or publish order replies.
+  - The GUI is not built yet.
 Run the tests with scripts/test.sh.
 TXT

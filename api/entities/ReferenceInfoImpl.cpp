@@ -21,6 +21,12 @@ qmx::ZqSharedPtrT<api::ILocationInfo> LocationInfoImpl::Create(
 LocationInfoImpl::LocationInfoImpl(std::shared_ptr<VEXALocationInfo> record)
     : m_record(record ? std::move(record) : std::make_shared<VEXALocationInfo>()) {}
 
+void LocationInfoImpl::addressOf(std::wstring& code, std::wstring& address) const {
+    RecordReadLock lock(m_record->lock);
+    code = m_record->code;
+    address = m_record->text6;
+}
+
 OptionalText LocationInfoImpl::getName(std::int32_t language) const {
     std::wstring name;
     {

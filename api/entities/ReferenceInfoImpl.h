@@ -20,6 +20,8 @@ public:
         std::shared_ptr<api::entity::VEXALocationInfo> record);
 
     OptionalText getName(std::int32_t language) const override;
+    // What a login request carries of the location: its code and its address (the last text).
+    void addressOf(std::wstring& code, std::wstring& address) const;
 
     ~LocationInfoImpl() override = default;
 

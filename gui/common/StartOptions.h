@@ -5,36 +5,12 @@
 #include <string_view>
 #include <type_traits>
 
-// The start-up options record. The API library reads it by position, so its layout is fixed
-// and its texts are UTF-16.
+#include "api/include/StartOptions.h"
+
+// The start-up options record is the API library's own definition (it reads it by position).
 namespace dorvane::vexa::frontend {
 
-struct StartOptions {
-    std::uint8_t updateFlag;            // 1 while the updater should run and the program end
-    std::uint8_t enableLog;
-    std::uint8_t enableLogFullResp;
-    std::uint8_t enableLogDebug;
-    std::uint8_t enableSkipLogin;
-    std::uint8_t reserved;
-    std::uint8_t forceLegacyConfigure;
-    std::uint8_t skipFFODownload;
-    std::int32_t subscriptionInterval;  // preset to 250, handed to the agent
-    char16_t productVersion[32];
-    char16_t loginId[64];
-    char16_t loginCredential[64];
-    std::int32_t region;                // 0 English, 1 simplified Chinese, 2 traditional Chinese
-};
-
-static_assert(std::is_standard_layout_v<StartOptions> && std::is_trivially_copyable_v<StartOptions>);
-static_assert(offsetof(StartOptions, updateFlag) == 0);
-static_assert(offsetof(StartOptions, enableSkipLogin) == 4);
-static_assert(offsetof(StartOptions, skipFFODownload) == 7);
-static_assert(offsetof(StartOptions, subscriptionInterval) == 8);
-static_assert(offsetof(StartOptions, productVersion) == 12);
-static_assert(offsetof(StartOptions, loginId) == 76);
-static_assert(offsetof(StartOptions, loginCredential) == 204);
-static_assert(offsetof(StartOptions, region) == 332);
-static_assert(sizeof(StartOptions) == 336);
+using StartOptions = api::StartOptions;
 
 // The shell's presets: update flag 1, the interval 250, everything else 0.
 StartOptions PresetStartOptions();

@@ -1,7 +1,5 @@
 #include "api/reference/messaging/FieldPairs.h"
 
-#include <array>
-
 #include "api/reference/messaging/MessagingTypes.h"
 
 namespace dorvane::vexa::api {

@@ -1,0 +1,213 @@
+// The API library end to end as the program uses it: loaded through component loading, the agent
+// made by its factory, against the gateway simulator on loopback.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "api/include/IAgent.h"
+#include "api/include/StartOptions.h"
+#include "framework/Foundation.h"
+#include "tools/gatewaysim/GatewaySim.h"
+
+namespace dorvane::vexa::api {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = "/tmp/vexa-e2e-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Records the events the test waits for.
+class Events final : public AgentEvent {
+public:
+    virtual ~Events() = default;
+
+    void onGatewayState(bool online, bool forced) override {
+        Note([&] {
+            (online ? onlines : offlines)++;
+            if (forced) ++forcedLogouts;
+        });
+    }
+    void onLoadProgress(std::int32_t stage) override {
+        Note([&] {
+            lastStage = stage;
+            if (stage == 0) ++locationsLoaded;
+            if (stage == 3) ++dataLoaded;
+        });
+    }
+    void onLoginResult(const qmx::ZqSharedPtrT<frontend::UserLoginResult>& result) override {
+        const OptionalText code = result->getCode();
+        Note([&] {
+            loginCode = code.HasValue() && code.value ? code.value : L"";
+            ++logins;
+        });
+    }
+    void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>&) override {
+        Note([&] { ++ordersPlaced; });
+    }
+    void onStopOrderResult(const qmx::ZqSharedPtrT<frontend::StopOrderQueryResult>&) override {
+        Note([&] { ++stopOrderResults; });
+    }
+
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, limit, done);
+    }
+
+    int onlines = 0, offlines = 0, locationsLoaded = 0, forcedLogouts = 0, dataLoaded = 0,
+        logins = 0;
+    int ordersPlaced = 0, stopOrderResults = 0, lastStage = -1;
+    std::wstring loginCode;
+
+private:
+    template <typename F>
+    void Note(F&& change) {
+        std::lock_guard lock(m_lock);
+        change();
+        m_changed.notify_all();
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+};
+
+class AgentEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The demo gateway's answers, the demo market's reference data, and the answers of an
+        // accepted login (not a first login, no second factor).
+        std::string script = ReadFile(VEXA_DATA_DIR "/GatewaySimReplies.txt");
+        const auto login = script.find("0 acct=8800123 | OK");
+        ASSERT_NE(login, std::string::npos);
+        script.replace(login, 19, "0 acct=8800123 | P");
+        script += "274 | F\n281 | Pass\n" + ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt");
+        const std::string scriptPath = m_config.Path() + "/replies.txt";
+        std::ofstream(scriptPath) << script;
+
+        ::vexa::gatewaysim::GatewaySimOptions options;
+        options.protocolPath = VEXA_DATA_DIR "/VEXAServerProtocol.mdl";
+        std::string error;
+        ASSERT_TRUE(options.script.ParseFile(scriptPath, &error)) << error;
+        ASSERT_TRUE(m_sim.Start(std::move(options), &error)) << error;
+
+        {
+            std::ofstream ini(m_config.Path() + "/VEXA.ini");
+            ini << "[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0."
+                   "1:"
+                << m_sim.Port() << "\nGatewayDefault1=127.0.0.1:" << m_sim.Port() << "\n";
+        }
+        ::setenv("VEXA_CONFIG_HOME", m_config.Path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", m_config.Path().c_str(), 1);
+
+        qmx::ZqSharedPtrT<qmx::tbx::IFoundationFactory> foundations;
+        ASSERT_EQ(qmx::tbx::ZqQueryFoundationFactory(&foundations), 0);
+        ASSERT_EQ(foundations->CreateFoundation(0, "VEXA", nullptr, &m_foundation), 0);
+        ASSERT_EQ(m_foundation->RegisterComponent("VEXAApi", 0, "VEXAApi.dll", nullptr), 0);
+        qmx::ZqSharedPtrT<qmx::IObjectFactory> factory;
+        ASSERT_EQ(m_foundation->LoadFactory("VEXAApi", 0, &factory), 0);
+        auto* agents = dynamic_cast<IAgentFactory*>(factory.Get());
+        ASSERT_NE(agents, nullptr);
+        StartOptions start{};
+        start.subscriptionInterval = 250;
+        start.skipFFODownload = 1;
+        ASSERT_EQ(agents->createAgent(&start, &m_events, std::addressof(m_agent)), 0);
+    }
+    void TearDown() override {
+        if (m_agent) m_agent->shutdown(0);
+        m_agent = nullptr;
+        m_sim.Stop();
+        ::unsetenv("VEXA_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+    }
+
+    TempFolder m_config;
+    ::vexa::gatewaysim::GatewaySim m_sim;
+    Events m_events;
+    qmx::ZqSharedPtrT<qmx::tbx::IFoundation> m_foundation;
+    qmx::ZqSharedPtrT<IAgent> m_agent;
+};
+
+TEST_F(AgentEndToEndTest, ConnectLogInLoadAnswerQueriesAndSurviveAForcedLogout) {
+    ASSERT_EQ(m_agent->connect(0), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.onlines > 0; })) << "no link";
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.locationsLoaded > 0; })) << "no locations";
+
+    qmx::ZqSharedPtrT<ObjectList<ILocationInfo>> locations;
+    ASSERT_EQ(m_agent->getLocationInfoList(std::addressof(locations)), 0);
+    ASSERT_TRUE(locations);
+    ASSERT_GT(locations->count(), 0u);
+    qmx::ZqSharedPtrT<ILocationInfo> location;
+    ASSERT_EQ(locations->item(0, std::addressof(location)), 0);
+
+    ASSERT_EQ(m_agent->login(L"DEMO01", L"secret", location, false), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.logins > 0; })) << "no login result";
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.dataLoaded > 0; }))
+        << "data not loaded; last stage " << m_events.lastStage;
+
+    // Queries answered from the loaded data.
+    qmx::ZqSharedPtrT<ObjectList<IAccount>> accounts;
+    ASSERT_EQ(m_agent->getAccounts(true, std::addressof(accounts)), 0);
+    EXPECT_GT(accounts->count(), 0u);
+    qmx::ZqSharedPtrT<IContract> contract;
+    EXPECT_EQ(m_agent->getContract(L"HSIZ6", std::addressof(contract)), 0);
+    qmx::ZqSharedPtrT<ObjectList<IContract>> futures;
+    EXPECT_EQ(m_agent->getFuturesOfExchange(L"HKFE", 0x1001, std::addressof(futures)), 0);
+    ASSERT_TRUE(futures);
+    EXPECT_GT(futures->count(), 0u);
+    qmx::ZqSharedPtrT<ObjectList<IExchange>> exchanges;
+    EXPECT_EQ(m_agent->getExchanges(false, true, true, std::addressof(exchanges)), 0);
+    ASSERT_TRUE(exchanges);
+    EXPECT_GT(exchanges->count(), 0u);
+
+    // An order action comes back as its order-placed result.
+    qmx::ZqSharedPtrT<ISingleOrder> order;
+    ASSERT_EQ(m_agent->createSingleOrder(contract, std::addressof(order)), 0);
+    order->setAction(1);
+    order->setAccount(L"A12345");
+    order->setQuantity(1);
+    order->setSide(1);
+    order->setOrderType(2);
+    order->setPrice(25630);
+    EXPECT_EQ(m_agent->placeOrder(order, 1), 0);
+    EXPECT_TRUE(m_events.WaitFor([&] { return m_events.ordersPlaced > 0; }));
+
+    // A logout forced by the gateway reaches the host.
+    EXPECT_GT(m_sim.Push(5, ""), 0);
+    EXPECT_TRUE(m_events.WaitFor([&] { return m_events.forcedLogouts > 0; }));
+
+    m_agent->shutdown(0);
+    EXPECT_EQ(m_agent->connect(0), static_cast<int>(0x83000006u));
+}
+
+}  // namespace
+}  // namespace dorvane::vexa::api

@@ -1,0 +1,236 @@
+// vexa-agent-demo: a console host over the API library, loaded the way the program loads it
+// (component loading, "ZqQueryLib", the agent factory). It connects to the gateway named by the
+// settings file, logs in, shows the load progress, answers a few queries from the loaded data,
+// places an order and withdraws another, printing each result as it arrives, and shuts down.
+//
+//   vexa-agent-demo <user>
+//
+// The password comes from VEXA_DEMO_PASSWORD (empty when unset), never from the command line.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "api/include/IAgent.h"
+#include "api/include/StartOptions.h"
+#include "framework/Foundation.h"
+
+namespace {
+
+using namespace dorvane::vexa::api;
+namespace frontend = dorvane::vexa::frontend;
+
+std::string Narrow(const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) {
+        out += *text < 0x80 ? static_cast<char>(*text) : '?';
+    }
+    return out;
+}
+std::string Narrow(const OptionalText& text) {
+    return text.HasValue() ? Narrow(text.value) : "";
+}
+
+class ConsoleEvents final : public AgentEvent {
+public:
+    virtual ~ConsoleEvents() = default;
+
+    void onGatewayState(bool online, bool forced) override {
+        std::printf("  gateway %s%s\n", online ? "online" : "offline",
+                    forced ? " (forced logout)" : "");
+        Bump(online ? m_online : m_offline);
+    }
+    void onLoadProgress(std::int32_t stage) override {
+        static const char* const kStages[] = {"locations loaded", "agreement to show",
+                                              "message to show", "data loaded"};
+        if (stage >= 0 && stage <= 3) {
+            std::printf("  load: %s\n", kStages[stage]);
+        } else {
+            std::printf("  load: download step %d\n", stage);
+        }
+        if (stage == 0) Bump(m_locations);
+        if (stage == 3) Bump(m_loaded);
+    }
+    void onLoginResult(const qmx::ZqSharedPtrT<frontend::UserLoginResult>& result) override {
+        std::printf("  login result: %s %s\n", Narrow(result->getCode()).c_str(),
+                    Narrow(result->getMessage()).c_str());
+        Bump(m_login);
+    }
+    void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>& result) override {
+        const auto success = result->getSuccess();
+        const auto kind = result->getRequestKind();
+        const auto code = result->getCode();
+        std::printf("  order request %u %s (code %d)\n", kind.HasValue() ? kind.value : 0u,
+                    success.HasValue() && success.value ? "sent" : "refused",
+                    code.HasValue() ? code.value : 0);
+        Bump(m_placed);
+    }
+    void onMessagingState(bool open) override {
+        std::printf("  messaging %s\n", open ? "open" : "closed");
+        Bump(m_messaging);
+    }
+    void onPriceUpdate(
+        const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>& result) override {
+        for (std::uint32_t i = 0; i < result->count(); ++i) {
+            qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+            if (result->item(i, std::addressof(detail)) != 0 || !detail) continue;
+            const auto last = detail->getLastPrice();
+            const auto bid = detail->getBestBid();
+            const auto ask = detail->getBestAsk();
+            std::printf("  price %-6s last %8.0f  bid %8.0f  ask %8.0f\n",
+                        Narrow(detail->getCode()).c_str(), last.HasValue() ? last.value : 0.0,
+                        bid.HasValue() ? bid.value : 0.0, ask.HasValue() ? ask.value : 0.0);
+        }
+        Bump(m_prices);
+    }
+    void onOrderReply(const qmx::ZqSharedPtrT<IOrderDetail>& updated,
+                      const qmx::ZqSharedPtrT<IOrderDetail>&) override {
+        std::printf("  order reply\n");
+    }
+
+    bool Wait(int ConsoleEvents::*counter, int atLeast) {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(15),
+                                  [&] { return this->*counter >= atLeast; });
+    }
+
+    int m_online = 0, m_offline = 0, m_locations = 0, m_loaded = 0, m_login = 0, m_placed = 0;
+    int m_messaging = 0, m_prices = 0;
+
+private:
+    void Bump(int& counter) {
+        std::lock_guard lock(m_lock);
+        ++counter;
+        m_changed.notify_all();
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+};
+
+int Fail(const char* what, int code = 1) {
+    std::fprintf(stderr, "vexa-agent-demo: %s (0x%08x)\n", what, static_cast<unsigned>(code));
+    return 1;
+}
+
+int Run(const std::wstring& user, const std::wstring& password) {
+    qmx::ZqSharedPtrT<qmx::tbx::IFoundationFactory> foundations;
+    qmx::ZqSharedPtrT<qmx::tbx::IFoundation> foundation;
+    qmx::tbx::ZqQueryFoundationFactory(&foundations);
+    if (foundations->CreateFoundation(0, "VEXA", nullptr, &foundation) != 0) {
+        return Fail("no foundation");
+    }
+    foundation->RegisterComponent("VEXAApi", 0, "VEXAApi.dll", nullptr);
+    qmx::ZqSharedPtrT<qmx::IObjectFactory> factory;
+    if (const int rc = foundation->LoadFactory("VEXAApi", 0, &factory); rc != 0) {
+        return Fail("libVEXAApi.so not loaded", rc);
+    }
+    auto* agents = dynamic_cast<IAgentFactory*>(factory.Get());
+    if (agents == nullptr) return Fail("not an agent factory");
+    std::printf("== libVEXAApi.so loaded through ZqQueryLib\n");
+
+    ConsoleEvents events;
+    StartOptions start{};
+    start.subscriptionInterval = 250;
+    start.skipFFODownload = 1;
+    qmx::ZqSharedPtrT<IAgent> agent;
+    if (const int rc = agents->createAgent(&start, &events, std::addressof(agent)); rc != 0) {
+        return Fail("agent not created", rc);
+    }
+
+    std::printf("== connect\n");
+    agent->connect(0);
+    if (!events.Wait(&ConsoleEvents::m_locations, 1)) return Fail("no gateway link");
+    qmx::ZqSharedPtrT<ObjectList<ILocationInfo>> locations;
+    qmx::ZqSharedPtrT<ILocationInfo> location;
+    agent->getLocationInfoList(std::addressof(locations));
+    if (!locations || locations->item(0, std::addressof(location)) != 0) {
+        return Fail("no login location");
+    }
+    std::printf("== log in as %s at %s\n", Narrow(user.c_str()).c_str(),
+                Narrow(location->getName(0)).c_str());
+    agent->login(user.c_str(), password.c_str(), location, false);
+    if (!events.Wait(&ConsoleEvents::m_loaded, 1)) return Fail("data not loaded");
+
+    std::printf("== queries from the loaded data\n");
+    qmx::ZqSharedPtrT<ObjectList<IAccount>> accounts;
+    agent->getAccounts(true, std::addressof(accounts));
+    for (std::uint32_t i = 0; accounts && i < accounts->count(); ++i) {
+        qmx::ZqSharedPtrT<IAccount> account;
+        accounts->item(i, std::addressof(account));
+        const bool local = account->isLocal().HasValue() && account->isLocal().value;
+        std::printf("  account %s (%s)\n",
+                    Narrow(local ? account->getLocalCode() : account->getForeignCode()).c_str(),
+                    local ? "local" : "foreign");
+    }
+    qmx::ZqSharedPtrT<ObjectList<IContract>> futures;
+    agent->getFuturesOfExchange(L"HKFE", 0x1001, std::addressof(futures));
+    std::printf("  %u HKFE futures\n", futures ? futures->count() : 0u);
+
+    // Prices, when the gateway named a messaging server (the demo script starts a broker).
+    if (std::getenv("VEXA_DEMO_PRICES") != nullptr) {
+        std::printf("== prices of HSIZ6, HSIF7 and HHIZ6 for a few seconds\n");
+        const int rc = agent->enableSubscription(user.c_str(), false, 250);
+        if (rc != 0) return Fail("messaging not started", rc);
+        if (!events.Wait(&ConsoleEvents::m_messaging, 1)) return Fail("messaging not open");
+        // One owner holds one single-contract subscription; a list subscribes them all at once.
+        qmx::ZqSharedPtrT<IUnicodeStringList> codes;
+        agent->createUnicodeStringList(std::addressof(codes));
+        for (const wchar_t* code : {L"HSIZ6", L"HSIF7", L"HHIZ6"}) codes->append(code);
+        agent->subscribeContracts(codes.Get(), L"DEMO");
+        events.Wait(&ConsoleEvents::m_prices, 12);
+        agent->unsubscribeContracts(codes.Get(), L"DEMO");
+    }
+
+    qmx::ZqSharedPtrT<IContract> contract;
+    if (agent->getContract(L"HSIZ6", std::addressof(contract)) != 0) return Fail("no HSIZ6");
+    std::printf("== place a limit order: buy 1 HSIZ6 at 25630\n");
+    qmx::ZqSharedPtrT<ISingleOrder> order;
+    agent->createSingleOrder(contract, std::addressof(order));
+    order->setAction(1);
+    order->setAccount(L"A12345");
+    order->setQuantity(1);
+    order->setSide(1);
+    order->setOrderType(2);
+    order->setPrice(25630);
+    agent->placeOrder(order, 1);
+    events.Wait(&ConsoleEvents::m_placed, 1);
+
+    std::printf("== withdraw order 1001\n");
+    qmx::ZqSharedPtrT<ISingleOrder> cancel;
+    agent->createSingleOrder(contract, std::addressof(cancel));
+    cancel->setAction(3);
+    cancel->setOrderNumber(L"1001");
+    cancel->setAccount(L"A12345");
+    cancel->setQuantity(1);
+    agent->placeOrder(cancel, 3);
+    events.Wait(&ConsoleEvents::m_placed, 2);
+
+    std::printf("== shut down\n");
+    agent->shutdown(0);
+    agent = nullptr;
+    std::printf("== done\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vexa-agent-demo <user>\n");
+        return 2;
+    }
+    std::wstring user;
+    for (const char* c = argv[1]; *c != 0; ++c) user += static_cast<wchar_t>(*c);
+    std::wstring password;
+    if (const char* secret = std::getenv("VEXA_DEMO_PASSWORD")) {
+        for (const char* c = secret; *c != 0; ++c) password += static_cast<wchar_t>(*c);
+    }
+    const int rc = Run(user, password);
+    std::fill(password.begin(), password.end(), L'\0');
+    return rc;
+}
