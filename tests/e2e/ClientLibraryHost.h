@@ -163,10 +163,11 @@ private:
     }
 
     std::string m_account;
-    vexa::gatewaysim::GatewaySim m_sim;
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<json> m_records;
+    // Last, so it is destroyed first: its IO thread records into the members above until it stops.
+    vexa::gatewaysim::GatewaySim m_sim;
 };
 
 // The library's client log from the point where Mark was last called.
