@@ -114,6 +114,7 @@ What runs so far:
   - libVEXAApi.so: the API library loaded through ZqQueryLib, logging in, loading the
     demo market, answering queries, printing prices through the broker and sending order
     requests, shown above. The simulator does not yet fill orders or publish order replies.
-  - The GUI is not built yet.
+  - The GUI: its utilities, controls and settings windows are built and tested; the VEXA
+    program starts and exits, its main window is not built yet.
 Run the tests with scripts/test.sh.
 TXT
