@@ -57,8 +57,8 @@ public:
     void onOrderListReady(bool local) override { Add("orders " + std::to_string(local)); }
     void onOrderReply(const qmx::ZqSharedPtrT<api::IOrderDetail>& updated,
                       const qmx::ZqSharedPtrT<api::IOrderDetail>&) override {
-        Add("reply " + Narrow(updated->getOrderNumber()) + "|" + Narrow(updated->getStatus()) + "|" +
-            Narrow(updated->getReferenceNumber()));
+        Add("reply " + Narrow(updated->getOrderNumber()) + "|" + Narrow(updated->getStatus()) +
+            "|" + Narrow(updated->getReferenceNumber()));
     }
     void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>& r) override {
         Add("placed " + std::to_string(r->getSuccess().value) + "|" +
@@ -73,8 +73,7 @@ public:
     }
 
     // Waits until `line` has come `times` times; false after the time limit.
-    bool WaitFor(const std::string& line, std::size_t times = 1,
-                 std::chrono::seconds limit = 15s) {
+    bool WaitFor(const std::string& line, std::size_t times = 1, std::chrono::seconds limit = 15s) {
         std::unique_lock lock(m_lock);
         return m_arrived.wait_for(lock, limit, [&] { return m_seen.count(line) >= times; });
     }
@@ -279,8 +278,8 @@ protected:
         if (gateway.Connack() != 0) return false;
         for (int round = 0; round < 50; ++round) {
             for (bool local : {true, false}) {
-                const std::string topic = vexa::gatewaysim::OrderEngine::ReplyTopic(
-                    local, local ? "S19001" : "SF19001");
+                const std::string topic =
+                    vexa::gatewaysim::OrderEngine::ReplyTopic(local, local ? "S19001" : "SF19001");
                 gateway.Publish(topic, vexa::gatewaysim::OrderEngine::ReplyPayload(kMarker));
             }
             if (m_queues->WaitFor([&] { return m_queues->markers.size() == 2; }, 200ms)) {
@@ -325,8 +324,10 @@ TEST_F(SessionBrokerE2ETest, LoginDataLoadOrdersThroughTheBrokerRecoveryAndForce
     Login(L"refused", L"pw", false);
     ASSERT_TRUE(m_host.WaitFor("login FU|Login Failed|"));
     Login(L"newbie", L"pw", false);
-    ASSERT_TRUE(m_host.WaitFor(
-        "login OPENIE|https://trade.dorvane-securities.example/NIMBO2/SMS/VEXA_SMS_verify_EN.asp?iFunc=SMS&iKey=K%2B1|"));
+    ASSERT_TRUE(
+        m_host.WaitFor("login "
+                       "OPENIE|https://trade.dorvane-securities.example/NIMBO2/SMS/"
+                       "VEXA_SMS_verify_EN.asp?iFunc=SMS&iKey=K%2B1|"));
     Login(L"frozen", L"pw", false);
     ASSERT_TRUE(m_host.WaitFor("login Suspend|Your account has been frozen|"));
     Login(L"twofa", L"pw", false);
@@ -340,14 +341,10 @@ TEST_F(SessionBrokerE2ETest, LoginDataLoadOrdersThroughTheBrokerRecoveryAndForce
     ASSERT_EQ(m_boot.messagingServer(), m_broker.address);
     ASSERT_TRUE(Contract(L"HSIZ6"));
 
-    m_messaging = std::make_unique<api::SubsProcessor>(&m_messagingLog, &m_prices, m_queues,
-                                                       m_queues, &m_messagingLog,
-                                                       api::MessagingEnvironment{
-                                                           &QMXDllCreateClient,
-                                                           [this] {
-                                                               return m_broker.Password(kUser);
-                                                           },
-                                                           {}});
+    m_messaging = std::make_unique<api::SubsProcessor>(
+        &m_messagingLog, &m_prices, m_queues, m_queues, &m_messagingLog,
+        api::MessagingEnvironment{
+            &QMXDllCreateClient, [this] { return m_broker.Password(kUser); }, {}});
     ASSERT_EQ(m_messaging->initialize(m_boot.messagingServer(), std::string(kUser) + "~session",
                                       "\\RealTime\\FUTADVNET\\", false, 20),
               0);
