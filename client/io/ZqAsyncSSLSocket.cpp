@@ -100,7 +100,12 @@ void ZqAsyncSSLSocket::HandleEvent(ZqIOEventID id) {
             if (!openDone) {
                 ZqSharedPtrT<ZqAsyncSSLSocket> self(this);
                 RunInStrand([self] {
+                    if (self->handshakeEnded) return;  // too late: the open goes on as it ended
+                    // The handshake may be between two of its steps, with nothing pending to
+                    // cancel: the receive side is shut as well, so its next read ends at once.
+                    self->handshakeTimedOut = true;
                     boost::system::error_code ignored;
+                    self->socket.shutdown(boost::asio::ip::tcp::socket::shutdown_receive, ignored);
                     self->socket.cancel(ignored);
                 });
             }
@@ -136,13 +141,15 @@ void ZqAsyncSSLSocket::StartHandshake(bool client) {
             client ? boost::asio::ssl::stream_base::client : boost::asio::ssl::stream_base::server,
             boost::asio::bind_executor(static_cast<boost::asio::io_context::strand&>(*self->strand),
                                        [self, ready](const boost::system::error_code& e) {
+                                           self->handshakeEnded = true;
                                            self->OnHandshake(e, ready);
                                        }));
     });
 }
 
 void ZqAsyncSSLSocket::OnHandshake(const boost::system::error_code& error, ZqIOEventID ready) {
-    Settings()->SetErrorCode(error);
+    // However the handshake noticed it, a time-out reports as an aborted open.
+    Settings()->SetErrorCode(handshakeTimedOut ? boost::asio::error::operation_aborted : error);
     manager->RaiseEvent(ZqSharedPtrT<ZqIODevice>(this), ready);
 }
 

@@ -10,6 +10,7 @@
 // and the close must not touch at the same time, so every operation on it
 // (and on the TCP socket beneath) runs in the manager's strand.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,10 @@ private:
     void OnHandshake(const boost::system::error_code& error, ZqIOEventID ready);
 
     std::shared_ptr<ZqTlsStream> tlsStream;
+    // Set in the strand: the handshake has ended; the time limit has ended it. Atomic, as a
+    // handshake that cannot start reports from the owner's thread.
+    std::atomic<bool> handshakeEnded{false};
+    std::atomic<bool> handshakeTimedOut{false};
 };
 
 }  // namespace ZqL::IO

@@ -157,7 +157,6 @@ char* KVXMapFieldType::CreateValue(KVXDataBlock* block) const {
 void KVXMapFieldType::AddSpan(std::uint32_t field) {
     const KVXFieldType* type = m_types[field];
     const int index = type->GetTypeIndex();
-    if (type->GetTypeID().kind == kKVXTransientKind) m_hasTransient = true;
     const std::uint32_t offset = m_offsets[field];
     const std::uint32_t size = type->GetSize();
     if (index >= kKVXBool && index <= kKVXDouble) {
@@ -181,20 +180,11 @@ void KVXMapFieldType::DestroyValue(char* value) const {
 }
 
 void KVXMapFieldType::DestroyFields(char* value) const {
-    if (!m_hasTransient) {
-        // Scalars own nothing: only the other fields are destroyed.
-        for (const KVXFieldSpan& span : m_spans) {
-            if (span.typeIndex != KVXFieldSpan::kScalarRun) {
-                m_types[span.field]->DestroyValue(value + span.offset);
-            }
+    // Scalars own nothing: only the other fields are destroyed.
+    for (const KVXFieldSpan& span : m_spans) {
+        if (span.typeIndex != KVXFieldSpan::kScalarRun) {
+            m_types[span.field]->DestroyValue(value + span.offset);
         }
-        return;
-    }
-    for (std::size_t i = 0; i < m_types.size(); ++i) {
-        KVXFieldType* type = m_types[i];
-        type->DestroyValue(value + m_offsets[i]);
-        // A transient type belongs to the one value that uses it.
-        if (type->GetTypeID().kind == kKVXTransientKind) delete type;
     }
 }
 
@@ -248,6 +238,13 @@ bool KVXMapFieldType::DefineField(KVXFieldType* type, std::uint32_t index,
     return true;
 }
 
+bool KVXMapFieldType::DefineField(std::unique_ptr<KVXFieldType> type, std::uint32_t index,
+                                  const std::string& name) {
+    if (!DefineField(type.get(), index, name)) return false;
+    m_owned.push_back(std::move(type));
+    return true;
+}
+
 bool KVXMapFieldType::AddBuiltinField(int typeIndex, std::uint32_t index, const std::string& name) {
     KVXFieldTypeManager* manager = GetManager();
     return manager != nullptr && DefineField(manager->GetBuiltinType(typeIndex), index, name);
@@ -296,7 +293,6 @@ bool KVXMapFieldType::SetFieldType(std::uint32_t i, KVXFieldType* type) {
     if (!m_dynamic) m_dynamic = type->IsDynamic();
     m_spans.clear();
     m_needsInit = false;
-    m_hasTransient = false;
     for (std::uint32_t f = 0; f < m_types.size(); ++f) AddSpan(f);
     return true;
 }
@@ -376,12 +372,6 @@ void KVXStreamFieldType::Dump(const char* value, std::string& text) const {
 
 // ---- protocols ------------------------------------------------------------------
 
-KVXProtocol::~KVXProtocol() {
-    for (auto& [index, versions] : m_types) {
-        for (auto& [version, type] : versions) delete type;
-    }
-}
-
 KVXFieldType* KVXProtocol::FindType(const KVXFieldTypeID& id, bool allowNewer) const {
     if (id.kind != static_cast<std::uint32_t>(m_id)) return nullptr;
     const auto byIndex = m_types.find(static_cast<int>(id.index));
@@ -389,27 +379,24 @@ KVXFieldType* KVXProtocol::FindType(const KVXFieldTypeID& id, bool allowNewer) c
     const auto& versions = byIndex->second;
     const int version = static_cast<int>(id.version);
     const auto it = allowNewer ? versions.lower_bound(version) : versions.find(version);
-    return it == versions.end() ? nullptr : it->second;
+    return it == versions.end() ? nullptr : it->second.get();
 }
 
-bool KVXProtocol::RegisterType(KVXFieldType* type) {
+bool KVXProtocol::RegisterType(std::unique_ptr<KVXFieldType> type) {
     if (type == nullptr) return false;
-    const KVXFieldTypeID& id = type->GetTypeID();
+    const KVXFieldTypeID id = type->GetTypeID();
     if (id.kind != static_cast<std::uint32_t>(m_id)) return false;
     auto& versions = m_types[static_cast<int>(id.index)];
-    return versions.emplace(static_cast<int>(id.version), type).second;
+    return versions.try_emplace(static_cast<int>(id.version), std::move(type)).second;
 }
 
 template <typename T, typename... Args>
 T* KVXProtocol::Create(int index, int version, Args&&... args) {
     const KVXFieldTypeID id(static_cast<std::uint32_t>(m_id), static_cast<std::uint32_t>(version),
                             static_cast<std::uint32_t>(index));
-    auto* type = new T(id, m_manager, std::forward<Args>(args)...);
-    if (!RegisterType(type)) {
-        delete type;
-        return nullptr;
-    }
-    return type;
+    auto type = std::make_unique<T>(id, m_manager, std::forward<Args>(args)...);
+    T* created = type.get();
+    return RegisterType(std::move(type)) ? created : nullptr;
 }
 
 KVXArrayFieldType* KVXProtocol::CreateArrayType(int index, int version) {
@@ -434,39 +421,35 @@ KVXFieldTypeManager::KVXFieldTypeManager() {
     auto id = [](int index) {
         return KVXFieldTypeID(kKVXBuiltinKind, 0, static_cast<std::uint32_t>(index));
     };
-    m_builtins[kKVXBool] = new KVXBoolFieldType(id(kKVXBool), this);
-    m_builtins[kKVXChar] = new KVXCharFieldType(id(kKVXChar), this);
-    m_builtins[kKVXShort] = new KVXShortFieldType(id(kKVXShort), this);
-    m_builtins[kKVXInt] = new KVXIntFieldType(id(kKVXInt), this);
-    m_builtins[kKVXInt64] = new KVXInt64FieldType(id(kKVXInt64), this);
-    m_builtins[kKVXFloat] = new KVXFloatFieldType(id(kKVXFloat), this);
-    m_builtins[kKVXDouble] = new KVXDoubleFieldType(id(kKVXDouble), this);
-    m_builtins[kKVXString] = new KVXTextFieldType(id(kKVXString), this);
-    m_builtins[kKVXWString] = new KVXWTextFieldType(id(kKVXWString), this);
-    m_builtins[kKVXBytes] = new KVXBytesFieldType(id(kKVXBytes), this);
+    m_builtins[kKVXBool] = std::make_unique<KVXBoolFieldType>(id(kKVXBool), this);
+    m_builtins[kKVXChar] = std::make_unique<KVXCharFieldType>(id(kKVXChar), this);
+    m_builtins[kKVXShort] = std::make_unique<KVXShortFieldType>(id(kKVXShort), this);
+    m_builtins[kKVXInt] = std::make_unique<KVXIntFieldType>(id(kKVXInt), this);
+    m_builtins[kKVXInt64] = std::make_unique<KVXInt64FieldType>(id(kKVXInt64), this);
+    m_builtins[kKVXFloat] = std::make_unique<KVXFloatFieldType>(id(kKVXFloat), this);
+    m_builtins[kKVXDouble] = std::make_unique<KVXDoubleFieldType>(id(kKVXDouble), this);
+    m_builtins[kKVXString] = std::make_unique<KVXTextFieldType>(id(kKVXString), this);
+    m_builtins[kKVXWString] = std::make_unique<KVXWTextFieldType>(id(kKVXWString), this);
+    m_builtins[kKVXBytes] = std::make_unique<KVXBytesFieldType>(id(kKVXBytes), this);
 }
 
-KVXFieldTypeManager::~KVXFieldTypeManager() {
-    for (auto& [id, protocol] : m_protocols) delete protocol;
-    for (KVXFieldType* type : m_builtins) delete type;
-}
+KVXFieldTypeManager::~KVXFieldTypeManager() = default;
 
 KVXProtocol* KVXFieldTypeManager::AddProtocol(const std::string& name, int id) {
     if (m_protocols.count(id) != 0) return nullptr;
-    auto* protocol = new KVXProtocol(this, name, id);
-    m_protocols.emplace(id, protocol);
-    return protocol;
+    return m_protocols.emplace(id, std::make_unique<KVXProtocol>(this, name, id))
+        .first->second.get();
 }
 
 KVXProtocol* KVXFieldTypeManager::FindProtocol(int id) const {
     const auto it = m_protocols.find(id);
-    return it == m_protocols.end() ? nullptr : it->second;
+    return it == m_protocols.end() ? nullptr : it->second.get();
 }
 
 KVXFieldType* KVXFieldTypeManager::FindType(const KVXFieldTypeID& id, bool allowNewer) const {
     if (id.kind == kKVXTransientKind) return nullptr;
     if (id.kind == kKVXBuiltinKind) {
-        return id.index < static_cast<std::uint32_t>(kKVXTableSize) ? m_builtins[id.index]
+        return id.index < static_cast<std::uint32_t>(kKVXTableSize) ? m_builtins[id.index].get()
                                                                     : nullptr;
     }
     const KVXProtocol* protocol = FindProtocol(static_cast<int>(id.kind));

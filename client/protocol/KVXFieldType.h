@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ inline constexpr std::uint32_t kKVXMaxValueSize = 16u << 20;
 inline constexpr std::uint32_t kKVXMaxValueNodes = 1u << 16;
 inline constexpr std::uint32_t kKVXMaxNesting = 64;
 
-// {kind, version, index}: kind 0 a transient type, 1 a builtin type, 2 and
+// {kind, version, index}: kind 0 a transient type (never registered; owned by
+// the struct that adopted it or by whoever made it), 1 a builtin type, 2 and
 // above the id of the protocol that defines the type.
 class KVXFieldTypeID {
 public:
@@ -214,7 +216,7 @@ public:
 
     int GetTypeIndex() const override { return kKVXStruct; }
     char* CreateValue(KVXDataBlock* block) const override;
-    // Destroys every field value; a kind-0 field type goes with its value.
+    // Destroys every field value; the field types stay.
     void DestroyValue(char* value) const override;
     bool IsDynamic() const override { return m_dynamic; }
     std::uint32_t GetDynamicSize(const char* value) const override;
@@ -234,6 +236,10 @@ public:
     // Fields are added strictly in order 0, 1, 2, ... with distinct names,
     // within the value bounds above.
     bool DefineField(KVXFieldType* type, std::uint32_t index, const std::string& name);
+    // The same for a transient field type that only this struct uses: the struct owns it from
+    // then on (a refused type is destroyed), so every value of the struct can use it.
+    bool DefineField(std::unique_ptr<KVXFieldType> type, std::uint32_t index,
+                     const std::string& name);
     bool AddBoolField(std::uint32_t index, const std::string& name);
     bool AddCharField(std::uint32_t index, const std::string& name);
     bool AddShortField(std::uint32_t index, const std::string& name);
@@ -247,7 +253,7 @@ public:
     // Replaces field i's type by one of the same size (offsets stay as they are).
     bool SetFieldType(std::uint32_t i, KVXFieldType* type);
 
-    // Destroys every field value of a struct value at `value`, releasing kind-0 field types.
+    // Destroys every field value of a struct value at `value`.
     void DestroyFields(char* value) const;
     // Nesting levels of a value (1 for a struct without struct or stream fields)
     // and fields counted through nested structs.
@@ -275,8 +281,8 @@ private:
     std::vector<int> m_typeIndexes;
     // Set when a field's empty value is not all zero bytes (arrays, streams).
     bool m_needsInit = false;
-    // Set when a field's type is transient (kind 0) and goes with the value.
-    bool m_hasTransient = false;
+    // The transient field types this struct adopted; m_types points at them as well.
+    std::vector<std::unique_ptr<KVXFieldType>> m_owned;
 };
 
 // A message type: a struct with the struct fields "head" (0) and "body" (1).
@@ -321,15 +327,15 @@ public:
         : m_manager(manager), m_id(id), m_name(std::move(name)) {}
     KVXProtocol(const KVXProtocol&) = delete;
     KVXProtocol& operator=(const KVXProtocol&) = delete;
-    ~KVXProtocol();
+    ~KVXProtocol() = default;
 
     int GetID() const { return m_id; }
     std::string GetName() const { return m_name; }
 
     // With allowNewer, the lowest registered version not below the asked one.
     KVXFieldType* FindType(const KVXFieldTypeID& id, bool allowNewer) const;
-    // Takes ownership on success; refused for another kind or a taken index and version.
-    bool RegisterType(KVXFieldType* type);
+    // Refused (and the type destroyed) for another kind or a taken index and version.
+    bool RegisterType(std::unique_ptr<KVXFieldType> type);
 
     KVXArrayFieldType* CreateArrayType(int index, int version);
     KVXMapFieldType* CreateStructType(int index, const std::string& name, int version);
@@ -341,7 +347,8 @@ private:
     T* Create(int index, int version, Args&&... args);
 
     KVXFieldTypeManager* m_manager;
-    std::map<int, std::map<int, KVXFieldType*>> m_types;  // index -> version -> type
+    // index -> version -> type
+    std::map<int, std::map<int, std::unique_ptr<KVXFieldType>>> m_types;
     int m_id;
     std::string m_name;
 };
@@ -362,14 +369,15 @@ public:
 
     // Entries 0..9 are the builtin types; 10..12 are empty.
     KVXFieldType* GetBuiltinType(int index) const {
-        return index >= 0 && index < kKVXTableSize ? m_builtins[index] : nullptr;
+        return index >= 0 && index < kKVXTableSize ? m_builtins[index].get() : nullptr;
     }
     // Qualified struct names ("Protocol.Struct") of the structs loaded so far.
     std::map<std::string, KVXMapFieldType*>& QualifiedNames() { return m_qualified; }
 
 private:
-    std::map<int, KVXProtocol*> m_protocols;
-    std::array<KVXFieldType*, kKVXTableSize> m_builtins{};
+    // Declared first, so the protocols' types go before the builtins they refer to.
+    std::array<std::unique_ptr<KVXFieldType>, kKVXTableSize> m_builtins;
+    std::map<int, std::unique_ptr<KVXProtocol>> m_protocols;
     std::map<std::string, KVXMapFieldType*> m_qualified;
 };
 

@@ -151,7 +151,6 @@ void KVXStructRef::Destroy() {
     if (m_type == nullptr) return;
     if (m_data != nullptr) m_type->DestroyFields(m_data);
     m_data = nullptr;
-    if (m_type->GetTypeID().kind == kKVXTransientKind) delete m_type;
     m_type = nullptr;
 }
 
@@ -261,14 +260,14 @@ KVXStreamRef KVXStreamRef::FindStreamAt(const KVXStreamIterator& it) const {
 KVXMessage::KVXMessage(KVXMessageType* type) : m_type(type) {
     const std::uint32_t size = type->GetSize();
     // Zero-filled, so that a field nothing sets never sends heap bytes to the peer.
-    m_block.base = new char[size]();
+    m_storage = std::make_unique<char[]>(size);
+    m_block.base = m_storage.get();
     m_block.capacity = size;
     m_root = KVXStructRef(type, type->CreateValue(&m_block));
 }
 
 KVXMessage::~KVXMessage() {
     m_root.Destroy();
-    delete[] m_block.base;
 }
 
 char* KVXMessage::GetBodyAddress() const {

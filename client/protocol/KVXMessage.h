@@ -3,6 +3,7 @@
 // which fields are set and read, and the field exceptions.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,9 @@ public:
     char* FieldAddress(std::uint32_t i) const { return m_data + m_type->GetFieldOffset(i); }
     // Creates every field value in place; false at the first that fails.
     bool InitFields() const;
-    // Destroys every field value and releases kind-0 types; the reference
-    // is empty afterwards.
+    // Destroys every field value; the reference is empty afterwards. Types are
+    // never released here: each has an owner (its protocol, the manager, the struct
+    // that adopted it, or whoever made a transient one).
     void Destroy();
 
 private:
@@ -160,6 +162,7 @@ public:
 
 private:
     KVXMessageType* m_type;
+    std::unique_ptr<char[]> m_storage;  // the block's bytes
     KVXDataBlock m_block;
     KVXStructRef m_root;
 };

@@ -149,7 +149,8 @@ public:
         WaitForOpenLinks();
         return m_sim.Push(tag, text);
     }
-    // True once no link is open (the simulator sees a close on its own thread).
+    // True once no link is open (the simulator sees a close on its own thread). The simulator
+    // gives no notice of its links opening or closing, so these poll for a bounded time.
     bool NoOpenLinks() {
         const auto deadline = Clock::now() + kLimit;
         while (m_sim.OpenLinks() != 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);

@@ -7,21 +7,22 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,7 +190,8 @@ protected:
         }
         return false;
     }
-    // The IO thread writes its lines after it has handed the answer over.
+    // The IO thread writes its lines after it has handed the answer over, and nothing tells
+    // when a line reaches the log file: it is read again for a bounded time.
     bool AwaitLog(const std::string& text) const {
         const auto deadline = Clock::now() + kLimit;
         while (!LogHas(text) && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
@@ -314,7 +316,7 @@ TEST_F(ClientLibraryTest, DroppedLinkGivesOneNoticeAndRequestsFailAtOnce) {
 
     EXPECT_EQ(gateway.DropLinks(), 1);
     ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected));
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(100ms);  // a short bound: shows that no second notice follows
     EXPECT_EQ(notices.Count(Notices::kDisconnected), 1);
     EXPECT_FALSE(api.CheckNetwork());
 
@@ -423,15 +425,14 @@ TEST_F(ClientLibraryTest, ClientLogLinesAreTimeBlankTextCrLf) {
 // Each caller gets its own answer: the gateway echoes the request's text, and every answer is
 // compared with what its caller sent and what the gateway received.
 TEST_F(ClientLibraryTest, ConcurrentCallersEachGetTheirOwnAnswer) {
-    ASSERT_TRUE(gateway.Start({"120 echo | ENC:", "203 echo | TYPE:", "183 echo | VER:",
-                               "126 echo | PROMO:"}));
+    ASSERT_TRUE(gateway.Start(
+        {"120 echo | ENC:", "203 echo | TYPE:", "183 echo | VER:", "126 echo | PROMO:"}));
     ASSERT_TRUE(Connect());
     using Export = BSTR (*)(const char*);
-    const std::vector<std::pair<Export, std::string>> exports = {
-        {api.GetEncryptStr, "ENC:"},
-        {api.GetUserType, "TYPE:"},
-        {api.GetLatestVersion, "VER:"},
-        {api.GetPromotion, "PROMO:"}};
+    const std::vector<std::pair<Export, std::string>> exports = {{api.GetEncryptStr, "ENC:"},
+                                                                 {api.GetUserType, "TYPE:"},
+                                                                 {api.GetLatestVersion, "VER:"},
+                                                                 {api.GetPromotion, "PROMO:"}};
     const struct {
         const char* what;
         int threads;
@@ -575,7 +576,9 @@ TEST_F(ClientLibraryTest, AConnectionAttemptEndsAtItsTimeOut) {
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers.push_back(fd);
     }
-    std::this_thread::sleep_for(200ms);  // lets the fillers' handshakes settle
+    // The queue (one entry with a backlog of 0) is full once the first filler is connected.
+    pollfd first{fillers[0], POLLOUT, 0};
+    ASSERT_EQ(::poll(&first, 1, 5000), 1);
     const std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     const auto start = Clock::now();
     EXPECT_EQ(Text(api.ConnectToServer(target.c_str())), "");

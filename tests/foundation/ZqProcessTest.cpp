@@ -196,6 +196,7 @@ TEST(ZqProcess, WaitsForAProcessThatIsNotItsChild) {
     auto waiter = std::async(std::launch::async, [&] {
         return ZqWaitProcess(static_cast<std::uint32_t>(catPid), &code);
     });
+    // A short bound: shows that the wait does not end while cat still runs.
     EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     close(input[1]);  // cat sees the end of its input and ends
     EXPECT_TRUE(waiter.get());

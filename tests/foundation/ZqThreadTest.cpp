@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -68,6 +69,8 @@ TEST(ZqThread, StartIsRefusedWhileAThreadIsHeldAndAllowedAfterWait) {
 
 TEST(ZqThread, DestructorJoinsARunningThread) {
     Recording handler;
+    // Keeps the thread running as the destructor starts, so only a join explains `ran`; nothing
+    // marks the moment the destructor begins to wait.
     handler.delayMs = 20;
     {
         ZqThread thread(0);
@@ -97,17 +100,19 @@ TEST(ZqThread, WaitOnItsOwnThreadReturns) {
 
 // A detached thread runs to its end and goes away without anyone joining it.
 TEST(ZqThread, DetachedThreadRunsAndEndsOnItsOwn) {
-    Recording handler;
+    struct Reporting final : ZqThreadHandler {
+        void Run() override { ran.set_value(static_cast<std::uint32_t>(gettid())); }
+        std::promise<std::uint32_t> ran;
+    } handler;
+    std::future<std::uint32_t> ran = handler.ran.get_future();
     ZqThread thread(0);
     ASSERT_TRUE(thread.Start(&handler));
     thread.Detach();
     EXPECT_FALSE(thread.IsStarted());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!handler.ran && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(handler.ran);
-    const std::string task = "/proc/self/task/" + std::to_string(handler.threadId.load());
+    ASSERT_EQ(ran.wait_until(deadline), std::future_status::ready);
+    const std::string task = "/proc/self/task/" + std::to_string(ran.get());
+    // The kernel gives no notice when an unjoined thread's entry goes: polled for a bounded time.
     while (access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

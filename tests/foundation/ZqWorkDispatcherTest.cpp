@@ -185,7 +185,8 @@ TEST(ZqWorkDispatcher, StopDrainsPendingItems) {
     ASSERT_TRUE(dispatcher.WaitUntilBlocked());
     for (int seq = 1; seq <= 5; ++seq) ASSERT_TRUE(dispatcher.Post(MakeItem(seq, tracked)));
 
-    // Releases the worker once Stop has begun, which shows as a refused Post.
+    // Releases the worker once Stop has begun, which shows as a refused Post: the dispatcher
+    // gives no other sign before Stop joins, so the releaser retries for a bounded time.
     std::thread releaser([&] {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (dispatcher.Post(MakeItem(0)) && std::chrono::steady_clock::now() < deadline) {
@@ -216,6 +217,7 @@ TEST(ZqWorkDispatcher, OnIdleRunsWithoutLoadOnlyForAPositiveInterval) {
         ASSERT_TRUE(dispatcher.Start(0, nullptr));
         for (int seq = 1; seq <= 3; ++seq) {
             ASSERT_TRUE(dispatcher.Post(MakeItem(seq)));
+            // A short bound between posts only gives an idle call the chance it must not take.
             std::this_thread::sleep_for(20ms);
         }
         ASSERT_TRUE(dispatcher.WaitForItems(3));
@@ -226,8 +228,10 @@ TEST(ZqWorkDispatcher, OnIdleRunsWithoutLoadOnlyForAPositiveInterval) {
 
 TEST(ZqWorkDispatcher, SetIdleIntervalWakesAWorkerWaitingWithoutLimit) {
     Recorder dispatcher(-1);
+    // Start returns once the worker has run OnStart; from there it goes straight into its
+    // unlimited wait. The interval reaches it whether it is already waiting or not yet.
     ASSERT_TRUE(dispatcher.Start(0, nullptr));
-    std::this_thread::sleep_for(20ms);  // let the worker settle into its unlimited wait
+    ASSERT_EQ(dispatcher.starts, 1);
     dispatcher.SetIdleInterval(5);
     EXPECT_EQ(dispatcher.GetIdleInterval(), 5);
     EXPECT_TRUE(dispatcher.WaitFor([&] { return dispatcher.idles >= 1; }));
@@ -299,6 +303,7 @@ TEST(ZqWorkDispatcher, ProducersRacingWithStopLoseNothing) {
         });
     }
     for (int cycle = 0; cycle < kRestarts; ++cycle) {
+        // Spacing, not a wait: the restarts race with whatever the producers post meanwhile.
         std::this_thread::sleep_for(100us);
         dispatcher.Stop();
         if (!dispatcher.Start(64, nullptr)) {

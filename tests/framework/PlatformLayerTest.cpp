@@ -368,6 +368,7 @@ TEST(ZqSyncTest, ReaderWriterLockSharesReadersAndExcludesWriters) {
         written = true;
         zq_srw_unlock_exclusive(&lock);
     });
+    // A short bound only shows that the writer does not get in; nothing marks its waiting.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(written);
     zq_srw_unlock_shared(&lock);

@@ -79,7 +79,8 @@ using IntQueueThread = QueueThread<RecordingHandler>;
 class QueueThreadFixture : public ::testing::Test {
 protected:
     // Pushes `probe` as soon as there is room: on a full queue, proof that a
-    // discarding stop has dropped what was pending.
+    // discarding stop has dropped what was pending. The queue gives no other sign of the drop
+    // while its worker is busy, so this retries for a bounded time.
     bool PushWhenRoom(int probe) {
         for (int i = 0; i < 2000; ++i) {
             if (m_queue->Push(probe)) return true;
@@ -109,22 +110,19 @@ TEST_P(QueueThreadTest, PushIsRefusedBeforeTheFirstStart) {
 }
 
 TEST_P(QueueThreadTest, CapacityCountsAMessageUntilHandleReturns) {
-    ASSERT_TRUE(m_queue->Start(1, Batch()));
+    ASSERT_TRUE(m_queue->Start(2, Batch()));
     EXPECT_TRUE(m_queue->Push(1));
     ASSERT_TRUE(m_handler.WaitEntered(1));  // taken out of the queue, not finished
-    EXPECT_FALSE(m_queue->Push(2));
+    EXPECT_TRUE(m_queue->Push(2));
+    EXPECT_FALSE(m_queue->Push(3));  // 1 still counts while inside Handle
     m_handler.Release(1);
-    ASSERT_TRUE(m_handler.WaitHandledCount(1));
-    // The count drops just after Handle returns.
-    bool pushed = false;
-    for (int i = 0; i < 500 && !pushed; ++i) {
-        pushed = m_queue->Push(2);
-        if (!pushed) std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_TRUE(pushed);
+    // The worker takes 2 only after Handle(1) has returned and 1 was uncounted.
+    ASSERT_TRUE(m_handler.WaitEntered(2));
+    EXPECT_TRUE(m_queue->Push(3));
+    EXPECT_FALSE(m_queue->Push(4));  // 2, inside Handle, and 3 fill it again
     m_handler.Open();
     m_queue->Stop(false);
-    EXPECT_EQ(m_handler.Handled(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(m_handler.Handled(), (std::vector<int>{1, 2, 3}));
 }
 
 TEST_P(QueueThreadTest, StopWithoutDiscardHandlesEverythingQueued) {
@@ -210,7 +208,8 @@ TEST_P(QueueThreadTest, DestroyingARunningQueueDropsPendingMessages) {
     m_queue->Push(2);
     IntQueueThread* queue = m_queue.get();
     std::thread destroyer([&] { m_queue.reset(); });
-    // The destructor's discarding stop drops 2 before it waits for the worker.
+    // The destructor's discarding stop drops 2 before it waits for the worker; room for a
+    // Push is the only sign of that, so this retries for a bounded time.
     bool dropped = false;
     for (int i = 0; i < 2000 && !dropped; ++i) {
         dropped = queue->Push(3);

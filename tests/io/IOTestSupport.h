@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -57,11 +58,12 @@ public:
     void HandleItem(WorkItem& item) override {
         if (item.work) {
             item.work();
-            return;
+        } else {
+            if (!item.device && observer) observer(item.id, true);
+            manager->OnIOEvent(manager.Get(), item.device, item.id);
+            if (!item.device && observer) observer(item.id, false);
         }
-        if (!item.device && observer) observer(item.id, true);
-        manager->OnIOEvent(manager.Get(), item.device, item.id);
-        if (!item.device && observer) observer(item.id, false);
+        CheckWatch();
     }
 
     // Runs fn on the dispatcher thread and waits for it; false when it could
@@ -78,9 +80,44 @@ public:
         return finished.wait_for(kWaitLimit) == std::future_status::ready;
     }
 
+    // Waits until `condition` holds; it runs on the dispatcher thread, first at once and then
+    // after every item handled there (where everything it may read changes), so it may read
+    // dispatcher-only state. False when it does not hold within kWaitLimit.
+    bool WaitUntil(std::function<bool()> condition) {
+        auto met = std::make_shared<std::promise<void>>();
+        std::future<void> done = met->get_future();
+        if (!Run([&] {
+                m_watch = std::move(condition);
+                m_met = met;
+                CheckWatch();
+            })) {
+            return false;
+        }
+        const bool ok = done.wait_for(kWaitLimit) == std::future_status::ready;
+        // The condition may refer to the caller's frame: it goes before this returns.
+        Run([&] {
+            m_watch = nullptr;
+            m_met.reset();
+        });
+        return ok;
+    }
+
     ZqSharedPtrT<ZqIOManager> manager;
     // Sees each of the manager's own events before and after its handling.
     std::function<void(ZqIOEventID, bool before)> observer;
+
+private:
+    void CheckWatch() {
+        if (m_watch && m_watch()) {
+            m_met->set_value();
+            m_watch = nullptr;
+            m_met.reset();
+        }
+    }
+
+    // Dispatcher thread only.
+    std::function<bool()> m_watch;
+    std::shared_ptr<std::promise<void>> m_met;
 };
 
 // A thread-safe list of what happened, with waits bounded in time.

@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/io/ZqIOManager.h"
@@ -17,16 +15,6 @@
 #include "tests/io/IOTestSupport.h"
 
 namespace ZqL::IO::test {
-
-// Polls `condition` for at most kWaitLimit.
-inline bool PollUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Makes one server-side socket per accept and keeps its endpoint. Logs
 // "made <n>", "accept failed:<error>" and "refused" (no socket made).
@@ -89,7 +77,7 @@ public:
     void Close() {
         if (!listener) return;
         io.work.Run([&] { handler.Close(); });
-        EXPECT_TRUE(PollUntil([&] { return Accepted().Size() == 0; }));
+        EXPECT_TRUE(io.work.WaitUntil([&] { return Accepted().Size() == 0; }));
         io.work.Run([&] { handler.Detach(); });
         listener.reset();
     }
@@ -101,21 +89,29 @@ public:
     // The server-side endpoints that logged `event`.
     std::vector<RecordingEndpoint*> EndpointsWith(const std::string& event) {
         std::vector<RecordingEndpoint*> found;
-        io.work.Run([&] {
-            for (auto& e : handler.endpoints) {
-                if (e->log.Count(event) != 0) found.push_back(e.get());
-            }
-        });
+        io.work.Run([&] { found = EndpointsWithHere(event); });
         return found;
     }
 
     // Waits until `n` server-side endpoints logged `event`.
     bool WaitEndpoints(const std::string& event, std::size_t n) {
-        return PollUntil([&] { return EndpointsWith(event).size() >= n; });
+        return io.work.WaitUntil([&] { return EndpointsWithHere(event).size() >= n; });
     }
 
     IOSide io;
     AcceptingHandler handler;
+
+private:
+    // EndpointsWith on the dispatcher thread.
+    std::vector<RecordingEndpoint*> EndpointsWithHere(const std::string& event) {
+        std::vector<RecordingEndpoint*> found;
+        for (auto& e : handler.endpoints) {
+            if (e->log.Count(event) != 0) found.push_back(e.get());
+        }
+        return found;
+    }
+
+public:
     // Port 0 until Open: the system chooses.
     std::string address = "127.0.0.1:0";
     ZqSharedPtrT<ZqIODevice> listener;

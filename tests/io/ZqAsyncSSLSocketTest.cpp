@@ -32,7 +32,6 @@ namespace {
 using test::IOSide;
 using test::ListeningSide;
 using test::LoopbackPeer;
-using test::PollUntil;
 using test::RecordingEndpoint;
 using test::TestCertificates;
 using test::TestClock;
@@ -60,18 +59,15 @@ bool IsVerifyFailure(int error) {
 
 // True once a server-side endpoint reported a failed open and its close.
 bool ServerOpenFailed(ListeningSide& server) {
-    return PollUntil([&] {
-        bool failed = false;
-        server.io.work.Run([&] {
-            for (auto& e : server.handler.endpoints) {
-                const std::vector<std::string> events = e->log.Events();
-                if (events.size() == 2 && events[0] != "open:0:1" &&
-                    events[0].rfind("open:", 0) == 0 && events[1].rfind("close:", 0) == 0) {
-                    failed = true;
-                }
+    return server.io.work.WaitUntil([&] {
+        for (auto& e : server.handler.endpoints) {
+            const std::vector<std::string> events = e->log.Events();
+            if (events.size() == 2 && events[0] != "open:0:1" && events[0].rfind("open:", 0) == 0 &&
+                events[1].rfind("close:", 0) == 0) {
+                return true;
             }
-        });
-        return failed;
+        }
+        return false;
     });
 }
 

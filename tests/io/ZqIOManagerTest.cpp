@@ -38,9 +38,15 @@ TEST_F(ZqIOManagerTest, CloseWithoutDevicesRunsTheWholeCascadeAndAllowsAReopen) 
     std::mutex lock;
     std::vector<std::string> steps;
     work.observer = [&](ZqIOEventID id, bool before) {
+        int state = manager->GetState();
+        // The last step wakes the owner's Close, which moves the stopped manager on to closed,
+        // maybe before this look; closed only ever follows stopped, so it counts as stopped.
+        if (id == IOEventClosed && !before && state == ZqIOManager::kClosed) {
+            state = ZqIOManager::kStopped;
+        }
         std::lock_guard<std::mutex> guard(lock);
         steps.push_back(std::to_string(id) + (before ? " before " : " after ") +
-                        std::to_string(manager->GetState()));
+                        std::to_string(state));
     };
     ASSERT_TRUE(work.Start());
     test_support::DebugCapture trace;

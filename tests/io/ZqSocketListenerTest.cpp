@@ -18,7 +18,6 @@ namespace {
 
 using test::IOSide;
 using test::ListeningSide;
-using test::PollUntil;
 using test::RecordingEndpoint;
 using test::TestCertificates;
 
@@ -83,7 +82,7 @@ TEST_P(ZqSocketListenerTest, KeepsFiveAcceptsPendingAndServesSeveralClients) {
     ASSERT_TRUE(server.handler.log.WaitFor("accept failed:" + aborted, 5));
     ASSERT_TRUE(server.WaitEndpoints("close:0", 3));
     for (RecordingEndpoint& c : clients) ASSERT_TRUE(c.log.WaitFor("close:0"));
-    ASSERT_TRUE(PollUntil([&] { return server.Accepted().Size() == 0; }));
+    ASSERT_TRUE(server.io.work.WaitUntil([&] { return server.Accepted().Size() == 0; }));
     for (RecordingEndpoint* e : server.EndpointsWith("open:0:1")) {
         EXPECT_EQ(e->log.Count("close:0"), 1u);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,10 +164,9 @@ TEST_F(KVXFieldTypeTest, RegisteringAndFindingVersions) {
     EXPECT_EQ(manager->FindType(KVXFieldTypeID(1, 0, 13), true), nullptr);
     EXPECT_EQ(manager->FindType(KVXFieldTypeID(0, 0, 3), true), nullptr);
 
-    // A type of another kind is refused by the protocol.
-    auto* foreign = new KVXMapFieldType(KVXFieldTypeID(18, 0, 1), manager.Get(), "x");
-    EXPECT_FALSE(p->RegisterType(foreign));
-    delete foreign;
+    // A type of another kind is refused by the protocol (and destroyed with the refusal).
+    EXPECT_FALSE(p->RegisterType(
+        std::make_unique<KVXMapFieldType>(KVXFieldTypeID(18, 0, 1), manager.Get(), "x")));
 }
 
 TEST_F(KVXFieldTypeTest, IdTextForms) {

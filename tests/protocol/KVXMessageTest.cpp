@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -226,7 +227,7 @@ TEST_F(KVXMessageTest, StreamOfStructsPopulatedFromABlock) {
     heads->DestroyValue(reinterpret_cast<char*>(v));
 }
 
-TEST_F(KVXMessageTest, TransientTypesGoWithTheirValueExactlyOnce) {
+TEST_F(KVXMessageTest, TypesOutliveEveryValueThatUsesThem) {
     // Registered types (kind 17) survive their messages.
     {
         ZqSharedPtrT<KVXMessage> m = type->CreateMessage();
@@ -235,21 +236,42 @@ TEST_F(KVXMessageTest, TransientTypesGoWithTheirValueExactlyOnce) {
     EXPECT_EQ(manager->FindType(KVXFieldTypeID(17, 0, 21), false), type);
     EXPECT_EQ(head->GetFieldCount(), 2u);
 
-    // Kind 0: the field type and the struct type are deleted by Destroy (ASan
-    // reports a leak or a double delete otherwise).
-    auto* inner = new KVXMapFieldType(KVXFieldTypeID(0, 0, 11), manager.Get(), "inner");
+    // A transient (kind 0) field type adopted by a struct serves every value of that struct:
+    // several stream elements and a value made after they are gone. Deleting it with the
+    // first value destroyed would leave the others a freed type (ASan reports the use).
+    auto outer =
+        std::make_unique<KVXMapFieldType>(KVXFieldTypeID(0, 0, 11), manager.Get(), "outer");
+    auto inner =
+        std::make_unique<KVXMapFieldType>(KVXFieldTypeID(0, 0, 11), manager.Get(), "inner");
     inner->AddStringField(0, "t");
-    auto* outer = new KVXMapFieldType(KVXFieldTypeID(0, 0, 11), manager.Get(), "outer");
-    outer->DefineField(inner, 0, "in");
+    ASSERT_TRUE(outer->DefineField(std::move(inner), 0, "in"));
     outer->AddStringField(1, "u");
+    // A refused adoption (a taken name) destroys the offered type, leaking nothing.
+    EXPECT_FALSE(outer->DefineField(
+        std::make_unique<KVXMapFieldType>(KVXFieldTypeID(0, 0, 11), manager.Get(), "x"), 2, "in"));
+
+    KVXStreamFieldType* outers = protocol->CreateStreamType(5, 0);
+    outers->SetElementType(outer.get());
+    for (int round = 0; round < 2; ++round) {
+        std::vector<char> header(outers->GetSize());
+        KVXDataBlock block{header.data(), outers->GetSize(), 0};
+        KVXStreamRef s(outers, reinterpret_cast<KVXStreamValue*>(outers->CreateValue(&block)));
+        for (KVXStreamIterator it = s.Append(3); it.IsValid(); ++it) {
+            KVXStructRef element = s.GetStructAt(it);
+            element.GetStructAt(0).SetTextFieldAt(0, "inner");
+            element.SetTextFieldAt(1, "owned");
+        }
+        outers->DestroyValue(header.data());
+    }
+
     std::vector<char> bytes(outer->GetSize());
-    KVXStructRef ref(outer, bytes.data());
+    KVXStructRef ref(outer.get(), bytes.data());
     ASSERT_TRUE(ref.InitFields());
-    ref.SetTextFieldAt(1, "owned");
-    reinterpret_cast<KVXTextField*>(bytes.data())->Assign("inner", 5);
+    ref.GetStructAt(0).SetTextFieldAt(0, "again");
     ref.Destroy();
     EXPECT_TRUE(ref.IsEmpty());
     EXPECT_EQ(ref.GetType(), nullptr);
+    EXPECT_EQ(static_cast<KVXMapFieldType*>(outer->GetFieldType(0))->GetFieldCount(), 1u);
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ TEST(GatewaySimTest, DelaysSecondAnswersAndDrops) {
         EXPECT_EQ(call.Wait(), "bye");
     }
     EXPECT_TRUE(session.WaitFor("notice:0"));
-    // The simulator sees its side of the close on its own thread.
+    // The simulator sees its side of the close on its own thread and gives no notice of it:
+    // its link count is polled for a bounded time.
     for (int i = 0; i < 500 && sim.OpenLinks() != 0; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(sim.OpenLinks(), 0);
     work.Close();

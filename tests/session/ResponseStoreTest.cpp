@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -116,10 +116,11 @@ TEST_F(ResponseStoreTest, CallsOfOneNameTakeTurns) {
     store.SetEnabled(true);
     store.SetWaitRounds(5000);
     auto first = std::make_unique<ResponseStore::Call>(store, "A");
-    std::atomic<bool> secondHasTurn{false};
+    std::promise<bool> secondTurn;
+    std::future<bool> secondHasTurn = secondTurn.get_future();
     auto second = std::async(std::launch::async, [&] {
         ResponseStore::Call call(store, "A");
-        secondHasTurn = call.HasTurn();
+        secondTurn.set_value(call.HasTurn());
         return call.Wait();
     });
     // The second call cannot take the turn (nor an answer) while the first holds it; the bound
@@ -129,7 +130,8 @@ TEST_F(ResponseStoreTest, CallsOfOneNameTakeTurns) {
     EXPECT_EQ(first->Wait(), "first");
     first.reset();
     // The answer is given only once the second call waits.
-    while (!secondHasTurn) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(secondHasTurn.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(secondHasTurn.get());
     store.Deliver("A", "second");
     EXPECT_EQ(second.get(), "second");
     // Other names never wait for each other.

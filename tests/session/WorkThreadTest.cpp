@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +43,7 @@ protected:
         options.record = [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(recordLock);
             records.push_back(nlohmann::json::parse(line));
+            recorded.notify_all();
         };
         ASSERT_TRUE(sim.Start(std::move(options), &error)) << error;
         address = "127.0.0.1:" + std::to_string(sim.Port());
@@ -49,14 +51,8 @@ protected:
 
     // The simulator records a request after it has answered it.
     bool WaitForRecords(std::size_t n) {
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(recordLock);
-                if (records.size() >= n) return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        std::unique_lock<std::mutex> lock(recordLock);
+        return recorded.wait_for(lock, 5s, [&] { return records.size() >= n; });
     }
 
     ResponseStore store;
@@ -64,6 +60,7 @@ protected:
     vexa::gatewaysim::GatewaySim sim;
     std::string address;
     std::mutex recordLock;
+    std::condition_variable recorded;
     std::vector<nlohmann::json> records;
     // Last, so that it closes before the session and the store it uses go.
     PServerSideWorkThread work{store, session};

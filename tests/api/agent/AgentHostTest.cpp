@@ -40,7 +40,8 @@ int ThreadCount() {
     return count;
 }
 
-// Threads that end as their owner returns from joining may still be listed for a moment.
+// Threads that end as their owner returns from joining may still be listed for a moment; the
+// kernel gives no notice when they go, so the list is read again for a bounded time.
 bool ThreadCountReturnsTo(int expected) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (ThreadCount() > expected) {

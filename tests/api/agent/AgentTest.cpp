@@ -35,7 +35,8 @@ int ThreadCount() {
     return count;
 }
 
-// Threads that end as their owner returns from joining may still be listed for a moment.
+// Threads that end as their owner returns from joining may still be listed for a moment; the
+// kernel gives no notice when they go, so the list is read again for a bounded time.
 bool ThreadCountReturnsTo(int expected) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (ThreadCount() != expected) {

@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,17 +143,23 @@ TEST_F(SyncObjectsTest, EventsLetWaitersThroughByTheirResetMode) {
 TEST_F(SyncObjectsTest, AutoResetEventReleasesOneWaiterPerSet) {
     ZqSharedPtrT<IZqEvent> event;
     ASSERT_EQ(CreateEventObject(false, false, &event), 0);
-    std::atomic<int> through{0};
+    std::mutex lock;
+    std::condition_variable passed;
+    int through = 0;
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i) {
         waiters.emplace_back([&] {
-            if (event->Wait(10'000) == kZqWaitSignalled) ++through;
+            if (event->Wait(10'000) != kZqWaitSignalled) return;
+            std::lock_guard<std::mutex> guard(lock);
+            ++through;
+            passed.notify_all();
         });
     }
     for (int i = 1; i <= 3; ++i) {
         event->Set();
-        for (int spin = 0; through.load() < i && spin < 10'000; ++spin) zq_sleep(1);
-        EXPECT_EQ(through.load(), i);
+        std::unique_lock<std::mutex> guard(lock);
+        passed.wait_for(guard, std::chrono::seconds(10), [&] { return through >= i; });
+        EXPECT_EQ(through, i);
     }
     for (auto& t : waiters) t.join();
 }
@@ -254,7 +263,7 @@ TEST_F(SyncObjectsTest, ReaderWriterLockSharesReadersAndExcludesWriters) {
         written = true;
         lock->UnlockExclusive();
     });
-    zq_sleep(20);
+    zq_sleep(20);  // a short bound: shows that the writer does not get in meanwhile
     EXPECT_FALSE(written.load());
     lock->UnlockShared();
     writer.join();

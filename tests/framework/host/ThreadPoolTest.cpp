@@ -74,7 +74,8 @@ Stat StatOf(IZqThreadPool* pool) {
     return s;
 }
 
-// Waits until the statistics satisfy `ok`.
+// Waits until the statistics satisfy `ok`. The pool tells nothing when a worker is listed idle
+// or retires, so its statistics are polled for a bounded time.
 template <typename Ok>
 bool WaitForStat(IZqThreadPool* pool, Ok ok) {
     for (int i = 0; i < 10'000; ++i) {
