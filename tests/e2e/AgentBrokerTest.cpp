@@ -1,6 +1,8 @@
-// Prices through the API library end to end: the agent loaded through component loading, logged
-// in at the gateway simulator, its messaging client on a broker of the test's own; a price
-// published by the gateway's user reaches the host, and resumes after the broker restarts.
+// The API library end to end with its messaging client: the agent loaded through component
+// loading, logged in at the gateway simulator, its messaging client on a broker of the test's
+// own (each test restarts or floods it as it needs). Prices published by the gateway's user
+// reach the host and resume after the broker restarts; a host may shut the agent down from
+// inside a price event while prices keep coming.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "api/include/IAgent.h"
 #include "api/include/StartOptions.h"
@@ -29,6 +33,7 @@ using namespace std::chrono_literals;
 using ::vexa::testing::OwnBroker;
 using ::vexa::testing::RawMqtt;
 
+constexpr int kRefused = static_cast<int>(0x83000006u);
 const char* const kTopic = "\\RealTime\\HKFEFeed\\HSIF7";
 
 std::string ReadFile(const std::string& path) {
@@ -41,8 +46,11 @@ std::string ReadFile(const std::string& path) {
 class Events final : public AgentEvent {
 public:
     virtual ~Events() = default;
-    void onGatewayState(bool online, bool) override {
-        Note([&] { online ? ++onlines : 0; });
+    void onGatewayState(bool online, bool forced) override {
+        Note([&] {
+            (online ? onlines : offlines)++;
+            if (forced) ++forcedLogouts;
+        });
     }
     void onMessagingState(bool open) override {
         Note([&] { (open ? opens : closes)++; });
@@ -54,7 +62,10 @@ public:
         });
     }
     void onPriceUpdate(const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>&) override {
-        Note([&] { ++prices; });
+        int seen = 0;
+        Note([&] { seen = ++prices; });
+        // Outside the lock: the hook may shut the agent down.
+        if (inPrice) inPrice(seen);
     }
     bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
         std::unique_lock lock(m_lock);
@@ -65,7 +76,10 @@ public:
         return prices;
     }
 
-    int onlines = 0, opens = 0, closes = 0, locations = 0, loaded = 0, prices = 0;
+    // Runs on the notification thread inside each price event, with the event's number.
+    std::function<void(int)> inPrice;
+    int onlines = 0, offlines = 0, forcedLogouts = 0, opens = 0, closes = 0, locations = 0,
+        loaded = 0, prices = 0;
 
 private:
     template <typename F>
@@ -78,91 +92,142 @@ private:
     std::condition_variable m_changed;
 };
 
-TEST(AgentBrokerTest, APriceAfterSubscribingAndAgainAfterTheBrokerRestarts) {
-    OwnBroker broker("vexa-agent-e2e");
-    const auto& info = broker.info();
-    char pattern[] = "/tmp/vexa-agent-broker-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+// A host logged in at the simulator, its messaging client open on the test's broker.
+class AgentBrokerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_broker = std::make_unique<OwnBroker>("vexa-agent-e2e");
+        const auto& info = m_broker->info();
+        char pattern[] = "/tmp/vexa-agent-broker-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_folder = pattern;
 
-    // The gateway names the broker as the messaging server of the "HK" location.
-    std::string script = ReadFile(VEXA_DATA_DIR "/GatewaySimReplies.txt");
-    script.replace(script.find("0 acct=8800123 | OK"), 19, "0 acct=8800123 | P");
-    script += "274 | F\n281 | Pass\n239 | " + info.address + "\n" +
-              ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt");
-    std::ofstream(folder + "/replies.txt") << script;
-    ::vexa::gatewaysim::GatewaySimOptions options;
-    options.protocolPath = VEXA_DATA_DIR "/VEXAServerProtocol.mdl";
-    std::string error;
-    ASSERT_TRUE(options.script.ParseFile(folder + "/replies.txt", &error)) << error;
-    ::vexa::gatewaysim::GatewaySim sim;
-    ASSERT_TRUE(sim.Start(std::move(options), &error)) << error;
+        // An accepted login whose gateway names the broker as the messaging server.
+        std::string script = ReadFile(VEXA_DATA_DIR "/GatewaySimReplies.txt");
+        script.replace(script.find("0 acct=8800123 | OK"), 19, "0 acct=8800123 | P");
+        script += "274 | F\n281 | Pass\n239 | " + info.address + "\n" +
+                  ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt");
+        std::ofstream(m_folder + "/replies.txt") << script;
+        ::vexa::gatewaysim::GatewaySimOptions options;
+        options.protocolPath = VEXA_DATA_DIR "/VEXAServerProtocol.mdl";
+        std::string error;
+        ASSERT_TRUE(options.script.ParseFile(m_folder + "/replies.txt", &error)) << error;
+        ASSERT_TRUE(m_sim.Start(std::move(options), &error)) << error;
 
-    std::ofstream(folder + "/VEXA.ini")
-        << "[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:"
-        << sim.Port() << "\n[Messaging]\nPassword=" << info.Password("agente2e") << "\n";
-    ::setenv("VEXA_CONFIG_HOME", folder.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        std::ofstream(m_folder + "/VEXA.ini")
+            << "[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:"
+            << m_sim.Port() << "\n[Messaging]\nPassword=" << info.Password("agente2e") << "\n";
+        ::setenv("VEXA_CONFIG_HOME", m_folder.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", m_folder.c_str(), 1);
 
-    Events events;
-    {
         qmx::ZqSharedPtrT<qmx::tbx::IFoundationFactory> foundations;
-        qmx::ZqSharedPtrT<qmx::tbx::IFoundation> foundation;
         ASSERT_EQ(qmx::tbx::ZqQueryFoundationFactory(&foundations), 0);
-        ASSERT_EQ(foundations->CreateFoundation(0, "VEXA", nullptr, &foundation), 0);
-        ASSERT_EQ(foundation->RegisterComponent("VEXAApi", 0, "VEXAApi.dll", nullptr), 0);
+        ASSERT_EQ(foundations->CreateFoundation(0, "VEXA", nullptr, &m_foundation), 0);
+        ASSERT_EQ(m_foundation->RegisterComponent("VEXAApi", 0, "VEXAApi.dll", nullptr), 0);
         qmx::ZqSharedPtrT<qmx::IObjectFactory> factory;
-        ASSERT_EQ(foundation->LoadFactory("VEXAApi", 0, &factory), 0);
+        ASSERT_EQ(m_foundation->LoadFactory("VEXAApi", 0, &factory), 0);
         auto* agents = dynamic_cast<IAgentFactory*>(factory.Get());
         ASSERT_NE(agents, nullptr);
         StartOptions start{};
         start.skipFFODownload = 1;
-        qmx::ZqSharedPtrT<IAgent> agent;
-        ASSERT_EQ(agents->createAgent(&start, &events, std::addressof(agent)), 0);
+        ASSERT_EQ(agents->createAgent(&start, &m_events, std::addressof(m_agent)), 0);
 
-        ASSERT_EQ(agent->connect(0), 0);
-        ASSERT_TRUE(events.WaitFor([&] { return events.locations > 0; }));
+        ASSERT_EQ(m_agent->connect(0), 0);
+        ASSERT_TRUE(m_events.WaitFor([&] { return m_events.locations > 0; }));
         qmx::ZqSharedPtrT<ObjectList<ILocationInfo>> locations;
         qmx::ZqSharedPtrT<ILocationInfo> location;
-        ASSERT_EQ(agent->getLocationInfoList(std::addressof(locations)), 0);
+        ASSERT_EQ(m_agent->getLocationInfoList(std::addressof(locations)), 0);
         ASSERT_EQ(locations->item(0, std::addressof(location)), 0);
-        ASSERT_EQ(agent->login(L"agente2e", L"secret", location, false), 0);
-        ASSERT_TRUE(events.WaitFor([&] { return events.loaded > 0; }));
+        ASSERT_EQ(m_agent->login(L"agente2e", L"secret", location, false), 0);
+        ASSERT_TRUE(m_events.WaitFor([&] { return m_events.loaded > 0; }));
 
-        ASSERT_EQ(agent->enableSubscription(L"agente2e", false, 50), 0);
-        ASSERT_TRUE(events.WaitFor([&] { return events.opens > 0; })) << "messaging not open";
-        ASSERT_EQ(agent->subscribeContract(L"HSIF7", L"QRC", 1), 0);
-
-        {
-            RawMqtt gateway(info, "gwsim", info.Password("gwsim"));
-            ASSERT_TRUE(gateway.Publish(
-                kTopic,
-                ::vexa::gatewaysim::PriceFeedPayload(kTopic, 25672, 25600, 25700, 25590, 1, 10),
-                true));
-        }
-        ASSERT_TRUE(events.WaitFor([&] { return events.prices > 0; })) << "no price event";
-        qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
-        EXPECT_EQ(agent->getPriceDetail(L"HSIF7", std::addressof(detail)), 0);
-
-        ASSERT_TRUE(broker.Restart());
-        ASSERT_TRUE(events.WaitFor([&] { return events.opens > 1; })) << "messaging not reopened";
-        const int before = events.Prices();
-        {
-            RawMqtt gateway(info, "gwsim", info.Password("gwsim"));
-            ASSERT_TRUE(gateway.Publish(
-                kTopic,
-                ::vexa::gatewaysim::PriceFeedPayload(kTopic, 25680, 25600, 25700, 25590, 1, 11),
-                true));
-        }
-        EXPECT_TRUE(events.WaitFor([&] { return events.prices > before; }))
-            << "prices did not resume";
-
-        agent->shutdown(0);
+        ASSERT_EQ(m_agent->enableSubscription(L"agente2e", false, 50), 0);
+        ASSERT_TRUE(m_events.WaitFor([&] { return m_events.opens > 0; })) << "messaging not open";
     }
-    sim.Stop();
-    ::unsetenv("VEXA_CONFIG_HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    void TearDown() override {
+        m_events.inPrice = nullptr;
+        if (m_agent) m_agent->shutdown(0);
+        m_agent = nullptr;
+        m_sim.Stop();
+        ::unsetenv("VEXA_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        std::error_code ignored;
+        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
+        m_broker.reset();
+    }
+
+    // Publishes one price as the gateway's feed does, and waits for the broker to take it.
+    bool PublishPrice(double last, long long volume) {
+        const auto& info = m_broker->info();
+        RawMqtt gateway(info, "gwsim", info.Password("gwsim"));
+        return gateway.Publish(
+            kTopic,
+            ::vexa::gatewaysim::PriceFeedPayload(kTopic, last, 25600, 25700, 25590, 1, volume),
+            true);
+    }
+
+    std::unique_ptr<OwnBroker> m_broker;
+    std::string m_folder;
+    ::vexa::gatewaysim::GatewaySim m_sim;
+    Events m_events;
+    qmx::ZqSharedPtrT<qmx::tbx::IFoundation> m_foundation;
+    qmx::ZqSharedPtrT<IAgent> m_agent;
+};
+
+TEST_F(AgentBrokerTest, APriceAfterSubscribingAndAgainAfterTheBrokerRestarts) {
+    ASSERT_EQ(m_agent->subscribeContract(L"HSIF7", L"QRC", 1), 0);
+    ASSERT_TRUE(PublishPrice(25672, 10));
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.prices > 0; })) << "no price event";
+    qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+    EXPECT_EQ(m_agent->getPriceDetail(L"HSIF7", std::addressof(detail)), 0);
+
+    ASSERT_TRUE(m_broker->Restart());
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.opens > 1; })) << "messaging not reopened";
+    const int before = m_events.Prices();
+    ASSERT_TRUE(PublishPrice(25680, 11));
+    EXPECT_TRUE(m_events.WaitFor([&] { return m_events.prices > before; }))
+        << "prices did not resume";
+}
+
+TEST_F(AgentBrokerTest, ShutdownFromInsideAPriceEventWhilePricesKeepComing) {
+    // The simulator's own feed publishes far faster than the 50 ms price batches.
+    const std::string contracts = m_folder + "/prices.txt";
+    std::ofstream(contracts) << kTopic << " 25672\n";
+    ::vexa::gatewaysim::PriceFeedOptions feedOptions;
+    feedOptions.contractsFile = contracts;
+    feedOptions.broker = m_broker->info().address;
+    feedOptions.user = "gwsim";
+    feedOptions.passwordFile = (m_broker->info().dir / "password.gwsim").string();
+    feedOptions.rate = 500;
+    ::vexa::gatewaysim::PriceFeed feed;
+    std::string error;
+    ASSERT_TRUE(feed.Start(feedOptions, &error)) << error;
+
+    std::promise<void> shutDown;
+    m_events.inPrice = [&](int n) {
+        if (n == 3) {
+            m_agent->shutdown(0);
+            shutDown.set_value();
+        }
+    };
+    ASSERT_EQ(m_agent->subscribeContract(L"HSIF7", L"QRC", 1), 0);
+    ASSERT_EQ(shutDown.get_future().wait_for(30s), std::future_status::ready)
+        << "shutdown inside a price event did not return";
+
+    // The feed goes on; nothing reaches the host any more and requests are refused.
+    const int seen = m_events.Prices();
+    const long long published = feed.Published();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (feed.Published() < published + 50 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GE(feed.Published(), published + 50) << "the feed stopped";
+    EXPECT_EQ(m_events.Prices(), seen);
+    EXPECT_EQ(m_agent->connect(0), kRefused);
+    EXPECT_EQ(m_agent->subscribeContract(L"HSIF7", L"QRC", 1), kRefused);
+    feed.Stop();
+    m_events.inPrice = nullptr;
+    m_agent = nullptr;  // the notification thread is joined here
 }
 
 }  // namespace
