@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -35,6 +36,7 @@ using ::vexa::testing::RawMqtt;
 
 constexpr int kRefused = static_cast<int>(0x83000006u);
 const char* const kTopic = "\\RealTime\\HKFEFeed\\HSIF7";
+const char* const kOtherTopic = "\\RealTime\\HKFEFeed\\HHIZ6";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path);
@@ -61,9 +63,21 @@ public:
             if (stage == 3) ++loaded;
         });
     }
-    void onPriceUpdate(const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>&) override {
+    void onPriceUpdate(
+        const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>& result) override {
         int seen = 0;
-        Note([&] { seen = ++prices; });
+        Note([&] {
+            seen = ++prices;
+            for (std::uint32_t i = 0; i < result->count(); ++i) {
+                qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+                if (result->item(i, std::addressof(detail)) != 0 || !detail) continue;
+                const OptionalText code = detail->getCode();
+                const auto last = detail->getLastPrice();
+                if (code.HasValue() && code.value != nullptr && last.HasValue()) {
+                    lastPrices[code.value] = last.value;
+                }
+            }
+        });
         // Outside the lock: the hook may shut the agent down.
         if (inPrice) inPrice(seen);
     }
@@ -75,11 +89,17 @@ public:
         std::lock_guard lock(m_lock);
         return prices;
     }
+    double LastPrice(const std::wstring& code) {
+        std::lock_guard lock(m_lock);
+        const auto found = lastPrices.find(code);
+        return found == lastPrices.end() ? 0 : found->second;
+    }
 
     // Runs on the notification thread inside each price event, with the event's number.
     std::function<void(int)> inPrice;
     int onlines = 0, offlines = 0, forcedLogouts = 0, opens = 0, closes = 0, locations = 0,
         loaded = 0, prices = 0;
+    std::map<std::wstring, double> lastPrices;  // by contract, from the price events
 
 private:
     template <typename F>
@@ -157,13 +177,13 @@ protected:
     }
 
     // Publishes one price as the gateway's feed does, and waits for the broker to take it.
-    bool PublishPrice(double last, long long volume) {
+    bool PublishPrice(double last, long long volume, const char* topic = kTopic) {
         const auto& info = m_broker->info();
         RawMqtt gateway(info, "gwsim", info.Password("gwsim"));
-        return gateway.Publish(
-            kTopic,
-            ::vexa::gatewaysim::PriceFeedPayload(kTopic, last, 25600, 25700, 25590, 1, volume),
-            true);
+        return gateway.Publish(topic,
+                               ::vexa::gatewaysim::PriceFeedPayload(topic, last, last, last + 100,
+                                                                    last - 100, 1, volume),
+                               true);
     }
 
     std::unique_ptr<OwnBroker> m_broker;
@@ -228,6 +248,36 @@ TEST_F(AgentBrokerTest, ShutdownFromInsideAPriceEventWhilePricesKeepComing) {
     feed.Stop();
     m_events.inPrice = nullptr;
     m_agent = nullptr;  // the notification thread is joined here
+}
+
+// The subscription kind is the owner of what it subscribes: one owner holds one list of contract
+// topics, and a single-contract subscription replaces that list with its one contract.
+TEST_F(AgentBrokerTest, ASingleContractSubscriptionReplacesWhatItsOwnerHeld) {
+    ASSERT_TRUE(PublishPrice(9128, 1, kOtherTopic));
+    ASSERT_TRUE(PublishPrice(25672, 1));
+    ASSERT_EQ(m_agent->subscribeContract(L"HHIZ6", L"QRC", 1), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HHIZ6"] == 9128; }));
+
+    // The retained HSIF7 price arriving shows the broker has taken the switch.
+    ASSERT_EQ(m_agent->subscribeContract(L"HSIF7", L"QRC", 1), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HSIF7"] == 25672; }));
+    ASSERT_TRUE(PublishPrice(9150, 2, kOtherTopic));
+    ASSERT_TRUE(PublishPrice(25680, 2));
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HSIF7"] == 25680; }));
+    EXPECT_EQ(m_events.LastPrice(L"HHIZ6"), 9128) << "HHIZ6 is still subscribed";
+    qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+    ASSERT_EQ(m_agent->getPriceDetail(L"HHIZ6", std::addressof(detail)), 0);
+    EXPECT_EQ(detail->getLastPrice().value, 9128);
+
+    // A list owner holds every contract of its list.
+    qmx::ZqSharedPtrT<IUnicodeStringList> codes;
+    ASSERT_EQ(m_agent->createUnicodeStringList(std::addressof(codes)), 0);
+    codes->append(L"HHIZ6");
+    codes->append(L"HSIF7");
+    ASSERT_EQ(m_agent->subscribeContracts(codes.Get(), L"PAP"), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HHIZ6"] == 9150; }));
+    ASSERT_TRUE(PublishPrice(9160, 3, kOtherTopic));
+    EXPECT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HHIZ6"] == 9160; }));
 }
 
 }  // namespace
