@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "client/session/ClientLog.h"
 #include "client/session/SessionProtocol.h"
 #include "platform/Clock.h"
+#include "tools/gatewaysim/OrderEngine.h"
 
 namespace vexa::gatewaysim {
 namespace {
@@ -50,6 +52,7 @@ using vexa::client::kTextAnswerId;
 constexpr std::int32_t kLoginTag = vexa::client::kLoginAnswerTag;
 constexpr std::int32_t kSessionTag = vexa::client::kSessionAnswerTag;
 constexpr auto kCallLimit = std::chrono::seconds(10);
+constexpr std::int32_t kMessagingAddressTag = 239;  // GetQMXIP
 
 // A free loopback port: bound, read and released again.
 int ProbeFreePort() {
@@ -97,6 +100,27 @@ nlohmann::json FieldValue(const KVXStructRef& s, std::uint32_t i) {
         default:
             return nullptr;
     }
+}
+
+// Body fields as texts, numbers in decimal: what the reply script and the order book match.
+std::vector<std::string> Texts(const KVXStructRef& s) {
+    std::vector<std::string> texts;
+    if (s.IsEmpty()) return texts;
+    for (std::uint32_t i = 0; i < s.GetType()->GetFieldCount(); ++i) {
+        const nlohmann::json value = FieldValue(s, i);
+        if (value.is_string()) {
+            texts.push_back(value.get<std::string>());
+        } else if (value.is_number_float()) {
+            char buffer[64];
+            auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value.get<double>());
+            texts.emplace_back(buffer, ec == std::errc() ? end : buffer);
+        } else if (value.is_number() || value.is_boolean()) {
+            texts.push_back(value.dump());
+        } else {
+            texts.emplace_back();
+        }
+    }
+    return texts;
 }
 
 nlohmann::json Fields(const KVXStructRef& s, const std::set<std::uint32_t>& secret) {
@@ -436,8 +460,19 @@ void GatewaySim::Impl::OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& mes
     }
     // Answered first and recorded after: the record is not on the way of the answer.
     const auto start = Scheduler::Clock::now();
+    const std::vector<std::string> body = Texts(message->GetRoot().FindStructAt(1));
+    std::vector<ReplyStep> steps = m_options.script.MatchingSteps(tag, body);
+    if (steps.empty()) {
+        ReplyStep step;
+        if (tag == kMessagingAddressTag && !m_options.messagingAddress.empty()) {
+            step.text = m_options.messagingAddress;
+        } else if (m_options.orders && OrderEngine::Handles(tag)) {
+            step.text = m_options.orders->Answer(tag, body).value_or(std::string());
+        }
+        steps.push_back(std::move(step));
+    }
     int delay = 0;
-    for (ReplyStep step : m_options.script.StepsFor(tag)) {
+    for (ReplyStep step : steps) {
         if (step.echo) {
             try {
                 step.text += message->GetRoot().FindStructAt(1).GetTextAt(0);

@@ -1,8 +1,10 @@
 #pragma once
 // The gateway simulator: a small KVX server on loopback for tests and the demo. It answers every
 // request from its reply script (the login Tag 0 with an account number in head "AcctNo", the
-// session initialisation Tag 214 with a fresh session id in head "SessionID"), records each
-// request as one JSON line, and sends unsolicited messages or drops its links on command.
+// session initialisation Tag 214 with a fresh session id in head "SessionID"), or, for a Tag
+// the script does not answer, from its order book (OrderEngine.h) and with the messaging
+// address; it records each request as one JSON line, and sends unsolicited messages or drops its
+// links on command (a message with Tag 5 logs the user out).
 //
 // One JSON line per request: {"seq", "conn", "ms" (since the start), "kind", "id", "tag",
 // "head": [fields by index], "body": [fields by index]}. Texts are strings, numbers numbers;
@@ -17,11 +19,17 @@
 
 namespace vexa::gatewaysim {
 
+class OrderEngine;
+
 struct GatewaySimOptions {
     std::string protocolPath;  // the .mdl file
     int port = 0;              // 0: any free loopback port
     ReplyScript script;
     std::string account = "8800001";  // the login answer's account number by default
+    // Answers the order requests the script does not answer; none when null.
+    std::shared_ptr<OrderEngine> orders;
+    // "host:port" of the broker: the answer to GetQMXIP (Tag 239) when the script has none.
+    std::string messagingAddress;
     // Receives each JSON line, on the simulator's thread.
     std::function<void(const std::string& line)> record;
 };

@@ -217,6 +217,7 @@ void PriceFeed::Run() {
                               static_cast<int>(payload.size()), payload.data(), 0,
                               true) == MOSQ_ERR_SUCCESS)
             ++m_published;
+        if (onPrice) onPrice(m_contracts[i].topic, s.last);
     };
     for (std::size_t i = 0; i < states.size(); ++i)
         publish(i);  // a price for every contract at once

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,6 +53,9 @@ public:
     ~PriceFeed();
     PriceFeed(const PriceFeed&) = delete;
     PriceFeed& operator=(const PriceFeed&) = delete;
+
+    // Told of every price published, on the feed's thread; set before Start.
+    std::function<void(const std::string& topic, double last)> onPrice;
 
     bool Start(const PriceFeedOptions& options, std::string* error);
     void Stop();

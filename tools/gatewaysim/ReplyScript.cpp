@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace vexa::gatewaysim {
 namespace {
@@ -50,6 +51,10 @@ bool ReplyScript::AddLine(const std::string& line, std::string* error) {
             step.delayMs = static_cast<int>(value);
         } else if (word.rfind("acct=", 0) == 0 && word.size() > 5) {
             step.account = word.substr(5);
+        } else if (word.rfind("user=", 0) == 0 && word.size() > 5) {
+            step.user = word.substr(5);
+        } else if (word.rfind("pass=", 0) == 0 && word.size() > 5) {
+            step.password = word.substr(5);
         } else {
             *error = "unknown option '" + word + "'";
             return false;
@@ -89,10 +94,38 @@ bool ReplyScript::ParseFile(const std::string& path, std::string* error) {
     return Parse(in, error);
 }
 
+std::optional<int> ReplyStep::Matches(const std::vector<std::string>& body) const {
+    int conditions = 0;
+    for (const auto& [wanted, field] : {std::pair{&user, 0}, std::pair{&password, 1}}) {
+        if (!wanted->has_value()) continue;
+        if (body.size() <= static_cast<std::size_t>(field) || body[field] != **wanted) {
+            return std::nullopt;
+        }
+        ++conditions;
+    }
+    return conditions;
+}
+
 std::vector<ReplyStep> ReplyScript::StepsFor(std::int32_t tag) const {
+    std::vector<ReplyStep> steps = MatchingSteps(tag, {});
+    if (steps.empty()) steps.push_back(ReplyStep{});
+    return steps;
+}
+
+std::vector<ReplyStep> ReplyScript::MatchingSteps(std::int32_t tag,
+                                                  const std::vector<std::string>& body) const {
+    std::vector<ReplyStep> steps;
     auto it = m_steps.find(tag);
-    if (it != m_steps.end()) return it->second;
-    return {ReplyStep{}};
+    if (it == m_steps.end()) return steps;
+    int best = -1;
+    for (const ReplyStep& step : it->second) {
+        const std::optional<int> conditions = step.Matches(body);
+        if (!conditions || *conditions < best) continue;
+        if (*conditions > best) steps.clear();
+        best = *conditions;
+        steps.push_back(step);
+    }
+    return steps;
 }
 
 }  // namespace vexa::gatewaysim

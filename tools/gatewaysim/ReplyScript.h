@@ -12,12 +12,19 @@
 //   acct=<text>  the account number the login answer (Tag 0) carries in its head
 //   echo         the answer text is followed by the request's first body text, so that a
 //                caller can tell its own answer from another's
-// A second line for the same Tag adds a second answer, sent after the first. A Tag without a
-// line is answered once with an empty text.
+//   user=<text>  the line answers only requests whose first body text (the user id of every
+//                login, password and user request) is this text
+//   pass=<text>  the line answers only requests whose second body text (the password of a
+//                login, the passcode of a passcode check) is this text
+// A second line for the same Tag adds a second answer, sent after the first. Of the lines of a
+// Tag, those that name the most of user= and pass= and match the request answer it; when none
+// matches, the Tag is answered as if it had no line. A Tag without a line is answered by the
+// order book when the simulator has one and answers that Tag, else once with an empty text.
 
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +37,11 @@ struct ReplyStep {
     bool drop = false;
     bool echo = false;
     std::string account;  // empty: the simulator's default
+    std::optional<std::string> user;      // the request's body field 0 must be this
+    std::optional<std::string> password;  // the request's body field 1 must be this
+
+    // The number of conditions, when the request's body texts meet them all.
+    std::optional<int> Matches(const std::vector<std::string>& body) const;
 };
 
 class ReplyScript {
@@ -42,8 +54,12 @@ public:
     // Adds the steps of one line (without the comment handling); false when it is malformed.
     bool AddLine(const std::string& line, std::string* error);
 
-    // The steps for `tag`: the script's, or one empty answer.
+    // The steps for `tag`: the script's lines without conditions, or one empty answer.
     std::vector<ReplyStep> StepsFor(std::int32_t tag) const;
+    // The steps for a request with `tag` and these body texts: the matching lines that name the
+    // most conditions; none when no line of the Tag matches.
+    std::vector<ReplyStep> MatchingSteps(std::int32_t tag,
+                                         const std::vector<std::string>& body) const;
     bool HasTag(std::int32_t tag) const { return m_steps.count(tag) != 0; }
 
 private:

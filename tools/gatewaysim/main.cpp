@@ -1,10 +1,16 @@
 // vexa-gatewaysim: plays the trading gateway on loopback for the demo and for tests.
 //
-//   vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]
+//   vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>] [--orders]
+//       [--prices <contracts> --price-rate <n/s>] [--broker <host:port> --broker-user <user>
+//        --broker-password-file <file>]
 //
 // Port 0 takes any free port. The first line on standard output is "port <n>". Each request is
-// recorded as one JSON line in the record file, or on standard output without one. Control
-// lines on standard input: "push <tag> [text]" sends a message to every open link, "drop"
+// recorded as one JSON line in the record file, or on standard output without one. --orders
+// answers the order, recovery, position and balance requests the script does not answer from an
+// order book over the script's reference data; with --broker it publishes the order replies
+// through the broker, fills orders against the prices of --prices, and names the broker as the
+// messaging address (GetQMXIP) unless the script answers it. Control lines on standard input:
+// "push <tag> [text]" sends a message to every open link ("push 5" logs the user out), "drop"
 // closes every link, "quit" ends the program (as SIGINT and SIGTERM do).
 
 #include <poll.h>
@@ -18,12 +24,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 
 #include "client/foundation/ZqThread.h"
+#include "tools/gatewaysim/BrokerPublisher.h"
 #include "tools/gatewaysim/GatewaySim.h"
+#include "tools/gatewaysim/OrderEngine.h"
 #include "tools/gatewaysim/PriceFeed.h"
 
 namespace {
@@ -33,8 +42,8 @@ using vexa::gatewaysim::GatewaySim;
 int Usage() {
     std::cerr
         << "usage: vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]\n"
-           "       [--prices <contracts> --price-rate <n/s> --broker <host:port> --broker-user <u>\n"
-           "        --broker-password-file <file>]\n";
+           "       [--orders] [--prices <contracts> --price-rate <n/s>]\n"
+           "       [--broker <host:port> --broker-user <u> --broker-password-file <file>]\n";
     return 2;
 }
 
@@ -98,10 +107,13 @@ int main(int argc, char** argv) {
     std::string positional[3];
     int count = 0;
     std::string recordPath;
+    bool orders = false;
     vexa::gatewaysim::PriceFeedOptions feedOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (feedOptions.Take(i, argc, argv)) {
+        } else if (arg == "--orders") {
+            orders = true;
         } else if (arg == "--record" && i + 1 < argc) {
             recordPath = argv[++i];
         } else if (count < 3 && arg.rfind("--", 0) != 0) {
@@ -141,6 +153,29 @@ int main(int argc, char** argv) {
         record.flush();
     };
 
+    // Order replies go through the broker as the back end's would.
+    vexa::gatewaysim::BrokerPublisher publisher;
+    std::shared_ptr<vexa::gatewaysim::OrderEngine> engine;
+    options.messagingAddress = feedOptions.broker;
+    if (orders) {
+        vexa::gatewaysim::OrderEngine::Publish publish;
+        if (!feedOptions.broker.empty()) {
+            if (!publisher.Start(feedOptions.broker, feedOptions.user, feedOptions.passwordFile,
+                                 &error)) {
+                std::cerr << "vexa-gatewaysim: " << error << "\n";
+                return 1;
+            }
+            publish = [&publisher](const std::string& topic, const std::string& payload) {
+                publisher.Publish(topic, payload);
+            };
+        }
+        vexa::gatewaysim::OrderEngineOptions engineOptions;
+        vexa::gatewaysim::ReadReferenceData(options.script, engineOptions);
+        engine = std::make_shared<vexa::gatewaysim::OrderEngine>(std::move(engineOptions),
+                                                                 std::move(publish));
+        options.orders = engine;
+    }
+
     // The signals are taken by sigwait below, never by the simulator's threads.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -159,6 +194,12 @@ int main(int argc, char** argv) {
     }
 
     vexa::gatewaysim::PriceFeed feed;
+    if (engine) {
+        // The feed's topics end in the contract code.
+        feed.onPrice = [&engine](const std::string& topic, double last) {
+            engine->OnPrice(topic.substr(topic.rfind('\\') + 1), last);
+        };
+    }
     if (feedOptions.enabled() && !feed.Start(feedOptions, &error)) {
         std::cerr << "vexa-gatewaysim: " << error << "\n";
         sim.Stop();
@@ -174,5 +215,6 @@ int main(int argc, char** argv) {
     controlThread.Wait();
     feed.Stop();
     sim.Stop();
+    publisher.Stop();
     return 0;
 }

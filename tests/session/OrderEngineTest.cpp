@@ -1,0 +1,351 @@
+// The simulator's order book in process: what it accepts and refuses, the numbers it gives,
+// the order replies it publishes (fields by the gateway's reply layouts), when orders fill and
+// stop orders fire, and what recovery, positions and balances answer.
+#include "tools/gatewaysim/OrderEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "client/foundation/ZqPath.h"
+#include "tools/gatewaysim/ReplyScript.h"
+
+namespace {
+
+using vexa::gatewaysim::OrderEngine;
+using vexa::gatewaysim::OrderEngineOptions;
+using vexa::gatewaysim::ReplyScript;
+using Fields = std::vector<std::string>;
+
+constexpr int kPlaceLocal = 284, kReinput = 259, kPlaceForeign = 285, kReduce = 153,
+              kForeignWithdraw = 221, kStopEntry = 241, kMonitor = 105, kStopWithdraw = 107,
+              kApprove = 131, kReject = 130, kRecoverLocal = 244, kRecoverForeign = 276,
+              kRecoverStops = 243, kAvgPrice = 168;
+
+Fields Split(const std::string& text, const std::string& separator) {
+    Fields fields;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, from);
+        fields.push_back(text.substr(from, at == std::string::npos ? at : at - from));
+        if (at == std::string::npos) return fields;
+        from = at + separator.size();
+    }
+}
+
+struct Reply {
+    std::string topic;
+    Fields fields;  // the "P1" text cut at "|"
+};
+
+class OrderEngineTest : public ::testing::Test {
+protected:
+    OrderEngineTest() {
+        OrderEngineOptions options;
+        options.localContracts = {"HSIZ6", "HHIZ6"};
+        options.foreignContracts = {{"ESH27", "CME"}};
+        options.margins = {{"HSIZ6", 132500}};
+        options.maxQuantity = 1000;
+        options.approvalAbove = 100;
+        options.firstNumber = 1001;
+        engine = std::make_unique<OrderEngine>(
+            options, [this](const std::string& topic, const std::string& payload) {
+                const auto json = nlohmann::json::parse(payload);
+                EXPECT_EQ(json["status"], 2);
+                EXPECT_EQ(json["items"][0]["type"], 2);
+                EXPECT_EQ(json["items"][0]["fields"][0][0], "P1");
+                replies.push_back(
+                    {topic, Split(json["items"][0]["fields"][0][1].get<std::string>(), "|")});
+            });
+    }
+
+    // A local place, re-input or stop entry in the request's field order.
+    static Fields Local(const std::string& contract, const std::string& side,
+                        const std::string& price, const std::string& quantity,
+                        const std::string& key = "", const std::string& account = "A12345") {
+        return {account, contract, "12", "2026", "HKFE_F", side,  price, quantity, "AE01",
+                "1",     "trader1", "1", "pw", "2",      key,   "", "0", "F"};
+    }
+    static Fields Foreign(const std::string& contract, const std::string& side,
+                          const std::string& price, const std::string& quantity) {
+        return {"F012345", contract, "27", "2",  side, price,    "0",
+                quantity,  "1",      "AE01", "1",  "trader1", "F"};
+    }
+    std::string Ask(int tag, const Fields& body) { return engine->Answer(tag, body).value(); }
+
+    std::unique_ptr<OrderEngine> engine;
+    std::vector<Reply> replies;
+};
+
+TEST_F(OrderEngineTest, PlacesAreAcceptedOrRefusedByContractQuantitySideAndPrice) {
+    struct Case {
+        const char* what;
+        int tag;
+        Fields body;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"local", kPlaceLocal, Local("HSIZ6", "1", "25630", "1"), true},
+        {"local sell, largest quantity", kPlaceLocal, Local("HHIZ6", "0", "9128", "1000"), true},
+        {"re-input", kReinput, Local("HSIZ6", "1", "25630", "2"), true},
+        {"unknown contract", kPlaceLocal, Local("HSIX9", "1", "25630", "1"), false},
+        {"foreign contract on the local call", kPlaceLocal, Local("ESH27", "1", "1", "1"), false},
+        {"quantity 0", kPlaceLocal, Local("HSIZ6", "1", "25630", "0"), false},
+        {"negative quantity", kPlaceLocal, Local("HSIZ6", "1", "25630", "-3"), false},
+        {"quantity above the largest", kPlaceLocal, Local("HSIZ6", "1", "25630", "1001"), false},
+        {"side 2", kPlaceLocal, Local("HSIZ6", "2", "25630", "1"), false},
+        {"negative price", kPlaceLocal, Local("HSIZ6", "1", "-1", "1"), false},
+        {"no account", kPlaceLocal, Local("HSIZ6", "1", "25630", "1", "", ""), false},
+        {"short request", kPlaceLocal, {"A12345", "HSIZ6"}, false},
+        {"foreign", kPlaceForeign, Foreign("ESH27", "1", "6000.25", "2"), true},
+        {"local contract on the foreign call", kPlaceForeign, Foreign("HSIZ6", "1", "1", "1"),
+         false},
+        {"foreign quantity 0", kPlaceForeign, Foreign("ESH27", "1", "6000", "0"), false},
+        {"stop entry, unknown contract", kStopEntry, Local("HSIX9", "1", "25630", "1"), false},
+    };
+    long long next = 1001;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t published = replies.size();
+        const std::string answer = Ask(c.tag, c.body);
+        if (!c.accepted) {
+            // The refusals of the order calls: local 0 or less, foreign anything but 1.
+            EXPECT_EQ(answer, "0");
+            EXPECT_EQ(replies.size(), published);
+            continue;
+        }
+        ASSERT_EQ(replies.size(), published + 1);
+        const Reply& reply = replies.back();
+        const bool local = c.tag != kPlaceForeign;
+        // Local: the order number is the answer; foreign: 1, the number comes in the reply.
+        EXPECT_EQ(answer, local ? std::to_string(next) : "1");
+        EXPECT_EQ(reply.fields[0], std::to_string(next));
+        if (local) {
+            ASSERT_EQ(reply.fields.size(), 19u);
+            EXPECT_EQ(reply.topic, "\\RealTime\\FUTADVNET\\A12345");
+            EXPECT_EQ(reply.fields[1], "A12345");
+            EXPECT_EQ(reply.fields[2], c.body[1]);
+            // Above 100 lots a local order awaits approval.
+            EXPECT_EQ(reply.fields[9], std::stoll(c.body[7]) > 100 ? "PA" : "OS");
+            EXPECT_EQ(reply.fields[11], reply.fields[0]);  // an order is its own reference
+            EXPECT_EQ(reply.fields[14], "trader1");
+        } else {
+            ASSERT_EQ(reply.fields.size(), 23u);
+            EXPECT_EQ(reply.topic, "\\RealTime\\FFADVNET\\F012345");
+            EXPECT_EQ(reply.fields[6], "ESH27");
+            EXPECT_EQ(reply.fields[7], "OS");
+            EXPECT_EQ(reply.fields[9], "2");
+            EXPECT_EQ(reply.fields[11], "6000.25");
+            EXPECT_EQ(reply.fields[18], "F012345");
+        }
+        ++next;
+    }
+}
+
+TEST_F(OrderEngineTest, AResentUniqueKeyGetsTheFirstNumberAndPlacesNothing) {
+    const std::string first = Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1", "trader11"));
+    EXPECT_EQ(Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1", "trader11")), first);
+    EXPECT_EQ(replies.size(), 1u);
+    EXPECT_NE(Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1", "trader12")), first);
+}
+
+TEST_F(OrderEngineTest, LimitOrdersFillWholeWhenThePriceReachesThem) {
+    engine->OnPrice("HSIZ6", 25600);
+    struct Case {
+        const char* side;
+        const char* price;
+        bool fills;
+    };
+    const Case cases[] = {{"1", "25601", true}, {"1", "25600", true}, {"1", "25599", false},
+                          {"0", "25599", true}, {"0", "25600", true}, {"0", "25601", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.side) + " at " + c.price);
+        replies.clear();
+        const std::string number = Ask(kPlaceLocal, Local("HSIZ6", c.side, c.price, "3"));
+        ASSERT_EQ(replies.size(), c.fills ? 2u : 1u);
+        if (!c.fills) continue;
+        const Fields& trade = replies[1].fields;
+        EXPECT_NE(trade[0], number);   // the trade has a number of its own
+        EXPECT_EQ(trade[11], number);  // and refers to the order
+        EXPECT_EQ(trade[9], "DN");
+        EXPECT_EQ(trade[6], "3");
+        EXPECT_EQ(trade[7], "3");
+        EXPECT_EQ(trade[12], "25600");
+    }
+    // The resting buy at 25599 fills when the price comes down to it; the sell at 25601 rests.
+    replies.clear();
+    engine->OnPrice("HSIZ6", 25599);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].fields[9], "DN");
+    EXPECT_EQ(replies[0].fields[4], "1");
+    // No price of its own: another contract rests.
+    replies.clear();
+    Ask(kPlaceLocal, Local("HHIZ6", "1", "99999", "1"));
+    EXPECT_EQ(replies.size(), 1u);
+}
+
+TEST_F(OrderEngineTest, CancelReducesOrWithdrawsAnOpenOrderOnce) {
+    const std::string number = Ask(kPlaceLocal, Local("HSIZ6", "1", "25000", "5"));
+    replies.clear();
+    // Part of it: the order stays, smaller.
+    EXPECT_EQ(Ask(kReduce, {number, "2", "trader1"}), "1");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].fields[9], "OS");
+    EXPECT_EQ(replies[0].fields[6], "3");
+    // The rest: withdrawn by the user.
+    EXPECT_EQ(Ask(kReduce, {number, "3", "trader1"}), "1");
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[1].fields[9], "WD");
+    EXPECT_EQ(replies[1].fields[15], "trader1");
+    for (const Fields& refused : {Fields{number, "1", "trader1"}, Fields{"999999", "1", "t"},
+                                  Fields{"x", "1", "t"}}) {
+        EXPECT_EQ(Ask(kReduce, refused), "0") << refused[0];
+    }
+    const std::string open = Ask(kPlaceLocal, Local("HSIZ6", "1", "25000", "5"));
+    EXPECT_EQ(Ask(kReduce, {open, "0", "trader1"}), "0");
+    // A local number is not a foreign order.
+    EXPECT_EQ(Ask(kForeignWithdraw, {"trader1", open}), "0");
+
+    EXPECT_EQ(Ask(kPlaceForeign, Foreign("ESH27", "0", "7000", "1")), "1");
+    const std::string foreign = replies.back().fields[0];
+    EXPECT_EQ(Ask(kForeignWithdraw, {"trader1", foreign}), "1");
+    EXPECT_EQ(replies.back().fields[7], "WD");
+    EXPECT_EQ(replies.back().fields[1], foreign);  // a withdrawal keeps its own reference
+    EXPECT_EQ(Ask(kForeignWithdraw, {"trader1", foreign}), "0");
+}
+
+TEST_F(OrderEngineTest, StopOrdersAreMonitoredWithdrawnOrFiredOnce) {
+    const std::string stop = Ask(kStopEntry, Local("HSIZ6", "1", "25700", "2"));
+    EXPECT_EQ(stop, "1001");
+    EXPECT_TRUE(replies.empty());  // nothing until it is monitored
+    const Fields monitor = {stop, "A12345", "HSIZ6", "25650", ">", "L", "HSIZ6", "25700", "2", "1",
+                            "trader1"};
+    EXPECT_EQ(Ask(kMonitor, monitor), "T");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].fields[0], stop);
+    EXPECT_EQ(replies[0].fields[9], "SO");
+    EXPECT_EQ(Ask(kMonitor, monitor), "F");  // once
+
+    // Recovered as a 13-field record.
+    const Fields record = Split(Ask(kRecoverStops, {"A12345"}), "~:~");
+    EXPECT_EQ(record, (Fields{stop, "A12345", "HSIZ6", "25650", ">", "L", "SO", "HSIZ6", "25700",
+                              "2", "1", "trader1", "0"}));
+
+    EXPECT_EQ(Ask(kStopWithdraw, {stop, "A12345", "HSIZ6", "trader1"}), "T");
+    EXPECT_EQ(replies.back().fields[9], "SW");
+    EXPECT_EQ(Ask(kStopWithdraw, {stop, "A12345", "HSIZ6", "trader1"}), "F");
+    EXPECT_EQ(Ask(kStopWithdraw, {"777", "A12345", "HSIZ6", "trader1"}), "F");
+
+    // Another one fires when the price rises to its trigger: "SP", then its order.
+    const std::string second = Ask(kStopEntry, Local("HSIZ6", "1", "25700", "2"));
+    Fields rising = monitor;
+    rising[0] = second;
+    EXPECT_EQ(Ask(kMonitor, rising), "T");
+    replies.clear();
+    engine->OnPrice("HSIZ6", 25649);
+    EXPECT_TRUE(replies.empty());
+    engine->OnPrice("HSIZ6", 25650);
+    ASSERT_GE(replies.size(), 2u);
+    EXPECT_EQ(replies[0].fields[9], "SP");
+    EXPECT_EQ(replies[1].fields[9], "OS");
+    EXPECT_EQ(replies[1].fields[6], "2");
+    EXPECT_EQ(Ask(kStopWithdraw, {second, "A12345", "HSIZ6", "trader1"}), "F");
+}
+
+TEST_F(OrderEngineTest, LargeLocalOrdersAwaitApproval) {
+    const std::string number = Ask(kPlaceLocal, Local("HSIZ6", "1", "25000", "101"));
+    EXPECT_EQ(replies.back().fields[9], "PA");
+    EXPECT_EQ(Ask(kApprove, {number, "Approved by sup - ok", "sup"}), "1");
+    EXPECT_EQ(replies.back().fields[9], "OS");
+    EXPECT_EQ(Ask(kApprove, {number, "again", "sup"}), "0");
+    const std::string other = Ask(kPlaceLocal, Local("HSIZ6", "1", "25000", "200"));
+    EXPECT_EQ(Ask(kReject, {other, "Rejected by sup - no", "sup"}), "1");
+    EXPECT_EQ(replies.back().fields[9], "RJ");
+    EXPECT_EQ(Ask(kReject, {"42", "x", "sup"}), "0");
+}
+
+TEST_F(OrderEngineTest, RecoveryPositionsAndBalancesComeFromTheOrdersSeen) {
+    engine->OnPrice("HSIZ6", 100);
+    Ask(kPlaceLocal, Local("HSIZ6", "1", "100", "2"));  // bought 2 at 100
+    Ask(kPlaceLocal, Local("HSIZ6", "0", "90", "1"));   // sold 1 at 100
+    Ask(kPlaceLocal, Local("HHIZ6", "1", "9000", "1"));  // rests
+    Ask(kPlaceLocal, Local("HSIZ6", "1", "1", "1", "", "B67890"));
+    Ask(kPlaceForeign, Foreign("ESH27", "1", "6000", "1"));
+
+    // Local recovery: every order and trade input by the user, 19 fields each.
+    const Fields local = Split(Ask(kRecoverLocal, {"trader1"}), "~:~");
+    ASSERT_EQ(local.size(), 19u * 6);
+    EXPECT_EQ(local[9], "DN");          // the first order, filled
+    EXPECT_EQ(local[19 + 11], "1001");  // its trade
+    EXPECT_EQ(local[4 * 19 + 9], "OS");
+    EXPECT_EQ(Ask(kRecoverLocal, {"someone"}), "");
+    // Foreign recovery: 23 fields, the account third.
+    const Fields foreign = Split(Ask(kRecoverForeign, {"trader1", "1"}), "~:~");
+    ASSERT_EQ(foreign.size(), 23u);
+    EXPECT_EQ(foreign[2], "F012345");
+    EXPECT_EQ(foreign[7], "ESH27");
+    EXPECT_EQ(foreign[8], "OS");
+
+    // Positions: contract, bought, sold, net, bought price, sold price, net price, profit.
+    EXPECT_EQ(Split(Ask(kAvgPrice, {"A12345", "F"}), "~:~"),
+              (Fields{"HSIZ6", "2", "1", "1", "100", "100", "100", "0.00"}));
+    engine->OnPrice("HSIZ6", 110);
+    EXPECT_EQ(Split(Ask(kAvgPrice, {"A12345", "F"}), "~:~").back(), "10.00");
+    // Balance: the margin of the net lot.
+    const Fields balance = Split(Ask(240, {"A12345"}), "~:~");
+    ASSERT_EQ(balance.size(), 9u);
+    EXPECT_EQ(balance[0], "HKD");
+    EXPECT_EQ(balance[7], "132500.00");
+}
+
+TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {
+    ReplyScript script;
+    std::string error;
+    ASSERT_TRUE(script.ParseFile(ZqL::ZqGetProgramDir() + "ReferenceReplies.txt", &error)) << error;
+    OrderEngineOptions options;
+    vexa::gatewaysim::ReadReferenceData(script, options);
+    EXPECT_EQ(options.localContracts.count("HSIZ6"), 1u);
+    EXPECT_EQ(options.localContracts.count("HSI25600L6"), 1u);
+    EXPECT_EQ(options.localContracts.count("25630"), 0u);  // a price, not a code
+    EXPECT_EQ(options.foreignContracts.at("ESH27"), "CME");
+    EXPECT_EQ(options.foreignContracts.at("LMECA3M"), "LME");
+    EXPECT_EQ(options.foreignContracts.count("ESM27"), 0u);  // quote-only
+    EXPECT_EQ(options.margins.at("HSIZ6"), 132500);
+}
+
+TEST(ReplyScriptTest, UserAndPassLinesAnswerOnlyTheirRequests) {
+    std::istringstream in(
+        "0 | P\n"
+        "0 user=bob | F\n"
+        "0 user=sam | S\n"
+        "282 user=ann pass=246810 | T\n"
+        "282 user=ann | Suspend\n"
+        "281 user=ann | first\n"
+        "281 user=ann | second\n");
+    ReplyScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(in, &error)) << error;
+    auto texts = [&](int tag, const Fields& body) {
+        std::vector<std::string> out;
+        for (const auto& step : script.MatchingSteps(tag, body)) out.push_back(step.text);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(texts(0, {"ann", "pw"}), V{"P"});
+    EXPECT_EQ(texts(0, {"bob", "pw"}), V{"F"});
+    EXPECT_EQ(texts(0, {"sam"}), V{"S"});
+    EXPECT_EQ(texts(282, {"ann", "246810"}), V{"T"});
+    EXPECT_EQ(texts(282, {"ann", "111111"}), V{"Suspend"});
+    EXPECT_TRUE(texts(282, {"bob", "246810"}).empty());  // answered as if it had no line
+    EXPECT_EQ(texts(281, {"ann"}), (V{"first", "second"}));
+    // The lines without conditions, as before.
+    ASSERT_EQ(script.StepsFor(0).size(), 1u);
+    EXPECT_EQ(script.StepsFor(0)[0].text, "P");
+    EXPECT_EQ(script.StepsFor(282)[0].text, "");
+}
+
+}  // namespace

@@ -1,0 +1,894 @@
+#include "tools/gatewaysim/OrderEngine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Clock.h"
+#include "tools/gatewaysim/ReplyScript.h"
+
+namespace vexa::gatewaysim {
+namespace {
+
+constexpr const char* kSeparator = "~:~";
+
+// Request Tags the engine answers.
+enum Tag : std::int32_t {
+    kQuoteRequest = 169,
+    kMarginCalculator = 121,
+    kRejectOrder = 130,
+    kApproveOrder = 131,
+    kSupervisorEquity = 132,
+    kSmsNotify = 136,
+    kMonitorStop = 105,
+    kWithdrawStop = 107,
+    kReduceOrder = 153,
+    kAvgPrice = 168,
+    kForeignEquity = 220,
+    kForeignWithdraw = 221,
+    kAllBalance = 240,
+    kStopEntry = 241,
+    kRecoverStops = 243,
+    kRecoverLocal = 244,
+    kForeignPositions = 249,
+    kSupervisorRollBalance = 256,
+    kReinputLocal = 259,
+    kSupervisorBalance = 261,
+    kForeignAllowance = 268,
+    kRecoverForeign = 276,
+    kSmsMarginCall = 277,
+    kMarginCallRemark = 278,
+    kMarginCalls = 283,
+    kPlaceLocal = 284,
+    kPlaceForeign = 285,
+};
+
+// Body fields of the local order requests (place, re-input, stop entry).
+enum LocalField : std::size_t {
+    kLAccount = 0,
+    kLContract = 1,
+    kLSide = 5,
+    kLPrice = 6,
+    kLQuantity = 7,
+    kLAe = 8,
+    kLInputBy = 10,
+    kLOrderType = 13,
+    kLUniqueKey = 14,
+    kLFieldCount = 17,
+};
+
+// Body fields of the foreign place.
+enum ForeignField : std::size_t {
+    kFAccount = 0,
+    kFContract = 1,
+    kFOrderType = 3,
+    kFSide = 4,
+    kFPrice = 5,
+    kFStopPrice = 6,
+    kFQuantity = 7,
+    kFAe = 9,
+    kFInputBy = 11,
+    kFFieldCount = 13,
+};
+
+// Body fields of the stop monitor.
+enum MonitorField : std::size_t {
+    kMNumber = 0,
+    kMAccount = 1,
+    kMTrigger = 2,
+    kMTriggerPrice = 3,
+    kMCompareSide = 4,
+    kMCompareTarget = 5,
+    kMContract = 6,
+    kMPrice = 7,
+    kMQuantity = 8,
+    kMSide = 9,
+    kMInputBy = 10,
+    kMFieldCount = 11,
+};
+
+const std::string& FieldAt(const std::vector<std::string>& body, std::size_t i) {
+    static const std::string empty;
+    return i < body.size() ? body[i] : empty;
+}
+
+std::optional<long long> Integer(const std::string& text) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> Number(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string Decimal(double value) {
+    char buffer[64];
+    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, ptr) : std::string("0");
+}
+
+std::string Money(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
+std::string TimeOfDay() {
+    const std::time_t now =
+        std::chrono::system_clock::to_time_t(platform::CurrentClock().Now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
+                  local.tm_sec);
+    return buffer;
+}
+
+std::string Join(const std::vector<std::string>& fields, const char* separator) {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i != 0) text += separator;
+        text += fields[i];
+    }
+    return text;
+}
+
+// The texts of an answer split at "~:~".
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = text.find(kSeparator, from);
+        fields.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + 3;
+    }
+    return fields;
+}
+
+// Month letters of futures codes, January first.
+int MonthOfLetter(char letter) {
+    static constexpr const char* kLetters = "FGHJKMNQUVXZ";
+    const char* at = std::char_traits<char>::find(kLetters, 12, letter);
+    return at == nullptr ? 0 : static_cast<int>(at - kLetters) + 1;
+}
+
+}  // namespace
+
+struct OrderEngine::Order {
+    bool local = true;
+    std::string number;
+    std::string reference;
+    std::string account;
+    std::string contract;
+    std::string time;
+    std::string status;
+    std::string ae;
+    std::string inputBy;
+    std::string withdrawnBy;
+    std::string message;
+    int side = 0;
+    int orderType = 0;
+    double price = 0;
+    double stopPrice = 0;
+    long long quantity = 0;
+    long long traded = 0;
+    std::optional<double> executedPrice;
+    std::string executedTime;
+
+    // The "|" reply and the recovery record share the local field order.
+    std::vector<std::string> LocalFields() const {
+        return {number,
+                account,
+                contract,
+                time,
+                std::to_string(side),
+                Decimal(price),
+                std::to_string(quantity),
+                std::to_string(traded),
+                executedTime,
+                status,
+                ae,
+                reference,
+                executedPrice ? Decimal(*executedPrice) : std::string(),
+                "",
+                inputBy,
+                withdrawnBy,
+                std::to_string(orderType),
+                message,
+                "0"};
+    }
+    std::vector<std::string> ForeignReplyFields() const {
+        return {number,
+                reference,
+                "",
+                "",
+                "0",
+                "0",
+                contract,
+                status,
+                std::to_string(side),
+                std::to_string(quantity),
+                std::to_string(traded),
+                Decimal(price),
+                Decimal(executedPrice.value_or(0)),
+                std::to_string(orderType),
+                executedTime,
+                "",
+                time,
+                message,
+                account,
+                inputBy,
+                withdrawnBy,
+                ae,
+                Decimal(stopPrice)};
+    }
+    // The foreign recovery record: the reply's fields, the account moved up to third.
+    std::vector<std::string> ForeignRecoveryFields() const {
+        std::vector<std::string> r = ForeignReplyFields();
+        return {r[0],  r[1],  r[18], r[2],  r[3],  r[4],  r[5],  r[6],  r[7],  r[8],  r[9], r[10],
+                r[11], r[12], r[13], r[14], r[15], r[16], r[17], r[19], r[20], r[21], r[22]};
+    }
+};
+
+struct OrderEngine::Stop {
+    std::string number;
+    std::string account;
+    std::string trigger;
+    double triggerPrice = 0;
+    std::string compareSide;    // ">" or "<"
+    std::string compareTarget;  // "L", "B" or "A"
+    std::string status;         // "" until monitored, then "SO", "SP" or "SW"
+    std::string contract;
+    double price = 0;
+    long long quantity = 0;
+    int side = 0;
+    int orderType = 0;
+    std::string ae;
+    std::string inputBy;
+
+    std::vector<std::string> RecoveryFields() const {
+        return {number,       account, trigger,   Decimal(triggerPrice), compareSide,
+                compareTarget, status, contract,  Decimal(price),        std::to_string(quantity),
+                std::to_string(side), inputBy, "0"};
+    }
+    // Its "|" reply in the local form.
+    std::vector<std::string> ReplyFields(const std::string& time) const {
+        Order shown;
+        shown.number = number;
+        shown.reference = number;
+        shown.account = account;
+        shown.contract = contract;
+        shown.time = time;
+        shown.status = status;
+        shown.side = side;
+        shown.price = price;
+        shown.quantity = quantity;
+        shown.ae = ae;
+        shown.inputBy = inputBy;
+        shown.orderType = orderType;
+        return shown.LocalFields();
+    }
+};
+
+struct OrderEngine::State {
+    OrderEngineOptions options;
+    Publish publish;
+    std::mutex lock;
+    long long next = 0;
+    // Every order and trade record by number, and the numbers in the order they were made.
+    std::map<std::string, Order> orders;
+    std::vector<std::string> sequence;
+    std::map<std::string, Stop> stops;
+    std::map<std::string, std::string> uniqueKeys;  // unique key -> order number
+    std::map<std::string, double> prices;
+
+    std::string Fresh() { return std::to_string(next++); }
+
+    void Send(const Order& order) {
+        if (!publish) return;
+        const std::string reply =
+            Join(order.local ? order.LocalFields() : order.ForeignReplyFields(), "|");
+        publish(ReplyTopic(order.local, order.account), ReplyPayload(reply));
+    }
+    void Send(const Stop& stop) {
+        if (!publish) return;
+        publish(ReplyTopic(true, stop.account),
+                ReplyPayload(Join(stop.ReplyFields(TimeOfDay()), "|")));
+    }
+
+    Order& Add(Order order) {
+        const std::string number = order.number;
+        sequence.push_back(number);
+        return orders.insert_or_assign(number, std::move(order)).first->second;
+    }
+
+    // Fills `order` whole when the last price reaches its limit.
+    void TryFill(Order& order) {
+        if (order.status != "OS") return;
+        auto price = prices.find(order.contract);
+        if (price == prices.end()) return;
+        const double last = price->second;
+        const bool reaches = order.price == 0 || (order.side == 1 ? order.price >= last
+                                                                  : order.price <= last);
+        if (!reaches) return;
+        const std::string time = TimeOfDay();
+        order.status = "DN";
+        order.traded = order.quantity;
+        order.executedPrice = last;
+        order.executedTime = time;
+        Order trade = order;
+        trade.number = Fresh();
+        trade.reference = order.number;
+        Send(Add(std::move(trade)));
+    }
+
+    std::string Place(Order order) {
+        order.number = Fresh();
+        order.reference = order.number;
+        order.time = TimeOfDay();
+        order.status = order.local && options.approvalAbove > 0 &&
+                               order.quantity > options.approvalAbove
+                           ? "PA"
+                           : "OS";
+        Order& added = Add(std::move(order));
+        Send(added);
+        const std::string number = added.number;
+        TryFill(added);
+        return number;
+    }
+
+    // The order fields common to the checks; empty `why` when they pass.
+    bool Acceptable(bool local, const std::string& account, const std::string& contract,
+                    std::optional<long long> quantity, std::optional<long long> side,
+                    std::optional<double> price) const {
+        if (account.empty()) return false;
+        if (local ? options.localContracts.count(contract) == 0
+                  : options.foreignContracts.count(contract) == 0) {
+            return false;
+        }
+        if (!quantity || *quantity < 1 || *quantity > options.maxQuantity) return false;
+        if (!side || (*side != 0 && *side != 1)) return false;
+        return price && *price >= 0;
+    }
+
+    Order* FindOpen(const std::string& number, bool local) {
+        auto it = orders.find(number);
+        if (it == orders.end() || it->second.local != local) return nullptr;
+        const std::string& status = it->second.status;
+        return status == "OS" || status == "PA" ? &it->second : nullptr;
+    }
+
+    // ---- order actions
+
+    std::string PlaceLocal(const std::vector<std::string>& b, bool keyed) {
+        if (b.size() < kLFieldCount) return "0";
+        const auto quantity = Integer(b[kLQuantity]);
+        const auto side = Integer(b[kLSide]);
+        const auto price = Number(b[kLPrice]);
+        if (!Acceptable(true, b[kLAccount], b[kLContract], quantity, side, price)) return "0";
+        const std::string& key = b[kLUniqueKey];
+        if (keyed && !key.empty()) {
+            if (auto seen = uniqueKeys.find(key); seen != uniqueKeys.end()) return seen->second;
+        }
+        Order order;
+        order.account = b[kLAccount];
+        order.contract = b[kLContract];
+        order.side = static_cast<int>(*side);
+        order.price = *price;
+        order.quantity = *quantity;
+        order.ae = b[kLAe];
+        order.inputBy = b[kLInputBy];
+        order.orderType = static_cast<int>(Integer(b[kLOrderType]).value_or(0));
+        const std::string number = Place(std::move(order));
+        if (keyed && !key.empty()) uniqueKeys.emplace(key, number);
+        return number;
+    }
+
+    std::string PlaceForeign(const std::vector<std::string>& b) {
+        if (b.size() < kFFieldCount) return "0";
+        const auto quantity = Integer(b[kFQuantity]);
+        const auto side = Integer(b[kFSide]);
+        const auto price = Number(b[kFPrice]);
+        if (!Acceptable(false, b[kFAccount], b[kFContract], quantity, side, price)) return "0";
+        Order order;
+        order.local = false;
+        order.account = b[kFAccount];
+        order.contract = b[kFContract];
+        order.side = static_cast<int>(*side);
+        order.price = *price;
+        order.stopPrice = Number(b[kFStopPrice]).value_or(0);
+        order.quantity = *quantity;
+        order.ae = b[kFAe];
+        order.inputBy = b[kFInputBy];
+        order.orderType = static_cast<int>(Integer(b[kFOrderType]).value_or(0));
+        Place(std::move(order));
+        return "1";
+    }
+
+    // Reduces a local order by the quantity given: whole, it is withdrawn.
+    std::string Reduce(const std::vector<std::string>& b) {
+        const auto by = Integer(FieldAt(b, 1));
+        Order* order = FindOpen(FieldAt(b, 0), true);
+        if (order == nullptr || !by || *by < 1) return "0";
+        if (*by >= order->quantity - order->traded) {
+            order->status = "WD";
+            order->withdrawnBy = FieldAt(b, 2);
+        } else {
+            order->quantity -= *by;
+        }
+        Send(*order);
+        return "1";
+    }
+
+    std::string WithdrawForeign(const std::vector<std::string>& b) {
+        Order* order = FindOpen(FieldAt(b, 1), false);
+        if (order == nullptr) return "0";
+        order->status = "WD";
+        order->withdrawnBy = FieldAt(b, 0);
+        Send(*order);
+        return "1";
+    }
+
+    std::string EnterStop(const std::vector<std::string>& b) {
+        if (b.size() < kLFieldCount) return "0";
+        const auto quantity = Integer(b[kLQuantity]);
+        const auto side = Integer(b[kLSide]);
+        const auto price = Number(b[kLPrice]);
+        if (!Acceptable(true, b[kLAccount], b[kLContract], quantity, side, price)) return "0";
+        Stop stop;
+        stop.number = Fresh();
+        stop.account = b[kLAccount];
+        stop.contract = b[kLContract];
+        stop.side = static_cast<int>(*side);
+        stop.price = *price;
+        stop.quantity = *quantity;
+        stop.ae = b[kLAe];
+        stop.inputBy = b[kLInputBy];
+        stop.orderType = static_cast<int>(Integer(b[kLOrderType]).value_or(0));
+        const std::string number = stop.number;
+        stops.emplace(number, std::move(stop));
+        return number;
+    }
+
+    std::string Monitor(const std::vector<std::string>& b) {
+        if (b.size() < kMFieldCount) return "F";
+        auto it = stops.find(b[kMNumber]);
+        const auto triggerPrice = Number(b[kMTriggerPrice]);
+        const std::string& side = b[kMCompareSide];
+        const std::string& target = b[kMCompareTarget];
+        if (it == stops.end() || !it->second.status.empty() || it->second.account != b[kMAccount] ||
+            options.localContracts.count(b[kMTrigger]) == 0 || !triggerPrice ||
+            (side != ">" && side != "<") || (target != "L" && target != "B" && target != "A")) {
+            return "F";
+        }
+        Stop& stop = it->second;
+        stop.trigger = b[kMTrigger];
+        stop.triggerPrice = *triggerPrice;
+        stop.compareSide = side;
+        stop.compareTarget = target;
+        stop.status = "SO";
+        Send(stop);
+        Fire(stop);
+        return "T";
+    }
+
+    std::string WithdrawStop(const std::vector<std::string>& b) {
+        auto it = stops.find(FieldAt(b, 0));
+        if (it == stops.end() || it->second.status != "SO" ||
+            it->second.account != FieldAt(b, 1)) {
+            return "F";
+        }
+        it->second.status = "SW";
+        Send(it->second);
+        return "T";
+    }
+
+    // A monitored stop order whose trigger the price reached becomes an order.
+    void Fire(Stop& stop) {
+        if (stop.status != "SO") return;
+        auto price = prices.find(stop.trigger);
+        if (price == prices.end()) return;
+        const double last = price->second;
+        if (stop.compareSide == ">" ? last < stop.triggerPrice : last > stop.triggerPrice) return;
+        stop.status = "SP";
+        Send(stop);
+        Order order;
+        order.account = stop.account;
+        order.contract = stop.contract;
+        order.side = stop.side;
+        order.price = stop.price;
+        order.quantity = stop.quantity;
+        order.ae = stop.ae;
+        order.inputBy = stop.inputBy;
+        order.orderType = stop.orderType;
+        Place(std::move(order));
+    }
+
+    std::string Decide(const std::vector<std::string>& b, bool approve) {
+        auto it = orders.find(FieldAt(b, 0));
+        if (it == orders.end() || it->second.status != "PA") return "0";
+        Order& order = it->second;
+        order.status = approve ? "OS" : "RJ";
+        order.message = FieldAt(b, 1);
+        if (!approve) order.withdrawnBy = FieldAt(b, 2);
+        Send(order);
+        TryFill(order);
+        return "1";
+    }
+
+    // ---- recovery
+
+    std::string RecoverLocal(const std::vector<std::string>& b) {
+        std::vector<std::string> records;
+        for (const std::string& number : sequence) {
+            const Order& order = orders.at(number);
+            if (order.local && order.inputBy == FieldAt(b, 0)) {
+                records.push_back(Join(order.LocalFields(), kSeparator));
+            }
+        }
+        return Join(records, kSeparator);
+    }
+
+    std::string RecoverForeign(const std::vector<std::string>& b) {
+        std::vector<std::string> records;
+        for (const std::string& number : sequence) {
+            const Order& order = orders.at(number);
+            if (!order.local && order.inputBy == FieldAt(b, 0)) {
+                records.push_back(Join(order.ForeignRecoveryFields(), kSeparator));
+            }
+        }
+        return Join(records, kSeparator);
+    }
+
+    std::string RecoverStops(const std::vector<std::string>& b) {
+        std::vector<std::string> records;
+        for (const auto& [number, stop] : stops) {
+            if (!stop.status.empty() && stop.account == FieldAt(b, 0)) {
+                records.push_back(Join(stop.RecoveryFields(), kSeparator));
+            }
+        }
+        return Join(records, kSeparator);
+    }
+
+    // ---- positions and balances
+
+    struct Position {
+        long long bought = 0, sold = 0;
+        double boughtValue = 0, soldValue = 0;
+        long long Net() const { return bought - sold; }
+        double BoughtPrice() const { return bought > 0 ? boughtValue / bought : 0; }
+        double SoldPrice() const { return sold > 0 ? soldValue / sold : 0; }
+        // Points gained on the bought and sold lots at `last`.
+        double ProfitLoss(double last) const {
+            return (last * bought - boughtValue) + (soldValue - last * sold);
+        }
+    };
+
+    // The account's positions by contract, from its trade records.
+    std::map<std::string, Position> Positions(bool local, const std::string& account) const {
+        std::map<std::string, Position> positions;
+        for (const auto& [number, order] : orders) {
+            if (order.local != local || order.account != account || order.number == order.reference ||
+                order.status != "DN") {
+                continue;
+            }
+            Position& p = positions[order.contract];
+            const double value = order.executedPrice.value_or(order.price) * order.traded;
+            if (order.side == 1) {
+                p.bought += order.traded;
+                p.boughtValue += value;
+            } else {
+                p.sold += order.traded;
+                p.soldValue += value;
+            }
+        }
+        return positions;
+    }
+
+    double Last(const std::string& contract, double otherwise) const {
+        auto it = prices.find(contract);
+        return it != prices.end() ? it->second : otherwise;
+    }
+
+    double MarginOf(const std::string& contract) const {
+        auto it = options.margins.find(contract);
+        return it != options.margins.end() ? it->second : options.defaultMargin;
+    }
+
+    struct Figures {
+        double profitLoss = 0, margin = 0;
+    };
+    Figures LocalFigures(const std::string& account) const {
+        Figures f;
+        for (const auto& [contract, p] : Positions(true, account)) {
+            f.profitLoss += p.ProfitLoss(Last(contract, p.Net() >= 0 ? p.BoughtPrice()
+                                                                     : p.SoldPrice()));
+            f.margin += MarginOf(contract) * static_cast<double>(std::llabs(p.Net()));
+        }
+        return f;
+    }
+
+    std::string AvgPrices(const std::vector<std::string>& b) {
+        std::vector<std::string> records;
+        for (const auto& [contract, p] : Positions(true, FieldAt(b, 0))) {
+            const long long net = p.Net();
+            const double netPrice = net > 0 ? p.BoughtPrice() : net < 0 ? p.SoldPrice() : 0;
+            records.push_back(Join({contract, std::to_string(p.bought), std::to_string(p.sold),
+                                    std::to_string(net), Decimal(p.BoughtPrice()),
+                                    Decimal(p.SoldPrice()), Decimal(netPrice),
+                                    Money(p.ProfitLoss(Last(contract, netPrice)))},
+                                   kSeparator));
+        }
+        return Join(records, kSeparator);
+    }
+
+    std::string AllBalance(const std::vector<std::string>& b) {
+        const Figures f = LocalFigures(FieldAt(b, 0));
+        const double equity = options.localCash + f.profitLoss;
+        return Join({"HKD", "0", "0", Money(options.localCash), Money(f.profitLoss),
+                     Money(equity - f.margin), Money(equity), Money(f.margin), ""},
+                    kSeparator);
+    }
+
+    Figures ForeignFigures(const std::string& account) const {
+        Figures f;
+        for (const auto& [contract, p] : Positions(false, account)) {
+            f.profitLoss += p.ProfitLoss(Last(contract, p.Net() >= 0 ? p.BoughtPrice()
+                                                                     : p.SoldPrice()));
+            f.margin += options.defaultMargin * static_cast<double>(std::llabs(p.Net()));
+        }
+        return f;
+    }
+
+    std::string ForeignAllowance(const std::vector<std::string>& b) {
+        const Figures f = ForeignFigures(FieldAt(b, 0));
+        return Join({Money(options.foreignCash + f.profitLoss - f.margin), "1"}, kSeparator);
+    }
+
+    std::string ForeignEquity(const std::vector<std::string>& b) {
+        const Figures f = ForeignFigures(FieldAt(b, 0));
+        return Join({FieldAt(b, 0), "USD", Money(options.foreignCash), Money(f.profitLoss), "0",
+                     Money(options.foreignCash + f.profitLoss), Money(f.margin), "0"},
+                    kSeparator);
+    }
+
+    std::string ForeignPositions(const std::vector<std::string>& b) {
+        if (FieldAt(b, 1) != "1") return "";  // no foreign options are traded here
+        std::vector<std::string> records;
+        for (const auto& [contract, p] : Positions(false, FieldAt(b, 0))) {
+            // "ESH27": commodity, month letter, two year digits.
+            std::string commodity = contract, month, year;
+            if (contract.size() >= 4) {
+                commodity = contract.substr(0, contract.size() - 3);
+                month = std::to_string(MonthOfLetter(contract[contract.size() - 3]));
+                year = "20" + contract.substr(contract.size() - 2);
+            }
+            auto exchange = options.foreignContracts.find(contract);
+            const long long net = p.Net();
+            records.push_back(Join(
+                {exchange != options.foreignContracts.end() ? exchange->second : std::string(),
+                 commodity, year, month, std::to_string(p.bought), std::to_string(p.sold), "0",
+                 Decimal(p.BoughtPrice()), Decimal(p.SoldPrice()),
+                 Decimal(net > 0 ? p.BoughtPrice() : net < 0 ? p.SoldPrice() : 0),
+                 Money(p.ProfitLoss(Last(contract, 0))), ""},
+                kSeparator));
+        }
+        return Join(records, kSeparator);
+    }
+
+    // Local accounts whose margin is above their equity: account, currency, equity, margin,
+    // shortfall and the ratio of equity to margin.
+    std::string MarginCalls() {
+        std::set<std::string> accounts;
+        for (const auto& [number, order] : orders) {
+            if (order.local) accounts.insert(order.account);
+        }
+        std::vector<std::string> records;
+        for (const std::string& account : accounts) {
+            const Figures f = LocalFigures(account);
+            const double equity = options.localCash + f.profitLoss;
+            if (f.margin <= equity) continue;
+            records.push_back(Join({account, "", "HKD", Money(equity), Money(f.margin),
+                                    Money(f.margin - equity), Decimal(equity / f.margin), "0", "0",
+                                    "", "F", "F", "", "", "0", "", "0"},
+                                   kSeparator));
+        }
+        return Join(records, kSeparator);
+    }
+
+    // "code~:~a~:~b~:~type~:~" per position: the margin of |a - b| lots each.
+    std::string MarginOfPositions(const std::vector<std::string>& b) {
+        const std::vector<std::string> fields = Split(FieldAt(b, 1));
+        double margin = 0;
+        for (std::size_t i = 0; i + 3 < fields.size(); i += 4) {
+            const long long lots =
+                Integer(fields[i + 1]).value_or(0) - Integer(fields[i + 2]).value_or(0);
+            margin += MarginOf(fields[i]) * static_cast<double>(std::llabs(lots));
+        }
+        return Money(margin);
+    }
+
+    std::string SupervisorBalance(const std::vector<std::string>& b) {
+        const Figures f = LocalFigures(FieldAt(b, 0));
+        const double equity = options.localCash + f.profitLoss;
+        return Join({"0", "0", Money(options.localCash), Money(f.profitLoss),
+                     Money(equity - f.margin), Money(equity), Money(f.margin), Money(f.margin)},
+                    kSeparator);
+    }
+};
+
+OrderEngine::OrderEngine(OrderEngineOptions options, Publish publish)
+    : m_state(std::make_unique<State>()) {
+    m_state->options = std::move(options);
+    m_state->publish = std::move(publish);
+    m_state->next = m_state->options.firstNumber;
+}
+
+OrderEngine::~OrderEngine() = default;
+
+bool OrderEngine::Handles(std::int32_t tag) {
+    switch (tag) {
+        case kQuoteRequest:
+        case kMarginCalculator:
+        case kRejectOrder:
+        case kApproveOrder:
+        case kSupervisorEquity:
+        case kSmsNotify:
+        case kMonitorStop:
+        case kWithdrawStop:
+        case kReduceOrder:
+        case kAvgPrice:
+        case kForeignEquity:
+        case kForeignWithdraw:
+        case kAllBalance:
+        case kStopEntry:
+        case kRecoverStops:
+        case kRecoverLocal:
+        case kForeignPositions:
+        case kSupervisorRollBalance:
+        case kReinputLocal:
+        case kSupervisorBalance:
+        case kForeignAllowance:
+        case kRecoverForeign:
+        case kSmsMarginCall:
+        case kMarginCallRemark:
+        case kMarginCalls:
+        case kPlaceLocal:
+        case kPlaceForeign:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<std::string> OrderEngine::Answer(std::int32_t tag,
+                                               const std::vector<std::string>& body) {
+    State& s = *m_state;
+    std::lock_guard<std::mutex> guard(s.lock);
+    switch (tag) {
+        case kPlaceLocal:
+            return s.PlaceLocal(body, true);
+        case kReinputLocal:
+            return s.PlaceLocal(body, true);
+        case kPlaceForeign:
+            return s.PlaceForeign(body);
+        case kReduceOrder:
+            return s.Reduce(body);
+        case kForeignWithdraw:
+            return s.WithdrawForeign(body);
+        case kStopEntry:
+            return s.EnterStop(body);
+        case kMonitorStop:
+            return s.Monitor(body);
+        case kWithdrawStop:
+            return s.WithdrawStop(body);
+        case kApproveOrder:
+            return s.Decide(body, true);
+        case kRejectOrder:
+            return s.Decide(body, false);
+        case kRecoverLocal:
+            return s.RecoverLocal(body);
+        case kRecoverForeign:
+            return s.RecoverForeign(body);
+        case kRecoverStops:
+            return s.RecoverStops(body);
+        case kAvgPrice:
+            return s.AvgPrices(body);
+        case kAllBalance:
+            return s.AllBalance(body);
+        case kForeignAllowance:
+            return s.ForeignAllowance(body);
+        case kForeignEquity:
+            return s.ForeignEquity(body);
+        case kForeignPositions:
+            return s.ForeignPositions(body);
+        case kMarginCalls:
+            return s.MarginCalls();
+        case kMarginCalculator:
+            return s.MarginOfPositions(body);
+        case kSupervisorBalance:
+        case kSupervisorRollBalance:
+            return s.SupervisorBalance(body);
+        case kSupervisorEquity:
+            return Join({"1000000", "5000000", "0"}, kSeparator);
+        case kSmsNotify:
+        case kSmsMarginCall:
+            return std::string("true");
+        case kMarginCallRemark:
+            return std::string("1");
+        case kQuoteRequest:
+            return std::string("T");
+        default:
+            return std::nullopt;
+    }
+}
+
+void OrderEngine::OnPrice(const std::string& contract, double last) {
+    State& s = *m_state;
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.prices[contract] = last;
+    for (auto& [number, stop] : s.stops) {
+        if (stop.trigger == contract) s.Fire(stop);
+    }
+    // Numbers of the orders to try first: a fill adds a record to the book.
+    std::vector<std::string> open;
+    for (const auto& [number, order] : s.orders) {
+        if (order.contract == contract && order.status == "OS") open.push_back(number);
+    }
+    for (const std::string& number : open) s.TryFill(s.orders.at(number));
+}
+
+std::string OrderEngine::ReplyTopic(bool local, const std::string& account) {
+    return std::string(local ? "\\RealTime\\FUTADVNET\\" : "\\RealTime\\FFADVNET\\") + account;
+}
+
+std::string OrderEngine::ReplyPayload(const std::string& reply) {
+    nlohmann::json item = {{"type", 2}, {"fields", nlohmann::json::array({{"P1", reply}})}};
+    return nlohmann::json({{"status", 2}, {"items", {item}}})
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options) {
+    auto answer = [&](std::int32_t tag) {
+        return script.HasTag(tag) ? Split(script.StepsFor(tag).front().text)
+                                  : std::vector<std::string>();
+    };
+    const std::vector<std::string> local = answer(164);
+    for (std::size_t i = 0; i + 2 < local.size(); i += 3) options.localContracts.insert(local[i]);
+    std::map<std::string, std::string> exchanges;
+    for (const std::string& entry : answer(223)) {
+        // "[CME]ESH27;"
+        const std::size_t close = entry.find(']');
+        if (entry.empty() || entry[0] != '[' || close == std::string::npos) continue;
+        std::string code = entry.substr(close + 1);
+        if (!code.empty() && code.back() == ';') code.pop_back();
+        exchanges[code] = entry.substr(1, close - 1);
+    }
+    for (const std::string& code : answer(224)) {
+        if (code.empty()) continue;
+        auto exchange = exchanges.find(code);
+        options.foreignContracts[code] = exchange != exchanges.end() ? exchange->second : "";
+    }
+    const std::vector<std::string> margins = answer(210);
+    for (std::size_t i = 0; i + 1 < margins.size(); i += 2) {
+        if (auto margin = Number(margins[i + 1])) options.margins[margins[i]] = *margin;
+    }
+}
+
+}  // namespace vexa::gatewaysim

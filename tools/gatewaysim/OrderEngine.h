@@ -1,0 +1,84 @@
+#pragma once
+// The simulator's order book: it answers the order, stop-order, recovery, position, balance,
+// approval and margin-call requests as the gateway does, and publishes each accepted change of
+// an order as the back end does, as an order reply ("P1", fields joined by "|") on the
+// account's topic. Orders fill against the last price it was told of (OnPrice).
+//
+// Requests come as their body fields in field order, each as text (numbers in decimal). It is
+// driven from the simulator's IO thread and the price feed's thread at once: every call locks.
+//
+// Rules:
+//   - a place is accepted when the contract is one the reference data names as tradable, the
+//     quantity is 1 to maxQuantity, the side 0 (sell) or 1 (buy) and the price not negative;
+//     a local place whose unique key was seen before gets the first order's number again and
+//     places nothing;
+//   - each accepted order gets a fresh number (one counter for orders, trades and stop orders)
+//     and is published "OS", or "PA" when its quantity is above approvalAbove (local only);
+//   - an "OS" order fills at once, whole, when a price is known and a buy is at or above it or
+//     a sell at or below it (price 0: at any price), and later when the price moves there: the
+//     fill is a trade record "DN" with a number of its own and the order's number as reference;
+//   - a stop order fires when its trigger contract's price reaches the trigger price in the
+//     stated direction: it is published "SP" and its order is placed.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vexa::gatewaysim {
+
+class ReplyScript;
+
+struct OrderEngineOptions {
+    std::set<std::string> localContracts;
+    // Foreign code -> its exchange.
+    std::map<std::string, std::string> foreignContracts;
+    // Local margin per lot by contract; contracts without a row take defaultMargin.
+    std::map<std::string, double> margins;
+    double defaultMargin = 10000;
+    double localCash = 1000000;  // each local account's cash, HKD
+    double foreignCash = 100000;  // each foreign account's cash, USD
+    long long maxQuantity = 1000;
+    long long approvalAbove = 100;  // 0: no order awaits approval
+    long long firstNumber = 1001;
+};
+
+// Reads the contracts and margins out of the reference answers of a reply script: local codes
+// from GetContracts (Tag 164), foreign codes from FFGetTradableContract (Tag 224) with their
+// exchanges from FFGetDefaultContract (Tag 223), margins from GetMarginTable (Tag 210).
+void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options);
+
+class OrderEngine {
+public:
+    using Publish = std::function<void(const std::string& topic, const std::string& payload)>;
+
+    OrderEngine(OrderEngineOptions options, Publish publish);
+    ~OrderEngine();
+    OrderEngine(const OrderEngine&) = delete;
+    OrderEngine& operator=(const OrderEngine&) = delete;
+
+    // Whether the engine answers requests with this Tag.
+    static bool Handles(std::int32_t tag);
+    // The answer text to a request with `tag` and these body fields; nothing for a Tag it does
+    // not answer.
+    std::optional<std::string> Answer(std::int32_t tag, const std::vector<std::string>& body);
+    // The last price of a contract: fills and fires what it reaches.
+    void OnPrice(const std::string& contract, double last);
+
+    // The topic of an account's order replies, and one reply's payload.
+    static std::string ReplyTopic(bool local, const std::string& account);
+    static std::string ReplyPayload(const std::string& reply);
+
+private:
+    struct Order;
+    struct Stop;
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace vexa::gatewaysim
