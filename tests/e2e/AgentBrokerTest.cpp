@@ -16,15 +16,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/include/IAgent.h"
 #include "api/include/StartOptions.h"
 #include "framework/Foundation.h"
 #include "tests/qmx/TestBroker.h"
+#include "tools/gatewaysim/BrokerPublisher.h"
 #include "tools/gatewaysim/GatewaySim.h"
+#include "tools/gatewaysim/OrderEngine.h"
 #include "tools/gatewaysim/PriceFeed.h"
 
 namespace dorvane::vexa::api {
@@ -44,6 +48,15 @@ std::string ReadFile(const std::string& path) {
     text << file.rdbuf();
     return text.str();
 }
+
+std::wstring Text(const OptionalText& text) {
+    return text.HasValue() && text.value != nullptr ? text.value : L"";
+}
+
+// One order reply as the host saw it.
+struct Reply {
+    std::wstring number, reference, status, contract;
+};
 
 class Events final : public AgentEvent {
 public:
@@ -81,6 +94,70 @@ public:
         // Outside the lock: the hook may shut the agent down.
         if (inPrice) inPrice(seen);
     }
+    void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>& result) override {
+        const auto success = result->getSuccess();
+        const auto code = result->getCode();
+        Note([&] {
+            placed.push_back(
+                success.HasValue() && success.value ? (code.HasValue() ? code.value : 0) : -1);
+        });
+    }
+    void onOrderReply(const qmx::ZqSharedPtrT<IOrderDetail>& updated,
+                      const qmx::ZqSharedPtrT<IOrderDetail>&) override {
+        Reply reply{Text(updated->getOrderNumber()), Text(updated->getReferenceNumber()),
+                    Text(updated->getStatus()), Text(updated->getContractCode())};
+        Note([&] { replies.push_back(std::move(reply)); });
+    }
+    void onPositionResult(const qmx::ZqSharedPtrT<frontend::PositionQueryResult>& result) override {
+        std::map<std::wstring, int> net;
+        for (std::uint32_t i = 0; i < result->count(); ++i) {
+            qmx::ZqSharedPtrT<IPosition> position;
+            if (result->item(i, std::addressof(position)) != 0 || !position) continue;
+            const auto quantity = position->getNetQuantity();
+            net[Text(position->getContractCode())] += quantity.HasValue() ? quantity.value : 0;
+        }
+        const std::wstring account = Text(result->getAccount());
+        const int cookie = result->getCookie();
+        Note([&] {
+            positions = net;
+            positionAccount = account;
+            positionCookie = cookie;
+        });
+    }
+    void onBalanceResult(const qmx::ZqSharedPtrT<frontend::BalanceQueryResult>& result) override {
+        const std::wstring account = Text(result->getAccount());
+        const int cookie = result->getCookie();
+        const auto count = static_cast<int>(result->count());
+        Note([&] {
+            balanceAccount = account;
+            balanceCookie = cookie;
+            balanceRows = count;
+        });
+    }
+    // Waits for the first order reply with this status (and order number, when one is given).
+    std::optional<Reply> WaitForReply(const std::wstring& status, const std::wstring& number = {}) {
+        std::optional<Reply> found;
+        WaitFor([&] {
+            for (const auto& reply : replies) {
+                if (reply.status == status && (number.empty() || reply.number == number)) {
+                    found = reply;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    // Waits for the next order-placed event; its order number, -1 when refused, 0 on time-out.
+    int WaitForPlaced() {
+        int number = 0;
+        WaitFor([&] {
+            if (placed.size() <= m_placedTaken) return false;
+            number = placed[m_placedTaken++];
+            return true;
+        });
+        return number;
+    }
     bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
         std::unique_lock lock(m_lock);
         return m_changed.wait_for(lock, limit, done);
@@ -100,6 +177,11 @@ public:
     int onlines = 0, offlines = 0, forcedLogouts = 0, opens = 0, closes = 0, locations = 0,
         loaded = 0, prices = 0;
     std::map<std::wstring, double> lastPrices;  // by contract, from the price events
+    std::vector<Reply> replies;
+    std::vector<int> placed;  // each order-placed event: the order number, -1 when refused
+    std::map<std::wstring, int> positions;  // net quantity by contract, of the last result
+    std::wstring positionAccount, balanceAccount;
+    int positionCookie = 0, balanceCookie = 0, balanceRows = -1;
 
 private:
     template <typename F>
@@ -110,6 +192,7 @@ private:
     }
     std::mutex m_lock;
     std::condition_variable m_changed;
+    std::size_t m_placedTaken = 0;
 };
 
 // A host logged in at the simulator, its messaging client open on the test's broker.
@@ -132,6 +215,17 @@ protected:
         options.protocolPath = VEXA_DATA_DIR "/VEXAServerProtocol.mdl";
         std::string error;
         ASSERT_TRUE(options.script.ParseFile(m_folder + "/replies.txt", &error)) << error;
+        // The simulator's order book publishes its order replies through the broker.
+        ASSERT_TRUE(m_publisher.Start(info.address, "gwsim", (info.dir / "password.gwsim").string(),
+                                      &error))
+            << error;
+        ::vexa::gatewaysim::OrderEngineOptions book;
+        ::vexa::gatewaysim::ReadReferenceData(options.script, book);
+        m_orders = std::make_shared<::vexa::gatewaysim::OrderEngine>(
+            std::move(book), [this](const std::string& topic, const std::string& payload) {
+                m_publisher.Publish(topic, payload);
+            });
+        options.orders = m_orders;
         ASSERT_TRUE(m_sim.Start(std::move(options), &error)) << error;
 
         std::ofstream(m_folder + "/VEXA.ini")
@@ -169,6 +263,7 @@ protected:
         if (m_agent) m_agent->shutdown(0);
         m_agent = nullptr;
         m_sim.Stop();
+        m_publisher.Stop();
         ::unsetenv("VEXA_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
         std::error_code ignored;
@@ -186,8 +281,39 @@ protected:
                                true);
     }
 
+    // Waits until the broker has logged a subscription to `topic`.
+    bool WaitForSubscription(const std::string& topic) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto logFile = m_broker->info().dir / "mosquitto.log";
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (ReadFile(logFile.string()).find(" " + topic) != std::string::npos) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    qmx::ZqSharedPtrT<ISingleOrder> Order(const wchar_t* code, std::int32_t action) {
+        qmx::ZqSharedPtrT<IContract> contract;
+        EXPECT_EQ(m_agent->getContract(code, std::addressof(contract)), 0);
+        qmx::ZqSharedPtrT<ISingleOrder> order;
+        EXPECT_EQ(m_agent->createSingleOrder(contract, std::addressof(order)), 0);
+        order->setAction(action);
+        order->setAccount(L"A12345");
+        order->setQuantity(1);
+        return order;
+    }
+    qmx::ZqSharedPtrT<ISingleOrder> Buy(const wchar_t* code, double price) {
+        auto order = Order(code, 1);
+        order->setSide(1);
+        order->setOrderType(2);
+        order->setPrice(price);
+        return order;
+    }
+
     std::unique_ptr<OwnBroker> m_broker;
     std::string m_folder;
+    ::vexa::gatewaysim::BrokerPublisher m_publisher;
+    std::shared_ptr<::vexa::gatewaysim::OrderEngine> m_orders;
     ::vexa::gatewaysim::GatewaySim m_sim;
     Events m_events;
     qmx::ZqSharedPtrT<qmx::tbx::IFoundation> m_foundation;
@@ -248,6 +374,46 @@ TEST_F(AgentBrokerTest, ShutdownFromInsideAPriceEventWhilePricesKeepComing) {
     feed.Stop();
     m_events.inPrice = nullptr;
     m_agent = nullptr;  // the notification thread is joined here
+}
+
+TEST_F(AgentBrokerTest, ALocalOrderFillsAnotherIsCancelledPositionsAndBalancesFollow) {
+    // Order replies are not kept by the broker: they reach only a subscribed account.
+    ASSERT_TRUE(WaitForSubscription("\\RealTime\\FUTADVNET\\A12345"));
+    m_orders->OnPrice("HSIZ6", 25630);
+
+    // A buy above the market fills whole: its reply, then the trade that names it.
+    ASSERT_EQ(m_agent->placeOrder(Buy(L"HSIZ6", 25640), 1), 0);
+    const int filled = m_events.WaitForPlaced();
+    ASSERT_GT(filled, 0) << "order refused or no order-placed event";
+    const std::wstring filledNumber = std::to_wstring(filled);
+    const auto accepted = m_events.WaitForReply(L"OS", filledNumber);
+    ASSERT_TRUE(accepted) << "no order reply";
+    EXPECT_EQ(accepted->contract, L"HSIZ6");
+    const auto trade = m_events.WaitForReply(L"DN");
+    ASSERT_TRUE(trade) << "no fill";
+    EXPECT_EQ(trade->reference, filledNumber);
+    EXPECT_NE(trade->number, filledNumber);
+
+    // A buy below the market rests until it is cancelled.
+    ASSERT_EQ(m_agent->placeOrder(Buy(L"HSIZ6", 25000), 1), 0);
+    const int resting = m_events.WaitForPlaced();
+    ASSERT_GT(resting, 0);
+    const std::wstring restingNumber = std::to_wstring(resting);
+    ASSERT_TRUE(m_events.WaitForReply(L"OS", restingNumber));
+    auto cancel = Order(L"HSIZ6", 3);
+    cancel->setOrderNumber(restingNumber.c_str());
+    ASSERT_EQ(m_agent->placeOrder(cancel, 3), 0);
+    EXPECT_GT(m_events.WaitForPlaced(), 0) << "cancel refused";
+    EXPECT_TRUE(m_events.WaitForReply(L"WD", restingNumber)) << "no cancel reply";
+
+    // Positions and balances of the account answer from the orders the gateway has seen.
+    ASSERT_EQ(m_agent->queryAssets(L"A12345", true, true, true, false, 7), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.positionCookie == 7; }));
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.balanceCookie == 7; }));
+    EXPECT_EQ(m_events.positionAccount, L"A12345");
+    EXPECT_EQ(m_events.positions[L"HSIZ6"], 1);
+    EXPECT_EQ(m_events.balanceAccount, L"A12345");
+    EXPECT_GT(m_events.balanceRows, 0);
 }
 
 // The subscription kind is the owner of what it subscribes: one owner holds one list of contract
