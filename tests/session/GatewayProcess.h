@@ -27,10 +27,10 @@ public:
         ::waitpid(m_pid, &status, 0);
     }
 
-    // Starts `program` with the protocol description and, when given, a reply script; true
-    // once it has printed the port it listens on.
+    // Starts `program` with the protocol description, when given a reply script, and `extra`
+    // options; true once it has printed the port it listens on.
     bool Start(const std::string& program, const std::string& protocol,
-               const std::string& script = {}) {
+               const std::string& script = {}, const std::vector<std::string>& extra = {}) {
         int out[2];
         if (::pipe(out) != 0) return false;
         posix_spawn_file_actions_t actions;
@@ -41,6 +41,7 @@ public:
         // Records go nowhere: nobody reads the pipe after the first line.
         args.insert(args.end(), {"--record", "/dev/null"});
         if (!script.empty()) args.push_back(script);
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -67,13 +67,13 @@ protected:
     static Fields Local(const std::string& contract, const std::string& side,
                         const std::string& price, const std::string& quantity,
                         const std::string& key = "", const std::string& account = "A12345") {
-        return {account, contract, "12", "2026", "HKFE_F", side,  price, quantity, "AE01",
-                "1",     "trader1", "1", "pw", "2",      key,   "", "0", "F"};
+        return {account, contract,  "12", "2026", "HKFE_F", side, price, quantity, "AE01",
+                "1",     "trader1", "1",  "pw",   "2",      key,  "",    "0",      "F"};
     }
     static Fields Foreign(const std::string& contract, const std::string& side,
                           const std::string& price, const std::string& quantity) {
-        return {"F012345", contract, "27", "2",  side, price,    "0",
-                quantity,  "1",      "AE01", "1",  "trader1", "F"};
+        return {"F012345", contract, "27",   "2", side,      price, "0",
+                quantity,  "1",      "AE01", "1", "trader1", "F"};
     }
     std::string Ask(int tag, const Fields& body) { return engine->Answer(tag, body).value(); }
 
@@ -201,8 +201,8 @@ TEST_F(OrderEngineTest, CancelReducesOrWithdrawsAnOpenOrderOnce) {
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[1].fields[9], "WD");
     EXPECT_EQ(replies[1].fields[15], "trader1");
-    for (const Fields& refused : {Fields{number, "1", "trader1"}, Fields{"999999", "1", "t"},
-                                  Fields{"x", "1", "t"}}) {
+    for (const Fields& refused :
+         {Fields{number, "1", "trader1"}, Fields{"999999", "1", "t"}, Fields{"x", "1", "t"}}) {
         EXPECT_EQ(Ask(kReduce, refused), "0") << refused[0];
     }
     const std::string open = Ask(kPlaceLocal, Local("HSIZ6", "1", "25000", "5"));
@@ -222,8 +222,8 @@ TEST_F(OrderEngineTest, StopOrdersAreMonitoredWithdrawnOrFiredOnce) {
     const std::string stop = Ask(kStopEntry, Local("HSIZ6", "1", "25700", "2"));
     EXPECT_EQ(stop, "1001");
     EXPECT_TRUE(replies.empty());  // nothing until it is monitored
-    const Fields monitor = {stop, "A12345", "HSIZ6", "25650", ">", "L", "HSIZ6", "25700", "2", "1",
-                            "trader1"};
+    const Fields monitor = {stop,    "A12345", "HSIZ6", "25650", ">",      "L",
+                            "HSIZ6", "25700",  "2",     "1",     "trader1"};
     EXPECT_EQ(Ask(kMonitor, monitor), "T");
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].fields[0], stop);
@@ -270,8 +270,8 @@ TEST_F(OrderEngineTest, LargeLocalOrdersAwaitApproval) {
 
 TEST_F(OrderEngineTest, RecoveryPositionsAndBalancesComeFromTheOrdersSeen) {
     engine->OnPrice("HSIZ6", 100);
-    Ask(kPlaceLocal, Local("HSIZ6", "1", "100", "2"));  // bought 2 at 100
-    Ask(kPlaceLocal, Local("HSIZ6", "0", "90", "1"));   // sold 1 at 100
+    Ask(kPlaceLocal, Local("HSIZ6", "1", "100", "2"));   // bought 2 at 100
+    Ask(kPlaceLocal, Local("HSIZ6", "0", "90", "1"));    // sold 1 at 100
     Ask(kPlaceLocal, Local("HHIZ6", "1", "9000", "1"));  // rests
     Ask(kPlaceLocal, Local("HSIZ6", "1", "1", "1", "", "B67890"));
     Ask(kPlaceForeign, Foreign("ESH27", "1", "6000", "1"));

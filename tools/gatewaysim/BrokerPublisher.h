@@ -19,8 +19,8 @@ public:
 
     // Connects to `address` ("host:port") as `user` with the password on the first line of
     // `passwordFile` (none when empty); false with `error` set when it cannot.
-    bool Start(const std::string& address, const std::string& user,
-               const std::string& passwordFile, std::string* error);
+    bool Start(const std::string& address, const std::string& user, const std::string& passwordFile,
+               std::string* error);
     void Stop();
     // False when not started or the library refused the message.
     bool Publish(const std::string& topic, const std::string& payload);

@@ -21,11 +21,11 @@
 #include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
+#include "client/foundation/ZqThread.h"
 #include "client/io/ZqIOAsio.h"
 #include "client/io/ZqIOManager.h"
 #include "client/io/ZqIOSerializer.h"
 #include "client/io/ZqSocketListener.h"
-#include "client/foundation/ZqThread.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessage.h"
 #include "client/protocol/KVXMessageArchive.h"
@@ -206,8 +206,8 @@ public:
                       ZqIOEventID id) override {
         const int state = manager->GetState();
         if (state == ZqIOManager::kStopped || state == ZqIOManager::kClosed) return false;
-        if (device && (id == ZqL::IO::IOEventRead || id == ZqL::IO::IOEventWritten) &&
-            m_strand && m_strand->running_in_this_thread()) {
+        if (device && (id == ZqL::IO::IOEventRead || id == ZqL::IO::IOEventWritten) && m_strand &&
+            m_strand->running_in_this_thread()) {
             return OnIOEvent(manager, std::move(device), id);
         }
         ZqSharedPtrT<ZqIOManager> keep(manager);

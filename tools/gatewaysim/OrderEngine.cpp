@@ -129,8 +129,7 @@ std::string Money(double value) {
 }
 
 std::string TimeOfDay() {
-    const std::time_t now =
-        std::chrono::system_clock::to_time_t(platform::CurrentClock().Now());
+    const std::time_t now = std::chrono::system_clock::to_time_t(platform::CurrentClock().Now());
     std::tm local{};
     localtime_r(&now, &local);
     char buffer[16];
@@ -154,7 +153,8 @@ std::vector<std::string> Split(const std::string& text) {
     std::size_t from = 0;
     while (true) {
         const std::size_t at = text.find(kSeparator, from);
-        fields.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        fields.push_back(
+            text.substr(from, at == std::string::npos ? std::string::npos : at - from));
         if (at == std::string::npos) break;
         from = at + 3;
     }
@@ -263,9 +263,19 @@ struct OrderEngine::Stop {
     std::string inputBy;
 
     std::vector<std::string> RecoveryFields() const {
-        return {number,       account, trigger,   Decimal(triggerPrice), compareSide,
-                compareTarget, status, contract,  Decimal(price),        std::to_string(quantity),
-                std::to_string(side), inputBy, "0"};
+        return {number,
+                account,
+                trigger,
+                Decimal(triggerPrice),
+                compareSide,
+                compareTarget,
+                status,
+                contract,
+                Decimal(price),
+                std::to_string(quantity),
+                std::to_string(side),
+                inputBy,
+                "0"};
     }
     // Its "|" reply in the local form.
     std::vector<std::string> ReplyFields(const std::string& time) const {
@@ -324,8 +334,8 @@ struct OrderEngine::State {
         auto price = prices.find(order.contract);
         if (price == prices.end()) return;
         const double last = price->second;
-        const bool reaches = order.price == 0 || (order.side == 1 ? order.price >= last
-                                                                  : order.price <= last);
+        const bool reaches =
+            order.price == 0 || (order.side == 1 ? order.price >= last : order.price <= last);
         if (!reaches) return;
         const std::string time = TimeOfDay();
         order.status = "DN";
@@ -342,10 +352,10 @@ struct OrderEngine::State {
         order.number = Fresh();
         order.reference = order.number;
         order.time = TimeOfDay();
-        order.status = order.local && options.approvalAbove > 0 &&
-                               order.quantity > options.approvalAbove
-                           ? "PA"
-                           : "OS";
+        order.status =
+            order.local && options.approvalAbove > 0 && order.quantity > options.approvalAbove
+                ? "PA"
+                : "OS";
         Order& added = Add(std::move(order));
         Send(added);
         const std::string number = added.number;
@@ -490,8 +500,7 @@ struct OrderEngine::State {
 
     std::string WithdrawStop(const std::vector<std::string>& b) {
         auto it = stops.find(FieldAt(b, 0));
-        if (it == stops.end() || it->second.status != "SO" ||
-            it->second.account != FieldAt(b, 1)) {
+        if (it == stops.end() || it->second.status != "SO" || it->second.account != FieldAt(b, 1)) {
             return "F";
         }
         it->second.status = "SW";
@@ -584,8 +593,8 @@ struct OrderEngine::State {
     std::map<std::string, Position> Positions(bool local, const std::string& account) const {
         std::map<std::string, Position> positions;
         for (const auto& [number, order] : orders) {
-            if (order.local != local || order.account != account || order.number == order.reference ||
-                order.status != "DN") {
+            if (order.local != local || order.account != account ||
+                order.number == order.reference || order.status != "DN") {
                 continue;
             }
             Position& p = positions[order.contract];
@@ -617,8 +626,8 @@ struct OrderEngine::State {
     Figures LocalFigures(const std::string& account) const {
         Figures f;
         for (const auto& [contract, p] : Positions(true, account)) {
-            f.profitLoss += p.ProfitLoss(Last(contract, p.Net() >= 0 ? p.BoughtPrice()
-                                                                     : p.SoldPrice()));
+            f.profitLoss +=
+                p.ProfitLoss(Last(contract, p.Net() >= 0 ? p.BoughtPrice() : p.SoldPrice()));
             f.margin += MarginOf(contract) * static_cast<double>(std::llabs(p.Net()));
         }
         return f;
@@ -629,11 +638,11 @@ struct OrderEngine::State {
         for (const auto& [contract, p] : Positions(true, FieldAt(b, 0))) {
             const long long net = p.Net();
             const double netPrice = net > 0 ? p.BoughtPrice() : net < 0 ? p.SoldPrice() : 0;
-            records.push_back(Join({contract, std::to_string(p.bought), std::to_string(p.sold),
-                                    std::to_string(net), Decimal(p.BoughtPrice()),
-                                    Decimal(p.SoldPrice()), Decimal(netPrice),
-                                    Money(p.ProfitLoss(Last(contract, netPrice)))},
-                                   kSeparator));
+            records.push_back(
+                Join({contract, std::to_string(p.bought), std::to_string(p.sold),
+                      std::to_string(net), Decimal(p.BoughtPrice()), Decimal(p.SoldPrice()),
+                      Decimal(netPrice), Money(p.ProfitLoss(Last(contract, netPrice)))},
+                     kSeparator));
         }
         return Join(records, kSeparator);
     }
@@ -649,8 +658,8 @@ struct OrderEngine::State {
     Figures ForeignFigures(const std::string& account) const {
         Figures f;
         for (const auto& [contract, p] : Positions(false, account)) {
-            f.profitLoss += p.ProfitLoss(Last(contract, p.Net() >= 0 ? p.BoughtPrice()
-                                                                     : p.SoldPrice()));
+            f.profitLoss +=
+                p.ProfitLoss(Last(contract, p.Net() >= 0 ? p.BoughtPrice() : p.SoldPrice()));
             f.margin += options.defaultMargin * static_cast<double>(std::llabs(p.Net()));
         }
         return f;
@@ -681,13 +690,15 @@ struct OrderEngine::State {
             }
             auto exchange = options.foreignContracts.find(contract);
             const long long net = p.Net();
-            records.push_back(Join(
-                {exchange != options.foreignContracts.end() ? exchange->second : std::string(),
-                 commodity, year, month, std::to_string(p.bought), std::to_string(p.sold), "0",
-                 Decimal(p.BoughtPrice()), Decimal(p.SoldPrice()),
-                 Decimal(net > 0 ? p.BoughtPrice() : net < 0 ? p.SoldPrice() : 0),
-                 Money(p.ProfitLoss(Last(contract, 0))), ""},
-                kSeparator));
+            records.push_back(
+                Join({exchange != options.foreignContracts.end() ? exchange->second : std::string(),
+                      commodity, year, month, std::to_string(p.bought), std::to_string(p.sold), "0",
+                      Decimal(p.BoughtPrice()), Decimal(p.SoldPrice()),
+                      Decimal(net > 0   ? p.BoughtPrice()
+                              : net < 0 ? p.SoldPrice()
+                                        : 0),
+                      Money(p.ProfitLoss(Last(contract, 0))), ""},
+                     kSeparator));
         }
         return Join(records, kSeparator);
     }
@@ -704,10 +715,10 @@ struct OrderEngine::State {
             const Figures f = LocalFigures(account);
             const double equity = options.localCash + f.profitLoss;
             if (f.margin <= equity) continue;
-            records.push_back(Join({account, "", "HKD", Money(equity), Money(f.margin),
-                                    Money(f.margin - equity), Decimal(equity / f.margin), "0", "0",
-                                    "", "F", "F", "", "", "0", "", "0"},
-                                   kSeparator));
+            records.push_back(
+                Join({account, "", "HKD", Money(equity), Money(f.margin), Money(f.margin - equity),
+                      Decimal(equity / f.margin), "0", "0", "", "F", "F", "", "", "0", "", "0"},
+                     kSeparator));
         }
         return Join(records, kSeparator);
     }

@@ -41,7 +41,7 @@ struct OrderEngineOptions {
     // Local margin per lot by contract; contracts without a row take defaultMargin.
     std::map<std::string, double> margins;
     double defaultMargin = 10000;
-    double localCash = 1000000;  // each local account's cash, HKD
+    double localCash = 1000000;   // each local account's cash, HKD
     double foreignCash = 100000;  // each foreign account's cash, USD
     long long maxQuantity = 1000;
     long long approvalAbove = 100;  // 0: no order awaits approval

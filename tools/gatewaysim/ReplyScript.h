@@ -36,7 +36,7 @@ struct ReplyStep {
     bool answer = true;  // false: nothing is sent for this step
     bool drop = false;
     bool echo = false;
-    std::string account;  // empty: the simulator's default
+    std::string account;                  // empty: the simulator's default
     std::optional<std::string> user;      // the request's body field 0 must be this
     std::optional<std::string> password;  // the request's body field 1 must be this
 

@@ -40,10 +40,9 @@ namespace {
 using vexa::gatewaysim::GatewaySim;
 
 int Usage() {
-    std::cerr
-        << "usage: vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]\n"
-           "       [--orders] [--prices <contracts> --price-rate <n/s>]\n"
-           "       [--broker <host:port> --broker-user <u> --broker-password-file <file>]\n";
+    std::cerr << "usage: vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]\n"
+                 "       [--orders] [--prices <contracts> --price-rate <n/s>]\n"
+                 "       [--broker <host:port> --broker-user <u> --broker-password-file <file>]\n";
     return 2;
 }
 
