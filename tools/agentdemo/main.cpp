@@ -289,8 +289,8 @@ int Run(const std::wstring& user, const std::wstring& password) {
     };
     const bool replies = std::getenv("VEXA_DEMO_PRICES") != nullptr;
 
-    std::printf("== buy 1 HSIZ6 at %.0f, above the market: it fills\n", last + 20);
-    const int filled = buy(last + 20);
+    std::printf("== buy 1 HSIZ6 at %.0f, above the market: it fills\n", last + 50);
+    const int filled = buy(last + 50);
     if (replies && filled > 0) {
         events.WaitReply("DN", filled);
     }
