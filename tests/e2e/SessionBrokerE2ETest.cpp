@@ -396,6 +396,21 @@ TEST_F(SessionBrokerE2ETest, LoginDataLoadOrdersThroughTheBrokerRecoveryAndForce
     Act(1, 9, Contract(L"HSIZ6"), 25000, L"", 0);
     ASSERT_TRUE(m_host.WaitFor("placed 0|9|0|0"));
 
+    // Above 100 lots an order awaits approval (in the supervisor's list: the reference data make
+    // the user one); the approval makes it working.
+    Act(1, 10, Contract(L"HSIZ6"), 25000, L"", 150);
+    ASSERT_TRUE(m_host.WaitFor("placed 1|10|0|1006"));
+    ASSERT_TRUE(m_host.WaitFor("reply 1006|PA|1006"));
+    const auto pending = m_assets->listSnapshot(Lists::kLocalApproval);
+    ASSERT_EQ(pending.count(L"1006"), 1u);
+    Post(std::make_shared<api::SessionMessage>(
+        api::SessionMessage::kApproveOrder,
+        std::make_shared<api::SessionMessage::ApproveOrderRequest>(
+            L"1.0", L"ok", L"", frontend::OrderDetailImpl::Create(pending.at(L"1006"), {}), L"0")));
+    ASSERT_TRUE(m_host.WaitFor("reply 1006|OS|1006"));
+    EXPECT_TRUE(InList(Lists::kLocalWorking, L"1006"));
+    EXPECT_FALSE(InList(Lists::kLocalApproval, L"1006"));
+
     // Recovery answers from the orders seen; the position of the fill is there.
     // (The data load recovered both books once already.)
     Post(std::make_shared<api::SessionMessage>(api::SessionMessage::kRecoverOrders, 1));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -10,6 +12,7 @@
 #include "client/session/ResponseStore.h"
 #include "tests/protocol/ShippedProtocol.h"
 #include "tests/session/SessionTestSupport.h"
+#include "tools/gatewaysim/OrderEngine.h"
 #include "tools/gatewaysim/ReplyScript.h"
 
 namespace {
@@ -100,6 +103,59 @@ TEST(GatewaySimTest, DelaysSecondAnswersAndDrops) {
     for (int i = 0; i < 500 && sim.OpenLinks() != 0; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(sim.OpenLinks(), 0);
     work.Close();
+}
+
+TEST(GatewaySimTest, TheScriptGoesBeforeTheMessagingAddressAndTheOrderBook) {
+    ResponseStore store;
+    ASSERT_TRUE(store.LoadProtocolFrom(ZqL::KVX::testing_support::ShippedProtocolPath()));
+    session_test::RecordingSession session;
+    vexa::gatewaysim::GatewaySimOptions options;
+    options.protocolPath = ZqL::KVX::testing_support::ShippedProtocolPath();
+    std::string error;
+    for (const char* line :
+         {"164 | HSIZ6~:~25630~:~25580", "259 | 77", "239 user=HKFEFeed | x:1"}) {
+        ASSERT_TRUE(options.script.AddLine(line, &error)) << error;
+    }
+    vexa::gatewaysim::OrderEngineOptions book;
+    vexa::gatewaysim::ReadReferenceData(options.script, book);
+    std::vector<std::string> published;
+    options.orders = std::make_shared<vexa::gatewaysim::OrderEngine>(
+        book, [&published](const std::string& topic, const std::string&) {
+            published.push_back(topic);  // on the simulator's thread; read after Stop
+        });
+    options.messagingAddress = "127.0.0.1:1883";
+    vexa::gatewaysim::GatewaySim sim;
+    ASSERT_TRUE(sim.Start(std::move(options), &error)) << error;
+    PServerSideWorkThread work(store, session);
+    const std::string address = "127.0.0.1:" + std::to_string(sim.Port());
+    ASSERT_TRUE(work.Open(false, address.c_str()));
+    ASSERT_TRUE(session.WaitFor("notice:1"));
+
+    auto ask = [&](const char* name, const std::function<void()>& send) {
+        ResponseStore::Call call(store, name);
+        send();
+        return call.Wait();
+    };
+    // The order book answers what the script leaves out; a scripted Tag keeps its line.
+    EXPECT_EQ(ask("InputOrder_MultiCurr_AHFT_NEW",
+                  [&] {
+                      work.InputOrder_MultiCurr_AHFT_NEW("A1", "HSIZ6", 12, 2026, "HKFE_F", 1,
+                                                         25000, 1, "", 1, "u", 1, "pw", 2, "", "",
+                                                         0, "F");
+                  }),
+              "1001");
+    EXPECT_EQ(ask("ReInputOrder_MultiCurr_AHFT",
+                  [&] {
+                      work.ReInputOrder_MultiCurr_AHFT("A1", "HSIZ6", 12, 2026, "HKFE_F", 1, 25000,
+                                                       1, "", 1, "u", 1, "pw", 2, "", "", 0);
+                  }),
+              "77");
+    // The messaging address, unless a line of the script matches.
+    EXPECT_EQ(ask("GetQMXIP", [&] { work.GetQMXIP("other", ""); }), "127.0.0.1:1883");
+    EXPECT_EQ(ask("GetQMXIP", [&] { work.GetQMXIP("HKFEFeed", ""); }), "x:1");
+    work.Close();
+    sim.Stop();
+    EXPECT_EQ(published, std::vector<std::string>{"\\RealTime\\FUTADVNET\\A1"});
 }
 
 }  // namespace

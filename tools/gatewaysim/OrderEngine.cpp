@@ -363,7 +363,7 @@ struct OrderEngine::State {
         return number;
     }
 
-    // The order fields common to the checks; empty `why` when they pass.
+    // The checks every place and stop entry passes: account, contract, quantity, side, price.
     bool Acceptable(bool local, const std::string& account, const std::string& contract,
                     std::optional<long long> quantity, std::optional<long long> side,
                     std::optional<double> price) const {
