@@ -1,7 +1,10 @@
-// The order round trip of the API library as the program sees it: IAgent::placeOrder to the
-// order-placed event, against the gateway simulator on loopback, beside the floor of a bare
-// loopback TCP round trip of a request-sized message. Also the resident memory of a host that
-// is logged in with the demo market loaded.
+// The order round trip of the API library as the program sees it, against the gateway simulator
+// on loopback and a private mosquitto: IAgent::placeOrder to the order-placed event (the
+// gateway's answer) and to the order reply event (the simulator's order book publishing the
+// reply on the account's topic through the broker). Beside them the floors: a bare loopback TCP
+// round trip of a request-sized message, and a bare broker hop of the same reply bytes between
+// two libmosquitto clients. Also the resident memory of a host that is logged in with the demo
+// market loaded.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -26,7 +30,10 @@
 #include "api/include/IAgent.h"
 #include "api/include/StartOptions.h"
 #include "framework/Foundation.h"
+#include "tests/qmx/TestBroker.h"
+#include "tools/gatewaysim/BrokerPublisher.h"
 #include "tools/gatewaysim/GatewaySim.h"
+#include "tools/gatewaysim/OrderEngine.h"
 
 namespace {
 
@@ -58,8 +65,34 @@ public:
         if (stage == 0) Bump(m_locations);
         if (stage == 3) Bump(m_loaded);
     }
-    void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>&) override {
-        Bump(m_placed);
+    void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>& result) override {
+        const auto code = result->getCode();
+        std::lock_guard lock(m_lock);
+        m_lastCode = code.HasValue() ? code.value : 0;
+        ++m_placed;
+        m_changed.notify_all();
+    }
+    void onMessagingState(bool open) override {
+        if (open) Bump(m_messaging);
+    }
+    void onOrderReply(const qmx::ZqSharedPtrT<IOrderDetail>& updated,
+                      const qmx::ZqSharedPtrT<IOrderDetail>&) override {
+        const auto number = updated->getOrderNumber();
+        const auto now = Clock::now();
+        std::lock_guard lock(m_lock);
+        if (number.HasValue() && number.value != nullptr) m_replied.emplace(number.value, now);
+        m_changed.notify_all();
+    }
+    // Waits for the next order-placed event and the first reply on its order; when it came.
+    bool WaitForReply(int placedBefore, Clock::time_point* at) {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] {
+            if (m_placed <= placedBefore) return false;
+            const auto found = m_replied.find(std::to_wstring(m_lastCode));
+            if (found == m_replied.end()) return false;
+            *at = found->second;
+            return true;
+        });
     }
     bool Wait(int Events::*counter, int atLeast) {
         std::unique_lock lock(m_lock);
@@ -70,7 +103,9 @@ public:
         std::lock_guard lock(m_lock);
         return m_placed;
     }
-    int m_online = 0, m_offline = 0, m_locations = 0, m_loaded = 0, m_placed = 0;
+    int m_online = 0, m_offline = 0, m_locations = 0, m_loaded = 0, m_placed = 0, m_messaging = 0;
+    int m_lastCode = 0;
+    std::map<std::wstring, Clock::time_point> m_replied;  // first reply by order number
 
 private:
     void Bump(int& counter) {
@@ -87,20 +122,41 @@ struct LoggedInHost {
     LoggedInHost() {
         char pattern[] = "/tmp/vexa-bench-XXXXXX";
         folder = ::mkdtemp(pattern);
+        try {
+            broker = std::make_unique<::vexa::testing::OwnBroker>("vexa-agent-bench");
+        } catch (const std::exception&) {
+            return;
+        }
+        const auto& info = broker->info();
         std::string script = ReadFile(VEXA_DATA_DIR "/GatewaySimReplies.txt");
         script.replace(script.find("0 acct=8800123 | OK"), 19, "0 acct=8800123 | P");
-        script += "274 | F\n281 | Pass\n" + ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt");
+        script += "274 | F\n281 | Pass\n239 | " + info.address + "\n" +
+                  ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt");
         std::ofstream(folder + "/replies.txt") << script;
         ::vexa::gatewaysim::GatewaySimOptions options;
         options.protocolPath = VEXA_DATA_DIR "/VEXAServerProtocol.mdl";
         std::string error;
         if (!options.script.ParseFile(folder + "/replies.txt", &error) ||
-            !sim.Start(std::move(options), &error)) {
+            !publisher.Start(info.address, "gwsim", (info.dir / "password.gwsim").string(),
+                             &error)) {
             return;
         }
+        ::vexa::gatewaysim::OrderEngineOptions book;
+        ::vexa::gatewaysim::ReadReferenceData(options.script, book);
+        orders = std::make_shared<::vexa::gatewaysim::OrderEngine>(
+            std::move(book), [this](const std::string& topic, const std::string& payload) {
+                {
+                    std::lock_guard lock(replyLock);
+                    if (replyPayload.empty()) replyPayload = payload;
+                }
+                publisher.Publish(topic, payload);
+            });
+        options.orders = orders;
+        if (!sim.Start(std::move(options), &error)) return;
         std::ofstream(folder + "/VEXA.ini")
             << "[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:"
-            << sim.Port() << "\nGatewayDefault1=127.0.0.1:" << sim.Port() << "\n";
+            << sim.Port() << "\nGatewayDefault1=127.0.0.1:" << sim.Port()
+            << "\n[Messaging]\nPassword=" << info.Password("agente2e") << "\n";
         ::setenv("VEXA_CONFIG_HOME", folder.c_str(), 1);
         ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
 
@@ -123,9 +179,15 @@ struct LoggedInHost {
         qmx::ZqSharedPtrT<ILocationInfo> location;
         agent->getLocationInfoList(std::addressof(locations));
         if (!locations || locations->item(0, std::addressof(location)) != 0) return;
-        agent->login(L"DEMO01", L"secret", location, false);
+        agent->login(L"agente2e", L"secret", location, false);
         if (!events.Wait(&Events::m_loaded, 1)) return;
         loggedInKiB = ResidentKiB();
+        // Order replies reach only a subscribed account: wait until the broker has it.
+        if (agent->enableSubscription(L"agente2e", false, 250) != 0 ||
+            !events.Wait(&Events::m_messaging, 1) ||
+            !BrokerLogged("\\RealTime\\FUTADVNET\\A12345")) {
+            return;
+        }
 
         qmx::ZqSharedPtrT<IContract> contract;
         agent->getContract(L"HSIZ6", std::addressof(contract));
@@ -135,18 +197,34 @@ struct LoggedInHost {
         order->setQuantity(1);
         order->setSide(1);
         order->setOrderType(2);
-        order->setPrice(25630);
+        // Below any price the book is told of: the order rests, one reply each.
+        order->setPrice(25000);
         ready = true;
+    }
+    bool BrokerLogged(const std::string& topic) const {
+        const auto logFile = broker->info().dir / "mosquitto.log";
+        for (int i = 0; i < 1000; ++i) {
+            if (ReadFile(logFile.string()).find(" " + topic) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
     ~LoggedInHost() {
         if (agent) agent->shutdown(0);
         agent = nullptr;
         sim.Stop();
+        publisher.Stop();
+        broker.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
 
     std::string folder;
+    std::unique_ptr<::vexa::testing::OwnBroker> broker;
+    ::vexa::gatewaysim::BrokerPublisher publisher;
+    std::shared_ptr<::vexa::gatewaysim::OrderEngine> orders;
+    std::mutex replyLock;
+    std::string replyPayload;  // the first order reply published, for the broker floor
     ::vexa::gatewaysim::GatewaySim sim;
     Events events;
     qmx::ZqSharedPtrT<qmx::tbx::IFoundation> foundation;
@@ -194,6 +272,82 @@ BENCHMARK(BM_PlaceOrderToPlacedEvent)
     ->Iterations(2000)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+void BM_PlaceOrderToOrderReplyEvent(benchmark::State& state) {
+    LoggedInHost& host = Host();
+    if (!host.ready) {
+        state.SkipWithError("no logged-in host");
+        return;
+    }
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const int before = host.events.placed();
+        const auto start = Clock::now();
+        host.agent->placeOrder(host.order, 1);
+        Clock::time_point replied;
+        if (!host.events.WaitForReply(before, &replied)) {
+            state.SkipWithError("no order reply event");
+            break;
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(replied - start).count());
+    }
+    ReportPercentiles(state, micros);
+}
+BENCHMARK(BM_PlaceOrderToOrderReplyEvent)
+    ->Iterations(2000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The broker's floor: the bytes of one order reply from a bare publisher to a bare subscriber of
+// the account's topic (QoS 1, as the back end publishes), on the same broker.
+void BM_BareBrokerHop(benchmark::State& state) {
+    LoggedInHost& host = Host();
+    std::string payload;
+    {
+        std::lock_guard lock(host.replyLock);
+        payload = host.replyPayload;
+    }
+    if (!host.ready || payload.empty()) {
+        state.SkipWithError("no broker or no order reply seen");
+        return;
+    }
+    const auto& info = host.broker->info();
+    const std::string topic = "\\RealTime\\FUTADVNET\\A12345";
+    std::mutex lock;
+    std::condition_variable arrived;
+    long long received = 0;
+    ::vexa::testing::RawMqtt watcher(info, "agente2e", info.Password("agente2e"),
+                                     [&](const std::string&, const std::string&) {
+                                         std::lock_guard guard(lock);
+                                         ++received;
+                                         arrived.notify_all();
+                                     });
+    ::vexa::testing::RawMqtt gateway(info, "gwsim", info.Password("gwsim"));
+    if (watcher.Connack() != 0 || gateway.Connack() != 0 || watcher.Subscribe(topic, 1) != 1) {
+        state.SkipWithError("bare clients not connected");
+        return;
+    }
+    std::vector<double> micros;
+    for (auto _ : state) {
+        long long before = 0;
+        {
+            std::lock_guard guard(lock);
+            before = received;
+        }
+        const auto start = Clock::now();
+        mosquitto_publish(gateway.handle(), nullptr, topic.c_str(),
+                          static_cast<int>(payload.size()), payload.data(), 1, false);
+        std::unique_lock guard(lock);
+        if (!arrived.wait_for(guard, std::chrono::seconds(5), [&] { return received > before; })) {
+            state.SkipWithError("no delivery");
+            break;
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    ReportPercentiles(state, micros);
+    state.counters["payload_bytes"] = static_cast<double>(payload.size());
+}
+BENCHMARK(BM_BareBrokerHop)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The floor: one request-sized message to a loopback echo peer and back over TCP.
 void BM_BareLoopbackRoundTrip(benchmark::State& state) {

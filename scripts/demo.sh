@@ -59,9 +59,10 @@ echo "== Client log ($bin/log/VEXAClient.log), this run"
 tail -n +"$((log_lines + 1))" "$bin/log/VEXAClient.log" | tr -d '\r'
 
 # The API library through a console host, as the program will load it. A private mosquitto
-# (generated configuration and passwords) carries the prices the second simulator publishes; that
-# simulator answers an accepted login, names the broker as the messaging server and serves the
-# demo market's reference data. The settings file of this run points the agent at both.
+# (generated configuration and passwords) carries the prices and the order replies the second
+# simulator publishes; that simulator answers an accepted login, names the broker as the
+# messaging server, serves the demo market's reference data and keeps an order book that fills
+# against its moving prices. The settings file of this run points the agent at both.
 broker="$work/broker"
 cat >"$work/broker-users.txt" <<'USERS'
 gateway gwsim
@@ -81,7 +82,7 @@ sed 's/^0 acct=8800123 | OK$/0 acct=8800123 | P/' "$bin/GatewaySimReplies.txt" >
 printf '274 | F\n281 | Pass\n239 | %s\n' "$broker_address" >>"$work/agent-replies.txt"
 cat "$bin/ReferenceReplies.txt" >>"$work/agent-replies.txt"
 "$bin/vexa-gatewaysim" 0 "$bin/VEXAServerProtocol.mdl" "$work/agent-replies.txt" \
-  --record "$work/agent-requests.jsonl" --prices "$work/prices.txt" --price-rate 4 \
+  --record "$work/agent-requests.jsonl" --orders --prices "$work/prices.txt" --price-rate 4 \
   --broker "$broker_address" --broker-user gwsim --broker-password-file "$broker/password.gwsim" \
   </dev/null >"$work/sim2.out" 2>"$work/sim2.err" &
 sim2=$!
@@ -112,8 +113,8 @@ What runs so far:
   - libVEXAClient.so: the client library with its session, heartbeat, client log and all
     197 exported calls, shown above against vexa-gatewaysim.
   - libVEXAApi.so: the API library loaded through ZqQueryLib, logging in, loading the
-    demo market, answering queries, printing prices through the broker and sending order
-    requests, shown above. The simulator does not yet fill orders or publish order replies.
+    demo market, answering queries, printing prices through the broker, placing an order
+    that fills and cancelling another, with their replies arriving through the broker.
   - The GUI: its utilities, controls and settings windows are built and tested; the VEXA
     program starts and exits, its main window is not built yet.
 Run the tests with scripts/test.sh.

@@ -1,6 +1,8 @@
-// Prices through the API library end to end: the agent loaded through component loading, logged
-// in at the gateway simulator, its messaging client on a broker of the test's own; a price
-// published by the gateway's user reaches the host, and resumes after the broker restarts.
+// The API library end to end with its messaging client: the agent loaded through component
+// loading, logged in at the gateway simulator, its messaging client on a broker of the test's
+// own (each test restarts or floods it as it needs). Prices published by the gateway's user
+// reach the host and resume after the broker restarts; a host may shut the agent down from
+// inside a price event while prices keep coming.
 
 #include <gtest/gtest.h>
 
@@ -10,16 +12,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "api/include/IAgent.h"
 #include "api/include/StartOptions.h"
 #include "framework/Foundation.h"
 #include "tests/qmx/TestBroker.h"
+#include "tools/gatewaysim/BrokerPublisher.h"
 #include "tools/gatewaysim/GatewaySim.h"
+#include "tools/gatewaysim/OrderEngine.h"
 #include "tools/gatewaysim/PriceFeed.h"
 
 namespace dorvane::vexa::api {
@@ -29,7 +38,9 @@ using namespace std::chrono_literals;
 using ::vexa::testing::OwnBroker;
 using ::vexa::testing::RawMqtt;
 
+constexpr int kRefused = static_cast<int>(0x83000006u);
 const char* const kTopic = "\\RealTime\\HKFEFeed\\HSIF7";
+const char* const kOtherTopic = "\\RealTime\\HKFEFeed\\HHIZ6";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path);
@@ -38,11 +49,23 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+std::wstring Text(const OptionalText& text) {
+    return text.HasValue() && text.value != nullptr ? text.value : L"";
+}
+
+// One order reply as the host saw it.
+struct Reply {
+    std::wstring number, reference, status, contract;
+};
+
 class Events final : public AgentEvent {
 public:
     virtual ~Events() = default;
-    void onGatewayState(bool online, bool) override {
-        Note([&] { online ? ++onlines : 0; });
+    void onGatewayState(bool online, bool forced) override {
+        Note([&] {
+            (online ? onlines : offlines)++;
+            if (forced) ++forcedLogouts;
+        });
     }
     void onMessagingState(bool open) override {
         Note([&] { (open ? opens : closes)++; });
@@ -53,8 +76,87 @@ public:
             if (stage == 3) ++loaded;
         });
     }
-    void onPriceUpdate(const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>&) override {
-        Note([&] { ++prices; });
+    void onPriceUpdate(
+        const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>& result) override {
+        int seen = 0;
+        Note([&] {
+            seen = ++prices;
+            for (std::uint32_t i = 0; i < result->count(); ++i) {
+                qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+                if (result->item(i, std::addressof(detail)) != 0 || !detail) continue;
+                const OptionalText code = detail->getCode();
+                const auto last = detail->getLastPrice();
+                if (code.HasValue() && code.value != nullptr && last.HasValue()) {
+                    lastPrices[code.value] = last.value;
+                }
+            }
+        });
+        // Outside the lock: the hook may shut the agent down.
+        if (inPrice) inPrice(seen);
+    }
+    void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>& result) override {
+        const auto success = result->getSuccess();
+        const auto code = result->getCode();
+        Note([&] {
+            placed.push_back(
+                success.HasValue() && success.value ? (code.HasValue() ? code.value : 0) : -1);
+        });
+    }
+    void onOrderReply(const qmx::ZqSharedPtrT<IOrderDetail>& updated,
+                      const qmx::ZqSharedPtrT<IOrderDetail>&) override {
+        Reply reply{Text(updated->getOrderNumber()), Text(updated->getReferenceNumber()),
+                    Text(updated->getStatus()), Text(updated->getContractCode())};
+        Note([&] { replies.push_back(std::move(reply)); });
+    }
+    void onPositionResult(const qmx::ZqSharedPtrT<frontend::PositionQueryResult>& result) override {
+        std::map<std::wstring, int> net;
+        for (std::uint32_t i = 0; i < result->count(); ++i) {
+            qmx::ZqSharedPtrT<IPosition> position;
+            if (result->item(i, std::addressof(position)) != 0 || !position) continue;
+            const auto quantity = position->getNetQuantity();
+            net[Text(position->getContractCode())] += quantity.HasValue() ? quantity.value : 0;
+        }
+        const std::wstring account = Text(result->getAccount());
+        const int cookie = result->getCookie();
+        Note([&] {
+            positions = net;
+            positionAccount = account;
+            positionCookie = cookie;
+        });
+    }
+    void onBalanceResult(const qmx::ZqSharedPtrT<frontend::BalanceQueryResult>& result) override {
+        const std::wstring account = Text(result->getAccount());
+        const int cookie = result->getCookie();
+        const auto count = static_cast<int>(result->count());
+        Note([&] {
+            balanceAccount = account;
+            balanceCookie = cookie;
+            balanceRows = count;
+        });
+    }
+    // Waits for the first order reply with this status (and order number, when one is given).
+    std::optional<Reply> WaitForReply(const std::wstring& status, const std::wstring& number = {}) {
+        std::optional<Reply> found;
+        WaitFor([&] {
+            for (const auto& reply : replies) {
+                if (reply.status == status && (number.empty() || reply.number == number)) {
+                    found = reply;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    // Waits for the next order-placed event; its order number, -1 when refused, 0 on time-out.
+    int WaitForPlaced() {
+        int number = 0;
+        WaitFor([&] {
+            if (placed.size() <= m_placedTaken) return false;
+            number = placed[m_placedTaken++];
+            return true;
+        });
+        return number;
     }
     bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
         std::unique_lock lock(m_lock);
@@ -64,8 +166,22 @@ public:
         std::lock_guard lock(m_lock);
         return prices;
     }
+    double LastPrice(const std::wstring& code) {
+        std::lock_guard lock(m_lock);
+        const auto found = lastPrices.find(code);
+        return found == lastPrices.end() ? 0 : found->second;
+    }
 
-    int onlines = 0, opens = 0, closes = 0, locations = 0, loaded = 0, prices = 0;
+    // Runs on the notification thread inside each price event, with the event's number.
+    std::function<void(int)> inPrice;
+    int onlines = 0, offlines = 0, forcedLogouts = 0, opens = 0, closes = 0, locations = 0,
+        loaded = 0, prices = 0;
+    std::map<std::wstring, double> lastPrices;  // by contract, from the price events
+    std::vector<Reply> replies;
+    std::vector<int> placed;  // each order-placed event: the order number, -1 when refused
+    std::map<std::wstring, int> positions;  // net quantity by contract, of the last result
+    std::wstring positionAccount, balanceAccount;
+    int positionCookie = 0, balanceCookie = 0, balanceRows = -1;
 
 private:
     template <typename F>
@@ -76,93 +192,258 @@ private:
     }
     std::mutex m_lock;
     std::condition_variable m_changed;
+    std::size_t m_placedTaken = 0;
 };
 
-TEST(AgentBrokerTest, APriceAfterSubscribingAndAgainAfterTheBrokerRestarts) {
-    OwnBroker broker("vexa-agent-e2e");
-    const auto& info = broker.info();
-    char pattern[] = "/tmp/vexa-agent-broker-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+// A host logged in at the simulator, its messaging client open on the test's broker.
+class AgentBrokerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_broker = std::make_unique<OwnBroker>("vexa-agent-e2e");
+        const auto& info = m_broker->info();
+        char pattern[] = "/tmp/vexa-agent-broker-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_folder = pattern;
 
-    // The gateway names the broker as the messaging server of the "HK" location.
-    std::string script = ReadFile(VEXA_DATA_DIR "/GatewaySimReplies.txt");
-    script.replace(script.find("0 acct=8800123 | OK"), 19, "0 acct=8800123 | P");
-    script += "274 | F\n281 | Pass\n239 | " + info.address + "\n" +
-              ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt");
-    std::ofstream(folder + "/replies.txt") << script;
-    ::vexa::gatewaysim::GatewaySimOptions options;
-    options.protocolPath = VEXA_DATA_DIR "/VEXAServerProtocol.mdl";
-    std::string error;
-    ASSERT_TRUE(options.script.ParseFile(folder + "/replies.txt", &error)) << error;
-    ::vexa::gatewaysim::GatewaySim sim;
-    ASSERT_TRUE(sim.Start(std::move(options), &error)) << error;
+        // An accepted login whose gateway names the broker as the messaging server.
+        std::string script = ReadFile(VEXA_DATA_DIR "/GatewaySimReplies.txt");
+        script.replace(script.find("0 acct=8800123 | OK"), 19, "0 acct=8800123 | P");
+        script += "274 | F\n281 | Pass\n239 | " + info.address + "\n" +
+                  ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt");
+        std::ofstream(m_folder + "/replies.txt") << script;
+        ::vexa::gatewaysim::GatewaySimOptions options;
+        options.protocolPath = VEXA_DATA_DIR "/VEXAServerProtocol.mdl";
+        std::string error;
+        ASSERT_TRUE(options.script.ParseFile(m_folder + "/replies.txt", &error)) << error;
+        // The simulator's order book publishes its order replies through the broker.
+        ASSERT_TRUE(m_publisher.Start(info.address, "gwsim", (info.dir / "password.gwsim").string(),
+                                      &error))
+            << error;
+        ::vexa::gatewaysim::OrderEngineOptions book;
+        ::vexa::gatewaysim::ReadReferenceData(options.script, book);
+        m_orders = std::make_shared<::vexa::gatewaysim::OrderEngine>(
+            std::move(book), [this](const std::string& topic, const std::string& payload) {
+                m_publisher.Publish(topic, payload);
+            });
+        options.orders = m_orders;
+        ASSERT_TRUE(m_sim.Start(std::move(options), &error)) << error;
 
-    std::ofstream(folder + "/VEXA.ini")
-        << "[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:"
-        << sim.Port() << "\n[Messaging]\nPassword=" << info.Password("agente2e") << "\n";
-    ::setenv("VEXA_CONFIG_HOME", folder.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        std::ofstream(m_folder + "/VEXA.ini")
+            << "[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:"
+            << m_sim.Port() << "\n[Messaging]\nPassword=" << info.Password("agente2e") << "\n";
+        ::setenv("VEXA_CONFIG_HOME", m_folder.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", m_folder.c_str(), 1);
 
-    Events events;
-    {
         qmx::ZqSharedPtrT<qmx::tbx::IFoundationFactory> foundations;
-        qmx::ZqSharedPtrT<qmx::tbx::IFoundation> foundation;
         ASSERT_EQ(qmx::tbx::ZqQueryFoundationFactory(&foundations), 0);
-        ASSERT_EQ(foundations->CreateFoundation(0, "VEXA", nullptr, &foundation), 0);
-        ASSERT_EQ(foundation->RegisterComponent("VEXAApi", 0, "VEXAApi.dll", nullptr), 0);
+        ASSERT_EQ(foundations->CreateFoundation(0, "VEXA", nullptr, &m_foundation), 0);
+        ASSERT_EQ(m_foundation->RegisterComponent("VEXAApi", 0, "VEXAApi.dll", nullptr), 0);
         qmx::ZqSharedPtrT<qmx::IObjectFactory> factory;
-        ASSERT_EQ(foundation->LoadFactory("VEXAApi", 0, &factory), 0);
+        ASSERT_EQ(m_foundation->LoadFactory("VEXAApi", 0, &factory), 0);
         auto* agents = dynamic_cast<IAgentFactory*>(factory.Get());
         ASSERT_NE(agents, nullptr);
         StartOptions start{};
         start.skipFFODownload = 1;
-        qmx::ZqSharedPtrT<IAgent> agent;
-        ASSERT_EQ(agents->createAgent(&start, &events, std::addressof(agent)), 0);
+        ASSERT_EQ(agents->createAgent(&start, &m_events, std::addressof(m_agent)), 0);
 
-        ASSERT_EQ(agent->connect(0), 0);
-        ASSERT_TRUE(events.WaitFor([&] { return events.locations > 0; }));
+        ASSERT_EQ(m_agent->connect(0), 0);
+        ASSERT_TRUE(m_events.WaitFor([&] { return m_events.locations > 0; }));
         qmx::ZqSharedPtrT<ObjectList<ILocationInfo>> locations;
         qmx::ZqSharedPtrT<ILocationInfo> location;
-        ASSERT_EQ(agent->getLocationInfoList(std::addressof(locations)), 0);
+        ASSERT_EQ(m_agent->getLocationInfoList(std::addressof(locations)), 0);
         ASSERT_EQ(locations->item(0, std::addressof(location)), 0);
-        ASSERT_EQ(agent->login(L"agente2e", L"secret", location, false), 0);
-        ASSERT_TRUE(events.WaitFor([&] { return events.loaded > 0; }));
+        ASSERT_EQ(m_agent->login(L"agente2e", L"secret", location, false), 0);
+        ASSERT_TRUE(m_events.WaitFor([&] { return m_events.loaded > 0; }));
 
-        ASSERT_EQ(agent->enableSubscription(L"agente2e", false, 50), 0);
-        ASSERT_TRUE(events.WaitFor([&] { return events.opens > 0; })) << "messaging not open";
-        ASSERT_EQ(agent->subscribeContract(L"HSIF7", L"QRC", 1), 0);
-
-        {
-            RawMqtt gateway(info, "gwsim", info.Password("gwsim"));
-            ASSERT_TRUE(gateway.Publish(
-                kTopic,
-                ::vexa::gatewaysim::PriceFeedPayload(kTopic, 25672, 25600, 25700, 25590, 1, 10),
-                true));
-        }
-        ASSERT_TRUE(events.WaitFor([&] { return events.prices > 0; })) << "no price event";
-        qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
-        EXPECT_EQ(agent->getPriceDetail(L"HSIF7", std::addressof(detail)), 0);
-
-        ASSERT_TRUE(broker.Restart());
-        ASSERT_TRUE(events.WaitFor([&] { return events.opens > 1; })) << "messaging not reopened";
-        const int before = events.Prices();
-        {
-            RawMqtt gateway(info, "gwsim", info.Password("gwsim"));
-            ASSERT_TRUE(gateway.Publish(
-                kTopic,
-                ::vexa::gatewaysim::PriceFeedPayload(kTopic, 25680, 25600, 25700, 25590, 1, 11),
-                true));
-        }
-        EXPECT_TRUE(events.WaitFor([&] { return events.prices > before; }))
-            << "prices did not resume";
-
-        agent->shutdown(0);
+        ASSERT_EQ(m_agent->enableSubscription(L"agente2e", false, 50), 0);
+        ASSERT_TRUE(m_events.WaitFor([&] { return m_events.opens > 0; })) << "messaging not open";
     }
-    sim.Stop();
-    ::unsetenv("VEXA_CONFIG_HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    void TearDown() override {
+        m_events.inPrice = nullptr;
+        if (m_agent) m_agent->shutdown(0);
+        m_agent = nullptr;
+        m_sim.Stop();
+        m_publisher.Stop();
+        ::unsetenv("VEXA_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        std::error_code ignored;
+        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
+        m_broker.reset();
+    }
+
+    // Publishes one price as the gateway's feed does, and waits for the broker to take it.
+    bool PublishPrice(double last, long long volume, const char* topic = kTopic) {
+        const auto& info = m_broker->info();
+        RawMqtt gateway(info, "gwsim", info.Password("gwsim"));
+        return gateway.Publish(topic,
+                               ::vexa::gatewaysim::PriceFeedPayload(topic, last, last, last + 100,
+                                                                    last - 100, 1, volume),
+                               true);
+    }
+
+    // Waits until the broker has logged a subscription to `topic`.
+    bool WaitForSubscription(const std::string& topic) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto logFile = m_broker->info().dir / "mosquitto.log";
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (ReadFile(logFile.string()).find(" " + topic) != std::string::npos) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    qmx::ZqSharedPtrT<ISingleOrder> Order(const wchar_t* code, std::int32_t action) {
+        qmx::ZqSharedPtrT<IContract> contract;
+        EXPECT_EQ(m_agent->getContract(code, std::addressof(contract)), 0);
+        qmx::ZqSharedPtrT<ISingleOrder> order;
+        EXPECT_EQ(m_agent->createSingleOrder(contract, std::addressof(order)), 0);
+        order->setAction(action);
+        order->setAccount(L"A12345");
+        order->setQuantity(1);
+        return order;
+    }
+    qmx::ZqSharedPtrT<ISingleOrder> Buy(const wchar_t* code, double price) {
+        auto order = Order(code, 1);
+        order->setSide(1);
+        order->setOrderType(2);
+        order->setPrice(price);
+        return order;
+    }
+
+    std::unique_ptr<OwnBroker> m_broker;
+    std::string m_folder;
+    ::vexa::gatewaysim::BrokerPublisher m_publisher;
+    std::shared_ptr<::vexa::gatewaysim::OrderEngine> m_orders;
+    ::vexa::gatewaysim::GatewaySim m_sim;
+    Events m_events;
+    qmx::ZqSharedPtrT<qmx::tbx::IFoundation> m_foundation;
+    qmx::ZqSharedPtrT<IAgent> m_agent;
+};
+
+TEST_F(AgentBrokerTest, APriceAfterSubscribingAndAgainAfterTheBrokerRestarts) {
+    ASSERT_EQ(m_agent->subscribeContract(L"HSIF7", L"QRC", 1), 0);
+    ASSERT_TRUE(PublishPrice(25672, 10));
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.prices > 0; })) << "no price event";
+    qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+    EXPECT_EQ(m_agent->getPriceDetail(L"HSIF7", std::addressof(detail)), 0);
+
+    ASSERT_TRUE(m_broker->Restart());
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.opens > 1; })) << "messaging not reopened";
+    const int before = m_events.Prices();
+    ASSERT_TRUE(PublishPrice(25680, 11));
+    EXPECT_TRUE(m_events.WaitFor([&] { return m_events.prices > before; }))
+        << "prices did not resume";
+}
+
+TEST_F(AgentBrokerTest, ShutdownFromInsideAPriceEventWhilePricesKeepComing) {
+    // The simulator's own feed publishes far faster than the 50 ms price batches.
+    const std::string contracts = m_folder + "/prices.txt";
+    std::ofstream(contracts) << kTopic << " 25672\n";
+    ::vexa::gatewaysim::PriceFeedOptions feedOptions;
+    feedOptions.contractsFile = contracts;
+    feedOptions.broker = m_broker->info().address;
+    feedOptions.user = "gwsim";
+    feedOptions.passwordFile = (m_broker->info().dir / "password.gwsim").string();
+    feedOptions.rate = 500;
+    ::vexa::gatewaysim::PriceFeed feed;
+    std::string error;
+    ASSERT_TRUE(feed.Start(feedOptions, &error)) << error;
+
+    std::promise<void> shutDown;
+    m_events.inPrice = [&](int n) {
+        if (n == 3) {
+            m_agent->shutdown(0);
+            shutDown.set_value();
+        }
+    };
+    ASSERT_EQ(m_agent->subscribeContract(L"HSIF7", L"QRC", 1), 0);
+    ASSERT_EQ(shutDown.get_future().wait_for(30s), std::future_status::ready)
+        << "shutdown inside a price event did not return";
+
+    // The feed goes on; nothing reaches the host any more and requests are refused.
+    const int seen = m_events.Prices();
+    const long long published = feed.Published();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (feed.Published() < published + 50 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GE(feed.Published(), published + 50) << "the feed stopped";
+    EXPECT_EQ(m_events.Prices(), seen);
+    EXPECT_EQ(m_agent->connect(0), kRefused);
+    EXPECT_EQ(m_agent->subscribeContract(L"HSIF7", L"QRC", 1), kRefused);
+    feed.Stop();
+    m_events.inPrice = nullptr;
+    m_agent = nullptr;  // the notification thread is joined here
+}
+
+TEST_F(AgentBrokerTest, ALocalOrderFillsAnotherIsCancelledPositionsAndBalancesFollow) {
+    // Order replies are not kept by the broker: they reach only a subscribed account.
+    ASSERT_TRUE(WaitForSubscription("\\RealTime\\FUTADVNET\\A12345"));
+    m_orders->OnPrice("HSIZ6", 25630);
+
+    // A buy above the market fills whole: its reply, then the trade that names it.
+    ASSERT_EQ(m_agent->placeOrder(Buy(L"HSIZ6", 25640), 1), 0);
+    const int filled = m_events.WaitForPlaced();
+    ASSERT_GT(filled, 0) << "order refused or no order-placed event";
+    const std::wstring filledNumber = std::to_wstring(filled);
+    const auto accepted = m_events.WaitForReply(L"OS", filledNumber);
+    ASSERT_TRUE(accepted) << "no order reply";
+    EXPECT_EQ(accepted->contract, L"HSIZ6");
+    const auto trade = m_events.WaitForReply(L"DN");
+    ASSERT_TRUE(trade) << "no fill";
+    EXPECT_EQ(trade->reference, filledNumber);
+    EXPECT_NE(trade->number, filledNumber);
+
+    // A buy below the market rests until it is cancelled.
+    ASSERT_EQ(m_agent->placeOrder(Buy(L"HSIZ6", 25000), 1), 0);
+    const int resting = m_events.WaitForPlaced();
+    ASSERT_GT(resting, 0);
+    const std::wstring restingNumber = std::to_wstring(resting);
+    ASSERT_TRUE(m_events.WaitForReply(L"OS", restingNumber));
+    auto cancel = Order(L"HSIZ6", 3);
+    cancel->setOrderNumber(restingNumber.c_str());
+    ASSERT_EQ(m_agent->placeOrder(cancel, 3), 0);
+    EXPECT_GT(m_events.WaitForPlaced(), 0) << "cancel refused";
+    EXPECT_TRUE(m_events.WaitForReply(L"WD", restingNumber)) << "no cancel reply";
+
+    // Positions and balances of the account answer from the orders the gateway has seen.
+    ASSERT_EQ(m_agent->queryAssets(L"A12345", true, true, true, false, 7), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.positionCookie == 7; }));
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.balanceCookie == 7; }));
+    EXPECT_EQ(m_events.positionAccount, L"A12345");
+    EXPECT_EQ(m_events.positions[L"HSIZ6"], 1);
+    EXPECT_EQ(m_events.balanceAccount, L"A12345");
+    EXPECT_GT(m_events.balanceRows, 0);
+}
+
+// The subscription kind is the owner of what it subscribes: one owner holds one list of contract
+// topics, and a single-contract subscription replaces that list with its one contract.
+TEST_F(AgentBrokerTest, ASingleContractSubscriptionReplacesWhatItsOwnerHeld) {
+    ASSERT_TRUE(PublishPrice(9128, 1, kOtherTopic));
+    ASSERT_TRUE(PublishPrice(25672, 1));
+    ASSERT_EQ(m_agent->subscribeContract(L"HHIZ6", L"QRC", 1), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HHIZ6"] == 9128; }));
+
+    // The retained HSIF7 price arriving shows the broker has taken the switch.
+    ASSERT_EQ(m_agent->subscribeContract(L"HSIF7", L"QRC", 1), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HSIF7"] == 25672; }));
+    ASSERT_TRUE(PublishPrice(9150, 2, kOtherTopic));
+    ASSERT_TRUE(PublishPrice(25680, 2));
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HSIF7"] == 25680; }));
+    EXPECT_EQ(m_events.LastPrice(L"HHIZ6"), 9128) << "HHIZ6 is still subscribed";
+    qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+    ASSERT_EQ(m_agent->getPriceDetail(L"HHIZ6", std::addressof(detail)), 0);
+    EXPECT_EQ(detail->getLastPrice().value, 9128);
+
+    // A list owner holds every contract of its list.
+    qmx::ZqSharedPtrT<IUnicodeStringList> codes;
+    ASSERT_EQ(m_agent->createUnicodeStringList(std::addressof(codes)), 0);
+    codes->append(L"HHIZ6");
+    codes->append(L"HSIF7");
+    ASSERT_EQ(m_agent->subscribeContracts(codes.Get(), L"PAP"), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HHIZ6"] == 9150; }));
+    ASSERT_TRUE(PublishPrice(9160, 3, kOtherTopic));
+    EXPECT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HHIZ6"] == 9160; }));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ public:
     void onGatewayState(bool online, bool forced) override {
         Note([&] {
             (online ? onlines : offlines)++;
-            if (forced) ++forcedLogouts;
+            if (forced && !online) ++forcedLogouts;
         });
     }
     void onLoadProgress(std::int32_t stage) override {

@@ -1,7 +1,9 @@
 // vexa-agent-demo: a console host over the API library, loaded the way the program loads it
 // (component loading, "ZqQueryLib", the agent factory). It connects to the gateway named by the
 // settings file, logs in, shows the load progress, answers a few queries from the loaded data,
-// places an order and withdraws another, printing each result as it arrives, and shuts down.
+// prints prices as they move, places an order that fills and another that it cancels, printing
+// the gateway's answers and the order replies that come back through the broker, asks for the
+// account's positions and balances, and shuts down.
 //
 //   vexa-agent-demo <user>
 //
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "api/include/IAgent.h"
 #include "api/include/StartOptions.h"
@@ -65,10 +68,21 @@ public:
         const auto success = result->getSuccess();
         const auto kind = result->getRequestKind();
         const auto code = result->getCode();
-        std::printf("  order request %u %s (code %d)\n", kind.HasValue() ? kind.value : 0u,
-                    success.HasValue() && success.value ? "sent" : "refused",
-                    code.HasValue() ? code.value : 0);
-        Bump(m_placed);
+        const bool accepted = success.HasValue() && success.value;
+        static const char* const kActions[] = {"",           "place",         "stop order",
+                                               "cancel",     "withdraw stop", "re-input",
+                                               "amend stop", "replace"};
+        const unsigned action = kind.HasValue() ? kind.value : 0u;
+        if (action == 1 && accepted) {
+            std::printf("  gateway: place accepted, order %d\n", code.HasValue() ? code.value : 0);
+        } else {
+            std::printf("  gateway: %s %s\n", action < 8 ? kActions[action] : "request",
+                        accepted ? "accepted" : "refused");
+        }
+        std::lock_guard lock(m_lock);
+        m_lastOrder = accepted && code.HasValue() ? code.value : 0;
+        ++m_placed;
+        m_changed.notify_all();
     }
     void onMessagingState(bool open) override {
         std::printf("  messaging %s\n", open ? "open" : "closed");
@@ -90,7 +104,71 @@ public:
     }
     void onOrderReply(const qmx::ZqSharedPtrT<IOrderDetail>& updated,
                       const qmx::ZqSharedPtrT<IOrderDetail>&) override {
-        std::printf("  order reply\n");
+        const std::string number = Narrow(updated->getOrderNumber());
+        const std::string reference = Narrow(updated->getReferenceNumber());
+        const std::string status = Narrow(updated->getStatus());
+        const char* meaning = status == "OS"   ? "working"
+                              : status == "DN" ? "filled"
+                              : status == "WD" ? "cancelled"
+                              : status == "PA" ? "awaiting approval"
+                                               : "";
+        if (status == "DN") {
+            std::printf("  order reply via broker: trade %s fills order %s  %s %s\n",
+                        number.c_str(), reference.c_str(), status.c_str(), meaning);
+        } else {
+            std::printf("  order reply via broker: order %s %s  %s %s\n", number.c_str(),
+                        Narrow(updated->getContractCode()).c_str(), status.c_str(), meaning);
+        }
+        std::lock_guard lock(m_lock);
+        m_replies.push_back(status + " " + (status == "DN" ? reference : number));
+        m_changed.notify_all();
+    }
+    void onPositionResult(const qmx::ZqSharedPtrT<frontend::PositionQueryResult>& result) override {
+        for (std::uint32_t i = 0; i < result->count(); ++i) {
+            qmx::ZqSharedPtrT<IPosition> position;
+            if (result->item(i, std::addressof(position)) != 0 || !position) continue;
+            const auto net = position->getNetQuantity();
+            std::printf("  position %s %s net %d\n", Narrow(result->getAccount()).c_str(),
+                        Narrow(position->getContractCode()).c_str(),
+                        net.HasValue() ? net.value : 0);
+        }
+        Bump(m_positions);
+    }
+    void onBalanceResult(const qmx::ZqSharedPtrT<frontend::BalanceQueryResult>& result) override {
+        for (std::uint32_t i = 0; i < result->count(); ++i) {
+            qmx::ZqSharedPtrT<IBalance> balance;
+            if (result->item(i, std::addressof(balance)) != 0 || !balance) continue;
+            const auto cash = balance->getAmount3();
+            const auto profit = balance->getAmount4();
+            const auto margin = balance->getAmount7();
+            std::printf("  balance %s %s: cash %.2f  P/L %.2f  margin %.2f\n",
+                        Narrow(result->getAccount()).c_str(), Narrow(balance->getLabel()).c_str(),
+                        cash.HasValue() ? cash.value : 0.0, profit.HasValue() ? profit.value : 0.0,
+                        margin.HasValue() ? margin.value : 0.0);
+        }
+        Bump(m_balances);
+    }
+
+    int Placed() {
+        std::lock_guard lock(m_lock);
+        return m_placed;
+    }
+    // Waits for an order-placed event after `before` of them; the order number, 0 when none.
+    int WaitPlaced(int before) {
+        std::unique_lock lock(m_lock);
+        m_changed.wait_for(lock, std::chrono::seconds(15), [&] { return m_placed > before; });
+        return m_placed > before ? m_lastOrder : 0;
+    }
+    // Waits for an order reply "<status> <order number>".
+    bool WaitReply(const std::string& status, int order) {
+        const std::string wanted = status + " " + std::to_string(order);
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(15), [&] {
+            for (const auto& reply : m_replies) {
+                if (reply == wanted) return true;
+            }
+            return false;
+        });
     }
 
     bool Wait(int ConsoleEvents::*counter, int atLeast) {
@@ -100,7 +178,8 @@ public:
     }
 
     int m_online = 0, m_offline = 0, m_locations = 0, m_loaded = 0, m_login = 0, m_placed = 0;
-    int m_messaging = 0, m_prices = 0;
+    int m_messaging = 0, m_prices = 0, m_positions = 0, m_balances = 0, m_lastOrder = 0;
+    std::vector<std::string> m_replies;  // "<status> <order number>" of each order reply
 
 private:
     void Bump(int& counter) {
@@ -177,38 +256,66 @@ int Run(const std::wstring& user, const std::wstring& password) {
         const int rc = agent->enableSubscription(user.c_str(), false, 250);
         if (rc != 0) return Fail("messaging not started", rc);
         if (!events.Wait(&ConsoleEvents::m_messaging, 1)) return Fail("messaging not open");
-        // One owner holds one single-contract subscription; a list subscribes them all at once.
+        // The subscription kind owns what it subscribes, and a single-contract subscription
+        // replaces everything its kind held: several contracts go in one list.
         qmx::ZqSharedPtrT<IUnicodeStringList> codes;
         agent->createUnicodeStringList(std::addressof(codes));
         for (const wchar_t* code : {L"HSIZ6", L"HSIF7", L"HHIZ6"}) codes->append(code);
         agent->subscribeContracts(codes.Get(), L"DEMO");
-        events.Wait(&ConsoleEvents::m_prices, 12);
+        events.Wait(&ConsoleEvents::m_prices, 6);
         agent->unsubscribeContracts(codes.Get(), L"DEMO");
     }
 
     qmx::ZqSharedPtrT<IContract> contract;
     if (agent->getContract(L"HSIZ6", std::addressof(contract)) != 0) return Fail("no HSIZ6");
-    std::printf("== place a limit order: buy 1 HSIZ6 at 25630\n");
-    qmx::ZqSharedPtrT<ISingleOrder> order;
-    agent->createSingleOrder(contract, std::addressof(order));
-    order->setAction(1);
-    order->setAccount(L"A12345");
-    order->setQuantity(1);
-    order->setSide(1);
-    order->setOrderType(2);
-    order->setPrice(25630);
-    agent->placeOrder(order, 1);
-    events.Wait(&ConsoleEvents::m_placed, 1);
+    double last = 25630;
+    qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+    if (agent->getPriceDetail(L"HSIZ6", std::addressof(detail)) == 0 && detail &&
+        detail->getLastPrice().HasValue() && detail->getLastPrice().value > 0) {
+        last = detail->getLastPrice().value;
+    }
+    auto buy = [&](double price) {
+        qmx::ZqSharedPtrT<ISingleOrder> order;
+        agent->createSingleOrder(contract, std::addressof(order));
+        order->setAction(1);
+        order->setAccount(L"A12345");
+        order->setQuantity(1);
+        order->setSide(1);
+        order->setOrderType(2);
+        order->setPrice(price);
+        const int before = events.Placed();
+        agent->placeOrder(order, 1);
+        return events.WaitPlaced(before);
+    };
+    const bool replies = std::getenv("VEXA_DEMO_PRICES") != nullptr;
 
-    std::printf("== withdraw order 1001\n");
-    qmx::ZqSharedPtrT<ISingleOrder> cancel;
-    agent->createSingleOrder(contract, std::addressof(cancel));
-    cancel->setAction(3);
-    cancel->setOrderNumber(L"1001");
-    cancel->setAccount(L"A12345");
-    cancel->setQuantity(1);
-    agent->placeOrder(cancel, 3);
-    events.Wait(&ConsoleEvents::m_placed, 2);
+    std::printf("== buy 1 HSIZ6 at %.0f, above the market: it fills\n", last + 50);
+    const int filled = buy(last + 50);
+    if (replies && filled > 0) {
+        events.WaitReply("DN", filled);
+    }
+
+    std::printf("== buy 1 HSIZ6 at %.0f, below the market: it rests, then cancel it\n", last - 500);
+    const int resting = buy(last - 500);
+    if (replies && resting > 0) events.WaitReply("OS", resting);
+    if (resting > 0) {
+        qmx::ZqSharedPtrT<ISingleOrder> cancel;
+        agent->createSingleOrder(contract, std::addressof(cancel));
+        cancel->setAction(3);
+        const std::wstring number = std::to_wstring(resting);
+        cancel->setOrderNumber(number.c_str());
+        cancel->setAccount(L"A12345");
+        cancel->setQuantity(1);
+        const int before = events.Placed();
+        agent->placeOrder(cancel, 3);
+        events.WaitPlaced(before);
+        if (replies) events.WaitReply("WD", resting);
+    }
+
+    std::printf("== positions and balances of A12345\n");
+    agent->queryAssets(L"A12345", true, true, true, false, 1);
+    events.Wait(&ConsoleEvents::m_positions, 1);
+    events.Wait(&ConsoleEvents::m_balances, 1);
 
     std::printf("== shut down\n");
     agent->shutdown(0);
