@@ -18,9 +18,7 @@
 namespace vexa::client {
 namespace {
 
-// Large enough for every request, so the buffer never grows (a grown buffer would leave its old
-// bytes unwiped in freed memory).
-constexpr std::size_t kFrameReserve = 16 * 1024;
+constexpr std::size_t kFrameReserve = kGatewayFrameReserve;
 
 void Wipe(std::vector<char>& bytes) {
     if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size());

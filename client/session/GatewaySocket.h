@@ -7,6 +7,7 @@
 // a login frame leaves no copy in the process.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -23,7 +24,23 @@ class KVXMessageArchive;
 
 namespace vexa::client {
 
-class GatewaySocket final : public ZqL::IO::ZqAsyncSocket {
+// What the endpoint needs of the link's socket, over plain TCP or over TLS.
+class GatewayLinkSocket {
+public:
+    // Sends one request frame; false when the socket is not open or the frame cannot be encoded
+    // or written.
+    virtual bool SendMessage(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message) = 0;
+    virtual ZqL::IO::ZqIODevice& Device() = 0;
+
+protected:
+    ~GatewayLinkSocket() = default;
+};
+
+// Large enough for every request, so a frame buffer never grows (a grown buffer would leave its
+// old bytes unwiped in freed memory).
+inline constexpr std::size_t kGatewayFrameReserve = 16 * 1024;
+
+class GatewaySocket final : public ZqL::IO::ZqAsyncSocket, public GatewayLinkSocket {
 public:
     // A send that cannot go on for this long (the gateway reads nothing) fails.
     static constexpr int kSendLimitMs = 10000;
@@ -40,7 +57,8 @@ public:
     // Encodes the message and writes the whole frame on the calling thread. False when the
     // socket is not open, the frame cannot be encoded or the write fails; a frame cut short
     // closes the link, since the stream can no longer be read by the gateway.
-    bool SendMessage(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message);
+    bool SendMessage(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message) override;
+    ZqL::IO::ZqIODevice& Device() override { return *this; }
 
 private:
     GatewaySocket(ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager> owner,

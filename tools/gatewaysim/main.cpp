@@ -1,6 +1,6 @@
 // vexa-gatewaysim: plays the trading gateway on loopback for the demo and for tests.
 //
-//   vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]
+//   vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>] [--tls <pem>]
 //
 // Port 0 takes any free port. The first line on standard output is "port <n>". Each request is
 // recorded as one JSON line in the record file, or on standard output without one. Control
@@ -33,6 +33,7 @@ using vexa::gatewaysim::GatewaySim;
 int Usage() {
     std::cerr
         << "usage: vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]\n"
+           "       [--tls <pem with certificate chain and key>]\n"
            "       [--prices <contracts> --price-rate <n/s> --broker <host:port> --broker-user <u>\n"
            "        --broker-password-file <file>]\n";
     return 2;
@@ -98,12 +99,15 @@ int main(int argc, char** argv) {
     std::string positional[3];
     int count = 0;
     std::string recordPath;
+    std::string tlsPemFile;
     vexa::gatewaysim::PriceFeedOptions feedOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (feedOptions.Take(i, argc, argv)) {
         } else if (arg == "--record" && i + 1 < argc) {
             recordPath = argv[++i];
+        } else if (arg == "--tls" && i + 1 < argc) {
+            tlsPemFile = argv[++i];
         } else if (count < 3 && arg.rfind("--", 0) != 0) {
             positional[count++] = arg;
         } else {
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
     vexa::gatewaysim::GatewaySimOptions options;
     options.port = static_cast<int>(port);
     options.protocolPath = positional[1];
+    options.tlsPemFile = tlsPemFile;
     std::string error;
     if (count == 3 && !options.script.ParseFile(positional[2], &error)) {
         std::cerr << "vexa-gatewaysim: " << error << "\n";
