@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "client/io/ZqAsyncSocket.h"
 #include "client/foundation/ZqSharedObject.h"
+#include "client/io/ZqAsyncSocket.h"
 
 namespace ZqL::KVX {
 class KVXFieldTypeManager;
@@ -52,7 +52,8 @@ public:
     static ZqL::ZqSharedPtrT<GatewaySocket> Create(
         ZqL::IO::ZqIOManager& manager, const std::string& address,
         ZqL::ZqSharedPtrT<ZqL::KVX::KVXFieldTypeManager> types,
-        ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> archive, std::uint32_t connectTimeoutSeconds);
+        ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> archive,
+        std::uint32_t connectTimeoutSeconds);
 
     // Encodes the message and writes the whole frame on the calling thread. False when the
     // socket is not open, the frame cannot be encoded or the write fails; a frame cut short
@@ -72,9 +73,9 @@ private:
 
     ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> m_archive;
     std::mutex m_queueLock;
-    std::vector<char> m_queued;   // under m_queueLock
-    bool m_writing = false;       // under m_queueLock: a sender is writing
-    std::vector<char> m_batch;    // the writing sender's, swapped with m_queued
+    std::vector<char> m_queued;  // under m_queueLock
+    bool m_writing = false;      // under m_queueLock: a sender is writing
+    std::vector<char> m_batch;   // the writing sender's, swapped with m_queued
     std::mutex m_writeLock;
     std::atomic<bool> m_closing{false};
     bool m_shut = false;  // under m_writeLock

@@ -45,10 +45,9 @@ ZqL::ZqSharedPtrT<GatewayTlsSocket> GatewayTlsSocket::Create(
         new ZqL::IO::ZqIOKVXMessageSerializer(std::move(types), archive)));
     property->AppendSerializer(
         ZqL::ZqSharedPtrT<ZqL::IO::ZqIOSerializer>(new ZqL::IO::ZqIOOutputMessageSerializer()));
-    ZqL::ZqSharedPtrT<GatewayTlsSocket> socket(
-        new GatewayTlsSocket(ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager>(&manager),
-                             ZqL::ZqSharedPtrT<ZqL::IO::ZqIODeviceProperty>(property.Get()),
-                             std::move(archive)));
+    ZqL::ZqSharedPtrT<GatewayTlsSocket> socket(new GatewayTlsSocket(
+        ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager>(&manager),
+        ZqL::ZqSharedPtrT<ZqL::IO::ZqIODeviceProperty>(property.Get()), std::move(archive)));
     if (!manager.GetDevices().Add(ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice>(socket.Get()))) return {};
     return socket;
 }

@@ -20,7 +20,8 @@ public:
     static ZqL::ZqSharedPtrT<GatewayTlsSocket> Create(
         ZqL::IO::ZqIOManager& manager, const std::string& address,
         ZqL::ZqSharedPtrT<ZqL::KVX::KVXFieldTypeManager> types,
-        ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> archive, std::uint32_t connectTimeoutSeconds);
+        ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> archive,
+        std::uint32_t connectTimeoutSeconds);
 
     // True once the frame is queued for the IO thread; a write that fails later closes the link.
     bool SendMessage(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message) override;

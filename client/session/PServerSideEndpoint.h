@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "client/io/ZqIODevice.h"
 #include "client/foundation/ZqSharedObject.h"
+#include "client/io/ZqIODevice.h"
 #include "client/session/SessionProtocol.h"
 
 namespace ZqL::KVX {

@@ -82,7 +82,8 @@ void PServerSideWorkThread::CloseLocked() {
 }
 
 bool PServerSideWorkThread::Connect() {
-    auto endpoint = std::make_shared<PServerSideEndpoint>(m_store, static_cast<SessionCallbacks&>(*this));
+    auto endpoint =
+        std::make_shared<PServerSideEndpoint>(m_store, static_cast<SessionCallbacks&>(*this));
     SetEndpoint(endpoint);
     std::string address;
     bool tls = false;
@@ -95,15 +96,13 @@ bool PServerSideWorkThread::Connect() {
     }
     ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> socket;
     if (!tls) {
-        socket = vexa::client::GatewaySocket::Create(*m_manager, address,
-                                                     m_store.GetFieldTypeManager(),
-                                                     m_store.GetArchive(),
-                                                     m_connectTimeoutSeconds.load());
+        socket = vexa::client::GatewaySocket::Create(
+            *m_manager, address, m_store.GetFieldTypeManager(), m_store.GetArchive(),
+            m_connectTimeoutSeconds.load());
     } else if (m_manager->InitClientTls(caFile)) {
-        socket = vexa::client::GatewayTlsSocket::Create(*m_manager, address,
-                                                        m_store.GetFieldTypeManager(),
-                                                        m_store.GetArchive(),
-                                                        m_connectTimeoutSeconds.load());
+        socket = vexa::client::GatewayTlsSocket::Create(
+            *m_manager, address, m_store.GetFieldTypeManager(), m_store.GetArchive(),
+            m_connectTimeoutSeconds.load());
     } else {
         m_session.WriteLog("TLS: cannot load the CA file " + caFile);
     }

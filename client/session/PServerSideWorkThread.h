@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "client/io/ZqIOManager.h"
 #include "client/foundation/ZqSharedObject.h"
 #include "client/foundation/ZqWorkDispatcher.h"
+#include "client/io/ZqIOManager.h"
 #include "client/protocol/RequestBuilder.h"
 #include "client/session/SessionCallbacks.h"
 

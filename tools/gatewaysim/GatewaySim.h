@@ -22,7 +22,8 @@ struct GatewaySimOptions {
     int port = 0;              // 0: any free loopback port
     ReplyScript script;
     std::string account = "8800001";  // the login answer's account number by default
-    std::string tlsPemFile;  // when set, links run TLS with this certificate chain and key
+    // When set, links run TLS with the certificate chain and key of this PEM file.
+    std::string tlsPemFile;
     // Receives each JSON line, on the simulator's thread.
     std::function<void(const std::string& line)> record;
 };
