@@ -96,12 +96,15 @@ void ZqAsyncSSLSocket::HandleEvent(ZqIOEventID id) {
             }
             break;
         case IOEventTimeout:
-            // The time limit covers the connect and the handshake.
+            // The time limit covers the connect and the handshake. A cancel alone would miss a
+            // handshake between two of its steps (a write done, the next read not yet started),
+            // which would then wait for ever: the socket is closed, so every later step fails.
             if (!openDone) {
+                openTimedOut.store(true);
                 ZqSharedPtrT<ZqAsyncSSLSocket> self(this);
                 RunInStrand([self] {
                     boost::system::error_code ignored;
-                    self->socket.cancel(ignored);
+                    self->socket.close(ignored);
                 });
             }
             break;
@@ -142,7 +145,8 @@ void ZqAsyncSSLSocket::StartHandshake(bool client) {
 }
 
 void ZqAsyncSSLSocket::OnHandshake(const boost::system::error_code& error, ZqIOEventID ready) {
-    Settings()->SetErrorCode(error);
+    Settings()->SetErrorCode(error && openTimedOut.load() ? boost::asio::error::operation_aborted
+                                                          : error);
     manager->RaiseEvent(ZqSharedPtrT<ZqIODevice>(this), ready);
 }
 

@@ -10,6 +10,7 @@
 // and the close must not touch at the same time, so every operation on it
 // (and on the TCP socket beneath) runs in the manager's strand.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,8 @@ private:
     void OnHandshake(const boost::system::error_code& error, ZqIOEventID ready);
 
     std::shared_ptr<ZqTlsStream> tlsStream;
+    // The connection attempt's limit ran out: the handshake ends as aborted.
+    std::atomic<bool> openTimedOut{false};
 };
 
 }  // namespace ZqL::IO
