@@ -77,7 +77,7 @@ void HeartbeatThread::Run() {
         // Held up for more than a period (a suspended machine): start afresh rather than send a
         // burst of heartbeats.
         const std::uint64_t now = ClockNowMs();
-        if (now >= deadline + period) deadline = now + period;
+        if (now > deadline + period) deadline = now + period;
     }
 }
 

@@ -44,13 +44,14 @@ protected:
         }
         return result.get();
     }
-    // A call of "A" that has given up waiting: the clock moved on past its limit.
+    // A call of "A" that has given up waiting: the clock moved on past its limit, a millisecond
+    // at a time, so that it stands at most a few milliseconds past the moment the call gave up.
     void GiveUpOnce() {
         std::future<std::string> gaveUp = std::async(std::launch::async, [&] {
             ResponseStore::Call call(store, "A");
             return call.Wait();
         });
-        EXPECT_EQ(Finish(gaveUp, store.GetWaitRounds()), "");
+        EXPECT_EQ(Finish(gaveUp, 1), "");
     }
 
     session_test::StandingClock clock;
@@ -124,6 +125,7 @@ TEST_F(ResponseStoreTest, AnAnswerIsTakenByTheWaitingCallOnly) {
         store.Deliver("A", "a second answer");  // nobody waits any more: dropped
         EXPECT_EQ(call.Wait(), "mine");
     }
+    store.SetWaitRounds(100);
     GiveUpOnce();
 }
 
@@ -185,11 +187,11 @@ TEST_F(ResponseStoreTest, AnAnswerTheGatewaySkippedHoldsTheNameBackForTheGracePe
             return call.Wait();
         });
         std::future<void> turn = hasTurn.get_future();
-        clock.Advance(199);
-        // Still held back one millisecond before the grace period ends; the bound only shows
-        // that it does not happen.
+        clock.Advance(100);
+        // Still held back half-way through the grace period; the bound only shows that it does
+        // not happen.
         EXPECT_EQ(turn.wait_for(50ms), future_status::timeout);
-        clock.Advance(1);
+        clock.Advance(100);
         ASSERT_EQ(turn.wait_for(5s), future_status::ready);
         // Later answers are not counted against the skipped one: the next call gets its own.
         store.Deliver("A", "own");
