@@ -241,13 +241,15 @@ void SessionManager::doUserDataLoad() {
     ReferenceStore* store = m_referenceStore;
     AssetsManager* assets = m_assetsManager.get();
     log("doUserDataLoad", "begin");
-    auto link = [this]() { return m_connected.load() && m_loggedIn.load(); };
+    const std::uint32_t losses = m_linkLosses.load();
+    auto up = [this, losses]() { return m_connected.load() && m_linkLosses.load() == losses; };
+    auto link = [this, up]() { return up() && m_loggedIn.load(); };
     auto end = [this]() { log("doUserDataLoad", "end"); };
     if (store == nullptr) return end();
 
     store->setAgreement(Wide(m_binding.GetAgreement(code)));
     postProgress(1);
-    if (!m_connected.load()) return end();
+    if (!up()) return end();
 
     decodeEach<entity::GetMessageResponse>(
         174, m_binding.GetMessageC(0, code),

@@ -219,6 +219,7 @@ void SessionManager::InitServerAddress(std::int32_t networkIndex) {
 
 void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMessage>& state) {
     post(std::make_shared<entity::NotifyMessage>(state));
+    if (!state->online) m_linkLosses.fetch_add(1);
     m_connected.store(state->online);
     log("Gateway State changed", state->online ? "Online" : "Offline");
     if (!state->online) {

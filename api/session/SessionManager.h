@@ -188,6 +188,9 @@ private:
     const bool m_skipForeignOptionDownload;
 
     std::atomic<bool> m_connected{false};
+    // Counts the link's losses: a data load stops when the link was lost since it began, also
+    // when a new link is up by its next test (that link has not been logged in).
+    std::atomic<std::uint32_t> m_linkLosses{0};
     std::atomic<bool> m_loggedIn{false};
     std::atomic<std::int32_t> m_language{0};
     std::atomic<std::int32_t> m_networkIndex{0};

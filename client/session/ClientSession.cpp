@@ -82,8 +82,12 @@ void ClientSession::ApplySettings() {
                         PServerSideWorkThread::kDefaultConnectTimeoutSeconds, 1, 3600)));
     m_heartbeat.SetDeadRounds(static_cast<int>(settings.GetInt(
         kSettingsSection, kDeadLinkSetting, HeartbeatThread::kDefaultDeadRounds, 0, 1000)));
-    m_store.SetGraceMs(static_cast<int>(
-        settings.GetInt(kSettingsSection, kGraceSetting, ResponseStore::kDefaultGraceMs, 0, 60000)));
+    m_store.SetGraceMs(static_cast<int>(settings.GetInt(kSettingsSection, kGraceSetting,
+                                                        ResponseStore::kDefaultGraceMs, 0, 60000)));
+    // Any value but 0 asks for TLS: a mistyped switch never falls back to plain TCP.
+    m_work.SetTls(settings.Has(kSettingsSection, kTlsSetting) &&
+                      settings.GetInt(kSettingsSection, kTlsSetting, 1, 0, 0) != 0,
+                  settings.GetText(kSettingsSection, kCaFileSetting, ""));
 }
 
 void ClientSession::SetMainFrmHWND(void* window) {

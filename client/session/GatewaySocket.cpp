@@ -4,8 +4,8 @@
 #include <strings.h>
 #include <sys/socket.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -18,9 +18,7 @@
 namespace vexa::client {
 namespace {
 
-// Large enough for every request, so the buffer never grows (a grown buffer would leave its old
-// bytes unwiped in freed memory).
-constexpr std::size_t kFrameReserve = 16 * 1024;
+constexpr std::size_t kFrameReserve = kGatewayFrameReserve;
 
 void Wipe(std::vector<char>& bytes) {
     if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size());
@@ -60,10 +58,9 @@ ZqL::ZqSharedPtrT<GatewaySocket> GatewaySocket::Create(
         new ZqL::IO::ZqIOKVXMessageSerializer(std::move(types), archive)));
     property->AppendSerializer(
         ZqL::ZqSharedPtrT<ZqL::IO::ZqIOSerializer>(new ZqL::IO::ZqIOOutputMessageSerializer()));
-    ZqL::ZqSharedPtrT<GatewaySocket> socket(
-        new GatewaySocket(ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager>(&manager),
-                          ZqL::ZqSharedPtrT<ZqL::IO::ZqIODeviceProperty>(property.Get()),
-                          std::move(archive)));
+    ZqL::ZqSharedPtrT<GatewaySocket> socket(new GatewaySocket(
+        ZqL::ZqSharedPtrT<ZqL::IO::ZqIOManager>(&manager),
+        ZqL::ZqSharedPtrT<ZqL::IO::ZqIODeviceProperty>(property.Get()), std::move(archive)));
     if (!manager.GetDevices().Add(ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice>(socket.Get()))) return {};
     return socket;
 }
@@ -123,7 +120,8 @@ bool GatewaySocket::WriteAll(const char* data, std::size_t size) {
     std::lock_guard<std::mutex> guard(m_writeLock);
     if (m_shut || IsClosed()) return false;
     const int fd = socket.native_handle();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendLimitMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendLimitMs);
     std::size_t sent = 0;
     while (sent < size) {
         const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);

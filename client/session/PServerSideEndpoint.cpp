@@ -1,6 +1,7 @@
 #include "client/session/PServerSideEndpoint.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "client/io/ZqIOSerializer.h"
 #include "client/protocol/KVXMessage.h"
@@ -21,20 +22,22 @@ PServerSideEndpoint::PServerSideEndpoint(ResponseStore& store, SessionCallbacks&
 
 PServerSideEndpoint::~PServerSideEndpoint() = default;
 
-bool PServerSideEndpoint::AttachSocket(ZqL::ZqSharedPtrT<vexa::client::GatewaySocket> socket) {
-    if (!socket) return false;
-    m_socket = socket;
-    return !Attach(ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice>(socket.Get()));
+bool PServerSideEndpoint::AttachSocket(ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> socket) {
+    auto* link = dynamic_cast<GatewayLinkSocket*>(socket.Get());
+    if (link == nullptr) return false;
+    m_device = socket;
+    m_socket = link;
+    return !Attach(std::move(socket));
 }
 
 bool PServerSideEndpoint::SendRequest(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message) {
     // The acquire of the open state makes the socket set before the attach visible.
-    if (!IsOpen() || !m_socket) return false;
+    if (!IsOpen() || m_socket == nullptr) return false;
     return m_socket->SendMessage(message);
 }
 
 void PServerSideEndpoint::CloseLink() {
-    if (m_socket) m_socket->Close();
+    if (m_socket != nullptr) m_socket->Device().Close();
 }
 
 void PServerSideEndpoint::OnOpen(boost::system::error_code* error, bool*) {

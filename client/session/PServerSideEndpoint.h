@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "client/io/ZqIODevice.h"
 #include "client/foundation/ZqSharedObject.h"
+#include "client/io/ZqIODevice.h"
 #include "client/session/SessionProtocol.h"
 
 namespace ZqL::KVX {
@@ -22,15 +22,16 @@ namespace vexa::client {
 class ResponseStore;
 class SessionCallbacks;
 
-class GatewaySocket;
+class GatewayLinkSocket;
 
 class PServerSideEndpoint final : public ZqL::IO::ZqIOEndpointHandler {
 public:
     PServerSideEndpoint(ResponseStore& store, SessionCallbacks& session);
     ~PServerSideEndpoint() override;
 
-    // Attaches the endpoint to its socket, which starts connecting; true on success.
-    bool AttachSocket(ZqL::ZqSharedPtrT<vexa::client::GatewaySocket> socket);
+    // Attaches the endpoint to its socket (a GatewayLinkSocket), which starts connecting; true on
+    // success.
+    bool AttachSocket(ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> socket);
     // Writes the request on the calling thread; false when the link is not open or the write
     // failed.
     bool SendRequest(const ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage>& message);
@@ -64,8 +65,10 @@ private:
     bool m_opened = false;
     std::string m_sessionId;
     std::string m_accountNumber;
-    // Set before the attach; senders read it only once the link is open.
-    ZqL::ZqSharedPtrT<vexa::client::GatewaySocket> m_socket;
+    // Set before the attach; senders read them only once the link is open. The device holds the
+    // socket that m_socket points into.
+    ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> m_device;
+    GatewayLinkSocket* m_socket = nullptr;
 };
 
 }  // namespace vexa::client

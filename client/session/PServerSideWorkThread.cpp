@@ -11,6 +11,7 @@
 #include "client/protocol/KVXMessageArchive.h"
 #include "client/session/ClientLog.h"
 #include "client/session/GatewaySocket.h"
+#include "client/session/GatewayTlsSocket.h"
 #include "client/session/PServerSideEndpoint.h"
 #include "client/session/ResponseStore.h"
 
@@ -25,6 +26,12 @@ PServerSideWorkThread::~PServerSideWorkThread() {
 
 void PServerSideWorkThread::SetConnectTimeout(std::uint32_t seconds) {
     m_connectTimeoutSeconds.store(seconds != 0 ? seconds : kDefaultConnectTimeoutSeconds);
+}
+
+void PServerSideWorkThread::SetTls(bool enabled, const std::string& caFile) {
+    std::lock_guard<std::mutex> guard(m_endpointLock);
+    m_tls = enabled;
+    m_caFile = caFile;
 }
 
 bool PServerSideWorkThread::Open(bool keepAddress, const char* address) {
@@ -75,12 +82,30 @@ void PServerSideWorkThread::CloseLocked() {
 }
 
 bool PServerSideWorkThread::Connect() {
-    auto endpoint = std::make_shared<PServerSideEndpoint>(m_store, static_cast<SessionCallbacks&>(*this));
+    auto endpoint =
+        std::make_shared<PServerSideEndpoint>(m_store, static_cast<SessionCallbacks&>(*this));
     SetEndpoint(endpoint);
-    const std::string address = GetAddress();
-    ZqL::ZqSharedPtrT<vexa::client::GatewaySocket> socket = vexa::client::GatewaySocket::Create(
-        *m_manager, address, m_store.GetFieldTypeManager(), m_store.GetArchive(),
-        m_connectTimeoutSeconds.load());
+    std::string address;
+    bool tls = false;
+    std::string caFile;
+    {
+        std::lock_guard<std::mutex> guard(m_endpointLock);
+        address = m_address;
+        tls = m_tls;
+        caFile = m_caFile;
+    }
+    ZqL::ZqSharedPtrT<ZqL::IO::ZqIODevice> socket;
+    if (!tls) {
+        socket = vexa::client::GatewaySocket::Create(
+            *m_manager, address, m_store.GetFieldTypeManager(), m_store.GetArchive(),
+            m_connectTimeoutSeconds.load());
+    } else if (m_manager->InitClientTls(caFile)) {
+        socket = vexa::client::GatewayTlsSocket::Create(
+            *m_manager, address, m_store.GetFieldTypeManager(), m_store.GetArchive(),
+            m_connectTimeoutSeconds.load());
+    } else {
+        m_session.WriteLog("TLS: cannot load the CA file " + caFile);
+    }
     // The attempt's lines come before the attach: the IO thread may complete the connection
     // and log its outcome before the attach has returned.
     if (socket) {

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "client/io/ZqIOManager.h"
 #include "client/foundation/ZqSharedObject.h"
 #include "client/foundation/ZqWorkDispatcher.h"
+#include "client/io/ZqIOManager.h"
 #include "client/protocol/RequestBuilder.h"
 #include "client/session/SessionCallbacks.h"
 
@@ -66,6 +66,9 @@ public:
 
     // How long a connection attempt may take; 0 restores the default. From the next open.
     void SetConnectTimeout(std::uint32_t seconds);
+    // Whether the link runs over TLS, and the PEM file of the authorities that verify the
+    // gateway's certificate (empty: the system's trust store). From the next open.
+    void SetTls(bool enabled, const std::string& caFile);
 
     // The current endpoint; whoever holds it keeps it alive across a close.
     std::shared_ptr<PServerSideEndpoint> GetEndpoint() const;
@@ -121,6 +124,8 @@ private:
     mutable std::mutex m_endpointLock;  // the endpoint and the address
     std::shared_ptr<PServerSideEndpoint> m_endpoint;
     std::string m_address;
+    bool m_tls = false;    // under m_endpointLock
+    std::string m_caFile;  // under m_endpointLock
     std::atomic<std::uint32_t> m_connectTimeoutSeconds{kDefaultConnectTimeoutSeconds};
 };
 

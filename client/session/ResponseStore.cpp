@@ -5,20 +5,28 @@
 #include "client/foundation/ZqPath.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessageArchive.h"
+#include "client/session/ClockWait.h"
 
 namespace vexa::client {
 
-namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-}  // namespace
-
 ResponseStore::ResponseStore()
     : m_archive(new ZqL::KVX::KVXBinaryMessageArchive()),
-      m_types(new ZqL::KVX::KVXFieldTypeManager()) {}
+      m_types(new ZqL::KVX::KVXFieldTypeManager()) {
+    vexa::platform::AddClockObserver(this);
+}
 
-ResponseStore::~ResponseStore() = default;
+ResponseStore::~ResponseStore() {
+    vexa::platform::RemoveClockObserver(this);
+}
+
+void ResponseStore::OnClockMoved() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_markerChanged.notify_all();
+    for (auto& [name, slot] : m_slots) {
+        slot.turn.notify_all();
+        slot.changed.notify_all();
+    }
+}
 
 ResponseSlot& ResponseStore::SlotOf(const std::string& name) {
     return m_slots[name];
@@ -28,12 +36,12 @@ ResponseSlot& ResponseStore::SlotOf(const std::string& name) {
 
 ResponseStore::Call::Call(ResponseStore& store, const std::string& name, bool onlyIfFree)
     : m_store(store) {
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(store.GetWaitRounds());
+    const std::uint64_t deadline = ClockNowMs() + static_cast<std::uint64_t>(store.GetWaitRounds());
     std::unique_lock<std::mutex> lock(store.m_lock);
     ResponseSlot& slot = store.SlotOf(name);
     if (slot.busy && onlyIfFree) return;
     while (slot.busy) {
-        if (slot.turn.wait_until(lock, deadline) == std::cv_status::timeout && slot.busy) return;
+        if (!WaitUntilClock(lock, slot.turn, deadline) && slot.busy) return;
     }
     slot.busy = true;
     // A call before this one gave up: its answer may still be on the way. Hold this request
@@ -41,10 +49,9 @@ ResponseStore::Call::Call(ResponseStore& store, const std::string& name, bool on
     // so the late answer is never taken for this call's own. A call that waits for no answer
     // (the heartbeat) does not hold back: it adds to the debt instead.
     if (!onlyIfFree) {
-        while (SteadyClock::now() < slot.owedUntil) {
-            slot.changed.wait_until(lock, slot.owedUntil);
+        while (slot.owedUntilMs != 0 && WaitUntilClock(lock, slot.changed, slot.owedUntilMs)) {
         }
-        slot.owedUntil = {};
+        slot.owedUntilMs = 0;
     }
     slot.answered = false;
     slot.answer.clear();
@@ -67,8 +74,8 @@ ResponseStore::Call::~Call() {
 std::string ResponseStore::Call::Wait() {
     if (m_slot == nullptr || m_waited) return {};
     m_waited = true;
-    const auto deadline =
-        SteadyClock::now() + std::chrono::milliseconds(m_store.GetWaitRounds());
+    const std::uint64_t deadline =
+        ClockNowMs() + static_cast<std::uint64_t>(m_store.GetWaitRounds());
     std::unique_lock<std::mutex> lock(m_store.m_lock);
     for (;;) {
         if (m_slot->answered) {
@@ -77,10 +84,9 @@ std::string ResponseStore::Call::Wait() {
         }
         // A closed link brings no answer, late or not.
         if (!m_store.IsEnabled()) break;
-        if (m_slot->changed.wait_until(lock, deadline) == std::cv_status::timeout &&
-            !m_slot->answered) {
+        if (!WaitUntilClock(lock, m_slot->changed, deadline) && !m_slot->answered) {
             const int grace = m_store.GetGraceMs();
-            if (grace > 0) m_slot->owedUntil = SteadyClock::now() + std::chrono::milliseconds(grace);
+            if (grace > 0) m_slot->owedUntilMs = ClockNowMs() + static_cast<std::uint64_t>(grace);
             break;
         }
     }
@@ -100,7 +106,7 @@ void ResponseStore::Call::Abandon() {
     std::lock_guard<std::mutex> lock(m_store.m_lock);
     m_slot->waiting = false;
     const int grace = m_store.GetGraceMs();
-    if (grace > 0) m_slot->owedUntil = SteadyClock::now() + std::chrono::milliseconds(grace);
+    if (grace > 0) m_slot->owedUntilMs = ClockNowMs() + static_cast<std::uint64_t>(grace);
 }
 
 void ResponseStore::Deliver(const std::string& name, const std::string& text) {
@@ -110,9 +116,9 @@ void ResponseStore::Deliver(const std::string& name, const std::string& text) {
         auto it = m_slots.find(name);
         if (it == m_slots.end()) return;  // no call of this name ever ran: nobody to give it to
         ResponseSlot& slot = it->second;
-        if (slot.owedUntil != SteadyClock::time_point{}) {
+        if (slot.owedUntilMs != 0) {
             // The late answer of a call that gave up: dropped, and the name's next call may go.
-            slot.owedUntil = {};
+            slot.owedUntilMs = 0;
         } else if (slot.waiting && !slot.answered) {
             slot.answer = text;
             slot.answered = true;
@@ -148,13 +154,13 @@ bool ResponseStore::Find(const std::string& name, std::string* text) const {
 }
 
 std::string ResponseStore::WaitForMarker(const std::string& name, bool whileDisabled) {
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(GetWaitRounds());
+    const std::uint64_t deadline = ClockNowMs() + static_cast<std::uint64_t>(GetWaitRounds());
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         auto it = m_markers.find(name);
         if (it != m_markers.end()) return it->second;
         if (!whileDisabled && !IsEnabled()) return {};
-        if (m_markerChanged.wait_until(lock, deadline) == std::cv_status::timeout) {
+        if (!WaitUntilClock(lock, m_markerChanged, deadline)) {
             it = m_markers.find(name);
             return it != m_markers.end() ? it->second : std::string();
         }

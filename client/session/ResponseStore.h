@@ -16,7 +16,6 @@
 // is dropped unless calls of the name follow each other without pause.
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -24,6 +23,7 @@
 #include <string>
 
 #include "client/foundation/ZqSharedObject.h"
+#include "platform/Clock.h"
 
 namespace ZqL::KVX {
 class KVXFieldTypeManager;
@@ -34,17 +34,20 @@ namespace vexa::client {
 
 // The state of one answer name; only under the store's lock.
 struct ResponseSlot {
-    bool busy = false;       // a call holds the name's turn
-    bool waiting = false;    // that call has sent (or is about to) and takes the next answer
+    bool busy = false;     // a call holds the name's turn
+    bool waiting = false;  // that call has sent (or is about to) and takes the next answer
     bool answered = false;
     std::string answer;
-    // Until then an answer owed to a call that gave up may still arrive.
-    std::chrono::steady_clock::time_point owedUntil{};
+    // Until then (steady milliseconds of the current clock; 0: nothing owed) an answer owed to a
+    // call that gave up may still arrive.
+    std::uint64_t owedUntilMs = 0;
     std::condition_variable turn;     // calls waiting for the turn
     std::condition_variable changed;  // the call holding the turn
 };
 
-class ResponseStore {
+// Every wait of the store, the call's turn, its answer, the grace period and a marker, is measured
+// on the injectable clock (platform/Clock.h).
+class ResponseStore final : private vexa::platform::ClockObserver {
 public:
     // The wait of an exported call: 30000 rounds of 1 ms.
     static constexpr int kDefaultWaitRounds = 30000;
@@ -119,6 +122,8 @@ public:
 private:
     friend class Call;
     ResponseSlot& SlotOf(const std::string& name);  // under m_lock
+    // Wakes every wait to look at the clock again.
+    void OnClockMoved() override;
 
     mutable std::mutex m_lock;  // the slots and the markers
     std::condition_variable m_markerChanged;

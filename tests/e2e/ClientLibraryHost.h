@@ -80,10 +80,12 @@ class Gateway {
 public:
     explicit Gateway(std::string account) : m_account(std::move(account)) {}
 
-    bool Start(const std::vector<std::string>& script) {
+    // `tlsPemFile`: links run TLS with this certificate chain and key.
+    bool Start(const std::vector<std::string>& script, const std::string& tlsPemFile = "") {
         vexa::gatewaysim::GatewaySimOptions options;
         options.protocolPath = (Library::Get().Dir() / "VEXAServerProtocol.mdl").string();
         options.account = m_account;
+        options.tlsPemFile = tlsPemFile;
         std::string error;
         for (const std::string& line : script) {
             if (!options.script.AddLine(line, &error)) {

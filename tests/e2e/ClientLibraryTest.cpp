@@ -31,6 +31,7 @@
 #include "client/protocol/RequestCatalogue.h"
 #include "platform/TextCodec.h"
 #include "tests/e2e/ClientLibraryHost.h"
+#include "tests/io/TestCertificates.h"
 #include "tests/session/GatewayProcess.h"
 
 namespace {
@@ -283,26 +284,19 @@ TEST_F(ClientLibraryTest, ReconnectInitialisesAgainAndLogsInWithTheSavedLogin) {
     EXPECT_EQ(NewLog().find("pw-secret-2"), std::string::npos);
 }
 
-TEST_F(ClientLibraryTest, HeartbeatGoesOutThreeTimesThenSkipsARound) {
-    constexpr int kPeriod = 150;
-    api.VEXAClientSetTestLimits(3000, kPeriod);
+// The library's heartbeat on the wire; its rounds (three beats, then a pause) are shown on a test
+// clock in the session's own tests, since the library keeps its own clock.
+TEST_F(ClientLibraryTest, HeartbeatGoesOutOnAnIdleLink) {
+    api.VEXAClientSetTestLimits(3000, 50);
     ASSERT_TRUE(gateway.Start({"100 noanswer |"}));
     ASSERT_TRUE(Connect());
 
-    const json fourth = gateway.Last(100, 4);
-    ASSERT_FALSE(fourth.is_null());
+    ASSERT_FALSE(gateway.Last(100, 4).is_null());
     const std::vector<json> beats = gateway.WithTag(100);
-    EXPECT_EQ(beats[0]["kind"], 16);
-    EXPECT_EQ(beats[0]["id"], 3);
-    std::vector<long> gaps;
-    for (std::size_t i = 1; i < 4; ++i) {
-        gaps.push_back(beats[i]["ms"].get<long>() - beats[i - 1]["ms"].get<long>());
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(beats[i]["kind"], 16);
+        EXPECT_EQ(beats[i]["id"], 3);
     }
-    // One round between the three sends of a run, two across the skipped round.
-    const long twoRounds = kPeriod * 7 / 4;
-    EXPECT_LT(gaps[0], twoRounds);
-    EXPECT_LT(gaps[1], twoRounds);
-    EXPECT_GE(gaps[2], twoRounds);
 }
 
 TEST_F(ClientLibraryTest, DroppedLinkGivesOneNoticeAndRequestsFailAtOnce) {
@@ -602,6 +596,60 @@ TEST_F(ClientLibraryTest, ASilentGatewayIsDeclaredDead) {
     EXPECT_FALSE(api.CheckNetwork());
     EXPECT_EQ(gateway.WithTag(100).size(), 3u);  // three heartbeats went out in vain first
     EXPECT_TRUE(AwaitLog("client::no data from the server, link closed"));
+}
+
+// With TLS switched on in the settings file the link runs over TLS, the gateway's certificate
+// verified against the CA file of the settings.
+TEST_F(ClientLibraryTest, TheLinkRunsOverTlsWhenTheSettingsAskForIt) {
+    const auto& files = ZqL::IO::test::TestCertificates::Get();
+    ASSERT_TRUE(files.Ok());
+    Library::Get().WriteSettings("[Client]\nTLS=1\nCAFile=" + files.caFile + "\n");
+    ASSERT_TRUE(gateway.Start(kScript, files.serverFile));
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(api.CheckNetwork());
+    EXPECT_EQ(Text(api.CInitConnectSession2()), "SESSION-OK");
+    EXPECT_EQ(Text(api.CheckLogin("trader", "pw-over-tls", "pc-1", 0)), "LOGIN-OK");
+    const json login = gateway.Last(0);
+    EXPECT_EQ(login["body"][0], "trader");
+    EXPECT_EQ(login["body"][1], "***");
+    EXPECT_EQ(Text(api.GetServerTime()), "10:00:00");
+    EXPECT_EQ(gateway.Last(247)["head"][2], "ACC-42");
+}
+
+// A gateway whose certificate does not verify never gets a request: an unknown authority, a
+// certificate for another host, a gateway without TLS, a CA file that does not load.
+TEST_F(ClientLibraryTest, ATlsLinkRefusesAGatewayItCannotVerify) {
+    const auto& files = ZqL::IO::test::TestCertificates::Get();
+    ASSERT_TRUE(files.Ok());
+    struct Case {
+        const char* what;
+        std::string caFile;
+        std::string gatewayPem;  // empty: a plain TCP gateway
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"unknown authority", files.otherCaFile, files.serverFile, "client::connected failed"},
+        {"other host", files.caFile, files.wrongHostFile, "client::connected failed"},
+        {"plain gateway", files.caFile, "", "client::connected failed"},
+        {"CA file missing", files.missingFile, files.serverFile,
+         "TLS: cannot load the CA file " + files.missingFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.Mark();
+        // A gateway without TLS reads the handshake as a frame that never completes: the
+        // connection attempt's limit ends it.
+        Library::Get().WriteSettings("[Client]\nTLS=1\nConnectTimeout=1\nCAFile=" + c.caFile +
+                                     "\n");
+        Gateway refusing{"ACC-42"};
+        ASSERT_TRUE(refusing.Start(kScript, c.gatewayPem));
+        api.InitWithEvent(refusing.Address().c_str(), &notices);
+        EXPECT_TRUE(AwaitLog(c.logLine));
+        EXPECT_FALSE(api.CheckNetwork());
+        EXPECT_EQ(refusing.Count(), 0u);
+        api.CClose();
+    }
+    EXPECT_EQ(notices.Count(Notices::kConnected), 0);
 }
 
 TEST_F(ClientLibraryTest, GatewayTextCannotForgeLogLines) {

@@ -10,28 +10,51 @@
 
 #include "client/protocol/KVXFieldType.h"
 #include "tests/protocol/ShippedProtocol.h"
+#include "tests/session/SessionTestSupport.h"
 
 namespace {
 
 using namespace vexa::client;
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using std::future_status;
 
+// Every wait of the store runs on a clock that stands still unless the test moves it: a wait that
+// ends while the clock stands was ended by what it waits for, never by its limit.
 class ResponseStoreTest : public testing::Test {
 protected:
-    // Runs `wait` on another thread, `meanwhile` after 30 ms, and gives the result with the
-    // time the wait took.
+    // Runs `wait` on another thread and `meanwhile` once the wait has had 30 ms to begin (an
+    // action before that only makes the wait end at its first look), then gives the result.
+    // `stepMs` > 0 moves the clock on by that much, again and again, until the wait ends.
     template <typename Wait, typename Meanwhile>
-    std::pair<std::string, Clock::duration> Timed(Wait wait, Meanwhile meanwhile) {
-        const auto start = Clock::now();
-        auto result = std::async(std::launch::async, wait);
+    std::string WhileWaiting(Wait wait, Meanwhile meanwhile, std::uint64_t stepMs = 0) {
+        std::future<std::string> result = std::async(std::launch::async, wait);
         std::this_thread::sleep_for(30ms);
         meanwhile();
-        std::string text = result.get();
-        return {text, Clock::now() - start};
+        return Finish(result, stepMs);
+    }
+    template <typename T>
+    T Finish(std::future<T>& result, std::uint64_t stepMs) {
+        for (int i = 0; i < 5000 && result.wait_for(1ms) != future_status::ready; ++i) {
+            if (stepMs > 0) clock.Advance(stepMs);
+        }
+        if (result.wait_for(0s) != future_status::ready) {
+            ADD_FAILURE() << "the wait did not end while the clock stood";
+            clock.Advance(1'000'000'000);  // lets the thread end
+        }
+        return result.get();
+    }
+    // A call of "A" that has given up waiting: the clock moved on past its limit, a millisecond
+    // at a time, so that it stands at most a few milliseconds past the moment the call gave up.
+    void GiveUpOnce() {
+        std::future<std::string> gaveUp = std::async(std::launch::async, [&] {
+            ResponseStore::Call call(store, "A");
+            return call.Wait();
+        });
+        EXPECT_EQ(Finish(gaveUp, 1), "");
     }
 
+    session_test::StandingClock clock;
     ResponseStore store;
 };
 
@@ -43,31 +66,27 @@ TEST_F(ResponseStoreTest, MarkerWaitEndsByItsRules) {
         bool present;
         int action;  // 0 nothing, 1 put, 2 disable
         const char* result;
-        bool quick;  // well before the limit
+        bool byTheLimit;  // ends only once the clock has passed the limit
     } cases[] = {
-        {"disabled: first look only", false, false, 0, "", true},
-        {"disabled but present", false, true, 0, "old", true},
-        {"present", true, true, 0, "old", true},
-        {"put during the wait", true, false, 1, "new", true},
-        {"disabled during the wait", true, false, 2, "", true},
-        {"nothing comes", true, false, 0, "", false},
+        {"disabled: first look only", false, false, 0, "", false},
+        {"disabled but present", false, true, 0, "old", false},
+        {"present", true, true, 0, "old", false},
+        {"put during the wait", true, false, 1, "new", false},
+        {"disabled during the wait", true, false, 2, "", false},
+        {"nothing comes", true, false, 0, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         store.Erase("A");
         if (c.present) store.Put("A", "old");
         store.SetEnabled(c.enabled);
-        auto [text, took] = Timed([&] { return store.WaitForMarker("A"); },
-                                  [&] {
-                                      if (c.action == 1) store.Put("A", "new");
-                                      if (c.action == 2) store.SetEnabled(false);
-                                  });
+        const std::string text = WhileWaiting([&] { return store.WaitForMarker("A"); },
+                                              [&] {
+                                                  if (c.action == 1) store.Put("A", "new");
+                                                  if (c.action == 2) store.SetEnabled(false);
+                                              },
+                                              c.byTheLimit ? 400 : 0);
         EXPECT_EQ(text, c.result);
-        if (c.quick) {
-            EXPECT_LT(took, 300ms);
-        } else {
-            EXPECT_GE(took, 400ms);
-        }
         std::string kept;
         EXPECT_EQ(store.Find("A", &kept), c.present || c.action == 1);
     }
@@ -76,10 +95,9 @@ TEST_F(ResponseStoreTest, MarkerWaitEndsByItsRules) {
 TEST_F(ResponseStoreTest, MarkerWaitGoesOnWhileDisabledOnRequest) {
     store.SetWaitRounds(2000);
     store.SetEnabled(false);
-    auto [text, took] = Timed([&] { return store.WaitForMarker("OnOpen", true); },
-                              [&] { store.Put("OnOpen", "1"); });
-    EXPECT_EQ(text, "1");
-    EXPECT_LT(took, 1s);
+    EXPECT_EQ(WhileWaiting([&] { return store.WaitForMarker("OnOpen", true); },
+                           [&] { store.Put("OnOpen", "1"); }),
+              "1");
 }
 
 TEST_F(ResponseStoreTest, EraseRemovesOnlyItsName) {
@@ -108,8 +126,7 @@ TEST_F(ResponseStoreTest, AnAnswerIsTakenByTheWaitingCallOnly) {
         EXPECT_EQ(call.Wait(), "mine");
     }
     store.SetWaitRounds(100);
-    ResponseStore::Call next(store, "A");
-    EXPECT_EQ(next.Wait(), "");
+    GiveUpOnce();
 }
 
 TEST_F(ResponseStoreTest, CallsOfOneNameTakeTurns) {
@@ -125,7 +142,7 @@ TEST_F(ResponseStoreTest, CallsOfOneNameTakeTurns) {
     });
     // The second call cannot take the turn (nor an answer) while the first holds it; the bound
     // only shows that it does not happen.
-    EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
+    EXPECT_EQ(second.wait_for(100ms), future_status::timeout);
     store.Deliver("A", "first");
     EXPECT_EQ(first->Wait(), "first");
     first.reset();
@@ -145,18 +162,14 @@ TEST_F(ResponseStoreTest, ALateAnswerIsNotGivenToTheNextCall) {
     store.SetEnabled(true);
     store.SetWaitRounds(100);
     store.SetGraceMs(3000);
-    {
-        ResponseStore::Call call(store, "A");
-        EXPECT_EQ(call.Wait(), "");  // gave up
-    }
-    // The next call holds its request back until the late answer has come, which is dropped.
-    const auto start = Clock::now();
+    GiveUpOnce();
+    // The next call holds its request back until the late answer has come, which is dropped;
+    // the clock stands, so the grace period cannot be what lets it go.
     auto late = std::async(std::launch::async, [&] {
         std::this_thread::sleep_for(50ms);
         store.Deliver("A", "late");
     });
     ResponseStore::Call next(store, "A");
-    EXPECT_LT(Clock::now() - start, 2s);  // released by the late answer, not by the grace limit
     late.get();
     store.Deliver("A", "own");
     EXPECT_EQ(next.Wait(), "own");
@@ -167,16 +180,24 @@ TEST_F(ResponseStoreTest, AnAnswerTheGatewaySkippedHoldsTheNameBackForTheGracePe
     store.SetWaitRounds(100);
     store.SetGraceMs(200);
     for (int round = 0; round < 3; ++round) {
-        {
+        SCOPED_TRACE(round);
+        GiveUpOnce();  // the gateway never answers this one
+        std::promise<void> hasTurn;
+        auto next = std::async(std::launch::async, [&] {
             ResponseStore::Call call(store, "A");
-            EXPECT_EQ(call.Wait(), "");  // the gateway never answers this one
-        }
-        const auto start = Clock::now();
-        ResponseStore::Call next(store, "A");
-        EXPECT_GE(Clock::now() - start, 150ms);
+            hasTurn.set_value();
+            return call.Wait();
+        });
+        std::future<void> turn = hasTurn.get_future();
+        clock.Advance(100);
+        // Still held back half-way through the grace period; the bound only shows that it does
+        // not happen.
+        EXPECT_EQ(turn.wait_for(50ms), future_status::timeout);
+        clock.Advance(100);
+        ASSERT_EQ(turn.wait_for(5s), future_status::ready);
         // Later answers are not counted against the skipped one: the next call gets its own.
         store.Deliver("A", "own");
-        EXPECT_EQ(next.Wait(), "own");
+        EXPECT_EQ(Finish(next, 0), "own");
     }
 }
 
@@ -184,19 +205,20 @@ TEST_F(ResponseStoreTest, ADisabledStoreEndsTheWaitAtOnce) {
     store.SetEnabled(true);
     store.SetWaitRounds(5000);
     store.SetGraceMs(5000);
-    auto [text, took] = Timed(
-        [&] {
-            ResponseStore::Call call(store, "A");
-            return call.Wait();
-        },
-        [&] { store.SetEnabled(false); });
-    EXPECT_EQ(text, "");
-    EXPECT_LT(took, 2s);
+    EXPECT_EQ(WhileWaiting(
+                  [&] {
+                      ResponseStore::Call call(store, "A");
+                      return call.Wait();
+                  },
+                  [&] { store.SetEnabled(false); }),
+              "");
     // A closed link owes no answer: the next call is not held back.
     store.SetEnabled(true);
-    const auto start = Clock::now();
-    ResponseStore::Call next(store, "A");
-    EXPECT_LT(Clock::now() - start, 2s);
+    std::future<bool> next = std::async(std::launch::async, [&] {
+        ResponseStore::Call call(store, "A");
+        return call.HasTurn();
+    });
+    EXPECT_TRUE(Finish(next, 0));
 }
 
 TEST_F(ResponseStoreTest, FirstGoodDescriptionBecomesTheModelForGood) {

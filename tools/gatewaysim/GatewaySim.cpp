@@ -341,7 +341,8 @@ public:
         if (!*error) m_sim.Accept();
     }
     ZqSharedPtrT<ZqIODevice> NewSocket() {
-        return CreateAcceptedSocket(m_sim.m_model, m_sim.m_archive, false);
+        return CreateAcceptedSocket(m_sim.m_model, m_sim.m_archive,
+                                    !m_sim.m_options.tlsPemFile.empty());
     }
 
 private:
@@ -378,6 +379,10 @@ bool GatewaySim::Impl::Begin(GatewaySimOptions options, std::string* error) {
     m_manager = new ZqIOManager();
     if (!m_manager->Open(this, 1, false, 0)) {
         *error = "cannot start the IO manager";
+        return false;
+    }
+    if (!m_options.tlsPemFile.empty() && !m_manager->InitServerTls(m_options.tlsPemFile)) {
+        *error = "cannot load the TLS certificate and key " + m_options.tlsPemFile;
         return false;
     }
     m_strand = m_manager->GetStrand();

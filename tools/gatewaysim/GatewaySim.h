@@ -30,6 +30,8 @@ struct GatewaySimOptions {
     std::shared_ptr<OrderEngine> orders;
     // "host:port" of the broker: the answer to GetQMXIP (Tag 239) when the script has none.
     std::string messagingAddress;
+    // When set, links run TLS with the certificate chain and key of this PEM file.
+    std::string tlsPemFile;
     // Receives each JSON line, on the simulator's thread.
     std::function<void(const std::string& line)> record;
 };

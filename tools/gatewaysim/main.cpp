@@ -1,8 +1,8 @@
 // vexa-gatewaysim: plays the trading gateway on loopback for the demo and for tests.
 //
 //   vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>] [--orders]
-//       [--prices <contracts> --price-rate <n/s>] [--broker <host:port> --broker-user <user>
-//        --broker-password-file <file>]
+//       [--tls <pem>] [--prices <contracts> --price-rate <n/s>] [--broker <host:port>
+//        --broker-user <user> --broker-password-file <file>]
 //
 // Port 0 takes any free port. The first line on standard output is "port <n>". Each request is
 // recorded as one JSON line in the record file, or on standard output without one. --orders
@@ -41,7 +41,8 @@ using vexa::gatewaysim::GatewaySim;
 
 int Usage() {
     std::cerr << "usage: vexa-gatewaysim <port> <protocol.mdl> [<reply script>] [--record <file>]\n"
-                 "       [--orders] [--prices <contracts> --price-rate <n/s>]\n"
+                 "       [--orders] [--tls <pem with certificate chain and key>]\n"
+                 "       [--prices <contracts> --price-rate <n/s>]\n"
                  "       [--broker <host:port> --broker-user <u> --broker-password-file <file>]\n";
     return 2;
 }
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     int count = 0;
     std::string recordPath;
     bool orders = false;
+    std::string tlsPemFile;
     vexa::gatewaysim::PriceFeedOptions feedOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
             orders = true;
         } else if (arg == "--record" && i + 1 < argc) {
             recordPath = argv[++i];
+        } else if (arg == "--tls" && i + 1 < argc) {
+            tlsPemFile = argv[++i];
         } else if (count < 3 && arg.rfind("--", 0) != 0) {
             positional[count++] = arg;
         } else {
@@ -129,6 +133,7 @@ int main(int argc, char** argv) {
     vexa::gatewaysim::GatewaySimOptions options;
     options.port = static_cast<int>(port);
     options.protocolPath = positional[1];
+    options.tlsPemFile = tlsPemFile;
     std::string error;
     if (count == 3 && !options.script.ParseFile(positional[2], &error)) {
         std::cerr << "vexa-gatewaysim: " << error << "\n";

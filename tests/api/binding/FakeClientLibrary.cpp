@@ -19,6 +19,11 @@ std::mutex g_lock;
 std::map<std::string, std::optional<std::string>> g_answers;
 std::string g_log;
 std::string g_logCopy;
+struct Hook {
+    void (*run)(void*) = nullptr;
+    void* context = nullptr;
+};
+std::map<std::string, Hook> g_hooks;
 
 std::string Arg(const char* text) { return text != nullptr ? text : "(null)"; }
 std::string Arg(int value) { return std::to_string(value); }
@@ -30,11 +35,18 @@ std::string Arg(T*) {
 
 template <typename... A>
 std::optional<std::string> Record(const char* name, A... args) {
+    Hook hook;
+    {
+        std::lock_guard lock(g_lock);
+        std::string line = std::string(name) + "(";
+        bool first = true;
+        ((line += (first ? "" : "|") + Arg(args), first = false), ...);
+        g_log += line + ")\n";
+        if (const auto found = g_hooks.find(name); found != g_hooks.end()) hook = found->second;
+    }
+    // Outside the lock: the hook may call into the fake itself.
+    if (hook.run != nullptr) hook.run(hook.context);
     std::lock_guard lock(g_lock);
-    std::string line = std::string(name) + "(";
-    bool first = true;
-    ((line += (first ? "" : "|") + Arg(args), first = false), ...);
-    g_log += line + ")\n";
     const auto found = g_answers.find(name);
     if (found == g_answers.end()) return std::string();
     return found->second;
@@ -68,6 +80,16 @@ VEXA_FAKE_API void FakeClientReset() {
     std::lock_guard lock(g_lock);
     g_answers.clear();
     g_log.clear();
+    g_hooks.clear();
+}
+
+VEXA_FAKE_API void FakeClientHook(const char* name, void (*hook)(void*), void* context) {
+    std::lock_guard lock(g_lock);
+    if (hook == nullptr) {
+        g_hooks.erase(name);
+    } else {
+        g_hooks[name] = Hook{hook, context};
+    }
 }
 
 VEXA_FAKE_API const char* FakeClientCallLog() {

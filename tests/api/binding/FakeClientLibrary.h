@@ -13,4 +13,8 @@ using FakeClientResetFn = void (*)();
 // The calls so far, one line each: "Name(arg1|arg2|...)", numbers as %d / %f, pointers as
 // "ptr"; the text stays valid until the next call into the fake.
 using FakeClientCallLogFn = const char* (*)();
+// Runs `hook(context)` on the calling thread each time export `name` is called, after the call is
+// logged and before it answers (an export that waits while something happens meanwhile); a null
+// `hook` removes it. FakeClientReset removes every hook.
+using FakeClientHookFn = void (*)(const char* name, void (*hook)(void* context), void* context);
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "tests/api/agent/PageServer.h"
 #include "tests/api/session/SessionTestSupport.h"
@@ -309,6 +311,14 @@ const Strings kLoadCalls = {"GetAgreement",
                             "GetIndexPreviousClosing",
                             "GetServerTime"};
 
+// The gateway-state thread has processed the link's change; false after the time limit.
+bool WaitForLink(const SessionManager& session, bool up) {
+    for (int i = 0; i < 5000 && session.connected() != up; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return session.connected() == up;
+}
+
 Strings After(const Strings& calls, const std::string& first) {
     const auto at = std::find(calls.begin(), calls.end(), first);
     return Strings(at, calls.end());
@@ -365,6 +375,72 @@ TEST_F(LoginTest, DataLoadStopsWhenTheLinkIsLost) {
     m_session->doUserDataLoad();
     EXPECT_EQ(Events(), Strings{"progress 1"});
     EXPECT_EQ(CallNames(), Strings{"GetAgreement"});
+}
+
+// The link is lost while load 10 waits for its answer: the client library reports it from a
+// thread of its own and the export then returns nothing, as its waits do for a lost link. The load
+// stops before load 11, also when the link is back before the export returns (that link has not
+// been logged in); the host saw progress 1, 2 and 103 and the link states only. Once the link is
+// up again, the next login loads everything.
+TEST_F(LoginTest, DataLoadStopsWhenTheLinkIsLostDuringALoad) {
+    struct Drop {
+        SessionManager* session;
+        bool backBeforeTheAnswer;
+    };
+    static const auto dropTheLink = [](void* context) {
+        auto* drop = static_cast<Drop*>(context);
+        std::thread([drop] { drop->session->stateHandler()->OnDisconnected(); }).join();
+        WaitForLink(*drop->session, false);
+        if (drop->backBeforeTheAnswer) {
+            std::thread([drop] { drop->session->stateHandler()->OnConnected(); }).join();
+            WaitForLink(*drop->session, true);
+        }
+    };
+    const Strings loadedBefore(
+        kLoadCalls.begin(),
+        std::find(kLoadCalls.begin(), kLoadCalls.end(), "initFFStrikePriceDecimal_WithEx") + 1);
+    for (const bool backBeforeTheAnswer : {false, true}) {
+        SCOPED_TRACE(backBeforeTheAnswer ? "down and up again" : "down");
+        Connect();
+        ScriptAccepted();
+        Script("GetVEXALocationInfo_QMX", "");
+        Drop drop{m_session.get(), backBeforeTheAnswer};
+        m_fake->hook("initFFStrikePriceDecimal_WithEx", +dropTheLink, &drop);
+
+        const auto endLines = [this] {
+            const Strings lines = m_log.Lines();
+            return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("doUserDataLoad") != std::string::npos &&
+                       line.find("end") != std::string::npos;
+            });
+        };
+        const auto endsBefore = endLines();
+        Dispatch(LoginRecord(L"USER1", L"pw", false));
+        EXPECT_TRUE(m_session->loggedIn());
+        Strings expected = {"login P|Login Success|", "progress 1", "progress 2", "progress 103",
+                            "state 0|0"};
+        Strings calls = loadedBefore;
+        if (backBeforeTheAnswer) {
+            expected.insert(expected.end(), {"state 1|0", "progress 0"});
+            calls.insert(calls.end(), {"CInitConnectSession2", "GetVEXALocationInfo_QMX"});
+        }
+        ASSERT_TRUE(m_host.WaitFor(expected.size()));
+        EXPECT_EQ(Events(), expected);
+        EXPECT_EQ(After(CallNames(), "GetAgreement"), calls);
+        EXPECT_EQ(endLines(), endsBefore + 1);
+
+        // The link is back (or still is); a new login loads everything.
+        m_session->stateHandler()->OnConnected();
+        ASSERT_TRUE(WaitForLink(*m_session, true));
+        ASSERT_TRUE(m_host.WaitFor(2));  // its state and the location step
+        Events();
+        Calls();
+        Dispatch(LoginRecord(L"USER1", L"pw", false));
+        const Strings again = Events();
+        ASSERT_FALSE(again.empty());
+        EXPECT_EQ(again.back(), "progress 3");
+        EXPECT_EQ(After(CallNames(), "GetAgreement"), kLoadCalls);
+    }
 }
 
 // ---- password change ----

@@ -133,6 +133,7 @@ struct FakeControl {
         script = reinterpret_cast<FakeClientScriptFn>(::dlsym(handle, "FakeClientScript"));
         reset = reinterpret_cast<FakeClientResetFn>(::dlsym(handle, "FakeClientReset"));
         callLog = reinterpret_cast<FakeClientCallLogFn>(::dlsym(handle, "FakeClientCallLog"));
+        hook = reinterpret_cast<FakeClientHookFn>(::dlsym(handle, "FakeClientHook"));
         reset();
     }
     ~FakeControl() {
@@ -144,6 +145,7 @@ struct FakeControl {
     FakeClientScriptFn script = nullptr;
     FakeClientResetFn reset = nullptr;
     FakeClientCallLogFn callLog = nullptr;
+    FakeClientHookFn hook = nullptr;
 };
 
 class SessionFixture : public ::testing::Test {
