@@ -14,11 +14,11 @@
 #include "api/session/SessionManager.h"
 #include "api/trading/AssetsManager.h"
 #include "api/util/Folders.h"
-#include "api/util/IniFile.h"
 #include "api/util/RecordLock.h"
 #include "api/util/ServerTime.h"
 #include "api/util/TextParse.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 
 namespace dorvane::vexa::api {
 
@@ -222,7 +222,7 @@ bool SessionManager::officeOnlyAllowed() const {
     if (type != 0) return true;
     const std::wstring folder = GetAppSettingsFolder();
     if (folder.empty() || !DirectoryExists(folder)) return false;
-    IniFile ini;
+    ::vexa::platform::IniFile ini;
     if (!ini.Load(ToUtf8String(folder + L"/Network.ini"))) return false;
     std::wstring value;
     ConvertUtf8ToWide(ini.GetString("NetworkConfig", "NetworkUAT"), value);

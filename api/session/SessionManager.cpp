@@ -13,16 +13,16 @@
 #include "api/reference/ReferenceStore.h"
 #include "api/trading/AssetsManager.h"
 #include "api/util/Folders.h"
-#include "api/util/IniFile.h"
 #include "api/util/RecordLock.h"
 #include "api/util/TextConvert.h"
 #include "api/util/TextParse.h"
+#include "platform/IniFile.h"
 
 namespace dorvane::vexa::api {
 
 SessionSettings SessionSettings::FromSettingsFile() {
     SessionSettings settings;
-    const std::string host = ReadSetting("Login", "SMSPageHost");
+    const std::string host = ::vexa::platform::ReadSetting("Login", "SMSPageHost");
     if (!host.empty()) settings.smsPageHost = host;
     return settings;
 }

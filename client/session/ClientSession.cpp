@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "client/foundation/ZqPath.h"
-#include "client/foundation/ZqSettings.h"
 #include "client/session/NetworkEvent.h"
 #include "client/session/PServerSideEndpoint.h"
 #include "client/session/ResponseStore.h"
 #include "client/session/SessionProtocol.h"
+#include "platform/IniFile.h"
 
 namespace vexa::client {
 
@@ -76,14 +76,14 @@ void ClientSession::Close() {
 }
 
 void ClientSession::ApplySettings() {
-    const ZqL::ZqSettings settings = ZqL::ZqSettings::Load(ZqL::ZqSettings::DefaultPath());
+    const ::vexa::platform::IniFile settings = ::vexa::platform::ReadSettingsFile();
     m_work.SetConnectTimeout(static_cast<std::uint32_t>(
         settings.GetInt(kSettingsSection, kConnectTimeoutSetting,
                         PServerSideWorkThread::kDefaultConnectTimeoutSeconds, 1, 3600)));
     m_heartbeat.SetDeadRounds(static_cast<int>(settings.GetInt(
         kSettingsSection, kDeadLinkSetting, HeartbeatThread::kDefaultDeadRounds, 0, 1000)));
-    m_store.SetGraceMs(static_cast<int>(
-        settings.GetInt(kSettingsSection, kGraceSetting, ResponseStore::kDefaultGraceMs, 0, 60000)));
+    m_store.SetGraceMs(static_cast<int>(settings.GetInt(kSettingsSection, kGraceSetting,
+                                                        ResponseStore::kDefaultGraceMs, 0, 60000)));
 }
 
 void ClientSession::SetMainFrmHWND(void* window) {
