@@ -173,7 +173,7 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
                 doServerTimeQuery(m.value);
             } else {
                 post(std::make_shared<entity::NotifyMessage>(
-                    frontend::QueryServerTimeResultImpl::Create(m.value, DateTimeRecord{})));
+                    frontend::QueryServerTimeResultImpl::Create(m.value, SYSTEMTIME{})));
             }
             return;
         case SessionMessage::kMarginCallList:
