@@ -26,13 +26,8 @@ SYSTEMTIME FromClock(bool local) {
         gmtime_r(&stamp, &parts);
     }
     SYSTEMTIME out;
-    out.wYear = static_cast<std::uint16_t>(parts.tm_year + 1900);
-    out.wMonth = static_cast<std::uint16_t>(parts.tm_mon + 1);
+    SetCalendarFields(parts, out);
     out.wDayOfWeek = static_cast<std::uint16_t>(parts.tm_wday);
-    out.wDay = static_cast<std::uint16_t>(parts.tm_mday);
-    out.wHour = static_cast<std::uint16_t>(parts.tm_hour);
-    out.wMinute = static_cast<std::uint16_t>(parts.tm_min);
-    out.wSecond = static_cast<std::uint16_t>(parts.tm_sec);
     out.wMilliseconds =
         static_cast<std::uint16_t>(duration_cast<milliseconds>(now - whole).count());
     return out;
@@ -83,6 +78,15 @@ bool AddSeconds(const SYSTEMTIME& time, std::int64_t seconds, SYSTEMTIME& out) {
     if (!result) return false;
     out = *result;
     return true;
+}
+
+void SetCalendarFields(const std::tm& parts, SYSTEMTIME& out) {
+    out.wYear = static_cast<std::uint16_t>(parts.tm_year + 1900);
+    out.wMonth = static_cast<std::uint16_t>(parts.tm_mon + 1);
+    out.wDay = static_cast<std::uint16_t>(parts.tm_mday);
+    out.wHour = static_cast<std::uint16_t>(parts.tm_hour);
+    out.wMinute = static_cast<std::uint16_t>(parts.tm_min);
+    out.wSecond = static_cast<std::uint16_t>(parts.tm_sec);
 }
 
 SYSTEMTIME GetLocalTime() {

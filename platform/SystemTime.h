@@ -3,6 +3,7 @@
 // of week 0 = Sunday), and its file-time form: 100-nanosecond units since 1601-01-01.
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 
 namespace vexa::platform {
@@ -27,6 +28,9 @@ std::optional<SYSTEMTIME> FileTimeToSystemTime(std::uint64_t fileTime);
 // `time` moved by `seconds` through its file time; false (and `out` unchanged) when either
 // conversion fails.
 bool AddSeconds(const SYSTEMTIME& time, std::int64_t seconds, SYSTEMTIME& out);
+
+// Year, month, day, hour, minute and second of `parts`; day of week and milliseconds are kept.
+void SetCalendarFields(const std::tm& parts, SYSTEMTIME& out);
 
 // The current clock's time (platform/Clock.h) in the local time zone, and in UTC.
 SYSTEMTIME GetLocalTime();

@@ -40,12 +40,7 @@ bool ParseServerTime(std::wstring_view text, SYSTEMTIME& out) {
     if (local == static_cast<std::time_t>(-1) || localtime_r(&local, &normal) == nullptr) {
         return false;
     }
-    out.wYear = static_cast<std::uint16_t>(normal.tm_year + 1900);
-    out.wMonth = static_cast<std::uint16_t>(normal.tm_mon + 1);
-    out.wDay = static_cast<std::uint16_t>(normal.tm_mday);
-    out.wHour = static_cast<std::uint16_t>(normal.tm_hour);
-    out.wMinute = static_cast<std::uint16_t>(normal.tm_min);
-    out.wSecond = static_cast<std::uint16_t>(normal.tm_sec);
+    ::vexa::platform::SetCalendarFields(normal, out);
     return true;
 }
 

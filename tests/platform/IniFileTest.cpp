@@ -4,58 +4,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
+
+#include "tests/platform/TempDir.h"
 
 namespace vexa::platform {
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (m_old) {
-            ::setenv(m_name, m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = "/tmp/vexa-ini-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using vexa_test::ScopedEnv;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -140,8 +98,9 @@ TEST(IniFileTest, NumbersMustReadWholeAndInRange) {
 }
 
 TEST(IniFileTest, SavesAtomicallyAndPrivatelyAndReadsBack) {
-    TempFolder dir;
-    const std::string path = dir.File("config/VEXA/VEXA.ini");
+    const vexa_test::TempDir dir;
+    const std::string folder = (dir.path() / "config/VEXA").string();
+    const std::string path = folder + "/VEXA.ini";
     IniFile ini;
     ini.SetString("HTTP", "CAFile", "/tmp/ca.pem");
     ini.SetString("Messaging", "Password", "\xE5\xAF\x86");  // UTF-8 kept as bytes
@@ -153,11 +112,11 @@ TEST(IniFileTest, SavesAtomicallyAndPrivatelyAndReadsBack) {
     ASSERT_TRUE(again.Load(path));
     EXPECT_EQ(again.GetString("messaging", "password"), "\xE5\xAF\x86");
     EXPECT_EQ(ReadAll(path), "[HTTP]\nCAFile=/tmp/ca.pem\n[Messaging]\nPassword=\xE5\xAF\x86\n");
-    EXPECT_FALSE(again.Load(dir.File("missing.ini")));
+    EXPECT_FALSE(again.Load(folder + "/missing.ini"));
     EXPECT_FALSE(again.Has("HTTP", "CAFile"));
 
     // The settings file is found through VEXA_CONFIG_HOME.
-    const ScopedEnv home("VEXA_CONFIG_HOME", dir.File("config/VEXA").c_str());
+    const ScopedEnv home("VEXA_CONFIG_HOME", folder.c_str());
     EXPECT_EQ(SettingsFilePath(), path);
     EXPECT_EQ(ReadSetting("http", "cafile", "none"), "/tmp/ca.pem");
     EXPECT_EQ(ReadSetting("http", "other", "none"), "none");

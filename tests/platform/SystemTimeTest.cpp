@@ -2,20 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/CalendarTime.h"
+
 namespace vexa::platform {
 namespace {
 
-SYSTEMTIME Time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    SYSTEMTIME t;
-    t.wYear = static_cast<std::uint16_t>(y);
-    t.wMonth = static_cast<std::uint16_t>(mo);
-    t.wDay = static_cast<std::uint16_t>(d);
-    t.wHour = static_cast<std::uint16_t>(h);
-    t.wMinute = static_cast<std::uint16_t>(mi);
-    t.wSecond = static_cast<std::uint16_t>(s);
-    t.wMilliseconds = static_cast<std::uint16_t>(ms);
-    return t;
-}
+using vexa_test::CalendarTime;
 
 TEST(SystemTimeTest, FileTimesOfPublishedDatesRoundTrip) {
     const struct {
@@ -23,11 +15,11 @@ TEST(SystemTimeTest, FileTimesOfPublishedDatesRoundTrip) {
         std::uint64_t fileTime;
         int dayOfWeek;
     } cases[] = {
-        {Time(1601, 1, 1), 0, 1},                      // the epoch, a Monday
-        {Time(1970, 1, 1), 116444736000000000ULL, 4},  // the Unix epoch, a Thursday
-        {Time(2000, 1, 1), 125911584000000000ULL, 6},  // a Saturday
-        {Time(2024, 2, 29, 23, 59, 59, 999), 133537247999990000ULL, 4},
-        {Time(30828, 9, 14, 2, 48, 5, 477), 0x7FFFFFFFFFFFFFFFULL / 10000 * 10000, 4},
+        {CalendarTime(1601, 1, 1), 0, 1},                      // the epoch, a Monday
+        {CalendarTime(1970, 1, 1), 116444736000000000ULL, 4},  // the Unix epoch, a Thursday
+        {CalendarTime(2000, 1, 1), 125911584000000000ULL, 6},  // a Saturday
+        {CalendarTime(2024, 2, 29, 23, 59, 59, 999), 133537247999990000ULL, 4},
+        {CalendarTime(30828, 9, 14, 2, 48, 5, 477), 0x7FFFFFFFFFFFFFFFULL / 10000 * 10000, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileTime);
@@ -50,15 +42,16 @@ TEST(SystemTimeTest, FileTimesOfPublishedDatesRoundTrip) {
 
 TEST(SystemTimeTest, FieldsOutOfRangeHaveNoFileTime) {
     for (const SYSTEMTIME& bad :
-         {Time(2023, 2, 29), Time(2024, 13, 1), Time(2024, 0, 1), Time(2024, 4, 31),
-          Time(2024, 1, 0), Time(1600, 12, 31), Time(30828, 1, 1), Time(2024, 1, 1, 24),
-          Time(2024, 1, 1, 0, 60), Time(2024, 1, 1, 0, 0, 60), Time(2024, 1, 1, 0, 0, 0, 1000)}) {
+         {CalendarTime(2023, 2, 29), CalendarTime(2024, 13, 1), CalendarTime(2024, 0, 1),
+          CalendarTime(2024, 4, 31), CalendarTime(2024, 1, 0), CalendarTime(1600, 12, 31),
+          CalendarTime(30828, 1, 1), CalendarTime(2024, 1, 1, 24), CalendarTime(2024, 1, 1, 0, 60),
+          CalendarTime(2024, 1, 1, 0, 0, 60), CalendarTime(2024, 1, 1, 0, 0, 0, 1000)}) {
         EXPECT_FALSE(SystemTimeToFileTime(bad))
             << bad.wYear << "-" << bad.wMonth << "-" << bad.wDay;
     }
-    SYSTEMTIME out = Time(1999, 9, 9);
-    EXPECT_FALSE(AddSeconds(Time(2023, 2, 29), 1, out));
-    EXPECT_FALSE(AddSeconds(Time(1601, 1, 1), -1, out));
+    SYSTEMTIME out = CalendarTime(1999, 9, 9);
+    EXPECT_FALSE(AddSeconds(CalendarTime(2023, 2, 29), 1, out));
+    EXPECT_FALSE(AddSeconds(CalendarTime(1601, 1, 1), -1, out));
     EXPECT_EQ(out.wYear, 1999);  // left as it was
 }
 

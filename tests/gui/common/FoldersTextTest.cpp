@@ -4,12 +4,12 @@
 #include <string>
 
 #include "Fakes.h"
-#include "TempDir.h"
 #include "gui/common/DebugTrace.h"
 #include "gui/common/Folders.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
 #include "platform/DebugOutput.h"
+#include "tests/platform/TempDir.h"
 
 namespace {
 

@@ -8,22 +8,11 @@
 #include "gui/common/ListHelpers.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/controls/ListCtrlEx.h"
+#include "tests/platform/CalendarTime.h"
 
 namespace {
 
 using namespace vexa_test;
-
-SYSTEMTIME Time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    SYSTEMTIME t;
-    t.wYear = std::uint16_t(y);
-    t.wMonth = std::uint16_t(mo);
-    t.wDay = std::uint16_t(d);
-    t.wHour = std::uint16_t(h);
-    t.wMinute = std::uint16_t(mi);
-    t.wSecond = std::uint16_t(s);
-    t.wMilliseconds = std::uint16_t(ms);
-    return t;
-}
 
 TEST(TimeHelpers, SecondsBetweenAndAddSeconds) {
     struct Case {
@@ -31,24 +20,27 @@ TEST(TimeHelpers, SecondsBetweenAndAddSeconds) {
         std::int64_t seconds;
     };
     const Case cases[] = {
-        {Time(2024, 3, 1, 0, 0, 5), Time(2024, 2, 28, 23, 59, 59), 86400 + 6},  // leap day
-        {Time(2024, 1, 1, 9, 0, 0, 999), Time(2024, 1, 1, 8, 59, 59, 0), 1},    // truncated
-        {Time(2024, 1, 1, 8, 0, 0), Time(2024, 1, 1, 9, 0, 0), -3600},  // earlier first: negative
-        {Time(2023, 2, 29), Time(2023, 2, 28), 0},                      // no such day
+        {CalendarTime(2024, 3, 1, 0, 0, 5), CalendarTime(2024, 2, 28, 23, 59, 59),
+         86400 + 6},  // leap day
+        {CalendarTime(2024, 1, 1, 9, 0, 0, 999), CalendarTime(2024, 1, 1, 8, 59, 59, 0),
+         1},  // truncated
+        {CalendarTime(2024, 1, 1, 8, 0, 0), CalendarTime(2024, 1, 1, 9, 0, 0),
+         -3600},                                                    // earlier first: negative
+        {CalendarTime(2023, 2, 29), CalendarTime(2023, 2, 28), 0},  // no such day
     };
     for (const Case& c : cases) EXPECT_EQ(SecondsBetween(c.a, c.b), c.seconds);
 
     SYSTEMTIME out;
-    ASSERT_TRUE(AddSeconds(Time(2023, 12, 31, 23, 59, 30), 45, out));
+    ASSERT_TRUE(AddSeconds(CalendarTime(2023, 12, 31, 23, 59, 30), 45, out));
     EXPECT_EQ(out.wYear, 2024);
     EXPECT_EQ(out.wMonth, 1);
     EXPECT_EQ(out.wDay, 1);
     EXPECT_EQ(out.wSecond, 15);
-    ASSERT_TRUE(AddSeconds(Time(2024, 3, 1, 0, 0, 10), -20, out));
+    ASSERT_TRUE(AddSeconds(CalendarTime(2024, 3, 1, 0, 0, 10), -20, out));
     EXPECT_EQ(out.wMonth, 2);
     EXPECT_EQ(out.wDay, 29);
     EXPECT_EQ(out.wSecond, 50);
-    EXPECT_FALSE(AddSeconds(Time(2024, 2, 30), 1, out));
+    EXPECT_FALSE(AddSeconds(CalendarTime(2024, 2, 30), 1, out));
 }
 
 struct FakeOrderList : OrderListSource {
