@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/SystemTime.h"
+
 // Win32 error and wait numbers kept by the layer.
 #define ZQ_WIN32_CODES(X)              \
     X(kZqErrorFileNotFound, 2)         \
@@ -69,18 +71,6 @@ using zq_file = int;  // a file descriptor; kZqNoFile when none
 inline constexpr zq_file kZqNoFile = -1;
 using zq_thread_routine = unsigned (*)(void* arg);
 
-// Calendar time with the Win32 SYSTEMTIME fields.
-struct zq_systemtime {
-    std::uint16_t wYear;
-    std::uint16_t wMonth;
-    std::uint16_t wDayOfWeek;
-    std::uint16_t wDay;
-    std::uint16_t wHour;
-    std::uint16_t wMinute;
-    std::uint16_t wSecond;
-    std::uint16_t wMilliseconds;
-};
-
 struct zq_cs_attr {
     int flag;
 };
@@ -132,8 +122,8 @@ std::size_t zq_path_join(const char* folder, const char* name, char* out, std::s
 std::size_t zq_path_to_slashes(const char* path, char* out, std::size_t capacity);
 std::size_t zq_get_temp_folder(char* out, std::size_t capacity);
 std::size_t zq_ansi_to_utf8(const char* text, char* out, std::size_t capacity);
-std::size_t zq_format_time(const zq_systemtime* time, char* out, std::size_t capacity,
-                           bool withMilliseconds);
+std::size_t zq_format_time(const ::vexa::platform::SYSTEMTIME* time, char* out,
+                           std::size_t capacity, bool withMilliseconds);
 bool zq_path_exists(const char* pathOrPattern);
 bool zq_is_directory(const char* path);
 std::int64_t zq_file_size(const char* path);
@@ -162,9 +152,10 @@ bool zq_parse_double(const char* text, double* out);
 int zq_count_bits(std::uint32_t value);
 
 // Time (through the injectable clock).
-void zq_local_time(zq_systemtime* out);
-void zq_system_time(zq_systemtime* out);
-bool zq_elapsed_ms(const zq_systemtime* a, const zq_systemtime* b, std::uint64_t* out);
+void zq_local_time(::vexa::platform::SYSTEMTIME* out);
+void zq_system_time(::vexa::platform::SYSTEMTIME* out);
+bool zq_elapsed_ms(const ::vexa::platform::SYSTEMTIME* a, const ::vexa::platform::SYSTEMTIME* b,
+                   std::uint64_t* out);
 
 // Files.
 int zq_file_open(const char* path, bool create, bool read, bool write, zq_file* out);

@@ -14,9 +14,9 @@
 #include "api/include/StartOptions.h"
 #include "api/util/Folders.h"
 #include "api/util/HttpGet.h"
-#include "api/util/IniFile.h"
 #include "api/util/TextConvert.h"
 #include "framework/ZqValueObjects.h"
+#include "platform/IniFile.h"
 
 namespace dorvane::vexa::api {
 namespace {
@@ -77,7 +77,7 @@ AgentImpl::AgentImpl(AgentEvent* sink, Environment environment)
     // The messaging password is a setting; without one the built-in default stands.
     if (!m_environment.messaging.password) {
         m_environment.messaging.password = [] {
-            std::string password = ReadSetting("Messaging", "Password");
+            std::string password = ::vexa::platform::ReadSetting("Messaging", "Password");
             return password.empty() ? std::string(kDefaultMessagingPassword) : password;
         };
     }

@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "api/util/HttpGet.h"
-#include "api/util/IniFile.h"
 #include "api/util/TextConvert.h"
 #include "api/util/TextParse.h"
+#include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
 namespace dorvane::vexa::api {
@@ -15,7 +15,7 @@ namespace {
 // cut it (1023 units); empty when the file, the section or the key is missing.
 std::string ReadOverride(const std::wstring& folder, const wchar_t* file, const char* section,
                          const char* key) {
-    IniFile ini;
+    ::vexa::platform::IniFile ini;
     ini.Load(ToUtf8String(folder + file));
     std::wstring value;
     ConvertUtf8ToWide(ini.GetString(section, key), value);
@@ -36,8 +36,9 @@ bool SplitPage(const std::string& body, std::string& first, std::string& second)
 
 BootSettings BootSettings::FromSettingsFile() {
     BootSettings settings;
-    auto text = [](const char* key, std::string& target) {
-        const std::string value = ReadSetting("Boot", key);
+    const ::vexa::platform::IniFile file = ::vexa::platform::ReadSettingsFile();
+    auto text = [&file](const char* key, std::string& target) {
+        const std::string value = file.GetString("Boot", key);
         if (!value.empty()) target = value;
     };
     text("AddressPageHost", settings.pageHost);
@@ -45,7 +46,7 @@ BootSettings BootSettings::FromSettingsFile() {
     text("AddressPagePath1", settings.pagePath1);
     text("GatewayDefault0", settings.gatewayDefault0);
     text("GatewayDefault1", settings.gatewayDefault1);
-    const auto port = ParseIntText(std::string_view(ReadSetting("Boot", "AddressPagePort")));
+    const auto port = ParseIntText(std::string_view(file.GetString("Boot", "AddressPagePort")));
     if (port && *port > 0 && *port <= 65535) settings.pagePort = *port;
     return settings;
 }

@@ -162,12 +162,12 @@ qmx::ZqSharedPtrT<PositionEvalResult> PositionEvalResultImpl::Create(std::int32_
 }
 
 qmx::ZqSharedPtrT<QueryServerTimeResult> QueryServerTimeResultImpl::Create(
-    std::int32_t cookie, const api::DateTimeRecord& time) {
+    std::int32_t cookie, const api::SYSTEMTIME& time) {
     return qmx::ZqSharedPtrT<QueryServerTimeResult>(new QueryServerTimeResultImpl(cookie, time));
 }
 
-int QueryServerTimeResultImpl::getTime(api::DateTimeRecord* out) const {
-    if (out == nullptr || m_time.year == 0) return api::kErrNotReady;
+int QueryServerTimeResultImpl::getTime(api::SYSTEMTIME* out) const {
+    if (out == nullptr || m_time.wYear == 0) return api::kErrNotReady;
     *out = m_time;
     return 0;
 }

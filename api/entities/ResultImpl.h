@@ -342,19 +342,19 @@ private:
 class QueryServerTimeResultImpl final : public qmx::ZqSharedObjectImplT<QueryServerTimeResult> {
 public:
     static qmx::ZqSharedPtrT<QueryServerTimeResult> Create(std::int32_t cookie,
-                                                           const api::DateTimeRecord& time);
+                                                           const api::SYSTEMTIME& time);
 
     std::int32_t getCookie() const override { return m_cookie; }
-    int getTime(api::DateTimeRecord* out) const override;
+    int getTime(api::SYSTEMTIME* out) const override;
 
     ~QueryServerTimeResultImpl() override = default;
 
 private:
-    QueryServerTimeResultImpl(std::int32_t cookie, const api::DateTimeRecord& time)
+    QueryServerTimeResultImpl(std::int32_t cookie, const api::SYSTEMTIME& time)
         : m_cookie(cookie), m_time(time) {}
 
     const std::int32_t m_cookie;
-    const api::DateTimeRecord m_time;
+    const api::SYSTEMTIME m_time;
 };
 
 class MarketDataPriceUpdateResultImpl final

@@ -7,6 +7,7 @@
 
 #include "framework/ISharedObject.h"
 #include "framework/ZqSharedPtr.h"
+#include "platform/SystemTime.h"
 
 // Interfaces of the API are visible with their type information, so that
 // dynamic_cast works across the library boundary; everything else stays hidden.
@@ -48,16 +49,6 @@ inline constexpr std::int32_t kLanguageSimplified = 1;
 inline constexpr std::int32_t kLanguageTraditional = 2;
 
 // A date and time in the 16-byte layout of the gateway's system time record.
-struct DateTimeRecord {
-    std::uint16_t year = 0;
-    std::uint16_t month = 0;
-    std::uint16_t dayOfWeek = 0;
-    std::uint16_t day = 0;
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
-    std::uint16_t second = 0;
-    std::uint16_t milliseconds = 0;
-};
-static_assert(sizeof(DateTimeRecord) == 16);
+using SYSTEMTIME = ::vexa::platform::SYSTEMTIME;
 
 }  // namespace dorvane::vexa::api

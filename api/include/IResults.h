@@ -169,7 +169,7 @@ class VEXA_API_INTERFACE QueryServerTimeResult : public qmx::ISharedObject {
 public:
     virtual std::int32_t getCookie() const = 0;
     // 0 and a copy of the time; kErrNotReady when its year is 0 or out is null.
-    virtual int getTime(api::DateTimeRecord* out) const = 0;
+    virtual int getTime(api::SYSTEMTIME* out) const = 0;
 
 protected:
     ~QueryServerTimeResult() = default;

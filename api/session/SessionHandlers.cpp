@@ -1,9 +1,7 @@
 // The session manager's request handlers: login, data load, password change, order recovery,
 // queries, approvals, SMS and margin calls. All run on the session manager's queue thread.
-#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -14,11 +12,12 @@
 #include "api/session/SessionManager.h"
 #include "api/trading/AssetsManager.h"
 #include "api/util/Folders.h"
-#include "api/util/IniFile.h"
 #include "api/util/RecordLock.h"
 #include "api/util/ServerTime.h"
 #include "api/util/TextParse.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/SystemTime.h"
 
 namespace dorvane::vexa::api {
 
@@ -59,25 +58,6 @@ std::string PercentEncode(std::string_view text) {
 
 std::wstring Text(OptionalText text) {
     return text.HasValue() && text.value != nullptr ? std::wstring(text.value) : std::wstring();
-}
-
-SYSTEMTIME LocalNow() {
-    const auto now = ::vexa::platform::CurrentClock().Now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm parts{};
-    ::localtime_r(&seconds, &parts);
-    SYSTEMTIME time{};
-    time.wYear = static_cast<std::uint16_t>(parts.tm_year + 1900);
-    time.wMonth = static_cast<std::uint16_t>(parts.tm_mon + 1);
-    time.wDayOfWeek = static_cast<std::uint16_t>(parts.tm_wday);
-    time.wDay = static_cast<std::uint16_t>(parts.tm_mday);
-    time.wHour = static_cast<std::uint16_t>(parts.tm_hour);
-    time.wMinute = static_cast<std::uint16_t>(parts.tm_min);
-    time.wSecond = static_cast<std::uint16_t>(parts.tm_sec);
-    time.wMilliseconds = static_cast<std::uint16_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000);
-    return time;
 }
 
 const char* TrueFalse(bool flag) {
@@ -222,7 +202,7 @@ bool SessionManager::officeOnlyAllowed() const {
     if (type != 0) return true;
     const std::wstring folder = GetAppSettingsFolder();
     if (folder.empty() || !DirectoryExists(folder)) return false;
-    IniFile ini;
+    ::vexa::platform::IniFile ini;
     if (!ini.Load(ToUtf8String(folder + L"/Network.ini"))) return false;
     std::wstring value;
     ConvertUtf8ToWide(ini.GetString("NetworkConfig", "NetworkUAT"), value);
@@ -612,23 +592,14 @@ void SessionManager::doSupervisorLimitQuery(
 void SessionManager::doServerTimeQuery(std::int32_t tag) {
     const std::uint64_t startMs = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     const std::string answer = m_binding.GetServerTime();
-    SYSTEMTIME time = LocalNow();
+    SYSTEMTIME time = ::vexa::platform::GetLocalTime();
     ParseServerTime(Wide(answer), time);
     const std::uint64_t endMs = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     const std::int64_t half = static_cast<std::int64_t>((endMs - startMs) / 1000) / 2;
     SYSTEMTIME adjusted = time;
     if (!AddSeconds(time, half, adjusted)) adjusted = time;
-    DateTimeRecord record;
-    record.year = adjusted.wYear;
-    record.month = adjusted.wMonth;
-    record.dayOfWeek = adjusted.wDayOfWeek;
-    record.day = adjusted.wDay;
-    record.hour = adjusted.wHour;
-    record.minute = adjusted.wMinute;
-    record.second = adjusted.wSecond;
-    record.milliseconds = adjusted.wMilliseconds;
     post(std::make_shared<entity::NotifyMessage>(
-        frontend::QueryServerTimeResultImpl::Create(tag, record)));
+        frontend::QueryServerTimeResultImpl::Create(tag, adjusted)));
 }
 
 void SessionManager::doStopOrderQuery(const SessionMessage::StopOrderQueryRequest& request) {

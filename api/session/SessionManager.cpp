@@ -13,16 +13,16 @@
 #include "api/reference/ReferenceStore.h"
 #include "api/trading/AssetsManager.h"
 #include "api/util/Folders.h"
-#include "api/util/IniFile.h"
 #include "api/util/RecordLock.h"
 #include "api/util/TextConvert.h"
 #include "api/util/TextParse.h"
+#include "platform/IniFile.h"
 
 namespace dorvane::vexa::api {
 
 SessionSettings SessionSettings::FromSettingsFile() {
     SessionSettings settings;
-    const std::string host = ReadSetting("Login", "SMSPageHost");
+    const std::string host = ::vexa::platform::ReadSetting("Login", "SMSPageHost");
     if (!host.empty()) settings.smsPageHost = host;
     return settings;
 }
@@ -173,7 +173,7 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
                 doServerTimeQuery(m.value);
             } else {
                 post(std::make_shared<entity::NotifyMessage>(
-                    frontend::QueryServerTimeResultImpl::Create(m.value, DateTimeRecord{})));
+                    frontend::QueryServerTimeResultImpl::Create(m.value, SYSTEMTIME{})));
             }
             return;
         case SessionMessage::kMarginCallList:

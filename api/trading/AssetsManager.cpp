@@ -1,7 +1,5 @@
 #include "api/trading/AssetsManager.h"
 
-#include <chrono>
-#include <ctime>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -10,7 +8,7 @@
 #include "api/entities/PositionImpl.h"
 #include "api/entities/ResultImpl.h"
 #include "api/reference/ContractCodes.h"
-#include "platform/Clock.h"
+#include "platform/SystemTime.h"
 #include "platform/TextCodec.h"
 
 namespace dorvane::vexa::api {
@@ -170,17 +168,17 @@ bool AssetsManager::publishOrderLists() {
     if (!m_foreignOrders.empty()) {
         post(std::make_shared<NotifyMessage>(entity::kNotifyForeignOrdersReady));
     }
-    return m_lastRecoveryTime.year > 0;
+    return m_lastRecoveryTime.wYear > 0;
 }
 
 void AssetsManager::resetRecoveryTime() {
     Lock lock(m_lock);
-    m_lastRecoveryTime.year = 0;
+    m_lastRecoveryTime.wYear = 0;
 }
 
 std::uint16_t AssetsManager::lastRecoveryYear() const {
     Lock lock(m_lock);
-    return m_lastRecoveryTime.year;
+    return m_lastRecoveryTime.wYear;
 }
 
 AssetsManager::OrderMap AssetsManager::bookSnapshot(bool local) const {
@@ -327,18 +325,7 @@ bool AssetsManager::removeByReference(std::int32_t targetKind, const std::wstrin
 // ---- recovery and replies
 
 void AssetsManager::markRecoveryTime() {
-    const std::time_t now =
-        std::chrono::system_clock::to_time_t(::vexa::platform::CurrentClock().Now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    m_lastRecoveryTime.year = static_cast<std::uint16_t>(local.tm_year + 1900);
-    m_lastRecoveryTime.month = static_cast<std::uint16_t>(local.tm_mon + 1);
-    m_lastRecoveryTime.dayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
-    m_lastRecoveryTime.day = static_cast<std::uint16_t>(local.tm_mday);
-    m_lastRecoveryTime.hour = static_cast<std::uint16_t>(local.tm_hour);
-    m_lastRecoveryTime.minute = static_cast<std::uint16_t>(local.tm_min);
-    m_lastRecoveryTime.second = static_cast<std::uint16_t>(local.tm_sec);
-    m_lastRecoveryTime.milliseconds = 0;
+    m_lastRecoveryTime = ::vexa::platform::GetLocalTime();
 }
 
 void AssetsManager::recoverLocalOrders(

@@ -168,7 +168,7 @@ private:
     ReferenceStore& m_store;
     std::shared_ptr<NotifyQueue> m_notifyQueue;
     GatewayDecoderHub m_decoder;
-    DateTimeRecord m_lastRecoveryTime{};
+    SYSTEMTIME m_lastRecoveryTime{};
     OrderMap m_localOrders;
     OrderMap m_foreignOrders;
     std::array<std::unique_ptr<ORDER_LIST>, 7> m_orderLists;

@@ -81,12 +81,4 @@ bool DirectoryExists(const std::wstring& path) {
            S_ISDIR(info.st_mode);
 }
 
-std::string SettingsFilePath() {
-    const char* own = std::getenv("VEXA_CONFIG_HOME");
-    if (own != nullptr && own[0] != '\0') return std::string(own) + "/VEXA.ini";
-    const std::string base = EnvFolder("XDG_CONFIG_HOME", ".config");
-    if (base.empty()) return {};
-    return base + "/VEXA/VEXA.ini";
-}
-
 }  // namespace dorvane::vexa::api

@@ -1,6 +1,6 @@
 #pragma once
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 // Folders of the host process and of the user.
@@ -19,12 +19,9 @@ std::wstring GetAppSettingsFolder();
 
 // Makes `levels` one below the other under `base` (0700); the path of the last one, or empty
 // after writing "VEXAAPP: create folder failed. detail:[<level>]" to the debug output.
-std::wstring MakeFolderLevels(const std::wstring& base, std::initializer_list<std::wstring_view> levels);
+std::wstring MakeFolderLevels(const std::wstring& base,
+                              std::initializer_list<std::wstring_view> levels);
 
 bool DirectoryExists(const std::wstring& path);
-
-// The settings file: $VEXA_CONFIG_HOME/VEXA.ini when that variable is set, else
-// $XDG_CONFIG_HOME/VEXA/VEXA.ini (default ~/.config/VEXA/VEXA.ini). UTF-8.
-std::string SettingsFilePath();
 
 }  // namespace dorvane::vexa::api

@@ -11,9 +11,9 @@
 #include <boost/beast/http.hpp>
 #include <functional>
 
-#include "api/util/IniFile.h"
 #include "api/util/TextParse.h"
 #include "platform/DebugOutput.h"
+#include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
 namespace dorvane::vexa::api {
@@ -181,13 +181,15 @@ std::optional<Target> ToTarget(const UrlParts& parts) {
     return target;
 }
 
-void Debug(const std::string& text) { ::vexa::platform::OutputDebugStringA(text.c_str()); }
+void Debug(const std::string& text) {
+    ::vexa::platform::OutputDebugStringA(text.c_str());
+}
 
 }  // namespace
 
 HttpGetOptions DefaultHttpGetOptions() {
     HttpGetOptions options;
-    options.caFile = ReadSetting("HTTP", "CAFile");
+    options.caFile = ::vexa::platform::ReadSetting("HTTP", "CAFile");
     return options;
 }
 
@@ -258,8 +260,8 @@ int HttpGetText(bool secure, std::wstring_view host, int port, std::wstring_view
                 return static_cast<int>(body.size());
             }
             const auto location = response->find(http::field::location);
-            const bool redirect = status == 301 || status == 302 || status == 303 ||
-                                  status == 307 || status == 308;
+            const bool redirect =
+                status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
             if (!redirect || location == response->end()) {
                 Debug("VEXAAPP: HTTP GET status " + std::to_string(status) + ": " + target->host +
                       target->path);

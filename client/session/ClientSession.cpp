@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "client/foundation/ZqPath.h"
-#include "client/foundation/ZqSettings.h"
 #include "client/session/NetworkEvent.h"
 #include "client/session/PServerSideEndpoint.h"
 #include "client/session/ResponseStore.h"
 #include "client/session/SessionProtocol.h"
+#include "platform/IniFile.h"
 
 namespace vexa::client {
 
@@ -76,7 +76,7 @@ void ClientSession::Close() {
 }
 
 void ClientSession::ApplySettings() {
-    const ZqL::ZqSettings settings = ZqL::ZqSettings::Load(ZqL::ZqSettings::DefaultPath());
+    const ::vexa::platform::IniFile settings = ::vexa::platform::ReadSettingsFile();
     m_work.SetConnectTimeout(static_cast<std::uint32_t>(
         settings.GetInt(kSettingsSection, kConnectTimeoutSetting,
                         PServerSideWorkThread::kDefaultConnectTimeoutSeconds, 1, 3600)));
@@ -87,7 +87,7 @@ void ClientSession::ApplySettings() {
     // Any value but 0 asks for TLS: a mistyped switch never falls back to plain TCP.
     m_work.SetTls(settings.Has(kSettingsSection, kTlsSetting) &&
                       settings.GetInt(kSettingsSection, kTlsSetting, 1, 0, 0) != 0,
-                  settings.GetText(kSettingsSection, kCaFileSetting, ""));
+                  settings.GetString(kSettingsSection, kCaFileSetting, ""));
 }
 
 void ClientSession::SetMainFrmHWND(void* window) {

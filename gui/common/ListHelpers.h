@@ -27,14 +27,12 @@ void SetDlgItemLocalizedText(TextControl& control, int textId);
 void SetContractCaption(TextControl& window, int textId,
                         std::shared_ptr<const ContractView> contract);
 
-// Calendar times as 100-ns counts since 1601 (no time zone is applied). False for a field
-// out of range.
-bool SystemTimeToFileTime(const SystemTime& time, std::uint64_t& fileTime);
-bool FileTimeToSystemTime(std::uint64_t fileTime, SystemTime& time);
+// Calendar times as 100-ns counts since 1601 (no time zone is applied).
+using ::vexa::platform::AddSeconds;
+using ::vexa::platform::FileTimeToSystemTime;
+using ::vexa::platform::SystemTimeToFileTime;
 // (a - b) in whole seconds, truncated toward zero; 0 when either time is invalid.
-std::int64_t SecondsBetween(const SystemTime& a, const SystemTime& b);
-// `time` moved by `seconds`; false when the time or the result is invalid.
-bool AddSeconds(const SystemTime& time, int seconds, SystemTime& result);
+std::int64_t SecondsBetween(const SYSTEMTIME& a, const SYSTEMTIME& b);
 
 // What an order panel remembers of one order list.
 struct OrderListSnapshot {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/SystemTime.h"
+
 // Numbers, switches and time stamps as text.
 namespace dorvane::vexa::frontend {
 
@@ -25,20 +27,10 @@ OptionalDouble ParseOptionalDouble(const std::wstring& text);
 // True for "true" or "yes" in any letter case; false for null and everything else.
 bool ParseBool(const wchar_t* text);
 
-// Calendar time with the fields of the Win32 record.
-struct SystemTime {
-    std::uint16_t year = 0;
-    std::uint16_t month = 0;
-    std::uint16_t dayOfWeek = 0;
-    std::uint16_t day = 0;
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
-    std::uint16_t second = 0;
-    std::uint16_t milliseconds = 0;
-};
+using SYSTEMTIME = ::vexa::platform::SYSTEMTIME;
 // The local time of the current clock (platform/Clock.h).
-SystemTime GetLocalTime();
+using ::vexa::platform::GetLocalTime;
 // "YYYY-MM-DD hh:mm:ss".
-std::wstring FormatSystemTime(const SystemTime& time);
+std::wstring FormatSystemTime(const SYSTEMTIME& time);
 
 }  // namespace dorvane::vexa::frontend

@@ -37,7 +37,9 @@ void OptionPriceRule::SetExpiry(int year, int month, int day) {
     expiryDay_ = day;
 }
 
-void OptionPriceRule::SetUnderlying(double price) { underlying_ = price; }
+void OptionPriceRule::SetUnderlying(double price) {
+    underlying_ = price;
+}
 
 void OptionPriceRule::SetStrikeAndYears(double strike, double years) {
     strike_ = strike;
@@ -49,8 +51,8 @@ double OptionPriceRule::NormalCdf(double x) {
     const double k = 1.0 / (1.0 + 0.2316419 * a);
     const double n = kInvSqrt2Pi * std::exp(-a * a / 2.0);
     const double e = n * k *
-                     (0.31938153 + k * (-0.356563782 + k * (1.781477937 +
-                                                            k * (-1.821255978 + k * 1.330274429))));
+                     (0.31938153 + k * (-0.356563782 +
+                                        k * (1.781477937 + k * (-1.821255978 + k * 1.330274429))));
     return x >= 0 ? 1.0 - e : e;
 }
 
@@ -58,8 +60,8 @@ bool OptionPriceRule::IsLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int OptionPriceRule::DaysBetween(int fromYear, int fromMonth, int fromDay, int toYear,
-                                 int toMonth, int toDay) {
+int OptionPriceRule::DaysBetween(int fromYear, int fromMonth, int fromDay, int toYear, int toMonth,
+                                 int toDay) {
     // Out-of-range months and days are brought into their month first, so that a bad date
     // gives a bounded answer instead of an endless walk.
     auto normal = [](int y, int m, int d) {
@@ -78,7 +80,8 @@ double OptionPriceRule::Price(bool call, double volatility) {
     if (s <= 0 || k <= 0 || volatility <= 0 || t <= 0) return 0;
     volatility_ = volatility;
     const double sqrtT = std::sqrt(t);
-    const double d1 = (std::log(s / k) + (volatility * volatility / 2 + r) * t) / (volatility * sqrtT);
+    const double d1 =
+        (std::log(s / k) + (volatility * volatility / 2 + r) * t) / (volatility * sqrtT);
     const double d2 = d1 - volatility * sqrtT;
     const double discount = k * std::exp(-r * t);
     return call ? s * NormalCdf(d1) - discount * NormalCdf(d2)
@@ -92,7 +95,8 @@ void OptionPriceRule::Greeks(bool call, double volatility, double& gamma, double
     if (s <= 0 || k <= 0 || volatility <= 0 || t <= 0) return;
     volatility_ = volatility;
     const double sqrtT = std::sqrt(t);
-    const double d1 = (std::log(s / k) + (volatility * volatility / 2 + r) * t) / (volatility * sqrtT);
+    const double d1 =
+        (std::log(s / k) + (volatility * volatility / 2 + r) * t) / (volatility * sqrtT);
     const double density = kInvSqrt2Pi / std::exp(d1 * d1 / 2);
     delta = call ? NormalCdf(d1) : -NormalCdf(-d1);
     gamma = density / (s * volatility * sqrtT);
@@ -102,9 +106,10 @@ void OptionPriceRule::Greeks(bool call, double volatility, double& gamma, double
 double OptionPriceRule::ImpliedVolatility(double strike, bool call, double marketPrice) {
     double low = 0.01, high = upperVolatility_;
     strike_ = strike;
-    const SystemTime today = GetLocalTime();
-    years_ = DaysBetween(today.year, today.month, today.day, expiryYear_, expiryMonth_, expiryDay_) /
-             365.0;
+    const SYSTEMTIME today = GetLocalTime();
+    years_ =
+        DaysBetween(today.wYear, today.wMonth, today.wDay, expiryYear_, expiryMonth_, expiryDay_) /
+        365.0;
     const double c = marketPrice;
     double fLow = Price(call, low), fHigh = Price(call, high);
     double a = std::fabs(fLow), b = std::fabs(fHigh);

@@ -1,9 +1,9 @@
 #include "gui/settings/AppConfig.h"
 
-#include "api/util/Folders.h"
 #include "gui/common/Folders.h"
 #include "gui/settings/ProfileFile.h"
 #include "gui/settings/SettingsText.h"
+#include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
 namespace dorvane::vexa::frontend {
@@ -72,7 +72,7 @@ std::optional<std::wstring> NonEmpty(std::wstring text) {
 }  // namespace
 
 std::wstring GetUserConfigFolder() {
-    const std::string file = api::SettingsFilePath();
+    const std::string file = ::vexa::platform::SettingsFilePath();
     const std::size_t slash = file.rfind('/');
     if (slash == std::string::npos) return {};
     return ::vexa::platform::Utf8ToWide(file.substr(0, slash));

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/util/IniFile.h"
+#include "platform/IniFile.h"
 
 // One settings file read and written the way the program's INI files always were: section and
 // key names match whatever their letter case, values come back trimmed and cut to the reader's
@@ -37,7 +37,7 @@ public:
 
 private:
     std::wstring m_path;
-    api::IniFile m_ini;
+    ::vexa::platform::IniFile m_ini;
     bool m_existed = false;
 };
 

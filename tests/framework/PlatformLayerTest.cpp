@@ -207,7 +207,7 @@ TEST(ZqTimeTest, SystemTimeFormatAndElapsed) {
     FixedClock clock(sys_days{year{2024} / March / 5} + hours{6} + minutes{7} + seconds{8} +
                      milliseconds{9});
     vexa::platform::Clock* previous = vexa::platform::SetClock(&clock);
-    zq_systemtime now{};
+    vexa::platform::SYSTEMTIME now{};
     zq_system_time(&now);
     vexa::platform::SetClock(previous);
 
@@ -220,7 +220,7 @@ TEST(ZqTimeTest, SystemTimeFormatAndElapsed) {
     EXPECT_STREQ(text, "2024-03-05 06:07:08.009");
     EXPECT_EQ(now.wDayOfWeek, 2);  // a Tuesday
 
-    zq_systemtime later = now;
+    vexa::platform::SYSTEMTIME later = now;
     later.wSecond = 9;
     later.wMilliseconds = 509;
     std::uint64_t elapsed = 0;

@@ -158,16 +158,16 @@ TEST(ResultTest, QueryResultGetters) {
 }
 
 TEST(ResultTest, ServerTimeNeedsAYear) {
-    api::DateTimeRecord time{2024, 12, 1, 16, 9, 30, 0, 500};
-    api::DateTimeRecord out{};
+    api::SYSTEMTIME time{2024, 12, 1, 16, 9, 30, 0, 500};
+    api::SYSTEMTIME out{};
     EXPECT_EQ(QueryServerTimeResultImpl::Create(3, time)->getTime(std::addressof(out)), 0);
-    EXPECT_EQ(out.day, 16);
-    EXPECT_EQ(out.milliseconds, 500);
-    api::DateTimeRecord untouched{1, 1, 1, 1, 1, 1, 1, 1};
-    EXPECT_EQ(QueryServerTimeResultImpl::Create(3, api::DateTimeRecord{})
-                  ->getTime(std::addressof(untouched)),
-              api::kErrNotReady);
-    EXPECT_EQ(untouched.year, 1);
+    EXPECT_EQ(out.wDay, 16);
+    EXPECT_EQ(out.wMilliseconds, 500);
+    api::SYSTEMTIME untouched{1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(
+        QueryServerTimeResultImpl::Create(3, api::SYSTEMTIME{})->getTime(std::addressof(untouched)),
+        api::kErrNotReady);
+    EXPECT_EQ(untouched.wYear, 1);
     EXPECT_EQ(QueryServerTimeResultImpl::Create(3, time)->getTime(nullptr), api::kErrNotReady);
 }
 

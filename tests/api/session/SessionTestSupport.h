@@ -76,12 +76,12 @@ public:
         Add("eval " + std::to_string(r->getCookie()) + "|" + margin.str());
     }
     void onServerTimeResult(const qmx::ZqSharedPtrT<frontend::QueryServerTimeResult>& r) override {
-        DateTimeRecord time;
+        SYSTEMTIME time;
         std::string text = "none";
         if (r->getTime(&time) == 0) {
             char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u", time.year,
-                          time.month, time.day, time.hour, time.minute, time.second);
+            std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u", time.wYear,
+                          time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
             text = buffer;
         }
         Add("time " + std::to_string(r->getCookie()) + "|" + text);

@@ -7,20 +7,12 @@
 #include <ctime>
 
 #include "api/util/HttpGet.h"
+#include "tests/platform/CalendarTime.h"
 
 namespace dorvane::vexa::api {
 namespace {
 
-SYSTEMTIME Time(int y, int mo, int d, int h, int mi, int s) {
-    SYSTEMTIME t{};
-    t.wYear = static_cast<std::uint16_t>(y);
-    t.wMonth = static_cast<std::uint16_t>(mo);
-    t.wDay = static_cast<std::uint16_t>(d);
-    t.wHour = static_cast<std::uint16_t>(h);
-    t.wMinute = static_cast<std::uint16_t>(mi);
-    t.wSecond = static_cast<std::uint16_t>(s);
-    return t;
-}
+using vexa_test::CalendarTime;
 
 class ServerTimeTest : public ::testing::Test {
 protected:
@@ -42,7 +34,7 @@ TEST_F(ServerTimeTest, ParsesFixedPositionsWithinTheirRanges) {
         {L"2024-03-02 09:05:03", true, 2024, 3, 2, 9, 5, 3},
         {L"2024/03/02T23:59:59", true, 2024, 3, 2, 23, 59, 59},  // separators not checked
         {L"1970-01-01 00:00:00", true, 1970, 1, 1, 0, 0, 0},
-        {L"2024-02-30 10:00:00", true, 2024, 3, 1, 10, 0, 0},  // normalised by the calendar
+        {L"2024-02-30 10:00:00", true, 2024, 3, 1, 10, 0, 0},    // normalised by the calendar
         {L"2024-00-15 10:00:00", true, 2023, 12, 15, 10, 0, 0},  // month 0 is the one before
         {L"1969-12-31 23:59:59", false, 0, 0, 0, 0, 0, 0},
         {L"3001-01-01 00:00:00", false, 0, 0, 0, 0, 0, 0},
@@ -55,7 +47,7 @@ TEST_F(ServerTimeTest, ParsesFixedPositionsWithinTheirRanges) {
         {L"", false, 0, 0, 0, 0, 0, 0},
     };
     for (const ParseCase& c : cases) {
-        SYSTEMTIME out = Time(1999, 9, 9, 9, 9, 9);
+        SYSTEMTIME out = CalendarTime(1999, 9, 9, 9, 9, 9);
         out.wDayOfWeek = 6;
         out.wMilliseconds = 123;
         const SYSTEMTIME before = out;
@@ -77,24 +69,26 @@ TEST_F(ServerTimeTest, ParsesFixedPositionsWithinTheirRanges) {
 
 TEST_F(ServerTimeTest, SecondsBetweenAndAddSecondsAgreeWithTheCalendar) {
     // 2024 is a leap year: 29 February exists.
-    EXPECT_EQ(SecondsBetween(Time(2024, 3, 1, 0, 0, 0), Time(2024, 2, 28, 0, 0, 0)), 2u * 86400);
-    EXPECT_EQ(SecondsBetween(Time(2024, 3, 2, 9, 5, 3), Time(2024, 3, 2, 9, 5, 3)), 0u);
-    EXPECT_EQ(SecondsBetween(Time(2024, 1, 1, 0, 0, 0), Time(2024, 1, 1, 0, 0, 1)),
+    EXPECT_EQ(SecondsBetween(CalendarTime(2024, 3, 1, 0, 0, 0), CalendarTime(2024, 2, 28, 0, 0, 0)),
+              2u * 86400);
+    EXPECT_EQ(SecondsBetween(CalendarTime(2024, 3, 2, 9, 5, 3), CalendarTime(2024, 3, 2, 9, 5, 3)),
+              0u);
+    EXPECT_EQ(SecondsBetween(CalendarTime(2024, 1, 1, 0, 0, 0), CalendarTime(2024, 1, 1, 0, 0, 1)),
               ((0ull - 10000000ull) / 10000000ull));  // unsigned wrap
     SYSTEMTIME moved{};
-    ASSERT_TRUE(AddSeconds(Time(2023, 12, 31, 23, 59, 30), 45, moved));
+    ASSERT_TRUE(AddSeconds(CalendarTime(2023, 12, 31, 23, 59, 30), 45, moved));
     EXPECT_EQ(moved.wYear, 2024);
     EXPECT_EQ(moved.wMonth, 1);
     EXPECT_EQ(moved.wDay, 1);
     EXPECT_EQ(moved.wSecond, 15);
     EXPECT_EQ(moved.wDayOfWeek, 1);  // 1 January 2024 was a Monday
-    ASSERT_TRUE(AddSeconds(Time(2024, 3, 1, 0, 0, 0), -86400, moved));
+    ASSERT_TRUE(AddSeconds(CalendarTime(2024, 3, 1, 0, 0, 0), -86400, moved));
     EXPECT_EQ(moved.wMonth, 2);
     EXPECT_EQ(moved.wDay, 29);
     // Unix epoch as a file time: 11644473600 s after 1601.
-    EXPECT_EQ(SystemTimeToFileTime(Time(1970, 1, 1, 0, 0, 0)), 116444736000000000ull);
-    EXPECT_FALSE(SystemTimeToFileTime(Time(2023, 2, 29, 0, 0, 0)));
-    EXPECT_FALSE(AddSeconds(Time(1601, 1, 1, 0, 0, 0), -1, moved));
+    EXPECT_EQ(SystemTimeToFileTime(CalendarTime(1970, 1, 1, 0, 0, 0)), 116444736000000000ull);
+    EXPECT_FALSE(SystemTimeToFileTime(CalendarTime(2023, 2, 29, 0, 0, 0)));
+    EXPECT_FALSE(AddSeconds(CalendarTime(1601, 1, 1, 0, 0, 0), -1, moved));
 }
 
 struct UrlCase {

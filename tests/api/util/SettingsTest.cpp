@@ -3,11 +3,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "api/util/Folders.h"
-#include "api/util/IniFile.h"
 #include "api/util/TextConvert.h"
 #include "platform/Bstr.h"
 #include "platform/DebugOutput.h"
@@ -17,58 +15,11 @@
 namespace dorvane::vexa::api {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-TEST(IniFileTest, NamesMatchInAnyCaseAndValuesAreTrimmed) {
-    IniFile ini;
-    ini.Parse("; comment\n[HTTP]\n  CAFile =  /etc/ca.pem  \r\n[Other]\nKey=1\n[http]\nlate=x\n");
-    EXPECT_EQ(ini.GetString("http", "cafile"), "/etc/ca.pem");
-    EXPECT_EQ(ini.GetString(" HTTP ", "CAFILE", "d"), "/etc/ca.pem");
-    EXPECT_EQ(ini.GetString("HTTP", "missing", "default"), "default");
-    EXPECT_EQ(ini.GetString("Nowhere", "Key", "default"), "default");
-    EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"HTTP", "Other", "http"}));
-    EXPECT_EQ(ini.Keys("other"), (std::vector<std::string>{"Key"}));
-    ini.SetString("other", "KEY", " 2 ");
-    ini.SetString("New", "Name", "line\nbreak");
-    EXPECT_EQ(ini.GetString("Other", "key"), "2");
-    EXPECT_EQ(ini.GetString("new", "name"), "line break");  // a value never spans lines
-    EXPECT_TRUE(ini.Remove("HTTP", "cafile"));
-    EXPECT_FALSE(ini.Has("HTTP", "CAFile"));
-    EXPECT_EQ(ini.Text(), "; comment\n[HTTP]\n[Other]\nKey=2\n[http]\nlate=x\n[New]\nName=line break\n");
-}
-
-TEST(IniFileTest, SavesAtomicallyAndPrivatelyAndReadsBack) {
-    ZqL::IO::test::TempDir dir;
-    const std::string path = dir.File("config/VEXA/VEXA.ini");
-    IniFile ini;
-    ini.SetString("HTTP", "CAFile", "/tmp/ca.pem");
-    ini.SetString("Messaging", "Password", "\xE5\xAF\x86");  // UTF-8 kept as bytes
-    ASSERT_TRUE(ini.Save(path));
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    IniFile again;
-    ASSERT_TRUE(again.Load(path));
-    EXPECT_EQ(again.GetString("messaging", "password"), "\xE5\xAF\x86");
-    EXPECT_EQ(ReadAll(path), "[HTTP]\nCAFile=/tmp/ca.pem\n[Messaging]\nPassword=\xE5\xAF\x86\n");
-    // The settings file is found through VEXA_CONFIG_HOME.
-    ::setenv("VEXA_CONFIG_HOME", dir.File("config/VEXA").c_str(), 1);
-    EXPECT_EQ(SettingsFilePath(), path);
-    EXPECT_EQ(ReadSetting("http", "cafile", "none"), "/tmp/ca.pem");
-    EXPECT_EQ(ReadSetting("http", "other", "none"), "none");
-    ::unsetenv("VEXA_CONFIG_HOME");
-}
-
 TEST(FoldersTest, SettingsFolderIsMadeLevelByLevel) {
     ZqL::IO::test::TempDir dir;
     ::setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
-    const std::wstring expected =
-        ::vexa::platform::Utf8ToWide(dir.Path()) + L"/VEXA/Dorvane Securities/VEXA/application_settings";
+    const std::wstring expected = ::vexa::platform::Utf8ToWide(dir.Path()) +
+                                  L"/VEXA/Dorvane Securities/VEXA/application_settings";
     EXPECT_EQ(GetAppSettingsFolder(), expected);
     EXPECT_TRUE(DirectoryExists(expected));
     EXPECT_EQ(GetAppSettingsFolder(), expected);  // already there: same path, nothing new

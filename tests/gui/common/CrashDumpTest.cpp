@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
 #include "platform/ProgramPath.h"
+#include "tests/platform/TempDir.h"
 
 extern char** environ;
 
@@ -27,7 +27,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 // Runs the crashing child with its per-user data under `home`; returns its wait status.
 int RunChild(const std::filesystem::path& home, const std::string& argument) {
     std::string child =
-        (std::filesystem::path(vexa::platform::ProgramPath()).parent_path() / "gui_crash_child").string();
+        (std::filesystem::path(vexa::platform::ProgramPath()).parent_path() / "gui_crash_child")
+            .string();
     std::vector<std::string> env = {"XDG_DATA_HOME=" + home.string(), "HOME=" + home.string(),
                                     "ASAN_OPTIONS=handle_segv=0"};
     std::vector<char*> envp;
@@ -51,7 +52,8 @@ TEST(CrashDump, CrashingChildWritesATextReportWithoutItsSecret) {
     std::filesystem::path folder = home.path() / "VEXA" / "Dump_Files";
     ASSERT_TRUE(std::filesystem::is_directory(folder));
     std::vector<std::filesystem::path> dumps;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) dumps.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        dumps.push_back(entry.path());
     ASSERT_EQ(dumps.size(), 1u);
     std::string name = dumps[0].filename().string();
     // VEXA-YYYYMMDD-hhmmss.dmp

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "Fakes.h"
-#include "TempDir.h"
 #include "gui/common/LocalizedText.h"
+#include "tests/platform/TempDir.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(Csv, FieldQuotingAndNeutralising) {
         {L"a,b", L"\"a,b\""},
         {L"say \"hi\"", L"\"say \"\"hi\"\"\""},
         {L"two\r\nlines", L"\"two\r\nlines\""},
-        {L"-5.5", L"-5.5"},           // a signed number stays a number
+        {L"-5.5", L"-5.5"},  // a signed number stays a number
         {L"+3", L"+3"},
         {L"=SUM(A1)", L"'=SUM(A1)"},  // a formula is shown as text
         {L"@cmd", L"'@cmd"},
@@ -68,9 +68,10 @@ TEST(Csv, PositionListBytes) {
     FakeDialog dialog(true, (dir.path() / "p.csv").wstring());
     ExportPositionsToCsv(dialog, positions);
     EXPECT_EQ(ReadAll(dir.path() / "p.csv"),
-              kBom + "Contract,Bid,Ask,Net,Bought,Sold,Net Price,P/L\r\n"
-                     "HSIH4,1,2,3,4,5,6,-7.5\r\n"
-                     "\"X,Y\",\"say \"\"hi\"\"\",\"a\nb\",,,,,\r\n");
+              kBom +
+                  "Contract,Bid,Ask,Net,Bought,Sold,Net Price,P/L\r\n"
+                  "HSIH4,1,2,3,4,5,6,-7.5\r\n"
+                  "\"X,Y\",\"say \"\"hi\"\"\",\"a\nb\",,,,,\r\n");
 }
 
 TEST(Csv, LongLinesAreWrittenWhole) {
@@ -84,7 +85,8 @@ TEST(Csv, LongLinesAreWrittenWhole) {
     std::string bytes = ReadAll(dir.path() / "l.csv");
     for (std::size_t n : {990u, 991u, 992u, 3000u})
         EXPECT_NE(bytes.find("\r\n" + std::string(n, 'x') + ",\xE7\x8E\x8B,,,,,,\r\n"),
-                  std::string::npos) << n;
+                  std::string::npos)
+            << n;
 }
 
 TEST(Csv, EmptyListAndCancelledDialog) {
@@ -92,7 +94,8 @@ TEST(Csv, EmptyListAndCancelledDialog) {
     FakePositions none;
     FakeDialog ok(true, (dir.path() / "e.csv").wstring());
     ExportPositionsToCsv(ok, none);
-    EXPECT_EQ(ReadAll(dir.path() / "e.csv"), kBom + "Contract,Bid,Ask,Net,Bought,Sold,Net Price,P/L\r\n");
+    EXPECT_EQ(ReadAll(dir.path() / "e.csv"),
+              kBom + "Contract,Bid,Ask,Net,Bought,Sold,Net Price,P/L\r\n");
     FakeDialog cancelled(false, (dir.path() / "c.csv").wstring());
     ExportPositionsToCsv(cancelled, none);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "c.csv"));

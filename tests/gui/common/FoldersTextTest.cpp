@@ -4,12 +4,12 @@
 #include <string>
 
 #include "Fakes.h"
-#include "TempDir.h"
 #include "gui/common/DebugTrace.h"
 #include "gui/common/Folders.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
 #include "platform/DebugOutput.h"
+#include "tests/platform/TempDir.h"
 
 namespace {
 
@@ -55,11 +55,11 @@ TEST(Folders, DataHomeFallsBackToTheHomeFolder) {
 TEST(Folders, LoginIdsThatAreNoSafeFolderNameAreRefusedBeforeAnyFolderIsMade) {
     TempDir home;
     ScopedEnv data("XDG_DATA_HOME", home.path().string());
-    for (std::wstring name : {std::wstring(L""), std::wstring(L".."), std::wstring(L"../x"),
-                              std::wstring(L"a/b"), std::wstring(L"a\\b"), std::wstring(L".hidden"),
-                              std::wstring(L"a..b"), std::wstring(L"tab\there"),
-                              std::wstring(L"nl\n"), std::wstring(L"nul\0x", 5),
-                              std::wstring(L"del\x7F")}) {
+    for (std::wstring name :
+         {std::wstring(L""), std::wstring(L".."), std::wstring(L"../x"), std::wstring(L"a/b"),
+          std::wstring(L"a\\b"), std::wstring(L".hidden"), std::wstring(L"a..b"),
+          std::wstring(L"tab\there"), std::wstring(L"nl\n"), std::wstring(L"nul\0x", 5),
+          std::wstring(L"del\x7F")}) {
         EXPECT_FALSE(IsSafeFolderName(name));
         EXPECT_EQ(GetUserDataSubFolder(name, true), L"");
     }
@@ -99,13 +99,13 @@ struct TextCase {
 TEST(LocalizedText, LookUpWithFallback) {
     const TextCase cases[] = {
         {0, 5209, L"OK"},
-        {1, 5209, L"\u786E\u5B9A"},          // 确定
-        {2, 5209, L"\u78BA\u5B9A"},          // 確定
-        {7, 5209, L"OK"},                    // an unknown index is English
+        {1, 5209, L"\u786E\u5B9A"},  // 确定
+        {2, 5209, L"\u78BA\u5B9A"},  // 確定
+        {7, 5209, L"OK"},            // an unknown index is English
         {2, 5223, L"1\u6708"},
         {2, 5301, L"\u7B49\u5F85\u5BE9\u6279"},
-        {1, 9999, L""},                      // no text in any language
-        {0, 5888, L""},                      // the marker column has no caption
+        {1, 9999, L""},  // no text in any language
+        {0, 5888, L""},  // the marker column has no caption
         {2, 5888, L""},
     };
     for (const TextCase& c : cases) {
@@ -158,21 +158,31 @@ TEST(NumberText, Parsers) {
     struct IntCase {
         const wchar_t* text;
         std::optional<int> value;
-    } ints[] = {{L"12", 12},      {L"-7", -7},   {L" 12", 12},     {L"+3", 3},
-                {L"12 ", std::nullopt}, {L"12a", std::nullopt}, {L"", std::nullopt},
-                {nullptr, std::nullopt}, {L"0x10", std::nullopt}, {L"99999999999", 2147483647}};
-    for (const auto& c : ints) EXPECT_EQ(ParseOptionalInt(c.text), c.value) << (c.text ? "" : "null");
+    } ints[] = {{L"12", 12},
+                {L"-7", -7},
+                {L" 12", 12},
+                {L"+3", 3},
+                {L"12 ", std::nullopt},
+                {L"12a", std::nullopt},
+                {L"", std::nullopt},
+                {nullptr, std::nullopt},
+                {L"0x10", std::nullopt},
+                {L"99999999999", 2147483647}};
+    for (const auto& c : ints)
+        EXPECT_EQ(ParseOptionalInt(c.text), c.value) << (c.text ? "" : "null");
     EXPECT_EQ(ParseIntOr(L"abc", 42), 42);
     EXPECT_EQ(ParseIntOr(L"5", 42), 5);
 
     struct DoubleCase {
         const wchar_t* text;
         std::optional<double> value;
-    } doubles[] = {{L"1.5e2", 150.0}, {L"-0.25", -0.25}, {L" 2", 2.0}, {L"2 ", std::nullopt},
-                   {L"1,5", std::nullopt}, {L"", std::nullopt}, {nullptr, std::nullopt}};
+    } doubles[] = {{L"1.5e2", 150.0},      {L"-0.25", -0.25},      {L" 2", 2.0},
+                   {L"2 ", std::nullopt},  {L"1,5", std::nullopt}, {L"", std::nullopt},
+                   {nullptr, std::nullopt}};
     for (const auto& c : doubles) EXPECT_EQ(ParseOptionalDouble(c.text), c.value);
 
-    for (const wchar_t* yes : {L"true", L"TRUE", L"yes", L"YES", L"Yes"}) EXPECT_TRUE(ParseBool(yes));
+    for (const wchar_t* yes : {L"true", L"TRUE", L"yes", L"YES", L"Yes"})
+        EXPECT_TRUE(ParseBool(yes));
     for (const wchar_t* no : {L"1", L"y", L"truex", L"", L" yes"}) EXPECT_FALSE(ParseBool(no));
     EXPECT_FALSE(ParseBool(nullptr));
 }
@@ -180,8 +190,8 @@ TEST(NumberText, Parsers) {
 TEST(NumberText, Formats) {
     EXPECT_EQ(FormatInt(-12), L"-12");
     EXPECT_EQ(FormatDouble(1.5), L"1.500000");
-    SystemTime t;
-    t.year = 2024, t.month = 3, t.day = 5, t.hour = 9, t.minute = 7, t.second = 2;
+    SYSTEMTIME t;
+    t.wYear = 2024, t.wMonth = 3, t.wDay = 5, t.wHour = 9, t.wMinute = 7, t.wSecond = 2;
     EXPECT_EQ(FormatSystemTime(t), L"2024-03-05 09:07:02");
 }
 

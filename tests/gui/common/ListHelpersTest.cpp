@@ -8,60 +8,39 @@
 #include "gui/common/ListHelpers.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/controls/ListCtrlEx.h"
+#include "tests/platform/CalendarTime.h"
 
 namespace {
 
 using namespace vexa_test;
 
-SystemTime Time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    SystemTime t;
-    t.year = std::uint16_t(y);
-    t.month = std::uint16_t(mo);
-    t.day = std::uint16_t(d);
-    t.hour = std::uint16_t(h);
-    t.minute = std::uint16_t(mi);
-    t.second = std::uint16_t(s);
-    t.milliseconds = std::uint16_t(ms);
-    return t;
-}
-
-TEST(TimeHelpers, FileTimesOfKnownDates) {
-    // The Unix epoch and 2000-01-01 as published file times.
-    std::uint64_t ft = 0;
-    ASSERT_TRUE(SystemTimeToFileTime(Time(1970, 1, 1), ft));
-    EXPECT_EQ(ft, 116444736000000000ULL);
-    ASSERT_TRUE(SystemTimeToFileTime(Time(2000, 1, 1), ft));
-    EXPECT_EQ(ft, 125911584000000000ULL);
-    SystemTime back;
-    ASSERT_TRUE(FileTimeToSystemTime(ft, back));
-    EXPECT_EQ(back.dayOfWeek, 6);  // a Saturday
-    EXPECT_FALSE(SystemTimeToFileTime(Time(2023, 2, 29), ft));
-    EXPECT_FALSE(SystemTimeToFileTime(Time(2024, 13, 1), ft));
-}
-
 TEST(TimeHelpers, SecondsBetweenAndAddSeconds) {
     struct Case {
-        SystemTime a, b;
+        SYSTEMTIME a, b;
         std::int64_t seconds;
     };
     const Case cases[] = {
-        {Time(2024, 3, 1, 0, 0, 5), Time(2024, 2, 28, 23, 59, 59), 86400 + 6},  // leap day
-        {Time(2024, 1, 1, 9, 0, 0, 999), Time(2024, 1, 1, 8, 59, 59, 0), 1},    // truncated
-        {Time(2024, 1, 1, 8, 0, 0), Time(2024, 1, 1, 9, 0, 0), -3600},  // earlier first: negative
+        {CalendarTime(2024, 3, 1, 0, 0, 5), CalendarTime(2024, 2, 28, 23, 59, 59),
+         86400 + 6},  // leap day
+        {CalendarTime(2024, 1, 1, 9, 0, 0, 999), CalendarTime(2024, 1, 1, 8, 59, 59, 0),
+         1},  // truncated
+        {CalendarTime(2024, 1, 1, 8, 0, 0), CalendarTime(2024, 1, 1, 9, 0, 0),
+         -3600},                                                    // earlier first: negative
+        {CalendarTime(2023, 2, 29), CalendarTime(2023, 2, 28), 0},  // no such day
     };
     for (const Case& c : cases) EXPECT_EQ(SecondsBetween(c.a, c.b), c.seconds);
 
-    SystemTime out;
-    ASSERT_TRUE(AddSeconds(Time(2023, 12, 31, 23, 59, 30), 45, out));
-    EXPECT_EQ(out.year, 2024);
-    EXPECT_EQ(out.month, 1);
-    EXPECT_EQ(out.day, 1);
-    EXPECT_EQ(out.second, 15);
-    ASSERT_TRUE(AddSeconds(Time(2024, 3, 1, 0, 0, 10), -20, out));
-    EXPECT_EQ(out.month, 2);
-    EXPECT_EQ(out.day, 29);
-    EXPECT_EQ(out.second, 50);
-    EXPECT_FALSE(AddSeconds(Time(2024, 2, 30), 1, out));
+    SYSTEMTIME out;
+    ASSERT_TRUE(AddSeconds(CalendarTime(2023, 12, 31, 23, 59, 30), 45, out));
+    EXPECT_EQ(out.wYear, 2024);
+    EXPECT_EQ(out.wMonth, 1);
+    EXPECT_EQ(out.wDay, 1);
+    EXPECT_EQ(out.wSecond, 15);
+    ASSERT_TRUE(AddSeconds(CalendarTime(2024, 3, 1, 0, 0, 10), -20, out));
+    EXPECT_EQ(out.wMonth, 2);
+    EXPECT_EQ(out.wDay, 29);
+    EXPECT_EQ(out.wSecond, 50);
+    EXPECT_FALSE(AddSeconds(CalendarTime(2024, 2, 30), 1, out));
 }
 
 struct FakeOrderList : OrderListSource {

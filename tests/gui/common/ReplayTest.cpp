@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "tests/platform/TempDir.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ TEST(Replay, OneRecord) {
     EXPECT_EQ(run.deliveries[0].data, "hello");
     EXPECT_EQ(run.deliveries[0].size, 5);
     // "%-30s" pads the name to 30 characters.
-    EXPECT_EQ(run.trace, "offset:00000003 cmd:GetContracts" + std::string(18, ' ') +
-                             " dataSize:5\n");
+    EXPECT_EQ(run.trace,
+              "offset:00000003 cmd:GetContracts" + std::string(18, ' ') + " dataSize:5\n");
 }
 
 TEST(Replay, Cases) {

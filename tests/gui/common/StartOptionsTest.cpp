@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "tests/platform/TempDir.h"
 
 namespace {
 
 using namespace dorvane::vexa::frontend;
 
 // The record's bytes, for checks at the fixed offsets the API library reads.
-const unsigned char* Bytes(const StartOptions& o) { return reinterpret_cast<const unsigned char*>(&o); }
+const unsigned char* Bytes(const StartOptions& o) {
+    return reinterpret_cast<const unsigned char*>(&o);
+}
 
 std::int32_t IntAt(const StartOptions& o, std::size_t offset) {
     std::int32_t v;
@@ -62,10 +64,14 @@ struct FlagCase {
 
 TEST(StartOptions, FlagRowsSetTheirByteOnly) {
     const FlagCase cases[] = {
-        {{"-noupdate"}, 0, 0},           {{"/UPDATED"}, 0, 0},
-        {{"-ENABLELOG"}, 1, 1},          {{"-EnableLogFullResp"}, 2, 1},
-        {{"-enablelogdebug"}, 3, 1},     {{"-EnableSkipLogin"}, 4, 1},
-        {{"-ForceLegacyConfigure"}, 6, 1}, {{"-SkipFFODownload"}, 7, 1},
+        {{"-noupdate"}, 0, 0},
+        {{"/UPDATED"}, 0, 0},
+        {{"-ENABLELOG"}, 1, 1},
+        {{"-EnableLogFullResp"}, 2, 1},
+        {{"-enablelogdebug"}, 3, 1},
+        {{"-EnableSkipLogin"}, 4, 1},
+        {{"-ForceLegacyConfigure"}, 6, 1},
+        {{"-SkipFFODownload"}, 7, 1},
         {{"-EnableLog", "-EnableLog"}, 1, 1},
     };
     const StartOptions preset = PresetStartOptions();
@@ -101,8 +107,8 @@ TEST(StartOptions, ValueRowsTakeTheTextAfterOneSeparator) {
 
 TEST(StartOptions, RegionValues) {
     const std::pair<const char*, int> cases[] = {
-        {"-setRegion=en", 0}, {"-setRegion=sc", 1}, {"-setRegion=TC", 2}, {"-setRegion=jp", 0},
-        {"-setRegion=tcx", 0},
+        {"-setRegion=en", 0}, {"-setRegion=sc", 1},  {"-setRegion=TC", 2},
+        {"-setRegion=jp", 0}, {"-setRegion=tcx", 0},
     };
     for (auto [arg, region] : cases) EXPECT_EQ(IntAt(Parse({arg}), 332), region) << arg;
     // An unknown value leaves an earlier one in place.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
 #include "gui/common/UserMessages.h"
 #include "gui/settings/OrderRuleStore.h"
 #include "gui/settings/UserSettings.h"
+#include "tests/platform/TempDir.h"
 
 namespace vexa_test {
 

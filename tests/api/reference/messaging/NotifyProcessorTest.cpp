@@ -61,8 +61,8 @@ std::vector<std::shared_ptr<entity::NotifyMessage>> OneOfEachType() {
         frontend::SGetAllBalance_MultiCurrResultImpl::Create(L"ACC", 15))));
     m.push_back(std::make_shared<M>(As<frontend::GetSupervisorEquityResult>(
         frontend::GetSupervisorEquityResultImpl::Create(L"ACC", 16))));
-    m.push_back(std::make_shared<M>(
-        frontend::QueryServerTimeResultImpl::Create(17, api::DateTimeRecord{})));
+    m.push_back(
+        std::make_shared<M>(frontend::QueryServerTimeResultImpl::Create(17, api::SYSTEMTIME{})));
     m.push_back(std::make_shared<M>(As<frontend::GetMarginCallList_WithNetOptValueResult>(
         frontend::GetMarginCallList_WithNetOptValueResultImpl::Create(18, true, 0))));
     m.push_back(std::make_shared<M>(As<frontend::StopOrderQueryResult>(

@@ -1,4 +1,4 @@
-#include "api/util/IniFile.h"
+#include "platform/IniFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,15 +6,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "api/util/Folders.h"
-
-namespace dorvane::vexa::api {
+namespace vexa::platform {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -71,8 +72,10 @@ void IniFile::Parse(std::string_view text) {
         const std::string_view raw = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         const std::string_view line = Trim(raw);
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            m_sections.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}});
+        // A head ends at its first ']'; what follows on the line is not read.
+        const std::size_t close = line.find(']');
+        if (!line.empty() && line.front() == '[' && close != std::string_view::npos) {
+            m_sections.push_back({std::string(Trim(line.substr(1, close - 1))), {}});
             continue;
         }
         const std::size_t equals = line.find('=');
@@ -81,15 +84,26 @@ void IniFile::Parse(std::string_view text) {
             m_sections.back().lines.push_back({{}, {}, std::string(Trim(raw))});
             continue;
         }
-        m_sections.back().lines.push_back(
-            {std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1))), {}});
+        m_sections.back().lines.push_back({std::string(Trim(line.substr(0, equals))),
+                                           std::string(Trim(line.substr(equals + 1))),
+                                           {}});
     }
 }
 
 const IniFile::Section* IniFile::Find(std::string_view section) const {
+    // The empty name finds the lines before the first head.
     const std::string_view name = Trim(section);
-    for (std::size_t i = 1; i < m_sections.size(); ++i) {
-        if (SameName(m_sections[i].name, name)) return &m_sections[i];
+    for (const Section& candidate : m_sections) {
+        if (SameName(candidate.name, name)) return &candidate;
+    }
+    return nullptr;
+}
+
+const IniFile::Line* IniFile::FindKey(std::string_view section, std::string_view key) const {
+    if (const Section* found = Find(section)) {
+        for (const Line& line : found->lines) {
+            if (!line.key.empty() && SameName(line.key, Trim(key))) return &line;
+        }
     }
     return nullptr;
 }
@@ -103,21 +117,25 @@ IniFile::Section& IniFile::FindOrAdd(std::string_view section) {
 
 std::string IniFile::GetString(std::string_view section, std::string_view key,
                                std::string_view fallback) const {
-    if (const Section* found = Find(section)) {
-        for (const Line& line : found->lines) {
-            if (!line.key.empty() && SameName(line.key, Trim(key))) return line.value;
-        }
-    }
-    return std::string(fallback);
+    const Line* found = FindKey(section, key);
+    return found != nullptr ? found->value : std::string(fallback);
+}
+
+std::int64_t IniFile::GetInt(std::string_view section, std::string_view key, std::int64_t fallback,
+                             std::int64_t minimum, std::int64_t maximum) const {
+    const Line* found = FindKey(section, key);
+    if (found == nullptr || found->value.empty()) return fallback;
+    const std::string& text = found->value;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno == ERANGE || end != text.c_str() + text.size()) return fallback;
+    if (value < minimum || value > maximum) return fallback;
+    return value;
 }
 
 bool IniFile::Has(std::string_view section, std::string_view key) const {
-    if (const Section* found = Find(section)) {
-        for (const Line& line : found->lines) {
-            if (!line.key.empty() && SameName(line.key, Trim(key))) return true;
-        }
-    }
-    return false;
+    return FindKey(section, key) != nullptr;
 }
 
 void IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
@@ -206,11 +224,25 @@ bool IniFile::Save(const std::string& path) const {
     return true;
 }
 
-std::string ReadSetting(std::string_view section, std::string_view key, std::string_view fallback) {
-    IniFile file;
-    const std::string path = SettingsFilePath();
-    if (path.empty() || !file.Load(path)) return std::string(fallback);
-    return file.GetString(section, key, fallback);
+std::string SettingsFilePath() {
+    const char* own = std::getenv("VEXA_CONFIG_HOME");
+    if (own != nullptr && own[0] != '\0') return std::string(own) + "/VEXA.ini";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') return std::string(config) + "/VEXA/VEXA.ini";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    return std::string(home) + "/.config/VEXA/VEXA.ini";
 }
 
-}  // namespace dorvane::vexa::api
+IniFile ReadSettingsFile() {
+    IniFile file;
+    const std::string path = SettingsFilePath();
+    if (!path.empty()) file.Load(path);
+    return file;
+}
+
+std::string ReadSetting(std::string_view section, std::string_view key, std::string_view fallback) {
+    return ReadSettingsFile().GetString(section, key, fallback);
+}
+
+}  // namespace vexa::platform

@@ -1,13 +1,17 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A settings file of "[section]" heads and "key=value" lines in UTF-8. Section and key names
-// match whatever their letter case (ASCII); names and values are kept trimmed; lines starting
-// with ';' or '#' are comments and survive a rewrite. Saving writes a temporary file beside the
-// target and renames it over the target, so a reader sees the old or the new file whole.
-namespace dorvane::vexa::api {
+// A settings file of "[section]" heads and "key=value" lines in UTF-8, read the way the
+// private-profile calls read one. Section and key names match whatever their letter case (ASCII);
+// names and values are kept trimmed; the first of two lines for one key, and the first of two
+// heads for one section, is the one read. Lines starting with ';' or '#' are comments and survive
+// a rewrite; keys before the first head belong to the section with the empty name. Saving writes
+// a temporary file beside the target and renames it over the target, so a reader sees the old or
+// the new file whole.
+namespace vexa::platform {
 
 class IniFile {
 public:
@@ -18,6 +22,9 @@ public:
     // The value, or `fallback` when the section or key is absent.
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view fallback = {}) const;
+    // A decimal integer, whole after trimming, within [minimum, maximum]; otherwise `fallback`.
+    std::int64_t GetInt(std::string_view section, std::string_view key, std::int64_t fallback,
+                        std::int64_t minimum, std::int64_t maximum) const;
     bool Has(std::string_view section, std::string_view key) const;
     // Adds the section and key when absent; the value is trimmed and must not hold a line break
     // (one is replaced by a blank).
@@ -26,6 +33,7 @@ public:
     // Removes the section with every key it holds (every head of that name); false when absent.
     bool RemoveSection(std::string_view section);
 
+    // The named sections in file order (a name twice when it heads two sections).
     std::vector<std::string> Sections() const;
     std::vector<std::string> Keys(std::string_view section) const;
 
@@ -45,6 +53,7 @@ private:
         std::vector<Line> lines;
     };
 
+    const Line* FindKey(std::string_view section, std::string_view key) const;
     const Section* Find(std::string_view section) const;
     Section& FindOrAdd(std::string_view section);
 
@@ -52,8 +61,16 @@ private:
     std::vector<Section> m_sections;
 };
 
-// One value of the user's settings file (SettingsFilePath()), read afresh on every call.
+// The user's settings file: $VEXA_CONFIG_HOME/VEXA.ini when that variable is set (tests), else
+// $XDG_CONFIG_HOME/VEXA/VEXA.ini (default ~/.config/VEXA/VEXA.ini); empty when neither a
+// configuration folder nor an absolute home folder is known.
+std::string SettingsFilePath();
+
+// The settings file as it is now; a missing or unreadable file reads as one without keys.
+IniFile ReadSettingsFile();
+
+// One value of the settings file, read afresh on every call.
 std::string ReadSetting(std::string_view section, std::string_view key,
                         std::string_view fallback = {});
 
-}  // namespace dorvane::vexa::api
+}  // namespace vexa::platform
