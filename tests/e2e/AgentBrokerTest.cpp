@@ -25,6 +25,7 @@
 #include "api/include/IAgent.h"
 #include "api/include/StartOptions.h"
 #include "framework/Foundation.h"
+#include "tests/e2e/AgentLoader.h"
 #include "tests/qmx/TestBroker.h"
 #include "tools/gatewaysim/BrokerPublisher.h"
 #include "tools/gatewaysim/GatewaySim.h"
@@ -234,13 +235,8 @@ protected:
         ::setenv("VEXA_CONFIG_HOME", m_folder.c_str(), 1);
         ::setenv("XDG_DATA_HOME", m_folder.c_str(), 1);
 
-        qmx::ZqSharedPtrT<qmx::tbx::IFoundationFactory> foundations;
-        ASSERT_EQ(qmx::tbx::ZqQueryFoundationFactory(&foundations), 0);
-        ASSERT_EQ(foundations->CreateFoundation(0, "VEXA", nullptr, &m_foundation), 0);
-        ASSERT_EQ(m_foundation->RegisterComponent("VEXAApi", 0, "VEXAApi.dll", nullptr), 0);
         qmx::ZqSharedPtrT<qmx::IObjectFactory> factory;
-        ASSERT_EQ(m_foundation->LoadFactory("VEXAApi", 0, &factory), 0);
-        auto* agents = dynamic_cast<IAgentFactory*>(factory.Get());
+        auto* agents = e2e::LoadAgentFactory(m_foundation, factory);
         ASSERT_NE(agents, nullptr);
         StartOptions start{};
         start.skipFFODownload = 1;
