@@ -6,6 +6,7 @@
 #include "api/reference/ConstantTables.h"
 #include "api/reference/ContractCodes.h"
 #include "api/util/TextParse.h"
+#include "platform/DebugOutput.h"
 #include "platform/TextCodec.h"
 
 namespace dorvane::vexa::api {
@@ -39,6 +40,16 @@ std::atomic<std::int32_t> g_failedMappings{0};
 
 bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
+}
+
+// A row whose code field is too short for the code leaves an empty code: it names no account,
+// and an account under the empty code would reach the account lists and the subscriptions.
+bool DropsAccountWithoutCode(std::wstring_view code, const char* kind) {
+    if (!code.empty()) return false;
+    ::vexa::platform::OutputDebugStringA((std::string("ReferenceStore: a ") + kind +
+                                          " account row without an account code was dropped\n")
+                                             .c_str());
+    return true;
 }
 
 }  // namespace
@@ -461,6 +472,7 @@ void ReferenceStore::onIndexPreviousClosing(const entity::GetIndexPreviousClosin
 }
 
 void ReferenceStore::onLocalAccount(const entity::GetAcctResponse& r) {
+    if (DropsAccountWithoutCode(r.localCode, "local")) return;
     Lock lock(m_mutex);
     auto account = getOrCreateAccount(m_localAccounts, m_localAccountOrder, true, r.localCode);
     const auto [mapped, found] = mapLocalToForeignAccount(r.localCode);
@@ -487,6 +499,7 @@ void ReferenceStore::onLocalAccount(const entity::GetAcctResponse& r) {
 }
 
 void ReferenceStore::onForeignAccount(const entity::FFGetAcctResponse& r) {
+    if (DropsAccountWithoutCode(r.foreignCode, "foreign")) return;
     Lock lock(m_mutex);
     auto account =
         getOrCreateAccount(m_foreignAccounts, m_foreignAccountOrder, false, r.foreignCode);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/DebugOutput.h"
 #include "tests/api/reference/ReferenceTestSupport.h"
 
 namespace {
@@ -233,6 +234,36 @@ TEST_F(StoreTest, AccountMappingFindsOnlyForeignAccountsLoadedFirst) {
     qmx::ZqSharedPtrT<api::IAccount> unmapped;
     ASSERT_EQ(other.getAccount(L"A12345", std::addressof(unmapped)), 0);
     EXPECT_EQ(std::wstring(unmapped->getForeignCode().value), L"");
+}
+
+// An account row whose code field is too short for its code leaves no account behind: no
+// entry in the lists the agent subscribes from, no object, and one line for each drop.
+TEST_F(StoreTest, AccountRowsWithoutACodeAreDropped) {
+    std::string debug;
+    const auto previous =
+        ::vexa::platform::SetDebugSink([&](std::string_view text) { debug += text; });
+    store_.onForeignAccount({L"F012345", L"CHAN TAI MAN", L"AE01", L"CASH", true});
+    Feed(158,
+         Reply({L"T", L"ONE", L"AE1", L"", L"NONE", L"AE2", L"RT", L"TWO", L"AE3", L"A12345AT",
+                L"CHAN TAI MAN", L"AE01"}),
+         store_, &ReferenceStore::onLocalAccount);
+    Feed(216, Reply({L"", L"NO CODE", L"AE9", L"CASHT"}), store_,
+         &ReferenceStore::onForeignAccount);
+    ::vexa::platform::SetDebugSink(previous);
+
+    EXPECT_EQ(store_.getLocalAccountTable(), std::vector<std::wstring>{L"A12345"});
+    EXPECT_EQ(store_.getForeignAccountTable(), std::vector<std::wstring>{L"F012345"});
+    EXPECT_EQ(store_.localAccountCount(), 1);
+    EXPECT_EQ(store_.foreignAccountCount(), 1);
+    qmx::ZqSharedPtrT<api::IAccount> none;
+    EXPECT_EQ(store_.getAccount(L"", std::addressof(none)), api::kErrNotFound);
+    EXPECT_TRUE(none.IsNull());
+    std::size_t lines = 0;
+    for (std::size_t at = debug.find("without an account code"); at != std::string::npos;
+         at = debug.find("without an account code", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 4u) << debug;
 }
 
 TEST_F(StoreTest, ListsGrowAndReplacementsReplace) {
