@@ -2,29 +2,11 @@
 
 #include <utility>
 
-#include "api/util/TextParse.h"
-
 namespace dorvane::vexa::frontend {
 
 using api::RecordReadLock;
-using api::RecordWriteLock;
 using api::entity::AccountInfo;
 using api::entity::AccountProfile;
-
-namespace {
-
-bool IsAnswerFlagLetter(std::wstring_view text) {
-    if (text.empty()) return false;
-    const wchar_t last = text.back();
-    return last == L'T' || last == L't' || last == L'1';
-}
-
-std::wstring DropLast(std::wstring_view text, std::size_t count) {
-    return std::wstring(text.size() > count ? text.substr(0, text.size() - count)
-                                            : std::wstring_view());
-}
-
-}  // namespace
 
 qmx::ZqSharedPtrT<api::IAccount> AccountImpl::Create(std::shared_ptr<AccountInfo> record,
                                                      bool local) {
@@ -123,63 +105,6 @@ std::int32_t AccountProfileImpl::getMaxDContract() const {
 }
 std::int32_t AccountProfileImpl::getPermissionValue() const {
     return Read().permissionLevel;
-}
-
-void FillLocalAccount(AccountInfo& record, std::wstring_view value1, std::wstring_view value2,
-                      std::wstring_view value3, std::wstring_view foreignCode) {
-    RecordWriteLock lock(record.lock);
-    record.localCode = DropLast(value1, 2);
-    record.detail1 = value2;
-    record.detail2 = value3;
-    record.foreignCode = foreignCode;
-    record.state = value1.size() >= 2 ? std::wstring(1, value1[value1.size() - 2]) : std::wstring();
-    record.foreignState.clear();
-    record.linkedDetail = value2;
-    record.local = true;
-    record.accountFlag = IsAnswerFlagLetter(value1);
-}
-
-void FillForeignAccount(AccountInfo& record, std::wstring_view value1, std::wstring_view value2,
-                        std::wstring_view value3, std::wstring_view value4) {
-    RecordWriteLock lock(record.lock);
-    record.localCode.clear();
-    record.detail1 = value2;
-    record.detail2 = value3;
-    record.foreignCode = value1;
-    record.state.clear();
-    record.foreignState = DropLast(value4, 1);
-    record.local = false;
-    record.accountFlag = IsAnswerFlagLetter(value4);
-}
-
-bool ApplyUserTypeAnswer(AccountProfile& profile, std::wstring_view firstRecord) {
-    if (firstRecord.size() != 3) return false;
-    const wchar_t kind = firstRecord[0];
-    if (kind != L'0' && kind != L'1' && kind != L'2') return false;
-    RecordWriteLock lock(profile.lock);
-    profile.userType = kind - L'0';
-    profile.userTypeFlag = firstRecord[2] == L'T';
-    return true;
-}
-
-void ApplyPermissionAnswer(AccountProfile& profile, const std::wstring_view (&values)[6]) {
-    RecordWriteLock lock(profile.lock);
-    profile.permission1 = api::ParseBoolText(values[0]);
-    profile.permission2 = api::ParseBoolText(values[1]);
-    profile.permission3 = api::ParseBoolText(values[2]);
-    profile.permission4 = api::ParseBoolText(values[3]);
-    profile.permission5 = api::ParseBoolText(values[4]);
-    profile.permissionLevel = api::ParseIntText(values[5]).value_or(0);
-}
-
-void ApplySupervisorAnswer(AccountProfile& profile, std::wstring_view answer) {
-    RecordWriteLock lock(profile.lock);
-    profile.supervisor = api::ParseBoolText(answer);
-}
-
-void ApplyMaxDContract(AccountProfile& profile, std::int32_t value) {
-    RecordWriteLock lock(profile.lock);
-    profile.maxOrderQuantity = value == 0 ? 5 : value;
 }
 
 }  // namespace dorvane::vexa::frontend

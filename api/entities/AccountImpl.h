@@ -1,11 +1,10 @@
 #pragma once
-// Account and account-profile objects, and the rules that fill their records
-// from the gateway's account, user-type and permission answers.
+// Account and account-profile objects: read-only views over the records the
+// reference store fills from the gateway's answers.
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "api/entities/EntitySupport.h"
 #include "api/include/IAccount.h"
@@ -70,28 +69,5 @@ private:
 
     const api::entity::AccountProfile* m_profile;
 };
-
-// Record rules, applied under the record's lock.
-
-// A local account from the "GetAcct" row (values 1 to 3); `foreignCode` is the
-// foreign account the store derived from the local code, or empty.
-void FillLocalAccount(api::entity::AccountInfo& record, std::wstring_view value1,
-                      std::wstring_view value2, std::wstring_view value3,
-                      std::wstring_view foreignCode);
-// A foreign account from the "FFGetAcct" row (values 1 to 4).
-void FillForeignAccount(api::entity::AccountInfo& record, std::wstring_view value1,
-                        std::wstring_view value2, std::wstring_view value3,
-                        std::wstring_view value4);
-
-// The first record of the "GetUserType" answer; used only when it is exactly
-// three characters and begins with "0", "1" or "2". Returns whether it was used.
-bool ApplyUserTypeAnswer(api::entity::AccountProfile& profile, std::wstring_view firstRecord);
-// Values 1 to 6 of the "GetPermission" answer.
-void ApplyPermissionAnswer(api::entity::AccountProfile& profile,
-                           const std::wstring_view (&values)[6]);
-// The "CheckSupervisor" answer.
-void ApplySupervisorAnswer(api::entity::AccountProfile& profile, std::wstring_view answer);
-// The number of "GetMaxDContract"; 0 (also for a failed call) is stored as 5.
-void ApplyMaxDContract(api::entity::AccountProfile& profile, std::int32_t value);
 
 }  // namespace dorvane::vexa::frontend

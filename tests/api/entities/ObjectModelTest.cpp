@@ -28,7 +28,10 @@ using frontend::AccountImpl;
 
 std::shared_ptr<entity::AccountInfo> MakeAccount(const std::wstring& code) {
     auto record = std::make_shared<entity::AccountInfo>();
-    frontend::FillLocalAccount(*record, code + L"AT", L"Name " + code, L"AE1", L"");
+    record->localCode = code;
+    record->detail1 = L"Name " + code;
+    record->detail2 = L"AE1";
+    record->local = true;
     return record;
 }
 
@@ -88,7 +91,10 @@ TEST(ReferenceCountTest, SharedRecordShowsLaterRewrites) {
     auto record = MakeAccount(L"10001");
     auto account = AccountImpl::Create(record, true);
     const wchar_t* before = account->getAccountName().value;
-    frontend::FillLocalAccount(*record, L"10001AT", L"Renamed", L"AE1", L"");
+    {
+        api::RecordWriteLock lock(record->lock);
+        record->detail1 = L"Renamed";
+    }
     EXPECT_EQ(TextOf(account->getAccountName()), L"Renamed");
     // The text handed out before the rewrite is still readable.
     EXPECT_EQ(std::wstring(before), L"Name 10001");

@@ -29,7 +29,8 @@ bool IsWhole(const std::wstring& text) {
 
 TEST(SharedRecordRaceTest, ReadersSeeWholeValuesWhileTheStoreRewrites) {
     auto account = std::make_shared<entity::AccountInfo>();
-    frontend::FillLocalAccount(*account, L"10001AT", kFirst, kFirst, L"");
+    account->localCode = L"10001";
+    account->detail1 = kFirst;
     auto exchange = MakeExchange(L"CME", {MakeOrderType(1, kFirst, kFirst, kFirst)});
     auto commodity = MakeCommodity(L"ES", false, false, exchange);
     commodity->name = kFirst;
@@ -66,7 +67,11 @@ TEST(SharedRecordRaceTest, ReadersSeeWholeValuesWhileTheStoreRewrites) {
     std::thread writer([&] {
         for (int i = 0; i < kRounds; ++i) {
             const std::wstring& text = i % 2 == 0 ? kSecond : kFirst;
-            frontend::FillLocalAccount(*account, L"10001AT", text, text, L"");
+            {
+                api::RecordWriteLock lock(account->lock);
+                account->detail1 = text;
+                account->detail2 = text;
+            }
             {
                 api::RecordWriteLock lock(commodity->lock);
                 commodity->name = text;
@@ -87,7 +92,11 @@ TEST(SharedRecordRaceTest, ReadersSeeWholeValuesWhileTheStoreRewrites) {
                 api::RecordWriteLock lock(location->lock);
                 location->name = text;
             }
-            frontend::ApplyUserTypeAnswer(profile, i % 2 == 0 ? L"2~T" : L"1~F");
+            {
+                api::RecordWriteLock lock(profile.lock);
+                profile.userType = i % 2 == 0 ? 2 : 1;
+                profile.userTypeFlag = i % 2 == 0;
+            }
         }
     });
     reader.join();

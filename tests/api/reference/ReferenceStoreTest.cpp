@@ -236,6 +236,146 @@ TEST_F(StoreTest, AccountMappingFindsOnlyForeignAccountsLoadedFirst) {
     EXPECT_EQ(std::wstring(unmapped->getForeignCode().value), L"");
 }
 
+// Account rows as the gateway sends them, through the decoder into the store, read through the
+// account objects.
+TEST_F(StoreTest, AccountRowsFillTheAccountObjects) {
+    struct Case {
+        const char* name;
+        bool local;
+        const wchar_t* row[4];  // a local row has three fields
+        const wchar_t* localCode;
+        const wchar_t* statusLetter;
+        const wchar_t* foreignCode;
+        const wchar_t* foreignType;
+        const wchar_t* clientName;
+        bool answerFlag;
+    };
+    const Case cases[] = {
+        {"local, five digits then A and T",
+         true,
+         {L"12345AT", L"Chan Tai Man", L"AE7", nullptr},
+         L"12345",
+         L"A",
+         L"",
+         L"",
+         L"Chan Tai Man",
+         true},
+        {"local, lower-case t",
+         true,
+         {L"12345St", L"N", L"AE", nullptr},
+         L"12345",
+         L"S",
+         L"",
+         L"",
+         L"N",
+         true},
+        {"local, flag 1",
+         true,
+         {L"777A1", L"N", L"AE", nullptr},
+         L"777",
+         L"A",
+         L"",
+         L"",
+         L"N",
+         true},
+        {"local, flag F",
+         true,
+         {L"777AF", L"N", L"AE", nullptr},
+         L"777",
+         L"A",
+         L"",
+         L"",
+         L"N",
+         false},
+        {"foreign, three letters then F",
+         false,
+         {L"F0001", L"Lee", L"AE9", L"ABCF"},
+         L"",
+         L"",
+         L"F0001",
+         L"ABC",
+         L"",
+         false},
+        {"foreign, flag T",
+         false,
+         {L"F0002", L"Lee", L"AE9", L"XYT"},
+         L"",
+         L"",
+         L"F0002",
+         L"XY",
+         L"",
+         true},
+        {"foreign, empty type",
+         false,
+         {L"F0003", L"Lee", L"AE9", L""},
+         L"",
+         L"",
+         L"F0003",
+         L"",
+         L"",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReferenceStore store;
+        testing::internal::CaptureStdout();  // the failed-mapping line of a local account
+        if (c.local) {
+            Feed(158, Reply({c.row[0], c.row[1], c.row[2]}), store,
+                 &ReferenceStore::onLocalAccount);
+        } else {
+            Feed(216, Reply({c.row[0], c.row[1], c.row[2], c.row[3]}), store,
+                 &ReferenceStore::onForeignAccount);
+        }
+        testing::internal::GetCapturedStdout();
+        qmx::ZqSharedPtrT<api::IAccount> account;
+        const wchar_t* code = c.local ? c.localCode : c.foreignCode;
+        ASSERT_EQ(store.getAccount(code, std::addressof(account)), 0);
+        EXPECT_EQ(std::wstring(account->getLocalCode().value), c.localCode);
+        EXPECT_EQ(std::wstring(account->getAccountName().value), c.row[1]);
+        EXPECT_EQ(std::wstring(account->getAeCode().value), c.row[2]);
+        EXPECT_EQ(std::wstring(account->getStatusLetter().value), c.statusLetter);
+        EXPECT_EQ(std::wstring(account->getForeignCode().value), c.foreignCode);
+        EXPECT_EQ(std::wstring(account->getForeignType().value), c.foreignType);
+        EXPECT_EQ(std::wstring(account->getClientName().value), c.clientName);
+        EXPECT_EQ(account->isLocal().value, c.local ? 1 : 0);
+        EXPECT_EQ(account->getAnswerFlag().value, c.answerFlag ? 1 : 0);
+    }
+}
+
+// The user type is taken only from an answer of exactly three characters that begins with 0, 1
+// or 2; the permissions from their six columns. The profile object reads the block live.
+TEST_F(StoreTest, ProfileFollowsTheUserTypeAndPermissionAnswers) {
+    struct Case {
+        const wchar_t* answer;
+        std::int32_t userType;
+        std::uint8_t flag;
+    };
+    const Case cases[] = {
+        {L"2~T", 2, 1},  {L"2~t", 2, 0}, {L"0~F", 0, 0}, {L"1~T", 1, 1},
+        {L"2~TT", 1, 0}, {L"3~T", 1, 0}, {L"2T", 1, 0},  {L"", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(c.answer).size() << " characters");
+        ReferenceStore store;
+        qmx::ZqSharedPtrT<api::IAccountProfile> profile;
+        ASSERT_EQ(store.getAccountProfile(std::addressof(profile)), 0);
+        Feed(203, c.answer, store, &ReferenceStore::onUserType);
+        EXPECT_EQ(profile->getUserType(), c.userType);
+        EXPECT_EQ(profile->getUserTypeFlag(), c.flag);
+    }
+
+    qmx::ZqSharedPtrT<api::IAccountProfile> profile;
+    ASSERT_EQ(store_.getAccountProfile(std::addressof(profile)), 0);
+    Feed(185, Reply({L"T", L"0", L"true", L"1", L"TRUE", L"7"}), store_,
+         &ReferenceStore::onPermission);
+    EXPECT_EQ(profile->getPermission1(), 1);
+    EXPECT_EQ(profile->getPermission2(), 0);
+    EXPECT_EQ(profile->getPermission3(), 1);
+    EXPECT_EQ(profile->getPermission4(), 1);
+    EXPECT_EQ(profile->getPermission5(), 1);
+    EXPECT_EQ(profile->getPermissionValue(), 7);
+}
+
 // An account row whose code field is too short for its code leaves no account behind: no
 // entry in the lists the agent subscribes from, no object, and one line for each drop.
 TEST_F(StoreTest, AccountRowsWithoutACodeAreDropped) {
