@@ -1,13 +1,11 @@
 #pragma once
-// The order record the GUI fills for every order action, with the tables that
-// say which client-library calls an action reaches and which request argument
-// each field feeds.
+// The order record the GUI fills for every order action; the session's order
+// path reads it and makes the client-library calls.
 
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "api/entities/EntitySupport.h"
 #include "api/include/IContract.h"
@@ -26,40 +24,6 @@ enum class OrderAction : std::int32_t {
     kWithdrawThenStopOrder = 6,
     kWithdrawThenPlace = 7,
 };
-
-// What an action does: the calls it makes for a local contract, in order (the
-// combined actions run a withdrawal first and go on only when it succeeded),
-// and the call for a foreign contract (null: refused with result false).
-struct OrderActionRow {
-    OrderAction action;
-    OrderAction first;   // the withdrawal of a combined action, else the action itself
-    OrderAction second;  // what follows a successful withdrawal, else kNothing
-    const char* localCalls[2];
-    const char* foreignCall;
-};
-const OrderActionRow* FindOrderAction(std::int32_t action);
-
-// The record's fields, as the field-to-argument table names them.
-enum class OrderField {
-    kAccount,
-    kQuantity,
-    kSide,
-    kOrderType,
-    kAhft,
-    kPrice,
-    kStopPrice,
-    kOrderNumber,
-    kAe,
-    kInputSource,
-    kAdvisory,
-    kTriggerContract,
-    kStopCompareSide,
-    kStopCompareDirection,
-};
-
-// The argument name (as the call trace writes it) that a field feeds in a
-// client-library call, or null when the call does not take that field.
-const char* OrderArgumentName(OrderField field, std::string_view call);
 
 // Argument texts of the stop-order fields and the advisory flag.
 const char* StopCompareSideText(std::int32_t stopCompareSide);            // 1 "B", 2 "A", else "L"

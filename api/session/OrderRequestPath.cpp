@@ -25,15 +25,41 @@ struct SessionManager::OrderContext {
 };
 
 void SessionManager::SubmitOrder(const SessionMessage::UserPlaceOrderRequest& request) {
+    using frontend::OrderAction;
     if (!request.order) return;
     const std::int32_t action = request.order->getAction();
-    if (action == 0) return;
+    if (action == static_cast<std::int32_t>(OrderAction::kNothing)) return;
+
+    // The steps of each action. A combined action withdraws a stop order first and goes on only
+    // when that succeeded; an action not listed runs nothing and fails.
+    using Step = bool (SessionManager::*)(const OrderContext&, std::int32_t&);
+    struct ActionRow {
+        OrderAction action;
+        Step first;
+        Step second;  // null: none
+        bool stopOrder;
+    };
+    static constexpr ActionRow kActions[] = {
+        {OrderAction::kPlace, &SessionManager::PlaceOrder, nullptr, false},
+        {OrderAction::kStopOrder, &SessionManager::PlaceStopOrder, nullptr, true},
+        {OrderAction::kCancel, &SessionManager::CancelOrder, nullptr, false},
+        {OrderAction::kWithdrawStopOrder, &SessionManager::WithdrawStopOrder, nullptr, true},
+        {OrderAction::kReInput, &SessionManager::ReinputOrder, nullptr, false},
+        {OrderAction::kWithdrawThenStopOrder, &SessionManager::WithdrawStopOrder,
+         &SessionManager::PlaceStopOrder, true},
+        {OrderAction::kWithdrawThenPlace, &SessionManager::WithdrawStopOrder,
+         &SessionManager::PlaceOrder, false},
+    };
+    const ActionRow* row = nullptr;
+    for (const ActionRow& candidate : kActions) {
+        if (static_cast<std::int32_t>(candidate.action) == action) row = &candidate;
+    }
 
     bool success = false;
     bool stopOrder = false;
     std::int32_t code = 0;
     const frontend::SingleOrderImpl* impl = frontend::SingleOrderImpl::Of(request.order.Get());
-    if (impl != nullptr && impl->contract()) {
+    if (row != nullptr && impl != nullptr && impl->contract()) {
         OrderContext order;
         order.fields = impl->fields();
         const IContract& contract = *impl->contract();
@@ -55,34 +81,9 @@ void SessionManager::SubmitOrder(const SessionMessage::UserPlaceOrderRequest& re
             order.user = m_userName;
             order.password = m_password;
         }
-        switch (action) {
-            case 1:
-                success = PlaceOrder(order, code);
-                break;
-            case 2:
-                stopOrder = true;
-                success = PlaceStopOrder(order, code);
-                break;
-            case 3:
-                success = CancelOrder(order, code);
-                break;
-            case 4:
-                stopOrder = true;
-                success = WithdrawStopOrder(order, code);
-                break;
-            case 5:
-                success = ReinputOrder(order, code);
-                break;
-            case 6:
-                stopOrder = true;
-                success = WithdrawStopOrder(order, code) && PlaceStopOrder(order, code);
-                break;
-            case 7:
-                success = WithdrawStopOrder(order, code) && PlaceOrder(order, code);
-                break;
-            default:
-                break;
-        }
+        stopOrder = row->stopOrder;
+        success = (this->*row->first)(order, code);
+        if (success && row->second != nullptr) success = (this->*row->second)(order, code);
         std::fill(order.password.begin(), order.password.end(), '\0');
     }
     postOrderPlaced(request, success, stopOrder, code);
@@ -114,7 +115,7 @@ std::int32_t SessionManager::ForeignPlace(const OrderContext& order) {
                                       static_cast<int>(f.orderType), static_cast<int>(f.side),
                                       f.price, f.stopPrice, static_cast<int>(f.quantity), 1,
                                       order.ae.c_str(), 1, order.user.c_str(),
-                                      f.advisory ? "T" : "F");
+                                      frontend::AdvisoryText(f.advisory));
 }
 
 bool SessionManager::PlaceOrder(const OrderContext& order, std::int32_t& code) {
@@ -129,7 +130,7 @@ bool SessionManager::PlaceOrder(const OrderContext& order, std::int32_t& code) {
         values.classCode.c_str(), static_cast<int>(f.side), f.price, static_cast<int>(f.quantity),
         order.ae.c_str(), 1, order.user.c_str(), values.delta, order.password.c_str(),
         static_cast<int>(f.orderType), values.uniqueKey.c_str(), order.inputSource.c_str(),
-        static_cast<int>(f.ahft), f.advisory ? "T" : "F");
+        static_cast<int>(f.ahft), frontend::AdvisoryText(f.advisory));
     return code > 0;
 }
 

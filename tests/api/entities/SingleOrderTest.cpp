@@ -1,10 +1,9 @@
-// The single order record: defaults, setters, and the tables of actions and
-// request arguments.
+// The single order record: defaults, setters and the argument texts of its
+// flags; what the actions call is tested with the session's order path.
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstring>
 
 #include "api/entities/ContractImpl.h"
 #include "api/entities/SingleOrderImpl.h"
@@ -14,7 +13,6 @@ namespace dorvane::vexa::test {
 namespace {
 
 using frontend::OrderAction;
-using frontend::OrderField;
 using frontend::SingleOrderImpl;
 
 qmx::ZqSharedPtrT<api::ISingleOrder> NewOrder() {
@@ -92,114 +90,6 @@ TEST(SingleOrderTest, SettersStoreWhatTheGuiGives) {
 
     // No contract: no contract code.
     EXPECT_TRUE(Absent(SingleOrderImpl::Create({})->getContractCode()));
-}
-
-TEST(SingleOrderTest, ActionsReachTheirCalls) {
-    struct Case {
-        std::int32_t action;
-        const char* local1;
-        const char* local2;
-        const char* foreign;
-        OrderAction first;
-        OrderAction second;
-    };
-    using A = OrderAction;
-    const Case cases[] = {
-        {0, nullptr, nullptr, nullptr, A::kNothing, A::kNothing},
-        {1, "InputOrder_MultiCurr_AHFT_NEW", nullptr, "FFInputOrder_NEW", A::kPlace, A::kNothing},
-        {2, "InputStopOrder_MultiCurr_AHFT", "MonitorStopOrder", nullptr, A::kStopOrder,
-         A::kNothing},
-        {3, "ReduceOrder", nullptr, "FFWithdrawOrder", A::kCancel, A::kNothing},
-        {4, "WithdrawMonitorStopOrder", nullptr, nullptr, A::kWithdrawStopOrder, A::kNothing},
-        {5, "ReInputOrder_MultiCurr_AHFT", nullptr, "FFInputOrder_NEW", A::kReInput, A::kNothing},
-        {6, "WithdrawMonitorStopOrder", nullptr, nullptr, A::kWithdrawStopOrder, A::kStopOrder},
-        {7, "WithdrawMonitorStopOrder", nullptr, nullptr, A::kWithdrawStopOrder, A::kPlace},
-    };
-    const auto same = [](const char* a, const char* b) {
-        return (a == nullptr && b == nullptr) ||
-               (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.action);
-        const auto* row = frontend::FindOrderAction(c.action);
-        ASSERT_NE(row, nullptr);
-        EXPECT_TRUE(same(row->localCalls[0], c.local1));
-        EXPECT_TRUE(same(row->localCalls[1], c.local2));
-        EXPECT_TRUE(same(row->foreignCall, c.foreign));
-        EXPECT_EQ(row->first, c.first);
-        EXPECT_EQ(row->second, c.second);
-    }
-    EXPECT_EQ(frontend::FindOrderAction(8), nullptr);
-    EXPECT_EQ(frontend::FindOrderAction(-1), nullptr);
-}
-
-TEST(SingleOrderTest, FieldsFeedTheirRequestArguments) {
-    using F = OrderField;
-    const char* const kPlace = "InputOrder_MultiCurr_AHFT_NEW";
-    const char* const kReInput = "ReInputOrder_MultiCurr_AHFT";
-    const char* const kStop = "InputStopOrder_MultiCurr_AHFT";
-    const char* const kForeign = "FFInputOrder_NEW";
-    struct Case {
-        F field;
-        const char* call;
-        const char* argument;  // null: the call does not take the field
-    };
-    const Case cases[] = {
-        {F::kAccount, kPlace, "accode"},
-        {F::kAccount, kReInput, "accode"},
-        {F::kAccount, kStop, "accode"},
-        {F::kAccount, kForeign, "accode"},
-        {F::kAccount, "MonitorStopOrder", "Acct"},
-        {F::kAccount, "WithdrawMonitorStopOrder", "Acct"},
-        {F::kQuantity, kPlace, "qty"},
-        {F::kQuantity, kForeign, "qty"},
-        {F::kQuantity, "ReduceOrder", "reduceQty"},
-        {F::kQuantity, "MonitorStopOrder", "o_qty"},
-        {F::kSide, kStop, "buy"},
-        {F::kSide, kForeign, "buy"},
-        {F::kSide, "MonitorStopOrder", "o_buy"},
-        {F::kOrderType, kReInput, "ordertype"},
-        {F::kOrderType, kForeign, "order_type"},
-        {F::kOrderType, "MonitorStopOrder", nullptr},
-        {F::kAhft, kPlace, "AHFT"},
-        {F::kAhft, kReInput, "AHFT"},
-        {F::kAhft, kStop, "AHFT"},
-        {F::kAhft, kForeign, nullptr},
-        {F::kPrice, kPlace, "price"},
-        {F::kPrice, kForeign, "price"},
-        {F::kPrice, "MonitorStopOrder", "o_price"},
-        {F::kStopPrice, kForeign, "stopprice"},
-        {F::kStopPrice, "MonitorStopOrder", "price"},
-        {F::kStopPrice, kPlace, nullptr},
-        {F::kOrderNumber, "ReduceOrder", "order_no"},
-        {F::kOrderNumber, "FFWithdrawOrder", "order_no"},
-        {F::kOrderNumber, "WithdrawMonitorStopOrder", "OrderNo"},
-        {F::kOrderNumber, kPlace, nullptr},
-        {F::kAe, kPlace, "ae"},
-        {F::kAe, kForeign, "ae"},
-        {F::kAe, "ReduceOrder", nullptr},
-        {F::kInputSource, kPlace, "inputsource"},
-        {F::kInputSource, kStop, "inputsource"},
-        {F::kInputSource, kForeign, nullptr},
-        {F::kAdvisory, kPlace, "Advisory"},
-        {F::kAdvisory, kForeign, "Advisory"},
-        {F::kAdvisory, kReInput, nullptr},
-        {F::kAdvisory, kStop, nullptr},
-        {F::kTriggerContract, "MonitorStopOrder", "Contract"},
-        {F::kTriggerContract, kStop, nullptr},
-        {F::kStopCompareSide, "MonitorStopOrder", "Comp_Target"},
-        {F::kStopCompareDirection, "MonitorStopOrder", "Comp_Side"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.field) << " in " << c.call);
-        const char* argument = frontend::OrderArgumentName(c.field, c.call);
-        if (c.argument == nullptr) {
-            EXPECT_EQ(argument, nullptr);
-        } else {
-            ASSERT_NE(argument, nullptr);
-            EXPECT_STREQ(argument, c.argument);
-        }
-    }
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ protected:
         order->setQuantity(2);
         order->setAe(L"AE1");
         order->setOrderType(3);
-        order->setAhft(0);
+        order->setAhft(4);
+        order->setInputSource(L"QT");
         order->setOrderNumber(number);
         order->setTriggerContract(L"HSIF7");
         return order;
@@ -47,13 +48,13 @@ protected:
 // Arguments as the Part lists them, with the user ABCDEFGHIJKL and its password "secret".
 const std::string kLocalPlace =
     "InputOrder_MultiCurr_AHFT_NEW(ACC1|HSIZ6|12|2026|HKFE_F|1|23000.500000|2|AE1|1|ABCDEFGHIJKL|1|"
-    "secret|3|ABCDEFGHIJ1|NC|0|F)";
+    "secret|3|ABCDEFGHIJ1|QT|4|F)";
 const std::string kLocalReinput =
     "ReInputOrder_MultiCurr_AHFT(ACC1|HSIZ6|12|2026|HKFE_F|1|23000.500000|2|AE1|1|ABCDEFGHIJKL|1|"
-    "secret|3|ABCDEFGHIJ1|NC|0)";
+    "secret|3|ABCDEFGHIJ1|QT|4)";
 const std::string kLocalStop =
     "InputStopOrder_MultiCurr_AHFT(ACC1|HSIZ6|12|2026|HKFE_F|1|23000.500000|2|AE1|1|ABCDEFGHIJKL|1|"
-    "secret|3|ABCDEFGHIJ1|NC|0)";
+    "secret|3|ABCDEFGHIJ1|QT|4)";
 const std::string kMonitor =
     "MonitorStopOrder(9|ACC1|HSIF7|22900.000000|<|L|HSIZ6|23000.500000|2|1|ABCDEFGHIJKL)";
 const std::string kWithdrawStop = "WithdrawMonitorStopOrder(123|ACC1|HSIZ6|ABCDEFGHIJKL)";
@@ -219,6 +220,38 @@ TEST_F(OrderPathTest, StopFieldsAndKindComeBack) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_NE(calls[1].find("|22900.000000|>|A|HSIZ6|"), std::string::npos) << calls[1];
     EXPECT_EQ(Events(), Strings{"placed 1|200|1|9"});
+}
+
+TEST_F(OrderPathTest, StopComparisonAndAdvisoryTexts) {
+    struct Case {
+        std::int32_t side;
+        std::int32_t direction;
+        const char* texts;  // "Comp_Side|Comp_Target"
+    };
+    const Case cases[] = {{1, 1, "|>|B|"}, {2, 0, "|<|A|"}, {3, 2, "|<|L|"}, {-1, -1, "|<|L|"}};
+    for (const Case& c : cases) {
+        auto order = Order(2, true);
+        order->setStopCompareSide(c.side);
+        order->setStopCompareDirection(c.direction);
+        Script("InputStopOrder_MultiCurr_AHFT", "9");
+        Place(order);
+        const Strings calls = Calls();
+        ASSERT_EQ(calls.size(), 2u) << c.side;
+        EXPECT_NE(calls[1].find(std::string("|22900.000000") + c.texts), std::string::npos)
+            << calls[1];
+        Events();
+    }
+
+    // The advisory flag goes with the place calls, local and foreign.
+    for (const bool local : {true, false}) {
+        auto order = Order(1, local);
+        order->setAdvisory(true);
+        Place(order);
+        const Strings calls = Calls();
+        ASSERT_EQ(calls.size(), 1u) << local;
+        EXPECT_EQ(calls[0].substr(calls[0].size() - 3), "|T)") << calls[0];
+        Events();
+    }
 }
 
 }  // namespace
