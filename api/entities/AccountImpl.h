@@ -8,7 +8,7 @@
 
 #include "api/entities/EntitySupport.h"
 #include "api/include/IAccount.h"
-#include "api/reference/AccountInfo.h"
+#include "api/records/AccountInfo.h"
 
 namespace dorvane::vexa::frontend {
 

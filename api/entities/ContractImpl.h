@@ -11,7 +11,7 @@
 
 #include "api/entities/EntitySupport.h"
 #include "api/include/IContract.h"
-#include "api/reference/ContractInfo.h"
+#include "api/records/ContractInfo.h"
 
 namespace dorvane::vexa::frontend {
 

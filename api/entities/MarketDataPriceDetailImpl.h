@@ -10,7 +10,7 @@
 
 #include "api/entities/EntitySupport.h"
 #include "api/include/IMarketDataPriceDetail.h"
-#include "api/reference/messaging/MarketDataPrice.h"
+#include "api/records/MarketDataPrice.h"
 
 namespace dorvane::vexa::frontend {
 

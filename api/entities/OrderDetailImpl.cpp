@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <utility>
 
-#include "api/reference/OrderTypes.h"
+#include "api/records/OrderTypes.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -10,8 +10,8 @@
 
 #include "api/entities/EntitySupport.h"
 #include "api/include/IOrderDetail.h"
-#include "api/trading/OrderInfo.h"
-#include "api/trading/decoder/TradingReplyRecords.h"
+#include "api/records/OrderInfo.h"
+#include "api/records/TradingReplyRecords.h"
 
 namespace dorvane::vexa::frontend {
 

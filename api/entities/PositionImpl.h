@@ -7,8 +7,8 @@
 
 #include "api/entities/EntitySupport.h"
 #include "api/include/IPosition.h"
-#include "api/trading/PositionInfo.h"
-#include "api/trading/decoder/TradingReplyRecords.h"
+#include "api/records/PositionInfo.h"
+#include "api/records/TradingReplyRecords.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -10,7 +10,7 @@
 #include "api/entities/EntitySupport.h"
 #include "api/include/IObjectList.h"
 #include "api/include/IReferenceInfo.h"
-#include "api/reference/ReferenceInfo.h"
+#include "api/records/ReferenceInfo.h"
 
 namespace dorvane::vexa::frontend {
 

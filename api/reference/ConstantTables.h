@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "api/reference/OrderTypes.h"
+#include "api/records/OrderTypes.h"
 
 namespace dorvane::vexa::api {
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <cwchar>
 
-#include "api/reference/ContractInfo.h"
+#include "api/records/ContractInfo.h"
 #include "api/util/TextParse.h"
 #include "platform/Clock.h"
 

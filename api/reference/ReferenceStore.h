@@ -25,11 +25,11 @@
 #include "api/include/IObjectList.h"
 #include "api/include/IReferenceInfo.h"
 #include "api/include/IValueLists.h"
-#include "api/reference/AccountInfo.h"
-#include "api/reference/ContractInfo.h"
-#include "api/reference/ReferenceInfo.h"
-#include "api/trading/decoder/AccountReplyRecords.h"
-#include "api/trading/decoder/ContractReplyRecords.h"
+#include "api/records/AccountInfo.h"
+#include "api/records/AccountReplyRecords.h"
+#include "api/records/ContractInfo.h"
+#include "api/records/ContractReplyRecords.h"
+#include "api/records/ReferenceInfo.h"
 
 namespace dorvane::vexa::api {
 

@@ -26,11 +26,11 @@
 #include "api/include/ApiTypes.h"
 #include "api/include/IAppLogger.h"
 #include "api/include/IOrderDetail.h"
+#include "api/records/OrderInfo.h"
+#include "api/records/TradingReplyRecords.h"
 #include "api/reference/ReferenceStore.h"
 #include "api/reference/messaging/NotifyProcessor.h"
-#include "api/trading/OrderInfo.h"
 #include "api/trading/decoder/GatewayDecoderHub.h"
-#include "api/trading/decoder/TradingReplyRecords.h"
 #include "framework/QueueThread.h"
 
 namespace dorvane::vexa::api {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "api/reference/ContractInfo.h"
+#include "api/records/ContractInfo.h"
 #include "api/reference/messaging/FieldPairs.h"
 #include "api/util/TextParse.h"
 #include "platform/Clock.h"

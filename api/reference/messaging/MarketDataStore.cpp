@@ -4,7 +4,7 @@
 
 #include "api/entities/MarketDataPriceDetailImpl.h"
 #include "api/include/ApiTypes.h"
-#include "api/reference/ContractInfo.h"
+#include "api/records/ContractInfo.h"
 
 namespace dorvane::vexa::api {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "api/reference/messaging/MarketDataPrice.h"
+#include "api/records/MarketDataPrice.h"
 #include "api/reference/messaging/MessagingTypes.h"
 
 namespace dorvane::vexa::api {

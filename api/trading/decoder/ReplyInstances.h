@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "api/trading/decoder/AccountReplyRecords.h"
-#include "api/trading/decoder/ContractReplyRecords.h"
-#include "api/trading/decoder/TradingReplyRecords.h"
+#include "api/records/AccountReplyRecords.h"
+#include "api/records/ContractReplyRecords.h"
+#include "api/records/TradingReplyRecords.h"
 
 // Every record type the decoder is instantiated for: its delivery form (List: the handler gets
 // all accepted records of a text at once; Record: the handler gets each accepted record as it

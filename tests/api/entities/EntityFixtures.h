@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api/include/ApiTypes.h"
-#include "api/reference/ContractInfo.h"
+#include "api/records/ContractInfo.h"
 
 namespace dorvane::vexa::test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "api/records/ContractInfo.h"
 #include "api/reference/ContractCodes.h"
-#include "api/reference/ContractInfo.h"
 #include "tests/api/trading/decoder/DecoderTestSupport.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "api/include/IResults.h"
-#include "api/reference/ContractInfo.h"
+#include "api/records/ContractInfo.h"
 #include "api/reference/messaging/ClientDelegator.h"
 #include "api/reference/messaging/MessagingTypes.h"
 #include "api/reference/messaging/SubsProcessor.h"

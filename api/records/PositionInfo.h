@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "api/reference/ContractInfo.h"
+#include "api/records/ContractInfo.h"
 
 namespace dorvane::vexa::api::entity {
 

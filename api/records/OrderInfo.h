@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "api/reference/ContractInfo.h"
+#include "api/records/ContractInfo.h"
 #include "api/util/RecordLock.h"
 
 namespace dorvane::vexa::api::entity {
