@@ -12,6 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <functional>
 
+#include "api/util/LogText.h"
 #include "api/util/TextParse.h"
 #include "platform/DebugOutput.h"
 #include "platform/IniFile.h"
@@ -241,9 +242,9 @@ int HttpGetUrl(std::wstring_view url, std::string& body, const HttpGetOptions& o
     body.clear();
     const std::optional<UrlParts> parts = SplitUrl(url);
     if (!parts) return 0;
-    const std::wstring line = L"text:[" + std::wstring(url) + L"] result host:[" + parts->host +
-                              L"] port:[" + std::to_wstring(parts->port) + L"]  object_name:[" +
-                              parts->path + L"]\n";
+    const std::wstring line = L"text:[" + LogValue(url) + L"] result host:[" +
+                              LogValue(parts->host) + L"] port:[" + std::to_wstring(parts->port) +
+                              L"]  object_name:[" + LogValue(parts->path) + L"]\n";
     ::vexa::platform::OutputDebugStringW(line.c_str());
     return HttpGetText(parts->secure, parts->host, parts->port, parts->path, body, options);
 }
@@ -266,7 +267,7 @@ int HttpGetText(bool secure, std::wstring_view host, int port, std::wstring_view
             Request request(options, callBy);
             std::optional<http::response<http::string_body>> response = request.Get(*target);
             if (!response) {
-                Debug("VEXAAPP: HTTP GET failed: " + target->host + target->path);
+                Debug("VEXAAPP: HTTP GET failed: " + LogValue(target->host + target->path));
                 return 0;
             }
             const unsigned status = response->result_int();
@@ -278,8 +279,8 @@ int HttpGetText(bool secure, std::wstring_view host, int port, std::wstring_view
             const bool redirect =
                 status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
             if (!redirect || location == response->end()) {
-                Debug("VEXAAPP: HTTP GET status " + std::to_string(status) + ": " + target->host +
-                      target->path);
+                Debug("VEXAAPP: HTTP GET status " + std::to_string(status) + ": " +
+                      LogValue(target->host + target->path));
                 return 0;
             }
             const std::string next(location->value());
@@ -290,7 +291,7 @@ int HttpGetText(bool secure, std::wstring_view host, int port, std::wstring_view
             }
             const std::optional<UrlParts> parts = SplitUrl(::vexa::platform::Utf8ToWide(next));
             if (!parts || (target->secure && !parts->secure)) {
-                Debug("VEXAAPP: HTTP GET redirect refused: " + next);
+                Debug("VEXAAPP: HTTP GET redirect refused: " + LogValue(next));
                 return 0;
             }
             target = ToTarget(*parts);
