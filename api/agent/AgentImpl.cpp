@@ -14,6 +14,7 @@
 #include "api/include/StartOptions.h"
 #include "api/util/Folders.h"
 #include "api/util/HttpGet.h"
+#include "api/util/LogText.h"
 #include "api/util/TextConvert.h"
 #include "framework/ZqValueObjects.h"
 #include "platform/IniFile.h"
@@ -126,7 +127,7 @@ int AgentImpl::initialize(const void* options) {
         if (code != 0) {
             log("initialize", Format("failed to call loadBootInfo retcode:%d.", code));
         } else {
-            log("VEXAIP_TCP.asp", detail);
+            log("VEXAIP_TCP.asp", LogValue(detail));
             m_notifyQueue = std::shared_ptr<NotifyQueue>(m_notifyChannel, &m_notifyChannel->queue);
             m_services.setNotifyQueue(m_notifyQueue);
 

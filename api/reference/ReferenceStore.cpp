@@ -5,6 +5,7 @@
 
 #include "api/reference/ConstantTables.h"
 #include "api/reference/ContractCodes.h"
+#include "api/util/LogText.h"
 #include "api/util/TextParse.h"
 #include "platform/DebugOutput.h"
 #include "platform/TextCodec.h"
@@ -492,10 +493,12 @@ void ReferenceStore::onLocalAccount(const entity::GetAcctResponse& r) {
         return;
     }
     const std::int32_t failed = g_failedMappings.fetch_add(1);
-    std::printf("account mapping Local: %s Foreign: %s total: %d\n",
-                ::vexa::platform::WideToUtf8(r.localCode).c_str(),
-                ::vexa::platform::WideToUtf8(mapped).c_str(), failed);
-    std::fflush(stdout);
+    // The codes come from the gateway: only their heads reach the debug output.
+    const std::string line =
+        "account mapping Local: " + LogValue(::vexa::platform::WideToUtf8(r.localCode)) +
+        " Foreign: " + LogValue(::vexa::platform::WideToUtf8(mapped)) +
+        " total: " + std::to_string(failed) + "\n";
+    ::vexa::platform::OutputDebugStringA(line.c_str());
 }
 
 void ReferenceStore::onForeignAccount(const entity::FFGetAcctResponse& r) {

@@ -13,6 +13,7 @@
 #include "api/reference/ReferenceStore.h"
 #include "api/trading/AssetsManager.h"
 #include "api/util/Folders.h"
+#include "api/util/LogText.h"
 #include "api/util/RecordLock.h"
 #include "api/util/TextConvert.h"
 #include "api/util/TextParse.h"
@@ -210,7 +211,7 @@ void SessionManager::InitServerAddress(std::int32_t networkIndex) {
         m_bootInfo != nullptr ? m_bootInfo->gatewayAddress(networkIndex) : std::string();
     m_binding.CClose();
     if (!m_binding.InitWithEvent(address.c_str(), m_stateHandler.get())) {
-        log("InitServerAddress failed", address);
+        log("InitServerAddress failed", LogValue(address));
         return;
     }
     if (m_topicFolder && m_bootInfo != nullptr)

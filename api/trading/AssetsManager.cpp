@@ -8,6 +8,7 @@
 #include "api/entities/PositionImpl.h"
 #include "api/entities/ResultImpl.h"
 #include "api/reference/ContractCodes.h"
+#include "api/util/LogText.h"
 #include "platform/SystemTime.h"
 #include "platform/TextCodec.h"
 
@@ -131,7 +132,7 @@ void AssetsManager::Handle(std::shared_ptr<AssetsSubscriptMessage>* message) {
     } catch (const std::exception& e) {
         log(L"AssetsManager", L"order reply failed",
             L"type:" + std::to_wstring(m.type) + L" error:" +
-                ::vexa::platform::Utf8ToWide(e.what()));
+                ::vexa::platform::Utf8ToWide(LogValue(e.what())));
     } catch (...) {
         log(L"AssetsManager", L"order reply failed", L"type:" + std::to_wstring(m.type));
     }
@@ -220,13 +221,13 @@ bool AssetsManager::findContractAndList(const std::wstring& code, const std::wst
                                         ORDER_LIST*& target) {
     if (m_store.findContract(code, std::addressof(contract)) != 0 || !contract) {
         log(L"query Contract", L"query contract not found",
-            L"order:" + orderNo + L" contract:" + code);
+            L"order:" + LogValue(orderNo) + L" contract:" + LogValue(code));
         return false;
     }
     target = listForStatus(status, local);
     if (target == nullptr) {
         log(L"query status", L"status not match",
-            L"order:[" + orderNo + L"] status:[" + status + L"]");
+            L"order:[" + LogValue(orderNo) + L"] status:[" + LogValue(status) + L"]");
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -11,6 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <functional>
 
+#include "api/util/LogText.h"
 #include "api/util/TextParse.h"
 #include "platform/DebugOutput.h"
 #include "platform/IniFile.h"
@@ -58,13 +60,15 @@ bool RunUntil(asio::io_context& io, Clock::time_point deadline, const bool& done
 
 class Request {
 public:
-    Request(const HttpGetOptions& options) : m_options(options) {}
+    // `callBy` ends every step, whatever the step's own time-out says.
+    Request(const HttpGetOptions& options, Clock::time_point callBy)
+        : m_options(options), m_callBy(callBy) {}
 
     // The response, or empty on any failure. `location` receives a redirect's target.
     std::optional<http::response<http::string_body>> Get(const Target& target) {
         tcp::resolver resolver(m_io);
         tcp::socket socket(m_io);
-        const Clock::time_point connectBy = Clock::now() + m_options.connectTimeout;
+        const Clock::time_point connectBy = By(m_options.connectTimeout);
         auto abortConnect = [&] {
             resolver.cancel();
             error_code ignored;
@@ -114,16 +118,20 @@ public:
             failure = ec;
             done = true;
         });
-        const Clock::time_point handshakeBy = Clock::now() + m_options.responseTimeout;
+        const Clock::time_point handshakeBy = By(m_options.responseTimeout);
         if (!RunUntil(m_io, handshakeBy, done, abortConnect) || failure) return std::nullopt;
         return Exchange(tls, socket, target);
     }
 
 private:
+    Clock::time_point By(std::chrono::milliseconds timeout) const {
+        return std::min(Clock::now() + timeout, m_callBy);
+    }
+
     template <typename Stream>
     std::optional<http::response<http::string_body>> Exchange(Stream& stream, tcp::socket& socket,
                                                               const Target& target) {
-        const Clock::time_point by = Clock::now() + m_options.responseTimeout;
+        const Clock::time_point by = By(m_options.responseTimeout);
         auto abort = [&] {
             error_code ignored;
             socket.close(ignored);
@@ -167,6 +175,7 @@ private:
     }
 
     const HttpGetOptions& m_options;
+    const Clock::time_point m_callBy;
     asio::io_context m_io;
 };
 
@@ -189,7 +198,11 @@ void Debug(const std::string& text) {
 
 HttpGetOptions DefaultHttpGetOptions() {
     HttpGetOptions options;
-    options.caFile = ::vexa::platform::ReadSetting("HTTP", "CAFile");
+    const ::vexa::platform::IniFile settings = ::vexa::platform::ReadSettingsFile();
+    options.caFile = settings.GetString("HTTP", "CAFile");
+    options.fetchTimeout = std::chrono::seconds(settings.GetInt(
+        "HTTP", "FetchTimeout",
+        std::chrono::duration_cast<std::chrono::seconds>(options.fetchTimeout).count(), 1, 3600));
     return options;
 }
 
@@ -229,9 +242,9 @@ int HttpGetUrl(std::wstring_view url, std::string& body, const HttpGetOptions& o
     body.clear();
     const std::optional<UrlParts> parts = SplitUrl(url);
     if (!parts) return 0;
-    const std::wstring line = L"text:[" + std::wstring(url) + L"] result host:[" + parts->host +
-                              L"] port:[" + std::to_wstring(parts->port) + L"]  object_name:[" +
-                              parts->path + L"]\n";
+    const std::wstring line = L"text:[" + LogValue(url) + L"] result host:[" +
+                              LogValue(parts->host) + L"] port:[" + std::to_wstring(parts->port) +
+                              L"]  object_name:[" + LogValue(parts->path) + L"]\n";
     ::vexa::platform::OutputDebugStringW(line.c_str());
     return HttpGetText(parts->secure, parts->host, parts->port, parts->path, body, options);
 }
@@ -244,14 +257,17 @@ int HttpGetText(bool secure, std::wstring_view host, int port, std::wstring_view
 int HttpGetText(bool secure, std::wstring_view host, int port, std::wstring_view path,
                 std::string& body, const HttpGetOptions& options) {
     body.clear();
+    // One deadline for the whole call: a server that stays just inside each step's time-out,
+    // redirect after redirect, must not hold the caller for the sum of them.
+    const Clock::time_point callBy = Clock::now() + options.fetchTimeout;
     std::optional<Target> target =
         ToTarget(UrlParts{secure, std::wstring(host), port, std::wstring(path)});
     try {
         for (int hop = 0; target && hop <= options.maxRedirects; ++hop) {
-            Request request(options);
+            Request request(options, callBy);
             std::optional<http::response<http::string_body>> response = request.Get(*target);
             if (!response) {
-                Debug("VEXAAPP: HTTP GET failed: " + target->host + target->path);
+                Debug("VEXAAPP: HTTP GET failed: " + LogValue(target->host + target->path));
                 return 0;
             }
             const unsigned status = response->result_int();
@@ -263,8 +279,8 @@ int HttpGetText(bool secure, std::wstring_view host, int port, std::wstring_view
             const bool redirect =
                 status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
             if (!redirect || location == response->end()) {
-                Debug("VEXAAPP: HTTP GET status " + std::to_string(status) + ": " + target->host +
-                      target->path);
+                Debug("VEXAAPP: HTTP GET status " + std::to_string(status) + ": " +
+                      LogValue(target->host + target->path));
                 return 0;
             }
             const std::string next(location->value());
@@ -275,7 +291,7 @@ int HttpGetText(bool secure, std::wstring_view host, int port, std::wstring_view
             }
             const std::optional<UrlParts> parts = SplitUrl(::vexa::platform::Utf8ToWide(next));
             if (!parts || (target->secure && !parts->secure)) {
-                Debug("VEXAAPP: HTTP GET redirect refused: " + next);
+                Debug("VEXAAPP: HTTP GET redirect refused: " + LogValue(next));
                 return 0;
             }
             target = ToTarget(*parts);

@@ -15,6 +15,8 @@ struct HttpGetOptions {
     std::string caFile;  // PEM; empty: the system's trusted certificates
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds responseTimeout{30000};  // sending and the whole response
+    // The whole call, every redirect included; each step above also ends by this deadline.
+    std::chrono::milliseconds fetchTimeout{30000};
     std::size_t maxBody = 32 * 1024 * 1024;
     int maxRedirects = 5;
 };

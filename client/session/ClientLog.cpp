@@ -1,5 +1,8 @@
 #include "client/session/ClientLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <exception>
@@ -13,7 +16,12 @@ namespace vexa::client {
 bool ClientLog::Open(const std::string& path) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_file != nullptr) return true;
-    m_file = std::fopen(path.c_str(), "ab");
+    // Gateway answers reach this file: it is created for the user alone (fopen would give 0666
+    // less the umask).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    m_file = ::fdopen(fd, "ab");
+    if (m_file == nullptr) ::close(fd);
     return m_file != nullptr;
 }
 

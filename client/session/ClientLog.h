@@ -19,7 +19,8 @@ public:
     ClientLog(const ClientLog&) = delete;
     ClientLog& operator=(const ClientLog&) = delete;
 
-    // Opens `path` for appending; the folder is never created. False when it cannot be opened.
+    // Opens `path` for appending, creating it with mode 0600; the folder is never created. False
+    // when it cannot be opened.
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -82,6 +83,19 @@ TEST_F(ClientLogTest, AppendsAcrossRuns) {
         log.Write(text);
     }
     EXPECT_EQ(Contents(), "23:59:59 first\r\n23:59:59 second\r\n");
+}
+
+// The log holds the gateway's answers: it is the user's alone, whatever the umask allows.
+TEST_F(ClientLogTest, TheFileIsCreatedForTheUserAlone) {
+    const mode_t previous = ::umask(022);
+    ClientLog log;
+    const bool opened = log.Open((dir / "log" / "VEXAClient.log").string());
+    ::umask(previous);
+    ASSERT_TRUE(opened);
+    log.Write("first line");
+    struct stat status {};
+    ASSERT_EQ(::stat((dir / "log" / "VEXAClient.log").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST_F(ClientLogTest, WithoutTheFolderNothingIsWrittenAndNothingFails) {

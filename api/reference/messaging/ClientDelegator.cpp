@@ -7,6 +7,7 @@
 
 #include "api/records/ContractInfo.h"
 #include "api/reference/messaging/FieldPairs.h"
+#include "api/util/LogText.h"
 #include "api/util/TextParse.h"
 #include "platform/Clock.h"
 #include "platform/ProgramPath.h"
@@ -385,7 +386,8 @@ void ClientDelegator::OnMessage(QMXCPP::IQMXClient* client, QMXCPP::IQMXMessage*
                 std::string name(fields->NameData(), fields->NameLength());
                 std::string value(fields->ValueData(), fields->ValueLength());
                 if (account) {
-                    if (m_logger != nullptr) m_logger->broadcastLine("Info", m_instance, value);
+                    if (m_logger != nullptr)
+                        m_logger->broadcastLine("Info", m_instance, LogValue(value));
                 } else {
                     name = std::string(TranslateFieldName(table, name));
                 }
@@ -419,7 +421,7 @@ void ClientDelegator::OnMessage(QMXCPP::IQMXClient* client, QMXCPP::IQMXMessage*
         }
     }
     if (write && m_logger != nullptr)
-        m_logger->statusLine("Info", m_instance, lastTopic, time, incr, total);
+        m_logger->statusLine("Info", m_instance, LogValue(lastTopic), time, incr, total);
     message->Release();
     ReleaseIf(client);
 }

@@ -176,6 +176,25 @@ TEST_F(AgentTest, AFailingSessionManagerStartIsLoggedAndLeavesNoThread) {
     }
 }
 
+TEST_F(AgentTest, AHugeAddressPageIsLoggedCutToItsHead) {
+    const std::string page = "127.0.0.1:1\r" + std::string(100000, 'x');
+    m_pages.Serve("/ATS/VEXAIP_TCP.asp", page);
+    {
+        AgentImpl::Environment environment;
+        environment.clientLibrary = L"/nonexistent/libVEXAClient.so";
+        qmx::ZqSharedPtrT<IAgent> held(new AgentImpl(&m_sink, environment));
+        static_cast<AgentImpl*>(held.Get())->initialize(&m_options);
+    }
+    const std::string log = LogText();
+    const std::size_t at = log.find("\"VEXAIP_TCP.asp\"");
+    ASSERT_NE(at, std::string::npos) << log.substr(0, 2000);
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find("127.0.0.1:1\\r" + std::string(500, 'x') + "...[100012 bytes]"),
+              std::string::npos)
+        << line.substr(0, 2000);
+    EXPECT_LT(line.size(), 1000u);
+}
+
 TEST_F(AgentTest, AFailingBootStepShutsDownWhatLittleExists) {
     m_pages.Serve("/ATS/VEXAIP_TCP.asp", "no carriage return");
     const int threadsBefore = ThreadCount();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/DebugOutput.h"
 #include "tests/api/reference/ReferenceTestSupport.h"
 
 namespace {
@@ -103,9 +104,11 @@ class DemoMarket : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(data_.loaded());
-        testing::internal::CaptureStdout();  // B67890 has no foreign account to map to
+        // B67890 has no foreign account to map to.
+        const auto previous = ::vexa::platform::SetDebugSink(
+            [this](std::string_view text) { mappingLines_ += text; });
         data_.load(store_);
-        mappingLines_ = testing::internal::GetCapturedStdout();
+        ::vexa::platform::SetDebugSink(previous);
     }
 
     Codes_ Local(std::int32_t year, std::int32_t month, char type, const wchar_t* commodity,

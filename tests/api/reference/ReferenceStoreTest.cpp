@@ -224,12 +224,28 @@ TEST_F(StoreTest, AccountMappingFindsOnlyForeignAccountsLoadedFirst) {
     EXPECT_EQ(foreign->isLocal().value, 0);
     EXPECT_EQ(std::wstring(foreign->getForeignType().value), L"CASH");
 
-    // In the other order the mapping fails and says so.
+    // In the other order the mapping fails and says so in the debug output, never on the
+    // standard output; a hostile code shows only its head there.
     ReferenceStore other;
+    std::string debug;
+    const auto previous =
+        ::vexa::platform::SetDebugSink([&debug](std::string_view text) { debug += text; });
     testing::internal::CaptureStdout();
     other.onLocalAccount({L"A12345", L"CHAN TAI MAN", L"AE01", L"A", true});
-    const std::string line = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(line.rfind("account mapping Local: A12345 Foreign: F012345 total: ", 0), 0u) << line;
+    const std::wstring hostile(100000, L'x');
+    other.onLocalAccount({hostile, L"X", L"AE01", L"A", true});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ::vexa::platform::SetDebugSink(previous);
+    const std::size_t second = debug.find('\n') + 1;
+    EXPECT_EQ(debug.rfind("account mapping Local: A12345 Foreign: F012345 total: ", 0), 0u)
+        << debug.substr(0, 200);
+    EXPECT_EQ(debug.find("account mapping Local: " + std::string(512, 'x') +
+                             "...[100000 bytes] Foreign: F" + std::string(511, 'x') +
+                             "...[100001 bytes] total: ",
+                         second),
+              second)
+        << debug.substr(second, 200);
+    EXPECT_LT(debug.size(), 2000u);
     other.onForeignAccount({L"F012345", L"CHAN TAI MAN", L"AE01", L"CASH", true});
     qmx::ZqSharedPtrT<api::IAccount> unmapped;
     ASSERT_EQ(other.getAccount(L"A12345", std::addressof(unmapped)), 0);

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <future>
 #include <string>
 
 #include "tests/api/util/LoopbackHttpServer.h"
+#include "tests/foundation/TempDir.h"
 #include "tests/io/TestCertificates.h"
 
 namespace dorvane::vexa::api {
@@ -54,8 +58,9 @@ TEST_F(HttpGetTest, PagesRedirectsAndFailures) {
         {"/chunked", "chunked body in many small pieces"},
         {"/moved", "10.0.0.1:443|10.0.0.2:443"},  // a redirect is followed
         {"/loop", ""},                            // but not for ever
-        {"/missing", ""},                          // a 404 page is a failure, not a body
-        {"/agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko)"},
+        {"/missing", ""},                         // a 404 page is a failure, not a body
+        {"/agent",
+         "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko)"},
     };
     for (const GetCase& c : cases) {
         std::string body = "stale";
@@ -72,6 +77,58 @@ TEST_F(HttpGetTest, ASilentServerRunsIntoTheTimeOut) {
     // The page comes after 3 s; a working time-out gives up before.
     EXPECT_EQ(HttpGetUrl(Url("http", "127.0.0.1", Port(), "/slow"), body, options), 0);
     EXPECT_TRUE(body.empty());
+}
+
+// Every step keeps its own time-out, yet one call never outlasts the fetch deadline: a server
+// that stays just inside each step's time-out cannot hold a call for the sum of them.
+TEST_F(HttpGetTest, OneCallEndsAtTheFetchDeadline) {
+    struct SlowCase {
+        const char* path;
+        const char* what;
+    };
+    const SlowCase cases[] = {
+        {"/slow-chain/5", "five redirects, each answered after 1 s"},
+        {"/drip", "a 20-byte body arriving one byte every 250 ms"},
+        {"/slow", "a page answered after 3 s"},
+    };
+    HttpGetOptions options;
+    options.connectTimeout = 10s;
+    options.responseTimeout = 10s;
+    options.fetchTimeout = 300ms;
+    for (const SlowCase& c : cases) {
+        const std::wstring url = Url("http", "127.0.0.1", Port(), c.path);
+        auto fetch = std::async(std::launch::async, [&url, &options] {
+            std::string body = "stale";
+            const int received = HttpGetUrl(url, body, options);
+            return received == 0 && body.empty();
+        });
+        // Far beyond the 300 ms deadline, far short of what the server would take.
+        const bool ended = fetch.wait_for(2s) == std::future_status::ready;
+        EXPECT_TRUE(ended) << c.what;
+        if (ended) {
+            EXPECT_TRUE(fetch.get()) << c.what;
+        }
+    }
+}
+
+TEST(HttpGetSettingsTest, FetchDeadlineComesFromTheSettingsFile) {
+    const ZqL::IO::test::TempDir config;
+    ::setenv("VEXA_CONFIG_HOME", config.Path().c_str(), 1);
+    struct SettingCase {
+        const char* text;  // the [HTTP] section
+        std::chrono::milliseconds expected;
+    };
+    const SettingCase cases[] = {
+        {"", 30s},  // the default
+        {"FetchTimeout = 7\n", 7s},
+        {"FetchTimeout = 0\n", 30s},
+        {"FetchTimeout = soon\n", 30s},
+    };
+    for (const SettingCase& c : cases) {
+        std::ofstream(config.File("VEXA.ini")) << "[HTTP]\n" << c.text;
+        EXPECT_EQ(DefaultHttpGetOptions().fetchTimeout, c.expected) << c.text;
+    }
+    ::unsetenv("VEXA_CONFIG_HOME");
 }
 
 TEST_F(HttpGetTest, BodyBeyondTheCapIsRefused) {

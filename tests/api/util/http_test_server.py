@@ -16,6 +16,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def handle(self):
+        # A client that gave up closes early; that is no error of the server's.
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def send_body(self, status, body, chunked=False):
         self.send_response(status)
         self.send_header("Content-Type", "text/plain; charset=utf-8")
@@ -53,6 +60,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif self.path == "/slow":
             time.sleep(3)
             self.send_body(200, b"too late")
+        elif self.path.startswith("/slow-chain/"):
+            # Every hop answers within any single time-out; the chain as a whole takes long.
+            left = int(self.path[len("/slow-chain/"):])
+            time.sleep(1)
+            if left == 0:
+                self.send_body(200, b"end of the chain")
+            else:
+                self.send_response(302)
+                self.send_header("Location", "/slow-chain/%d" % (left - 1))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+        elif self.path == "/drip":
+            # The headers at once, then a 20-byte body one byte every 250 ms.
+            self.send_response(200)
+            self.send_header("Content-Length", "20")
+            self.end_headers()
+            self.wfile.flush()
+            for _ in range(20):
+                time.sleep(0.25)
+                self.wfile.write(b"x")
+                self.wfile.flush()
         else:
             self.send_body(404, b"not here")
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -287,6 +288,30 @@ TEST_F(Delegator, ReceivedItemsAreClassifiedTranslatedAndCounted) {
     // The first message writes the minute's status line with its own item count.
     EXPECT_THAT(log.Lines(), ::testing::Contains("status " + hsi + " 2 2"));
     EXPECT_THAT(handler.states, ElementsAre(true));
+}
+
+// What the broker sends reaches the handler whole, but a log line keeps only the head of it.
+TEST_F(Delegator, AHugeOrderReplyOrTopicIsLoggedCutToItsHead) {
+    delegate->AddAccount(L"ACC1", true);
+    fake->RaiseOpen();
+    const std::string reply(1024 * 1024, 'r');
+    fake->Deliver(kLocalPrefix + "ACC1", {{2, {{"P1", reply}}}});
+    const std::string topic = "\\Other\\" + std::string(100000, 't');
+    clock.Advance(60s);                    // a new minute: the status line names the last topic
+    fake->Deliver(topic, {{2, {{"P1", "x"}}}});
+    {
+        std::lock_guard<std::mutex> lock(handler.mutex);
+        ASSERT_FALSE(handler.data.empty());
+        EXPECT_EQ(handler.data[0].update.values[0].size(), reply.size());
+    }
+    const std::vector<std::string> lines = log.Lines();
+    const auto broadcast = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("broadcast Info alice ", 0) == 0;
+    });
+    ASSERT_NE(broadcast, lines.end());
+    EXPECT_EQ(*broadcast, "broadcast Info alice " + std::string(512, 'r') + "...[1048576 bytes]");
+    EXPECT_THAT(lines,
+                ::testing::Contains("status " + topic.substr(0, 512) + "...[100007 bytes] 1 2"));
 }
 
 TEST_F(Delegator, OpenAndCloseReachTheHandlerOnceEach) {
