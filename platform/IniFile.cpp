@@ -44,8 +44,6 @@ std::string_view Unquoted(std::string_view value) {
     return value;
 }
 
-constexpr const char* kTooLarge = "is larger than 4 MiB";
-
 std::string ErrorText(int error) {
     return std::generic_category().message(error);
 }
@@ -111,12 +109,13 @@ bool IniFile::Load(const std::string& path) {
         Refuse(path, "cannot be read: " + ErrorText(errno));
         return false;
     }
+    const std::string tooLarge = "is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
     std::string text;
     const char* problem = nullptr;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         problem = "is not a regular file";
     } else if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
-        problem = kTooLarge;
+        problem = tooLarge.c_str();
     } else {
         // One byte beyond the cap shows a file that grew since it was measured.
         text.resize(static_cast<std::size_t>(info.st_size) + 1);
@@ -133,7 +132,7 @@ bool IniFile::Load(const std::string& path) {
             done += static_cast<std::size_t>(n);
         }
         text.resize(done);
-        if (done > kMaxFileBytes) problem = kTooLarge;
+        if (done > kMaxFileBytes) problem = tooLarge.c_str();
     }
     ::close(fd);
     if (problem != nullptr) {
