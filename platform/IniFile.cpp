@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <system_error>
+
+#include "platform/DebugOutput.h"
 
 namespace vexa::platform {
 namespace {
@@ -23,13 +24,35 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (Lower(a[i]) != Lower(b[i])) return false;
     }
     return true;
+}
+
+// The profile calls hand a value back without one pair of matching quotes around it.
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::string ErrorText(int error) {
+    return std::generic_category().message(error);
+}
+
+// A file that is not read: said on the debug output, naming the file.
+void Refuse(const std::string& path, const std::string& problem) {
+    const std::string message = "Settings file \"" + path + "\" " + problem +
+                                "; it is not read and its settings keep their defaults.\n";
+    OutputDebugStringA(message.c_str());
 }
 
 std::string OneLine(std::string_view text) {
@@ -53,19 +76,77 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+std::size_t IniFile::NameHash::operator()(std::string_view name) const {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(Lower(c));
+        hash *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+bool IniFile::NameEqual::operator()(std::string_view a, std::string_view b) const {
+    return SameName(a, b);
+}
+
 bool IniFile::Load(const std::string& path) {
-    m_sections.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    Parse(text.str());
+    Parse({});
+    // The name is checked before it is opened, so no device or FIFO is ever opened, and the
+    // opened file again, since the name may have changed in between; the open does not block,
+    // so a FIFO put there meanwhile cannot hold it.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            Refuse(path, "cannot be read: " + ErrorText(errno));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        Refuse(path, "is not a regular file");
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        Refuse(path, "cannot be read: " + ErrorText(errno));
+        return false;
+    }
+    const std::string tooLarge = "is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    std::string text;
+    const char* problem = nullptr;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = "is not a regular file";
+    } else if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+        problem = tooLarge.c_str();
+    } else {
+        // One byte beyond the cap shows a file that grew since it was measured.
+        text.resize(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t done = 0;
+        while (done < text.size() && done <= kMaxFileBytes) {
+            if (done == text.size() - 1) text.resize(std::min(text.size() * 2, kMaxFileBytes + 1));
+            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                problem = "cannot be read";
+                break;
+            }
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        text.resize(done);
+        if (done > kMaxFileBytes) problem = tooLarge.c_str();
+    }
+    ::close(fd);
+    if (problem != nullptr) {
+        Refuse(path, problem);
+        return false;
+    }
+    Parse(text);
     return true;
 }
 
 void IniFile::Parse(std::string_view text) {
     m_sections.clear();
-    m_sections.push_back({});
+    m_index.clear();
+    AddSection({});
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -75,7 +156,7 @@ void IniFile::Parse(std::string_view text) {
         // A head ends at its first ']'; what follows on the line is not read.
         const std::size_t close = line.find(']');
         if (!line.empty() && line.front() == '[' && close != std::string_view::npos) {
-            m_sections.push_back({std::string(Trim(line.substr(1, close - 1))), {}});
+            AddSection(std::string(Trim(line.substr(1, close - 1))));
             continue;
         }
         const std::size_t equals = line.find('=');
@@ -84,48 +165,67 @@ void IniFile::Parse(std::string_view text) {
             m_sections.back().lines.push_back({{}, {}, std::string(Trim(raw))});
             continue;
         }
-        m_sections.back().lines.push_back({std::string(Trim(line.substr(0, equals))),
-                                           std::string(Trim(line.substr(equals + 1))),
-                                           {}});
+        AddLine(m_sections.back(), {std::string(Trim(line.substr(0, equals))),
+                                    std::string(Trim(line.substr(equals + 1))),
+                                    {}});
     }
+}
+
+void IniFile::AddSection(std::string name) {
+    m_index.emplace(name, m_sections.size());  // the first head of a name stays the one found
+    m_sections.push_back({std::move(name), {}, {}});
+}
+
+void IniFile::AddLine(Section& section, Line line) {
+    if (!line.key.empty()) section.keys.emplace(line.key, section.lines.size());
+    section.lines.push_back(std::move(line));
+}
+
+void IniFile::IndexKeys(Section& section) {
+    section.keys.clear();
+    for (std::size_t i = 0; i < section.lines.size(); ++i) {
+        if (!section.lines[i].key.empty()) section.keys.emplace(section.lines[i].key, i);
+    }
+}
+
+void IniFile::IndexSections() {
+    m_index.clear();
+    for (std::size_t i = 0; i < m_sections.size(); ++i) m_index.emplace(m_sections[i].name, i);
 }
 
 const IniFile::Section* IniFile::Find(std::string_view section) const {
     // The empty name finds the lines before the first head.
-    const std::string_view name = Trim(section);
-    for (const Section& candidate : m_sections) {
-        if (SameName(candidate.name, name)) return &candidate;
-    }
-    return nullptr;
+    const auto found = m_index.find(Trim(section));
+    return found != m_index.end() ? &m_sections[found->second] : nullptr;
 }
 
 const IniFile::Line* IniFile::FindKey(std::string_view section, std::string_view key) const {
-    if (const Section* found = Find(section)) {
-        for (const Line& line : found->lines) {
-            if (!line.key.empty() && SameName(line.key, Trim(key))) return &line;
-        }
-    }
-    return nullptr;
+    const Section* found = Find(section);
+    if (found == nullptr) return nullptr;
+    const auto line = found->keys.find(Trim(key));
+    return line != found->keys.end() ? &found->lines[line->second] : nullptr;
 }
 
 IniFile::Section& IniFile::FindOrAdd(std::string_view section) {
-    if (m_sections.empty()) m_sections.push_back({});
-    if (const Section* found = Find(section)) return const_cast<Section&>(*found);
-    m_sections.push_back({OneLine(section), {}});
+    if (m_sections.empty()) AddSection({});
+    std::string name = OneLine(section);
+    if (const Section* found = Find(name)) return const_cast<Section&>(*found);
+    AddSection(std::move(name));
     return m_sections.back();
 }
 
 std::string IniFile::GetString(std::string_view section, std::string_view key,
                                std::string_view fallback) const {
     const Line* found = FindKey(section, key);
-    return found != nullptr ? found->value : std::string(fallback);
+    return std::string(found != nullptr ? Unquoted(found->value) : fallback);
 }
 
 std::int64_t IniFile::GetInt(std::string_view section, std::string_view key, std::int64_t fallback,
                              std::int64_t minimum, std::int64_t maximum) const {
     const Line* found = FindKey(section, key);
-    if (found == nullptr || found->value.empty()) return fallback;
-    const std::string& text = found->value;
+    if (found == nullptr) return fallback;
+    const std::string text(Unquoted(found->value));
+    if (text.empty()) return fallback;
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -140,26 +240,25 @@ bool IniFile::Has(std::string_view section, std::string_view key) const {
 
 void IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
     Section& target = FindOrAdd(section);
-    for (Line& line : target.lines) {
-        if (!line.key.empty() && SameName(line.key, Trim(key))) {
-            line.value = OneLine(value);
-            return;
-        }
+    std::string name = OneLine(key);
+    const auto found = target.keys.find(name);
+    if (found != target.keys.end()) {
+        target.lines[found->second].value = OneLine(value);
+        return;
     }
-    target.lines.push_back({OneLine(key), OneLine(value), {}});
+    AddLine(target, {std::move(name), OneLine(value), {}});
 }
 
 bool IniFile::Remove(std::string_view section, std::string_view key) {
     const Section* found = Find(section);
     if (found == nullptr) return false;
-    auto& lines = const_cast<Section*>(found)->lines;
-    for (auto it = lines.begin(); it != lines.end(); ++it) {
-        if (!it->key.empty() && SameName(it->key, Trim(key))) {
-            lines.erase(it);
-            return true;
-        }
-    }
-    return false;
+    Section& target = const_cast<Section&>(*found);
+    const auto line = target.keys.find(Trim(key));
+    if (line == target.keys.end()) return false;
+    // A later line of the same key, if any, is the one read from now on.
+    target.lines.erase(target.lines.begin() + static_cast<std::ptrdiff_t>(line->second));
+    IndexKeys(target);
+    return true;
 }
 
 bool IniFile::RemoveSection(std::string_view section) {
@@ -171,6 +270,7 @@ bool IniFile::RemoveSection(std::string_view section) {
             removed = true;
         }
     }
+    if (removed) IndexSections();
     return removed;
 }
 

@@ -1,21 +1,31 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // A settings file of "[section]" heads and "key=value" lines in UTF-8, read the way the
 // private-profile calls read one. Section and key names match whatever their letter case (ASCII);
 // names and values are kept trimmed; the first of two lines for one key, and the first of two
 // heads for one section, is the one read. Lines starting with ';' or '#' are comments and survive
-// a rewrite; keys before the first head belong to the section with the empty name. Saving writes
-// a temporary file beside the target and renames it over the target, so a reader sees the old or
-// the new file whole.
+// a rewrite; keys before the first head belong to the section with the empty name. A value
+// between one pair of matching quotes ('"' or '\'') reads without them, as the profile calls
+// read it; the file keeps them. Sections and keys are found by name in constant time. Saving
+// writes a temporary file beside the target and renames it over the target, so a reader sees
+// the old or the new file whole.
 namespace vexa::platform {
 
 class IniFile {
 public:
+    // The largest file Load reads.
+    static constexpr std::size_t kMaxFileBytes = 4u << 20;
+
     // False when the file cannot be read; a missing file reads as empty (and answers false).
+    // Only a regular file (also through a link) of at most kMaxFileBytes is read: anything else
+    // (a device, a FIFO, a folder, a larger file) is refused without waiting, with a message
+    // naming it on the debug output, and reads as empty.
     bool Load(const std::string& path);
     void Parse(std::string_view text);
 
@@ -48,17 +58,35 @@ private:
         std::string value;
         std::string raw;  // comments and blank lines as read
     };
+    // ASCII letter case folded, for names looked up with a string_view.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    // A name to the index of its first occurrence.
+    using NameIndex = std::unordered_map<std::string, std::size_t, NameHash, NameEqual>;
+
     struct Section {
         std::string name;
         std::vector<Line> lines;
+        NameIndex keys;
     };
 
     const Line* FindKey(std::string_view section, std::string_view key) const;
     const Section* Find(std::string_view section) const;
     Section& FindOrAdd(std::string_view section);
+    void AddSection(std::string name);
+    void AddLine(Section& section, Line line);
+    static void IndexKeys(Section& section);
+    void IndexSections();
 
-    // The lines before the first head sit in a section without a name.
+    // In file order; the lines before the first head sit in a section without a name.
     std::vector<Section> m_sections;
+    NameIndex m_index;
 };
 
 // The user's settings file: $VEXA_CONFIG_HOME/VEXA.ini when that variable is set (tests), else

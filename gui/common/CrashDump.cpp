@@ -3,11 +3,14 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "gui/common/Folders.h"
 #include "platform/TextCodec.h"
@@ -16,9 +19,10 @@ namespace dorvane::vexa::frontend {
 namespace {
 
 // Everything the handler needs is prepared before any crash: no allocation, no locale, no
-// lock at signal time.
-constexpr std::size_t kPathUnits = 4096;
-char g_folder[kPathUnits] = ".";
+// lock at signal time. The dump folder is held open, so the report's name never has to be
+// joined to a path of unknown length.
+int g_dumpFolder = -1;
+std::wstring g_folderPath = L".";
 long g_utcOffsetSeconds = 0;  // local time's offset when the handler was installed
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kAltStackSize = 64 * 1024;
@@ -57,12 +61,18 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 
 const char* SignalName(int signal) {
     switch (signal) {
-    case SIGSEGV: return "SIGSEGV (invalid memory access)";
-    case SIGBUS: return "SIGBUS (bus error)";
-    case SIGFPE: return "SIGFPE (arithmetic fault)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    case SIGABRT: return "SIGABRT (abort)";
-    default: return "fatal signal";
+        case SIGSEGV:
+            return "SIGSEGV (invalid memory access)";
+        case SIGBUS:
+            return "SIGBUS (bus error)";
+        case SIGFPE:
+            return "SIGFPE (arithmetic fault)";
+        case SIGILL:
+            return "SIGILL (illegal instruction)";
+        case SIGABRT:
+            return "SIGABRT (abort)";
+        default:
+            return "fatal signal";
     }
 }
 
@@ -115,16 +125,43 @@ void Handler(int signal, siginfo_t*, void*) {
     ::_exit(128 + signal);
 }
 
+// Opens the folder level by level from the root (or the current directory), creating
+// missing levels 0700, so no limit on the length of a whole path applies; -1 on failure.
+int OpenFolderCreating(const std::string& path) {
+    int fd =
+        ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t at = 0; fd >= 0 && at < path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string level = path.substr(at, end - at);
+        at = end + 1;
+        if (level.empty() || level == ".") continue;
+        if (::mkdirat(fd, level.c_str(), 0700) != 0 && errno != EEXIST) {
+            ::close(fd);
+            return -1;
+        }
+        const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
 }  // namespace
 
 void InstallCrashHandler() {
-    std::wstring folder = GetUserDataSubFolder(L"Dump_Files", true);
-    std::string narrow = DirectoryExists(folder) ? ::vexa::platform::WideToUtf8(folder) : std::string(".");
-    if (narrow.size() + 32 >= kPathUnits) narrow = ".";  // a path that would not fit
-    std::memcpy(g_folder, narrow.c_str(), narrow.size() + 1);
+    const std::wstring folder = GetUserDataSubFolder(L"Dump_Files", false);
+    int fd = folder.empty() ? -1 : OpenFolderCreating(::vexa::platform::WideToUtf8(folder));
+    g_folderPath = folder;
+    if (fd < 0) {
+        fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        g_folderPath = L".";
+    }
+    if (g_dumpFolder >= 0) ::close(g_dumpFolder);
+    g_dumpFolder = fd;
 
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     g_utcOffsetSeconds = local.tm_gmtoff;
 
@@ -132,7 +169,7 @@ void InstallCrashHandler() {
     void* frames[4];
     ::backtrace(frames, 4);
 
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = g_altStack;
     stack.ss_size = kAltStackSize;
     ::sigaltstack(&stack, nullptr);
@@ -144,7 +181,9 @@ void InstallCrashHandler() {
     for (int s : kSignals) ::sigaction(s, &action, nullptr);
 }
 
-std::wstring CrashDumpFolder() { return ::vexa::platform::Utf8ToWide(g_folder); }
+std::wstring CrashDumpFolder() {
+    return g_folderPath;
+}
 
 int CrashDumpFilter(int signal) {
     if (DebuggerAttached()) return 0;
@@ -152,7 +191,7 @@ int CrashDumpFilter(int signal) {
 }
 
 int WriteCrashDump(int signal) {
-    timespec ts {};
+    timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     long local = static_cast<long>(ts.tv_sec) + g_utcOffsetSeconds;
     long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
@@ -161,19 +200,30 @@ int WriteCrashDump(int signal) {
     unsigned month, day;
     CivilFromDays(days, year, month, day);
 
-    Text path;
-    path.add(g_folder);
-    path.add("/VEXA-");
-    path.addNumber(static_cast<unsigned long>(year), 4);
-    path.addNumber(month, 2);
-    path.addNumber(day, 2);
-    path.add("-");
-    path.addNumber(static_cast<unsigned long>(secs / 3600), 2);
-    path.addNumber(static_cast<unsigned long>(secs / 60 % 60), 2);
-    path.addNumber(static_cast<unsigned long>(secs % 60), 2);
-    path.add(".dmp");
+    Text name;
+    name.add("VEXA-");
+    name.addNumber(static_cast<unsigned long>(year), 4);
+    name.addNumber(month, 2);
+    name.addNumber(day, 2);
+    name.add("-");
+    name.addNumber(static_cast<unsigned long>(secs / 3600), 2);
+    name.addNumber(static_cast<unsigned long>(secs / 60 % 60), 2);
+    name.addNumber(static_cast<unsigned long>(secs % 60), 2);
+    const std::size_t stem = name.len;
+    name.add(".dmp");
 
-    int fd = ::open(path.buf, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Always a new file: never one that exists, never through a link. When another report
+    // took this second's name, the process id tells the two apart.
+    constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    if (g_dumpFolder < 0) return -1;
+    int fd = ::openat(g_dumpFolder, name.buf, kCreate, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        name.len = stem;
+        name.add("-");
+        name.addNumber(static_cast<unsigned long>(::getpid()));
+        name.add(".dmp");
+        fd = ::openat(g_dumpFolder, name.buf, kCreate, 0600);
+    }
     if (fd < 0) return -1;
 
     Text head;

@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cwctype>
-
-#include "api/util/TextParse.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
@@ -31,14 +28,45 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+// A number as the lists write it: an optional sign, digits either plain or grouped by ","
+// in threes, and optional decimals after ".". A spreadsheet reads every such text as a number,
+// and no text outside this shape is let through unmarked ("-inf", "-0x1A" and "-1,23" would be
+// evaluated as formulas).
+bool IsFormattedNumber(std::wstring_view value) {
+    std::size_t at = 0;
+    if (at < value.size() && (value[at] == L'-' || value[at] == L'+')) ++at;
+    const std::size_t start = at;
+    while (at < value.size() && IsDigit(value[at])) ++at;
+    const std::size_t lead = at - start;
+    if (lead == 0) return false;
+    if (at < value.size() && value[at] == L',') {
+        if (lead > 3) return false;
+        while (at < value.size() && value[at] == L',') {
+            std::size_t digits = 0;
+            for (++at; at < value.size() && IsDigit(value[at]); ++at) ++digits;
+            if (digits != 3) return false;
+        }
+    }
+    if (at < value.size() && value[at] == L'.') {
+        const std::size_t fraction = ++at;
+        while (at < value.size() && IsDigit(value[at])) ++at;
+        if (at == fraction) return false;
+    }
+    return at == value.size();
+}
+
 bool LooksLikeFormula(std::wstring_view value) {
     if (value.empty()) return false;
     wchar_t first = value.front();
     if (first != L'=' && first != L'+' && first != L'-' && first != L'@' && first != L'\t' &&
         first != L'\r')
         return false;
-    // A signed number ("-5.5", "+3") is data, not a formula.
-    return !api::ParseDoubleText(value).has_value() || std::iswspace(first);
+    // A signed number ("-5.5", "+3", "-1,234") is data, not a formula.
+    return !IsFormattedNumber(value);
 }
 
 std::wstring Quote(std::wstring_view value) {
@@ -54,50 +82,64 @@ std::wstring Neutralise(std::wstring_view value) {
     return LooksLikeFormula(value) ? L"'" + std::wstring(value) : std::wstring(value);
 }
 
-std::wstring Text(const OptionalText& text) { return text ? *text : std::wstring(); }
+std::wstring Text(const OptionalText& text) {
+    return text ? *text : std::wstring();
+}
 
 // The order's fields by column kind, as the order files write them.
 std::wstring OrderField(const AccountDirectory& accounts, const OrderView& order, int kind) {
     switch (kind) {
-    case kKindMarker: {
-        auto session = order.getSession();
-        return session && *session == 0 ? L"T" : L"T1";
-    }
-    case kKindContract: return CsvField(Text(order.getContractCode()));
-    case kKindExecutedPrice: return FormatOptionalDouble(order.getExecutedPrice(), false);
-    case kKindOrderPrice: return FormatOptionalDouble(order.getPrice(), false);
-    case kKindBidQuantity:
-    case kKindAskQuantity: {
-        auto side = order.getSide();
-        auto quantity = order.getQuantity();
-        const int wanted = kind == kKindBidQuantity ? 1 : 0;
-        return side && *side == wanted && quantity ? std::to_wstring(*quantity) : L"";
-    }
-    case kKindAccount: return CsvField(Text(order.getAccountId()));
-    case kKindClientName: {
-        OptionalText id = order.getAccountId();
-        auto account = id ? accounts.getAccount(*id) : nullptr;
-        return CsvField(account ? Text(account->getName()) : L"");
-    }
-    case kKindStatus: {
-        std::wstring text;
-        OrderStatusTextId(Text(order.getStatus()), text);
-        return CsvField(text);
-    }
-    case kKindInputer: return CsvField(Text(order.getInputer()));
-    case kKindWithdrawnBy: return CsvField(Text(order.getWithdrawnBy()));
-    case kKindOrderTime: return CsvQuotedField(Text(order.getOrderTime()));
-    case kKindExecutedTime: return CsvQuotedField(Text(order.getExecutedTime()));
-    case kKindOrderNo: return CsvField(Text(order.getOrderNo()));
-    case kKindReferenceNo: return CsvField(Text(order.getReferenceNo()));
-    case kKindOrderType: {
-        auto type = order.getOrderType();
-        if (!type) return L"";
-        OptionalText name = order.getOrderTypeName(GetLanguage());
-        return CsvField(name ? *name : std::to_wstring(*type));
-    }
-    case kKindMessage: return CsvQuotedField(Text(order.getMessage()));
-    default: return L"";
+        case kKindMarker: {
+            auto session = order.getSession();
+            return session && *session == 0 ? L"T" : L"T1";
+        }
+        case kKindContract:
+            return CsvField(Text(order.getContractCode()));
+        case kKindExecutedPrice:
+            return FormatOptionalDouble(order.getExecutedPrice(), false);
+        case kKindOrderPrice:
+            return FormatOptionalDouble(order.getPrice(), false);
+        case kKindBidQuantity:
+        case kKindAskQuantity: {
+            auto side = order.getSide();
+            auto quantity = order.getQuantity();
+            const int wanted = kind == kKindBidQuantity ? 1 : 0;
+            return side && *side == wanted && quantity ? std::to_wstring(*quantity) : L"";
+        }
+        case kKindAccount:
+            return CsvField(Text(order.getAccountId()));
+        case kKindClientName: {
+            OptionalText id = order.getAccountId();
+            auto account = id ? accounts.getAccount(*id) : nullptr;
+            return CsvField(account ? Text(account->getName()) : L"");
+        }
+        case kKindStatus: {
+            std::wstring text;
+            OrderStatusTextId(Text(order.getStatus()), text);
+            return CsvField(text);
+        }
+        case kKindInputer:
+            return CsvField(Text(order.getInputer()));
+        case kKindWithdrawnBy:
+            return CsvField(Text(order.getWithdrawnBy()));
+        case kKindOrderTime:
+            return CsvQuotedField(Text(order.getOrderTime()));
+        case kKindExecutedTime:
+            return CsvQuotedField(Text(order.getExecutedTime()));
+        case kKindOrderNo:
+            return CsvField(Text(order.getOrderNo()));
+        case kKindReferenceNo:
+            return CsvField(Text(order.getReferenceNo()));
+        case kKindOrderType: {
+            auto type = order.getOrderType();
+            if (!type) return L"";
+            OptionalText name = order.getOrderTypeName(GetLanguage());
+            return CsvField(name ? *name : std::to_wstring(*type));
+        }
+        case kKindMessage:
+            return CsvQuotedField(Text(order.getMessage()));
+        default:
+            return L"";
     }
 }
 
@@ -128,11 +170,14 @@ bool WriteOrderCsv(const AccountDirectory& accounts, const std::wstring& path, i
 
 }  // namespace
 
-CsvFile::~CsvFile() { Close(); }
+CsvFile::~CsvFile() {
+    Close();
+}
 
 bool CsvFile::Open(const std::wstring& path) {
     Close();
-    fd_ = ::open(::vexa::platform::WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = ::open(::vexa::platform::WideToUtf8(path).c_str(),
+                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         ShowConfirmDialog(LoadLocalizedString(kTextSaveError));
         return false;
@@ -159,7 +204,9 @@ std::wstring CsvField(std::wstring_view value) {
     return safe;
 }
 
-std::wstring CsvQuotedField(std::wstring_view value) { return Quote(Neutralise(value)); }
+std::wstring CsvQuotedField(std::wstring_view value) {
+    return Quote(Neutralise(value));
+}
 
 bool WriteListCsv(const std::wstring& path, int columnCount, std::span<const int> captionIds,
                   const ListTexts& list) {
@@ -185,9 +232,8 @@ bool WriteListCsv(const std::wstring& path, int columnCount, std::span<const int
     return ok;
 }
 
-bool WriteLocalOrderCsv(const AccountDirectory& accounts, const std::wstring& path,
-                        int columnCount, std::span<const ListColumnDef> columns,
-                        const OrderList& orders) {
+bool WriteLocalOrderCsv(const AccountDirectory& accounts, const std::wstring& path, int columnCount,
+                        std::span<const ListColumnDef> columns, const OrderList& orders) {
     return WriteOrderCsv(accounts, path, columnCount, columns, orders);
 }
 
@@ -210,7 +256,8 @@ void ExportOrdersToCsv(CsvSaveDialog& dialog, const AccountDirectory& accounts, 
     if (local)
         WriteLocalOrderCsv(accounts, path, kLocalOrderColumnCount, LocalOrderColumns(), orders);
     else
-        WriteForeignOrderCsv(accounts, path, kForeignOrderColumnCount, ForeignOrderColumns(), orders);
+        WriteForeignOrderCsv(accounts, path, kForeignOrderColumnCount, ForeignOrderColumns(),
+                             orders);
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -10,8 +10,9 @@
 // CSV files of the order and position lists: UTF-8 with a byte-order mark, fields joined by
 // ",", every line ended by CR LF. A field holding a comma, a double quote, CR or LF is quoted
 // with inner quotes doubled (RFC 4180), so no text can shift the columns. A text field that
-// begins with "=", "+", "-", "@", TAB or CR and is not a number gets a leading apostrophe, so
-// a spreadsheet shows it as text instead of running it as a formula.
+// begins with "=", "+", "-", "@", TAB or CR and is not a number as the lists write it (a sign,
+// digits plain or grouped by "," in threes, decimals) gets a leading apostrophe, so a
+// spreadsheet shows it as text instead of running it as a formula.
 namespace dorvane::vexa::frontend {
 
 class CsvFile {
@@ -50,9 +51,8 @@ public:
 bool WriteListCsv(const std::wstring& path, int columnCount, std::span<const int> captionIds,
                   const ListTexts& list);
 // The 17-column local order file (the first column's caption is "T_1").
-bool WriteLocalOrderCsv(const AccountDirectory& accounts, const std::wstring& path,
-                        int columnCount, std::span<const ListColumnDef> columns,
-                        const OrderList& orders);
+bool WriteLocalOrderCsv(const AccountDirectory& accounts, const std::wstring& path, int columnCount,
+                        std::span<const ListColumnDef> columns, const OrderList& orders);
 // The 15-column foreign order file.
 bool WriteForeignOrderCsv(const AccountDirectory& accounts, const std::wstring& path,
                           int columnCount, std::span<const ListColumnDef> columns,

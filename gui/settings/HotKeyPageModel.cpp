@@ -223,7 +223,37 @@ std::shared_ptr<OCOAutoContractEntry> HotKeyPageModel::MakeAutoOCOEntry(const Ho
     return entry;
 }
 
-bool HotKeyPageModel::StepEdit(int controlId, EditField& edit, bool up) {
+std::shared_ptr<const ContractView> HotKeyPageModel::ShownContract(
+    const std::wstring& contractText) const {
+    const std::wstring code = Trimmed(contractText);
+    if (code.empty()) return nullptr;
+    if (contract_ && contract_->getCode() == code) return contract_;
+    SettingsAgent* agent = context_.getAgent();
+    return agent ? agent->getContract(code) : nullptr;
+}
+
+bool HotKeyPageModel::StepEdit(int controlId, EditField& edit, bool up,
+                               const std::wstring& contractText) {
+    switch (controlId) {
+        case kCtlQuantity:
+            return StepQuantityEdit(edit, up);
+        case kCtlMarketPriceDiff:
+        case kCtlLimitPriceDiff:
+        case kCtlStopPriceDiff:
+        case kCtlStopLimitPriceDiff:
+        case kCtlAutoCompareLimit: {
+            // The arrows work before any rule is stored: by 1 until a contract is known.
+            const auto contract = ShownContract(contractText);
+            const OptionalDouble step = contract ? contract->getPriceStep() : std::nullopt;
+            return StepDoubleEdit(edit, step ? *step : 1.0, up);
+        }
+        default:
+            return false;
+    }
+}
+
+bool HotKeyPageModel::WheelEdit(int controlId, EditField& edit, bool up,
+                                const std::wstring& contractText) {
     switch (controlId) {
         case kCtlQuantity:
             return StepQuantityEdit(edit, up);
@@ -232,7 +262,7 @@ bool HotKeyPageModel::StepEdit(int controlId, EditField& edit, bool up) {
         case kCtlStopPriceDiff:
         case kCtlStopLimitPriceDiff:
         case kCtlAutoCompareLimit:
-            return StepPriceEdit(edit, contract_.get(), up);
+            return StepPriceEdit(edit, ShownContract(contractText).get(), up);
         default:
             return false;
     }

@@ -105,10 +105,14 @@ public:
     // The automatic OCO rule made from a hot-key rule.
     static std::shared_ptr<OCOAutoContractEntry> MakeAutoOCOEntry(const HotKeyRule& rule);
 
-    // An up-down arrow (or, with the mouse-wheel setting on, the wheel) on a number edit:
-    // quantities step by 1, price offsets by the current contract's price step. False for a
-    // control that does not step.
-    bool StepEdit(int controlId, EditField& edit, bool up);
+    // An up-down arrow on a number edit: quantities step by 1 (never below 1); price offsets by
+    // the price step of the contract the page shows (`contractText`, the contract edit's text,
+    // typed or stored) when the agent knows it, else by 1. False for a control that does not
+    // step.
+    bool StepEdit(int controlId, EditField& edit, bool up, const std::wstring& contractText);
+    // The mouse wheel (with the user's mouse-wheel setting on) on a number edit: as the arrows,
+    // except that a price offset without a known contract is left alone.
+    bool WheelEdit(int controlId, EditField& edit, bool up, const std::wstring& contractText);
     bool MouseWheelEnabled() { return context_.getUserSettings().getMouseWheel(); }
     // A cleared price-offset edit shows "0" at once.
     static bool BlankBecomesZero(const std::wstring& text);
@@ -135,6 +139,9 @@ public:
 
 private:
     bool ContractQualifies(const std::wstring& code) const;
+    // The contract named by the contract edit's text: the current one when the codes match,
+    // else the agent's; null when unknown or empty.
+    std::shared_ptr<const ContractView> ShownContract(const std::wstring& contractText) const;
 
     SettingsContext& context_;
     EventBridge& bridge_;

@@ -301,7 +301,7 @@ void LocalFunctionKeySettingsDetailPage::OnSearchAccount() {
 void LocalFunctionKeySettingsDetailPage::OnStep(int editId, bool up) {
     if (QLineEdit* edit = EditById(editId)) {
         LineEditField field(*edit);
-        model_.StepEdit(editId, field, up);
+        model_.StepEdit(editId, field, up, EditById(kCtlContract)->text().toStdWString());
     }
 }
 
@@ -317,7 +317,8 @@ bool LocalFunctionKeySettingsDetailPage::eventFilter(QObject* watched, QEvent* e
         if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
             const bool up = static_cast<QWheelEvent*>(event)->angleDelta().y() > 0;
             LineEditField field(*edit);
-            model_.StepEdit(edit->objectName().toInt(), field, up);
+            model_.WheelEdit(edit->objectName().toInt(), field, up,
+                             EditById(kCtlContract)->text().toStdWString());
         }
     }
     return QWidget::eventFilter(watched, event);

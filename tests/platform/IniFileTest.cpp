@@ -1,12 +1,24 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DebugOutput.h"
 
 #include "tests/platform/TempDir.h"
 
@@ -147,6 +159,184 @@ TEST(IniFileTest, TheSettingsFileLivesUnderTheConfigHome) {
     // No settings file: every setting takes its default.
     const ScopedEnv own("VEXA_CONFIG_HOME", "/nonexistent");
     EXPECT_EQ(ReadSetting("Client", "ConnectTimeout", "d"), "d");
+}
+
+TEST(IniFileTest, OnePairOfSurroundingQuotesIsTakenOffWhenRead) {
+    IniFile ini;
+    ini.Parse(
+        "[q]\n"
+        "double = \"two words\"\n"
+        "single = 'two words'\n"
+        "blanks = \"  kept inside  \"\n"
+        "empty = \"\"\n"
+        "lone = \"\n"
+        "mixed = \"a'\n"
+        "twice = \"\"x\"\"\n"
+        "inner = \"a\" \"b\"\n"
+        "middle = a\"b\"\n"
+        "number = \"12\"\n");
+    const struct {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"double", "two words"}, {"single", "two words"}, {"blanks", "  kept inside  "},
+        {"empty", ""},           {"lone", "\""},          {"mixed", "\"a'"},
+        {"twice", "\"x\""},      {"inner", "a\" \"b"},    {"middle", "a\"b\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ini.GetString("Q", c.key, "default"), c.value) << c.key;
+    EXPECT_EQ(ini.GetInt("q", "number", 0, 0, 100), 12);
+    // A rewrite keeps the quotes, so the file reads the same afterwards.
+    EXPECT_NE(ini.Text().find("double=\"two words\"\n"), std::string::npos);
+}
+
+// Runs `work` on a thread of its own and waits for it at most `deadline`. When that passes,
+// `release` may free a blocked reader and the wait gets one more deadline; a thread that is
+// still busy then is left to itself and the answer is empty.
+template <typename R>
+std::optional<R> RunWithDeadline(std::function<R()> work, std::chrono::seconds deadline,
+                                 const std::function<void()>& release = {}) {
+    std::packaged_task<R()> task(std::move(work));
+    std::future<R> result = task.get_future();
+    std::thread worker(std::move(task));
+    if (result.wait_for(deadline) == std::future_status::timeout && release) release();
+    if (result.wait_for(deadline) == std::future_status::timeout) {
+        worker.detach();
+        return std::nullopt;
+    }
+    worker.join();
+    return result.get();
+}
+
+// The debug output of the scope, thread-safe (the sink is called under the output's lock).
+class CapturedOutput {
+public:
+    CapturedOutput()
+        : lines_(std::make_shared<std::vector<std::string>>()),
+          previous_(SetDebugSink(
+              [lines = lines_](std::string_view text) { lines->emplace_back(text); })) {}
+    ~CapturedOutput() { SetDebugSink(std::move(previous_)); }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+    std::string Text() const {
+        std::string all;
+        SetDebugSink(SetDebugSink({}));  // a barrier: no sink call is in flight past this
+        for (const std::string& line : *lines_) all += line;
+        return all;
+    }
+
+private:
+    std::shared_ptr<std::vector<std::string>> lines_;
+    DebugSink previous_;
+};
+
+constexpr std::size_t kFourMiB = 4u << 20;
+
+struct LoadResult {
+    bool loaded;
+    std::string value;
+};
+
+// Only regular files (also through a link) up to 4 MiB are read; anything else is refused at
+// once with a message that names the file, and every setting keeps its default.
+TEST(IniFileTest, ReadsOnlyRegularFilesUpToFourMiB) {
+    const vexa_test::TempDir dir;
+    const std::string base = dir.path().string() + "/";
+    const std::string content = "[Client]\nKey = 1\n";
+    std::ofstream(base + "good.ini") << content;
+    ::symlink((base + "good.ini").c_str(), (base + "linked.ini").c_str());
+    ::symlink("/dev/zero", (base + "zero.ini").c_str());
+    ASSERT_EQ(::mkfifo((base + "fifo.ini").c_str(), 0600), 0);
+    ::mkdir((base + "folder.ini").c_str(), 0700);
+    std::ofstream(base + "over.ini") << content;
+    ASSERT_EQ(::truncate((base + "over.ini").c_str(), static_cast<off_t>(kFourMiB + 1)), 0);
+    std::ofstream(base + "at.ini")
+        << content + ";" + std::string(kFourMiB - content.size() - 1, 'x');
+
+    const struct {
+        const char* file;
+        bool loaded;
+        const char* value;
+        const char* says;  // in the message naming the file; null: no message
+    } cases[] = {
+        {"good.ini", true, "1", nullptr},
+        {"linked.ini", true, "1", nullptr},
+        {"at.ini", true, "1", nullptr},
+        {"missing.ini", false, "default", nullptr},
+        {"zero.ini", false, "default", "not a regular file"},
+        {"fifo.ini", false, "default", "not a regular file"},
+        {"folder.ini", false, "default", "not a regular file"},
+        {"over.ini", false, "default", "4 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = base + c.file;
+        const CapturedOutput output;
+        const std::optional<LoadResult> result = RunWithDeadline<LoadResult>(
+            [path] {
+                IniFile ini;
+                const bool loaded = ini.Load(path);
+                return LoadResult{loaded, ini.GetString("client", "key", "default")};
+            },
+            std::chrono::seconds(20),
+            [path] {  // a reader blocked on the FIFO gets its end of file
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            });
+        ASSERT_TRUE(result.has_value()) << "the read did not end";
+        EXPECT_EQ(result->loaded, c.loaded);
+        EXPECT_EQ(result->value, c.value);
+        const std::string said = output.Text();
+        if (c.says == nullptr) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find(path), std::string::npos) << said;
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        }
+    }
+}
+
+// Hundreds of thousands of sections or keys (a file just under 4 MiB) read and are looked up
+// by name, whatever the letter case, in time bounded by a deadline well above the work.
+TEST(IniFileTest, ManySectionsAndKeysAreFoundByName) {
+    const vexa_test::TempDir dir;
+    constexpr int kCount = 300000;
+    const struct {
+        const char* label;
+        const char* head;                      // the file's first line
+        const char* tail;                      // a second line for the first name: not read
+        std::function<std::string(int)> line;  // the file's lines for entry i
+        std::function<std::string(int)> section;
+        std::function<std::string(int)> key;
+    } cases[] = {
+        {"sections", "", "[s0]\nK=late\n",
+         [](int i) { return "[S" + std::to_string(i) + "]\nk=" + std::to_string(i % 10) + "\n"; },
+         [](int i) { return "s" + std::to_string(i); }, [](int) { return std::string("K"); }},
+        {"keys", "[one]\n", "k0=late\n",
+         [](int i) { return "K" + std::to_string(i) + "=" + std::to_string(i % 10) + "\n"; },
+         [](int) { return std::string("ONE"); }, [](int i) { return "k" + std::to_string(i); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string text = c.head;
+        for (int i = 0; i < kCount; ++i) text += c.line(i);
+        text += c.tail;
+        ASSERT_LT(text.size(), kFourMiB);
+        const std::string path = dir.path().string() + "/many.ini";
+        std::ofstream(path) << text;
+        const std::optional<int> found = RunWithDeadline<int>(
+            // By value: a worker past its deadline is left running.
+            [path, section = c.section, key = c.key] {
+                IniFile ini;
+                if (!ini.Load(path)) return -1;
+                int matches = 0;
+                for (int i = 0; i < kCount; ++i)
+                    matches += ini.GetString(section(i), key(i)) == std::to_string(i % 10);
+                return matches;
+            },
+            std::chrono::seconds(30));
+        ASSERT_TRUE(found.has_value()) << "the lookups did not end in time";
+        EXPECT_EQ(*found, kCount);
+    }
 }
 
 }  // namespace

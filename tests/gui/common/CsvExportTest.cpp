@@ -53,8 +53,22 @@ TEST(Csv, FieldQuotingAndNeutralising) {
         {L"-2+3", L"'-2+3"},
         {L"=1,2", L"\"'=1,2\""},
         {L"", L""},
+        // Numbers as the lists format them: signed, grouped and with decimals stay numbers.
+        {L"-1,234", L"\"-1,234\""},
+        {L"+1,234", L"\"+1,234\""},
+        {L"-1,234,567.50", L"\"-1,234,567.50\""},
+        {L"+0.5", L"+0.5"},
+        {L"-12345.678", L"-12345.678"},
+        // Text a spreadsheet would evaluate, though a number parser accepts it.
+        {L"-inf", L"'-inf"},
+        {L"+nan", L"'+nan"},
+        {L"-0x1A", L"'-0x1A"},
+        {L"-1,23", L"\"'-1,23\""},  // not grouped as a number is
+        {L"-,123", L"\"'-,123\""},
+        {L"-", L"'-"},
+        {L"\t5", L"'\t5"},
     };
-    for (auto [in, out] : cases) EXPECT_EQ(CsvField(in), out);
+    for (auto [in, out] : cases) EXPECT_EQ(CsvField(in), out) << in;
     EXPECT_EQ(CsvQuotedField(L"09:30:00"), L"\"09:30:00\"");
     EXPECT_EQ(CsvQuotedField(L"a \"b\""), L"\"a \"\"b\"\"\"");
 }

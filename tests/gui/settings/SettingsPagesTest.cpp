@@ -450,25 +450,50 @@ private:
     std::wstring text_;
 };
 
-TEST_F(HotKeyPage, OffsetsStepAsPricesAndQuantitiesAsQuantities) {
-    world.rules.getHotKeyRule(1).Contract = L"MHIZ6";  // price step 0.5
+// Price offsets step by the price step of the contract the page shows, typed or stored
+// (HSIZ6 steps by 1, MHIZ6 by 0.5); without a known contract the arrows step by 1 and the
+// wheel leaves the offset alone. Quantities step by 1 and never below 1.
+TEST_F(HotKeyPage, OffsetsStepByTheShownContractsPriceStep) {
+    world.agent.AddFutures(L"HHIZ6", 5);
+    const struct {
+        const char* label;
+        const wchar_t* stored;  // the rule's contract when the page is made
+        const wchar_t* typed;   // the contract edit's text
+        int control;
+        const wchar_t* before;
+        bool up;
+        bool wheel;
+        const wchar_t* after;
+    } cases[] = {
+        {"typed, nothing stored", L"", L"MHIZ6", kCtlMarketPriceDiff, L"2", true, false, L"2.5"},
+        {"typed with blanks", L"", L" MHIZ6 ", kCtlLimitPriceDiff, L"2", false, false, L"1.5"},
+        {"typed over stored", L"HSIZ6", L"HHIZ6", kCtlStopPriceDiff, L"0", true, false, L"5"},
+        {"stored and shown", L"MHIZ6", L"MHIZ6", kCtlStopPriceDiff, L"0", false, false, L"-0.5"},
+        {"no contract", L"", L"", kCtlMarketPriceDiff, L"2", true, false, L"3"},
+        {"no contract, decimals kept", L"", L"", kCtlStopLimitPriceDiff, L"2.5", false, false,
+         L"1.5"},
+        {"unknown contract", L"HSIZ6", L"NOPE", kCtlMarketPriceDiff, L"0", false, false, L"-1"},
+        {"not a number counts as 0", L"", L"", kCtlAutoCompareLimit, L"x", true, false, L"1"},
+        {"wheel, typed", L"", L"MHIZ6", kCtlAutoCompareLimit, L"25000", true, true, L"25000.5"},
+        {"wheel, no contract", L"", L"", kCtlMarketPriceDiff, L"2", true, true, L"2"},
+        {"quantity up", L"", L"MHIZ6", kCtlQuantity, L"3", true, false, L"4"},
+        {"quantity never below 1", L"", L"", kCtlQuantity, L"1", false, true, L"1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        world.rules.getHotKeyRule(1).Contract = c.stored;
+        HotKeyPageModel page(world.context, world.bridge, true);
+        page.Create();
+        TextEdit edit(c.before);
+        EXPECT_TRUE(c.wheel ? page.WheelEdit(c.control, edit, c.up, c.typed)
+                            : page.StepEdit(c.control, edit, c.up, c.typed));
+        EXPECT_EQ(edit.text(), c.after);
+    }
     HotKeyPageModel page(world.context, world.bridge, true);
-    page.Create();
-    TextEdit offset(L"2.5");
-    EXPECT_TRUE(page.StepEdit(kCtlMarketPriceDiff, offset, true));
-    EXPECT_EQ(offset.text(), L"3");
-    TextEdit zero(L"0");
-    EXPECT_TRUE(page.StepEdit(kCtlStopPriceDiff, zero, false));
-    EXPECT_EQ(zero.text(), L"-0.5");
-    TextEdit quantity(L"3");
-    EXPECT_TRUE(page.StepEdit(kCtlQuantity, quantity, true));
-    EXPECT_EQ(quantity.text(), L"4");
-    EXPECT_TRUE(page.StepEdit(kCtlQuantity, quantity, false));
-    EXPECT_TRUE(page.StepEdit(kCtlQuantity, quantity, false));
-    EXPECT_TRUE(page.StepEdit(kCtlQuantity, quantity, false));
-    EXPECT_EQ(quantity.text(), L"1");
     TextEdit other(L"7");
-    EXPECT_FALSE(page.StepEdit(kCtlContract, other, true));
+    EXPECT_FALSE(page.StepEdit(kCtlContract, other, true, L"MHIZ6"));
+    EXPECT_FALSE(page.WheelEdit(kCtlContract, other, true, L"MHIZ6"));
+    EXPECT_EQ(other.text(), L"7");
     EXPECT_TRUE(HotKeyPageModel::BlankBecomesZero(L"  "));
     EXPECT_FALSE(HotKeyPageModel::BlankBecomesZero(L" 1"));
 }

@@ -285,8 +285,14 @@ TEST_F(Windows, FunctionKeyWindowSetAllKeysThenF1PlacesTheOrder) {
     Click(buy, 1385);
     Child<QComboBox>(buy, 1395)->setCurrentIndex(2);  // Ask
     Type(Child<QLineEdit>(buy, 1387), "2");
+    // Before any rule is stored the arrows step by 1, then by the typed contract's price step.
+    QToolButton* limitUp = Child<QWidget>(buy, 1195)->findChild<QToolButton*>("up");
+    QTest::mouseClick(limitUp, Qt::LeftButton);
+    EXPECT_EQ(Child<QLineEdit>(buy, 1388)->text(), "1");
     Type(Child<QLineEdit>(buy, 1247), "hsiz6");
     EXPECT_EQ(Child<QLineEdit>(buy, 1247)->text(), "HSIZ6");
+    QTest::mouseClick(limitUp, Qt::LeftButton);
+    EXPECT_EQ(Child<QLineEdit>(buy, 1388)->text(), "1.5");
     Type(Child<QLineEdit>(buy, 1205), "0");
     QComboBox* account = Child<QComboBox>(buy, 1397);
     EXPECT_EQ(account->count(), 1);
