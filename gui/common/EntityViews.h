@@ -103,6 +103,22 @@ public:
     virtual std::optional<double> getBidPrice() const = 0;
     virtual std::optional<double> getAskPrice() const = 0;
     virtual std::optional<double> getLastPrice() const = 0;
+    // The rest of the record, for the quote lists; a view without them gives empty values.
+    virtual std::optional<double> getPreviousClose() const { return std::nullopt; }
+    virtual std::optional<double> getOpenPrice() const { return std::nullopt; }
+    virtual std::optional<double> getHighPrice() const { return std::nullopt; }
+    virtual std::optional<double> getLowPrice() const { return std::nullopt; }
+    virtual std::optional<std::int32_t> getVolume() const { return std::nullopt; }    // last trade
+    virtual std::optional<std::int32_t> getTurnover() const { return std::nullopt; }  // the day
+    // Depth level 0 (the best) to 4.
+    virtual std::optional<double> getDepthBidPrice(int /*level*/) const { return std::nullopt; }
+    virtual std::optional<double> getDepthAskPrice(int /*level*/) const { return std::nullopt; }
+    virtual std::optional<std::int32_t> getDepthBidQuantity(int /*level*/) const {
+        return std::nullopt;
+    }
+    virtual std::optional<std::int32_t> getDepthAskQuantity(int /*level*/) const {
+        return std::nullopt;
+    }
 };
 
 // The object a price-update event carries.
