@@ -50,8 +50,9 @@ public:
 bool WriteListCsv(const std::wstring& path, int columnCount, std::span<const int> captionIds,
                   const ListTexts& list);
 // The 17-column local order file (the first column's caption is "T_1").
-bool WriteLocalOrderCsv(const AccountDirectory& accounts, const std::wstring& path, int columnCount,
-                        std::span<const ListColumnDef> columns, const OrderList& orders);
+bool WriteLocalOrderCsv(const AccountDirectory& accounts, const std::wstring& path,
+                        int columnCount, std::span<const ListColumnDef> columns,
+                        const OrderList& orders);
 // The 15-column foreign order file.
 bool WriteForeignOrderCsv(const AccountDirectory& accounts, const std::wstring& path,
                           int columnCount, std::span<const ListColumnDef> columns,
