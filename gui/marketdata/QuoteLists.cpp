@@ -65,11 +65,11 @@ std::wstring ContractDepthCellText(const PriceDetailView& price, int row, int co
     const int level = LevelOf(col);
     const bool bid = col <= kDepthBestBidColumn;
     if (row == 0)
-        return FormatOptionalDouble(
-            bid ? price.getDepthBidPrice(level) : price.getDepthAskPrice(level), true);
+        return FormatOptionalDouble(bid ? price.getBidPrice(level) : price.getAskPrice(level),
+                                    true);
     if (row == 1)
-        return FormatOptionalInt(
-            bid ? price.getDepthBidQuantity(level) : price.getDepthAskQuantity(level), true);
+        return FormatOptionalInt(bid ? price.getBidQuantity(level) : price.getAskQuantity(level),
+                                 true);
     return {};
 }
 

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include "Fakes.h"
+
 #include "QtTestApp.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/controls/ControlStyles.h"
@@ -38,42 +40,26 @@ struct Owner {
 };
 
 // A price record with every value the lists show.
-struct Price : PriceDetailView {
-    std::uint64_t getVersion() const override { return 1; }
-    std::optional<double> getBidPrice() const override { return bids[0]; }
-    std::optional<double> getAskPrice() const override { return asks[0]; }
-    std::optional<double> getLastPrice() const override { return last; }
-    std::optional<double> getPreviousClose() const override { return previousClose; }
-    std::optional<double> getOpenPrice() const override { return open; }
-    std::optional<double> getHighPrice() const override { return high; }
-    std::optional<double> getLowPrice() const override { return low; }
-    std::optional<std::int32_t> getVolume() const override { return volume; }
-    std::optional<std::int32_t> getTurnover() const override { return turnover; }
-    std::optional<double> getDepthBidPrice(int level) const override { return bids[level]; }
-    std::optional<double> getDepthAskPrice(int level) const override { return asks[level]; }
-    std::optional<std::int32_t> getDepthBidQuantity(int level) const override {
-        return bidQuantities[level];
+struct Price : vexa_test::FakePrice {
+    Price() {
+        last = 25631.5;
+        previousClose = 25630;
+        open = 25600;
+        high = 25700;
+        low = 25590.25;
+        volume = 3;
+        turnover = 12345;
+        bidPrices = {25631, 25630, 25629, 25628, 25627};
+        askPrices = {25632, 25633, 25634, 25635, 25636};
+        bidQuantities = {11, 12, 13, 14, 15};
+        askQuantities = {21, 22, 23, 24, 25};
+        bid = bidPrices[0];
+        ask = askPrices[0];
     }
-    std::optional<std::int32_t> getDepthAskQuantity(int level) const override {
-        return askQuantities[level];
-    }
-
-    std::optional<double> last = 25631.5, previousClose = 25630, open = 25600, high = 25700,
-                          low = 25590.25;
-    std::optional<std::int32_t> volume = 3, turnover = 12345;
-    std::optional<double> bids[5] = {25631, 25630, 25629, 25628, 25627};
-    std::optional<double> asks[5] = {25632, 25633, 25634, 25635, 25636};
-    std::optional<std::int32_t> bidQuantities[5] = {11, 12, 13, 14, 15};
-    std::optional<std::int32_t> askQuantities[5] = {21, 22, 23, 24, 25};
 };
 
-// A record that has none of the values: a view that gives only the best prices and the last.
-struct Bare : PriceDetailView {
-    std::uint64_t getVersion() const override { return 1; }
-    std::optional<double> getBidPrice() const override { return std::nullopt; }
-    std::optional<double> getAskPrice() const override { return std::nullopt; }
-    std::optional<double> getLastPrice() const override { return std::nullopt; }
-};
+// A record that has none of the values.
+using Bare = vexa_test::FakePrice;
 
 struct Lists : ::testing::Test {
     Lists() {
