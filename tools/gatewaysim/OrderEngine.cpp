@@ -866,8 +866,9 @@ void OrderEngine::OnPrice(const std::string& contract, double last) {
     for (const std::string& number : open) s.TryFill(s.orders.at(number));
 }
 
-std::string OrderEngine::PlaceLocal(const std::string& account, const std::string& contract,
-                                    int side, double price, long long quantity) {
+std::string OrderEngine::PlaceLocal(const std::string& inputBy, const std::string& account,
+                                    const std::string& contract, int side, double price,
+                                    long long quantity) {
     State& s = *m_state;
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.Acceptable(true, account, contract, quantity, side, price)) return "0";
@@ -877,12 +878,13 @@ std::string OrderEngine::PlaceLocal(const std::string& account, const std::strin
     order.side = side;
     order.price = price;
     order.quantity = quantity;
+    order.inputBy = inputBy;
     return s.Place(std::move(order));
 }
 
-long long PlaceOrderBurst(OrderEngine& engine, const std::string& account,
-                          const std::string& contract, long long count, int rate,
-                          const std::atomic<bool>* stop) {
+long long PlaceOrderBurst(OrderEngine& engine, const std::string& inputBy,
+                          const std::string& account, const std::string& contract, long long count,
+                          int rate, const std::atomic<bool>* stop) {
     if (rate <= 0) return 0;
     const auto period = std::chrono::nanoseconds(1000000000LL / rate);
     auto next = std::chrono::steady_clock::now();
@@ -891,7 +893,7 @@ long long PlaceOrderBurst(OrderEngine& engine, const std::string& account,
         if (stop != nullptr && stop->load()) break;
         std::this_thread::sleep_until(next);
         next += period;
-        if (engine.PlaceLocal(account, contract, 1, 1, 1) != "0") ++placed;
+        if (engine.PlaceLocal(inputBy, account, contract, 1, 1, 1) != "0") ++placed;
     }
     return placed;
 }

@@ -11,9 +11,9 @@
 // through the broker, fills orders against the prices of --prices, and names the broker as the
 // messaging address (GetQMXIP) unless the script answers it. Control lines on standard input:
 // "push <tag> [text]" sends a message to every open link ("push 5" logs the user out), "drop"
-// closes every link, "burst <account> <contract> <count> <rate>" places that many resting
-// one-lot orders at <rate> a second in the order book, each publishing its order reply (with
-// --orders), "quit" ends the program (as SIGINT and SIGTERM do).
+// closes every link, "burst <account> <contract> <count> <rate> [<user>]" places that many
+// resting one-lot orders (input by <user>) at <rate> a second in the order book, each publishing
+// its order reply (with --orders), "quit" ends the program (as SIGINT and SIGTERM do).
 
 #include <poll.h>
 #include <signal.h>
@@ -101,8 +101,10 @@ private:
                 std::cerr << "burst: needs --orders, an account, a contract, a count and a rate\n";
                 return;
             }
-            const long long placed =
-                vexa::gatewaysim::PlaceOrderBurst(*m_engine, account, contract, count, rate, &stop);
+            std::string user;
+            words >> user;
+            const long long placed = vexa::gatewaysim::PlaceOrderBurst(
+                *m_engine, user, account, contract, count, rate, &stop);
             std::cerr << "burst: placed " << placed << " order(s)\n";
         } else if (verb == "drop") {
             std::cerr << "dropped " << m_sim.DropLinks() << " link(s)\n";
