@@ -87,7 +87,8 @@ public:
     virtual void SetInstanceName(const char* name) = 0;
     virtual void SetServerAddress(const char* hostAndPort) = 0;
     virtual void SetPassword(const char* password) = 0;  // kept, never logged
-    // 1: reconnect by itself after a lost link (with back-off).
+    // 1: keep trying to connect, from the first attempt and after a lost link, with a back-off
+    // of 1 to 8 s, until Close.
     virtual void SetAutoReconnect(int on) = 0;
     // 1: subscribe again to every held topic after a reconnect, before the open event.
     virtual void SetRestoreSubscriptions(int on) = 0;
@@ -95,7 +96,8 @@ public:
     // system's certificates when none is set).
     virtual void SetUseTls(int on) = 0;
     virtual void SetCaFile(const char* path) = 0;
-    // How long Open waits for the broker's answer; 5000 ms unless set.
+    // How long Open waits for the broker's answer; 5000 ms unless set. With 0 Open does not
+    // wait: it returns once the link is being tried, and the open event tells when it is up.
     virtual void SetOpenTimeoutMs(int ms) = 0;
 
 protected:

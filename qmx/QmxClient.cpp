@@ -1,12 +1,19 @@
 // The messaging client over MQTT 3.1.1 (libmosquitto). Topics travel byte for
 // byte; a message's items and fields are one JSON payload; subscriptions are
 // held here and restored after every reconnect before the open event; every
-// event is raised on libmosquitto's one network thread.
+// event is raised on the client's one network thread.
+//
+// The network thread is the client's own, not libmosquitto's loop thread: that
+// one never retries a first connection that failed, so a broker that was down
+// when the client opened would never be reached. Ours tries from the first
+// attempt with the same back-off as after a lost link, until Close.
 
 #include <mosquitto.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,9 +22,9 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,6 +45,13 @@ constexpr std::size_t kMaxTopicBytes = 65535;
 constexpr std::size_t kMaxPayloadBytes = 1 << 20;
 constexpr std::size_t kTopicsPerPacket = 100;
 constexpr unsigned char kSubackRefused = 0x80;
+// Back-off between connection attempts: doubling from the first to the last.
+constexpr std::chrono::seconds kFirstRetryDelay{1};
+constexpr std::chrono::seconds kLastRetryDelay{8};
+// The longest the network thread waits in one turn of its loop; a request from another thread
+// wakes it at once.
+constexpr int kLoopWaitMs = 1000;
+constexpr std::size_t kClientIdRandomBytes = 16;  // 128 bits: not to be guessed
 
 void Log(const std::string& text) {
     std::fprintf(stderr, "qmx: %s\n", text.c_str());
@@ -323,12 +337,24 @@ bool SplitAddress(const std::string& address, std::string& host, int& port) {
     return port > 0 && port <= 65535;
 }
 
-std::string RandomSuffix() {
-    std::random_device device;
-    std::uniform_int_distribution<unsigned> digit(0, 15);
-    std::string out;
-    for (int i = 0; i < 8; ++i) out += "0123456789abcdef"[digit(device)];
-    return out;
+// The client id's suffix from the kernel's CSPRNG, as hex; false when it gave none.
+bool RandomSuffix(std::string& out) {
+    unsigned char bytes[kClientIdRandomBytes];
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    out.clear();
+    for (const unsigned char b : bytes) {
+        out += "0123456789abcdef"[b >> 4];
+        out += "0123456789abcdef"[b & 0x0f];
+    }
+    return true;
 }
 
 class Client final : public RefCounted<IQMXClient> {
@@ -363,10 +389,14 @@ public:
         if (!SplitAddress(m_settings.address, host, port))
             return MakeError(2, "server address is not host:port");
         if (m_settings.instance.empty()) return MakeError(3, "instance name missing");
-        const std::string clientId = m_settings.instance + "-" + RandomSuffix();
+        std::string suffix;
+        if (!RandomSuffix(suffix)) return MakeError(9, "no random source for the client id");
+        const std::string clientId = m_settings.instance + "-" + suffix;
         m_mosq = mosquitto_new(clientId.c_str(), true, this);
         if (m_mosq == nullptr) return MakeError(4, "out of memory");
         mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        // Requests from other threads are queued for the network thread, which writes them.
+        mosquitto_threaded_set(m_mosq, true);
         mosquitto_username_pw_set(m_mosq, m_settings.instance.c_str(), m_settings.password.c_str());
         Config::Wipe(m_settings.password);
         if (m_settings.useTls && !m_settings.useTcp) {
@@ -378,7 +408,6 @@ public:
                 return MakeError(5, "TLS set-up failed");
             }
         }
-        mosquitto_reconnect_delay_set(m_mosq, 1, 8, true);
         mosquitto_connect_callback_set(m_mosq, &Client::OnConnectCb);
         mosquitto_disconnect_callback_set(m_mosq, &Client::OnDisconnectCb);
         mosquitto_message_callback_set(m_mosq, &Client::OnMessageCb);
@@ -387,22 +416,25 @@ public:
             std::lock_guard<std::mutex> lock(m_openMutex);
             m_firstAnswer = -1;
         }
-        m_closing = false;
-        const int rc = mosquitto_connect_async(m_mosq, host.c_str(), port, kKeepAliveSeconds);
-        if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI) {
-            DestroyLocked();
-            return MakeError(6, std::string("connect: ") + mosquitto_strerror(rc));
+        {
+            std::lock_guard<std::mutex> lock(m_waitMutex);
+            m_closing = false;
         }
-        if (mosquitto_loop_start(m_mosq) != MOSQ_ERR_SUCCESS) {
+        try {
+            m_thread = std::thread([this, host, port] { Run(host, port); });
+        } catch (...) {
             DestroyLocked();
             return MakeError(7, "network thread did not start");
         }
+        // No wait asked for: the open event tells when the link is up.
+        if (m_settings.openTimeoutMs == 0) return nullptr;
         std::unique_lock<std::mutex> lock(m_openMutex);
         const bool answered =
             m_openCv.wait_for(lock, std::chrono::milliseconds(m_settings.openTimeoutMs),
                               [&] { return m_firstAnswer >= 0; });
         if (!answered) {
-            // The link keeps trying; the open event follows once the broker answers.
+            // With reconnection on, the link keeps trying; the open event follows once the
+            // broker answers.
             if (!m_settings.autoReconnect) {
                 lock.unlock();
                 StopLocked();
@@ -496,9 +528,15 @@ public:
 private:
     // Called with m_lifeMutex held.
     void StopLocked() {
-        m_closing = true;
+        {
+            std::lock_guard<std::mutex> lock(m_waitMutex);
+            m_closing = true;
+        }
+        m_waitCv.notify_all();
+        // Wakes the network thread if it waits for the socket; the DISCONNECT goes out when
+        // the link is up.
         mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, false);
+        if (m_thread.joinable()) m_thread.join();
         m_linkUp = false;
         const bool wasOpen = m_reportedOpen.exchange(false);
         if (wasOpen) RaiseClose(0, "closed");
@@ -551,6 +589,42 @@ private:
         return result;
     }
 
+    // ---- network thread ----
+
+    // Connects, runs the link until it ends, waits out the back-off and connects again, until
+    // Close (or, without reconnection, until the first link or attempt ends).
+    void Run(const std::string& host, int port) {
+        auto delay = kFirstRetryDelay;
+        bool first = true;
+        while (!m_closing.load()) {
+            const int rc =
+                first ? mosquitto_connect_async(m_mosq, host.c_str(), port, kKeepAliveSeconds)
+                      : mosquitto_reconnect_async(m_mosq);
+            if (first && rc == MOSQ_ERR_INVAL) {
+                Log("connect: " + std::string(mosquitto_strerror(rc)));
+                return;
+            }
+            first = false;
+            int ended = rc;
+            if (rc == MOSQ_ERR_SUCCESS) {
+                do {
+                    ended = mosquitto_loop(m_mosq, kLoopWaitMs, 1);
+                } while (ended == MOSQ_ERR_SUCCESS && !m_closing.load());
+            }
+            if (m_closing.load() || !m_settings.autoReconnect) return;
+            if (m_accepted.exchange(false)) {
+                delay = kFirstRetryDelay;
+            } else if (!m_failedAttemptLogged) {
+                m_failedAttemptLogged = true;  // once until a connection is accepted
+                Log(std::string("cannot reach the broker yet, trying again: ") +
+                    mosquitto_strerror(ended));
+            }
+            std::unique_lock<std::mutex> lock(m_waitMutex);
+            if (m_waitCv.wait_for(lock, delay, [this] { return m_closing.load(); })) return;
+            delay = std::min(delay * 2, kLastRetryDelay);
+        }
+    }
+
     void RaiseOpen() {
         m_reportedOpen = true;
         AddRef();
@@ -567,8 +641,6 @@ private:
         AddRef();
         m_events->OnMessage(this, new Message(std::move(topic), status, std::move(items)));
     }
-
-    // ---- network thread ----
 
     static void OnConnectCb(mosquitto*, void* self, int rc) {
         static_cast<Client*>(self)->OnConnect(rc);
@@ -594,6 +666,8 @@ private:
             if (!m_settings.autoReconnect) mosquitto_disconnect(m_mosq);
             return;
         }
+        m_accepted = true;
+        m_failedAttemptLogged = false;
         m_linkUp = true;
         std::map<int, std::vector<std::string>> restore;
         if (m_settings.restoreSubscriptions) {
@@ -616,13 +690,11 @@ private:
         if (!waiting) RaiseOpen();
     }
 
+    // Also called when an attempt to connect fails; only a link that was up is reported.
     void OnDisconnect(int rc) {
-        m_linkUp = false;
+        const bool wasUp = m_linkUp.exchange(false);
         if (m_closing) return;  // Close raises its own event
-        if (rc != 0) Log(std::string("link lost: ") + mosquitto_strerror(rc));
-        if (!m_settings.autoReconnect) {
-            // Without reconnection the link stays down.
-        }
+        if (wasUp && rc != 0) Log(std::string("link lost: ") + mosquitto_strerror(rc));
         if (m_reportedOpen.exchange(false)) RaiseClose(rc, mosquitto_strerror(rc));
     }
 
@@ -652,11 +724,18 @@ private:
         if (message.topic == nullptr) return;
         std::string topic = message.topic;
         std::vector<std::string> fids;
+        bool reliable = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             const auto it = m_held.find(topic);
             if (it == m_held.end()) return;  // left over from a topic since released
             fids = it->second.fids;
+            reliable = it->second.qos == kQosReliable;
+        }
+        // Order replies and time items are never retained: a retained one is a stale copy.
+        if (message.retain && reliable) {
+            Log("dropped a retained message on " + topic);
+            return;
         }
         int status = 0;
         std::vector<std::shared_ptr<const ItemData>> items;
@@ -672,8 +751,13 @@ private:
     Settings m_settings;     // copied at Open; read by the network thread afterwards
     std::mutex m_lifeMutex;  // Open, Close, and sends against the handle's life
     mosquitto* m_mosq = nullptr;
+    std::thread m_thread;  // the network thread
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitCv;  // wakes the back-off wait on Close
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_linkUp{false};
+    std::atomic<bool> m_accepted{false};  // a connection was accepted since the last back-off
+    bool m_failedAttemptLogged = false;   // network thread only
     std::atomic<bool> m_reportedOpen{false};
 
     std::mutex m_openMutex;

@@ -12,10 +12,17 @@
 #   topic   <topic>                a price topic clients may read (byte for byte)
 #
 # Every user gets a random password, written to <dir>/password.<user> (mode 0600); the broker
-# keeps only salted PBKDF2-SHA512 hashes. Users and rights live in the broker's dynamic-security
+# keeps only salted PBKDF2-SHA512 hashes, made by mosquitto_passwd from the password on its
+# standard input (never on a command line, which every local user can read in /proc).
+# Users and rights live in the broker's dynamic-security
 # plugin (mosquitto's own ACL file cannot refuse a subscription, only filter what it delivers):
 # a subscription outside a user's rights is refused in the SUBACK (0x80), a client's publish is
 # dropped. <dir>/port holds the port, <dir>/address "127.0.0.1:port".
+#
+# Order replies (QoS 1) must never be dropped by a queue limit, however far a client falls
+# behind: mosquitto's default drops them past 1,000 queued messages a client. The broker holds
+# up to 1,000,000 queued messages or 512 MiB a client (an order reply is a few hundred bytes,
+# so the count binds first), far above any burst a gateway sends; 20 of them in flight at once.
 set -euo pipefail
 
 local_prefix='\RealTime\FUTADVNET\'
@@ -62,6 +69,9 @@ log_type warning
 log_type notice
 log_type subscribe
 max_packet_size 1048576
+max_inflight_messages 20
+max_queued_messages 1000000
+max_queued_bytes 536870912
 user $(id -un)
 CONF
 }
@@ -69,7 +79,7 @@ CONF
 generate() {
   local dir=$1 users=$2
   [ -r "$users" ] || die "cannot read $users"
-  command -v openssl >/dev/null || die "openssl is needed to hash the passwords"
+  command -v mosquitto_passwd >/dev/null || die "mosquitto_passwd is needed to hash the passwords"
   local -a topics=() gateways=() clients=()
   local kind name rest
   while read -r kind name rest || [ -n "${kind:-}" ]; do
@@ -86,15 +96,19 @@ generate() {
   local -a client_json=() role_json=()
   # One user: random password to <dir>/password.<user>, its hash into the plugin's file.
   add_user() {
-    local user=$1 password salt hash
+    local user=$1 password entry iterations salt hash
     password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
     (umask 077; printf '%s\n' "$password" >"$dir/password.$user")
-    local raw; raw=$(head -c 12 /dev/urandom | base64 -w0)
-    salt=$(printf '%s' "$raw" | base64 -d | od -An -tx1 | tr -d ' \n')
-    hash=$(openssl kdf -keylen 64 -kdfopt digest:SHA512 -kdfopt "pass:$password" \
-             -kdfopt "hexsalt:$salt" -kdfopt iter:101 -binary PBKDF2 | base64 -w0)
-    salt=$raw
-    client_json+=("{\"username\":$(json_text "$user"),\"password\":\"$hash\",\"salt\":\"$salt\",\"iterations\":101,\"roles\":[{\"rolename\":$(json_text "$user")}]}")
+    # mosquitto_passwd asks twice; printf is a shell builtin, so the password is on no command
+    # line. Its line is "<user>:$7$<iterations>$<salt>$<hash>", both in base64.
+    (umask 077; rm -f "$dir/hash.tmp"
+     printf '%s\n%s\n' "$password" "$password" |
+       mosquitto_passwd -c "$dir/hash.tmp" "$user" >/dev/null) ||
+      die "mosquitto_passwd failed for $user"
+    entry=$(cat "$dir/hash.tmp"); rm -f "$dir/hash.tmp"
+    IFS='$' read -r _ _ iterations salt hash <<<"${entry#*:}"
+    [ -n "$hash" ] && [ "$iterations" -gt 0 ] 2>/dev/null || die "unexpected hash for $user"
+    client_json+=("{\"username\":$(json_text "$user"),\"password\":\"$hash\",\"salt\":\"$salt\",\"iterations\":$iterations,\"roles\":[{\"rolename\":$(json_text "$user")}]}")
   }
   local user line account t acls
   for user in "${gateways[@]}"; do

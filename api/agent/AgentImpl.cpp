@@ -167,6 +167,12 @@ int AgentImpl::initialize(const void* options) {
         }
         if (code == 0) {
             m_sessionQueue = std::make_shared<SessionQueue>(m_sessionManager.get());
+            // A broker that restarted lost the order replies it held: after every messaging
+            // reconnect the order books are fetched again from the gateway.
+            m_subsProcessor->setReopenHandler([this] {
+                log("messaging reopened", "recovering the order books");
+                post(std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, 1));
+            });
             m_notifyQueue->Start(0, false);
             m_assetsQueue->Start(0, false);
             m_sessionQueue->Start(0, false);

@@ -106,9 +106,10 @@ bool AgentServices::pushPriceUpdate(
     return m_notifyQueue->Push(std::make_shared<entity::NotifyMessage>(result));
 }
 
-bool AgentServices::pushAssetsMessage(int type, const std::wstring& text) {
+bool AgentServices::pushAssetsMessage(int type, const std::wstring& text,
+                                      const std::wstring& topicAccount) {
     if (!m_assetsQueue) return false;
-    return m_assetsQueue->Push(std::make_shared<AssetsSubscriptMessage>(type, text));
+    return m_assetsQueue->Push(std::make_shared<AssetsSubscriptMessage>(type, text, topicAccount));
 }
 
 void AgentServices::plainLine(const std::string& text) {

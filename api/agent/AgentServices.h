@@ -103,7 +103,8 @@ public:
     bool pushMessagingState(bool open) override;
     bool pushPriceUpdate(
         const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>& result) override;
-    bool pushAssetsMessage(int type, const std::wstring& text) override;
+    bool pushAssetsMessage(int type, const std::wstring& text,
+                           const std::wstring& topicAccount) override;
 
     void plainLine(const std::string& text) override;
     void broadcastLine(const char* level, const std::string& instance,

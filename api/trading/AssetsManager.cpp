@@ -1,5 +1,6 @@
 #include "api/trading/AssetsManager.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -124,10 +125,16 @@ void AssetsManager::Handle(std::shared_ptr<AssetsSubscriptMessage>* message) {
     try {
         if (m.type == kLocalOrderReplyMessage) {
             entity::LocalOrderReply reply;
-            if (GatewayDecoderHub::decodeOrderReply(m.text, reply)) onLocalOrderReply(reply);
+            if (GatewayDecoderHub::decodeOrderReply(m.text, reply) &&
+                replyAccepted(m, true, reply.orderNo, reply.account, reply.aeCode)) {
+                onLocalOrderReply(reply);
+            }
         } else if (m.type == kForeignOrderReplyMessage) {
             entity::ForeignOrderReply reply;
-            if (GatewayDecoderHub::decodeOrderReply(m.text, reply)) onForeignOrderReply(reply);
+            if (GatewayDecoderHub::decodeOrderReply(m.text, reply) &&
+                replyAccepted(m, false, reply.orderNo, reply.account, reply.aeCode)) {
+                onForeignOrderReply(reply);
+            }
         }
     } catch (const std::exception& e) {
         log(L"AssetsManager", L"order reply failed",
@@ -136,6 +143,33 @@ void AssetsManager::Handle(std::shared_ptr<AssetsSubscriptMessage>* message) {
     } catch (...) {
         log(L"AssetsManager", L"order reply failed", L"type:" + std::to_wstring(m.type));
     }
+}
+
+// The topic names the account whose replies it carries; the topic of every account ("ALL") and
+// the topic of an AE code carry several. A reply naming another account is accepted only for
+// one of the user's own accounts.
+bool AssetsManager::replyAccepted(const AssetsSubscriptMessage& m, bool local,
+                                  const std::wstring& orderNo, const std::wstring& account,
+                                  const std::wstring& aeCode) {
+    // Texts from outside are logged short.
+    auto shown = [](const std::wstring& text) { return text.substr(0, 32); };
+    std::int32_t badField = -1;
+    if (!GatewayDecoderHub::orderReplyNumbersValid(m.text, local, badField)) {
+        log(L"AssetsManager", L"order reply dropped",
+            L"order:" + shown(orderNo) + L" field " + std::to_wstring(badField) +
+                L" is not a number");
+        return false;
+    }
+    if (m.topicAccount.empty() || account == m.topicAccount || m.topicAccount == L"ALL" ||
+        aeCode == m.topicAccount) {
+        return true;
+    }
+    const auto own = local ? m_store.getLocalAccountTable() : m_store.getForeignAccountTable();
+    if (std::find(own.begin(), own.end(), account) != own.end()) return true;
+    log(L"AssetsManager", L"order reply dropped",
+        L"order:" + shown(orderNo) + L" account:" + shown(account) + L" is not the topic's " +
+            shown(m.topicAccount));
+    return false;
 }
 
 // ---- queries

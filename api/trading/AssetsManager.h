@@ -36,13 +36,19 @@
 namespace dorvane::vexa::api {
 
 // A message of the manager's queue: type 3 carries one local order-reply text, type 4 one
-// foreign, both in the "|" form. The price-topic kinds that share the queue are ignored.
+// foreign, both in the "|" form, with the last part of the topic it came on (an account, an AE
+// code or "ALL"; empty when it came on none). The price-topic kinds that share the queue are
+// ignored.
 struct AssetsSubscriptMessage {
-    AssetsSubscriptMessage(std::int32_t messageType, std::wstring messageText)
-        : type(messageType), text(std::move(messageText)) {}
+    AssetsSubscriptMessage(std::int32_t messageType, std::wstring messageText,
+                           std::wstring messageTopicAccount = {})
+        : type(messageType),
+          text(std::move(messageText)),
+          topicAccount(std::move(messageTopicAccount)) {}
 
     std::int32_t type;
     std::wstring text;
+    std::wstring topicAccount;
 };
 
 inline constexpr std::int32_t kLocalOrderReplyMessage = 3;
@@ -85,7 +91,9 @@ public:
     int initialize() { return 0; }
     int shutdown() { return 0; }
 
-    // The queue worker's entry. A handler that throws is logged and the queue goes on.
+    // The queue worker's entry. A handler that throws is logged and the queue goes on. An
+    // order reply that does not belong on its topic or carries a field that is not a number is
+    // dropped with a log line.
     void Handle(std::shared_ptr<AssetsSubscriptMessage>* message) override;
 
     // The orders of one list as a new view (never null on success): local kinds 0 to 3 and
@@ -155,6 +163,9 @@ private:
                                                  const std::shared_ptr<entity::OrderInfo>& record);
     static bool removeByReference(std::int32_t targetKind, const std::wstring& key,
                                   ORDER_LIST& from);
+    bool replyAccepted(const AssetsSubscriptMessage& message, bool local,
+                       const std::wstring& orderNo, const std::wstring& account,
+                       const std::wstring& aeCode);
     void postOrderReply(const std::shared_ptr<entity::OrderInfo>& record,
                         const std::shared_ptr<entity::OrderInfo>& previous);
     void markRecoveryTime();

@@ -1,6 +1,7 @@
 #include "api/util/TextParse.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
@@ -20,7 +21,7 @@ bool IsSpace(Char c) {
 }
 
 template <typename Char>
-std::optional<std::int32_t> ParseInt(std::basic_string_view<Char> text) {
+std::optional<std::int32_t> ParseInt(std::basic_string_view<Char> text, bool saturate = true) {
   std::size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;
   bool negative = false;
@@ -38,6 +39,7 @@ std::optional<std::int32_t> ParseInt(std::basic_string_view<Char> text) {
     if (c < '0' || c > '9') return std::nullopt;
     if (magnitude <= -kMin) magnitude = magnitude * 10 + (c - '0');
   }
+  if (!saturate && (negative ? -magnitude < kMin : magnitude > kMax)) return std::nullopt;
   if (negative) return static_cast<std::int32_t>(-magnitude < kMin ? kMin : -magnitude);
   return static_cast<std::int32_t>(magnitude > kMax ? kMax : magnitude);
 }
@@ -67,6 +69,16 @@ std::optional<double> ParseDoubleText(std::string_view text) {
   char* end = nullptr;
   const double value = strtod_l(copy.c_str(), &end, CLocale());
   if (end == copy.c_str() || end != copy.c_str() + copy.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> ParseExactIntText(std::wstring_view text) {
+  return ParseInt(text, false);
+}
+
+std::optional<double> ParseFiniteDoubleText(std::wstring_view text) {
+  const std::optional<double> value = ParseDoubleText(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 

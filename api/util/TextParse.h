@@ -18,6 +18,12 @@ std::optional<std::int32_t> ParseIntText(std::string_view text);
 std::optional<double> ParseDoubleText(std::wstring_view text);
 std::optional<double> ParseDoubleText(std::string_view text);
 
+// The strict forms, for texts that must be numbers as they stand (order replies): a value
+// beyond the 32-bit range is refused, not saturated; "nan", "inf" and values beyond the range
+// of a double are refused.
+std::optional<std::int32_t> ParseExactIntText(std::wstring_view text);
+std::optional<double> ParseFiniteDoubleText(std::wstring_view text);
+
 // True for "T", "1" or "true" in any letter case; every other text is false.
 bool ParseBoolText(std::wstring_view text);
 

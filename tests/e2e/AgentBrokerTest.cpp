@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -96,6 +97,9 @@ public:
         });
         // Outside the lock: the hook may shut the agent down.
         if (inPrice) inPrice(seen);
+    }
+    void onOrderListReady(bool local) override {
+        Note([&] { (local ? localListsReady : foreignListsReady)++; });
     }
     void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>& result) override {
         const auto success = result->getSuccess();
@@ -182,7 +186,7 @@ public:
     // Runs on the notification thread inside each price event, with the event's number.
     std::function<void(int)> inPrice;
     int onlines = 0, offlines = 0, forcedLogouts = 0, opens = 0, closes = 0, locations = 0,
-        loaded = 0, prices = 0;
+        loaded = 0, prices = 0, localListsReady = 0, foreignListsReady = 0;
     std::map<std::wstring, double> lastPrices;  // by contract, from the price events
     std::map<std::wstring, qmx::ZqSharedPtrT<IMarketDataPriceDetail>> details;  // the latest
     std::vector<Reply> replies;
@@ -258,7 +262,13 @@ protected:
         ASSERT_EQ(m_agent->login(L"agente2e", L"secret", location, false), 0);
         ASSERT_TRUE(m_events.WaitFor([&] { return m_events.loaded > 0; }));
 
+        if (m_brokerDownAtOpen) {
+            ASSERT_TRUE(m_broker->Stop());
+        }
+        const auto enabling = std::chrono::steady_clock::now();
         ASSERT_EQ(m_agent->enableSubscription(L"agente2e", false, 50), 0);
+        m_enableTook = std::chrono::steady_clock::now() - enabling;
+        if (m_brokerDownAtOpen) return;
         ASSERT_TRUE(m_events.WaitFor([&] { return m_events.opens > 0; })) << "messaging not open";
     }
     void TearDown() override {
@@ -313,6 +323,8 @@ protected:
         return order;
     }
 
+    bool m_brokerDownAtOpen = false;  // the broker is stopped when messaging is enabled
+    std::chrono::steady_clock::duration m_enableTook{};
     std::unique_ptr<OwnBroker> m_broker;
     std::string m_folder;
     ::vexa::gatewaysim::BrokerPublisher m_publisher;
@@ -527,6 +539,75 @@ TEST_F(AgentBrokerTest, ASingleContractSubscriptionReplacesWhatItsOwnerHeld) {
     ASSERT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HHIZ6"] == 9150; }));
     ASSERT_TRUE(PublishPrice(9160, 3, kOtherTopic));
     EXPECT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HHIZ6"] == 9160; }));
+}
+
+// Messaging enabled while the broker is down: the library keeps trying from its first attempt.
+class AgentLateBrokerTest : public AgentBrokerTest {
+protected:
+    void SetUp() override {
+        m_brokerDownAtOpen = true;
+        AgentBrokerTest::SetUp();
+    }
+};
+
+TEST_F(AgentLateBrokerTest, MessagingEnabledWhileTheBrokerIsDownConnectsOnceItIsUp) {
+    // Enabling does not wait for the broker (the library's open time-out is 5 s).
+    EXPECT_LT(m_enableTook, 4s);
+    ASSERT_EQ(m_agent->subscribeContract(L"HSIF7", L"QRC", 1), 0);
+    // The broker comes back 3 s later, well after the first attempt failed.
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(m_events.WaitFor([&] { return m_events.opens > 0; }, 0s));
+    ASSERT_TRUE(m_broker->Restart());
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.opens > 0; })) << "messaging never opened";
+
+    ASSERT_TRUE(PublishPrice(25672, 10));
+    EXPECT_TRUE(m_events.WaitFor([&] { return m_events.lastPrices[L"HSIF7"] == 25672; }))
+        << "no price";
+    ASSERT_EQ(m_agent->placeOrder(Buy(L"HSIZ6", 25000), 1), 0);
+    const int number = m_events.WaitForPlaced();
+    ASSERT_GT(number, 0);
+    EXPECT_TRUE(m_events.WaitForReply(L"OS", std::to_wstring(number))) << "no order reply";
+}
+
+// A broker that goes away loses the order replies it held and those published while it is
+// down; once messaging is open again, the order books are recovered from the gateway and hold
+// every order the gateway took.
+TEST_F(AgentBrokerTest, OrderRepliesLostWithTheBrokerComeBackWithTheRecoveryAfterTheReconnect) {
+    constexpr long long kOrders = 10000;
+    constexpr int kRate = 2000;  // per second
+    ASSERT_TRUE(WaitForSubscription("\\RealTime\\FUTADVNET\\A12345"));
+    int listsBefore = 0;
+    m_events.WaitFor([&] {
+        listsBefore = m_events.localListsReady;
+        return true;
+    });
+    long long placed = 0;
+    {
+        std::jthread burst([&] {
+            placed = ::vexa::gatewaysim::PlaceOrderBurst(*m_orders, "agente2e", "A12345", "HSIZ6",
+                                                         kOrders, kRate);
+        });
+        // The broker stops in the middle of the burst.
+        EXPECT_TRUE(m_events.WaitFor([&] { return m_events.replies.size() >= 1000; }))
+            << "no replies before the stop";
+        EXPECT_TRUE(m_broker->Stop());
+    }
+    ASSERT_EQ(placed, kOrders);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.closes > 0; }));
+    ASSERT_TRUE(m_broker->Restart());
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.opens > 1; })) << "messaging not reopened";
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.localListsReady > listsBefore; }))
+        << "no recovery after the reconnect";
+
+    qmx::ZqSharedPtrT<IOrderDetailView> working;
+    ASSERT_EQ(m_agent->queryOrders(true, 1, std::addressof(working)), 0);
+    std::set<std::wstring> numbers;
+    for (std::uint32_t i = 0; i < working->count(); ++i) {
+        qmx::ZqSharedPtrT<IOrderDetail> order;
+        if (working->item(i, std::addressof(order)) == 0 && order)
+            numbers.insert(Text(order->getOrderNumber()));
+    }
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kOrders));
 }
 
 }  // namespace

@@ -104,12 +104,14 @@ public:
     bool pushPriceUpdate(const qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>&) override {
         return true;
     }
-    bool pushAssetsMessage(int type, const std::wstring& text) override {
+    bool pushAssetsMessage(int type, const std::wstring& text,
+                           const std::wstring& topicAccount) override {
         if (text == L"MARKER") {
             Note([&] { markers.insert(type); });
             return true;
         }
-        return assets && assets->Push(std::make_shared<api::AssetsSubscriptMessage>(type, text));
+        return assets && assets->Push(std::make_shared<api::AssetsSubscriptMessage>(type, text,
+                                                                                    topicAccount));
     }
     bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
         std::unique_lock lock(m_lock);

@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "client/session/PServerSideWorkThread.h"
 #include "client/session/ResponseStore.h"
+#include "qmx/QMXClientAPI.h"
 #include "tests/qmx/TestBroker.h"
 #include "tests/session/GatewayProcess.h"
 #include "tests/session/SessionTestSupport.h"
@@ -24,19 +27,23 @@ namespace {
 using namespace vexa::testing;
 using namespace std::chrono_literals;
 
+// A folder with the simulator's reply script (its reference data names the contracts).
+std::filesystem::path ScriptFolder(const std::string& name) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream script(folder / "replies.txt");
+    for (const char* file :
+         {VEXA_DATA_DIR "/GatewaySimReplies.txt", VEXA_DATA_DIR "/ReferenceReplies.txt"}) {
+        script << std::ifstream(file).rdbuf();
+    }
+    return folder;
+}
+
 TEST(GatewaySimProgram, PublishesTheRepliesOfAnOrderThatFillsAgainstItsFeed) {
     const BrokerInfo broker = SharedBroker();
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("gwsim-orders-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const auto folder = ScriptFolder("gwsim-orders");
     std::ofstream(folder / "prices.txt") << "\\RealTime\\HKFEFeed\\HSIZ6 25630\n";
-    {
-        std::ofstream script(folder / "replies.txt");
-        for (const char* file :
-             {VEXA_DATA_DIR "/GatewaySimReplies.txt", VEXA_DATA_DIR "/ReferenceReplies.txt"}) {
-            script << std::ifstream(file).rdbuf();
-        }
-    }
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -89,6 +96,114 @@ TEST(GatewaySimProgram, PublishesTheRepliesOfAnOrderThatFillsAgainstItsFeed) {
         EXPECT_EQ(replies[1].first, "\\RealTime\\FUTADVNET\\A12345");
     }
     work.Close();
+    std::filesystem::remove_all(folder);
+}
+
+// The messaging client's events for one account topic: the order number of every reply, and a
+// stall of the library's one event thread at the first reply, as a busy host would cause.
+class StallingConsumer final : public QMXCPP::QMXClientEvents {
+public:
+    explicit StallingConsumer(std::chrono::milliseconds stall) : m_stall(stall) {}
+    void OnNotify(int, int, int, int) override {}
+    void OnOpen(QMXCPP::IQMXClient* client, int) override {
+        client->Release();
+        std::lock_guard<std::mutex> lock(mutex);
+        ++opens;
+        changed.notify_all();
+    }
+    void OnState(QMXCPP::IQMXClient* client, int) override { client->Release(); }
+    void OnOther(QMXCPP::IQMXClient* client, QMXCPP::IQMXUnknown* object) override {
+        if (object) object->Release();
+        client->Release();
+    }
+    void OnClose(QMXCPP::IQMXClient* client, QMXCPP::IQMXError* error) override {
+        if (error) error->Release();
+        client->Release();
+    }
+    void OnMessage(QMXCPP::IQMXClient* client, QMXCPP::IQMXMessage* message) override {
+        std::vector<std::string> numbers;
+        for (auto* item = message->FirstItem(); item != nullptr; item = message->NextItem()) {
+            auto* fields = item->Fields();
+            fields->Rewind();
+            if (!fields->AtEnd()) {
+                const std::string reply(fields->ValueData(), fields->ValueLength());
+                numbers.push_back(reply.substr(0, reply.find('|')));
+            }
+            fields->Release();
+            item->Release();
+        }
+        message->Release();
+        client->Release();
+        if (!m_stalled) {
+            m_stalled = true;                      // the event thread only
+            std::this_thread::sleep_for(m_stall);  // the stall itself, not a wait for anything
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& number : numbers) {
+            ++received;
+            distinct.insert(std::move(number));
+        }
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int opens = 0;
+    long long received = 0;
+    std::set<std::string> distinct;
+
+private:
+    const std::chrono::milliseconds m_stall;
+    bool m_stalled = false;
+};
+
+// The broker must hold every order reply for a consumer that stops reading for a while: its
+// queue is sized far above any burst a gateway sends.
+TEST(GatewaySimProgram, AConsumerStalledDuringABurstOfOrderRepliesGetsEveryOne) {
+    constexpr int kReplies = 10000;
+    constexpr int kRate = 2000;  // per second: the burst lasts 5 s
+    OwnBroker broker("gwsim-burst");
+    const BrokerInfo& info = broker.info();
+    const auto folder = ScriptFolder("gwsim-burst-script");
+    const std::string topic = "\\RealTime\\FUTADVNET\\A12345";
+
+    StallingConsumer events(5s);
+    QMXCPP::IQMXClient* client = QMXDllCreateClient(&events, 1);
+    ASSERT_NE(client, nullptr);
+    auto* config = client->Configuration();
+    config->SetInstanceName("agente2e");
+    config->SetServerAddress(info.address.c_str());
+    config->SetPassword(info.Password("agente2e").c_str());
+    config->SetAutoReconnect(1);
+    config->SetRestoreSubscriptions(1);
+    config->Release();
+    // Held before the link is up: the open event follows the broker's acknowledgement.
+    ASSERT_EQ(client->Request(topic.c_str(), 1, "{\"fids\":[\"P1\"]}"), nullptr);
+    ASSERT_EQ(client->Submit(), nullptr);
+    auto* error = client->Open();
+    ASSERT_EQ(error, nullptr) << error->Text();
+    {
+        std::unique_lock<std::mutex> lock(events.mutex);
+        ASSERT_TRUE(events.changed.wait_for(lock, 10s, [&] { return events.opens > 0; }));
+    }
+
+    session_test::GatewayProcess process;
+    process.KeepInput();
+    ASSERT_TRUE(process.Start(VEXA_GATEWAYSIM, VEXA_DATA_DIR "/VEXAServerProtocol.mdl",
+                              (folder / "replies.txt").string(),
+                              {"--orders", "--broker", info.address, "--broker-user", "gwsim",
+                               "--broker-password-file", (info.dir / "password.gwsim").string()}));
+    ASSERT_TRUE(process.Send("burst A12345 HSIZ6 " + std::to_string(kReplies) + " " +
+                             std::to_string(kRate)));
+    {
+        std::unique_lock<std::mutex> lock(events.mutex);
+        EXPECT_TRUE(events.changed.wait_for(
+            lock, 60s, [&] { return events.distinct.size() >= std::size_t{kReplies}; }));
+        EXPECT_EQ(events.distinct.size(), std::size_t{kReplies});
+        EXPECT_EQ(events.received, kReplies);
+    }
+    client->Terminate();
+    client->Release();
     std::filesystem::remove_all(folder);
 }
 

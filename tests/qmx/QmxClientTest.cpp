@@ -4,8 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -89,6 +94,10 @@ public:
         return WaitFor(
             mutex, cv, [&] { return closes >= count; }, timeout);
     }
+    int Opens() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return opens;
+    }
     std::vector<Received> Messages() {
         std::lock_guard<std::mutex> lock(mutex);
         return messages;
@@ -120,9 +129,10 @@ struct ClientHandle {
     }
 };
 
-// Opens a client as `user`; the error text, or "" when it opened.
+// Opens a client as `user`; the error text, or "" when it opened. A negative open time-out
+// keeps the library's own.
 std::string Open(ClientHandle& handle, Recorder& events, const BrokerInfo& broker,
-                 const std::string& user, const std::string& password) {
+                 const std::string& user, const std::string& password, int openTimeoutMs = -1) {
     handle.client = QMXDllCreateClient(&events, 1);
     if (handle.client == nullptr) return "no client";
     handle.client->Start();
@@ -133,6 +143,7 @@ std::string Open(ClientHandle& handle, Recorder& events, const BrokerInfo& broke
     config->SetPassword(password.c_str());
     config->SetAutoReconnect(1);
     config->SetRestoreSubscriptions(1);
+    if (openTimeoutMs >= 0) config->SetOpenTimeoutMs(openTimeoutMs);
     config->Release();
     auto* error = handle.client->Open();
     if (error == nullptr) return "";
@@ -388,6 +399,24 @@ TEST(QmxClient, OpenWithoutABrokerReportsNoAnswerInTime) {
     auto* error = handle.client->Open();
     ASSERT_NE(error, nullptr);
     error->Release();
+    {
+        // With reconnection on, it goes on trying until it is ended, which is prompt.
+        Recorder trying;
+        ClientHandle h;
+        h.client = QMXDllCreateClient(&trying, 1);
+        auto* c = h.client->Configuration();
+        c->SetInstanceName("bob");
+        c->SetServerAddress("127.0.0.1:1");
+        c->SetAutoReconnect(1);
+        c->SetOpenTimeoutMs(300);
+        c->Release();
+        auto* e = h.client->Open();
+        if (e) e->Release();
+        const auto start = std::chrono::steady_clock::now();
+        h.client->Terminate();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        EXPECT_EQ(trying.Opens(), 0);
+    }
     for (const char* bad : {"nohostport", "host:", ":1", "h:99999", "h:12a"}) {
         Recorder other;
         ClientHandle h;
@@ -400,6 +429,100 @@ TEST(QmxClient, OpenWithoutABrokerReportsNoAnswerInTime) {
         EXPECT_NE(e, nullptr) << bad;
         if (e) e->Release();
     }
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kAccount = "\\RealTime\\FUTADVNET\\ACC1";
+
+// A broker that is not running yet when the client opens: the client keeps trying from its
+// first attempt, and once the broker is up it subscribes what it holds, then opens.
+TEST(QmxClient, OpenedBeforeTheBrokerRunsItConnectsOnceTheBrokerIsUp) {
+    OwnBroker broker("qmx-late");
+    ASSERT_TRUE(broker.Stop());
+    Recorder events;
+    ClientHandle handle;
+    // Open does not wait for the broker: the open event tells.
+    EXPECT_EQ(Open(handle, events, broker.info(), "alice", broker.info().Password("alice"), 0), "");
+    Subscribe(handle.client, kHsi);
+    Subscribe(handle.client, kAccount, "{\"fids\":[\"P1\"]}");
+    // The broker comes back well after the first attempt failed.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(events.Opens(), 0);
+    ASSERT_TRUE(broker.Restart());
+    ASSERT_TRUE(events.WaitOpens(1, 30s)) << "never connected";
+    EXPECT_TRUE(handle.client->IsOpen());
+
+    RawMqtt gateway(broker.info(), "gwsim", broker.info().Password("gwsim"));
+    ASSERT_EQ(gateway.Connack(), 0);
+    ASSERT_TRUE(gateway.Publish(kHsi, Price({{"P11", "25672"}}), true));
+    ASSERT_TRUE(gateway.Publish(kAccount, Price({{"P1", "1001|ACC1|HSIZ6"}})));
+    EXPECT_NE(WaitValue(events, kHsi, "25672"), SIZE_MAX);
+    EXPECT_NE(WaitValue(events, kAccount, "1001|ACC1|HSIZ6"), SIZE_MAX);
+}
+
+// Order replies are never retained: a retained message on an account topic is a stale copy and
+// is dropped; a retained price still arrives.
+TEST(QmxClient, RetainedMessagesOnAccountTopicsAreDropped) {
+    OwnBroker broker("qmx-retained");
+    RawMqtt gateway(broker.info(), "gwsim", broker.info().Password("gwsim"));
+    ASSERT_EQ(gateway.Connack(), 0);
+    ASSERT_TRUE(gateway.Publish(kAccount, Price({{"P1", "stale"}}), true));
+    ASSERT_TRUE(gateway.Publish(kHsi, Price({{"P11", "retained price"}}), true));
+
+    Recorder events;
+    ClientHandle handle;
+    ASSERT_EQ(Open(handle, events, broker.info(), "alice", broker.info().Password("alice")), "");
+    ASSERT_TRUE(events.WaitOpens(1));
+    Subscribe(handle.client, kAccount, "{\"fids\":[\"P1\"]}");
+    Subscribe(handle.client, kHsi);
+    // The broker answers the two subscriptions in order, each with its retained message.
+    ASSERT_NE(WaitValue(events, kHsi, "retained price"), SIZE_MAX);
+    ASSERT_TRUE(gateway.Publish(kAccount, Price({{"P1", "live"}})));
+    ASSERT_NE(WaitValue(events, kAccount, "live"), SIZE_MAX);
+    for (const auto& m : events.Messages()) {
+        EXPECT_NE(m.fields.at(0).at(0).second, "stale") << m.topic;
+    }
+}
+
+// Client ids the broker logged for `user`, in connection order.
+std::vector<std::string> LoggedClientIds(const BrokerInfo& broker, const std::string& user) {
+    std::ifstream log(broker.dir / "mosquitto.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    const std::string all = text.str();
+    const std::regex connected(" as (" + user + "-[^ ]*) \\(");
+    std::vector<std::string> ids;
+    for (std::sregex_iterator it(all.begin(), all.end(), connected), end; it != end; ++it)
+        ids.push_back((*it)[1]);
+    return ids;
+}
+
+// A client id another client could guess would let it take the session over: the suffix
+// carries 128 random bits.
+TEST(QmxClient, ClientIdsCarry128RandomBits) {
+    OwnBroker broker("qmx-client-id");
+    Recorder first, second;
+    ClientHandle a, b;
+    ASSERT_EQ(Open(a, first, broker.info(), "alice", broker.info().Password("alice")), "");
+    ASSERT_EQ(Open(b, second, broker.info(), "alice", broker.info().Password("alice")), "");
+    ASSERT_TRUE(first.WaitOpens(1));
+    ASSERT_TRUE(second.WaitOpens(1));
+    // The broker writes its log line as it accepts the client; a bounded poll reads it.
+    std::vector<std::string> ids;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((ids = LoggedClientIds(broker.info(), "alice")).size() < 2 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(ids.size(), 2u);
+    const std::regex id128("alice-[0-9a-f]{32}");
+    for (const auto& id : ids) EXPECT_TRUE(std::regex_match(id, id128)) << id;
+    EXPECT_NE(ids[0], ids[1]);
+    // Neither took the other's session over.
+    EXPECT_TRUE(a.client->IsOpen());
+    EXPECT_TRUE(b.client->IsOpen());
 }
 
 }  // namespace

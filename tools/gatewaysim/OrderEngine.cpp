@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -863,6 +864,38 @@ void OrderEngine::OnPrice(const std::string& contract, double last) {
         if (order.contract == contract && order.status == "OS") open.push_back(number);
     }
     for (const std::string& number : open) s.TryFill(s.orders.at(number));
+}
+
+std::string OrderEngine::PlaceLocal(const std::string& inputBy, const std::string& account,
+                                    const std::string& contract, int side, double price,
+                                    long long quantity) {
+    State& s = *m_state;
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.Acceptable(true, account, contract, quantity, side, price)) return "0";
+    Order order;
+    order.account = account;
+    order.contract = contract;
+    order.side = side;
+    order.price = price;
+    order.quantity = quantity;
+    order.inputBy = inputBy;
+    return s.Place(std::move(order));
+}
+
+long long PlaceOrderBurst(OrderEngine& engine, const std::string& inputBy,
+                          const std::string& account, const std::string& contract, long long count,
+                          int rate, const std::atomic<bool>* stop) {
+    if (rate <= 0) return 0;
+    const auto period = std::chrono::nanoseconds(1000000000LL / rate);
+    auto next = std::chrono::steady_clock::now();
+    long long placed = 0;
+    for (long long i = 0; i < count; ++i) {
+        if (stop != nullptr && stop->load()) break;
+        std::this_thread::sleep_until(next);
+        next += period;
+        if (engine.PlaceLocal(inputBy, account, contract, 1, 1, 1) != "0") ++placed;
+    }
+    return placed;
 }
 
 std::string OrderEngine::ReplyTopic(bool local, const std::string& account) {

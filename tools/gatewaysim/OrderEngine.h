@@ -20,6 +20,7 @@
 //   - a stop order fires when its trigger contract's price reaches the trigger price in the
 //     stated direction: it is published "SP" and its order is placed.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,6 +70,10 @@ public:
     std::optional<std::string> Answer(std::int32_t tag, const std::vector<std::string>& body);
     // The last price of a contract: fills and fires what it reaches.
     void OnPrice(const std::string& contract, double last);
+    // Places a local order as a place request by `inputBy` does (the same checks, its reply
+    // published); its number, or "0" when refused.
+    std::string PlaceLocal(const std::string& inputBy, const std::string& account,
+                           const std::string& contract, int side, double price, long long quantity);
 
     // The topic of an account's order replies, and one reply's payload.
     static std::string ReplyTopic(bool local, const std::string& account);
@@ -80,5 +85,12 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+// A burst of order replies: `count` one-lot buys at price 1 (they rest) by `inputBy` for a local
+// account, one every 1/rate s, each published as it is placed. Stops early once `stop` is set;
+// the number placed.
+long long PlaceOrderBurst(OrderEngine& engine, const std::string& inputBy,
+                          const std::string& account, const std::string& contract, long long count,
+                          int rate, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace vexa::gatewaysim

@@ -11,7 +11,9 @@
 // through the broker, fills orders against the prices of --prices, and names the broker as the
 // messaging address (GetQMXIP) unless the script answers it. Control lines on standard input:
 // "push <tag> [text]" sends a message to every open link ("push 5" logs the user out), "drop"
-// closes every link, "quit" ends the program (as SIGINT and SIGTERM do).
+// closes every link, "burst <account> <contract> <count> <rate> [<user>]" places that many
+// resting one-lot orders (input by <user>) at <rate> a second in the order book, each publishing
+// its order reply (with --orders), "quit" ends the program (as SIGINT and SIGTERM do).
 
 #include <poll.h>
 #include <signal.h>
@@ -50,7 +52,8 @@ int Usage() {
 // Reads control lines from standard input until it ends or the program stops.
 class ControlReader final : public ZqL::ZqThreadHandler {
 public:
-    explicit ControlReader(GatewaySim& sim) : m_sim(sim) {}
+    ControlReader(GatewaySim& sim, std::shared_ptr<vexa::gatewaysim::OrderEngine> engine)
+        : m_sim(sim), m_engine(std::move(engine)) {}
 
     void Run() override {
         std::string pending;
@@ -89,6 +92,20 @@ private:
             std::getline(words >> std::ws, text);
             const int reached = m_sim.Push(static_cast<std::int32_t>(tag), text);
             std::cerr << "pushed Tag " << tag << " to " << reached << " link(s)\n";
+        } else if (verb == "burst") {
+            std::string account, contract;
+            long long count = 0;
+            int rate = 0;
+            if (!m_engine || !(words >> account >> contract >> count >> rate) || count < 0 ||
+                rate < 1 || rate > 1000000) {
+                std::cerr << "burst: needs --orders, an account, a contract, a count and a rate\n";
+                return;
+            }
+            std::string user;
+            words >> user;
+            const long long placed = vexa::gatewaysim::PlaceOrderBurst(
+                *m_engine, user, account, contract, count, rate, &stop);
+            std::cerr << "burst: placed " << placed << " order(s)\n";
         } else if (verb == "drop") {
             std::cerr << "dropped " << m_sim.DropLinks() << " link(s)\n";
         } else if (verb == "quit") {
@@ -99,6 +116,7 @@ private:
     }
 
     GatewaySim& m_sim;
+    std::shared_ptr<vexa::gatewaysim::OrderEngine> m_engine;
 };
 
 }  // namespace
@@ -210,7 +228,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ControlReader control(sim);
+    ControlReader control(sim, engine);
     ZqL::ZqThread controlThread(0);
     controlThread.Start(&control);
     int signal = 0;

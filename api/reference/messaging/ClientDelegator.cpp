@@ -263,6 +263,8 @@ void ClientDelegator::initialize(const std::string& server, const std::string& i
         std::fill(password.begin(), password.end(), '\0');
         config->SetAutoReconnect(1);
         config->SetRestoreSubscriptions(1);
+        // The caller does not wait for the broker: the link keeps trying, the open event tells.
+        config->SetOpenTimeoutMs(0);
         if (extraSwitch) config->SetUseTls(1);
         config->Release();
     }

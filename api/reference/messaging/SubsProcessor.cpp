@@ -59,7 +59,7 @@ int SubsProcessor::initialize(const std::string& server, const std::string& logi
     if (delegate) {
         delegate->initialize(server, instance, "http", extraSwitch, prefix);
         if (!delegate->opened() && m_logger != nullptr)
-            m_logger->plainLine("messaging client did not open; prices follow once it connects");
+            m_logger->plainLine("messaging client did not start");
     }
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -227,15 +227,32 @@ int SubsProcessor::unsubscribeContracts(const std::vector<std::wstring>& codes,
     return 0;
 }
 
-void SubsProcessor::onConnectionState(int context, bool open) {
-    if (context == kDelegateContext && m_notifications) m_notifications->pushMessagingState(open);
+void SubsProcessor::setReopenHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(m_reopenMutex);
+    m_reopened = std::move(handler);
 }
 
-void SubsProcessor::onData(int, int kind, const std::string&, const TopicUpdate& update) {
+void SubsProcessor::onConnectionState(int context, bool open) {
+    if (context != kDelegateContext) return;
+    if (m_notifications) m_notifications->pushMessagingState(open);
+    if (!open) return;
+    std::function<void()> reopened;
+    {
+        std::lock_guard<std::mutex> lock(m_reopenMutex);
+        if (m_opens++ > 0) reopened = m_reopened;
+    }
+    if (reopened) reopened();
+}
+
+void SubsProcessor::onData(int, int kind, const std::string& topic, const TopicUpdate& update) {
     if (kind == kTopicLocalAccount || kind == kTopicForeignAccount) {
-        if (!update.names.empty() && update.names.front() == "P1" && m_tradingData)
-            m_tradingData->pushAssetsMessage(kind,
-                                             ::vexa::platform::Utf8ToWide(update.values.front()));
+        if (!update.names.empty() && update.names.front() == "P1" && m_tradingData) {
+            const auto cut = topic.rfind('\\');
+            m_tradingData->pushAssetsMessage(
+                kind, ::vexa::platform::Utf8ToWide(update.values.front()),
+                ::vexa::platform::Utf8ToWide(cut == std::string::npos ? topic
+                                                                      : topic.substr(cut + 1)));
+        }
         return;
     }
     if (m_prices->update(update) != 0) return;
@@ -244,7 +261,7 @@ void SubsProcessor::onData(int, int kind, const std::string&, const TopicUpdate&
         std::lock_guard<std::mutex> lock(m_immediateMutex);
         immediate = m_immediate.count(update.code) != 0;
     }
-    if (immediate && m_tradingData) m_tradingData->pushAssetsMessage(kind, update.code);
+    if (immediate && m_tradingData) m_tradingData->pushAssetsMessage(kind, update.code, {});
     std::lock_guard<std::mutex> lock(m_changedMutex);
     m_changed.insert(update.code);
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,10 +37,12 @@ protected:
 };
 
 // The trading data manager's queue: order replies (type 3 local, 4 foreign, with the
-// reply text) and changes of immediate codes (the topic kind with the code).
+// reply text and the last part of its topic: the account, AE code or "ALL" it was sent for) and
+// changes of immediate codes (the topic kind with the code, no topic account).
 class ITradingDataQueue {
 public:
-    virtual bool pushAssetsMessage(int type, const std::wstring& text) = 0;
+    virtual bool pushAssetsMessage(int type, const std::wstring& text,
+                                   const std::wstring& topicAccount) = 0;
 
 protected:
     ~ITradingDataQueue() = default;
@@ -57,6 +60,10 @@ public:
     ~SubsProcessor();
     SubsProcessor(const SubsProcessor&) = delete;
     SubsProcessor& operator=(const SubsProcessor&) = delete;
+
+    // Called on the messaging library's thread each time messaging opens again after the
+    // first open: the broker may have lost order replies it held. Set before initialize.
+    void setReopenHandler(std::function<void()> handler);
 
     int initialize(const std::string& server, const std::string& login, const std::string& prefix,
                    bool extraSwitch, int intervalMs);
@@ -101,6 +108,9 @@ private:
     std::unordered_set<std::wstring> m_changed;
     int m_intervalMs = kDefaultIntervalMs;
     std::chrono::steady_clock::time_point m_tickOrigin;
+    std::mutex m_reopenMutex;
+    std::function<void()> m_reopened;
+    int m_opens = 0;  // under m_reopenMutex
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     bool m_stop = false;

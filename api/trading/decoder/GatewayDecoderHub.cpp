@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "api/trading/decoder/RecordFields.h"
@@ -234,6 +235,39 @@ bool GatewayDecoderHub::decodeOrderReply(std::wstring_view text,
     const std::int32_t count = splitBarFields(text, starts);
     record = entity::ForeignOrderReply{};
     return fillRecord(text, ClampedLength(text), starts, count, record);
+}
+
+bool GatewayDecoderHub::orderReplyNumbersValid(std::wstring_view text, bool local,
+                                               std::int32_t& badField) {
+    // The integer and real fields of the two reply forms (see their fill functions).
+    static constexpr std::int32_t kLocalIntegers[] = {4, 6, 7, 16, 18};
+    static constexpr std::int32_t kLocalReals[] = {5, 12};
+    static constexpr std::int32_t kForeignIntegers[] = {4, 5, 8, 9, 10, 13};
+    static constexpr std::int32_t kForeignReals[] = {11, 12, 22};
+    FieldStarts starts;
+    const std::int32_t count = splitBarFields(text, starts);
+    const std::int32_t end = ClampedLength(text);
+    auto valid = [&](std::int32_t index, bool real) {
+        const auto field = detail::FieldView(text, end, starts, count, index, kBarSeparatorLength);
+        if (!field || field->empty()) return true;
+        return real ? ParseFiniteDoubleText(*field).has_value()
+                    : ParseExactIntText(*field).has_value();
+    };
+    for (const std::int32_t i : local ? std::span<const std::int32_t>(kLocalIntegers)
+                                      : std::span<const std::int32_t>(kForeignIntegers)) {
+        if (!valid(i, false)) {
+            badField = i;
+            return false;
+        }
+    }
+    for (const std::int32_t i : local ? std::span<const std::int32_t>(kLocalReals)
+                                      : std::span<const std::int32_t>(kForeignReals)) {
+        if (!valid(i, true)) {
+            badField = i;
+            return false;
+        }
+    }
+    return true;
 }
 
 void GatewayDecoderHub::storeAllowance(entity::FFGetAllowanceResponse& holder,

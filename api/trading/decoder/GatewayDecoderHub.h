@@ -113,6 +113,12 @@ public:
     static bool decodeOrderReply(std::wstring_view text, entity::LocalOrderReply& record);
     static bool decodeOrderReply(std::wstring_view text, entity::ForeignOrderReply& record);
 
+    // Whether every number field of an order reply holds a number as it stands: a whole,
+    // finite value within its type's range (ParseExactIntText, ParseFiniteDoubleText; the
+    // readers above saturate or take "nan"). An empty or missing field counts as absent. On
+    // false, `badField` is the first field that is not a number.
+    static bool orderReplyNumbersValid(std::wstring_view text, bool local, std::int32_t& badField);
+
     // Record handler for the foreign allowance: the holder keeps the last record decoded.
     static void storeAllowance(entity::FFGetAllowanceResponse& holder,
                                const entity::FFGetAllowanceResponse& record);

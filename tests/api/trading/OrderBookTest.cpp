@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "api/entities/OrderDetailImpl.h"
 #include "tests/api/trading/TradingTestSupport.h"
@@ -289,6 +291,87 @@ TEST_F(OrderBookTest, RepliesQueuedToTheManagersThreadReachTheHost) {
     for (int i = 1; i <= 50; ++i) {
         EXPECT_EQ(events[static_cast<std::size_t>(i - 1)].text,
                   "Q" + std::to_string(i) + " OS " + std::to_string(i) + "/0 <- none");
+    }
+}
+
+// An order reply text with field `index` replaced by `value`.
+std::wstring WithField(const std::wstring& text, std::size_t index, const std::wstring& value) {
+    std::vector<std::wstring> fields(1);
+    for (const wchar_t c : text) {
+        if (c == L'|') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    fields.at(index) = value;
+    std::wstring out;
+    for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? L"|" : L"") + fields[i];
+    return out;
+}
+
+// An order reply reaches the books only when it belongs on the topic it came on (its account,
+// the topic of every account, the topic of its AE code, or one of the user's own accounts) and
+// every number it carries is one; any other is dropped with a log line.
+TEST_F(OrderBookTest, RepliesOfAnotherAccountOrWithoutNumbersAreDroppedAndLogged) {
+    using dorvane::vexa::api::kForeignOrderReplyMessage;
+    using dorvane::vexa::api::kLocalOrderReplyMessage;
+    store.onLocalAccount({L"ACC7", L"Seven", L"AE7", L"A", false});
+    store.onForeignAccount({L"FACC7", L"Seven", L"AE7", L"F", false});
+    const std::wstring local = LocalReplyText({L"L1", L"L1", L"OS", 1, 0, L"HSIZ6"});
+    const std::wstring foreign = ForeignReplyText({L"F1", L"F1", L"OS", 1, 0, L"CLZ26"});
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        std::wstring text;
+        const wchar_t* topicAccount;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"its own account", kLocalOrderReplyMessage, local, L"ACC1", true},
+        {"no topic given", kLocalOrderReplyMessage, local, L"", true},
+        {"another account", kLocalOrderReplyMessage, WithField(local, 1, L"Z99999"), L"ACC1",
+         false},
+        {"every account's topic", kLocalOrderReplyMessage, WithField(local, 1, L"Z99999"), L"ALL",
+         true},
+        {"its AE code's topic", kLocalOrderReplyMessage, local, L"AE1", true},
+        {"one of the user's accounts", kLocalOrderReplyMessage, WithField(local, 1, L"ACC7"),
+         L"ACC1", true},
+        {"price nan", kLocalOrderReplyMessage, WithField(local, 5, L"nan"), L"ACC1", false},
+        {"price 1e309", kLocalOrderReplyMessage, WithField(local, 5, L"1e309"), L"ACC1", false},
+        {"executed price inf", kLocalOrderReplyMessage, WithField(local, 12, L"inf"), L"ACC1",
+         false},
+        {"no executed price", kLocalOrderReplyMessage, WithField(local, 12, L""), L"ACC1", true},
+        {"20-digit quantity", kLocalOrderReplyMessage, WithField(local, 6, L"12345678901234567890"),
+         L"ACC1", false},
+        {"side not a number", kLocalOrderReplyMessage, WithField(local, 4, L"B"), L"ACC1", false},
+        {"largest quantity", kLocalOrderReplyMessage, WithField(local, 6, L"2147483647"), L"ACC1",
+         true},
+        {"foreign, its own account", kForeignOrderReplyMessage, foreign, L"FACC1", true},
+        {"foreign, another account", kForeignOrderReplyMessage, foreign, L"FACC2", false},
+        {"foreign, the user's account", kForeignOrderReplyMessage, WithField(foreign, 18, L"FACC7"),
+         L"FACC2", true},
+        {"foreign, condition price nan", kForeignOrderReplyMessage, WithField(foreign, 22, L"nan"),
+         L"FACC1", false},
+        {"foreign, traded 20 digits", kForeignOrderReplyMessage,
+         WithField(foreign, 10, L"99999999999999999999"), L"FACC1", false},
+    };
+    int dropped = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh book each time, so that a repeated status does not hide the reply.
+        manager.recoverLocalOrders({});
+        manager.recoverForeignOrders({});
+        Drain();
+        auto message = std::make_shared<AssetsSubscriptMessage>(c.type, c.text, c.topicAccount);
+        manager.Handle(&message);
+        const auto events = Drain();
+        EXPECT_EQ(events.size(), c.delivered ? 1u : 0u) << Ops(events);
+        if (!c.delivered) ++dropped;
+        int logged = 0;
+        for (const auto& line : logger.Lines())
+            if (line.rfind("AssetsManager|order reply dropped|", 0) == 0) ++logged;
+        EXPECT_EQ(logged, dropped);
     }
 }
 

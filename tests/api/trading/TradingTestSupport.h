@@ -123,7 +123,7 @@ struct OrderFields {
 inline std::wstring LocalReplyText(const OrderFields& o) {
     return std::wstring(o.orderNo) + L"|ACC1|" + o.contract + L"|09:15:00|1|20000|" +
            std::to_wstring(o.quantity) + L"|" + std::to_wstring(o.traded) + L"|09:15:01|" +
-           o.status + L"|AE1|" + o.referenceNo + L"|20001||TRADER|||1|ok|0";
+           o.status + L"|AE1|" + o.referenceNo + L"|20001||TRADER||1|ok|0";
 }
 
 // A foreign order reply text in the "|" form (23 fields).

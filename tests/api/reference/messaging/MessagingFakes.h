@@ -307,9 +307,11 @@ public:
         cv.notify_all();
         return true;
     }
-    bool pushAssetsMessage(int type, const std::wstring& text) override {
+    bool pushAssetsMessage(int type, const std::wstring& text,
+                           const std::wstring& topicAccount) override {
         std::lock_guard<std::mutex> lock(mutex);
         assets.emplace_back(type, text);
+        topicAccounts.push_back(topicAccount);
         cv.notify_all();
         return true;
     }
@@ -324,6 +326,7 @@ public:
     std::vector<qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>> prices;
     std::vector<std::chrono::steady_clock::time_point> priceTimes;
     std::vector<std::pair<int, std::wstring>> assets;
+    std::vector<std::wstring> topicAccounts;  // of each assets message
 };
 
 }  // namespace vexa::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "api/include/ApiTypes.h"
@@ -202,6 +203,32 @@ TEST_F(Processor, AccountItemsWithP1FirstBecomeOneOrderReply) {
     EXPECT_THAT(queues->assets, ElementsAre(std::make_pair(3, std::wstring(L"DN|ACC1|\u4e2d")),
                                             std::make_pair(4, std::wstring(L"OS|FACC1"))));
     EXPECT_TRUE(queues->prices.empty());
+}
+
+// The last part of an account topic is the account (or AE code, or "ALL") whose replies it
+// carries: the trading data manager checks each reply against it.
+TEST_F(Processor, AnOrderReplyCarriesItsTopicsAccount) {
+    Init();
+    processor->onData(1, 3, "\\RealTime\\FUTADVNET\\ACC1", Update(L"", 0, {{"P1", "1|ACC1"}}));
+    processor->onData(1, 4, "\\RealTime\\FFADVNET\\ALL", Update(L"", 0, {{"P1", "2|FACC1"}}));
+    std::lock_guard<std::mutex> lock(queues->mutex);
+    EXPECT_THAT(queues->topicAccounts, ElementsAre(L"ACC1", L"ALL"));
+}
+
+// A broker that restarted has lost what it held for this client: after every reopen but the
+// first, the order books are recovered from the gateway.
+TEST_F(Processor, EveryReopenAfterTheFirstAsksForTheOrderBooksAgain) {
+    std::atomic<int> recoveries{0};
+    processor->setReopenHandler([&] { ++recoveries; });
+    Init();
+    fake->RaiseOpen();
+    EXPECT_EQ(recoveries.load(), 0);
+    fake->RaiseClose();
+    fake->RaiseOpen();
+    EXPECT_EQ(recoveries.load(), 1);
+    fake->RaiseClose();
+    fake->RaiseOpen();
+    EXPECT_EQ(recoveries.load(), 2);
 }
 
 TEST_F(Processor, ImmediateCodesAlsoReachTheTradingDataManager) {
