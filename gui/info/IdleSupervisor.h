@@ -55,7 +55,7 @@ public:
     virtual void releaseWindow() = 0;
 
 protected:
-    ~IdleWindow() = default;
+    virtual ~IdleWindow() = default;
 };
 
 class IdleSupervisor;
