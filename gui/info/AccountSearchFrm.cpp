@@ -16,8 +16,7 @@ namespace {
 constexpr int kListStyleKind = 7;
 }
 
-AccountSearchFrm::AccountSearchFrm(const UIMetrics& metrics, PickerSource& source,
-                                   QWidget* parent)
+AccountSearchFrm::AccountSearchFrm(const UIMetrics& metrics, PickerSource& source, QWidget* parent)
     : QDialog(parent), rules_(source) {
     setFont(info_kit::DialogFont());
     setWindowTitle(Text(info_text::kFindAccount));
@@ -72,6 +71,14 @@ ColorRef AccountSearchFrm::GetSelectedRowBkColor(int, ItemData) {
 
 ColorRef AccountSearchFrm::GetCellBkColor(int, int col, ItemData) {
     return rules_.cellColor(col);
+}
+
+int AccountSearchFrm::GetCellTextFormat(int, int col, ItemData, int offered) {
+    if (col < 0 || col >= kAccountColumnCount) return offered;
+    const int alignment = AccountColumns()[static_cast<std::size_t>(col)].format == kColumnCentre
+                              ? text_format::kCenter
+                              : text_format::kLeft;
+    return (offered & ~(text_format::kCenter | text_format::kRight)) | alignment;
 }
 
 void AccountSearchFrm::OnCellSelected(int row, int, ItemData, const std::wstring&) {

@@ -41,6 +41,7 @@ private:
     ColorRef GetRowBkColor(int row, ItemData) override;
     ColorRef GetSelectedRowBkColor(int row, ItemData) override;
     ColorRef GetCellBkColor(int row, int col, ItemData) override;
+    int GetCellTextFormat(int row, int col, ItemData, int offered) override;
     void OnCellSelected(int row, int col, ItemData, const std::wstring& text) override;
     void OnCellActivated(int row, int col, ItemData, const std::wstring& text) override;
     void OnHeaderClicked(int col) override;

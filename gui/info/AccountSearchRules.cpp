@@ -35,13 +35,20 @@ std::wstring AccountSearchRules::cellText(int row, int column) const {
     const AccountView& account = *rows_[static_cast<std::size_t>(row)];
     auto text = [](const OptionalText& t) { return t.value_or(std::wstring()); };
     switch (column) {
-    case 0: return text(account.getId());
-    case 1: return text(account.getForeignId());
-    case 2: return L"---";
-    case 3: return text(account.getName());
-    case 4: return text(account.getAECode());
-    case 5: return AccountStatusWord(account.getStatus());
-    default: return {};
+        case 0:
+            return text(account.getId());
+        case 1:
+            return text(account.getForeignId());
+        case 2:
+            return L"---";
+        case 3:
+            return text(account.getName());
+        case 4:
+            return text(account.getAECode());
+        case 5:
+            return AccountStatusWord(account.getStatus());
+        default:
+            return {};
     }
 }
 

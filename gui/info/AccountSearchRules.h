@@ -14,9 +14,9 @@ namespace dorvane::vexa::frontend {
 
 struct AccountColumn {
     int captionId;
-    int format;    // column format: kColumnLeft or kColumnCentre
-    int widthKind; // UIMetrics::GetColumnWidthByKind
-    int sortKey;   // SortAccountList's kind; -1: none of its own (the id, as the fallback)
+    int format;     // column format: kColumnLeft or kColumnCentre
+    int widthKind;  // UIMetrics::GetColumnWidthByKind
+    int sortKey;    // SortAccountList's kind; -1: none of its own (the id, as the fallback)
 };
 inline constexpr int kAccountColumnCount = 6;
 const std::array<AccountColumn, kAccountColumnCount>& AccountColumns();

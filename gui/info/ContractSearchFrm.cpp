@@ -53,7 +53,8 @@ void ContractSearchPage::MakeList(int listId, int nameId, const QRect& nameRect,
     name_->setGeometry(nameRect);
     list_ = Named(new CListCtrlEx(PageListStyle(), this, this), listId);
     list_->setGeometry(FitToPage(listRect, *this));
-    list_->InsertColumn(0, L"", kColumnLeft, list_->viewport()->width());
+    // One column as wide as the list inside its frame.
+    list_->InsertColumn(0, L"", kColumnLeft, list_->width() - 2 * list_->frameWidth());
     list_->SetOwnerData(this);
     RowsChanged();
 }
@@ -61,6 +62,10 @@ void ContractSearchPage::MakeList(int listId, int nameId, const QRect& nameRect,
 void ContractSearchPage::RowsChanged() {
     list_->SetRowCount(rules_.rowCount(page_));
     list_->viewport()->update();
+}
+
+int ContractSearchPage::GetCellTextFormat(int, int, ItemData, int offered) {
+    return offered & ~(text_format::kCenter | text_format::kRight);
 }
 
 void ContractSearchPage::OnCellSelected(int row, int, ItemData, const std::wstring&) {
@@ -80,8 +85,8 @@ void ContractSearchPage::OnGetDispInfo(int row, int, std::wstring& text) {
 }
 
 ContractSearchLocalPage::ContractSearchLocalPage(ContractSearchFrm& picker,
-                                                 ContractSearchRules& rules,
-                                                 QPushButton& okButton, QWidget* parent)
+                                                 ContractSearchRules& rules, QPushButton& okButton,
+                                                 QWidget* parent)
     : ContractSearchPage(picker, rules, PickerPage::Local, okButton, parent) {
     setGeometry(QRect(0, kPageTop, parent->width(), parent->height() - kPageTop));
     auto* outer = new QGroupBox(this);
@@ -122,8 +127,8 @@ ContractSearchLocalPage::ContractSearchLocalPage(ContractSearchFrm& picker,
 
 void ContractSearchLocalPage::ReadChoice() {
     const wchar_t type = call_->isChecked() ? L'C' : put_->isChecked() ? L'P' : L'F';
-    rules_.setLocalChoice(product_->currentIndex(), month_->currentIndex(),
-                          year_->currentIndex(), type);
+    rules_.setLocalChoice(product_->currentIndex(), month_->currentIndex(), year_->currentIndex(),
+                          type);
 }
 
 ContractSearchForeignPage::ContractSearchForeignPage(ContractSearchFrm& picker,

@@ -40,6 +40,7 @@ protected:
     QPushButton& okButton_;
 
 private:
+    int GetCellTextFormat(int row, int col, ItemData, int offered) override;
     void OnCellSelected(int row, int col, ItemData, const std::wstring& text) override;
     void OnCellActivated(int row, int col, ItemData, const std::wstring& text) override;
     void OnGetDispInfo(int row, int col, std::wstring& text) override;

@@ -96,8 +96,7 @@ void ContractSearchRules::showAll() {
 }
 
 void ContractSearchRules::marketChanged(int marketIndex) {
-    if (!showForeign_ || marketIndex < 0 ||
-        marketIndex >= static_cast<int>(markets_.size()))
+    if (!showForeign_ || marketIndex < 0 || marketIndex >= static_cast<int>(markets_.size()))
         return;
     ContractRows found;
     if (source_.getFuturesOfMarket(markets_[static_cast<std::size_t>(marketIndex)], found) != 0)
@@ -111,7 +110,7 @@ int ContractSearchRules::rowCount(PickerPage page) const {
 }
 
 std::shared_ptr<const ContractView> ContractSearchRules::rowContract(PickerPage page,
-                                                                    int row) const {
+                                                                     int row) const {
     const ContractRows& list = rows(page);
     if (row < 0 || row >= static_cast<int>(list.size())) return nullptr;
     return list[static_cast<std::size_t>(row)];

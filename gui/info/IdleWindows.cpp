@@ -77,7 +77,8 @@ void UserActivePromptFrm::CreateModeless() {
     countdown_->setGeometry(Du(225, 49, 43, 21));
     countdown_->setText(QString::number(IdlePromptCountdown::kSeconds));
     // Escape does nothing; Enter presses "Continue", the default button.
-    new EnterEscapeFilter(*this, [] { return false; }, [] { return true; });
+    new EnterEscapeFilter(
+        *this, [] { return false; }, [] { return true; });
     timer_.start();
 }
 

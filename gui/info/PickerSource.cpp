@@ -72,8 +72,8 @@ int ApiPickerSource::getFuturesOfMarket(const std::wstring& market, ContractRows
     if (!agent) return kResultNotReady;
     constexpr std::uint32_t kFuturesMask = 0x1001;
     qmx::ZqSharedPtrT<api::ObjectList<api::IContract>> list;
-    const int result = agent->getFuturesOfExchange(market.c_str(), kFuturesMask,
-                                                   std::addressof(list));
+    const int result =
+        agent->getFuturesOfExchange(market.c_str(), kFuturesMask, std::addressof(list));
     if (result != 0) return result;
     if (!list) return kResultNotReady;
     AppendContracts(list, out);

@@ -1,7 +1,9 @@
 #include "gui/info/ServerTimeFrm.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "api/include/IResults.h"
 #include "gui/common/WindowKit.h"
@@ -15,6 +17,11 @@ namespace {
 constexpr int kTickMs = 1000;
 // DrawText centred, without the single-line flag: the digits stand at the top.
 constexpr int kClockTextFormat = 0x1 | 0x4;
+constexpr int kInset = 2;
+
+QFont ClockFont() {
+    return ToQFont(L"Arial", 65, 600);
+}
 }  // namespace
 
 ServerTimeFrm::ServerTimeFrm(EventBridge& bridge, AgentGetter agent, QWidget* parent)
@@ -34,7 +41,12 @@ ServerTimeFrm::~ServerTimeFrm() {
 void ServerTimeFrm::CreateModeless() {
     setFont(info_kit::DialogFont());
     setWindowTitle(window_kit::Text(info_text::kServerTime));
-    resize(info_kit::Du(0, 0, 153, 47).size());
+    // The template's size, widened when the face here draws the digits wider than the one
+    // the size was made for, so the seconds are never cut.
+    QSize size = info_kit::Du(0, 0, 153, 47).size();
+    const int digits = QFontMetrics(ClockFont()).horizontalAdvance(QStringLiteral("00:00:00"));
+    size.setWidth(std::max(size.width(), digits + 2 * kInset + 4));
+    resize(size);
     bridge_.subscribe(registration_.handle(), kEventQueryResult);
 }
 
@@ -58,9 +70,9 @@ LResult ServerTimeFrm::OnEventMessage(unsigned message, WParam wParam, LParam lP
 void ServerTimeFrm::paintEvent(QPaintEvent*) {
     if (!rules_.valid()) return;
     QPainter painter(this);
-    painter.setFont(ToQFont(L"Arial", 65, 600));
-    painter.drawText(rect().adjusted(2, 2, -2, -2), ToQtTextFlags(kClockTextFormat),
-                     QString::fromStdWString(rules_.text()));
+    painter.setFont(ClockFont());
+    painter.drawText(rect().adjusted(kInset, kInset, -kInset, -kInset),
+                     ToQtTextFlags(kClockTextFormat), QString::fromStdWString(rules_.text()));
 }
 
 void ServerTimeFrm::closeEvent(QCloseEvent* event) {

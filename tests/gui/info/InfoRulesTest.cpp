@@ -20,9 +20,14 @@ TEST(AccountPickerRules, StatusWordsByFirstLetter) {
         OptionalText status;
         const wchar_t* word;
     } cases[] = {
-        {L"A", L"Active"},         {L"Active", L"Active"}, {L"S", L"Suspended"},
-        {L"Sx", L"Suspended"},     {L"a", L"Unknown"},     {L"C", L"Unknown"},
-        {std::wstring(), L"Unknown"}, {std::nullopt, L"Unknown"},
+        {L"A", L"Active"},
+        {L"Active", L"Active"},
+        {L"S", L"Suspended"},
+        {L"Sx", L"Suspended"},
+        {L"a", L"Unknown"},
+        {L"C", L"Unknown"},
+        {std::wstring(), L"Unknown"},
+        {std::nullopt, L"Unknown"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AccountStatusWord(c.status), c.word) << c.status.value_or(L"(absent)");
@@ -113,8 +118,8 @@ TEST_F(ContractPickerTest, DecemberOffersThisYearAndTheNext) {
     EXPECT_EQ(rules.initialMonthIndex(), 11);
     EXPECT_EQ(rules.monthTexts().at(11), L"DEC");
     EXPECT_EQ(rules.yearTexts(), (std::vector<std::wstring>{L"2025", L"2026"}));
-    EXPECT_EQ(rules.productTexts(),
-              (std::vector<std::wstring>{L"HSI", L"MHI", L"HHI", L"MCH", L"HTI", L"CUS", L"Stock"}));
+    EXPECT_EQ(rules.productTexts(), (std::vector<std::wstring>{L"HSI", L"MHI", L"HHI", L"MCH",
+                                                               L"HTI", L"CUS", L"Stock"}));
 }
 
 TEST_F(ContractPickerTest, QueryArgumentsOfFilterAndShowAllPerTab) {
