@@ -27,6 +27,7 @@
 #include "gui/info/ContractSearchFrm.h"
 #include "gui/info/IdleWindows.h"
 #include "gui/info/OutputWizardFrm.h"
+#include "gui/info/PickerDialogs.h"
 #include "gui/info/ServerTimeFrm.h"
 #include "gui/info/SystemBoxes.h"
 #include "gui/shell/login/LoginPassword.h"
@@ -130,6 +131,30 @@ TEST_F(InfoWindowsTest, AccountPickerOkWithoutChoiceAndCancel) {
         std::shared_ptr<const AccountView> chosen;
         EXPECT_EQ(picker.GetSelectedAccount(chosen), c.result == kIdOk ? 0 : kResultNotFound);
     }
+}
+
+// The shared openers reach the pickers through the program's SearchDialogs.
+TEST_F(InfoWindowsTest, OpenersRunThePickers) {
+    TestClock clock;
+    clock.SetLocal(2025, 4, 10);
+    source.accounts = {Account(L"A1", L"", L"", L"", L"A")};
+    source.localContracts = {Contract(L"HSIJ5")};
+    PickerDialogs dialogs(metrics, source);
+    runner.script = [](QDialog& dialog) {
+        auto* list = dialog.findChild<CListCtrlEx*>();
+        ASSERT_NE(list, nullptr);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, CellCentre(*list, 0, 0));
+    };
+    std::shared_ptr<const AccountView> account;
+    ASSERT_TRUE(dialogs.RunAccountSearch(account));
+    EXPECT_EQ(account->getId(), L"A1");
+    std::shared_ptr<const ContractView> contract;
+    ASSERT_TRUE(dialogs.RunContractSearch(false, contract));
+    EXPECT_EQ(contract->getCode(), L"HSIJ5");
+    runner.script = [](QDialog& dialog) { dialog.close(); };
+    contract.reset();
+    EXPECT_FALSE(dialogs.RunContractSearch(true, contract));
+    EXPECT_FALSE(contract);
 }
 
 // --- Contract picker --------------------------------------------------------------------
