@@ -64,7 +64,8 @@ struct ScriptedRunner : DialogRunner {
 };
 
 struct InfoWindowsTest : ::testing::Test {
-    void SetUp() override {
+    // The application first: fixtures below hold widgets of their own.
+    InfoWindowsTest() {
         TestApp();
         SetSortLocale("en_US");
     }
