@@ -1,0 +1,564 @@
+// The pickers, the boxes, the server clock, the CSV save dialog and the idle prompt and lock on
+// the offscreen platform, driven through their widgets; screenshots under build/<preset>/
+// screenshots/info.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "ApiFakes.h"
+#include "FakeAgent.h"
+#include "InfoTestSupport.h"
+#include "QtTestApp.h"
+#include "StubWindows.h"
+#include "gui/common/ListSorting.h"
+#include "gui/common/WindowKit.h"
+#include "gui/info/AccountSearchFrm.h"
+#include "gui/info/ContractSearchFrm.h"
+#include "gui/info/IdleWindows.h"
+#include "gui/info/OutputWizardFrm.h"
+#include "gui/info/PickerDialogs.h"
+#include "gui/info/ServerTimeFrm.h"
+#include "gui/info/SystemBoxes.h"
+#include "gui/shell/login/LoginPassword.h"
+
+namespace vexa_test {
+namespace {
+
+using namespace window_kit;
+
+void SaveScreenshot(QWidget& widget, const char* name) {
+    QDir().mkpath(QStringLiteral(VEXA_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(VEXA_SCREENSHOT_DIR "/") + QString::fromLatin1(name);
+    EXPECT_TRUE(Grab(widget).save(path)) << name;
+}
+
+template <typename W>
+W* Control(QWidget& root, int id) {
+    return root.findChild<W*>(QString::number(id));
+}
+
+// Runs each modal dialog by showing it and handing it to the test's script; the result is the
+// dialog's own once the script ended it.
+struct ScriptedRunner : DialogRunner {
+    std::function<void(QDialog&)> script;
+    DialogRunner* previous;
+    ScriptedRunner() : previous(SetDialogRunner(this)) {}
+    ~ScriptedRunner() override { SetDialogRunner(previous); }
+    int runModal(QDialog& dialog) override {
+        dialog.show();
+        QApplication::processEvents();
+        if (script) script(dialog);
+        return dialog.result();
+    }
+};
+
+struct InfoWindowsTest : ::testing::Test {
+    // The application first: fixtures below hold widgets of their own.
+    InfoWindowsTest() {
+        TestApp();
+        SetSortLocale("en_US");
+    }
+    void TearDown() override { SetSortLocale(""); }
+    ScriptedRunner runner;
+    RecordingPickerSource source;
+    UIMetrics metrics;
+};
+
+QPoint CellCentre(CListCtrlEx& list, int row, int col) {
+    const Rect cell = list.GetCellRect(row, col);
+    return QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+}
+
+// --- Account picker ---------------------------------------------------------------------
+
+TEST_F(InfoWindowsTest, AccountPickerSortsAndPicksByDoubleClick) {
+    source.accounts = {Account(L"B2", L"F3", L"Chan Tai Man", L"AE2", L"S"),
+                       Account(L"A1", L"F1", L"Wong Siu Ming", L"AE3", L"A"),
+                       Account(L"C3", L"", L"Lee Ka Yan", L"AE1", L"X")};
+    AccountSearchFrm picker(metrics, source);
+    EXPECT_EQ(picker.windowTitle(), QStringLiteral("find account"));
+    CListCtrlEx& list = picker.List();
+    std::vector<std::wstring> afterSort;
+    runner.script = [&](QDialog& dialog) {
+        QHeaderView* header = list.GetHeader();
+        const int x = header->sectionViewportPosition(0) + header->sectionSize(0) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            afterSort.push_back(list.GetItemText(row, 0));
+        SaveScreenshot(dialog, "account_picker.png");
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 1, 3));
+    };
+    ASSERT_EQ(picker.DoModal(), kIdOk);
+    EXPECT_EQ(afterSort, (std::vector<std::wstring>{L"A1", L"B2", L"C3"}));
+    std::shared_ptr<const AccountView> chosen;
+    ASSERT_EQ(picker.GetSelectedAccount(chosen), 0);
+    EXPECT_EQ(chosen->getId(), L"B2");
+    EXPECT_EQ(list.GetItemText(1, 2), L"---");
+    EXPECT_EQ(list.GetItemText(1, 5), L"Suspended");
+    EXPECT_EQ(list.GetItemText(2, 5), L"Unknown");
+}
+
+TEST_F(InfoWindowsTest, AccountPickerOkWithoutChoiceAndCancel) {
+    source.accounts = {Account(L"A1", L"", L"", L"", L"A")};
+    const struct {
+        bool click;
+        int button;
+        int result;
+    } cases[] = {
+        {false, AccountSearchFrm::kOkButton, kIdCancel},
+        {true, AccountSearchFrm::kOkButton, kIdOk},
+        {true, AccountSearchFrm::kCancelButton, kIdCancel},
+    };
+    for (const auto& c : cases) {
+        AccountSearchFrm picker(metrics, source);
+        runner.script = [&](QDialog& dialog) {
+            if (c.click)
+                QTest::mouseClick(picker.List().viewport(), Qt::LeftButton, {},
+                                  CellCentre(picker.List(), 0, 0));
+            Control<QPushButton>(dialog, c.button)->click();
+        };
+        EXPECT_EQ(picker.DoModal(), c.result);
+        std::shared_ptr<const AccountView> chosen;
+        EXPECT_EQ(picker.GetSelectedAccount(chosen), c.result == kIdOk ? 0 : kResultNotFound);
+    }
+}
+
+// The shared openers reach the pickers through the program's SearchDialogs.
+TEST_F(InfoWindowsTest, OpenersRunThePickers) {
+    TestClock clock;
+    clock.SetLocal(2025, 4, 10);
+    source.accounts = {Account(L"A1", L"", L"", L"", L"A")};
+    source.localContracts = {Contract(L"HSIJ5")};
+    PickerDialogs dialogs(metrics, source);
+    runner.script = [](QDialog& dialog) {
+        auto* list = dialog.findChild<CListCtrlEx*>();
+        ASSERT_NE(list, nullptr);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, CellCentre(*list, 0, 0));
+    };
+    std::shared_ptr<const AccountView> account;
+    ASSERT_TRUE(dialogs.RunAccountSearch(account));
+    EXPECT_EQ(account->getId(), L"A1");
+    std::shared_ptr<const ContractView> contract;
+    ASSERT_TRUE(dialogs.RunContractSearch(false, contract));
+    EXPECT_EQ(contract->getCode(), L"HSIJ5");
+    runner.script = [](QDialog& dialog) { dialog.close(); };
+    contract.reset();
+    EXPECT_FALSE(dialogs.RunContractSearch(true, contract));
+    EXPECT_FALSE(contract);
+}
+
+// --- Contract picker --------------------------------------------------------------------
+
+struct ContractPickerWindowTest : InfoWindowsTest {
+    ContractPickerWindowTest() {
+        clock.SetLocal(2025, 12, 3);
+        source.localContracts = {Contract(L"HSIZ5"), Contract(L"HSIF6"), Contract(L"HSIH6")};
+        source.markets = {L"CME", L"SGX"};
+        source.futures[L"CME"] = {Contract(L"ESZ5"), Contract(L"NQZ5")};
+        source.futures[L"SGX"] = {Contract(L"CNZ5")};
+    }
+    TestClock clock;
+};
+
+TEST_F(ContractPickerWindowTest, OpensFilteredAndPicksByDoubleClick) {
+    ContractSearchFrm picker(source, true);
+    EXPECT_EQ(source.calls.back(), L"local 2025 12 F [HSI] []");
+    runner.script = [&](QDialog& dialog) {
+        auto* product = Control<QComboBox>(dialog, ContractSearchLocalPage::kProductCombo);
+        auto* month = Control<QComboBox>(dialog, ContractSearchLocalPage::kMonthCombo);
+        EXPECT_EQ(month->currentText(), QStringLiteral("DEC"));
+        EXPECT_EQ(Control<QComboBox>(dialog, ContractSearchLocalPage::kYearCombo)->itemText(1),
+                  QStringLiteral("2026"));
+        product->setCurrentIndex(6);  // "Stock"
+        Control<QRadioButton>(dialog, ContractSearchLocalPage::kPutRadio)->setChecked(true);
+        Control<QPushButton>(dialog, ContractSearchFrm::kFilterButton)->click();
+        EXPECT_EQ(source.calls.back(), L"local 2025 12 P [] []");
+        // Escape leaves the picker open, wherever the focus is.
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QTest::keyClick(product, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible());
+        CListCtrlEx& list = picker.LocalPage().List();
+        ASSERT_EQ(list.GetItemCount(), 3);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 1, 0));
+        SaveScreenshot(dialog, "contract_picker_local.png");
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 1, 0));
+    };
+    ASSERT_EQ(picker.DoModal(), kIdOk);
+    ASSERT_TRUE(picker.GetSelectedContract());
+    EXPECT_EQ(picker.GetSelectedContract()->getCode(), L"HSIF6");
+}
+
+TEST_F(ContractPickerWindowTest, ForeignTabShowsMarketsAndKeepsRowsOfAFailingOne) {
+    source.markets.push_back(L"BAD");  // its futures query fails
+    ContractSearchFrm picker(source, true);
+    runner.script = [&](QDialog& dialog) {
+        picker.Tabs().setCurrentIndex(1);
+        ASSERT_TRUE(picker.ForeignPage()->isVisible());
+        EXPECT_FALSE(picker.LocalPage().isVisible());
+        auto* markets = Control<QComboBox>(dialog, ContractSearchForeignPage::kMarketCombo);
+        ASSERT_EQ(markets->count(), 3);
+        CListCtrlEx& list = picker.ForeignPage()->List();
+        EXPECT_EQ(list.GetItemText(0, 0), L"/ESZ5");
+        // Filter does nothing on this tab.
+        source.calls.clear();
+        Control<QPushButton>(dialog, ContractSearchFrm::kFilterButton)->click();
+        EXPECT_TRUE(source.calls.empty());
+        // The user picks the failing market: the rows stay.
+        markets->setCurrentIndex(2);
+        emit markets->activated(2);
+        EXPECT_EQ(list.GetItemCount(), 2);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 1, 0));
+        EXPECT_EQ(Control<QLabel>(dialog, ContractSearchForeignPage::kNameText)->text(),
+                  QStringLiteral("NQZ5"));
+        SaveScreenshot(dialog, "contract_picker_foreign.png");
+        Control<QPushButton>(dialog, ContractSearchFrm::kOkButton)->click();
+    };
+    ASSERT_EQ(picker.DoModal(), kIdOk);
+    EXPECT_EQ(picker.GetSelectedContract()->getCode(), L"NQZ5");
+}
+
+TEST_F(ContractPickerWindowTest, LocalOnlyPickerHasOneTab) {
+    ContractSearchFrm picker(source, false);
+    EXPECT_EQ(picker.Tabs().count(), 1);
+    EXPECT_EQ(picker.ForeignPage(), nullptr);
+    runner.script = [&](QDialog& dialog) {
+        Control<QPushButton>(dialog, ContractSearchFrm::kOkButton)->click();  // no row
+    };
+    EXPECT_EQ(picker.DoModal(), kIdCancel);
+    EXPECT_FALSE(picker.GetSelectedContract());
+}
+
+// --- Boxes ------------------------------------------------------------------------------
+
+TEST_F(InfoWindowsTest, BoxesKeepTheirSizeForShortTextsAndWidenForLongOnes) {
+    ScopedPresenter none;  // no nested message
+    const std::wstring longText(120, L'W');
+    const struct {
+        bool confirm;
+        std::wstring text;
+    } cases[] = {{true, L"Delete?"}, {true, longText}, {false, L"Done."}, {false, longText}};
+    for (const auto& c : cases) {
+        std::unique_ptr<SystemBoxBase> box;
+        if (c.confirm)
+            box = std::make_unique<SystemConfirmFrm>();
+        else
+            box = std::make_unique<SystemInfoFrm>();
+        box->SetText(c.text);
+        const QSize templateSize = box->size();
+        runner.script = [&](QDialog& dialog) {
+            const int measured = QFontMetrics(box->TextLabel().font())
+                                     .horizontalAdvance(QString::fromStdWString(c.text));
+            const bool widened = measured + 10 > templateSize.width();
+            EXPECT_EQ(widened, c.text == longText);
+            EXPECT_EQ(dialog.width(), widened ? measured + 10 : templateSize.width());
+            EXPECT_EQ(box->Panel().width(), dialog.width());
+            const int centre = dialog.width() / 2;
+            if (c.confirm) {
+                auto& confirm = static_cast<SystemConfirmFrm&>(*box);
+                if (widened) {
+                    EXPECT_EQ(confirm.YesButton().geometry().right() + 1, centre - 30);
+                    EXPECT_EQ(confirm.NoButton().x(), centre + 30);
+                    EXPECT_EQ(confirm.YesButton().y(), 92);
+                    SaveScreenshot(dialog, "confirm_box_widened.png");
+                }
+                EXPECT_EQ(confirm.YesButton().text(), QStringLiteral("Yes"));
+                confirm.YesButton().click();
+            } else {
+                auto& info = static_cast<SystemInfoFrm&>(*box);
+                if (widened) {
+                    EXPECT_EQ(info.OkButton().x(), centre - info.OkButton().width() / 2);
+                    EXPECT_EQ(info.OkButton().y(), 70);
+                    SaveScreenshot(dialog, "info_box_widened.png");
+                }
+                info.OkButton().click();
+            }
+        };
+        EXPECT_EQ(box->DoModal(), kIdYes);
+    }
+}
+
+TEST_F(InfoWindowsTest, NoEscapeAndCloseBoxGiveCancel) {
+    const std::function<void(QDialog&)> ends[] = {
+        [](QDialog& d) { Control<QPushButton>(d, SystemConfirmFrm::kNoButton)->click(); },
+        [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](QDialog& d) { d.close(); },
+    };
+    for (const auto& end : ends) {
+        SystemConfirmFrm box;
+        box.SetText(L"Sure?");
+        runner.script = end;
+        EXPECT_EQ(box.DoModal(), kIdCancel);
+    }
+    SystemBoxPresenter presenter;
+    UserMessagePresenter* previous = SetUserMessagePresenter(&presenter);
+    runner.script = [](QDialog& d) { Control<QPushButton>(d, SystemInfoFrm::kOkButton)->click(); };
+    EXPECT_TRUE(ShowInfoDialog(L"Saved"));
+    runner.script = [](QDialog& d) { d.close(); };
+    EXPECT_FALSE(ShowConfirmDialog(L"Replace?"));
+    SetUserMessagePresenter(previous);
+}
+
+// --- Server clock -----------------------------------------------------------------------
+
+class ServerTimeAnswer final : public qmx::ZqSharedObjectImplT<fe::QueryServerTimeResult> {
+public:
+    std::int32_t cookie = kServerTimeTag;
+    api::SYSTEMTIME time{};
+    std::int32_t getCookie() const override { return cookie; }
+    int getTime(api::SYSTEMTIME* out) const override {
+        if (out == nullptr || time.wYear == 0) return static_cast<int>(0x83000006u);
+        *out = time;
+        return 0;
+    }
+};
+
+// True when the window shows any dark pixel (the digits).
+bool ShowsDigits(QWidget& window) {
+    const QImage image = Grab(window);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 64) return true;
+    return false;
+}
+
+TEST_F(InfoWindowsTest, ServerClockAsksTicksAndBlanksWhenClosed) {
+    FakeBridge bridge;
+    auto agent = MakeApi<FakeAgent>();
+    ServerClockLauncher launcher(bridge,
+                                 [agent] { return qmx::ZqSharedPtrT<api::IAgent>(agent.Get()); });
+    launcher.OnServerTimeButton();
+    ServerTimeFrm& window = *launcher.Window();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Server-time"));
+    EXPECT_EQ(agent->CountCalls(L"queryServerTime 396"), 1);
+    EXPECT_TRUE(window.TimerRunning());
+    EXPECT_FALSE(ShowsDigits(window));  // blank until the answer
+
+    auto answer = MakeApi<ServerTimeAnswer>();
+    answer->time.wYear = 2025;
+    answer->time.wMonth = 5;
+    answer->time.wDay = 6;
+    answer->time.wHour = 23;
+    answer->time.wMinute = 59;
+    answer->time.wSecond = 59;
+    bridge.windows().sendMessage(window.handle(), WM_VEXA_QUERY_RESULT, kQueryServerTime,
+                                 reinterpret_cast<LParam>(answer.Get()));
+    EXPECT_EQ(window.Rules().text(), L"23:59:59");
+    EXPECT_TRUE(ShowsDigits(window));
+    window.OnTimer();
+    EXPECT_EQ(window.Rules().text(), L"00:00:00");
+    SaveScreenshot(window, "server_clock.png");
+
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.TimerRunning());
+    launcher.OnServerTimeButton();  // the same window, blank until the next answer
+    EXPECT_EQ(launcher.Window(), &window);
+    EXPECT_EQ(agent->CountCalls(L"queryServerTime 396"), 2);
+    EXPECT_TRUE(window.TimerRunning());
+    EXPECT_FALSE(ShowsDigits(window));
+}
+
+// --- CSV save dialog --------------------------------------------------------------------
+
+struct ListedChooser : SaveFileChooser {
+    std::vector<std::wstring> answers;  // empty text: cancelled
+    std::size_t asked = 0;
+    bool chooseSaveFile(std::wstring& path) override {
+        if (asked >= answers.size() || answers[asked].empty()) {
+            ++asked;
+            return false;
+        }
+        path = answers[asked++];
+        return true;
+    }
+};
+
+TEST_F(InfoWindowsTest, CsvDialogAsksBeforeReplacingAFile) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vexa_info_csv_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::wstring existing = (folder / "orders.csv").wstring();
+    const std::wstring fresh = (folder / "new.csv").wstring();
+    std::ofstream(folder / "orders.csv") << "keep";
+
+    const struct {
+        std::vector<std::wstring> answers;
+        int replaceAnswer;
+        int result;
+        std::wstring path;
+        std::size_t questions;
+    } cases[] = {
+        {{fresh}, kIdYes, kIdOk, fresh, 0},
+        {{existing}, kIdYes, kIdOk, existing, 1},
+        {{existing, fresh}, kIdCancel, kIdOk, fresh, 1},  // "No": the file dialog comes back
+        {{existing, L""}, kIdCancel, kIdCancel, L"", 1},
+        {{L""}, kIdYes, kIdCancel, L"", 0},
+    };
+    for (const auto& c : cases) {
+        ScopedPresenter boxes;
+        boxes.presenter.answer = c.replaceAnswer;
+        ListedChooser chooser;
+        chooser.answers = c.answers;
+        SaveFileChooser* previous = SetSaveFileChooser(&chooser);
+        OutputWizardFrm wizard;
+        runner.script = [](QDialog& d) {
+            EXPECT_FALSE(Control<QRadioButton>(d, OutputWizardFrm::kPrintfRadio)->isEnabled());
+            EXPECT_TRUE(Control<QRadioButton>(d, OutputWizardFrm::kSaveRadio)->isChecked());
+            Control<QPushButton>(d, OutputWizardFrm::kSubmitButton)->click();
+        };
+        EXPECT_EQ(wizard.DoModal(), c.result);
+        EXPECT_EQ(wizard.GetFilePath(), c.path);
+        EXPECT_EQ(boxes.presenter.shown.size(), c.questions);
+        SetSaveFileChooser(previous);
+    }
+    std::ifstream in(folder / "orders.csv");
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "keep");  // asking never touches the file
+    std::filesystem::remove_all(folder);
+}
+
+// --- Idle prompt and lock ---------------------------------------------------------------
+
+// The controller's part over Qt: the hider shows and hides the real windows, the password is
+// the login's salted hash.
+struct QtIdleHost : RecordingIdleHost {
+    ProgramWindowHider hider;
+    LoginPasswordKeeper keeper;
+    void showProgramWindows(bool show) override {
+        RecordingIdleHost::showProgramWindows(show);
+        show ? hider.showHidden() : hider.hideAll();
+    }
+    bool verifyLoginPassword(std::wstring_view typed) override { return keeper.matches(typed); }
+};
+
+// The main view: hands the two reports to the supervision.
+struct MainViewStub : EventWindow {
+    IdleSupervisor* supervisor = nullptr;
+    LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override {
+        return supervisor && supervisor->HandleMainViewMessage(message, wParam, lParam) ? 1 : 0;
+    }
+};
+
+struct IdleWindowsTest : InfoWindowsTest {
+    IdleWindowsTest() {
+        host.keeper.set(L"Secret1");
+        host.supervisor = &supervisor;
+        mainView.supervisor = &supervisor;
+        factory.setMainView(registration.handle());
+        for (auto* w : {&frame, &notice}) {
+            w->resize(200, 100);
+            w->show();
+        }
+        other.resize(100, 50);  // never shown: stays hidden after the resume
+    }
+    ~IdleWindowsTest() override { QApplication::processEvents(); }
+
+    UserActivePromptFrm* Prompt() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = dynamic_cast<UserActivePromptFrm*>(w); p && p->isVisible()) return p;
+        return nullptr;
+    }
+    UserActionBlockFrm* Lock() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* l = dynamic_cast<UserActionBlockFrm*>(w); l && l->isVisible()) return l;
+        return nullptr;
+    }
+    void OpenPrompt() {
+        clock.AdvanceSeconds(60);
+        supervisor.validateUserActiveTime();
+    }
+
+    TestClock clock;
+    MessageRouter router;
+    MainViewStub mainView;
+    WindowRegistration registration{router, mainView};
+    QtIdleHost host;
+    QtIdleWindowFactory factory{router};
+    IdleSupervisor supervisor{host, factory};
+    QWidget frame, notice, other;
+    ScopedPresenter boxes;
+};
+
+TEST_F(IdleWindowsTest, PromptCountsDownThenLocksAndHidesTheProgram) {
+    OpenPrompt();
+    UserActivePromptFrm* prompt = Prompt();
+    ASSERT_NE(prompt, nullptr);
+    QLabel& countdown = prompt->CountdownLabel();
+    EXPECT_EQ(countdown.text(), QStringLiteral("60"));
+    prompt->OnTimer();
+    EXPECT_EQ(countdown.text(), QStringLiteral("59"));
+    SaveScreenshot(*prompt, "idle_prompt.png");
+    QTest::keyClick(prompt, Qt::Key_Escape);
+    EXPECT_TRUE(prompt->isVisible());
+    for (int tick = 2; tick <= 60; ++tick) prompt->OnTimer();
+    EXPECT_EQ(countdown.text(), QStringLiteral("0"));
+    EXPECT_TRUE(frame.isVisible());
+    prompt->OnTimer();  // the 61st tick
+
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_FALSE(notice.isVisible());
+    UserActionBlockFrm* lock = Lock();
+    ASSERT_NE(lock, nullptr);
+    SaveScreenshot(*lock, "idle_lock.png");
+    QApplication::processEvents();  // the prompt is deleted later, after its handler
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Prompt(), nullptr);
+
+    // A wrong password and one of another case keep the lock; Enter submits.
+    const std::pair<const char*, bool> attempts[] = {
+        {"wrong", false}, {"secret1", false}, {"Secret1", true}};
+    for (const auto& [typed, opens] : attempts) {
+        boxes.presenter.shown.clear();
+        lock->PasswordEdit().setText(QString::fromLatin1(typed));
+        QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+        EXPECT_EQ(lock->isVisible(), !opens) << typed;
+        EXPECT_EQ(boxes.presenter.shown,
+                  opens ? std::vector<std::wstring>{}
+                        : std::vector<std::wstring>{L"Password error, please retype"});
+    }
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(notice.isVisible());
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_TRUE(supervisor.idleCheckEnabled());
+    EXPECT_EQ(host.closes, 0);
+    EXPECT_TRUE(host.logged(L"Main|UserActionBlockFrm::OnClickedButtonUserActionSubmit|False"));
+    EXPECT_TRUE(host.logged(L"Main|UserActionBlockFrm::OnClose|True"));
+}
+
+TEST_F(IdleWindowsTest, ContinueKeepsTheWindowsAndClosingTheLockExits) {
+    OpenPrompt();
+    QTest::qWait(0);
+    UserActivePromptFrm* prompt = Prompt();
+    ASSERT_NE(prompt, nullptr);
+    Control<QPushButton>(*prompt, UserActivePromptFrm::kContinueButton)->click();
+    EXPECT_FALSE(prompt->TimerRunning());
+    EXPECT_EQ(Lock(), nullptr);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(supervisor.idleCheckEnabled());
+
+    OpenPrompt();
+    Prompt()->close();  // the close box
+    UserActionBlockFrm* lock = Lock();
+    ASSERT_NE(lock, nullptr);
+    QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(lock->isVisible());
+    lock->close();
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_TRUE(host.exitFlagAtClose);
+    EXPECT_TRUE(host.logged(L"Main|UserActionBlockFrm::OnClose|False"));
+}
+
+}  // namespace
+}  // namespace vexa_test
