@@ -10,7 +10,12 @@ packages=(
   libssl-dev libtinyxml-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
   clang clang-format clang-tidy
   zlib1g-dev python3 openssl
-  qt6-base-dev fonts-noto-cjk
+  qt6-base-dev qt6-multimedia-dev
+  # families of the Windows faces' widths: Tahoma (Wine's), Arial and kin (Liberation),
+  # Verdana (DejaVu Sans), the Chinese faces (Noto CJK)
+  fonts-wine fonts-liberation2 fonts-dejavu-core fonts-noto-cjk
+  # the real program under a virtual display, driven by keys and clicks, with screenshots
+  xvfb xdotool imagemagick
   libmosquitto-dev mosquitto
 )
 

@@ -1,9 +1,13 @@
 #include "gui/controls/QtDrawing.h"
 
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cwctype>
+#include <mutex>
 
 namespace dorvane::vexa::frontend {
 
@@ -27,26 +31,35 @@ struct FaceMapping {
     const char* family;
 };
 
-// Windows faces the program and its owners name, and the installed family that replaces each.
-constexpr std::array<FaceMapping, 17> kFaceTable{{
-    {L"", "DejaVu Sans"},
-    {L"Tahoma", "DejaVu Sans"},
-    {L"Arial", "DejaVu Sans"},
-    {L"Verdana", "DejaVu Sans"},
-    {L"MS Sans Serif", "DejaVu Sans"},
-    {L"Microsoft Sans Serif", "DejaVu Sans"},
-    {L"MS Shell Dlg", "DejaVu Sans"},
-    {L"MS Shell Dlg 2", "DejaVu Sans"},
-    {L"Times New Roman", "DejaVu Serif"},
-    {L"Courier New", "DejaVu Sans Mono"},
+// Windows faces the program and its owners name, and the installed family of the same widths
+// that replaces each, so that texts fit the pixel widths made for the Windows faces. Where the
+// family is missing, fontconfig's sans-serif stands in.
+constexpr std::array<FaceMapping, 20> kFaceTable{{
+    {L"", "Tahoma"},  // the dialog face
+    {L"Tahoma", "Tahoma"},
+    {L"MS Shell Dlg", "Tahoma"},
+    {L"MS Shell Dlg 2", "Tahoma"},
+    {L"MS Sans Serif", "Tahoma"},
+    {L"Microsoft Sans Serif", "Tahoma"},
+    {L"Segoe UI", "Tahoma"},
+    {L"Arial", "Liberation Sans"},
+    {L"Verdana", "DejaVu Sans"},  // drawn from Bitstream Vera, made to Verdana's widths
+    {L"Times New Roman", "Liberation Serif"},
+    {L"Courier New", "Liberation Mono"},
     {L"SimSun", "Noto Sans CJK SC"},
     {L"NSimSun", "Noto Sans CJK SC"},
     {L"Microsoft YaHei", "Noto Sans CJK SC"},
-    {L"\x5B8B\x4F53", "Noto Sans CJK SC"},  // SimSun's Chinese name
+    {L"\x5B8B\x4F53", "Noto Sans CJK SC"},              // SimSun's Chinese name
+    {L"\x5FAE\x8F6F\x96C5\x9ED1", "Noto Sans CJK SC"},  // Microsoft YaHei's Chinese name
     {L"MingLiU", "Noto Sans CJK TC"},
     {L"PMingLiU", "Noto Sans CJK TC"},
+    {L"\x7D30\x660E\x9AD4", "Noto Sans CJK TC"},        // MingLiU's Chinese name
     {L"\x65B0\x7D30\x660E\x9AD4", "Noto Sans CJK TC"},  // PMingLiU's Chinese name
 }};
+
+// Wine's Tahoma (fonts-wine) keeps Tahoma's widths but lies outside fontconfig's folders.
+constexpr const char* kTahomaFiles[] = {"/usr/share/wine/fonts/tahoma.ttf",
+                                        "/usr/share/wine/fonts/tahomabd.ttf"};
 
 bool SameFace(const std::wstring& a, const wchar_t* b) {
     std::size_t i = 0;
@@ -66,7 +79,20 @@ QString MapFontFamily(const std::wstring& face) {
     return QString::fromStdWString(face);
 }
 
+void LoadSubstituteFonts() {
+    static std::once_flag once;
+    if (QGuiApplication::instance() == nullptr) return;
+    std::call_once(once, [] {
+        if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) return;  // a Tahoma of its own
+        for (const char* file : kTahomaFiles) {
+            if (QFile::exists(QString::fromLatin1(file)))
+                QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        }
+    });
+}
+
 QFont ToQFont(const std::wstring& face, int height, int weight) {
+    LoadSubstituteFonts();
     QFont font(MapFontFamily(face));
     if (height < 0) {
         font.setPixelSize(-height);

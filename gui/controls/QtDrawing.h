@@ -20,9 +20,12 @@ QColor ToQColor(ColorRef color);
 QRect ToQRect(const Rect& rect);
 Rect FromQRect(const QRect& rect);
 
-// A face the program names that Linux lacks becomes an installed family (case-insensitive);
-// other faces pass through unchanged.
+// A face the program names that Linux lacks becomes an installed family of the same widths
+// (case-insensitive); other faces pass through unchanged.
 QString MapFontFamily(const std::wstring& face);
+// Makes the substitute families that fontconfig does not list known to Qt; once the Qt
+// application exists (ToQFont calls it), before any other font is chosen by family.
+void LoadSubstituteFonts();
 // Height as CreateFontW takes it: negative = character height, positive = cell height
 // (character height plus internal leading), 0 = the default size. Weight 100-900; 0 = normal.
 QFont ToQFont(const std::wstring& face, int height, int weight);

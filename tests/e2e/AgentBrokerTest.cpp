@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -87,8 +88,9 @@ public:
                 if (result->item(i, std::addressof(detail)) != 0 || !detail) continue;
                 const OptionalText code = detail->getCode();
                 const auto last = detail->getLastPrice();
-                if (code.HasValue() && code.value != nullptr && last.HasValue()) {
-                    lastPrices[code.value] = last.value;
+                if (code.HasValue() && code.value != nullptr) {
+                    if (last.HasValue()) lastPrices[code.value] = last.value;
+                    details[code.value] = detail;
                 }
             }
         });
@@ -167,6 +169,10 @@ public:
         std::lock_guard lock(m_lock);
         return prices;
     }
+    qmx::ZqSharedPtrT<IMarketDataPriceDetail> Detail(const std::wstring& code) {
+        std::lock_guard lock(m_lock);
+        return details[code];
+    }
     double LastPrice(const std::wstring& code) {
         std::lock_guard lock(m_lock);
         const auto found = lastPrices.find(code);
@@ -178,6 +184,7 @@ public:
     int onlines = 0, offlines = 0, forcedLogouts = 0, opens = 0, closes = 0, locations = 0,
         loaded = 0, prices = 0;
     std::map<std::wstring, double> lastPrices;  // by contract, from the price events
+    std::map<std::wstring, qmx::ZqSharedPtrT<IMarketDataPriceDetail>> details;  // the latest
     std::vector<Reply> replies;
     std::vector<int> placed;  // each order-placed event: the order number, -1 when refused
     std::map<std::wstring, int> positions;  // net quantity by contract, of the last result
@@ -410,6 +417,86 @@ TEST_F(AgentBrokerTest, ALocalOrderFillsAnotherIsCancelledPositionsAndBalancesFo
     EXPECT_EQ(m_events.positions[L"HSIZ6"], 1);
     EXPECT_EQ(m_events.balanceAccount, L"A12345");
     EXPECT_GT(m_events.balanceRows, 0);
+}
+
+// The simulator's feed fills the whole price record on the local and the foreign feed: five bid
+// and five ask levels one price step apart (the step the contracts file gives), their
+// quantities, the previous close, the last trade's and the day's quantity, open interest and
+// the update time.
+TEST_F(AgentBrokerTest, TheFeedFillsFiveDepthLevelsOneStepApartAndTheWholeRecord) {
+    const struct {
+        const wchar_t* code;
+        const char* line;
+        double step;
+        bool changeText;
+    } rows[] = {
+        // HSIF7 moves by 1, not by the 10 its price's size would give.
+        {L"HSIF7", "\\RealTime\\HKFEFeed\\HSIF7 25672 1", 1, false},
+        {L"ESH27", "\\RealTime\\KORVFeeder\\CMEESH27R 6050 0.25", 0.25, true},
+    };
+    const std::string contracts = m_folder + "/prices.txt";
+    {
+        std::ofstream file(contracts);
+        for (const auto& row : rows) file << row.line << "\n";
+    }
+    ::vexa::gatewaysim::PriceFeedOptions feedOptions;
+    feedOptions.contractsFile = contracts;
+    feedOptions.broker = m_broker->info().address;
+    feedOptions.user = "gwsim";
+    feedOptions.passwordFile = (m_broker->info().dir / "password.gwsim").string();
+    feedOptions.rate = 50;
+    ::vexa::gatewaysim::PriceFeed feed;
+    std::string error;
+    ASSERT_TRUE(feed.Start(feedOptions, &error)) << error;
+
+    qmx::ZqSharedPtrT<IUnicodeStringList> codes;
+    ASSERT_EQ(m_agent->createUnicodeStringList(std::addressof(codes)), 0);
+    for (const auto& row : rows) codes->append(row.code);
+    ASSERT_EQ(m_agent->subscribeContracts(codes.Get(), L"PD1"), 0);
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.line));
+        qmx::ZqSharedPtrT<IMarketDataPriceDetail> price;
+        ASSERT_TRUE(m_events.WaitFor([&] {
+            const auto found = m_events.details.find(row.code);
+            if (found == m_events.details.end()) return false;
+            price = found->second;
+            return price->getBidPrice(4).HasValue() && price->getAskPrice(4).HasValue();
+        })) << "no five levels";
+        const auto last = price->getLastPrice();
+        ASSERT_TRUE(last.HasValue());
+        for (std::uint32_t n = 0; n < 5; ++n) {
+            const auto bid = price->getBidPrice(n), ask = price->getAskPrice(n);
+            ASSERT_TRUE(bid.HasValue() && ask.HasValue()) << "level " << n;
+            EXPECT_NEAR(last.value - bid.value, (n + 1) * row.step, 1e-9) << "level " << n;
+            EXPECT_NEAR(ask.value - last.value, (n + 1) * row.step, 1e-9) << "level " << n;
+            for (const auto quantity : {price->getBidQuantity(n), price->getAskQuantity(n)}) {
+                ASSERT_TRUE(quantity.HasValue()) << "level " << n;
+                EXPECT_GT(quantity.value, 0) << "level " << n;
+            }
+        }
+        EXPECT_EQ(price->getBestBid().value, price->getBidPrice(0).value);
+        EXPECT_EQ(price->getBestAsk().value, price->getAskPrice(0).value);
+        for (const auto value : {price->getOpenPrice(), price->getHighPrice(), price->getLowPrice(),
+                                 price->getPreviousClose()}) {
+            EXPECT_TRUE(value.HasValue());
+        }
+        EXPECT_TRUE(price->getVolume().HasValue());
+        EXPECT_TRUE(price->getTurnover().HasValue());
+        EXPECT_GT(price->getF002().value, 0) << "open interest";
+        int year = 0, month = 0, day = 0, hour = -1, minute = -1, second = -1;
+        EXPECT_EQ(std::swscanf(Text(price->getF201Text()).c_str(), L"%d-%d-%d %d:%d:%d", &year,
+                               &month, &day, &hour, &minute, &second),
+                  6)
+            << "update time";
+        EXPECT_EQ(Text(price->getF040Text()).empty(), !row.changeText) << "change text";
+    }
+
+    // The record moves: a later update of the local contract brings a new day's quantity.
+    const auto first = m_events.Detail(L"HSIF7")->getTurnover().value;
+    EXPECT_TRUE(
+        m_events.WaitFor([&] { return m_events.details[L"HSIF7"]->getTurnover().value > first; }));
+    feed.Stop();
 }
 
 // The subscription kind is the owner of what it subscribes: one owner holds one list of contract

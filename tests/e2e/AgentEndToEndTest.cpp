@@ -146,6 +146,20 @@ protected:
         ::unsetenv("XDG_DATA_HOME");
     }
 
+    // Connects, logs `user` in at the first location and waits for the data load.
+    void LogIn(const wchar_t* user) {
+        ASSERT_EQ(m_agent->connect(0), 0);
+        ASSERT_TRUE(m_events.WaitFor([&] { return m_events.locationsLoaded > 0; }))
+            << "no locations";
+        qmx::ZqSharedPtrT<ObjectList<ILocationInfo>> locations;
+        ASSERT_EQ(m_agent->getLocationInfoList(std::addressof(locations)), 0);
+        qmx::ZqSharedPtrT<ILocationInfo> location;
+        ASSERT_EQ(locations->item(0, std::addressof(location)), 0);
+        ASSERT_EQ(m_agent->login(user, L"secret", location, false), 0);
+        ASSERT_TRUE(m_events.WaitFor([&] { return m_events.dataLoaded > 0; }))
+            << "data not loaded; last stage " << m_events.lastStage;
+    }
+
     TempFolder m_config;
     ::vexa::gatewaysim::GatewaySim m_sim;
     Events m_events;
@@ -204,6 +218,44 @@ TEST_F(AgentEndToEndTest, ConnectLogInLoadAnswerQueriesAndSurviveAForcedLogout) 
     m_agent->shutdown(0);
     EXPECT_EQ(m_agent->connect(0), static_cast<int>(0x83000006u));
 }
+
+// The profile a user's data load gives: the demo user holds the five rights (T+1, OCO orders,
+// entering orders, local and foreign trading), approves orders and may enter 100 contracts;
+// any other user gets the data set's common profile.
+struct ProfileCase {
+    const wchar_t* user;
+    std::int32_t userType;
+    std::uint8_t rights[5];
+    std::uint8_t supervisor;
+    std::int32_t maxContracts;
+};
+
+class AgentProfileTest : public AgentEndToEndTest,
+                         public ::testing::WithParamInterface<ProfileCase> {};
+
+TEST_P(AgentProfileTest, TheDataLoadGivesTheUsersProfile) {
+    const ProfileCase& c = GetParam();
+    LogIn(c.user);
+    if (HasFatalFailure()) return;
+    qmx::ZqSharedPtrT<IAccountProfile> profile;
+    ASSERT_EQ(m_agent->getAccountProfile(std::addressof(profile)), 0);
+    EXPECT_EQ(profile->getUserType(), c.userType);
+    EXPECT_EQ(profile->getUserTypeFlag(), 1);
+    const std::uint8_t rights[5] = {profile->getPermission1(), profile->getPermission2(),
+                                    profile->getPermission3(), profile->getPermission4(),
+                                    profile->getPermission5()};
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(rights[n], c.rights[n]) << "right " << n + 1;
+    EXPECT_EQ(profile->isSupervisor(), c.supervisor);
+    EXPECT_EQ(profile->getMaxDContract(), c.maxContracts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, AgentProfileTest,
+                         ::testing::Values(ProfileCase{L"DEMO01", 2, {1, 1, 1, 1, 1}, 1, 100},
+                                           ProfileCase{L"ann", 1, {1, 1, 0, 0, 1}, 1, 50}),
+                         [](const ::testing::TestParamInfo<ProfileCase>& row) {
+                             const std::wstring user = row.param.user;
+                             return std::string(user.begin(), user.end());
+                         });
 
 }  // namespace
 }  // namespace dorvane::vexa::api

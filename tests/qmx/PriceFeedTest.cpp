@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 
+#include "api/reference/ConstantTables.h"
 #include "tests/qmx/TestBroker.h"
 #include "tools/gatewaysim/PriceFeed.h"
 
@@ -15,39 +18,146 @@ namespace {
 using vexa::gatewaysim::PriceFeed;
 using vexa::gatewaysim::PriceFeedOptions;
 using vexa::gatewaysim::PriceFeedPayload;
+using vexa::gatewaysim::PriceFeedQuote;
 using namespace vexa::testing;
 
-std::vector<std::string> Ids(const std::string& payload) {
-    std::vector<std::string> ids;
+using Fields = std::map<std::string, std::string>;
+
+// The payload's fields by the common ids the API library files them under.
+Fields CommonFields(const std::string& topic, const std::string& payload) {
+    using namespace dorvane::vexa::api;
+    std::span<const FieldPair> table = kFieldPairsF;
+    if (topic.rfind("\\RealTime\\HKFEFeed\\", 0) == 0) table = kFieldPairsP;
+    if (topic.rfind("\\RealTime\\MAINIndex\\", 0) == 0) table = kFieldPairsIndex;
+    if (topic.rfind("\\RealTime\\XQRNFeed\\", 0) == 0) table = kFieldPairsFID;
+    Fields fields;
     const auto json = nlohmann::json::parse(payload);
-    for (const auto& f : json["items"][0]["fields"]) ids.push_back(f[0].get<std::string>());
+    EXPECT_EQ(json["status"], 2);
+    EXPECT_EQ(json["items"][0]["type"], 2);
+    for (const auto& f : json["items"][0]["fields"])
+        fields[std::string(TranslateFieldName(table, f[0].get<std::string>()))] = f[1];
+    return fields;
+}
+
+std::set<std::string> Ids(const Fields& fields) {
+    std::set<std::string> ids;
+    for (const auto& [id, value] : fields) ids.insert(id);
     return ids;
 }
 
-TEST(PriceFeed, EachFeedSpeaksItsOwnFieldIds) {
-    using V = std::vector<std::string>;
-    EXPECT_EQ(Ids(PriceFeedPayload("\\RealTime\\HKFEFeed\\HSIZ4", 2, 1, 3, 1, 1, 5)),
-              (V{"P11", "P12", "P13", "P14", "P400", "P410", "P16"}));
-    EXPECT_EQ(Ids(PriceFeedPayload("\\RealTime\\MAINIndex\\HSI_INDEX", 2, 1, 3, 1, 1, 5)),
-              (V{"F011", "F012", "F013", "F014", "F016"}));
-    EXPECT_EQ(Ids(PriceFeedPayload("\\RealTime\\XQRNFeed\\CNHHK", 2, 1, 3, 1, 1, 5)),
-              (V{"FID05", "FID06", "FID07", "FID08", "FID13"}));
-    EXPECT_EQ(Ids(PriceFeedPayload("\\RealTime\\KORVFeeder\\CMECLZ24R", 2, 1, 3, 1, 1, 5)),
-              (V{"F009", "F013", "F007", "F008", "F005", "F006", "F100"}));
-    const auto json =
-        nlohmann::json::parse(PriceFeedPayload("\\RealTime\\HKFEFeed\\X", 20.5, 1, 3, 1, 0.5, 5));
-    EXPECT_EQ(json["status"], 2);
-    EXPECT_EQ(json["items"][0]["type"], 2);
-    EXPECT_EQ(json["items"][0]["fields"][0][1], "20.5");
-    EXPECT_EQ(json["items"][0]["fields"][4][1], "20");
+PriceFeedQuote Quote() {
+    PriceFeedQuote q;
+    q.last = 20.5;
+    q.open = 20;
+    q.high = 21;
+    q.low = 19.5;
+    q.previousClose = 19.75;
+    q.step = 0.25;
+    q.volume = 3;
+    q.turnover = 120;
+    q.openInterest = 4567;
+    q.updateTime = "2026-12-14 10:15:30";
+    q.bidQuantities = {11, 12, 13, 14, 15};
+    q.askQuantities = {21, 22, 23, 24, 25};
+    return q;
 }
 
-TEST(PriceFeed, BadContractFilesAreRefused) {
+// Each feed folder speaks its own field ids; the API library files them under the common ids
+// of the price record: F011 last, F012 open, F013 high, F041 low, F003 previous close, F018 to
+// F022 the bids and F023 to F027 the asks (best first), F028 to F032 and F033 to F037 their
+// quantities, F016 the last trade's quantity, F017 the day's, F002 open interest, F201 the
+// update time, F040 the change text.
+TEST(PriceFeed, EveryFeedFillsTheWholeRecordItsFolderCarries) {
+    using Ids_ = std::set<std::string>;
+    Ids_ depth;
+    for (int id = 18; id <= 37; ++id) depth.insert((id < 10 ? "F00" : "F0") + std::to_string(id));
+    Ids_ local = {"F011", "F012", "F013", "F041", "F003", "F016", "F017", "F002", "F201"};
+    local.insert(depth.begin(), depth.end());
+    Ids_ foreign = local;
+    foreign.insert("F040");
+    const struct {
+        const char* topic;
+        Ids_ ids;
+    } feeds[] = {
+        {"\\RealTime\\HKFEFeed\\HSIZ6", local},
+        {"\\RealTime\\KORVFeeder\\CMEESH27R", foreign},
+        {"\\RealTime\\MAINIndex\\HSI_INDEX",
+         {"F011", "F012", "F013", "F041", "F003", "F016", "F017", "F201"}},
+        {"\\RealTime\\XQRNFeed\\CNHHK", {"F012", "F013", "F041", "F018", "F023", "F201"}},
+    };
+    for (const auto& feed : feeds) {
+        SCOPED_TRACE(feed.topic);
+        const Fields fields = CommonFields(feed.topic, PriceFeedPayload(feed.topic, Quote()));
+        EXPECT_EQ(Ids(fields), feed.ids);
+        EXPECT_EQ(fields.at("F201"), "2026-12-14 10:15:30");
+    }
+
+    // Levels one step apart outwards from the last price, each with its quantity.
+    const Fields local6 = CommonFields("\\RealTime\\HKFEFeed\\HSIZ6",
+                                       PriceFeedPayload("\\RealTime\\HKFEFeed\\HSIZ6", Quote()));
+    const Fields expected = {{"F011", "20.5"},
+                             {"F012", "20"},
+                             {"F013", "21"},
+                             {"F041", "19.5"},
+                             {"F003", "19.75"},
+                             {"F018", "20.25"},
+                             {"F019", "20"},
+                             {"F020", "19.75"},
+                             {"F021", "19.5"},
+                             {"F022", "19.25"},
+                             {"F023", "20.75"},
+                             {"F024", "21"},
+                             {"F025", "21.25"},
+                             {"F026", "21.5"},
+                             {"F027", "21.75"},
+                             {"F028", "11"},
+                             {"F029", "12"},
+                             {"F030", "13"},
+                             {"F031", "14"},
+                             {"F032", "15"},
+                             {"F033", "21"},
+                             {"F034", "22"},
+                             {"F035", "23"},
+                             {"F036", "24"},
+                             {"F037", "25"},
+                             {"F016", "3"},
+                             {"F017", "120"},
+                             {"F002", "4567"},
+                             {"F201", "2026-12-14 10:15:30"}};
+    EXPECT_EQ(local6, expected);
+    EXPECT_EQ(CommonFields("\\RealTime\\KORVFeeder\\CMEESH27R",
+                           PriceFeedPayload("\\RealTime\\KORVFeeder\\CMEESH27R", Quote()))
+                  .at("F040"),
+              "+0.75");
+}
+
+TEST(PriceFeed, ContractLinesWithAndWithoutAStep) {
     const auto file =
-        std::filesystem::temp_directory_path() / ("feed-bad-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("feed-lines-" + std::to_string(::getpid()));
+    const struct {
+        const char* line;
+        double step;
+    } good[] = {
+        {"\\RealTime\\HKFEFeed\\HSIZ6 25630", 10},  // the step by the price's size
+        {"\\RealTime\\HKFEFeed\\HHIZ6 9128", 1},
+        {"\\RealTime\\KORVFeeder\\CMECLZ24R 71.5", 0.01},
+        {"\\RealTime\\HKFEFeed\\HSIZ6 25630 1", 1},
+        {"\\RealTime\\KORVFeeder\\CMEESH27R 6050 0.25", 0.25},
+    };
+    for (const auto& row : good) {
+        std::ofstream(file) << "# one contract\n" << row.line << "\n";
+        std::vector<vexa::gatewaysim::PriceFeedContract> contracts;
+        std::string error;
+        ASSERT_TRUE(vexa::gatewaysim::ReadPriceFeedContracts(file.string(), contracts, &error))
+            << row.line << ": " << error;
+        ASSERT_EQ(contracts.size(), 1u);
+        EXPECT_NEAR(contracts[0].step, row.step, 1e-12) << row.line;
+    }
     for (const char* text :
          {"", "\\RealTime\\HKFEFeed\\HSIZ4\n", "\\RealTime\\HKFEFeed\\HSIZ4 abc\n",
-          "\\RealTime\\HKFEFeed\\# 100\n", "\\RealTime\\HKFEFeed\\HSIZ4 -1\n"}) {
+          "\\RealTime\\HKFEFeed\\# 100\n", "\\RealTime\\HKFEFeed\\HSIZ4 -1\n",
+          "\\RealTime\\HKFEFeed\\HSIZ4 100 0\n", "\\RealTime\\HKFEFeed\\HSIZ4 100 -1\n",
+          "\\RealTime\\HKFEFeed\\HSIZ4 100 1x\n", "\\RealTime\\HKFEFeed\\HSIZ4 100 1 2\n"}) {
         std::ofstream(file) << text;
         std::vector<vexa::gatewaysim::PriceFeedContract> contracts;
         std::string error;

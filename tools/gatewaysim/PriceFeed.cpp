@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -13,14 +15,41 @@
 namespace vexa::gatewaysim {
 namespace {
 
-// Which field ids a feed folder speaks: local (P ids), index, XQRN or the foreign feed.
-enum class FeedIds { Local, Index, Xqrn, Foreign };
+using Levels = std::array<const char*, PriceFeedQuote::kLevels>;
 
-FeedIds IdsOf(const std::string& topic) {
-    if (topic.rfind("\\RealTime\\HKFEFeed\\", 0) == 0) return FeedIds::Local;
-    if (topic.rfind("\\RealTime\\MAINIndex\\", 0) == 0) return FeedIds::Index;
-    if (topic.rfind("\\RealTime\\XQRNFeed\\", 0) == 0) return FeedIds::Xqrn;
-    return FeedIds::Foreign;
+// The field ids one feed folder speaks for each part of the record; null where it has none.
+struct FeedIds {
+    const char* prefix;  // the topic folder; empty for the foreign feeds, which take the rest
+    const char *last, *open, *high, *low, *previousClose;
+    Levels bidPrices, askPrices, bidQuantities, askQuantities;
+    const char *volume, *turnover, *openInterest, *updateTime, *change;
+};
+
+// clang-format off
+const FeedIds kFeeds[] = {
+    {"\\RealTime\\HKFEFeed\\", "P11", "P12", "P13", "P14", "P15",
+     {"P400", "P401", "P402", "P403", "P404"}, {"P410", "P411", "P412", "P413", "P414"},
+     {"P170", "P171", "P172", "P173", "P174"}, {"P180", "P181", "P182", "P183", "P184"},
+     "P16", "P17", "P2", "P201", nullptr},
+    // An index has no bids or asks.
+    {"\\RealTime\\MAINIndex\\", "F011", "F012", "F013", "F014", "F015",
+     {}, {}, {}, {},
+     "F016", "F017", nullptr, "F006", nullptr},
+    {"\\RealTime\\XQRNFeed\\", nullptr, "FID13", "FID07", "FID08", nullptr,
+     {"FID05"}, {"FID06"}, {}, {},
+     nullptr, nullptr, nullptr, "FID47", nullptr},
+    {"", "F009", "F013", "F007", "F008", "F018",
+     {"F005", "F033", "F034", "F056", "F057"}, {"F006", "F035", "F036", "F063", "F064"},
+     {"F015", "F037", "F038", "F070", "F071"}, {"F016", "F039", "F040", "F077", "F078"},
+     "F100", "F051", "F002", "F047", "F011"},
+};
+// clang-format on
+
+const FeedIds& IdsOf(const std::string& topic) {
+    for (const FeedIds& feed : kFeeds) {
+        if (topic.rfind(feed.prefix, 0) == 0) return feed;
+    }
+    return kFeeds[std::size(kFeeds) - 1];
 }
 
 std::string Text(double value) {
@@ -29,10 +58,23 @@ std::string Text(double value) {
     std::string text = buffer;
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.') text.pop_back();
-    return text;
+    return text == "-0" ? "0" : text;
+}
+
+std::string LocalTimeText(std::chrono::system_clock::time_point at) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    return buffer;
 }
 
 }  // namespace
+
+double DefaultPriceStep(double basePrice) {
+    return std::max(0.0001, std::pow(10.0, std::floor(std::log10(basePrice)) - 3));
+}
 
 bool PriceFeedOptions::Take(int& i, int argc, char** argv) {
     const std::string arg = argv[i];
@@ -76,12 +118,21 @@ bool ReadPriceFeedContracts(const std::string& path, std::vector<PriceFeedContra
         std::istringstream words(line);
         PriceFeedContract contract;
         if (!(words >> contract.topic) || contract.topic[0] == '#') continue;
-        std::string extra;
-        if (!(words >> contract.basePrice) || !(contract.basePrice > 0) || (words >> extra) ||
-            contract.topic.find_first_of("+#") != std::string::npos) {
-            if (error) *error = path + ":" + std::to_string(number) + ": want \"<topic> <price>\"";
+        std::string step, extra;
+        bool good = (words >> contract.basePrice) && contract.basePrice > 0 &&
+                    contract.topic.find_first_of("+#") == std::string::npos;
+        if (good && (words >> step)) {
+            std::istringstream stepText(step);
+            good = (stepText >> contract.step) && stepText.peek() == EOF && contract.step > 0 &&
+                   !(words >> extra);
+        }
+        if (!good) {
+            if (error)
+                *error =
+                    path + ":" + std::to_string(number) + ": want \"<topic> <price> [<step>]\"";
             return false;
         }
+        if (contract.step == 0) contract.step = DefaultPriceStep(contract.basePrice);
         out.push_back(contract);
     }
     if (out.empty()) {
@@ -91,47 +142,49 @@ bool ReadPriceFeedContracts(const std::string& path, std::vector<PriceFeedContra
     return true;
 }
 
-std::string PriceFeedPayload(const std::string& topic, double last, double open, double high,
-                             double low, double tick, long long volume) {
-    std::vector<std::pair<std::string, std::string>> fields;
-    const std::string bid = Text(last - tick), ask = Text(last + tick);
-    switch (IdsOf(topic)) {
-        case FeedIds::Local:
-            fields = {{"P11", Text(last)},
-                      {"P12", Text(open)},
-                      {"P13", Text(high)},
-                      {"P14", Text(low)},
-                      {"P400", bid},
-                      {"P410", ask},
-                      {"P16", std::to_string(volume)}};
-            break;
-        case FeedIds::Index:
-            fields = {{"F011", Text(last)},
-                      {"F012", Text(open)},
-                      {"F013", Text(high)},
-                      {"F014", Text(low)},
-                      {"F016", std::to_string(volume)}};
-            break;
-        case FeedIds::Xqrn:
-            fields = {{"FID05", bid},
-                      {"FID06", ask},
-                      {"FID07", Text(high)},
-                      {"FID08", Text(low)},
-                      {"FID13", Text(open)}};
-            break;
-        case FeedIds::Foreign:
-            fields = {{"F009", Text(last)},
-                      {"F013", Text(open)},
-                      {"F007", Text(high)},
-                      {"F008", Text(low)},
-                      {"F005", bid},
-                      {"F006", ask},
-                      {"F100", std::to_string(volume)}};
-            break;
+std::string PriceFeedPayload(const std::string& topic, const PriceFeedQuote& quote) {
+    const FeedIds& ids = IdsOf(topic);
+    std::vector<std::pair<const char*, std::string>> fields;
+    const auto add = [&fields](const char* id, std::string value) {
+        if (id != nullptr) fields.emplace_back(id, std::move(value));
+    };
+    add(ids.last, Text(quote.last));
+    add(ids.open, Text(quote.open));
+    add(ids.high, Text(quote.high));
+    add(ids.low, Text(quote.low));
+    add(ids.previousClose, Text(quote.previousClose));
+    for (std::size_t n = 0; n < PriceFeedQuote::kLevels; ++n) {
+        const double away = static_cast<double>(n + 1) * quote.step;
+        add(ids.bidPrices[n], Text(quote.last - away));
+        add(ids.askPrices[n], Text(quote.last + away));
+        add(ids.bidQuantities[n], std::to_string(quote.bidQuantities[n]));
+        add(ids.askQuantities[n], std::to_string(quote.askQuantities[n]));
     }
+    add(ids.volume, std::to_string(quote.volume));
+    add(ids.turnover, std::to_string(quote.turnover));
+    add(ids.openInterest, std::to_string(quote.openInterest));
+    add(ids.updateTime, quote.updateTime);
+    const double change = quote.last - quote.previousClose;
+    add(ids.change, (change > 0 ? "+" : "") + Text(change));
+
     nlohmann::json item = {{"type", 2}, {"fields", nlohmann::json::array()}};
     for (auto& [id, value] : fields) item["fields"].push_back({id, value});
     return nlohmann::json({{"status", 2}, {"items", {item}}}).dump();
+}
+
+std::string PriceFeedPayload(const std::string& topic, double last, double open, double high,
+                             double low, double step, long long volume) {
+    PriceFeedQuote quote;
+    quote.last = last;
+    quote.open = quote.previousClose = open;
+    quote.high = high;
+    quote.low = low;
+    quote.step = step;
+    quote.volume = quote.turnover = volume;
+    quote.updateTime = LocalTimeText(std::chrono::system_clock::now());
+    quote.bidQuantities.fill(1);
+    quote.askQuantities.fill(1);
+    return PriceFeedPayload(topic, quote);
 }
 
 PriceFeed::~PriceFeed() {
@@ -196,30 +249,34 @@ void PriceFeed::Stop() {
 }
 
 void PriceFeed::Run() {
-    struct State {
-        double last, open, high, low, tick;
-        long long volume = 0;
-    };
-    std::vector<State> states;
-    for (const auto& c : m_contracts) {
-        const double tick =
-            std::max(0.0001, std::pow(10.0, std::floor(std::log10(c.basePrice)) - 3));
-        states.push_back({c.basePrice, c.basePrice, c.basePrice, c.basePrice, tick});
-    }
+    std::vector<PriceFeedQuote> quotes;
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> step(-2, 2);
+    std::uniform_int_distribution<int> moves(-2, 2);
     std::uniform_int_distribution<int> lots(1, 20);
+    std::uniform_int_distribution<int> depth(1, 50);
+    const auto fillDepth = [&](PriceFeedQuote& q) {
+        for (auto* side : {&q.bidQuantities, &q.askQuantities})
+            for (int& quantity : *side) quantity = depth(random);
+    };
+    for (const auto& c : m_contracts) {
+        PriceFeedQuote q;
+        q.last = q.open = q.high = q.low = q.previousClose = c.basePrice;
+        q.step = c.step;
+        q.openInterest = 10000 + 100 * lots(random);
+        fillDepth(q);
+        quotes.push_back(q);
+    }
     auto publish = [&](std::size_t i) {
-        auto& s = states[i];
-        const std::string payload =
-            PriceFeedPayload(m_contracts[i].topic, s.last, s.open, s.high, s.low, s.tick, s.volume);
+        auto& q = quotes[i];
+        q.updateTime = LocalTimeText(std::chrono::system_clock::now());
+        const std::string payload = PriceFeedPayload(m_contracts[i].topic, q);
         if (mosquitto_publish(m_mosq, nullptr, m_contracts[i].topic.c_str(),
                               static_cast<int>(payload.size()), payload.data(), 0,
                               true) == MOSQ_ERR_SUCCESS)
             ++m_published;
-        if (onPrice) onPrice(m_contracts[i].topic, s.last);
+        if (onPrice) onPrice(m_contracts[i].topic, q.last);
     };
-    for (std::size_t i = 0; i < states.size(); ++i)
+    for (std::size_t i = 0; i < quotes.size(); ++i)
         publish(i);  // a price for every contract at once
     const auto period = std::chrono::nanoseconds(1000000000LL / m_rate);
     auto next = std::chrono::steady_clock::now() + period;
@@ -227,13 +284,19 @@ void PriceFeed::Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_wake.wait_until(lock, next, [this] { return m_stop; })) {
         lock.unlock();
-        auto& s = states[at];
-        s.last = std::max(s.tick, s.last + step(random) * s.tick);
-        s.high = std::max(s.high, s.last);
-        s.low = std::min(s.low, s.last);
-        s.volume += lots(random);
+        auto& q = quotes[at];
+        // Five bid levels stay above zero.
+        const double floor = (PriceFeedQuote::kLevels + 1) * q.step;
+        q.last = std::max(floor, q.last + moves(random) * q.step);
+        q.high = std::max(q.high, q.last);
+        q.low = std::min(q.low, q.last);
+        q.volume = lots(random);
+        q.turnover += q.volume;
+        // A trade opens or closes positions.
+        q.openInterest = std::max(0LL, q.openInterest + (lots(random) % 2 ? q.volume : -q.volume));
+        fillDepth(q);
         publish(at);
-        at = (at + 1) % states.size();
+        at = (at + 1) % quotes.size();
         next += period;
         lock.lock();
     }

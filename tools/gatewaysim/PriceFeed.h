@@ -1,14 +1,20 @@
 #pragma once
 // The simulator's price feed: moving prices for a list of contracts, published
-// retained on their feed topics through the messaging broker, at a set rate.
+// retained on their feed topics through the messaging broker, at a set rate. Each update
+// carries the whole price record the feed folder knows: last, open, high, low, previous
+// close, the last trade's and the day's quantity, open interest, the update time and, on the
+// local and foreign feeds, five bid and five ask levels one price step apart with quantities.
 //
 // Options (taken from the simulator's command line):
-//   --prices <contracts file>      one contract a line: "<feed topic> <base price>" ('#' comments)
+//   --prices <contracts file>      one contract a line: "<feed topic> <base price> [<step>]"
+//                                  ('#' comments); without a step, a thousandth of the base
+//                                  price's power of ten (25630 moves by 10, 9128 by 1)
 //   --price-rate <updates/s>       1 to 100000; 10 unless given
 //   --broker <host:port>           the broker
 //   --broker-user <user>           the publishing user
 //   --broker-password-file <file>  the user's password (first line); never on the command line
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -25,6 +31,23 @@ namespace vexa::gatewaysim {
 struct PriceFeedContract {
     std::string topic;
     double basePrice = 0;
+    double step = 0;  // the price step between depth levels and between moves
+};
+
+// The step of a contract whose line names none: a thousandth of the price's power of ten.
+double DefaultPriceStep(double basePrice);
+
+// One update of a contract's price record.
+struct PriceFeedQuote {
+    static constexpr std::size_t kLevels = 5;
+
+    double last = 0, open = 0, high = 0, low = 0, previousClose = 0;
+    double step = 1;         // level n (0 = best) bids last - (n + 1) steps, asks + (n + 1)
+    long long volume = 0;    // the last trade's quantity
+    long long turnover = 0;  // the day's quantity
+    long long openInterest = 0;
+    std::string updateTime;  // "YYYY-MM-DD HH:MM:SS"
+    std::array<int, kLevels> bidQuantities{}, askQuantities{};
 };
 
 struct PriceFeedOptions {
@@ -39,13 +62,15 @@ struct PriceFeedOptions {
     bool Take(int& i, int argc, char** argv);
 };
 
-// Reads "<topic> <base price>" lines; false with a reason on a bad line.
+// Reads "<topic> <base price> [<step>]" lines; false with a reason on a bad line.
 bool ReadPriceFeedContracts(const std::string& path, std::vector<PriceFeedContract>& out,
                             std::string* error);
 
 // One update's payload for a topic: the feed's own field ids, chosen by its folder.
+std::string PriceFeedPayload(const std::string& topic, const PriceFeedQuote& quote);
+// A hand-made update: the day's quantity is `volume`, every depth level holds one lot.
 std::string PriceFeedPayload(const std::string& topic, double last, double open, double high,
-                             double low, double tick, long long volume);
+                             double low, double step, long long volume);
 
 class PriceFeed {
 public:

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -264,6 +265,83 @@ TEST_F(Windows, FunctionKeyPageListsRulesAndRemovesTheSelectedOne) {
     EXPECT_EQ(world.rules.getHotKeyRule(1).Contract, L"HSIZ6");
     world.bridge.DeliverPosted();
     EXPECT_EQ(Child<QLabel>(page, 1360)->text(), "Enabled");
+}
+
+// The first and last columns inside `area` that differ from its top-left pixel; {0, -1} when
+// it is blank.
+std::pair<int, int> InkColumns(const QImage& image, const Rect& area) {
+    const ColorRef background = PixelOf(image, area.left, area.top);
+    std::pair<int, int> ink{area.right, -1};
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (PixelOf(image, x, y) != background)
+                ink = {std::min(ink.first, x), std::max(ink.second, x)};
+    return ink.second < 0 ? std::pair{0, -1} : ink;
+}
+
+// How many pixel columns `text` inks when drawn without any bound.
+int InkWidth(const QFont& font, const QString& text) {
+    QImage image(200, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(20, 40), text);
+    painter.end();
+    const auto [first, last] = InkColumns(image, Rect{0, 0, 200, 60});
+    return last - first + 1;
+}
+
+// Saves a picture of `widget` into $VEXA_TEST_SCREENSHOTS when that names a folder.
+void SaveScreenshot(QWidget& widget, const char* name) {
+    if (const char* folder = std::getenv("VEXA_TEST_SCREENSHOTS"))
+        Grab(widget).save(QString(folder) + "/" + name + ".png");
+}
+
+// The side columns of both rule lists are 35 pixels wide, and the list writes a cell's text
+// from 5 pixels after its left edge to 3 before its right: "SELL" and "BUY" fit whole.
+TEST_F(Windows, FunctionKeyListsShowTheSideCaptionsWhole) {
+    auto automatic = std::make_shared<OCOAutoContractEntry>();
+    automatic->Contract = L"HSIZ6";
+    automatic->Account = L"A1";
+    automatic->Side = 1;  // BUY, then a SELL OCO
+    automatic->Quantity = 1;
+    world.rules.addOCOAutoContractEntry(automatic);
+    auto oco = std::make_shared<OCOContractEntry>();
+    oco->RefNo = L"1001";
+    oco->Contract = L"HSIZ6";
+    oco->Account = L"A1";
+    oco->Side = 0;  // SELL, then a BUY OCO
+    oco->Quantity = 1;
+    oco->Price = 25630;
+    world.rules.addOCOContractEntry(oco);
+    UserFunctionKeyPage page(world.context, world.bridge, metrics);
+    page.CreatePage(QRect(0, 0, 900, 660), nullptr);
+    page.show();
+    SaveScreenshot(page, "function-key-page");
+
+    const struct {
+        RuleListKind kind;
+        int col;
+        const wchar_t* text;
+    } cells[] = {{kAutoOCOList, 3, L"BUY"},
+                 {kAutoOCOList, 6, L"SELL"},
+                 {kOCOList, 2, L"SELL"},
+                 {kOCOList, 6, L"BUY"}};
+    for (const auto& c : cells) {
+        CListCtrlEx& list = page.List(c.kind)->GetList();
+        ASSERT_EQ(list.GetItemText(0, c.col), c.text);
+        const Rect cell = list.GetCellRect(0, c.col);
+        ASSERT_EQ(cell.right - cell.left, 35) << c.col;
+        const QFont font =
+            ToQFont(list.Style().fontFace, list.Style().fontHeight, list.Style().fontWeight);
+        const auto [first, last] =
+            InkColumns(Grab(*list.viewport()),
+                       Rect{cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1});
+        // Drawn at another sub-pixel place, a text may ink one column more or less.
+        EXPECT_GE(last - first + 1, InkWidth(font, QString::fromWCharArray(c.text)) - 1)
+            << "column " << c.col << " cut";
+    }
 }
 
 TEST_F(Windows, FunctionKeyWindowSetAllKeysThenF1PlacesTheOrder) {
