@@ -66,10 +66,11 @@ std::wstring ContractDepthCellText(const PriceDetailView& price, int row, int co
     const bool bid = col <= kDepthBestBidColumn;
     if (row == 0)
         return FormatOptionalDouble(
-            bid ? price.getDepthBidPrice(level) : price.getDepthAskPrice(level), true);
+            bid ? price.getBidPrice(static_cast<unsigned>(level)) : price.getAskPrice(static_cast<unsigned>(level)), true);
     if (row == 1)
         return FormatOptionalInt(
-            bid ? price.getDepthBidQuantity(level) : price.getDepthAskQuantity(level), true);
+            bid ? price.getBidQuantity(static_cast<unsigned>(level))
+                : price.getAskQuantity(static_cast<unsigned>(level)), true);
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/EditSteppers.h"
+#include "gui/common/ListHelpers.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/ProductCodes.h"
 #include "gui/common/TaskManager.h"
@@ -90,7 +91,7 @@ void CVEXAView::BuildControls() {
         l->setGeometry(r);
         return l;
     };
-    auto edit = [this](int id, const QRect& r) {
+    auto lineEdit = [this](int id, const QRect& r) {
         auto* e = Named(new QLineEdit(this), id);
         e->setGeometry(r);
         return e;
@@ -114,7 +115,7 @@ void CVEXAView::BuildControls() {
 
     // The quote part.
     label(kCtlQuoteIdLabel, Du(4, 5, 12, 10));
-    quoteCode_ = edit(kCtlQuoteCode, Du(17, 3, 62, 13));
+    quoteCode_ = lineEdit(kCtlQuoteCode, Du(17, 3, 62, 13));
     auto* quoteSearch = button(kCtlQuoteSearch, {}, Du(81, 3, 12, 13));
     auto* display = button(kCtlDisplay, {}, Du(95, 3, 38, 13));
     contractName_ = label(kCtlContractName, Du(137, 3, 170, 13));
@@ -132,7 +133,7 @@ void CVEXAView::BuildControls() {
     // The "Enter Order" group.
     label(kCtlEnterOrderLabel, Du(448, 2, 60, 10));
     label(kCtlOrderIdLabel, Du(448, 15, 12, 10));
-    orderCode_ = edit(kCtlOrderCode, Du(461, 13, 60, 13));
+    orderCode_ = lineEdit(kCtlOrderCode, Du(461, 13, 60, 13));
     auto* orderSearch = button(kCtlOrderSearch, {}, Du(523, 13, 12, 13));
     gatewayLight_ = button(kCtlGatewayLight, QStringLiteral("W"), Du(539, 13, 14, 13));
     priceLight_ = button(kCtlPriceLight, QStringLiteral("P"), Du(554, 13, 14, 13));
@@ -148,17 +149,17 @@ void CVEXAView::BuildControls() {
     label(kCtlNameLabel, Du(557, 30, 24, 10));
     accountName_ = label(kCtlAccountName, Du(582, 30, 84, 10));
     label(kCtlPriceLabel, Du(448, 46, 34, 10));
-    price_ = edit(kCtlPrice, Du(483, 44, 54, 13));
+    price_ = lineEdit(kCtlPrice, Du(483, 44, 54, 13));
     auto* priceSpin = upDown(kCtlPriceSpin, Du(537, 44, 9, 13));
     label(kCtlQuantityLabel, Du(550, 46, 44, 10));
-    quantity_ = edit(kCtlQuantity, Du(595, 44, 40, 13));
+    quantity_ = lineEdit(kCtlQuantity, Du(595, 44, 40, 13));
     auto* quantitySpin = upDown(kCtlQuantitySpin, Du(635, 44, 9, 13));
     auto* ticket = button(kCtlOrderTicket, QStringLiteral("+"), Du(648, 44, 16, 13));
     label(kCtlTypeLabel, Du(448, 61, 24, 10));
     orderType_ = Named(new QComboBox(this), kCtlOrderType);
     orderType_->setGeometry(Du(473, 59, 60, 13));
     label(kCtlLimitPriceLabel, Du(537, 61, 48, 10));
-    limitPrice_ = edit(kCtlLimitPrice, Du(586, 59, 50, 13));
+    limitPrice_ = lineEdit(kCtlLimitPrice, Du(586, 59, 50, 13));
     auto* limitSpin = upDown(kCtlLimitPriceSpin, Du(636, 59, 9, 13));
     markup_ = check(kCtlMarkup, Du(448, 75, 48, 11));
     markupPoints_ = label(kCtlMarkupPoints, Du(497, 76, 14, 10));
@@ -196,7 +197,7 @@ void CVEXAView::BuildControls() {
         if (!initialised_) return;
         const std::wstring typed = text.toStdWString();
         qmx::ZqSharedPtrT<api::IAccount> found;
-        if (auto agent = executor_.getAgent()) agent->getAccount(typed.c_str(), &found);
+        if (auto agent = executor_.getAgent()) agent->getAccount(typed.c_str(), std::addressof(found));
         ShowAccountInfo(found);
         executor_.broadcastAccountChanged(typed);
     });
@@ -209,7 +210,7 @@ void CVEXAView::BuildControls() {
         qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> detail;
         auto agent = executor_.getAgent();
         const std::wstring code = orderCode_->text().toStdWString();
-        if (agent && agent->getPriceDetail(code.c_str(), &detail) == 0 && detail &&
+        if (agent && agent->getPriceDetail(code.c_str(), std::addressof(detail)) == 0 && detail &&
             detail->getLastPrice().HasValue())
             price_->setText(Q(FormatOptionalDouble(
                 OptionalDouble(detail->getLastPrice().value), false)));
@@ -281,10 +282,10 @@ void CVEXAView::OnInitialUpdate() {
 
     auto agent = executor_.getAgent();
     qmx::ZqSharedPtrT<api::ObjectList<api::IAccount>> accounts;
-    if (agent && agent->getAccounts(false, &accounts) == 0 && accounts &&
+    if (agent && agent->getAccounts(false, std::addressof(accounts)) == 0 && accounts &&
         accounts->count() == 1) {
         qmx::ZqSharedPtrT<api::IAccount> only;
-        if (accounts->item(0, &only) == 0 && only)
+        if (accounts->item(0, std::addressof(only)) == 0 && only)
             executor_.broadcastAccountChanged(ApiText(only->getLocalCode()));
     }
     initialised_ = true;
@@ -299,7 +300,7 @@ void CVEXAView::OnInitialUpdate() {
     tPlusOne_->setEnabled(false);
     if (agent) {
         qmx::ZqSharedPtrT<api::IAccountProfile> profile;
-        if (agent->getAccountProfile(&profile) == 0 && profile)
+        if (agent->getAccountProfile(std::addressof(profile)) == 0 && profile)
             tPlusOne_->setEnabled(ReadProfileRights(*profile).allowsTPlusOne);
     }
     for (int i = 0; i < 3; ++i) {
@@ -359,7 +360,7 @@ void CVEXAView::CreateOrderPanels() {
     bool approval = false;
     if (auto agent = executor_.getAgent()) {
         qmx::ZqSharedPtrT<api::IAccountProfile> profile;
-        if (agent->getAccountProfile(&profile) == 0 && profile)
+        if (agent->getAccountProfile(std::addressof(profile)) == 0 && profile)
             approval = ReadProfileRights(*profile).userType == 0;
     }
     QWidget* local = makers_.localPanel ? makers_.localPanel(rect, orderPanelArea_, approval)
@@ -496,7 +497,7 @@ void CVEXAView::OnAccountChanged(const wchar_t* account) {
         account_->setEditText(Q(text));
     }
     qmx::ZqSharedPtrT<api::IAccount> found;
-    if (auto agent = executor_.getAgent()) agent->getAccount(text.c_str(), &found);
+    if (auto agent = executor_.getAgent()) agent->getAccount(text.c_str(), std::addressof(found));
     ShowAccountInfo(found);
 }
 
@@ -526,7 +527,7 @@ void CVEXAView::SelectAccountFromCombo() {
     const std::wstring text = AccountIdForComboText(
         host_.getUserSettings().getAccountQuickSearchTable(), account_->currentText().toStdWString());
     qmx::ZqSharedPtrT<api::IAccount> found;
-    if (auto agent = executor_.getAgent()) agent->getAccount(text.c_str(), &found);
+    if (auto agent = executor_.getAgent()) agent->getAccount(text.c_str(), std::addressof(found));
     ShowAccountInfo(found);
     executor_.broadcastAccountChanged(text);
 }
@@ -568,7 +569,7 @@ void CVEXAView::LoadContract(const std::wstring& code) {
     auto agent = executor_.getAgent();
     if (!agent) return;
 
-    const int found = agent->getContract(code.c_str(), &quoteContract_);
+    const int found = agent->getContract(code.c_str(), std::addressof(quoteContract_));
     if (found != 0 || !quoteContract_) {
         quoteContract_ = nullptr;
         ShowInfoDialog(LoadLocalizedString(kTextNotTradable));
@@ -592,7 +593,7 @@ void CVEXAView::LoadContract(const std::wstring& code) {
     if (!subscribe) {
         std::int32_t value = 0;
         const std::wstring exchange = ApiText(quoteContract_->getExchangeCode());
-        agent->getExchangeValue(exchange.c_str(), &value);
+        agent->getExchangeValue(exchange.c_str(), std::addressof(value));
         subscribe = value != 0;
     }
     if (subscribe) {
@@ -600,7 +601,7 @@ void CVEXAView::LoadContract(const std::wstring& code) {
         agent->subscribeContract(code.c_str(), L"TOP", 0);
         // The price the agent already holds shows at once; later ones come as updates.
         qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> detail;
-        if (agent->getPriceDetail(code.c_str(), &detail) == 0 && detail) {
+        if (agent->getPriceDetail(code.c_str(), std::addressof(detail)) == 0 && detail) {
             const ApiPriceDetailView view(detail);
             ShowPriceDetailInLists(*infoList_, *depthList_, view);
         }
@@ -624,7 +625,7 @@ void CVEXAView::OnOrderCodeChanged() {
     const std::wstring code = orderCode_->text().toStdWString();
     auto agent = executor_.getAgent();
     qmx::ZqSharedPtrT<api::IContract> contract;
-    const bool known = agent && !code.empty() && agent->getContract(code.c_str(), &contract) == 0 &&
+    const bool known = agent && !code.empty() && agent->getContract(code.c_str(), std::addressof(contract)) == 0 &&
                        contract;
     buy_->EnableAndRepaint(known);
     sell_->EnableAndRepaint(known);
@@ -643,16 +644,16 @@ void CVEXAView::ApplyPriceChoice(const std::wstring& text, int choice) {
         price_->setText(QStringLiteral("0"));
     } else if (choice == 0 || choice == 1) {
         OptionalDouble value = ParseOptionalDouble(text);
-        if (!value.HasValue()) {
+        if (!value) {
             price_->setText(QStringLiteral("0"));
         } else {
-            if (markup) value = OptionalDouble(value.value + (choice == 0 ? points : -points));
+            if (markup) value = *value + (choice == 0 ? points : -points);
             price_->setText(Q(FormatOptionalDouble(value, true)));
         }
     } else {
         qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> detail;
         auto agent = executor_.getAgent();
-        if (!agent || agent->getPriceDetail(text.c_str(), &detail) != 0 || !detail) {
+        if (!agent || agent->getPriceDetail(text.c_str(), std::addressof(detail)) != 0 || !detail) {
             price_->setText(QStringLiteral("0"));
         } else {
             const api::OptionalValue<double> picked =
