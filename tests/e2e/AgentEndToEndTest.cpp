@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -229,6 +230,11 @@ struct ProfileCase {
     std::uint8_t supervisor;
     std::int32_t maxContracts;
 };
+
+void PrintTo(const ProfileCase& c, std::ostream* out) {
+    const std::wstring user = c.user;
+    *out << std::string(user.begin(), user.end());
+}
 
 class AgentProfileTest : public AgentEndToEndTest,
                          public ::testing::WithParamInterface<ProfileCase> {};

@@ -150,8 +150,8 @@ TEST_F(ListFixture, HeaderHeightZeroHidesTheHeader) {
     Make(style);
     EXPECT_EQ(list->viewport()->y(), 17);
     const QImage image = Grab(*list);
-    EXPECT_EQ(PixelOf(image, 280, 8), kBand);  // right of the last column
-    EXPECT_EQ(PixelOf(image, 40, 4), kButtonFace);
+    EXPECT_EQ(PixelOf(image, 280, 8), kBand);       // right of the last column
+    EXPECT_EQ(PixelOf(image, 10, 8), kButtonFace);  // left of the centred caption
     int row = -1;
     EXPECT_TRUE(list->HitTopRow(row));
     EXPECT_EQ(row, 0);
