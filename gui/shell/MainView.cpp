@@ -129,17 +129,22 @@ void CVEXAView::BuildControls() {
                                        &depthDesc_, this),
                        kCtlDepthList);
     depthList_->setGeometry(Du(4, 50, 434, 42));
+    // One row and two rows: the lists never scroll.
+    for (CListCtrlEx* list : {infoList_, depthList_}) {
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
 
     // The "Enter Order" group.
     label(kCtlEnterOrderLabel, Du(448, 2, 60, 10));
     label(kCtlOrderIdLabel, Du(448, 15, 12, 10));
-    orderCode_ = lineEdit(kCtlOrderCode, Du(461, 13, 60, 13));
-    auto* orderSearch = button(kCtlOrderSearch, {}, Du(523, 13, 12, 13));
-    gatewayLight_ = button(kCtlGatewayLight, QStringLiteral("W"), Du(539, 13, 14, 13));
-    priceLight_ = button(kCtlPriceLight, QStringLiteral("P"), Du(554, 13, 14, 13));
-    orderLight_ = button(kCtlOrderLight, QStringLiteral("O"), Du(569, 13, 14, 13));
-    auto* serverClock = button(kCtlServerClock, QStringLiteral("T"), Du(586, 13, 14, 13));
-    recoverOrder_ = button(kCtlRecoverOrder, {}, Du(603, 13, 62, 13));
+    orderCode_ = lineEdit(kCtlOrderCode, Du(461, 13, 52, 13));
+    auto* orderSearch = button(kCtlOrderSearch, {}, Du(515, 13, 12, 13));
+    gatewayLight_ = button(kCtlGatewayLight, QStringLiteral("W"), Du(530, 13, 13, 13));
+    priceLight_ = button(kCtlPriceLight, QStringLiteral("P"), Du(544, 13, 13, 13));
+    orderLight_ = button(kCtlOrderLight, QStringLiteral("O"), Du(558, 13, 13, 13));
+    auto* serverClock = button(kCtlServerClock, QStringLiteral("T"), Du(573, 13, 13, 13));
+    recoverOrder_ = button(kCtlRecoverOrder, {}, Du(588, 13, 78, 13));
     accountLabel_ = label(kCtlAccountLabel, Du(448, 30, 20, 11));
     accountLabel_->setAutoFillBackground(true);
     account_ = Named(new QComboBox(this), kCtlAccount);
@@ -162,7 +167,7 @@ void CVEXAView::BuildControls() {
     limitPrice_ = lineEdit(kCtlLimitPrice, Du(586, 59, 50, 13));
     auto* limitSpin = upDown(kCtlLimitPriceSpin, Du(636, 59, 9, 13));
     markup_ = check(kCtlMarkup, Du(448, 75, 48, 11));
-    markupPoints_ = label(kCtlMarkupPoints, Du(497, 76, 14, 10));
+    markupPoints_ = label(kCtlMarkupPoints, Du(498, 76, 12, 10));
     markupPoints_->setText(QStringLiteral("0"));
     auctionOrder_ = check(kCtlAuctionOrder, Du(512, 75, 78, 11));
     tPlusOne_ = check(kCtlTPlusOne, Du(591, 75, 28, 11));
