@@ -74,7 +74,7 @@ void ShowSecondFactorWindow(QWidget& owner, std::unique_ptr<QRCodeFrm>& window,
                             const qmx::ZqSharedPtrT<api::IAgent>& agent, WebPageOpener& opener,
                             const std::wstring& codeText, const std::wstring& pictureAddress) {
     if (window) return;
-    window = std::make_unique<QRCodeFrm>(agent, opener);
+    window = std::make_unique<QRCodeFrm>(agent, opener, &owner);
     window->Create(codeText, pictureAddress);
     window->move(owner.frameGeometry().topRight());
     window->show();

@@ -8,7 +8,9 @@ class QCloseEvent;
 
 // The login dialog: language, user id, password or security code, network, location, "Login"
 // and "Change Password", and a status line. The start-up runs it once with DoModal and goes on
-// only on kDialogOk.
+// only on kDialogOk; by then the host has the login id, the "80 Port" choice and the
+// password. The start-up subscribes the dialog to the event bridge before DoModal and
+// unsubscribes it after, passing each event to the On... operations below.
 namespace dorvane::vexa::frontend {
 
 class PasswordChangeFrm;

@@ -77,8 +77,8 @@ QImage DecodeQrPicture(const std::vector<std::uint8_t>& bytes) {
     return image;
 }
 
-QRCodeFrm::QRCodeFrm(qmx::ZqSharedPtrT<api::IAgent> agent, WebPageOpener& opener)
-    : QDialog(nullptr), agent_(std::move(agent)), opener_(opener) {}
+QRCodeFrm::QRCodeFrm(qmx::ZqSharedPtrT<api::IAgent> agent, WebPageOpener& opener, QWidget* owner)
+    : QDialog(owner), agent_(std::move(agent)), opener_(opener) {}
 
 QRCodeFrm::~QRCodeFrm() = default;
 

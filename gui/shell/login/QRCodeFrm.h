@@ -23,11 +23,13 @@ QImage DecodeQrPicture(const std::vector<std::uint8_t>& bytes);
 
 class QRCodeFrm : public QDialog {
 public:
-    // Not owned: the opener outlives the window.
-    QRCodeFrm(qmx::ZqSharedPtrT<api::IAgent> agent, WebPageOpener& opener);
+    // Not owned: the opener outlives the window. `owner` is the dialog that made it: a window
+    // of its owner is not blocked while the owner runs modally, so the user can still use it.
+    QRCodeFrm(qmx::ZqSharedPtrT<api::IAgent> agent, WebPageOpener& opener,
+              QWidget* owner = nullptr);
     ~QRCodeFrm() override;
 
-    // Builds the window (hidden, no owner), shows the code text and fetches the picture
+    // Builds the window (hidden), shows the code text and fetches the picture
     // through the agent. A picture that cannot be fetched or decoded leaves the frame empty.
     QRCodeFrm* Create(const std::wstring& codeText, const std::wstring& pictureAddress);
 

@@ -265,6 +265,26 @@ TEST_F(LoginWindows, SecondFactorShowsTheQrPictureBesideTheDialog) {
     EXPECT_FALSE(qr->isVisible());
 }
 
+// The login runs modally; its second-factor window must still take clicks.
+TEST_F(LoginWindows, TheSecondFactorWindowStaysUsableWhileTheLoginRunsModally) {
+    WhenModal([&](QWidget& modal) {
+        ASSERT_EQ(&modal, &dialog);
+        dialog.OnLoginProgress(0);
+        dialog.OnLoginResult(
+            Answer<FakeLoginAnswer>(L"2FA", L"CODE", L"http://127.0.0.1:8080/qr.png").Get());
+        QRCodeFrm* qr = dialog.SecondFactorWindow();
+        ASSERT_NE(qr, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(qr));
+        // Through the window system, where a window blocked by a modal dialog gets nothing.
+        QWidget* close = Child<QWidget>(*qr, kCtlQrClose);
+        QTest::mouseClick(qr->windowHandle(), Qt::LeftButton, {},
+                          close->mapTo(qr, close->rect().center()));
+        EXPECT_FALSE(qr->isVisible());
+        dialog.close();
+    });
+    EXPECT_EQ(dialog.DoModal(), kDialogCancel);
+}
+
 TEST_F(LoginWindows, APictureThatIsNoPictureLeavesTheFrameEmpty) {
     agent->pages[L"http://127.0.0.1:8080/bad.png"] = "<html>not found</html>";
     Open();
