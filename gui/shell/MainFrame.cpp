@@ -50,8 +50,8 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (!trackPosition_ || isMinimized()) return;
     const QRect r = frameGeometry();
-    host_.getWindowLayout().setMainRect(WindowRect{r.left(), r.top(), r.right() + 1,
-                                                   r.bottom() + 1});
+    host_.getWindowLayout().setMainRect(
+        WindowRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
 }
 
 }  // namespace dorvane::vexa::frontend

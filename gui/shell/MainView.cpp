@@ -60,10 +60,10 @@ CVEXAView::CVEXAView(ShellHost& host, AgentExecutor& executor, TabPageMakers mak
       makers_(std::move(makers)),
       infoDesc_(this, kInfoListId),
       depthDesc_(host.getUIMetrics(), this, kDepthListId),
-      quoteSubscriptions_([this](unsigned id, const std::wstring& code,
-                                 const PriceSubscriptionSet::Price& price) {
-          OnQuotePrice(id, code, price);
-      }) {
+      quoteSubscriptions_(
+          [this](unsigned id, const std::wstring& code, const PriceSubscriptionSet::Price& price) {
+              OnQuotePrice(id, code, price);
+          }) {
     const bool large = host_.getUIMetrics().GetDisplayClass() == 1;
     setFont(ToQFont(L"Tahoma", large ? -13 : -11, 400));
     resize(Du(0, 0, 668, 446).size());
@@ -121,13 +121,13 @@ void CVEXAView::BuildControls() {
     contractName_ = label(kCtlContractName, Du(137, 3, 170, 13));
     auto* quoteRequest = button(kCtlQuoteRequest, {}, Du(308, 3, 62, 13));
     quickOpen_ = button(kCtlQuickOpen, QStringLiteral("Quick Open"), Du(374, 3, 64, 13));
-    infoList_ = Named(new CListCtrlEx(MakeListStyle(host_.getUIMetrics(), kInfoListStyle),
-                                      &infoDesc_, this),
-                      kCtlInfoList);
+    infoList_ = Named(
+        new CListCtrlEx(MakeListStyle(host_.getUIMetrics(), kInfoListStyle), &infoDesc_, this),
+        kCtlInfoList);
     infoList_->setGeometry(Du(4, 19, 434, 29));
-    depthList_ = Named(new CListCtrlEx(MakeListStyle(host_.getUIMetrics(), kDepthListStyle),
-                                       &depthDesc_, this),
-                       kCtlDepthList);
+    depthList_ = Named(
+        new CListCtrlEx(MakeListStyle(host_.getUIMetrics(), kDepthListStyle), &depthDesc_, this),
+        kCtlDepthList);
     depthList_->setGeometry(Du(4, 50, 434, 42));
     // One row and two rows: the lists never scroll.
     for (CListCtrlEx* list : {infoList_, depthList_}) {
@@ -202,7 +202,8 @@ void CVEXAView::BuildControls() {
         if (!initialised_) return;
         const std::wstring typed = text.toStdWString();
         qmx::ZqSharedPtrT<api::IAccount> found;
-        if (auto agent = executor_.getAgent()) agent->getAccount(typed.c_str(), std::addressof(found));
+        if (auto agent = executor_.getAgent())
+            agent->getAccount(typed.c_str(), std::addressof(found));
         ShowAccountInfo(found);
         executor_.broadcastAccountChanged(typed);
     });
@@ -217,8 +218,8 @@ void CVEXAView::BuildControls() {
         const std::wstring code = orderCode_->text().toStdWString();
         if (agent && agent->getPriceDetail(code.c_str(), std::addressof(detail)) == 0 && detail &&
             detail->getLastPrice().HasValue())
-            price_->setText(Q(FormatOptionalDouble(
-                OptionalDouble(detail->getLastPrice().value), false)));
+            price_->setText(
+                Q(FormatOptionalDouble(OptionalDouble(detail->getLastPrice().value), false)));
         else
             price_->setText(QStringLiteral("0"));
     });
@@ -263,13 +264,26 @@ void CVEXAView::OnInitialUpdate() {
     const struct {
         int id;
         int text;
-    } captions[] = {{kCtlRecoverOrder, 5275}, {kCtlQuoteRequest, 5257}, {kCtlQuoteIdLabel, 5381},
-                    {kCtlQuoteSearch, 5242},  {kCtlDisplay, 5243},      {kCtlEnterOrderLabel, 5256},
-                    {kCtlOrderIdLabel, 5381}, {kCtlAccountLabel, 5255}, {kCtlAccountSearch, 5242},
-                    {kCtlOrderSearch, 5242},  {kCtlPriceLabel, 5244},   {kCtlQuantityLabel, 5249},
-                    {kCtlNameLabel, 5248},    {kCtlMarkup, 5250},       {kCtlAuctionOrder, 5251},
-                    {kCtlTypeLabel, 5247},    {kCtlLimitPriceLabel, 5245},
-                    {kCtlAdvisory, 5254},     {kCtlBuy, 5252},          {kCtlSell, 5253}};
+    } captions[] = {{kCtlRecoverOrder, 5275},
+                    {kCtlQuoteRequest, 5257},
+                    {kCtlQuoteIdLabel, 5381},
+                    {kCtlQuoteSearch, 5242},
+                    {kCtlDisplay, 5243},
+                    {kCtlEnterOrderLabel, 5256},
+                    {kCtlOrderIdLabel, 5381},
+                    {kCtlAccountLabel, 5255},
+                    {kCtlAccountSearch, 5242},
+                    {kCtlOrderSearch, 5242},
+                    {kCtlPriceLabel, 5244},
+                    {kCtlQuantityLabel, 5249},
+                    {kCtlNameLabel, 5248},
+                    {kCtlMarkup, 5250},
+                    {kCtlAuctionOrder, 5251},
+                    {kCtlTypeLabel, 5247},
+                    {kCtlLimitPriceLabel, 5245},
+                    {kCtlAdvisory, 5254},
+                    {kCtlBuy, 5252},
+                    {kCtlSell, 5253}};
     for (const auto& c : captions) {
         QWidget* w = findChild<QWidget*>(window_kit::IdName(c.id));
         if (auto* l = qobject_cast<QLabel*>(w))
@@ -323,15 +337,18 @@ void CVEXAView::SetupQuoteLists() {
 }
 
 void CVEXAView::SetupOrderPanelControls() {
-    for (int id : {kCtlTypeLabel, kCtlOrderType, kCtlLimitPriceLabel, kCtlLimitPrice,
-                   kCtlLimitPriceSpin})
+    for (int id :
+         {kCtlTypeLabel, kCtlOrderType, kCtlLimitPriceLabel, kCtlLimitPrice, kCtlLimitPriceSpin})
         if (QWidget* w = findChild<QWidget*>(window_kit::IdName(id))) w->hide();
     accountName_->clear();
     buy_->SetColorAndFont(kBuyColour, L"Arial", 24, 700);
     sell_->SetColorAndFont(kSellColour, L"Arial", 24, 700);
     recoverOrder_->SetColorAndFont(kSellColour, L"Arial", 16, 700);
-    for (CButtonEx* l : {gatewayLight_, priceLight_, orderLight_})
+    // The lights start green and follow the states from the first event on.
+    for (CButtonEx* l : {gatewayLight_, priceLight_, orderLight_}) {
         l->SetColorAndFont(kLightUp, L"Arial", 12, 700);
+        l->setProperty("lightUp", true);
+    }
     quickOpen_->SetColorAndFont(0xF0F0F0, L"Arial", 14, 400);
 }
 
@@ -368,10 +385,9 @@ void CVEXAView::CreateOrderPanels() {
         if (agent->getAccountProfile(std::addressof(profile)) == 0 && profile)
             approval = ReadProfileRights(*profile).userType == 0;
     }
-    QWidget* local = makers_.localPanel ? makers_.localPanel(rect, orderPanelArea_, approval)
-                                        : nullptr;
-    QWidget* foreign = makers_.foreignPanel ? makers_.foreignPanel(rect, orderPanelArea_)
-                                            : nullptr;
+    QWidget* local =
+        makers_.localPanel ? makers_.localPanel(rect, orderPanelArea_, approval) : nullptr;
+    QWidget* foreign = makers_.foreignPanel ? makers_.foreignPanel(rect, orderPanelArea_) : nullptr;
     for (QWidget** panel : {&local, &foreign}) {
         if (*panel == nullptr) {
             *panel = new QWidget(orderPanelArea_);
@@ -389,10 +405,14 @@ void CVEXAView::CreateOrderPanels() {
 
 CButtonEx* CVEXAView::light(int controlId) const {
     switch (controlId) {
-        case kCtlGatewayLight: return gatewayLight_;
-        case kCtlPriceLight: return priceLight_;
-        case kCtlOrderLight: return orderLight_;
-        default: return nullptr;
+        case kCtlGatewayLight:
+            return gatewayLight_;
+        case kCtlPriceLight:
+            return priceLight_;
+        case kCtlOrderLight:
+            return orderLight_;
+        default:
+            return nullptr;
     }
 }
 
@@ -418,7 +438,8 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             return 0;
         case WM_VEXA_PRICE_UPDATE:
             if (wParam != 0)
-                quoteSubscriptions_.DispatchChanged(*reinterpret_cast<const PriceUpdateView*>(wParam));
+                quoteSubscriptions_.DispatchChanged(
+                    *reinterpret_cast<const PriceUpdateView*>(wParam));
             return 0;
         case WM_VEXA_ORDER_LIST_READY:
             if (!recoverOrder_->isEnabled()) {
@@ -471,11 +492,10 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
 void CVEXAView::OnOrderUpdate(const api::IOrderDetail* order) {
     if (order == nullptr) return;
     const auto local = order->getIsLocal();
-    const auto marked = marks_.OnOrderUpdate(local.HasValue() && local.value,
-                                             ApiText(order->getStatus()),
-                                             ApiText(order->getOrderNumber()),
-                                             mainTabs_->currentIndex(),
-                                             orderPanelTabs_->currentIndex());
+    const auto marked =
+        marks_.OnOrderUpdate(local.HasValue() && local.value, ApiText(order->getStatus()),
+                             ApiText(order->getOrderNumber()), mainTabs_->currentIndex(),
+                             orderPanelTabs_->currentIndex());
     if (!marked) return;
     if (marked->mainTabs)
         mainTabs_->setMark(marks_.mainTabMark(), kMainTabMarkColour);
@@ -521,7 +541,8 @@ void CVEXAView::FillAccountCombo() {
     const QSignalBlocker block(account_);
     const QString text = account_->currentText();
     account_->clear();
-    std::vector<std::wstring> items = AccountComboItems(host_.getUserSettings().getAccountQuickSearchTable());
+    std::vector<std::wstring> items =
+        AccountComboItems(host_.getUserSettings().getAccountQuickSearchTable());
     std::sort(items.begin(), items.end());
     for (const std::wstring& item : items) account_->addItem(Q(item));
     account_->setEditText(text);
@@ -529,8 +550,9 @@ void CVEXAView::FillAccountCombo() {
 
 // Enter in the account box or a pick from its list: the account typed, broadcast.
 void CVEXAView::SelectAccountFromCombo() {
-    const std::wstring text = AccountIdForComboText(
-        host_.getUserSettings().getAccountQuickSearchTable(), account_->currentText().toStdWString());
+    const std::wstring text =
+        AccountIdForComboText(host_.getUserSettings().getAccountQuickSearchTable(),
+                              account_->currentText().toStdWString());
     qmx::ZqSharedPtrT<api::IAccount> found;
     if (auto agent = executor_.getAgent()) agent->getAccount(text.c_str(), std::addressof(found));
     ShowAccountInfo(found);
@@ -630,8 +652,8 @@ void CVEXAView::OnOrderCodeChanged() {
     const std::wstring code = orderCode_->text().toStdWString();
     auto agent = executor_.getAgent();
     qmx::ZqSharedPtrT<api::IContract> contract;
-    const bool known = agent && !code.empty() && agent->getContract(code.c_str(), std::addressof(contract)) == 0 &&
-                       contract;
+    const bool known = agent && !code.empty() &&
+                       agent->getContract(code.c_str(), std::addressof(contract)) == 0 && contract;
     buy_->EnableAndRepaint(known);
     sell_->EnableAndRepaint(known);
     if (known) orderContract_ = contract;
@@ -639,8 +661,7 @@ void CVEXAView::OnOrderCodeChanged() {
 
 void CVEXAView::ApplyPriceChoice(const std::wstring& text, int choice) {
     if (!orderContract_) return;
-    if (quoteContract_ &&
-        ApiText(quoteContract_->getCode()) != ApiText(orderContract_->getCode()))
+    if (quoteContract_ && ApiText(quoteContract_->getCode()) != ApiText(orderContract_->getCode()))
         return;
     UserSettings& settings = host_.getUserSettings();
     const bool markup = markup_->isChecked();
@@ -661,10 +682,9 @@ void CVEXAView::ApplyPriceChoice(const std::wstring& text, int choice) {
         if (!agent || agent->getPriceDetail(text.c_str(), std::addressof(detail)) != 0 || !detail) {
             price_->setText(QStringLiteral("0"));
         } else {
-            const api::OptionalValue<double> picked =
-                choice == 18 ? detail->getLastPrice()
-                : choice == 17 ? detail->getBidPrice(0)
-                               : detail->getAskPrice(0);
+            const api::OptionalValue<double> picked = choice == 18   ? detail->getLastPrice()
+                                                      : choice == 17 ? detail->getBidPrice(0)
+                                                                     : detail->getAskPrice(0);
             if (!picked.HasValue()) {
                 price_->clear();
             } else {

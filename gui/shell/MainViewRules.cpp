@@ -53,9 +53,12 @@ int AccountLabelState(bool accountKnown, bool isLocal,
 
 std::optional<ColorRef> AccountLabelColour(int state) {
     switch (state) {
-        case 1: return 0xFFFFE0;  // light cyan
-        case 2: return 0xEE82EE;  // violet
-        default: return std::nullopt;
+        case 1:
+            return 0xFFFFE0;  // light cyan
+        case 2:
+            return 0xEE82EE;  // violet
+        default:
+            return std::nullopt;
     }
 }
 

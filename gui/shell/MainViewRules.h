@@ -51,7 +51,8 @@ private:
 };
 
 // Label "A/C": 0 the system colours, 1 a foreign account, 2 a foreign account of kind "P".
-int AccountLabelState(bool accountKnown, bool isLocal, const std::optional<std::wstring>& foreignState);
+int AccountLabelState(bool accountKnown, bool isLocal,
+                      const std::optional<std::wstring>& foreignState);
 // Its background for a state; nullopt keeps the system colour.
 std::optional<ColorRef> AccountLabelColour(int state);
 // The name text of an account: "(AE code),name".

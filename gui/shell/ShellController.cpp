@@ -1,11 +1,11 @@
 #include "gui/shell/ShellController.h"
 
+#include "gui/common/ApiViews.h"
+#include "gui/common/Folders.h"
 #include "gui/settings/ApiSettingsAgent.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsStartup.h"
 #include "gui/settings/SettingsWindows.h"
-#include "gui/common/ApiViews.h"
-#include "gui/common/Folders.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -22,9 +22,8 @@ void ShellController::loadConfiguration() {
     config_.load(kConfigFileName);
 }
 
-void ShellController::configure(const std::wstring& loginId,
-                                qmx::ZqSharedPtrT<api::IAgent> agent, bool forceLegacy,
-                                EventBridge& bridge) {
+void ShellController::configure(const std::wstring& loginId, qmx::ZqSharedPtrT<api::IAgent> agent,
+                                bool forceLegacy, EventBridge& bridge) {
     AccountProfileLimits limits;
     std::optional<int> maxQuantity;
     if (agent) {

@@ -62,8 +62,12 @@ public:
     ~LoginEvents() override { executor_.unsubscribe(registration_.handle()); }
     LResult OnEventMessage(unsigned message, WParam wParam, LParam) override {
         switch (message) {
-            case WM_VEXA_GATEWAY_STATE: dialog_.OnGatewayState(wParam == 1); break;
-            case WM_VEXA_LOGIN_PROGRESS: dialog_.OnLoginProgress(static_cast<int>(wParam)); break;
+            case WM_VEXA_GATEWAY_STATE:
+                dialog_.OnGatewayState(wParam == 1);
+                break;
+            case WM_VEXA_LOGIN_PROGRESS:
+                dialog_.OnLoginProgress(static_cast<int>(wParam));
+                break;
             case WM_VEXA_LOGIN_RESULT:
                 dialog_.OnLoginResult(reinterpret_cast<const UserLoginResult*>(wParam));
                 break;
@@ -71,7 +75,8 @@ public:
                 dialog_.OnPasswordChangeResult(
                     reinterpret_cast<const PasswordChangeResult*>(wParam));
                 break;
-            default: break;
+            default:
+                break;
         }
         return 0;
     }
@@ -102,11 +107,16 @@ bool LaunchUpdater(const std::wstring& programFolder, const std::wstring& indexA
 
 WParam InputFilter::HotKeyOf(int qtKey) {
     switch (qtKey) {
-        case Qt::Key_F1: return kVirtualKeyF1;
-        case Qt::Key_F2: return kVirtualKeyF2;
-        case Qt::Key_F5: return kVirtualKeyF5;
-        case Qt::Key_F6: return kVirtualKeyF6;
-        default: return 0;
+        case Qt::Key_F1:
+            return kVirtualKeyF1;
+        case Qt::Key_F2:
+            return kVirtualKeyF2;
+        case Qt::Key_F5:
+            return kVirtualKeyF5;
+        case Qt::Key_F6:
+            return kVirtualKeyF6;
+        default:
+            return 0;
     }
 }
 
@@ -135,7 +145,8 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Wheel:
             if (onInput_) onInput_();
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -197,8 +208,8 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
     if (!CreateMainWindow()) return false;
     Log(L"InitInstance", L"working");
 
-    inputFilter_ = std::make_unique<InputFilter>(executor_,
-                                                 [this] { controller_.refreshUserActiveTime(); });
+    inputFilter_ =
+        std::make_unique<InputFilter>(executor_, [this] { controller_.refreshUserActiveTime(); });
     qApp->installEventFilter(inputFilter_.get());
     return true;
 }
@@ -219,14 +230,14 @@ bool CVEXAApp::CreateMainWindow() {
     if (context != nullptr && windows != nullptr) {
         if (!makers_.pages[kSettingsTab])
             makers_.pages[kSettingsTab] = [this, context, windows, &metrics](const QRect& rect,
-                                                                           QWidget* parent) {
+                                                                             QWidget* parent) {
                 auto* page = new UserProfilePage(*context, executor_, *windows, metrics);
                 page->CreatePage(rect, parent);
                 return static_cast<QWidget*>(page);
             };
         if (!makers_.pages[kFunctionKeyTab])
             makers_.pages[kFunctionKeyTab] = [this, context, &metrics](const QRect& rect,
-                                                                     QWidget* parent) {
+                                                                       QWidget* parent) {
                 auto* page = new UserFunctionKeyPage(*context, executor_, metrics);
                 page->CreatePage(rect, parent);
                 return static_cast<QWidget*>(page);
@@ -239,10 +250,9 @@ bool CVEXAApp::CreateMainWindow() {
     view_->OnInitialUpdate();
 
     auto agent = executor_.getAgent();
-    frame_->setWindowTitle(QString::fromStdWString(
-        MainWindowTitle(agent && agent->isGatewayOverridden(), agent ? agent->getNetworkIndex() : 0,
-                        AgentExecutor::getProductName(), executor_.getLoginId(),
-                        GetProductVersion())));
+    frame_->setWindowTitle(QString::fromStdWString(MainWindowTitle(
+        agent && agent->isGatewayOverridden(), agent ? agent->getNetworkIndex() : 0,
+        AgentExecutor::getProductName(), executor_.getLoginId(), GetProductVersion())));
     WindowRect saved;
     if (controller_.getWindowLayout().getMainRect(saved)) frame_->move(saved.left, saved.top);
     frame_->setTrackPosition(true);
