@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -334,6 +335,12 @@ void CVEXAView::SetupQuoteLists() {
     const UIMetrics& metrics = host_.getUIMetrics();
     SetupContractInfoListColumns(*infoList_, metrics);
     SetupContractDepthListColumns(*depthList_, metrics, true);
+    // Each list as tall as its header and rows, so no empty band shows below them.
+    for (CListCtrlEx* list : {infoList_, depthList_}) {
+        int height = 2 * list->frameWidth() + list->horizontalHeader()->height();
+        for (int row = 0; row < list->GetItemCount(); ++row) height += list->rowHeight(row);
+        list->resize(list->width(), height);
+    }
 }
 
 void CVEXAView::SetupOrderPanelControls() {
