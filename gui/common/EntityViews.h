@@ -96,13 +96,40 @@ public:
     virtual std::optional<double> getNetOptionValue() const = 0;
 };
 
+// One contract's price record as the price store held it when the update was made; it never
+// changes. Depth levels run 0 (best) to 4; any other level is absent.
 class PriceDetailView {
 public:
     virtual ~PriceDetailView() = default;
+    // Grows with every change of the contract's record.
     virtual std::uint64_t getVersion() const = 0;
-    virtual std::optional<double> getBidPrice() const = 0;
-    virtual std::optional<double> getAskPrice() const = 0;
+    virtual std::wstring getCode() const = 0;
+    virtual std::optional<double> getBestBid() const = 0;
+    virtual std::optional<double> getBestAsk() const = 0;
     virtual std::optional<double> getLastPrice() const = 0;
+    virtual std::optional<double> getOpenPrice() const = 0;
+    virtual std::optional<double> getHighPrice() const = 0;
+    virtual std::optional<double> getLowPrice() const = 0;
+    virtual std::optional<double> getPreviousClose() const = 0;
+    // Last price less previous close.
+    virtual std::optional<double> getChange() const = 0;
+    virtual std::optional<std::int32_t> getTurnover() const = 0;
+    virtual std::optional<std::int32_t> getVolume() const = 0;
+    // The best price is "AO" (at auction).
+    virtual std::optional<bool> getBidIsAo() const = 0;
+    virtual std::optional<bool> getAskIsAo() const = 0;
+    virtual std::optional<double> getBidPrice(unsigned level) const = 0;
+    virtual std::optional<double> getAskPrice(unsigned level) const = 0;
+    virtual std::optional<std::int32_t> getBidQuantity(unsigned level) const = 0;
+    virtual std::optional<std::int32_t> getAskQuantity(unsigned level) const = 0;
+    // Feed fields kept under their feed ids.
+    virtual std::optional<std::int32_t> getF002() const = 0;
+    virtual std::optional<std::int32_t> getF004() const = 0;
+    virtual std::optional<std::int32_t> getF005() const = 0;
+    virtual std::optional<double> getF047() const = 0;
+    virtual std::wstring getF000Text() const = 0;
+    virtual std::wstring getF040Text() const = 0;
+    virtual std::wstring getF201Text() const = 0;
 };
 
 // The object a price-update event carries.

@@ -131,7 +131,7 @@ void SortAndRefreshList(const AccountDirectory& accounts, bool ownerData, OrderL
     }
 }
 
-bool ResolveContractCode(const AppContext& app, AgentExecutor& executor, const TextControl& edit) {
+bool ResolveContractCode(const AppContext& app, ContractAgentSource& executor, const TextControl& edit) {
     const std::wstring code = Trimmed(edit);
     if (code.size() < kMinContractCode) return true;
     std::shared_ptr<ContractAgent> agent = executor.getAgent();
@@ -144,7 +144,7 @@ bool ResolveContractCode(const AppContext& app, AgentExecutor& executor, const T
                                      : profile->hasForeignTradingRight();
 }
 
-bool ResolveContractForControl(AgentExecutor& executor, const TextControl& edit,
+bool ResolveContractForControl(ContractAgentSource& executor, const TextControl& edit,
                                std::shared_ptr<const ContractView>& held) {
     const std::wstring code = Trimmed(edit);
     held.reset();
@@ -155,7 +155,7 @@ bool ResolveContractForControl(AgentExecutor& executor, const TextControl& edit,
     return held != nullptr;
 }
 
-bool SubscribeContractInput(AgentExecutor& executor, bool hasCode, const std::wstring& code,
+bool SubscribeContractInput(ContractAgentSource& executor, bool hasCode, const std::wstring& code,
                             const std::wstring& subscriberTag,
                             std::shared_ptr<const ContractView>& held, PriceSubscriptionSet& prices,
                             std::function<void()> refresh) {
@@ -176,7 +176,7 @@ bool SubscribeContractInput(AgentExecutor& executor, bool hasCode, const std::ws
     return false;
 }
 
-bool ApplyContractInput(AgentExecutor& executor, const TextControl& edit,
+bool ApplyContractInput(ContractAgentSource& executor, const TextControl& edit,
                         const std::wstring& subscriberTag,
                         std::shared_ptr<const ContractView>& held, PriceSubscriptionSet& prices,
                         std::function<void()> refresh) {
@@ -214,7 +214,7 @@ bool OpenAccountSearch(SearchDialogs& dialogs, bool keepZOrder, TopmostWindow* r
     return result;
 }
 
-void GetCurrentAccount(std::wstring& account, AgentExecutor& executor) {
+void GetCurrentAccount(std::wstring& account, ContractAgentSource& executor) {
     account.clear();
     std::shared_ptr<ContractAgent> agent = executor.getAgent();
     if (!agent) return;

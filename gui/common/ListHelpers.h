@@ -56,17 +56,18 @@ void SortAndRefreshList(const AccountDirectory& accounts, bool ownerData, OrderL
                         bool& ascending, int& rememberedColumn, CListCtrlEx& list);
 
 // True when the typed contract may be traded, or when the text is too short to be a code.
-bool ResolveContractCode(const AppContext& app, AgentExecutor& executor, const TextControl& edit);
+bool ResolveContractCode(const AppContext& app, ContractAgentSource& executor,
+                         const TextControl& edit);
 // True when the typed code names a contract, which is then held; otherwise nothing is held.
-bool ResolveContractForControl(AgentExecutor& executor, const TextControl& edit,
+bool ResolveContractForControl(ContractAgentSource& executor, const TextControl& edit,
                                std::shared_ptr<const ContractView>& held);
 // Keeps a trade window's held contract and its price subscription in step with the code
 // typed; false when the window switched from one contract to another.
-bool SubscribeContractInput(AgentExecutor& executor, bool hasCode, const std::wstring& code,
+bool SubscribeContractInput(ContractAgentSource& executor, bool hasCode, const std::wstring& code,
                             const std::wstring& subscriberTag,
                             std::shared_ptr<const ContractView>& held, PriceSubscriptionSet& prices,
                             std::function<void()> refresh);
-bool ApplyContractInput(AgentExecutor& executor, const TextControl& edit,
+bool ApplyContractInput(ContractAgentSource& executor, const TextControl& edit,
                         const std::wstring& subscriberTag,
                         std::shared_ptr<const ContractView>& held, PriceSubscriptionSet& prices,
                         std::function<void()> refresh);
@@ -78,6 +79,6 @@ bool OpenContractSearch(SearchDialogs& dialogs, bool keepZOrder, TopmostWindow* 
 bool OpenAccountSearch(SearchDialogs& dialogs, bool keepZOrder, TopmostWindow* raise,
                        TextControl& target, std::shared_ptr<const AccountView>& chosen);
 // The id of the user's only local account; "" with none or several.
-void GetCurrentAccount(std::wstring& account, AgentExecutor& executor);
+void GetCurrentAccount(std::wstring& account, ContractAgentSource& executor);
 
 }  // namespace dorvane::vexa::frontend

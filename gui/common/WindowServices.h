@@ -34,9 +34,9 @@ public:
 };
 
 // Hands out the agent for one call; nullptr when there is none (before login, at exit).
-class AgentExecutor {
+class ContractAgentSource {
 public:
-    virtual ~AgentExecutor() = default;
+    virtual ~ContractAgentSource() = default;
     virtual std::shared_ptr<ContractAgent> getAgent() = 0;
 };
 

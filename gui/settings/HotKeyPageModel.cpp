@@ -281,8 +281,8 @@ void HotKeyPageModel::SubscribeRuleContract() {
 void HotKeyPageModel::OnPriceChanged(unsigned, const std::wstring&,
                                      const PriceSubscriptionSet::Price& price) {
     if (!price) return;
-    quote_.bid = price->getBidPrice();
-    quote_.ask = price->getAskPrice();
+    quote_.bid = price->getBestBid();
+    quote_.ask = price->getBestAsk();
     quote_.last = price->getLastPrice();
 }
 

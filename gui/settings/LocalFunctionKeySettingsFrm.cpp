@@ -20,11 +20,11 @@
 #include <algorithm>
 
 #include "gui/common/ColumnTables.h"
-#include "gui/settings/SettingsWidgetKit.h"
+#include "gui/common/WindowKit.h"
 
 namespace dorvane::vexa::frontend {
 
-using namespace settings_kit;
+using namespace window_kit;
 
 namespace {
 

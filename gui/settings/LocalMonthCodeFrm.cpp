@@ -4,11 +4,11 @@
 
 #include "gui/controls/ControlStyles.h"
 #include "gui/settings/MonthCodeTable.h"
-#include "gui/settings/SettingsWidgetKit.h"
+#include "gui/common/WindowKit.h"
 
 namespace dorvane::vexa::frontend {
 
-using namespace settings_kit;
+using namespace window_kit;
 
 namespace {
 constexpr int kGridKind = 4;

@@ -16,11 +16,11 @@
 
 #include "gui/controls/ControlStyles.h"
 #include "gui/settings/SettingsContext.h"
-#include "gui/settings/SettingsWidgetKit.h"
+#include "gui/common/WindowKit.h"
 
 namespace dorvane::vexa::frontend {
 
-using namespace settings_kit;
+using namespace window_kit;
 
 namespace {
 constexpr int kListKind = 10;

@@ -11,11 +11,11 @@
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/settings/LocalFunctionKeySettingsFrm.h"
-#include "gui/settings/SettingsWidgetKit.h"
+#include "gui/common/WindowKit.h"
 
 namespace dorvane::vexa::frontend {
 
-using namespace settings_kit;
+using namespace window_kit;
 
 namespace {
 constexpr int kCtlSetFunctionKey = 1294;

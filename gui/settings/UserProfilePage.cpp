@@ -14,12 +14,12 @@
 #include "gui/controls/ControlStyles.h"
 #include "gui/settings/LocalOCOSettingFrm.h"
 #include "gui/settings/SettingsContext.h"
-#include "gui/settings/SettingsWidgetKit.h"
+#include "gui/common/WindowKit.h"
 #include "gui/settings/SettingsWindows.h"
 
 namespace dorvane::vexa::frontend {
 
-using namespace settings_kit;
+using namespace window_kit;
 
 namespace {
 

@@ -187,7 +187,7 @@ struct FakeAgent : ContractAgent {
     }
 };
 
-struct FakeExecutor : AgentExecutor {
+struct FakeExecutor : ContractAgentSource {
     std::shared_ptr<FakeAgent> agent = std::make_shared<FakeAgent>();
     std::shared_ptr<ContractAgent> getAgent() override { return agent; }
 };

@@ -1,0 +1,109 @@
+#pragma once
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QObject>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "gui/common/EditSteppers.h"
+#include "gui/common/LocalizedText.h"
+
+// The window kit every window builds on: control ids as object names (windows and tests find a
+// control by its id), the Win32 notification rules the windows' Parts rely on, and the modal
+// dialog runner that tests replace.
+namespace dorvane::vexa::frontend::window_kit {
+
+inline QString Q(const std::wstring& text) {
+    return QString::fromStdWString(text);
+}
+inline QString Text(int textId) {
+    return Q(LoadLocalizedString(textId));
+}
+inline QString IdName(int controlId) {
+    return QString::number(controlId);
+}
+
+template <typename W>
+W* Named(W* widget, int controlId) {
+    widget->setObjectName(IdName(controlId));
+    return widget;
+}
+
+// An edit field of the steppers and readers over a QLineEdit.
+class LineEditField : public EditField {
+public:
+    explicit LineEditField(QLineEdit& edit) : edit_(edit) {}
+    std::wstring text() const override { return edit_.text().toStdWString(); }
+    void setText(const std::wstring& text) override { edit_.setText(Q(text)); }
+    void placeCaretAtEndAndFocus() override {
+        edit_.deselect();
+        edit_.end(false);
+        edit_.setFocus();
+    }
+
+private:
+    QLineEdit& edit_;
+};
+
+// EN_CHANGE: `handler` runs after every change of the text, typed or set by the program.
+QMetaObject::Connection OnEditChange(QLineEdit& edit, std::function<void()> handler);
+// SetWindowText on an edit: EN_CHANGE follows even when the text stays the same.
+void SetEditText(QLineEdit& edit, const std::wstring& text);
+
+// CBN_SELCHANGE: `handler` runs when the user picks an item, never when the program selects.
+QMetaObject::Connection OnComboSelChange(QComboBox& combo, std::function<void()> handler);
+
+// An up-down control beside a field. Its delta is -1 for the up arrow and +1 for the down
+// arrow (the control's range runs downwards); handlers read -1 as "up".
+inline bool IsUpDelta(int delta) {
+    return delta == -1;
+}
+class UpDownControl : public QWidget {
+public:
+    explicit UpDownControl(QWidget* parent = nullptr);
+    // Called with the delta of each press (repeats while held) and of each wheel step.
+    std::function<void(int delta)> onDelta;
+    // Presses the arrow as the user would (tests, keyboard handlers).
+    void press(bool up);
+};
+
+// Enter and Escape of a window, in one place: each key goes to its handler; a handler that
+// returns true (or none at all) eats the key, so a window never closes by Enter or Escape
+// unless its handler closes it. Installed on `window` and its current children.
+class EnterEscapeFilter : public QObject {
+public:
+    EnterEscapeFilter(QWidget& window, std::function<bool()> onEnter,
+                      std::function<bool()> onEscape);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<bool()> onEnter_;
+    std::function<bool()> onEscape_;
+};
+
+// Keeps the window above the others (true) or not, keeping its place and its visibility.
+void SetTopmost(QWidget& window, bool topmost);
+bool IsTopmost(const QWidget& window);
+
+// The window's close box hides it; `onHide` (may be empty) runs after.
+void InstallCloseAsHide(QWidget& window, std::function<void()> onHide = {});
+
+// Runs modal dialogs; tests install one that answers without an event loop.
+class DialogRunner {
+public:
+    virtual ~DialogRunner() = default;
+    // QDialog::Accepted or QDialog::Rejected (or a dialog's own done() code).
+    virtual int runModal(QDialog& dialog) = 0;
+};
+// Installs `runner` (not owned; nullptr restores QDialog::exec) and returns the previous one.
+DialogRunner* SetDialogRunner(DialogRunner* runner);
+int RunModal(QDialog& dialog);
+
+}  // namespace dorvane::vexa::frontend::window_kit
