@@ -11,18 +11,15 @@
 
 namespace dorvane::vexa::frontend {
 
-using api::OptionalText;
-using api::OptionalValue;
-
 // Item operations copy the element into *out and return 0. Out of range they
 // return kErrIndexOutOfRange (0x8300000f) or 0x8900000f, as noted per
 // interface; a null out gives kErrNotReady. On failure *out is untouched.
 
 class VEXA_API_INTERFACE UserLoginResult : public qmx::ISharedObject {
 public:
-    virtual OptionalText getCode() const = 0;
-    virtual OptionalText getMessage() const = 0;
-    virtual OptionalText getExtra() const = 0;
+    virtual api::OptionalText getCode() const = 0;
+    virtual api::OptionalText getMessage() const = 0;
+    virtual api::OptionalText getExtra() const = 0;
 
 protected:
     ~UserLoginResult() = default;
@@ -30,9 +27,9 @@ protected:
 
 class VEXA_API_INTERFACE PasswordChangeResult : public qmx::ISharedObject {
 public:
-    virtual OptionalText getCode() const = 0;
-    virtual OptionalText getMessage() const = 0;
-    virtual OptionalText getExtra() const = 0;
+    virtual api::OptionalText getCode() const = 0;
+    virtual api::OptionalText getMessage() const = 0;
+    virtual api::OptionalText getExtra() const = 0;
 
 protected:
     ~PasswordChangeResult() = default;
@@ -41,10 +38,10 @@ protected:
 class VEXA_API_INTERFACE OrderPlacedResult : public qmx::ISharedObject {
 public:
     virtual int getOrder(qmx::ZqSharedPtrT<api::ISingleOrder>* out) const = 0;
-    virtual OptionalValue<bool> getSuccess() const = 0;
-    virtual OptionalValue<std::uint8_t> getRequestKind() const = 0;
-    virtual OptionalValue<bool> getStopOrder() const = 0;
-    virtual OptionalValue<std::int32_t> getCode() const = 0;
+    virtual api::OptionalValue<bool> getSuccess() const = 0;
+    virtual api::OptionalValue<std::uint8_t> getRequestKind() const = 0;
+    virtual api::OptionalValue<bool> getStopOrder() const = 0;
+    virtual api::OptionalValue<std::int32_t> getCode() const = 0;
 
 protected:
     ~OrderPlacedResult() = default;
@@ -52,7 +49,7 @@ protected:
 
 class VEXA_API_INTERFACE SMSSendResult : public qmx::ISharedObject {
 public:
-    virtual OptionalText getText() const = 0;
+    virtual api::OptionalText getText() const = 0;
     virtual int getOrder(qmx::ZqSharedPtrT<api::IOrderDetail>* out) const = 0;
     virtual bool getSuccess() const = 0;
 
@@ -62,7 +59,7 @@ protected:
 
 class VEXA_API_INTERFACE RollTradeInfoResult : public qmx::ISharedObject {
 public:
-    virtual OptionalText getQueryText() const = 0;
+    virtual api::OptionalText getQueryText() const = 0;
     virtual std::uint32_t count() const = 0;
     // kErrIndexOutOfRange past the end.
     virtual int item(std::uint32_t index, qmx::ZqSharedPtrT<api::ITradePosition>* out) const = 0;
@@ -77,7 +74,7 @@ public:
     virtual bool getSecondFlag() const = 0;
     virtual bool getSecondFlagAgain() const = 0;
     virtual std::int32_t getCookie() const = 0;
-    virtual OptionalText getAccount() const = 0;
+    virtual api::OptionalText getAccount() const = 0;
     virtual std::uint32_t count() const = 0;
     // 0x8900000f past the end.
     virtual int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IPosition>* out) const = 0;
@@ -90,9 +87,9 @@ class VEXA_API_INTERFACE BalanceQueryResult : public qmx::ISharedObject {
 public:
     virtual bool getIsLocal() const = 0;
     virtual std::int32_t getCookie() const = 0;
-    virtual OptionalText getAccount() const = 0;
-    virtual OptionalValue<double> getAllowance() const = 0;
-    virtual OptionalValue<std::int32_t> getAllowanceNumber() const = 0;
+    virtual api::OptionalText getAccount() const = 0;
+    virtual api::OptionalValue<double> getAllowance() const = 0;
+    virtual api::OptionalValue<std::int32_t> getAllowanceNumber() const = 0;
     virtual std::uint32_t count() const = 0;
     // 0x8900000f past the end.
     virtual int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IBalance>* out) const = 0;
@@ -104,16 +101,16 @@ protected:
 class VEXA_API_INTERFACE SGetAllBalance_MultiCurrResult : public qmx::ISharedObject {
 public:
     virtual std::int32_t getCookie() const = 0;
-    virtual OptionalText getAccount() const = 0;
-    virtual OptionalValue<double> getAmount1() const = 0;
-    virtual OptionalValue<double> getAmount2() const = 0;
-    virtual OptionalValue<double> getAmount3() const = 0;
-    virtual OptionalValue<double> getAmount3Plus4() const = 0;
-    virtual OptionalValue<double> getAmount4() const = 0;
-    virtual OptionalValue<double> getAmount5() const = 0;
-    virtual OptionalValue<double> getAmount7() const = 0;
-    virtual OptionalValue<double> getAmount6() const = 0;
-    virtual OptionalValue<double> getAmount8() const = 0;
+    virtual api::OptionalText getAccount() const = 0;
+    virtual api::OptionalValue<double> getAmount1() const = 0;
+    virtual api::OptionalValue<double> getAmount2() const = 0;
+    virtual api::OptionalValue<double> getAmount3() const = 0;
+    virtual api::OptionalValue<double> getAmount3Plus4() const = 0;
+    virtual api::OptionalValue<double> getAmount4() const = 0;
+    virtual api::OptionalValue<double> getAmount5() const = 0;
+    virtual api::OptionalValue<double> getAmount7() const = 0;
+    virtual api::OptionalValue<double> getAmount6() const = 0;
+    virtual api::OptionalValue<double> getAmount8() const = 0;
 
 protected:
     ~SGetAllBalance_MultiCurrResult() = default;
@@ -122,10 +119,10 @@ protected:
 class VEXA_API_INTERFACE GetSupervisorEquityResult : public qmx::ISharedObject {
 public:
     virtual std::int32_t getCookie() const = 0;
-    virtual OptionalText getAccount() const = 0;
-    virtual OptionalValue<double> getEquity1() const = 0;
-    virtual OptionalValue<double> getEquity2() const = 0;
-    virtual OptionalValue<double> getEquity3() const = 0;
+    virtual api::OptionalText getAccount() const = 0;
+    virtual api::OptionalValue<double> getEquity1() const = 0;
+    virtual api::OptionalValue<double> getEquity2() const = 0;
+    virtual api::OptionalValue<double> getEquity3() const = 0;
 
 protected:
     ~GetSupervisorEquityResult() = default;
@@ -134,7 +131,7 @@ protected:
 class VEXA_API_INTERFACE GetMarginCallList_WithNetOptValueResult : public qmx::ISharedObject {
 public:
     virtual std::int32_t getCookie() const = 0;
-    virtual OptionalValue<bool> getSuccess() const = 0;
+    virtual api::OptionalValue<bool> getSuccess() const = 0;
     virtual std::uint32_t count() const = 0;
     // kErrIndexOutOfRange past the end.
     virtual int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IMarginCallDetail>* out) const = 0;
@@ -146,8 +143,8 @@ protected:
 class VEXA_API_INTERFACE StopOrderQueryResult : public qmx::ISharedObject {
 public:
     virtual std::int32_t getCookie() const = 0;
-    virtual OptionalText getQueryText() const = 0;
-    virtual OptionalValue<bool> getSuccess() const = 0;
+    virtual api::OptionalText getQueryText() const = 0;
+    virtual api::OptionalValue<bool> getSuccess() const = 0;
     virtual std::uint32_t count() const = 0;
     // kErrIndexOutOfRange past the end.
     virtual int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IStopOrderDetail>* out) const = 0;
@@ -159,7 +156,7 @@ protected:
 class VEXA_API_INTERFACE PositionEvalResult : public qmx::ISharedObject {
 public:
     virtual std::int32_t getCookie() const = 0;
-    virtual OptionalValue<double> getMargin() const = 0;
+    virtual api::OptionalValue<double> getMargin() const = 0;
 
 protected:
     ~PositionEvalResult() = default;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -71,18 +72,22 @@ public:
 
 private:
     struct Item;
-    std::shared_ptr<Item> enqueue(std::shared_ptr<Item> item);
-    void runItem(Item& item);
+    // Queues a message from a thread other than the GUI thread; a send waits for it.
+    LResult queue(std::vector<WindowHandle> windows, unsigned message, WParam wParam, LParam lParam,
+                  bool post);
+    void wake();
     EventWindow* find(WindowHandle window) const;
 
     mutable std::mutex mutex_;
     std::condition_variable done_;
     std::condition_variable work_;
+    // Guards only the wake-up, so that once setWakeup returns the old one is never called.
+    std::mutex wakeupMutex_;
     std::function<void()> wakeup_;
     std::deque<std::shared_ptr<Item>> queue_;
     std::unordered_map<WindowHandle, EventWindow*> windows_;
     WindowHandle nextHandle_ = 1;
-    std::thread::id guiThread_;
+    std::atomic<std::thread::id> guiThread_;
     bool shutDown_ = false;
 };
 

@@ -169,7 +169,7 @@ FunctionKeyPageModel::FunctionKeyPageModel(SettingsContext& context, EventBridge
     : context_(context), bridge_(bridge) {}
 
 FunctionKeyPageModel::~FunctionKeyPageModel() {
-    if (subscribed_) bridge_.unsubscribe(this);
+    if (window_) bridge_.unsubscribe(window_->handle());
 }
 
 void FunctionKeyPageModel::Create() {
@@ -178,8 +178,9 @@ void FunctionKeyPageModel::Create() {
     std::vector<std::wstring> contracts;
     for (const auto& rule : autoOco_) contracts.push_back(rule->Contract);
     if (SettingsAgent* agent = context_.getAgent()) agent->subscribeContracts(contracts, L"OCA");
-    bridge_.subscribe(this, kEventOrderRulesChanged | kEventPriceUpdate | kEventOrderUpdate);
-    subscribed_ = true;
+    if (!window_) window_ = std::make_unique<WindowRegistration>(bridge_.windows(), *this);
+    bridge_.subscribe(window_->handle(),
+                      kEventOrderRulesChanged | kEventPriceUpdate | kEventOrderUpdate);
 }
 
 void FunctionKeyPageModel::RefreshList(RuleListKind kind) {

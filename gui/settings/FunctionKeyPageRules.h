@@ -1,10 +1,12 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "gui/common/EventBridge.h"
+#include "gui/common/MessageRouter.h"
 #include "gui/settings/SettingsContext.h"
 
 // The rules of the "F.Keys" tab page: the states of the four function keys, the automatic OCO
@@ -97,11 +99,13 @@ public:
     bool ButtonsEnabled() const { return context_.getAccountProfile().localTradingRight; }
 
     LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override;
+    // The model's window handle; kNoWindow before Create.
+    WindowHandle windowHandle() const { return window_ ? window_->handle() : kNoWindow; }
 
 private:
     SettingsContext& context_;
     EventBridge& bridge_;
-    bool subscribed_ = false;
+    std::unique_ptr<WindowRegistration> window_;  // from Create on
     SettingsContext::OCOContractEntries oco_;
     SettingsContext::OCOAutoContractEntries autoOco_;
 };

@@ -86,7 +86,7 @@ HotKeyPageModel::HotKeyPageModel(SettingsContext& context, EventBridge& bridge, 
       }) {}
 
 HotKeyPageModel::~HotKeyPageModel() {
-    if (subscribed_) bridge_.unsubscribe(this);
+    if (window_) bridge_.unsubscribe(window_->handle());
     SettingsAgent* agent = context_.getAgent();
     if (agent && !subscribedCode_.empty())
         agent->unsubscribeContract(subscribedCode_, subscriptionKind());
@@ -112,8 +112,8 @@ HotKeyPageFields HotKeyPageModel::ShowRule() const {
 
 void HotKeyPageModel::Create() {
     if (SettingsAgent* agent = context_.getAgent()) contract_ = agent->getContract(rule_.Contract);
-    bridge_.subscribe(this, kPageEvents);
-    subscribed_ = true;
+    if (!window_) window_ = std::make_unique<WindowRegistration>(bridge_.windows(), *this);
+    bridge_.subscribe(window_->handle(), kPageEvents);
     SubscribeRuleContract();
 }
 

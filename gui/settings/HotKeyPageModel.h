@@ -6,6 +6,7 @@
 
 #include "gui/common/EditSteppers.h"
 #include "gui/common/EventBridge.h"
+#include "gui/common/MessageRouter.h"
 #include "gui/common/PriceSubscriptionSet.h"
 #include "gui/settings/SettingsContext.h"
 
@@ -132,6 +133,8 @@ public:
     const ContractView* currentContract() const { return contract_.get(); }
 
     LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override;
+    // The model's window handle; kNoWindow before Create.
+    WindowHandle windowHandle() const { return window_ ? window_->handle() : kNoWindow; }
 
 private:
     bool ContractQualifies(const std::wstring& code) const;
@@ -139,7 +142,7 @@ private:
     SettingsContext& context_;
     EventBridge& bridge_;
     HotKeyRule& rule_;
-    bool subscribed_ = false;
+    std::unique_ptr<WindowRegistration> window_;  // from Create on
     PriceSubscriptionSet prices_;
     std::wstring subscribedCode_;
     std::shared_ptr<const ContractView> contract_;

@@ -1,5 +1,8 @@
 #pragma once
-// Small stand-ins for the API library's objects, the edit fields and the message dialogs.
+// Small stand-ins for the API library's objects as the views see them, the event bridge, the
+// edit fields and the message dialogs.
+#include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -7,6 +10,8 @@
 #include <vector>
 
 #include "gui/common/EntityViews.h"
+#include "gui/common/EventBridge.h"
+#include "gui/common/MessageRouter.h"
 #include "gui/common/UserMessages.h"
 
 namespace vexa_test {
@@ -132,6 +137,156 @@ struct FakeAccounts : AccountDirectory {
         ++lookups;
         auto it = accounts.find(id);
         return it == accounts.end() ? nullptr : it->second;
+    }
+};
+
+// A price record: every field a public member; depth levels 0 to 4.
+struct FakePrice : PriceDetailView {
+    std::uint64_t version = 1;
+    std::wstring code;
+    std::optional<double> bid, ask, last, open, high, low, previousClose, change, f047;
+    std::optional<std::int32_t> turnover, volume, f002, f004, f005;
+    std::optional<bool> bidIsAo, askIsAo;
+    std::array<std::optional<double>, 5> bidPrices{}, askPrices{};
+    std::array<std::optional<std::int32_t>, 5> bidQuantities{}, askQuantities{};
+    std::wstring f000, f040, f201;
+    std::uint64_t getVersion() const override { return version; }
+    std::wstring getCode() const override { return code; }
+    std::optional<double> getBestBid() const override { return bid; }
+    std::optional<double> getBestAsk() const override { return ask; }
+    std::optional<double> getLastPrice() const override { return last; }
+    std::optional<double> getOpenPrice() const override { return open; }
+    std::optional<double> getHighPrice() const override { return high; }
+    std::optional<double> getLowPrice() const override { return low; }
+    std::optional<double> getPreviousClose() const override { return previousClose; }
+    std::optional<double> getChange() const override { return change; }
+    std::optional<std::int32_t> getTurnover() const override { return turnover; }
+    std::optional<std::int32_t> getVolume() const override { return volume; }
+    std::optional<bool> getBidIsAo() const override { return bidIsAo; }
+    std::optional<bool> getAskIsAo() const override { return askIsAo; }
+    std::optional<double> getBidPrice(unsigned level) const override {
+        return level < 5 ? bidPrices[level] : std::nullopt;
+    }
+    std::optional<double> getAskPrice(unsigned level) const override {
+        return level < 5 ? askPrices[level] : std::nullopt;
+    }
+    std::optional<std::int32_t> getBidQuantity(unsigned level) const override {
+        return level < 5 ? bidQuantities[level] : std::nullopt;
+    }
+    std::optional<std::int32_t> getAskQuantity(unsigned level) const override {
+        return level < 5 ? askQuantities[level] : std::nullopt;
+    }
+    std::optional<std::int32_t> getF002() const override { return f002; }
+    std::optional<std::int32_t> getF004() const override { return f004; }
+    std::optional<std::int32_t> getF005() const override { return f005; }
+    std::optional<double> getF047() const override { return f047; }
+    std::wstring getF000Text() const override { return f000; }
+    std::wstring getF040Text() const override { return f040; }
+    std::wstring getF201Text() const override { return f201; }
+};
+
+struct FakeUpdate : PriceUpdateView {
+    std::map<std::wstring, std::shared_ptr<FakePrice>> prices;
+    std::shared_ptr<const PriceDetailView> findPrice(const std::wstring& code) const override {
+        auto it = prices.find(code);
+        return it == prices.end() ? nullptr : it->second;
+    }
+};
+
+// The bridge of one test, on the test's thread: windows get real handles from the router;
+// subscriptions (the first mask of a window wins), broadcasts, posts and main-view notices are
+// recorded; sends reach the subscribed windows at once, posts wait for DeliverPosted.
+class FakeBridge : public EventBridge {
+public:
+    MessageRouter router;
+    MessageRouter& windows() override { return router; }
+    int subscribe(WindowHandle window, unsigned mask) override {
+        masks.emplace(window, mask);
+        return 0;
+    }
+    void unsubscribe(WindowHandle window) override { masks.erase(window); }
+    void broadcastAccountChanged(const std::wstring& account) override {
+        accountsChanged.push_back(account);
+        Send(WM_VEXA_ACCOUNT_CHANGED, reinterpret_cast<WParam>(account.c_str()));
+    }
+    void broadcastSettingsChanged(int kind) override {
+        broadcasts.push_back(static_cast<WParam>(kind));
+        Send(WM_VEXA_SETTINGS_CHANGED, static_cast<WParam>(kind));
+    }
+    void broadcastHotKey(WParam key, LParam data) override { Send(WM_VEXA_HOTKEY, key, data); }
+    void postOrderRulesChanged(int kind) override {
+        posts.push_back(static_cast<WParam>(kind));
+        queue.push_back(static_cast<WParam>(kind));
+    }
+    void notifyMainContractSelected(const std::wstring& code) override {
+        Notice(WM_VEXA_MAIN_SELECT_CONTRACT, code);
+    }
+    void notifyMainContractPrice(const std::wstring& text, int choice) override {
+        Notice(WM_VEXA_MAIN_SELECT_CONTRACT_PRICE, text, choice);
+    }
+    void notifyMainOrderUpdated(WindowHandle window) override {
+        Notice(WM_VEXA_MAIN_ORDER_UPDATED, {}, 0, window);
+    }
+    void notifyMainRequestQuote(const std::wstring& code) override {
+        Notice(WM_VEXA_MAIN_REQUEST_QUOTE, code);
+    }
+    void notifyMainDoneWizardClosed(WindowHandle w) override {
+        Notice(WM_VEXA_DONE_WIZARD_CLOSED, {}, 0, w);
+    }
+    void notifyMainOCOWizardClosed(WindowHandle w) override {
+        Notice(WM_VEXA_OCO_WIZARD_CLOSED, {}, 0, w);
+    }
+    void notifyMainDonePositionClosed(WindowHandle w) override {
+        Notice(WM_VEXA_DONE_POSITION_CLOSED, {}, 0, w);
+    }
+    void notifyMainContractInfoClosed(WindowHandle w) override {
+        Notice(WM_VEXA_CONTRACT_INFO_CLOSED, {}, 0, w);
+    }
+    void notifyMainWatchDogClosed(WindowHandle w) override {
+        Notice(WM_VEXA_WATCHDOG_CLOSED, {}, 0, w);
+    }
+    void notifyMainAccumTradeClosed(WindowHandle w) override {
+        Notice(WM_VEXA_ACCUM_TRADE_CLOSED, {}, 0, w);
+    }
+    void notifyMainFastTradeClosed(WindowHandle w) override {
+        Notice(WM_VEXA_FAST_TRADE_CLOSED, {}, 0, w);
+    }
+    void notifyMainQuickTradeClosed(WindowHandle w) override {
+        Notice(WM_VEXA_QUICK_TRADE_CLOSED, {}, 0, w);
+    }
+    void notifyMainToggleNavigator() override { Notice(WM_VEXA_MAIN_TOGGLE_NAVIGATOR); }
+
+    // Every window subscribed to the message's bit handles it.
+    void Send(unsigned message, WParam wParam, LParam lParam = 0) {
+        const auto copy = masks;
+        for (const auto& [window, mask] : copy)
+            if (mask & EventBitOf(message)) router.sendMessage(window, message, wParam, lParam);
+    }
+    void DeliverPosted() {
+        while (!queue.empty()) {
+            const WParam wParam = queue.front();
+            queue.pop_front();
+            Send(WM_VEXA_ORDER_RULES_CHANGED, wParam);
+        }
+    }
+
+    struct MainNotice {
+        unsigned message = 0;
+        std::wstring text;
+        int choice = 0;
+        WindowHandle window = kNoWindow;
+    };
+    std::map<WindowHandle, unsigned> masks;
+    std::vector<WParam> broadcasts;
+    std::vector<WParam> posts;
+    std::vector<std::wstring> accountsChanged;
+    std::deque<WParam> queue;
+    std::vector<MainNotice> notices;
+
+private:
+    void Notice(unsigned message, std::wstring text = {}, int choice = 0,
+                WindowHandle window = kNoWindow) {
+        notices.push_back({message, std::move(text), choice, window});
     }
 };
 

@@ -4,27 +4,21 @@
 
 #include <map>
 
+#include "Fakes.h"
+
 namespace {
 
 using namespace dorvane::vexa::frontend;
 
-struct FakePrice : PriceDetailView {
-    std::uint64_t version;
-    explicit FakePrice(std::uint64_t v) : version(v) {}
-    std::uint64_t getVersion() const override { return version; }
-    std::optional<double> getBidPrice() const override { return std::nullopt; }
-    std::optional<double> getAskPrice() const override { return std::nullopt; }
-    std::optional<double> getLastPrice() const override { return std::nullopt; }
-};
-
-struct FakeUpdate : PriceUpdateView {
-    std::map<std::wstring, std::shared_ptr<FakePrice>> prices;
-    FakeUpdate(std::initializer_list<std::pair<const wchar_t*, std::uint64_t>> list) {
-        for (auto [code, version] : list) prices[code] = std::make_shared<FakePrice>(version);
-    }
-    std::shared_ptr<const PriceDetailView> findPrice(const std::wstring& code) const override {
-        auto it = prices.find(code);
-        return it == prices.end() ? nullptr : it->second;
+// An update holding a price of each code with the given version.
+struct VersionedUpdate : vexa_test::FakeUpdate {
+    VersionedUpdate(std::initializer_list<std::pair<const wchar_t*, std::uint64_t>> list) {
+        for (auto [code, version] : list) {
+            auto price = std::make_shared<vexa_test::FakePrice>();
+            price->code = code;
+            price->version = version;
+            prices[code] = price;
+        }
     }
 };
 
@@ -38,45 +32,45 @@ struct Call {
 class PriceSet : public ::testing::Test {
 protected:
     std::vector<Call> calls;
-    PriceSubscriptionSet set{[this](unsigned id, const std::wstring& code,
-                                    const PriceSubscriptionSet::Price& price) {
-        calls.push_back({id, code, price->getVersion()});
-    }};
+    PriceSubscriptionSet set{
+        [this](unsigned id, const std::wstring& code, const PriceSubscriptionSet::Price& price) {
+            calls.push_back({id, code, price->getVersion()});
+        }};
 };
 
 TEST_F(PriceSet, DeliversChangedVersionsOnly) {
     set.Add(L"HSIH4", 1);
     set.Add(L"MHIH4", 2);
-    EXPECT_EQ(set.DispatchChanged(FakeUpdate{{L"HSIH4", 5}}), 2);
-    EXPECT_EQ(set.DispatchChanged(FakeUpdate{{L"HSIH4", 5}, {L"MHIH4", 1}}), 2);
-    EXPECT_EQ(set.DispatchChanged(FakeUpdate{{L"hsih4", 9}}), 2);  // codes compare exactly
+    EXPECT_EQ(set.DispatchChanged(VersionedUpdate{{L"HSIH4", 5}}), 2);
+    EXPECT_EQ(set.DispatchChanged(VersionedUpdate{{L"HSIH4", 5}, {L"MHIH4", 1}}), 2);
+    EXPECT_EQ(set.DispatchChanged(VersionedUpdate{{L"hsih4", 9}}), 2);  // codes compare exactly
     EXPECT_EQ(calls, (std::vector<Call>{{1, L"HSIH4", 5}, {2, L"MHIH4", 1}}));
 }
 
 TEST_F(PriceSet, NewEntryStartsAtVersionZeroAndDuplicatesAreEachDelivered) {
     set.Add(L"HSIH4", 1);
-    set.DispatchChanged(FakeUpdate{{L"HSIH4", 5}});
+    set.DispatchChanged(VersionedUpdate{{L"HSIH4", 5}});
     set.Add(L"HSIH4", 2);
-    set.DispatchChanged(FakeUpdate{{L"HSIH4", 5}});
-    set.DispatchChanged(FakeUpdate{{L"HSIH4", 6}});
-    EXPECT_EQ(calls, (std::vector<Call>{{1, L"HSIH4", 5}, {2, L"HSIH4", 5}, {1, L"HSIH4", 6},
-                                        {2, L"HSIH4", 6}}));
+    set.DispatchChanged(VersionedUpdate{{L"HSIH4", 5}});
+    set.DispatchChanged(VersionedUpdate{{L"HSIH4", 6}});
+    EXPECT_EQ(calls, (std::vector<Call>{
+                         {1, L"HSIH4", 5}, {2, L"HSIH4", 5}, {1, L"HSIH4", 6}, {2, L"HSIH4", 6}}));
 }
 
 TEST_F(PriceSet, DisabledChangesWaitOnePerEntryNewestLast) {
     set.Add(L"A", 10);
     set.Add(L"B", 20);
     set.SetEnabled(false);
-    set.DispatchChanged(FakeUpdate{{L"A", 1}});
-    set.DispatchChanged(FakeUpdate{{L"B", 1}});
-    set.DispatchChanged(FakeUpdate{{L"A", 2}});
-    set.DispatchChanged(FakeUpdate{{L"A", 3}});
+    set.DispatchChanged(VersionedUpdate{{L"A", 1}});
+    set.DispatchChanged(VersionedUpdate{{L"B", 1}});
+    set.DispatchChanged(VersionedUpdate{{L"A", 2}});
+    set.DispatchChanged(VersionedUpdate{{L"A", 3}});
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(set.PendingCount(), 2u);
     set.SetEnabled(true);
     EXPECT_EQ(calls, (std::vector<Call>{{20, L"B", 1}, {10, L"A", 3}}));
     // Already seen: the same version is not delivered again.
-    set.DispatchChanged(FakeUpdate{{L"A", 3}});
+    set.DispatchChanged(VersionedUpdate{{L"A", 3}});
     EXPECT_EQ(calls.size(), 2u);
     set.SetEnabled(true);  // nothing pending
     EXPECT_EQ(calls.size(), 2u);
@@ -85,11 +79,11 @@ TEST_F(PriceSet, DisabledChangesWaitOnePerEntryNewestLast) {
 TEST_F(PriceSet, ClearWhileDisabledDropsPendingChanges) {
     set.Add(L"A", 1);
     set.SetEnabled(false);
-    set.DispatchChanged(FakeUpdate{{L"A", 1}});
+    set.DispatchChanged(VersionedUpdate{{L"A", 1}});
     set.Clear();
     set.SetEnabled(true);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(set.DispatchChanged(FakeUpdate{{L"A", 2}}), 0);
+    EXPECT_EQ(set.DispatchChanged(VersionedUpdate{{L"A", 2}}), 0);
 }
 
 TEST_F(PriceSet, FindCode) {

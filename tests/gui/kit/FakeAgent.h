@@ -3,8 +3,10 @@
 // profile, prices), results the test chooses per operation, and a log of the calls that change
 // something ("subscribeContract HSIZ4 QRC:HSIZ4 1"). Safe to call from several threads (the
 // notification thread releases quotes while the GUI thread ticks).
+#include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ public:
     std::map<std::wstring, qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>> prices;
     std::map<std::wstring, std::int32_t> exchangeValues;
     std::wstring messageText, textList;
+    // Bodies fetchUrl hands out by address (others: an empty buffer).
+    std::map<std::wstring, std::string> pages;
     std::int32_t networkIndex = 0;
     bool gatewayOverridden = false;
 

@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins for the event bridge, the agent, the quick orders and the search dialogs of the
-// settings windows.
-#include <deque>
+// Stand-ins for the agent, the quick orders and the search dialogs of the settings windows
+// (the bridge and the prices are the shared ones of Fakes.h).
 #include <map>
 #include <memory>
 #include <string>
@@ -9,77 +8,11 @@
 #include <vector>
 
 #include "Fakes.h"
-#include "gui/common/EventBridge.h"
 #include "gui/settings/SettingsContext.h"
 
 namespace vexa_test {
 
 using namespace dorvane::vexa::frontend;
-
-// Keeps the subscribers and their masks; sends at once, queues posts until DeliverPosted.
-class FakeBridge : public EventBridge {
-public:
-    void subscribe(EventWindow* window, unsigned mask) override { masks[window] = mask; }
-    void unsubscribe(EventWindow* window) override { masks.erase(window); }
-    void broadcastSettingsChanged(WParam wParam) override {
-        broadcasts.push_back(wParam);
-        Send(WM_VEXA_SETTINGS_CHANGED, wParam);
-    }
-    void postOrderRulesChanged(WParam wParam) override {
-        posts.push_back(wParam);
-        queue.push_back(wParam);
-    }
-    static unsigned BitOf(unsigned message) {
-        switch (message) {
-            case WM_VEXA_PRICE_UPDATE:
-                return kEventPriceUpdate;
-            case WM_VEXA_ORDER_UPDATE:
-                return kEventOrderUpdate;
-            case WM_VEXA_SETTINGS_CHANGED:
-                return kEventSettingsChanged;
-            case WM_VEXA_ORDER_RULES_CHANGED:
-                return kEventOrderRulesChanged;
-            case WM_VEXA_HOTKEY:
-                return kEventHotKey;
-            default:
-                return 0;
-        }
-    }
-    // Every window subscribed to the message's bit handles it.
-    void Send(unsigned message, WParam wParam) {
-        const auto copy = masks;
-        for (const auto& [window, mask] : copy)
-            if (mask & BitOf(message)) window->OnEventMessage(message, wParam, 0);
-    }
-    void DeliverPosted() {
-        while (!queue.empty()) {
-            const WParam wParam = queue.front();
-            queue.pop_front();
-            Send(WM_VEXA_ORDER_RULES_CHANGED, wParam);
-        }
-    }
-    std::map<EventWindow*, unsigned> masks;
-    std::vector<WParam> broadcasts;
-    std::vector<WParam> posts;
-    std::deque<WParam> queue;
-};
-
-struct FakePrice : PriceDetailView {
-    std::uint64_t version = 1;
-    std::optional<double> bid, ask, last;
-    std::uint64_t getVersion() const override { return version; }
-    std::optional<double> getBidPrice() const override { return bid; }
-    std::optional<double> getAskPrice() const override { return ask; }
-    std::optional<double> getLastPrice() const override { return last; }
-};
-
-struct FakeUpdate : PriceUpdateView {
-    std::map<std::wstring, std::shared_ptr<FakePrice>> prices;
-    std::shared_ptr<const PriceDetailView> findPrice(const std::wstring& code) const override {
-        auto it = prices.find(code);
-        return it == prices.end() ? nullptr : it->second;
-    }
-};
 
 class FakeSettingsAgent : public SettingsAgent {
 public:

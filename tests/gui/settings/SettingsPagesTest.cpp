@@ -107,7 +107,8 @@ TEST_F(ProfilePage, SetStoresEverySwitchAndReachesSubscribersBeforeReturning) {
         }
     } listener;
     listener.settings = &settings;
-    world.bridge.subscribe(&listener, kEventSettingsChanged);
+    WindowRegistration window(world.bridge.windows(), listener);
+    world.bridge.subscribe(window.handle(), kEventSettingsChanged);
     UserProfileForm form = LoadUserProfileForm(settings, 100);
     form.defQuantity = L"2";
     for (std::size_t i = 0; i < form.checked.size(); ++i) form.checked[i] = true;
@@ -242,7 +243,7 @@ TEST_F(FunctionKeyPage, CreateFillsListsSubscribesAndDestructionUnsubscribes) {
     EXPECT_EQ(refreshes,
               (std::vector<std::pair<RuleListKind, int>>{{kAutoOCOList, 3}, {kOCOList, 1}}));
     EXPECT_EQ(world.agent.calls, std::vector<std::wstring>{L"subs OCA HSIZ6 MHIZ6 HHIZ6"});
-    EXPECT_EQ(world.bridge.masks.at(page.get()), 0x2280u);
+    EXPECT_EQ(world.bridge.masks.at(page->windowHandle()), 0x2280u);
     EXPECT_EQ(page->CellText(kAutoOCOList, 1, 0), L"MHIZ6");
     EXPECT_EQ(page->CellText(kAutoOCOList, 3, 0), L"");
     page.reset();
@@ -339,7 +340,7 @@ TEST_F(HotKeyPage, SetAllKeysStoresTheRuleWritesTheFilePostsAndSubscribes) {
     auto owned = std::make_unique<HotKeyPageModel>(world.context, world.bridge, true);
     HotKeyPageModel& page = *owned;
     page.Create();
-    EXPECT_EQ(world.bridge.masks.at(&page), 0x41200u);
+    EXPECT_EQ(world.bridge.masks.at(page.windowHandle()), 0x41200u);
     int focus = -1;
     HotKeyPageFields fields = ValidFields();
     fields.autoSourceIndex = 0;
