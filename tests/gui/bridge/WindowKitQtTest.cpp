@@ -1,0 +1,177 @@
+// The window kit and the Qt side of the bridge, offscreen: the pump on the Qt event loop, the
+// Win32 notification rules, Enter/Escape, topmost, close-as-hide, web addresses and programs.
+#include "gui/common/WindowKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <future>
+
+#include "QtTestApp.h"
+#include "StubWindows.h"
+#include "gui/common/DesktopServices.h"
+#include "gui/common/MessageRouter.h"
+#include "gui/common/QtMessagePump.h"
+
+namespace {
+
+using namespace dorvane::vexa::frontend;
+using namespace dorvane::vexa::frontend::window_kit;
+using namespace std::chrono_literals;
+
+// Runs the Qt event loop until `done` or 10 s.
+bool SpinUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+TEST(QtMessagePump, ASendFromAnotherThreadIsHandledByTheQtEventLoop) {
+    vexa_test::TestApp();
+    MessageRouter router;
+    QtMessagePump pump(router);
+    vexa_test::StubWindow window(router);
+    window.answer = 5;
+    auto sender = std::async(
+        std::launch::async, [&] { return router.sendMessage(window.handle(), kWmUser + 1, 2, 0); });
+    ASSERT_TRUE(SpinUntil([&] { return sender.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_EQ(sender.get(), 5);
+    EXPECT_TRUE(router.postMessage(window.handle(), kWmUser + 2, 0, 0));
+    ASSERT_TRUE(SpinUntil([&] { return window.Count(kWmUser + 2) == 1; }));
+}
+
+TEST(WindowKit, EditChangeFollowsEverySetAndComboSelChangeOnlyTheUser) {
+    vexa_test::TestApp();
+    QLineEdit edit;
+    int changes = 0;
+    OnEditChange(edit, [&] { ++changes; });
+    SetEditText(edit, L"12");
+    SetEditText(edit, L"12");  // the same text still notifies
+    edit.setText("13");
+    EXPECT_EQ(changes, 3);
+
+    QComboBox combo;
+    combo.addItems({"A", "B", "C"});
+    int picks = 0;
+    OnComboSelChange(combo, [&] { ++picks; });
+    combo.setCurrentIndex(2);
+    EXPECT_EQ(picks, 0);
+    combo.setCurrentIndex(0);
+    QTest::keyClick(&combo, Qt::Key_Down);
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(picks, 1);
+}
+
+TEST(WindowKit, TheUpArrowGivesMinusOne) {
+    vexa_test::TestApp();
+    UpDownControl control;
+    std::vector<int> deltas;
+    control.onDelta = [&](int delta) { deltas.push_back(delta); };
+    control.show();
+    QTest::mouseClick(control.findChild<QToolButton*>("up"), Qt::LeftButton);
+    QTest::mouseClick(control.findChild<QToolButton*>("down"), Qt::LeftButton);
+    EXPECT_EQ(deltas, (std::vector<int>{-1, 1}));
+    EXPECT_TRUE(IsUpDelta(deltas[0]));
+    EXPECT_FALSE(IsUpDelta(deltas[1]));
+}
+
+TEST(WindowKit, EnterAndEscapeGoToTheirHandlersAndNeverCloseTheWindowByThemselves) {
+    vexa_test::TestApp();
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    int enters = 0;
+    new EnterEscapeFilter(
+        dialog,
+        [&] {
+            ++enters;
+            return true;
+        },
+        nullptr);
+    dialog.show();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(enters, 2);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+}
+
+TEST(WindowKit, TopmostToggleKeepsPlaceAndVisibilityAndCloseHides) {
+    vexa_test::TestApp();
+    QWidget window;
+    window.setGeometry(40, 50, 200, 100);
+    window.show();
+    const QRect before = window.geometry();
+    SetTopmost(window, true);
+    EXPECT_TRUE(IsTopmost(window));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.geometry(), before);
+    SetTopmost(window, false);
+    EXPECT_FALSE(IsTopmost(window));
+    EXPECT_TRUE(window.isVisible());
+
+    int hidden = 0;
+    InstallCloseAsHide(window, [&] { ++hidden; });
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(hidden, 1);
+    window.show();  // still alive and usable
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(DesktopServices, OnlyHttpAndHttpsAddressesReachTheLauncher) {
+    vexa_test::TestApp();
+    struct Recorder : UrlLauncher {
+        std::vector<std::wstring> opened;
+        bool openUrl(const std::wstring& url) override {
+            opened.push_back(url);
+            return true;
+        }
+    } recorder;
+    UrlLauncher* previous = SetUrlLauncher(&recorder);
+    const struct {
+        const wchar_t* url;
+        bool web;
+    } cases[] = {
+        {L"http://example.com/a?b=1", true}, {L"HTTPS://example.com", true},
+        {L"file:///etc/passwd", false},      {L"javascript:alert(1)", false},
+        {L"ftp://example.com", false},       {L"http:///no-host", false},
+        {L"/usr/bin/xterm", false},          {L"", false},
+        {L"mailto:a@example.com", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsWebAddress(c.url), c.web) << QString::fromWCharArray(c.url).toStdString();
+        EXPECT_EQ(OpenWebPage(c.url), c.web);
+    }
+    EXPECT_EQ(recorder.opened.size(), 2u);
+    SetUrlLauncher(previous);
+}
+
+TEST(DesktopServices, AProgramStartsFromItsArgumentVectorWithoutAShell) {
+    vexa_test::TestApp();
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("vexa-starter-" + std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "a b;touch pwned";
+    ASSERT_TRUE(StartProgram(L"/usr/bin/touch", {file.wstring()}));
+    ASSERT_TRUE(SpinUntil([&] { return std::filesystem::exists(file); }));
+    EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+    EXPECT_FALSE(StartProgram(L"", {}));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
