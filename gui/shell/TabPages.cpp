@@ -163,7 +163,7 @@ void ShowTabPage(const std::vector<QWidget*>& pages, int index) {
         QWidget* page = pages[i];
         if (page == nullptr) continue;
         const bool show = static_cast<int>(i) == index;
-        if (show == page->isVisible()) continue;
+        if (show == !page->isHidden()) continue;
         page->setVisible(show);
     }
 }
