@@ -106,6 +106,21 @@ echo "== vexa-agent-demo: libVEXAApi.so against vexa-gatewaysim on 127.0.0.1:$po
 VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" VEXA_DEMO_PASSWORD=demo-password VEXA_DEMO_PRICES=1 \
   "$bin/vexa-agent-demo" DEMO01 2>/dev/null | grep -v '^Recved\|^ZqIO\|^close\|^process\|^m_acctNo\|^account mapping\|^(nil)'
 
+# The GUI program against peers of its own (a broker and a simulator started by
+# scripts/vexa-peers.sh; log in as DEMO01 with any password).
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  gui="$work/gui"
+  bash "$root/scripts/vexa-peers.sh" start "$bin" "$gui"
+  echo
+  echo "== VEXA: log in as DEMO01 (any password); close the window to end the demo"
+  (cd "$bin" && VEXA_CONFIG_HOME="$gui/config" XDG_DATA_HOME="$gui/data" ./VEXA -noupdate \
+     -setLoginID=DEMO01) || true
+  bash "$root/scripts/vexa-peers.sh" stop "$gui"
+else
+  echo
+  echo "== No display (DISPLAY is not set): VEXA is not started; the console host above ran instead."
+fi
+
 cat <<TXT
 
 VEXA release build is in $bin
@@ -115,7 +130,10 @@ What runs so far:
   - libVEXAApi.so: the API library loaded through ZqQueryLib, logging in, loading the
     demo market, answering queries, printing prices through the broker, placing an order
     that fills and cancelling another, with their replies arriving through the broker.
-  - The GUI: its utilities, controls and settings windows are built and tested; the VEXA
-    program starts and exits, its main window is not built yet.
+  - The VEXA program: login with its agreement and message, the main window with a
+    contract's quote lists and five live depth levels, the connection lights, the F.Keys and
+    Settings tabs. Not there yet: the other ten tabs and the two order panels are empty, the
+    popups open nothing, and BUY, SELL and the F1/F5 hot keys send no order (the order
+    service comes next).
 Run the tests with scripts/test.sh.
 TXT

@@ -1,6 +1,6 @@
-// The VEXA program. Start-up so far: crash reports, the command line (the credential wiped
-// from the argument list before anything else reads it), the logging marker file, the
-// screen's display class and the message presenter; no window is shown yet.
+// The VEXA program: crash reports, the command line (the credential wiped from the argument
+// list before anything else reads it), then the application object's start-up, the event loop
+// and the exit.
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -9,6 +9,8 @@
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
 #include "gui/controls/UIMetrics.h"
+#include "gui/shell/QtSoundPlayer.h"
+#include "gui/shell/VEXAApp.h"
 
 namespace {
 
@@ -43,25 +45,24 @@ int main(int argc, char** argv) {
 
     StartOptions options = PresetStartOptions();
     ParseCommandLine(options, argc, argv);
-    if (options.updateFlag) {
-        // The updater is started here once it exists; the program ends either way.
-        WipeCredential(options);
-        return 0;
-    }
-    ApplyMiscIniOverride(options);
 
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     SetScreenDpiSource([] {
         QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
     });
-    UIMetrics metrics;
-    metrics.DetectDisplayClass();
-
     MessageBoxPresenter presenter;
     SetUserMessagePresenter(&presenter);
+    QtSoundPlayer sound;
+    SetSoundPlayer(&sound);
 
-    WipeCredential(options);
+    int result = 0;
+    {
+        CVEXAApp app;
+        if (app.InitInstance(options)) result = QApplication::exec();
+        app.ExitInstance();
+    }
+    SetSoundPlayer(nullptr);
     SetUserMessagePresenter(nullptr);
-    return 0;
+    return result;
 }

@@ -1,0 +1,41 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+
+// The main frame: a fixed-size top-level window around the main view that asks before the
+// program exits, saves the user's state on exit and remembers where it stands on the screen.
+namespace dorvane::vexa::frontend {
+
+class AgentExecutor;
+class ShellHost;
+
+inline constexpr int kTextExitQuestion = 5432;
+
+class CMainFrame : public QWidget {
+public:
+    // Not owned; both outlive the frame.
+    CMainFrame(ShellHost& host, AgentExecutor& executor);
+
+    // The view fills the frame; the frame owns it.
+    void setView(QWidget* view);
+    QWidget* view() const { return view_; }
+    // Moves are recorded in the window layout only once this is set (after the start-up's own
+    // placement).
+    void setTrackPosition(bool track) { trackPosition_ = track; }
+    // Runs once the exit was confirmed and everything saved, before the window closes.
+    std::function<void()> onExit;
+    bool exitConfirmed() const { return exitConfirmed_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    ShellHost& host_;
+    AgentExecutor& executor_;
+    QWidget* view_ = nullptr;
+    bool trackPosition_ = false;
+    bool exitConfirmed_ = false;
+};
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,773 @@
+#include "gui/shell/MainView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimerEvent>
+#include <QWheelEvent>
+
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/ApiViews.h"
+#include "gui/common/EditSteppers.h"
+#include "gui/common/ListHelpers.h"
+#include "gui/common/NumberText.h"
+#include "gui/common/ProductCodes.h"
+#include "gui/common/TaskManager.h"
+#include "gui/common/UserMessages.h"
+#include "gui/common/ValueFormat.h"
+#include "gui/common/WindowKit.h"
+#include "gui/controls/ButtonEx.h"
+#include "gui/controls/ControlStyles.h"
+#include "gui/controls/ListCtrlEx.h"
+#include "gui/controls/QtDrawing.h"
+#include "gui/marketdata/QuoteLists.h"
+#include "gui/settings/SettingsContext.h"
+#include "gui/settings/UserSettings.h"
+#include "gui/shell/ShellHost.h"
+
+namespace dorvane::vexa::frontend {
+
+using window_kit::Named;
+using window_kit::Q;
+using window_kit::Text;
+
+namespace {
+
+constexpr int kTextNotTradable = 5198;
+constexpr int kTextAreYouSure = 5403;
+constexpr int kTextRecoverOrderOk = 5404;
+constexpr int kTextLightTips[] = {5484, 5485, 5486};
+constexpr int kInfoListId = 1;
+constexpr int kDepthListId = 2;
+constexpr ColorRef kBuyColour = 0xE8CCFF;
+constexpr ColorRef kSellColour = 0x80FFFF;
+constexpr int kTimerPeriodMs = 1000;
+
+std::wstring ApiText(const api::OptionalText& text) {
+    return TextOrEmpty(text);
+}
+
+}  // namespace
+
+CVEXAView::CVEXAView(ShellHost& host, AgentExecutor& executor, TabPageMakers makers,
+                     QWidget* parent)
+    : QWidget(parent),
+      host_(host),
+      executor_(executor),
+      makers_(std::move(makers)),
+      infoDesc_(this, kInfoListId),
+      depthDesc_(host.getUIMetrics(), this, kDepthListId),
+      quoteSubscriptions_(
+          [this](unsigned id, const std::wstring& code, const PriceSubscriptionSet::Price& price) {
+              OnQuotePrice(id, code, price);
+          }) {
+    const bool large = host_.getUIMetrics().GetDisplayClass() == 1;
+    setFont(ToQFont(L"Tahoma", large ? -13 : -11, 400));
+    resize(Du(0, 0, 668, 446).size());
+    BuildControls();
+}
+
+CVEXAView::~CVEXAView() {
+    if (timerId_ != 0) killTimer(timerId_);
+    // Pages may still be subscribed; the view's handle dies with it.
+    registration_.reset();
+}
+
+// Dialog units to pixels with the dialog font's base units (Tahoma 8 at 96 or 120 DPI).
+QRect CVEXAView::Du(int x, int y, int w, int h) const {
+    const bool large = host_.getUIMetrics().GetDisplayClass() == 1;
+    const double fx = large ? 1.75 : 1.5;
+    const double fy = large ? 2.0 : 1.625;
+    return QRect(static_cast<int>(x * fx), static_cast<int>(y * fy), static_cast<int>(w * fx),
+                 static_cast<int>(h * fy));
+}
+
+void CVEXAView::BuildControls() {
+    auto label = [this](int id, const QRect& r) {
+        auto* l = Named(new QLabel(this), id);
+        l->setGeometry(r);
+        return l;
+    };
+    auto lineEdit = [this](int id, const QRect& r) {
+        auto* e = Named(new QLineEdit(this), id);
+        e->setGeometry(r);
+        return e;
+    };
+    auto button = [this](int id, const QString& text, const QRect& r) {
+        auto* b = Named(new CButtonEx(this), id);
+        b->setText(text);
+        b->setGeometry(r);
+        return b;
+    };
+    auto check = [this](int id, const QRect& r) {
+        auto* c = Named(new QCheckBox(this), id);
+        c->setGeometry(r);
+        return c;
+    };
+    auto upDown = [this](int id, const QRect& r) {
+        auto* u = Named(new window_kit::UpDownControl(this), id);
+        u->setGeometry(r);
+        return u;
+    };
+
+    // The quote part.
+    label(kCtlQuoteIdLabel, Du(4, 5, 12, 10));
+    quoteCode_ = lineEdit(kCtlQuoteCode, Du(17, 3, 62, 13));
+    auto* quoteSearch = button(kCtlQuoteSearch, {}, Du(81, 3, 12, 13));
+    auto* display = button(kCtlDisplay, {}, Du(95, 3, 38, 13));
+    contractName_ = label(kCtlContractName, Du(137, 3, 170, 13));
+    auto* quoteRequest = button(kCtlQuoteRequest, {}, Du(308, 3, 62, 13));
+    quickOpen_ = button(kCtlQuickOpen, QStringLiteral("Quick Open"), Du(374, 3, 64, 13));
+    infoList_ = Named(
+        new CListCtrlEx(MakeListStyle(host_.getUIMetrics(), kInfoListStyle), &infoDesc_, this),
+        kCtlInfoList);
+    infoList_->setGeometry(Du(4, 19, 434, 29));
+    depthList_ = Named(
+        new CListCtrlEx(MakeListStyle(host_.getUIMetrics(), kDepthListStyle), &depthDesc_, this),
+        kCtlDepthList);
+    depthList_->setGeometry(Du(4, 50, 434, 42));
+    // One row and two rows: the lists never scroll.
+    for (CListCtrlEx* list : {infoList_, depthList_}) {
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+    // The "Enter Order" group.
+    label(kCtlEnterOrderLabel, Du(448, 2, 60, 10));
+    label(kCtlOrderIdLabel, Du(448, 15, 12, 10));
+    orderCode_ = lineEdit(kCtlOrderCode, Du(461, 13, 52, 13));
+    auto* orderSearch = button(kCtlOrderSearch, {}, Du(515, 13, 12, 13));
+    gatewayLight_ = button(kCtlGatewayLight, QStringLiteral("W"), Du(530, 13, 13, 13));
+    priceLight_ = button(kCtlPriceLight, QStringLiteral("P"), Du(544, 13, 13, 13));
+    orderLight_ = button(kCtlOrderLight, QStringLiteral("O"), Du(558, 13, 13, 13));
+    auto* serverClock = button(kCtlServerClock, QStringLiteral("T"), Du(573, 13, 13, 13));
+    recoverOrder_ = button(kCtlRecoverOrder, {}, Du(588, 13, 78, 13));
+    accountLabel_ = label(kCtlAccountLabel, Du(448, 30, 20, 11));
+    accountLabel_->setAutoFillBackground(true);
+    account_ = Named(new QComboBox(this), kCtlAccount);
+    account_->setEditable(true);
+    account_->setGeometry(Du(469, 28, 70, 13));
+    auto* accountSearch = button(kCtlAccountSearch, {}, Du(541, 28, 12, 13));
+    label(kCtlNameLabel, Du(557, 30, 24, 10));
+    accountName_ = label(kCtlAccountName, Du(582, 30, 84, 10));
+    label(kCtlPriceLabel, Du(448, 46, 34, 10));
+    price_ = lineEdit(kCtlPrice, Du(483, 44, 54, 13));
+    auto* priceSpin = upDown(kCtlPriceSpin, Du(537, 44, 9, 13));
+    label(kCtlQuantityLabel, Du(550, 46, 44, 10));
+    quantity_ = lineEdit(kCtlQuantity, Du(595, 44, 40, 13));
+    auto* quantitySpin = upDown(kCtlQuantitySpin, Du(635, 44, 9, 13));
+    auto* ticket = button(kCtlOrderTicket, QStringLiteral("+"), Du(648, 44, 16, 13));
+    label(kCtlTypeLabel, Du(448, 61, 24, 10));
+    orderType_ = Named(new QComboBox(this), kCtlOrderType);
+    orderType_->setGeometry(Du(473, 59, 60, 13));
+    label(kCtlLimitPriceLabel, Du(537, 61, 48, 10));
+    limitPrice_ = lineEdit(kCtlLimitPrice, Du(586, 59, 50, 13));
+    auto* limitSpin = upDown(kCtlLimitPriceSpin, Du(636, 59, 9, 13));
+    markup_ = check(kCtlMarkup, Du(448, 75, 48, 11));
+    markupPoints_ = label(kCtlMarkupPoints, Du(498, 76, 12, 10));
+    markupPoints_->setText(QStringLiteral("0"));
+    auctionOrder_ = check(kCtlAuctionOrder, Du(512, 75, 78, 11));
+    tPlusOne_ = check(kCtlTPlusOne, Du(591, 75, 28, 11));
+    tPlusOne_->setText(QStringLiteral("T+1"));
+    advisory_ = check(kCtlAdvisory, Du(621, 75, 45, 11));
+    buy_ = button(kCtlBuy, {}, Du(448, 89, 106, 22));
+    sell_ = button(kCtlSell, {}, Du(559, 89, 106, 22));
+
+    // The two tab controls: items above, pages below.
+    mainTabs_ = Named(new MarkedTabBar(true, this), kCtlMainTabs);
+    const QRect mainRect = Du(2, 98, 441, 345);
+    mainTabs_->setGeometry(mainRect.x(), mainRect.y(), mainRect.width(), 40);
+    mainTabArea_ = new QWidget(this);
+    mainTabArea_->setGeometry(mainRect.adjusted(0, 40, 0, 0));
+    orderPanelTabs_ = Named(new MarkedTabBar(false, this), kCtlOrderPanels);
+    const QRect panelRect = Du(446, 130, 220, 313);
+    orderPanelTabs_->setGeometry(panelRect.x(), panelRect.y(), panelRect.width(), 22);
+    orderPanelArea_ = new QWidget(this);
+    orderPanelArea_->setGeometry(panelRect.adjusted(0, 22, 0, 0));
+
+    // Commands.
+    auto loadQuoteCode = [this] { LoadContract(quoteCode_->text().toStdWString()); };
+    connect(display, &QPushButton::clicked, this, loadQuoteCode);
+    connect(quoteRequest, &QPushButton::clicked, this, [this] { OnQuoteRequest(); });
+    connect(recoverOrder_, &QPushButton::clicked, this, [this] { OnRecoverOrder(); });
+    window_kit::OnEditChange(*orderCode_, [this] { OnOrderCodeChanged(); });
+    connect(quoteCode_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { quoteCode_->setText(t.toUpper()); });
+    connect(orderCode_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { orderCode_->setText(t.toUpper()); });
+    connect(account_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (!initialised_) return;
+        const std::wstring typed = text.toStdWString();
+        qmx::ZqSharedPtrT<api::IAccount> found;
+        if (auto agent = executor_.getAgent())
+            agent->getAccount(typed.c_str(), std::addressof(found));
+        ShowAccountInfo(found);
+        executor_.broadcastAccountChanged(typed);
+    });
+    connect(account_, &QComboBox::activated, this, [this] { SelectAccountFromCombo(); });
+    connect(auctionOrder_, &QCheckBox::clicked, this, [this] {
+        if (auctionOrder_->isChecked()) {
+            price_->setText(QStringLiteral("0"));
+            return;
+        }
+        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> detail;
+        auto agent = executor_.getAgent();
+        const std::wstring code = orderCode_->text().toStdWString();
+        if (agent && agent->getPriceDetail(code.c_str(), std::addressof(detail)) == 0 && detail &&
+            detail->getLastPrice().HasValue())
+            price_->setText(
+                Q(FormatOptionalDouble(OptionalDouble(detail->getLastPrice().value), false)));
+        else
+            price_->setText(QStringLiteral("0"));
+    });
+    auto stepPrice = [this](QLineEdit* edit, int delta) {
+        window_kit::LineEditField field(*edit);
+        std::shared_ptr<const ContractView> contract;
+        if (orderContract_) contract = std::make_shared<ApiContractView>(orderContract_);
+        StepPriceEdit(field, contract.get(), window_kit::IsUpDelta(delta));
+    };
+    priceSpin->onDelta = [this, stepPrice](int delta) { stepPrice(price_, delta); };
+    limitSpin->onDelta = [this, stepPrice](int delta) { stepPrice(limitPrice_, delta); };
+    quantitySpin->onDelta = [this](int delta) {
+        window_kit::LineEditField field(*quantity_);
+        StepQuantityEdit(field, window_kit::IsUpDelta(delta));
+    };
+    // Orders, searches, tickets, the server clock and the navigator come with the order
+    // service and the popup windows; until then their buttons do nothing.
+    (void)quoteSearch;
+    (void)orderSearch;
+    (void)accountSearch;
+    (void)ticket;
+    (void)serverClock;
+
+    for (QLineEdit* e : {quoteCode_, orderCode_, price_, quantity_, limitPrice_})
+        e->installEventFilter(this);
+    account_->installEventFilter(this);
+    if (account_->lineEdit()) account_->lineEdit()->installEventFilter(this);
+}
+
+void CVEXAView::OnInitialUpdate() {
+    if (initialised_) return;
+    registration_ = std::make_unique<WindowRegistration>(executor_.windows(), *this);
+    handle_ = registration_->handle();
+    executor_.setMainWindow(handle_);
+
+    contractName_->clear();
+    const UIMetrics& metrics = host_.getUIMetrics();
+    const QFont editFont = ToQFont(L"Tahoma", metrics.GetFontHeight(), 400);
+    for (QLineEdit* e : {quoteCode_, orderCode_, price_, quantity_}) e->setFont(editFont);
+    contractName_->setFont(ToQFont(L"Tahoma", metrics.GetFontHeightBySize(true), 700));
+
+    const struct {
+        int id;
+        int text;
+    } captions[] = {{kCtlRecoverOrder, 5275},
+                    {kCtlQuoteRequest, 5257},
+                    {kCtlQuoteIdLabel, 5381},
+                    {kCtlQuoteSearch, 5242},
+                    {kCtlDisplay, 5243},
+                    {kCtlEnterOrderLabel, 5256},
+                    {kCtlOrderIdLabel, 5381},
+                    {kCtlAccountLabel, 5255},
+                    {kCtlAccountSearch, 5242},
+                    {kCtlOrderSearch, 5242},
+                    {kCtlPriceLabel, 5244},
+                    {kCtlQuantityLabel, 5249},
+                    {kCtlNameLabel, 5248},
+                    {kCtlMarkup, 5250},
+                    {kCtlAuctionOrder, 5251},
+                    {kCtlTypeLabel, 5247},
+                    {kCtlLimitPriceLabel, 5245},
+                    {kCtlAdvisory, 5254},
+                    {kCtlBuy, 5252},
+                    {kCtlSell, 5253}};
+    for (const auto& c : captions) {
+        QWidget* w = findChild<QWidget*>(window_kit::IdName(c.id));
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(Text(c.text));
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(Text(c.text));
+    }
+
+    SetupQuoteLists();
+    CreateTabPages();
+    SetupOrderPanelControls();
+    CreateOrderPanels();
+
+    executor_.subscribe(handle_, kMainViewEvents);
+
+    auto agent = executor_.getAgent();
+    qmx::ZqSharedPtrT<api::ObjectList<api::IAccount>> accounts;
+    if (agent && agent->getAccounts(false, std::addressof(accounts)) == 0 && accounts &&
+        accounts->count() == 1) {
+        qmx::ZqSharedPtrT<api::IAccount> only;
+        if (accounts->item(0, std::addressof(only)) == 0 && only)
+            executor_.broadcastAccountChanged(ApiText(only->getLocalCode()));
+    }
+    initialised_ = true;
+    if (agent) agent->recoverOrders(false);
+    executor_.broadcastSettingsChanged(static_cast<int>(kSettingsChangedOrderEntry));
+    executor_.broadcastSettingsChanged(static_cast<int>(kSettingsChangedAccounts));
+    ExecutorAgentSource source(executor_);
+    std::wstring current;
+    GetCurrentAccount(current, source);
+    if (!current.empty()) executor_.broadcastAccountChanged(current);
+
+    tPlusOne_->setEnabled(false);
+    if (agent) {
+        qmx::ZqSharedPtrT<api::IAccountProfile> profile;
+        if (agent->getAccountProfile(std::addressof(profile)) == 0 && profile)
+            tPlusOne_->setEnabled(ReadProfileRights(*profile).allowsTPlusOne);
+    }
+    for (int i = 0; i < 3; ++i) {
+        CButtonEx* l = light(i == 0 ? kCtlGatewayLight : i == 1 ? kCtlPriceLight : kCtlOrderLight);
+        l->setToolTip(Text(kTextLightTips[i]));
+    }
+    host_.refreshUserActiveTime();
+    timerId_ = startTimer(kTimerPeriodMs);
+}
+
+void CVEXAView::SetupQuoteLists() {
+    const UIMetrics& metrics = host_.getUIMetrics();
+    SetupContractInfoListColumns(*infoList_, metrics);
+    SetupContractDepthListColumns(*depthList_, metrics, true);
+    // Each list as tall as its header and rows, so no empty band shows below them.
+    for (CListCtrlEx* list : {infoList_, depthList_}) {
+        int height = 2 * list->frameWidth() + list->horizontalHeader()->height();
+        for (int row = 0; row < list->GetItemCount(); ++row) height += list->rowHeight(row);
+        list->resize(list->width(), height);
+    }
+}
+
+void CVEXAView::SetupOrderPanelControls() {
+    for (int id :
+         {kCtlTypeLabel, kCtlOrderType, kCtlLimitPriceLabel, kCtlLimitPrice, kCtlLimitPriceSpin})
+        if (QWidget* w = findChild<QWidget*>(window_kit::IdName(id))) w->hide();
+    accountName_->clear();
+    buy_->SetColorAndFont(kBuyColour, L"Arial", 24, 700);
+    sell_->SetColorAndFont(kSellColour, L"Arial", 24, 700);
+    recoverOrder_->SetColorAndFont(kSellColour, L"Arial", 16, 700);
+    // The lights start green and follow the states from the first event on.
+    for (CButtonEx* l : {gatewayLight_, priceLight_, orderLight_}) {
+        l->SetColorAndFont(kLightUp, L"Arial", 12, 700);
+        l->setProperty("lightUp", true);
+    }
+    quickOpen_->SetColorAndFont(0xF0F0F0, L"Arial", 14, 400);
+}
+
+void CVEXAView::CreateTabPages() {
+    const QRect rect(QPoint(0, 0), mainTabArea_->size());
+    for (int tab = 0; tab < kMainTabCount; ++tab) {
+        mainTabs_->addTab(Text(kMainTabTextIds[static_cast<std::size_t>(tab)]));
+        const TabPageMaker& maker = makers_.pages[static_cast<std::size_t>(tab)];
+        QWidget* page = maker ? maker(rect, mainTabArea_) : nullptr;
+        if (page == nullptr) {
+            page = new QWidget(mainTabArea_);
+            page->setGeometry(rect);
+        }
+        page->setObjectName(QStringLiteral("page%1").arg(tab));
+        page->hide();
+        tabPages_.push_back(page);
+        if (tab == 0) {
+            marketDataPage_ = page;
+            page->show();
+        }
+    }
+    mainTabs_->setCurrentIndex(host_.getUIMetrics().GetZero());
+    mainTabs_->onSelected = [this](int index) { OnMainTabSelected(index); };
+}
+
+void CVEXAView::CreateOrderPanels() {
+    const QRect rect(QPoint(0, 0), orderPanelArea_->size());
+    const QString blanks(10, QLatin1Char(' '));
+    orderPanelTabs_->addTab(Text(kTextLocalPanel) + blanks);
+    orderPanelTabs_->addTab(Text(kTextForeignPanel) + blanks);
+    bool approval = false;
+    if (auto agent = executor_.getAgent()) {
+        qmx::ZqSharedPtrT<api::IAccountProfile> profile;
+        if (agent->getAccountProfile(std::addressof(profile)) == 0 && profile)
+            approval = ReadProfileRights(*profile).userType == 0;
+    }
+    QWidget* local =
+        makers_.localPanel ? makers_.localPanel(rect, orderPanelArea_, approval) : nullptr;
+    QWidget* foreign = makers_.foreignPanel ? makers_.foreignPanel(rect, orderPanelArea_) : nullptr;
+    for (QWidget** panel : {&local, &foreign}) {
+        if (*panel == nullptr) {
+            *panel = new QWidget(orderPanelArea_);
+            (*panel)->setGeometry(rect);
+        }
+        (*panel)->hide();
+        orderPanels_.push_back(*panel);
+    }
+    local->setObjectName(QStringLiteral("localPanel"));
+    foreign->setObjectName(QStringLiteral("foreignPanel"));
+    local->show();
+    orderPanelTabs_->setCurrentIndex(0);
+    orderPanelTabs_->onSelected = [this](int index) { OnPanelSelected(index); };
+}
+
+CButtonEx* CVEXAView::light(int controlId) const {
+    switch (controlId) {
+        case kCtlGatewayLight:
+            return gatewayLight_;
+        case kCtlPriceLight:
+            return priceLight_;
+        case kCtlOrderLight:
+            return orderLight_;
+        default:
+            return nullptr;
+    }
+}
+
+void CVEXAView::SetLight(int controlId, bool up) {
+    if (CButtonEx* l = light(controlId)) {
+        l->SetBackColor(LightColour(up));
+        l->setProperty("lightUp", up);
+    }
+}
+
+LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam) {
+    switch (message) {
+        case WM_VEXA_GATEWAY_STATE:
+            if (wParam == 1)
+                recoverOrder_->EnableAndRepaint(true);
+            else
+                executor_.clearPendingAmends();
+            SetLight(kCtlGatewayLight, wParam == 1);
+            return 0;
+        case WM_VEXA_MESSAGING_STATE:
+            SetLight(kCtlPriceLight, wParam == 1);
+            SetLight(kCtlOrderLight, wParam == 1);
+            return 0;
+        case WM_VEXA_PRICE_UPDATE:
+            if (wParam != 0)
+                quoteSubscriptions_.DispatchChanged(
+                    *reinterpret_cast<const PriceUpdateView*>(wParam));
+            return 0;
+        case WM_VEXA_ORDER_LIST_READY:
+            if (!recoverOrder_->isEnabled()) {
+                recoverOrder_->EnableAndRepaint(true);
+                ShowConfirmDialog(LoadLocalizedString(kTextRecoverOrderOk));
+            }
+            return 0;
+        case WM_VEXA_ORDER_UPDATE:
+            OnOrderUpdate(reinterpret_cast<const api::IOrderDetail*>(wParam));
+            return 0;
+        case WM_VEXA_ACCOUNT_CHANGED:
+            OnAccountChanged(reinterpret_cast<const wchar_t*>(wParam));
+            return 0;
+        case WM_VEXA_SETTINGS_CHANGED:
+            OnSettingsChanged(wParam);
+            return 0;
+        case WM_VEXA_MAIN_SELECT_CONTRACT: {
+            const auto* code = reinterpret_cast<const wchar_t*>(wParam);
+            const std::wstring text = code ? code : L"";
+            quoteCode_->setText(Q(text));
+            LoadContract(text);
+            return 0;
+        }
+        case WM_VEXA_MAIN_SELECT_CONTRACT_PRICE: {
+            const auto* text = reinterpret_cast<const wchar_t*>(wParam);
+            ApplyPriceChoice(text ? text : L"", static_cast<int>(lParam));
+            return 0;
+        }
+        case WM_VEXA_MAIN_REQUEST_QUOTE: {
+            const auto* code = reinterpret_cast<const wchar_t*>(wParam);
+            auto agent = executor_.getAgent();
+            if (code == nullptr || !agent) return 0;
+            agent->requestQuote(code);
+            if (auto tasks = executor_.getTaskManager()) tasks->keepAlive(code);
+            return 0;
+        }
+        case WM_VEXA_USER_BLOCK:
+            if (wParam != 1) {
+                host_.setExitWithoutPrompt();
+                if (QWidget* frame = window()) frame->close();
+            }
+            return 0;
+        default:
+            // Orders, their progress windows, pending amends and the popups' closing notices
+            // come with the order service and the popup windows.
+            return 0;
+    }
+}
+
+void CVEXAView::OnOrderUpdate(const api::IOrderDetail* order) {
+    if (order == nullptr) return;
+    const auto local = order->getIsLocal();
+    const auto marked =
+        marks_.OnOrderUpdate(local.HasValue() && local.value, ApiText(order->getStatus()),
+                             ApiText(order->getOrderNumber()), mainTabs_->currentIndex(),
+                             orderPanelTabs_->currentIndex());
+    if (!marked) return;
+    if (marked->mainTabs)
+        mainTabs_->setMark(marks_.mainTabMark(), kMainTabMarkColour);
+    else
+        orderPanelTabs_->setMark(marks_.orderPanelMark(), kOrderPanelMarkColour);
+}
+
+void CVEXAView::OnMainTabSelected(int index) {
+    ShowTabPage(tabPages_, index);
+    if (marks_.OnMainTabSelected(index)) mainTabs_->setMark(-1, kMainTabMarkColour);
+}
+
+void CVEXAView::OnPanelSelected(int index) {
+    ShowTabPage(orderPanels_, index);
+    marks_.OnPanelSelected(index);
+    orderPanelTabs_->setMark(-1, kOrderPanelMarkColour);
+}
+
+void CVEXAView::OnAccountChanged(const wchar_t* account) {
+    const std::wstring text = account ? account : L"";
+    if (account_->currentText().toStdWString() == text) return;
+    {
+        const QSignalBlocker block(account_);
+        account_->setEditText(Q(text));
+    }
+    qmx::ZqSharedPtrT<api::IAccount> found;
+    if (auto agent = executor_.getAgent()) agent->getAccount(text.c_str(), std::addressof(found));
+    ShowAccountInfo(found);
+}
+
+void CVEXAView::OnSettingsChanged(WParam kind) {
+    UserSettings& settings = host_.getUserSettings();
+    if (kind == kSettingsChangedOrderEntry) {
+        markup_->setChecked(settings.getEnableMarkupPoint());
+        markupPoints_->setText(QString::number(settings.getMarkupPoint()));
+    } else if (kind == kSettingsChangedAccounts) {
+        FillAccountCombo();
+    }
+}
+
+// The quick-search table's accounts; the text shown stays.
+void CVEXAView::FillAccountCombo() {
+    const QSignalBlocker block(account_);
+    const QString text = account_->currentText();
+    account_->clear();
+    std::vector<std::wstring> items =
+        AccountComboItems(host_.getUserSettings().getAccountQuickSearchTable());
+    std::sort(items.begin(), items.end());
+    for (const std::wstring& item : items) account_->addItem(Q(item));
+    account_->setEditText(text);
+}
+
+// Enter in the account box or a pick from its list: the account typed, broadcast.
+void CVEXAView::SelectAccountFromCombo() {
+    const std::wstring text =
+        AccountIdForComboText(host_.getUserSettings().getAccountQuickSearchTable(),
+                              account_->currentText().toStdWString());
+    qmx::ZqSharedPtrT<api::IAccount> found;
+    if (auto agent = executor_.getAgent()) agent->getAccount(text.c_str(), std::addressof(found));
+    ShowAccountInfo(found);
+    executor_.broadcastAccountChanged(text);
+}
+
+void CVEXAView::ShowAccountInfo(const qmx::ZqSharedPtrT<api::IAccount>& account) {
+    std::wstring text;
+    std::optional<std::wstring> foreignState;
+    bool isLocal = true;
+    if (account) {
+        text = AccountInfoText(ApiText(account->getAeCode()), ApiText(account->getClientName()));
+        const auto local = account->isLocal();
+        isLocal = local.HasValue() && local.value != 0;
+        const auto type = account->getForeignType();
+        if (type.HasValue()) foreignState = type.value ? type.value : L"";
+    }
+    accountLabelState_ = AccountLabelState(static_cast<bool>(account), isLocal, foreignState);
+    QPalette palette = accountLabel_->palette();
+    if (const auto colour = AccountLabelColour(accountLabelState_))
+        palette.setColor(QPalette::Window, ToQColor(*colour));
+    else
+        palette.setColor(QPalette::Window, this->palette().color(QPalette::Window));
+    accountLabel_->setPalette(palette);
+    accountName_->setText(Q(text));
+}
+
+void CVEXAView::ClearQuoteLists() {
+    infoList_->ClearRowText(0, 0, kInfoListColumns - 1);
+    depthList_->ClearRowText(0, 0, kDepthListColumns - 1);
+    depthList_->ClearRowText(1, 0, kDepthListColumns - 1);
+}
+
+void CVEXAView::LoadContract(const std::wstring& code) {
+    contractName_->clear();
+    ClearQuoteLists();
+    quoteSubscriptions_.Clear();
+    host_.setCurrentContract(L"");
+    price_->clear();
+    quoteContract_ = nullptr;
+    auto agent = executor_.getAgent();
+    if (!agent) return;
+
+    const int found = agent->getContract(code.c_str(), std::addressof(quoteContract_));
+    if (found != 0 || !quoteContract_) {
+        quoteContract_ = nullptr;
+        ShowInfoDialog(LoadLocalizedString(kTextNotTradable));
+        return;
+    }
+    const auto tradable = quoteContract_->getIsTradable();
+    if (!tradable.HasValue() || !tradable.value)
+        ShowInfoDialog(LoadLocalizedString(kTextNotTradable));
+
+    const bool mini = IsMiniIndexFuture(code);
+    if (mini != miniIndexColumns_) {
+        miniIndexColumns_ = mini;
+        depthList_->SetColumnCaption(4, ContractDepthColumnCaption(4, mini));
+        depthList_->SetColumnCaption(5, ContractDepthColumnCaption(5, mini));
+        depthDesc_.SetHeaderHighlight(mini);
+    }
+    depthDesc_.SetOwnRowFont(IsListedProductCode(ApiText(quoteContract_->getProductCode())));
+
+    const auto local = quoteContract_->getIsLocal();
+    bool subscribe = local.HasValue() && local.value;
+    if (!subscribe) {
+        std::int32_t value = 0;
+        const std::wstring exchange = ApiText(quoteContract_->getExchangeCode());
+        agent->getExchangeValue(exchange.c_str(), std::addressof(value));
+        subscribe = value != 0;
+    }
+    if (subscribe) {
+        quoteSubscriptions_.Add(code, 0);
+        agent->subscribeContract(code.c_str(), L"TOP", 0);
+        // The price the agent already holds shows at once; later ones come as updates.
+        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> detail;
+        if (agent->getPriceDetail(code.c_str(), std::addressof(detail)) == 0 && detail) {
+            const ApiPriceDetailView view(detail);
+            ShowPriceDetailInLists(*infoList_, *depthList_, view);
+        }
+    }
+    contractName_->setText(Q(BuildContractDisplayName(ApiContractView(quoteContract_))));
+
+    window_kit::SetEditText(*orderCode_, code);
+    host_.setCurrentContract(code);
+    for (QWidget* page : tabPages_)
+        if (page) page->setProperty("contract", Q(code));
+}
+
+void CVEXAView::OnQuotePrice(unsigned, const std::wstring&,
+                             const PriceSubscriptionSet::Price& price) {
+    if (!price) return;
+    ShowPriceDetailInLists(*infoList_, *depthList_, *price);
+    ++quotePaints_;
+}
+
+void CVEXAView::OnOrderCodeChanged() {
+    const std::wstring code = orderCode_->text().toStdWString();
+    auto agent = executor_.getAgent();
+    qmx::ZqSharedPtrT<api::IContract> contract;
+    const bool known = agent && !code.empty() &&
+                       agent->getContract(code.c_str(), std::addressof(contract)) == 0 && contract;
+    buy_->EnableAndRepaint(known);
+    sell_->EnableAndRepaint(known);
+    if (known) orderContract_ = contract;
+}
+
+void CVEXAView::ApplyPriceChoice(const std::wstring& text, int choice) {
+    if (!orderContract_) return;
+    if (quoteContract_ && ApiText(quoteContract_->getCode()) != ApiText(orderContract_->getCode()))
+        return;
+    UserSettings& settings = host_.getUserSettings();
+    const bool markup = markup_->isChecked();
+    const double points = settings.getMarkupPoint();  // 0 while markup is off
+    if (auctionOrder_->isChecked()) {
+        price_->setText(QStringLiteral("0"));
+    } else if (choice == 0 || choice == 1) {
+        OptionalDouble value = ParseOptionalDouble(text);
+        if (!value) {
+            price_->setText(QStringLiteral("0"));
+        } else {
+            if (markup) value = *value + (choice == 0 ? points : -points);
+            price_->setText(Q(FormatOptionalDouble(value, true)));
+        }
+    } else {
+        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> detail;
+        auto agent = executor_.getAgent();
+        if (!agent || agent->getPriceDetail(text.c_str(), std::addressof(detail)) != 0 || !detail) {
+            price_->setText(QStringLiteral("0"));
+        } else {
+            const api::OptionalValue<double> picked = choice == 18   ? detail->getLastPrice()
+                                                      : choice == 17 ? detail->getBidPrice(0)
+                                                                     : detail->getAskPrice(0);
+            if (!picked.HasValue()) {
+                price_->clear();
+            } else {
+                const bool add = choice == 17 || choice == 18;
+                const double v = picked.value + (markup ? (add ? points : -points) : 0.0);
+                price_->setText(Q(FormatOptionalDouble(OptionalDouble(v), true)));
+            }
+        }
+    }
+}
+
+void CVEXAView::OnQuoteRequest() {
+    const std::wstring code = quoteCode_->text().toStdWString();
+    auto agent = executor_.getAgent();
+    std::uint8_t first = 0, second = 0, type = 0;
+    if (!agent || agent->getContractFlags(code.c_str(), &first, &second, &type) != 0 ||
+        second == 0) {
+        price_->clear();
+        ShowInfoDialog(LoadLocalizedString(kTextNotTradable));
+        return;
+    }
+    executor_.notifyMainRequestQuote(code);
+}
+
+void CVEXAView::OnRecoverOrder() {
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
+    if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
+    recoverOrder_->EnableAndRepaint(false);
+}
+
+void CVEXAView::OnCellSelected(int listId, int row, int col, ItemData, const std::wstring& text) {
+    if (listId != kDepthListId || row != 0) return;
+    executor_.notifyMainContractPrice(text, col > 4 ? 1 : 0);
+}
+
+void CVEXAView::OnOneSecond() {
+    host_.validateUserActiveTime();
+    if (auto tasks = executor_.getTaskManager()) tasks->tick();
+}
+
+void CVEXAView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timerId_)
+        OnOneSecond();
+    else
+        QWidget::timerEvent(event);
+}
+
+// Enter runs the field's action and is eaten everywhere (no default button fires); Escape is
+// eaten; the wheel steps the price and quantity fields when the setting asks for it.
+bool CVEXAView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == quoteCode_)
+                LoadContract(quoteCode_->text().toStdWString());
+            else if (watched == orderCode_)
+                OnOrderCodeChanged();
+            else if (watched == account_ || watched == account_->lineEdit())
+                SelectAccountFromCombo();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) return true;
+    } else if (event->type() == QEvent::Wheel && host_.getUserSettings().getMouseWheel()) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const bool up = wheel->angleDelta().y() > 0;
+        if (watched == price_ || watched == limitPrice_) {
+            window_kit::LineEditField field(*static_cast<QLineEdit*>(watched));
+            std::shared_ptr<const ContractView> contract;
+            if (orderContract_) contract = std::make_shared<ApiContractView>(orderContract_);
+            StepPriceEdit(field, contract.get(), up);
+        } else if (watched == quantity_) {
+            window_kit::LineEditField field(*quantity_);
+            StepQuantityEdit(field, up);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,201 @@
+#pragma once
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/include/IAgent.h"
+#include "gui/common/EventBridge.h"
+#include "gui/common/MessageRouter.h"
+#include "gui/common/PriceSubscriptionSet.h"
+#include "gui/marketdata/QuoteListDescriptors.h"
+#include "gui/shell/MainViewRules.h"
+#include "gui/shell/TabPages.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+// The main view: the order panel (the quote part with its two lists, the "Enter Order" group
+// with the connection lights) over the twelve tab pages and the two order panels. It receives
+// the API events it subscribed to, the main-view notices of the other windows and a
+// one-second timer.
+namespace dorvane::vexa::frontend {
+
+class AgentExecutor;
+class CButtonEx;
+class CEmbeddedButton;
+class CListCtrlEx;
+class ShellHost;
+
+namespace window_kit {
+class UpDownControl;
+}
+
+// Control ids of the view.
+enum MainViewControl : int {
+    kCtlQuoteCode = 1001,
+    kCtlQuoteSearch = 1002,
+    kCtlInfoList = 1005,
+    kCtlQuickOpen = 1006,
+    kCtlDepthList = 1007,
+    kCtlMainTabs = 1009,
+    kCtlOrderCode = 1010,
+    kCtlOrderLight = 1013,
+    kCtlServerClock = 1014,
+    kCtlRecoverOrder = 1015,
+    kCtlAccountSearch = 1017,
+    kCtlPrice = 1018,
+    kCtlPriceSpin = 1019,
+    kCtlQuantity = 1020,
+    kCtlQuantitySpin = 1021,
+    kCtlAuctionOrder = 1024,
+    kCtlAddDepth = 1025,
+    kCtlBuy = 1026,
+    kCtlAdvisory = 1027,
+    kCtlSell = 1028,
+    kCtlOrderPanels = 1029,
+    kCtlTPlusOne = 1030,
+    kCtlLimitPrice = 1031,
+    kCtlLimitPriceSpin = 1033,
+    kCtlOrderTicket = 1042,
+    kCtlOrderType = 1043,
+    kCtlDisplay = 1044,
+    kCtlContractName = 1045,
+    kCtlQuoteRequest = 1046,
+    kCtlGatewayLight = 1047,
+    kCtlPriceLight = 1048,
+    kCtlAccount = 1049,
+    kCtlOrderSearch = 1050,
+    kCtlOrderIdLabel = 1052,
+    kCtlAccountLabel = 1053,
+    kCtlPriceLabel = 1054,
+    kCtlQuantityLabel = 1055,
+    kCtlTypeLabel = 1056,
+    kCtlLimitPriceLabel = 1057,
+    kCtlNameLabel = 1058,
+    kCtlAccountName = 1059,
+    kCtlMarkup = 1156,
+    kCtlMarkupPoints = 1157,
+    kCtlQuoteIdLabel = 1158,
+    kCtlEnterOrderLabel = 1159,
+};
+
+// The view's subscription: gateway and messaging state, order updates, prices, order lists
+// ready, account and settings changes.
+inline constexpr unsigned kMainViewEvents = 0x1E86;
+
+class CVEXAView : public QWidget, public EventWindow {
+public:
+    // Not owned; all outlive the view. The view registers its window handle and becomes the
+    // executor's main window in OnInitialUpdate.
+    CVEXAView(ShellHost& host, AgentExecutor& executor, TabPageMakers makers,
+              QWidget* parent = nullptr);
+    ~CVEXAView() override;
+
+    // Builds the pages, subscribes, loads the order lists and starts the timer. Once.
+    void OnInitialUpdate();
+    WindowHandle handle() const { return handle_; }
+
+    LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override;
+
+    // Panel operations.
+    void LoadContract(const std::wstring& code);
+    void ClearQuoteLists();
+    void ApplyPriceChoice(const std::wstring& text, int choice);
+    void ShowAccountInfo(const qmx::ZqSharedPtrT<api::IAccount>& account);
+    void OnOrderCodeChanged();
+    void OnOneSecond();
+    void OnRecoverOrder();
+    void OnQuoteRequest();
+
+    // The quote lists' cell choice (list 2 row 0: a price for the order entry).
+    void OnCellSelected(int listId, int row, int col, ItemData data, const std::wstring& text);
+
+    // Reading the view (tests, screenshots).
+    CButtonEx* light(int controlId) const;
+    MarkedTabBar* mainTabs() const { return mainTabs_; }
+    MarkedTabBar* orderPanelTabs() const { return orderPanelTabs_; }
+    const std::vector<QWidget*>& tabPages() const { return tabPages_; }
+    const std::vector<QWidget*>& orderPanels() const { return orderPanels_; }
+    CListCtrlEx* infoList() const { return infoList_; }
+    CListCtrlEx* depthList() const { return depthList_; }
+    const MainViewMarks& marks() const { return marks_; }
+    // Counts the repaints of the quote lists after a price (the repaint benchmark).
+    std::uint64_t quotePaints() const { return quotePaints_; }
+
+private:
+    void BuildControls();
+    void SetupQuoteLists();
+    void SetupOrderPanelControls();
+    void CreateTabPages();
+    void CreateOrderPanels();
+    void OnQuotePrice(unsigned id, const std::wstring& code,
+                      const PriceSubscriptionSet::Price& price);
+    void OnOrderUpdate(const api::IOrderDetail* order);
+    void OnMainTabSelected(int index);
+    void OnPanelSelected(int index);
+    void OnAccountChanged(const wchar_t* account);
+    void OnSettingsChanged(WParam kind);
+    void FillAccountCombo();
+    void SelectAccountFromCombo();
+    void SetLight(int controlId, bool up);
+    QRect Du(int x, int y, int w, int h) const;
+
+    ShellHost& host_;
+    AgentExecutor& executor_;
+    TabPageMakers makers_;
+    WindowHandle handle_ = kNoWindow;
+    std::unique_ptr<WindowRegistration> registration_;
+    ContractInfoCtrlDesc<CVEXAView> infoDesc_;
+    ContractDepthCtrlDesc<CVEXAView> depthDesc_;
+    PriceSubscriptionSet quoteSubscriptions_;
+    MainViewMarks marks_;
+    qmx::ZqSharedPtrT<api::IContract> quoteContract_;
+    qmx::ZqSharedPtrT<api::IContract> orderContract_;
+    bool miniIndexColumns_ = false;
+    int accountLabelState_ = 0;
+    std::uint64_t quotePaints_ = 0;
+    bool initialised_ = false;
+
+    std::vector<QWidget*> tabPages_;
+    std::vector<QWidget*> orderPanels_;
+    QWidget* marketDataPage_ = nullptr;
+
+    QLineEdit* quoteCode_ = nullptr;
+    QLabel* contractName_ = nullptr;
+    CListCtrlEx* infoList_ = nullptr;
+    CListCtrlEx* depthList_ = nullptr;
+    QLineEdit* orderCode_ = nullptr;
+    QLabel* accountLabel_ = nullptr;
+    QComboBox* account_ = nullptr;
+    QLabel* accountName_ = nullptr;
+    QLineEdit* price_ = nullptr;
+    QLineEdit* quantity_ = nullptr;
+    QLineEdit* limitPrice_ = nullptr;
+    QComboBox* orderType_ = nullptr;
+    QCheckBox* markup_ = nullptr;
+    QLabel* markupPoints_ = nullptr;
+    QCheckBox* auctionOrder_ = nullptr;
+    QCheckBox* tPlusOne_ = nullptr;
+    QCheckBox* advisory_ = nullptr;
+    CButtonEx* quickOpen_ = nullptr;
+    CButtonEx* recoverOrder_ = nullptr;
+    CButtonEx* buy_ = nullptr;
+    CButtonEx* sell_ = nullptr;
+    CButtonEx* gatewayLight_ = nullptr;
+    CButtonEx* priceLight_ = nullptr;
+    CButtonEx* orderLight_ = nullptr;
+    MarkedTabBar* mainTabs_ = nullptr;
+    MarkedTabBar* orderPanelTabs_ = nullptr;
+    QWidget* mainTabArea_ = nullptr;
+    QWidget* orderPanelArea_ = nullptr;
+    int timerId_ = 0;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,73 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "gui/controls/UIMetrics.h"
+
+// The main view's state that needs no window: the connection lights, the new-activity marks of
+// its two tab controls and the account label's colour. The view draws what these say.
+namespace dorvane::vexa::frontend {
+
+// The lights "W" (gateway), "P" (prices) and "O" (orders): green while up, red while down.
+inline constexpr ColorRef kLightUp = 0x00FF00;
+inline constexpr ColorRef kLightDown = 0x0000FF;
+inline ColorRef LightColour(bool up) {
+    return up ? kLightUp : kLightDown;
+}
+
+// Tab marks: a bar at the right end of a tab item that has news the user has not looked at.
+inline constexpr ColorRef kOrderPanelMarkColour = 0x008000;
+inline constexpr ColorRef kMainTabMarkColour = 0x00FFFF;
+inline constexpr int kStopLimitTab = 8;
+inline constexpr int kLocalPanel = 0;
+inline constexpr int kForeignPanel = 1;
+
+class MainViewMarks {
+public:
+    // Which tab item an order update marked (and so needs a repaint).
+    struct Marked {
+        bool mainTabs = false;  // tab control of the twelve pages, else the order panels
+        int index = -1;
+    };
+    // An order update while `shownMainTab` and `shownPanel` are the selected tabs. Stop orders
+    // ("SO", "SP", "SW", any case) mark the stop-limit tab; others mark their order panel,
+    // once per order number in a row.
+    std::optional<Marked> OnOrderUpdate(bool localContract, const std::wstring& status,
+                                        const std::wstring& orderNo, int shownMainTab,
+                                        int shownPanel);
+    // The user selected a tab: the stop-limit tab clears its mark; any panel clears the
+    // panel mark. True when a mark was cleared.
+    bool OnMainTabSelected(int index);
+    bool OnPanelSelected(int index);
+
+    int mainTabMark() const { return mainTabMark_; }
+    int orderPanelMark() const { return orderPanelMark_; }
+
+private:
+    int mainTabMark_ = -1;
+    int orderPanelMark_ = -1;
+    std::wstring lastLocalOrderNo_;
+    std::wstring lastForeignOrderNo_;
+};
+
+// Label "A/C": 0 the system colours, 1 a foreign account, 2 a foreign account of kind "P".
+int AccountLabelState(bool accountKnown, bool isLocal,
+                      const std::optional<std::wstring>& foreignState);
+// Its background for a state; nullopt keeps the system colour.
+std::optional<ColorRef> AccountLabelColour(int state);
+// The name text of an account: "(AE code),name".
+std::wstring AccountInfoText(const std::wstring& aeCode, const std::wstring& name);
+
+// The window title: "--- UAT Server ---" for an overridden gateway, "--- Game Server ---" on
+// network 1, then " <product> [User:<id>] Version:<version>".
+std::wstring MainWindowTitle(bool gatewayOverridden, int networkIndex, const std::wstring& product,
+                             const std::wstring& loginId, const std::wstring& version);
+
+// The frame's fixed size: 1190 x 950 in display class 1, else 1024 x 770.
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+};
+FrameSize MainFrameSize(int displayClass);
+
+}  // namespace dorvane::vexa::frontend

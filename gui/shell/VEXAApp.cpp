@@ -1,0 +1,277 @@
+#include "gui/shell/VEXAApp.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "gui/common/DebugTrace.h"
+#include "gui/common/DesktopServices.h"
+#include "gui/common/Folders.h"
+#include "gui/common/LocalizedText.h"
+#include "gui/common/QtMessagePump.h"
+#include "gui/common/UserMessages.h"
+#include "gui/settings/SettingsContext.h"
+#include "gui/settings/SettingsWindows.h"
+#include "gui/settings/UserFunctionKeyPage.h"
+#include "gui/settings/UserProfilePage.h"
+#include "gui/shell/MainFrame.h"
+#include "gui/shell/MainView.h"
+#include "gui/shell/login/LoginFrm.h"
+#include "gui/shell/login/WebPageOpener.h"
+#include "platform/IniFile.h"
+
+namespace dorvane::vexa::frontend {
+
+namespace {
+
+constexpr wchar_t kUpdaterPath[] = L"Update/VEXAupdate";
+constexpr char kDefaultUpdateIndex[] = "https://update.dorvane.com/VEXA32/upgradeIndex.txt";
+
+std::wstring Widen(const std::string& text) {
+    return QString::fromStdString(text).toStdWString();
+}
+
+// What the login dialog asks of the application.
+class AppLoginHost final : public LoginHost {
+public:
+    AppLoginHost(AgentExecutor& executor, ShellController& controller)
+        : executor_(executor), controller_(controller) {}
+    void connect(int networkIndex) override { executor_.connect(networkIndex); }
+    void setLoginId(const std::wstring& loginId) override { executor_.setLoginId(loginId); }
+    void setUsePort80(bool usePort80) override { executor_.setUsePort80(usePort80); }
+    std::wstring getProductName() override { return AgentExecutor::getProductName(); }
+    std::wstring getProductVersion() override { return GetProductVersion(); }
+    void setLoginPassword(std::wstring_view password) override {
+        controller_.setLoginPassword(password);
+    }
+    AppConfig& getAppConfig() override { return controller_.getAppConfig(); }
+
+private:
+    AgentExecutor& executor_;
+    ShellController& controller_;
+};
+
+// The login dialog's events from the bridge.
+class LoginEvents final : public EventWindow {
+public:
+    LoginEvents(AgentExecutor& executor, LoginFrm& dialog)
+        : executor_(executor), dialog_(dialog), registration_(executor.windows(), *this) {
+        executor_.subscribe(registration_.handle(), kLoginEventMask | kPasswordChangeEventMask);
+    }
+    ~LoginEvents() override { executor_.unsubscribe(registration_.handle()); }
+    LResult OnEventMessage(unsigned message, WParam wParam, LParam) override {
+        switch (message) {
+            case WM_VEXA_GATEWAY_STATE:
+                dialog_.OnGatewayState(wParam == 1);
+                break;
+            case WM_VEXA_LOGIN_PROGRESS:
+                dialog_.OnLoginProgress(static_cast<int>(wParam));
+                break;
+            case WM_VEXA_LOGIN_RESULT:
+                dialog_.OnLoginResult(reinterpret_cast<const UserLoginResult*>(wParam));
+                break;
+            case WM_VEXA_PASSWORD_CHANGE_RESULT:
+                dialog_.OnPasswordChangeResult(
+                    reinterpret_cast<const PasswordChangeResult*>(wParam));
+                break;
+            default:
+                break;
+        }
+        return 0;
+    }
+
+private:
+    AgentExecutor& executor_;
+    LoginFrm& dialog_;
+    WindowRegistration registration_;
+};
+
+}  // namespace
+
+std::wstring UpdateIndexAddress() {
+    return Widen(::vexa::platform::ReadSetting("Update", "IndexAddress", kDefaultUpdateIndex));
+}
+
+bool LaunchUpdater(const std::wstring& programFolder, const std::wstring& indexAddress) {
+    const std::wstring path = JoinPath(programFolder, kUpdaterPath);
+    if (!PathExists(path)) {
+        DebugPrintfW(L"VEXA: no updater at %ls; start-up goes on\n", path.c_str());
+        return false;
+    }
+    const std::wstring lines = L"VEXA\nVEXA\nDorvaneVEXA_Mutex\n" + indexAddress + L"\n";
+    if (!StartProgram(path, {lines}))
+        DebugPrintfW(L"VEXA: the updater %ls could not be started\n", path.c_str());
+    return true;
+}
+
+WParam InputFilter::HotKeyOf(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_F1:
+            return kVirtualKeyF1;
+        case Qt::Key_F2:
+            return kVirtualKeyF2;
+        case Qt::Key_F5:
+            return kVirtualKeyF5;
+        case Qt::Key_F6:
+            return kVirtualKeyF6;
+        default:
+            return 0;
+    }
+}
+
+bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
+    // An event travels through several objects (window, focus widget, its parents); act on
+    // the first widget it reaches only.
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            if (focus != nullptr ? widget != focus : !widget->isWindow()) return false;
+            if (onInput_) onInput_();
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (const WParam vk = HotKeyOf(key->key())) {
+                const LParam keyData = static_cast<LParam>(key->nativeScanCode() << 16) |
+                                       (key->isAutoRepeat() ? (LParam{1} << 30) : 0) | 1;
+                bridge_.broadcastHotKey(vk, keyData);
+            }
+            return false;
+        }
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            if (onInput_) onInput_();
+            return false;
+        default:
+            return false;
+    }
+}
+
+CVEXAApp::CVEXAApp() : executor_(router_) {}
+
+CVEXAApp::~CVEXAApp() {
+    ExitInstance();
+}
+
+void CVEXAApp::Log(const wchar_t* action, const wchar_t* text) {
+    if (api::IAppLogger* logger = executor_.getLogger()) logger->infoDesc(L"MAIN", action, text);
+}
+
+bool CVEXAApp::InitInstance(StartOptions& options) {
+    pump_ = std::make_unique<QtMessagePump>(router_);
+
+    if (options.updateFlag) {
+        WipeCredential(options);
+        // Without an updater there is nothing to hand over to: the start-up goes on.
+        if (LaunchUpdater(GetProgramFolder(), UpdateIndexAddress())) return false;
+    }
+    ApplyMiscIniOverride(options);
+    controller_.loadConfiguration();
+
+    const int started = executor_.startup(options);
+    if (started != 0) {
+        WipeCredential(options);
+        return false;
+    }
+    Log(L"InitInstance", L"start");
+    SetLanguage(controller_.getAppConfig().GetLanguage());
+    SetMessageBoxTitle(AgentExecutor::getProductName());
+
+    std::wstring loginId = Utf16FieldText(options.loginId, std::size(options.loginId));
+    std::wstring credential =
+        Utf16FieldText(options.loginCredential, std::size(options.loginCredential));
+    WipeCredential(options);
+    auto agent = executor_.getAgent();
+    bool loggedIn = false;
+    if (options.enableSkipLogin && !loginId.empty()) {
+        controller_.setLoginPassword(credential);
+        SecureWipe(credential.data(), credential.size() * sizeof(wchar_t));
+        if (executor_.replayMessageExport(loginId) != 0) return false;
+        controller_.getAppConfig().SetLanguage(options.region);
+        SetLanguage(options.region);
+        agent->setLanguage(options.region);
+        executor_.setLoginId(loginId);
+        executor_.setUsePort80(false);
+        loggedIn = true;
+    } else {
+        loggedIn = runLogin ? runLogin(loginId, credential) : RunLoginDialog(loginId, credential);
+        SecureWipe(credential.data(), credential.size() * sizeof(wchar_t));
+    }
+    if (!loggedIn) return false;
+
+    executor_.enableSubscription();
+    controller_.configure(executor_.getLoginId(), agent, options.forceLegacyConfigure != 0,
+                          executor_);
+    if (!CreateMainWindow()) return false;
+    Log(L"InitInstance", L"working");
+
+    inputFilter_ =
+        std::make_unique<InputFilter>(executor_, [this] { controller_.refreshUserActiveTime(); });
+    qApp->installEventFilter(inputFilter_.get());
+    return true;
+}
+
+bool CVEXAApp::RunLoginDialog(const std::wstring& loginId, const std::wstring& credential) {
+    AppLoginHost host(executor_, controller_);
+    LoginFrm dialog(host, executor_.getAgent(), controller_.getUIMetrics(), DesktopWebPageOpener(),
+                    loginId, credential);
+    LoginEvents events(executor_, dialog);
+    return dialog.DoModal() == kDialogOk;
+}
+
+bool CVEXAApp::CreateMainWindow() {
+    // Pages 5 and 6 are the settings folder's.
+    SettingsContext* context = controller_.getSettingsContext();
+    SettingsWindows* windows = controller_.getSettingsWindows();
+    const UIMetrics& metrics = controller_.getUIMetrics();
+    if (context != nullptr && windows != nullptr) {
+        if (!makers_.pages[kSettingsTab])
+            makers_.pages[kSettingsTab] = [this, context, windows, &metrics](const QRect& rect,
+                                                                             QWidget* parent) {
+                auto* page = new UserProfilePage(*context, executor_, *windows, metrics);
+                page->CreatePage(rect, parent);
+                return static_cast<QWidget*>(page);
+            };
+        if (!makers_.pages[kFunctionKeyTab])
+            makers_.pages[kFunctionKeyTab] = [this, context, &metrics](const QRect& rect,
+                                                                       QWidget* parent) {
+                auto* page = new UserFunctionKeyPage(*context, executor_, metrics);
+                page->CreatePage(rect, parent);
+                return static_cast<QWidget*>(page);
+            };
+    }
+
+    frame_ = std::make_unique<CMainFrame>(controller_, executor_);
+    view_ = new CVEXAView(controller_, executor_, makers_);
+    frame_->setView(view_);
+    view_->OnInitialUpdate();
+
+    auto agent = executor_.getAgent();
+    frame_->setWindowTitle(QString::fromStdWString(MainWindowTitle(
+        agent && agent->isGatewayOverridden(), agent ? agent->getNetworkIndex() : 0,
+        AgentExecutor::getProductName(), executor_.getLoginId(), GetProductVersion())));
+    WindowRect saved;
+    if (controller_.getWindowLayout().getMainRect(saved)) frame_->move(saved.left, saved.top);
+    frame_->setTrackPosition(true);
+    frame_->show();
+    return true;
+}
+
+int CVEXAApp::ExitInstance() {
+    if (exited_) return 0;
+    exited_ = true;
+    if (inputFilter_ && qApp) qApp->removeEventFilter(inputFilter_.get());
+    inputFilter_.reset();
+    // Windows first (they unsubscribe), then the bridge and the agent.
+    view_ = nullptr;
+    frame_.reset();
+    if (executor_.getLogger() != nullptr) Log(L"ExitInstance", L"shutdown");
+    executor_.shutdown();
+    pump_.reset();
+    return 0;
+}
+
+}  // namespace dorvane::vexa::frontend

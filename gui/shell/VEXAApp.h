@@ -1,0 +1,87 @@
+#pragma once
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/MessageRouter.h"
+#include "gui/common/StartOptions.h"
+#include "gui/shell/ShellController.h"
+#include "gui/shell/TabPages.h"
+
+class QEvent;
+
+// The application object: the whole start-up (command line, updater hand-off, the API
+// library, login or replay, per-user configuration, main window), the input filter that feeds
+// the idle supervision and the hot-key windows, and the exit.
+namespace dorvane::vexa::frontend {
+
+class CMainFrame;
+class CVEXAView;
+class QtMessagePump;
+
+// "Update/VEXAupdate" in `programFolder`: when it exists it is started with the four lines it
+// expects (program name, program file, mutex name, update index address) as one argument, and
+// true comes back; when it is missing the fact is traced and false comes back.
+bool LaunchUpdater(const std::wstring& programFolder, const std::wstring& indexAddress);
+// The update index address ([Update] IndexAddress).
+std::wstring UpdateIndexAddress();
+
+// Stamps the time of every key and mouse input and raises the hot-key event for F1, F2, F5 and
+// F6 (key down); it never eats an event, so the key still reaches its window.
+class InputFilter : public QObject {
+public:
+    InputFilter(EventBridge& bridge, std::function<void()> onInput)
+        : bridge_(bridge), onInput_(std::move(onInput)) {}
+    // The Windows virtual key of a Qt key among F1, F2, F5, F6; 0 for any other key.
+    static WParam HotKeyOf(int qtKey);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    EventBridge& bridge_;
+    std::function<void()> onInput_;
+};
+
+class CVEXAApp {
+public:
+    CVEXAApp();
+    ~CVEXAApp();
+    CVEXAApp(const CVEXAApp&) = delete;
+    CVEXAApp& operator=(const CVEXAApp&) = delete;
+
+    // The start-up, with the command line already in `options` (the credential is wiped
+    // here). Needs the QApplication. True to run the event loop; false ends the program.
+    bool InitInstance(StartOptions& options);
+    // Tears down in the order every ending path needs: windows, bridge, agent. Idempotent.
+    int ExitInstance();
+
+    AgentExecutor& executor() { return executor_; }
+    MessageRouter& router() { return router_; }
+    ShellController& controller() { return controller_; }
+    CMainFrame* mainFrame() const { return frame_.get(); }
+    CVEXAView* mainView() const { return view_; }
+    // Pages that later folders offer (tests may set them before InitInstance).
+    TabPageMakers& pageMakers() { return makers_; }
+    // The modal login; tests replace it (true when the login finished).
+    std::function<bool(const std::wstring& loginId, const std::wstring& credential)> runLogin;
+
+private:
+    bool RunLoginDialog(const std::wstring& loginId, const std::wstring& credential);
+    bool CreateMainWindow();
+    void Log(const wchar_t* action, const wchar_t* text);
+
+    MessageRouter router_;
+    AgentExecutor executor_;
+    ShellController controller_;
+    std::unique_ptr<QtMessagePump> pump_;
+    std::unique_ptr<InputFilter> inputFilter_;
+    std::unique_ptr<CMainFrame> frame_;
+    CVEXAView* view_ = nullptr;
+    TabPageMakers makers_;
+    bool exited_ = false;
+};
+
+}  // namespace dorvane::vexa::frontend

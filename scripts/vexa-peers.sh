@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The peers the VEXA program talks to, for the demo and the tests: a private mosquitto broker and
+# a gateway simulator that accepts DEMO01, serves the demo market, keeps an order book and
+# publishes moving prices through the broker. Everything lives in <dir>.
+#
+#   vexa-peers.sh start   <bin> <dir>   start both; <dir>/config/VEXA.ini points the program at
+#                                        them, <dir>/data is a fresh XDG_DATA_HOME
+#   vexa-peers.sh push    <dir> <cmd>   one command to the simulator ("push 5": link lost)
+#   vexa-peers.sh restart-broker <dir>  the broker goes down and comes back on the same port
+#   vexa-peers.sh stop    <dir>         stop both
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+broker_script="$root/qmx/vexa-broker.sh"
+
+die() { echo "vexa-peers: $*" >&2; exit 1; }
+
+start() {
+  local bin=$1 dir=$2
+  mkdir -p "$dir/config" "$dir/data"
+  # Every price topic the program subscribes to is listed, or the broker refuses it.
+  cat >"$dir/broker-users.txt" <<'USERS'
+gateway gwsim
+client DEMO01 A12345 B67890 F012345
+topic \RealTime\HKFEFeed\HSIZ6
+topic \RealTime\HKFEFeed\HSIF7
+topic \RealTime\HKFEFeed\HSIH7
+topic \RealTime\HKFEFeed\HHIZ6
+topic \RealTime\HKFEFeed\MHIZ6
+USERS
+  bash "$broker_script" start "$dir/broker" "$dir/broker-users.txt" >/dev/null
+  local broker_address
+  broker_address=$(cat "$dir/broker/address")
+  cat >"$dir/prices.txt" <<'PRICES'
+\RealTime\HKFEFeed\HSIZ6 25630 1
+\RealTime\HKFEFeed\HSIF7 25672 1
+\RealTime\HKFEFeed\HSIH7 25540 1
+\RealTime\HKFEFeed\HHIZ6 9128 1
+\RealTime\HKFEFeed\MHIZ6 25630 1
+PRICES
+  sed 's/^0 acct=8800123 | OK$/0 acct=8800123 | P/' "$bin/GatewaySimReplies.txt" >"$dir/replies.txt"
+  printf '274 | F\n281 | Pass\n239 | %s\n' "$broker_address" >>"$dir/replies.txt"
+  cat "$bin/ReferenceReplies.txt" >>"$dir/replies.txt"
+  mkfifo "$dir/sim.in"
+  # The simulator reads commands ("push 5") from its standard input; a writer that never
+  # closes keeps it open.
+  (exec 3<>"$dir/sim.in"; exec "$bin/vexa-gatewaysim" 0 "$bin/VEXAServerProtocol.mdl" \
+     "$dir/replies.txt" --orders --prices "$dir/prices.txt" --price-rate 4 \
+     --broker "$broker_address" --broker-user gwsim \
+     --broker-password-file "$dir/broker/password.gwsim" <&3 >"$dir/sim.out" 2>"$dir/sim.err") &
+  echo $! >"$dir/sim.pid"
+  local port=""
+  for _ in $(seq 1 100); do
+    port=$(sed -n 's/^port //p' "$dir/sim.out")
+    [ -n "$port" ] && break
+    kill -0 "$(cat "$dir/sim.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { cat "$dir/sim.err" >&2; die "the gateway simulator did not start"; }
+  (umask 077
+   printf '[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:%s\nGatewayDefault1=127.0.0.1:%s\n[Messaging]\nPassword=%s\n' \
+     "$port" "$port" "$(cat "$dir/broker/password.DEMO01")" >"$dir/config/VEXA.ini")
+  echo "$port" >"$dir/sim.port"
+}
+
+stop() {
+  local dir=$1
+  if [ -f "$dir/sim.pid" ]; then
+    local pid
+    pid=$(cat "$dir/sim.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    rm -f "$dir/sim.pid"
+  fi
+  [ -d "$dir/broker" ] && bash "$broker_script" stop "$dir/broker" >/dev/null 2>&1 || true
+}
+
+case "${1:-}" in
+  start) [ $# -eq 3 ] || die "usage: start <bin> <dir>"; start "$2" "$3" ;;
+  push) [ $# -ge 3 ] || die "usage: push <dir> <command>"; printf '%s\n' "${*:3}" >"$2/sim.in" ;;
+  restart-broker) [ $# -eq 2 ] || die "usage: restart-broker <dir>"
+    bash "$broker_script" restart "$2/broker" >/dev/null ;;
+  stop) [ $# -eq 2 ] || die "usage: stop <dir>"; stop "$2" ;;
+  *) die "usage: vexa-peers.sh start|push|restart-broker|stop ..." ;;
+esac

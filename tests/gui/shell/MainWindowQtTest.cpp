@@ -1,0 +1,199 @@
+// The main frame and view offscreen over the test kit's agent: the fixed frame size per display
+// class, the tab activity marks of order updates, the hot keys reaching the hot-key windows and
+// the focused field, and the updater hand-off.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "FakeAgent.h"
+#include "QtTestApp.h"
+#include "StubWindows.h"
+#include "gui/common/DesktopServices.h"
+#include "gui/shell/MainFrame.h"
+#include "gui/shell/MainView.h"
+#include "gui/shell/VEXAApp.h"
+
+namespace {
+
+using namespace dorvane::vexa::frontend;
+using namespace vexa_test;
+namespace fs = std::filesystem;
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        FakeFoundationQuery::QueryResult() = 0;
+        FakeFoundationQuery::Installed() = MakeApi<FakeFoundationFactory>();
+        agents = MakeApi<FakeAgentFactory>();
+        FakeFoundationQuery::Installed()->foundation->factory = agents.Get();
+        StartOptions options = PresetStartOptions();
+        ASSERT_EQ(executor.startup(options, &FakeFoundationQuery::Query), 0);
+        agent = agents->agent;
+    }
+    void TearDown() override {
+        executor.shutdown();
+        FakeFoundationQuery::Installed() = {};
+    }
+
+    MessageRouter router;
+    AgentExecutor executor{router};
+    ShellController controller;
+    qmx::ZqSharedPtrT<FakeAgentFactory> agents;
+    qmx::ZqSharedPtrT<FakeAgent> agent;
+};
+
+TEST_F(MainWindow, FrameSizeIsFixedByDisplayClass) {
+    const struct {
+        int displayClass;
+        QSize size;
+    } cases[] = {{0, {1024, 770}}, {1, {1190, 950}}, {2, {1024, 770}}, {4, {1024, 770}}};
+    for (const auto& c : cases) {
+        controller.metrics().SetDisplayClass(c.displayClass);
+        CMainFrame frame(controller, executor);
+        frame.show();
+        EXPECT_EQ(frame.size(), c.size) << c.displayClass;
+        frame.resize(600, 400);  // dragging a border changes nothing
+        EXPECT_EQ(frame.size(), c.size) << c.displayClass;
+        EXPECT_EQ(frame.minimumSize(), frame.maximumSize());
+    }
+}
+
+TEST_F(MainWindow, OrderUpdatesMarkTabsUntilTheyAreSelected) {
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, {});
+    frame.setView(view);
+    view->OnInitialUpdate();
+    MarkedTabBar& pages = *view->mainTabs();
+    MarkedTabBar& panels = *view->orderPanelTabs();
+    ASSERT_EQ(pages.count(), 12);
+    ASSERT_EQ(panels.count(), 2);
+
+    auto update = [&](bool local, const wchar_t* status, const wchar_t* number) {
+        auto order = MakeApi<FakeApiOrder>();
+        order->local = local;
+        order->status = status;
+        order->orderNumber = number;
+        router.sendMessage(view->handle(), WM_VEXA_ORDER_UPDATE,
+                           reinterpret_cast<WParam>(static_cast<api::IOrderDetail*>(order.Get())),
+                           0);
+    };
+    // step: an update or a tab selection, then the marks of both controls.
+    const struct Step {
+        enum { Update, SelectPage, SelectPanel } kind;
+        bool local;
+        const wchar_t* status;
+        const wchar_t* number;
+        int index;
+        int pageMark, panelMark;
+    } steps[] = {
+        {Step::Update, false, L"WA", L"F1", 0, -1, 1},  // foreign order while Local shows
+        {Step::Update, false, L"PA", L"F1", 0, -1, 1},  // the same order again: no change
+        {Step::SelectPanel, false, nullptr, nullptr, 1, -1, -1},
+        {Step::Update, false, L"FL", L"F1", 0, -1, -1},  // same number: nothing new
+        {Step::Update, true, L"WA", L"L7", 0, -1, 0},    // a local order while Foreign shows
+        {Step::SelectPanel, false, nullptr, nullptr, 0, -1, -1},
+        {Step::Update, true, L"sp", L"S1", 0, 8, -1},  // a stop order, any case
+        {Step::SelectPage, false, nullptr, nullptr, 3, 8, -1},
+        {Step::SelectPage, false, nullptr, nullptr, 8, -1, -1},
+        {Step::Update, true, L"SO", L"S2", 0, -1, -1},  // stop limit already shown
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        if (s.kind == Step::Update)
+            update(s.local, s.status, s.number);
+        else
+            (s.kind == Step::SelectPage ? pages : panels).click(s.index);
+        EXPECT_EQ(pages.mark(), s.pageMark) << "step " << n;
+        EXPECT_EQ(panels.mark(), s.panelMark) << "step " << n;
+        ++n;
+    }
+    // The page of a selected tab is the one shown.
+    EXPECT_TRUE(view->tabPages()[8]->isVisibleTo(view));
+    EXPECT_FALSE(view->tabPages()[0]->isVisibleTo(view));
+}
+
+// A field that counts the keys it received.
+class CountingEdit : public QLineEdit {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        ++keys;
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+TEST_F(MainWindow, FunctionKeysReachTheHotKeyWindowsAndTheFocusedField) {
+    StubWindow hotKeyPage(router);
+    executor.subscribe(hotKeyPage.handle(), kEventHotKey);
+    int inputs = 0;
+    InputFilter filter(executor, [&] { ++inputs; });
+    qApp->installEventFilter(&filter);
+    QWidget window;
+    auto* edit = new CountingEdit;
+    edit->setParent(&window);
+    window.show();
+    edit->setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == edit; }));
+
+    const struct {
+        Qt::Key key;
+        unsigned virtualKey;  // 0: no hot-key event
+    } keys[] = {{Qt::Key_F1, 0x70}, {Qt::Key_F2, 0x71}, {Qt::Key_F3, 0},
+                {Qt::Key_F4, 0},    {Qt::Key_F5, 0x74}, {Qt::Key_F6, 0x75}};
+    for (const auto& k : keys) {
+        hotKeyPage.Clear();
+        const int before = edit->keys;
+        QTest::keyClick(edit, k.key);
+        EXPECT_EQ(edit->keys, before + 1) << k.key;  // never eaten
+        const auto received = hotKeyPage.Received();
+        if (k.virtualKey == 0) {
+            EXPECT_TRUE(received.empty()) << k.key;
+        } else {
+            ASSERT_EQ(received.size(), 1u) << k.key;
+            EXPECT_EQ(received[0].message, WM_VEXA_HOTKEY);
+            EXPECT_EQ(received[0].wParam, k.virtualKey);
+        }
+    }
+    EXPECT_GE(inputs, 12);  // every press and release stamps the input time
+    qApp->removeEventFilter(&filter);
+}
+
+// Starts nothing; records what it was asked to start.
+struct RecordingStarter final : ProgramStarter {
+    bool start(const std::wstring& program, const std::vector<std::wstring>& arguments) override {
+        started.push_back(program);
+        args = arguments;
+        return true;
+    }
+    std::vector<std::wstring> started;
+    std::vector<std::wstring> args;
+};
+
+TEST(Updater, StartsWhenPresentAndIsSkippedWhenMissing) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("vexa-updater-" + std::to_string(getpid()));
+    fs::create_directories(folder / "Update");
+    RecordingStarter starter;
+    ProgramStarter* previous = SetProgramStarter(&starter);
+
+    EXPECT_FALSE(LaunchUpdater(folder.wstring(), L"https://example.com/VEXA32/upgradeIndex.txt"));
+    EXPECT_TRUE(starter.started.empty());
+
+    std::ofstream(folder / "Update" / "VEXAupdate") << "#!/bin/sh\n";
+    EXPECT_TRUE(LaunchUpdater(folder.wstring(), L"https://example.com/VEXA32/upgradeIndex.txt"));
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0], (folder / "Update" / "VEXAupdate").wstring());
+    EXPECT_EQ(starter.args,
+              (std::vector<std::wstring>{L"VEXA\nVEXA\nDorvaneVEXA_Mutex\n"
+                                         L"https://example.com/VEXA32/upgradeIndex.txt\n"}));
+    SetProgramStarter(previous);
+    fs::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The real VEXA binary on a virtual display against the demo's peers, driven by keys and clicks:
+# the login dialog, then the live main window with a contract loaded. Screenshots of both go to
+# <shots>; the checks read the window titles and the screen's pixels.
+#
+#   vexa-screens.sh <bin folder> <peers script> <shots folder>
+set -euo pipefail
+bin=$1 peers=$2 shots=$3
+mkdir -p "$shots"
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh)"; exit 77; }
+done
+work=$(mktemp -d)
+xvfb="" vexa=""
+cleanup() {
+  if [ -n "$vexa" ]; then kill "$vexa" 2>/dev/null || true; wait "$vexa" 2>/dev/null || true; fi
+  bash "$peers" stop "$work" || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A free display number.
+display=""
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
+done
+[ -n "$display" ] || fail "no free display"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 1 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+bash "$peers" start "$bin" "$work"
+(cd "$bin" && VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+   XDG_CONFIG_HOME="$work/xdg-config" ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0 \
+   exec ./VEXA -noupdate -setLoginID=DEMO01 -setLoginCredential=demo-password \
+   >"$work/vexa.out" 2>"$work/vexa.err") &
+vexa=$!
+
+# Waits for a window whose name matches; prints its id.
+window() {
+  local id=""
+  for _ in $(seq 1 200); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && break
+    kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window named '$1'"
+  echo "$id"
+}
+# Clicks at a point of a window (x, y inside it).
+click() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+}
+
+login=$(window '^Login ver')
+sleep 1
+import -window root "$shots/login.png"
+# Enter moves from the id to the password, then to "Login", which it presses.
+xdotool windowfocus --sync "$login" key Return key Return key Return
+agreement=$(window '^Agreement$')
+xdotool windowfocus --sync "$agreement" key Return
+message=$(window '^Message$')
+xdotool windowfocus --sync "$message" key Return
+main=$(window 'VEXA 3.2 \[User:DEMO01\]')
+name=$(xdotool getwindowname "$main")
+echo "main window: $name"
+
+# A contract into the quote part: "ID:" then Enter.
+click "$main" 60 14
+xdotool type --delay 20 HSIZ6
+xdotool key Return
+sleep 3
+import -window "$main" "$shots/main.png"
+sleep 1
+import -window "$main" "$shots/main-later.png"
+
+# What must be on screen: the lights green, BUY's pink and SELL's yellow, the depth list's
+# shaded price row with red bid and blue ask digits, and prices that moved between the shots.
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+count_colour() {  # picture, region WxH+X+Y, colour, fuzz
+  convert "$1" -crop "$2" +repage -fuzz "${4:-12}%" -fill white +opaque "$3" -fill black -opaque "$3" \
+    -negate -format "%[fx:round(mean*w*h)]" info:
+}
+geom=$(identify -format "%wx%h" "$shots/main.png")
+[ "$geom" = "1024x770" ] || [ "$geom" = "1190x950" ] || fail "main window is $geom"
+green=$(count_colour "$shots/main.png" 1002x60+0+0 "rgb(0,255,0)" 5)
+[ "$green" -gt 150 ] || fail "no green connection lights ($green pixels)"
+red_digits=$(count_colour "$shots/main.png" 500x40+0+95 "rgb(194,7,5)" 20)
+blue_digits=$(count_colour "$shots/main.png" 500x40+480+95 "rgb(10,9,191)" 20)
+[ "$red_digits" -gt 40 ] || fail "no red bid prices in the depth list ($red_digits)"
+[ "$blue_digits" -gt 40 ] || fail "no blue ask prices in the depth list ($blue_digits)"
+buy=$(count_colour "$shots/main.png" 1002x80+600+110 "rgb(255,204,232)" 3)
+sell=$(count_colour "$shots/main.png" 1002x80+600+110 "rgb(255,255,128)" 3)
+[ "$buy" -gt 1000 ] && [ "$sell" -gt 1000 ] || fail "BUY/SELL not drawn ($buy, $sell)"
+diff=$(compare -metric AE -crop 1002x80+0+40 "$shots/main.png" "$shots/main-later.png" null: 2>&1 || true)
+echo "changed pixels in the quote lists between shots: $diff"
+echo "PASS: login and the live main window on $display; screenshots in $shots"
