@@ -219,7 +219,6 @@ void SessionManager::doUserDataLoad() {
     const std::string user = userName();
     const char* u = user.c_str();
     ReferenceStore* store = m_referenceStore;
-    AssetsManager* assets = m_assetsManager.get();
     log("doUserDataLoad", "begin");
     const std::uint32_t losses = m_linkLosses.load();
     auto up = [this, losses]() { return m_connected.load() && m_linkLosses.load() == losses; };
@@ -292,11 +291,7 @@ void SessionManager::doUserDataLoad() {
         });
     if (!link()) return end();
 
-    {
-        const auto orders = decodeList<entity::FFAllOrder_By_UserIdResponse>(
-            276, m_binding.FFAllOrder_By_UserId(u, storedUserType()));
-        if (assets != nullptr) assets->recoverForeignOrders(orders);
-    }
+    recoverForeignOrders(user);
     if (!link()) return end();
 
     decodeEach<std::wstring>(224, m_binding.FFGetTradableContract(),
@@ -369,11 +364,7 @@ void SessionManager::doUserDataLoad() {
     postProgress(104);
     if (!link()) return end();
 
-    {
-        const auto orders = decodeList<entity::RecoverOrders_VEXA_AHFTRespsonse>(
-            244, m_binding.RecoverOrders_VEXA_AHFT(u));
-        if (assets != nullptr) assets->recoverLocalOrders(orders);
-    }
+    recoverLocalOrders(user);
     if (!link()) return end();
 
     store->setInterestRate(m_binding.GetInterestRate());
@@ -465,12 +456,30 @@ void SessionManager::doOrderRecovery(bool fetch) {
         return;
     }
     const std::string user = userName();
-    const auto foreign = decodeList<entity::FFAllOrder_By_UserIdResponse>(
+    recoverForeignOrders(user);
+    recoverLocalOrders(user);
+}
+
+void SessionManager::recoverForeignOrders(const std::string& user) {
+    const auto orders = decodeList<entity::FFAllOrder_By_UserIdResponse>(
         276, m_binding.FFAllOrder_By_UserId(user.c_str(), storedUserType()));
-    m_assetsManager->recoverForeignOrders(foreign);
-    const auto local = decodeList<entity::RecoverOrders_VEXA_AHFTRespsonse>(
+    if (!m_assetsManager) return;
+    if (orders.empty()) {
+        log("order recovery", "no foreign orders in the answer: foreign order book kept");
+        return;
+    }
+    m_assetsManager->recoverForeignOrders(orders);
+}
+
+void SessionManager::recoverLocalOrders(const std::string& user) {
+    const auto orders = decodeList<entity::RecoverOrders_VEXA_AHFTRespsonse>(
         244, m_binding.RecoverOrders_VEXA_AHFT(user.c_str()));
-    m_assetsManager->recoverLocalOrders(local);
+    if (!m_assetsManager) return;
+    if (orders.empty()) {
+        log("order recovery", "no local orders in the answer: local order book kept");
+        return;
+    }
+    m_assetsManager->recoverLocalOrders(orders);
 }
 
 // ---- queries ----
