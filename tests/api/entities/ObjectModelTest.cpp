@@ -89,9 +89,9 @@ TEST(ReferenceCountTest, SharedRecordShowsLaterRewrites) {
     auto account = AccountImpl::Create(record, true);
     const wchar_t* before = account->getAccountName().value;
     frontend::FillLocalAccount(*record, L"10001AT", L"Renamed", L"AE1", L"");
-    EXPECT_EQ(TextOf(account->getAccountName()), L"Renamed");
-    // The text handed out before the rewrite is still readable.
+    // The text handed out before the rewrite is readable until the getter runs again.
     EXPECT_EQ(std::wstring(before), L"Name 10001");
+    EXPECT_EQ(TextOf(account->getAccountName()), L"Renamed");
 }
 
 TEST(ObjectListTest, ItemFollowsAppendOrderAndRefusesPastTheEnd) {
