@@ -211,5 +211,19 @@ TEST_F(AgentTest, ARunningAgentShutsDownWithoutLeavingAThread) {
     EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore)) << ThreadCount() << " threads";
 }
 
+// A re-login's data load rewrites the agreement while the host may still read the text it got:
+// that text is the agent's own copy, kept until the next call.
+TEST_F(AgentTest, TheMessageTextOutlivesARewriteOfTheAgreement) {
+    qmx::ZqSharedPtrT<IAgent> held(new AgentImpl(&m_sink));
+    auto* agent = static_cast<AgentImpl*>(held.Get());
+    const std::wstring first(100, L'a'), second(300, L'b');
+    agent->referenceStore().setAgreement(first);
+    const OptionalText text = agent->getMessageText();
+    ASSERT_TRUE(text.HasValue());
+    agent->referenceStore().setAgreement(second);
+    EXPECT_EQ(std::wstring(text.value), first);
+    EXPECT_EQ(std::wstring(agent->getMessageText().value), second);
+}
+
 }  // namespace
 }  // namespace dorvane::vexa::api
