@@ -549,7 +549,7 @@ int AgentImpl::fetchUrl(const wchar_t* url, qmx::ZqSharedPtrT<qmx::IZqBuffer>* o
 // Subscriptions.
 
 int AgentImpl::enableSubscription(const wchar_t* userId, bool flag, std::int32_t number) {
-    if (!m_subsProcessor) return kErrNotReady;
+    if (m_closed.load() || !m_subsProcessor) return kErrNotReady;
     log("enableSubscription", "SubsProcessor::initialize");
     const int code =
         m_subsProcessor->initialize(m_bootInfo.messagingServer(), ToUtf8String(View(userId)),

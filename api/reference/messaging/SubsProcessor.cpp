@@ -43,6 +43,8 @@ int SubsProcessor::initialize(const std::string& server, const std::string& logi
     std::shared_ptr<ClientDelegator> delegate;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
+        // Once closed the processor starts nothing again: its owner is shutting down.
+        if (m_closed) return kErrNotReady;
         if (m_initialized) return kErrAlreadyInitialized;
         m_initialized = true;
         delegate = m_delegate;
@@ -63,6 +65,8 @@ int SubsProcessor::initialize(const std::string& server, const std::string& logi
     }
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
+        // A close that ran meanwhile has taken what there was to stop.
+        if (m_closed) return kErrNotReady;
         m_tickOrigin = std::chrono::steady_clock::now();
         m_worker = std::thread([this, delegate] { Worker(delegate); });
     }
@@ -78,6 +82,7 @@ int SubsProcessor::close() {
     std::shared_ptr<ClientDelegator> delegate;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_closed = true;
         worker = std::move(m_worker);
         delegate = std::move(m_delegate);
     }

@@ -58,8 +58,10 @@ public:
     SubsProcessor(const SubsProcessor&) = delete;
     SubsProcessor& operator=(const SubsProcessor&) = delete;
 
+    // kErrAlreadyInitialized when it ran before; kErrNotReady after close.
     int initialize(const std::string& server, const std::string& login, const std::string& prefix,
                    bool extraSwitch, int intervalMs);
+    // Stops the worker and the messaging client for good.
     int close();
     void setLocalPrefix(const std::string& prefix);
 
@@ -87,8 +89,9 @@ private:
     void Worker(const std::shared_ptr<ClientDelegator>& delegate);
     std::shared_ptr<ClientDelegator> Ready();
 
-    std::mutex m_stateMutex;  // initialized, worker
+    std::mutex m_stateMutex;  // initialized, closed, worker
     bool m_initialized = false;
+    bool m_closed = false;
     IContractLookup* m_contracts;
     MarketDataStore* m_prices;
     std::shared_ptr<INotificationQueue> m_notifications;

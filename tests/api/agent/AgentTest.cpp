@@ -207,6 +207,10 @@ TEST_F(AgentTest, ARunningAgentShutsDownWithoutLeavingAThread) {
         const std::string before = LogText();
         agent->shutdown(0);
         EXPECT_EQ(LogText(), before) << "a second shutdown writes nothing";
+        // Refused like every request after shutdown, and no worker thread starts.
+        const int threadsAfterShutdown = ThreadCount();
+        EXPECT_EQ(agent->enableSubscription(L"u", false, 250), kRefused);
+        EXPECT_EQ(ThreadCount(), threadsAfterShutdown);
     }
     EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore)) << ThreadCount() << " threads";
 }

@@ -126,7 +126,14 @@ TEST_F(Processor, OperationsBeforeInitializeAreRefusedAndASecondInitializeToo) {
     EXPECT_EQ(processor->close(), 0);
     EXPECT_EQ(processor->close(), 0);
     EXPECT_EQ(processor->subscribeAccount(L"ACC1", true), kErrNotReady);  // the delegate is gone
-    EXPECT_EQ(processor->initialize("a:1", "b", "", false, 250), kErrAlreadyInitialized);
+    EXPECT_EQ(processor->initialize("a:1", "b", "", false, 250), kErrNotReady);
+}
+
+TEST_F(Processor, AClosedProcessorStaysClosed) {
+    EXPECT_EQ(processor->close(), 0);
+    EXPECT_EQ(processor->initialize("a:1", "b", "", false, 250), kErrNotReady);
+    EXPECT_EQ(CurrentFake(), nullptr) << "no messaging client was made";
+    EXPECT_EQ(processor->subscribeAccount(L"ACC1", true), kErrNotReady);
 }
 
 TEST_F(Processor, AnIntervalOfZeroOrLessBecomesTheSmallestAndIsLogged) {
