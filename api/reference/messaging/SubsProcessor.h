@@ -3,8 +3,8 @@
 // price store fed, announces changed prices once per interval and routes
 // order-reply broadcasts to the trading data manager.
 
-#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +15,7 @@
 #include "api/reference/messaging/ClientDelegator.h"
 #include "api/reference/messaging/MessagingTypes.h"
 #include "framework/ZqSharedPtr.h"
+#include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
 class MarketDataPriceUpdateResult;
@@ -45,7 +46,8 @@ protected:
     ~ITradingDataQueue() = default;
 };
 
-class SubsProcessor final : public ClientDelegatorHandler {
+// The worker's ticks and its rebooking run on the injectable clock (platform/Clock.h).
+class SubsProcessor final : public ClientDelegatorHandler, private ::vexa::platform::ClockObserver {
 public:
     static constexpr int kDefaultIntervalMs = 250;
     static constexpr int kMinimumIntervalMs = 1;
@@ -58,7 +60,8 @@ public:
     SubsProcessor(const SubsProcessor&) = delete;
     SubsProcessor& operator=(const SubsProcessor&) = delete;
 
-    // kErrAlreadyInitialized when it ran before; kErrNotReady after close.
+    // kErrAlreadyInitialized when it ran before (also after close); kErrNotReady after a close
+    // that came first.
     int initialize(const std::string& server, const std::string& login, const std::string& prefix,
                    bool extraSwitch, int intervalMs);
     // Stops the worker and the messaging client for good.
@@ -82,11 +85,13 @@ public:
     // Sends the prices changed since the last flush (the worker calls it every interval).
     void flush();
     int interval() const { return m_intervalMs; }
-    // The worker's ticks fall on this origin plus whole intervals.
-    std::chrono::steady_clock::time_point tickOrigin() const { return m_tickOrigin; }
+    // The worker's ticks fall on this origin plus whole intervals, in milliseconds of the
+    // injectable clock's steady time.
+    std::uint64_t tickOrigin() const { return m_tickOrigin; }
 
 private:
     void Worker(const std::shared_ptr<ClientDelegator>& delegate);
+    void OnClockMoved() override;
     std::shared_ptr<ClientDelegator> Ready();
 
     std::mutex m_stateMutex;  // initialized, closed, worker
@@ -103,7 +108,7 @@ private:
     std::mutex m_changedMutex;
     std::unordered_set<std::wstring> m_changed;
     int m_intervalMs = kDefaultIntervalMs;
-    std::chrono::steady_clock::time_point m_tickOrigin;
+    std::uint64_t m_tickOrigin = 0;
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     bool m_stop = false;
