@@ -237,8 +237,10 @@ void BM_PricePathAgainstBareSubscriber(benchmark::State& state) {
             std::lock_guard<std::mutex> lock(notifications->mutex);
             const auto interval = std::chrono::milliseconds(kIntervalMs);
             for (const auto& t : notifications->times) {
-                const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    t - processor.tickOrigin());
+                // The grid's origin is in whole milliseconds of the steady clock.
+                const auto origin = std::chrono::steady_clock::time_point(
+                    std::chrono::milliseconds(processor.tickOrigin()));
+                const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(t - origin);
                 late.Add(0, since.count() % std::chrono::nanoseconds(interval).count());
             }
             state.counters["notifications"] = static_cast<double>(notifications->times.size());

@@ -393,12 +393,17 @@ bool AgentImpl::lookupSupervisedLogin(const wchar_t* userId, std::int32_t* out) 
 }
 
 OptionalText AgentImpl::getMessageText() {
-    return PresentValue(m_referenceStore.agreementText());
+    std::wstring text = m_referenceStore.agreementText();
+    std::lock_guard lock(m_textLock);
+    if (m_messageText != text) m_messageText = std::move(text);
+    return PresentValue(m_messageText.c_str());
 }
 
 OptionalText AgentImpl::getTextList(bool newestFirst) {
-    m_scratchText.clear();
-    m_referenceStore.appendMessageLines(newestFirst, m_scratchText);
+    std::wstring text;
+    m_referenceStore.appendMessageLines(newestFirst, text);
+    std::lock_guard lock(m_textLock);
+    m_scratchText = std::move(text);
     return PresentValue(m_scratchText.c_str());
 }
 
@@ -551,7 +556,7 @@ int AgentImpl::fetchUrl(const wchar_t* url, qmx::ZqSharedPtrT<qmx::IZqBuffer>* o
 // Subscriptions.
 
 int AgentImpl::enableSubscription(const wchar_t* userId, bool flag, std::int32_t number) {
-    if (!m_subsProcessor) return kErrNotReady;
+    if (m_closed.load() || !m_subsProcessor) return kErrNotReady;
     log("enableSubscription", "SubsProcessor::initialize");
     const int code =
         m_subsProcessor->initialize(m_bootInfo.messagingServer(), ToUtf8String(View(userId)),

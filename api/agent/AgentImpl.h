@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "api/agent/AgentServices.h"
@@ -142,6 +143,8 @@ public:
     // For tests of the request table: the session queue's messages are not handled until the
     // queue runs, so a test can hold the agent in a state with queued requests.
     SessionQueue* sessionQueue() const { return m_sessionQueue.get(); }
+    // For tests: the store the data load fills and the reference queries read.
+    ReferenceStore& referenceStore() { return m_referenceStore; }
 
 private:
     // Pushes onto the session manager's queue; false when there is none or it is full.
@@ -171,6 +174,9 @@ private:
     // the agent is gone does nothing.
     std::shared_ptr<AccessorHost> m_accessorHost;
     std::atomic<std::int32_t> m_networkIndex{0};
+    // The texts the two text getters hand out: each valid until the next call of its getter.
+    std::mutex m_textLock;
+    std::wstring m_messageText;
     std::wstring m_scratchText;
     bool m_notifyJoinPending = false;
 };

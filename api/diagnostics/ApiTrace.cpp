@@ -86,8 +86,10 @@ constexpr struct {
     const char* mask;
 } kMaskOverrides[] = {{"ChangePwd", "*"}};
 
-// Answers that are secrets: the session id and the password key.
-constexpr const char* kMaskedResponses[] = {"CInitConnectSession2", "getePasswordKey"};
+// Answers that are secrets: the session id, the password key and the second factor's
+// enrolment texts (which can carry its secret).
+constexpr const char* kMaskedResponses[] = {"CInitConnectSession2", "getePasswordKey",
+                                            "TwoFA_CheckUserExist"};
 
 bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 

@@ -20,7 +20,8 @@ struct TraceValue {
     TraceValue(double value) : number(value) {}
     // A window or an event interface: only a window is traced, as its handle value.
     template <typename T>
-    TraceValue(T* pointer) : integer(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(pointer))) {}
+    TraceValue(T* pointer)
+        : integer(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(pointer))) {}
 
     const char* text = nullptr;
     std::int64_t integer = 0;
@@ -31,7 +32,8 @@ struct TraceValue {
 std::string TraceRequestLine(BoundExport id, std::span<const TraceValue> args);
 // The name the response line carries.
 const char* TraceResponseName(BoundExport id);
-// True when the answer is a secret (a session id, a password key) and is written masked.
+// True when the answer is a secret (a session id, a password key, the second factor's
+// enrolment texts) and is written masked.
 bool TraceMasksResponse(BoundExport id);
 
 }  // namespace dorvane::vexa::api

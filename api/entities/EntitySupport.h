@@ -4,11 +4,9 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "api/include/ApiTypes.h"
 
@@ -36,25 +34,23 @@ inline OptionalText OwnText(const std::wstring& text) {
 
 // Texts read from a shared record are copied into the object before a pointer
 // is handed out, so the pointer never points into a record that the store may
-// rewrite on another thread. Every distinct value a field has shown is kept
-// until the object dies, so a pointer handed out earlier stays valid even
-// after the field changed. Values only accumulate when the store really
-// rewrites a field (a reload), so the growth is bounded by those rewrites.
+// rewrite on another thread. Each field keeps only its last copy: a pointer
+// stays valid until the next call of the same getter on the same object (the
+// rule the interface headers give), so an object that lives all day holds no
+// more than one value per field however often its record is rewritten.
 template <std::size_t N>
 class TextSnapshots {
 public:
-    OptionalText Keep(std::size_t field, std::wstring current) const {
+    OptionalText Keep(std::size_t field, const std::wstring& current) const {
         std::lock_guard<std::mutex> guard(m_mutex);
-        auto& kept = m_fields[field];
-        if (kept.empty() || *kept.back() != current) {
-            kept.push_back(std::make_unique<const std::wstring>(std::move(current)));
-        }
-        return api::PresentValue(kept.back()->c_str());
+        std::wstring& kept = m_fields[field];
+        if (kept != current) kept = current;
+        return api::PresentValue(kept.c_str());
     }
 
 private:
     mutable std::mutex m_mutex;
-    mutable std::array<std::vector<std::unique_ptr<const std::wstring>>, N> m_fields;
+    mutable std::array<std::wstring, N> m_fields;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -81,12 +81,10 @@ int RollTradeInfoResultImpl::item(std::uint32_t index,
 
 // ---- query results
 
-qmx::ZqSharedPtrT<PositionQueryResultImpl> PositionQueryResultImpl::Create(bool isLocal,
-                                                                           bool secondFlag,
-                                                                           std::wstring account,
-                                                                           std::int32_t cookie) {
+qmx::ZqSharedPtrT<PositionQueryResultImpl> PositionQueryResultImpl::Create(
+    bool isLocal, bool secondFlag, std::wstring account, std::int32_t cookie, bool success) {
     return qmx::ZqSharedPtrT<PositionQueryResultImpl>(
-        new PositionQueryResultImpl(isLocal, secondFlag, std::move(account), cookie));
+        new PositionQueryResultImpl(isLocal, secondFlag, std::move(account), cookie, success));
 }
 
 int PositionQueryResultImpl::item(std::uint32_t index,
@@ -96,9 +94,9 @@ int PositionQueryResultImpl::item(std::uint32_t index,
 
 qmx::ZqSharedPtrT<BalanceQueryResultImpl> BalanceQueryResultImpl::Create(
     bool isLocal, std::wstring account, double allowance, std::int32_t allowanceNumber,
-    std::int32_t cookie) {
+    std::int32_t cookie, bool success) {
     return qmx::ZqSharedPtrT<BalanceQueryResultImpl>(new BalanceQueryResultImpl(
-        isLocal, std::move(account), allowance, allowanceNumber, cookie));
+        isLocal, std::move(account), allowance, allowanceNumber, cookie, success));
 }
 
 int BalanceQueryResultImpl::item(std::uint32_t index, qmx::ZqSharedPtrT<api::IBalance>* out) const {

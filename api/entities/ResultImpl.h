@@ -125,7 +125,8 @@ class PositionQueryResultImpl final : public qmx::ZqSharedObjectImplT<PositionQu
 public:
     static qmx::ZqSharedPtrT<PositionQueryResultImpl> Create(bool isLocal, bool secondFlag,
                                                              std::wstring account,
-                                                             std::int32_t cookie);
+                                                             std::int32_t cookie,
+                                                             bool success = true);
 
     bool getIsLocal() const override { return m_isLocal; }
     bool getSecondFlag() const override { return m_secondFlag; }
@@ -134,6 +135,7 @@ public:
     OptionalText getAccount() const override { return OwnText(m_account); }
     std::uint32_t count() const override { return static_cast<std::uint32_t>(m_positions.size()); }
     int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IPosition>* out) const override;
+    OptionalValue<bool> getSuccess() const override { return api::PresentValue(m_success); }
 
     void AddPosition(const qmx::ZqSharedPtrT<api::IPosition>& position) {
         m_positions.push_back(position);
@@ -143,14 +145,16 @@ public:
 
 private:
     PositionQueryResultImpl(bool isLocal, bool secondFlag, std::wstring account,
-                            std::int32_t cookie)
+                            std::int32_t cookie, bool success)
         : m_isLocal(isLocal),
           m_secondFlag(secondFlag),
+          m_success(success),
           m_cookie(cookie),
           m_account(std::move(account)) {}
 
     const bool m_isLocal;
     const bool m_secondFlag;
+    const bool m_success;
     const std::int32_t m_cookie;
     const std::wstring m_account;
     std::vector<qmx::ZqSharedPtrT<api::IPosition>> m_positions;
@@ -161,7 +165,8 @@ public:
     static qmx::ZqSharedPtrT<BalanceQueryResultImpl> Create(bool isLocal, std::wstring account,
                                                             double allowance,
                                                             std::int32_t allowanceNumber,
-                                                            std::int32_t cookie);
+                                                            std::int32_t cookie,
+                                                            bool success = true);
 
     bool getIsLocal() const override { return m_isLocal; }
     std::int32_t getCookie() const override { return m_cookie; }
@@ -172,6 +177,7 @@ public:
     }
     std::uint32_t count() const override { return static_cast<std::uint32_t>(m_balances.size()); }
     int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IBalance>* out) const override;
+    OptionalValue<bool> getSuccess() const override { return api::PresentValue(m_success); }
 
     void AddBalance(const qmx::ZqSharedPtrT<api::IBalance>& balance) {
         m_balances.push_back(balance);
@@ -181,14 +187,16 @@ public:
 
 private:
     BalanceQueryResultImpl(bool isLocal, std::wstring account, double allowance,
-                           std::int32_t allowanceNumber, std::int32_t cookie)
+                           std::int32_t allowanceNumber, std::int32_t cookie, bool success)
         : m_isLocal(isLocal),
+          m_success(success),
           m_cookie(cookie),
           m_account(std::move(account)),
           m_allowance(allowance),
           m_allowanceNumber(allowanceNumber) {}
 
     const bool m_isLocal;
+    const bool m_success;
     const std::int32_t m_cookie;
     const std::wstring m_account;
     const double m_allowance;

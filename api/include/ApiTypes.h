@@ -31,7 +31,11 @@ OptionalValue<T> PresentValue(T value) {
 }
 
 // Texts: a pointer to NUL-terminated wide text owned by the object that
-// returned it; valid while that object lives.
+// returned it. It stays valid, and keeps its value, until the next call of the
+// same getter on the same object (a getter with a language argument counts
+// once per language) or until the object dies, whichever comes first; copy the
+// text to keep it longer. Objects that show a record the library rewrites
+// (contracts, accounts, orders ...) read the new value at that next call.
 using OptionalText = OptionalValue<const wchar_t*>;
 
 // Result codes of the API library, beside the framework's 0x890000nn codes.

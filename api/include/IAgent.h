@@ -46,8 +46,8 @@ public:
 
     // Reference data.
     virtual bool lookupSupervisedLogin(const wchar_t* userId, std::int32_t* out) = 0;
+    // Each text stays valid until the next call of the same operation (a copy of the store's).
     virtual OptionalText getMessageText() = 0;
-    // The text stays valid until the next call.
     virtual OptionalText getTextList(bool newestFirst) = 0;
     virtual int getLocationInfoList(qmx::ZqSharedPtrT<ObjectList<ILocationInfo>>* out) = 0;
     virtual int getDefaultContractInfoList(

@@ -1,13 +1,11 @@
 #include "api/reference/ContractCodes.h"
 
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cwchar>
 
 #include "api/records/ContractInfo.h"
+#include "api/util/ContractYear.h"
 #include "api/util/TextParse.h"
-#include "platform/Clock.h"
 
 namespace dorvane::vexa::api {
 
@@ -83,15 +81,6 @@ bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
 }
 
-// The year whose last digits are `digits` (mod `period`) nearest the window that starts
-// `before` years before the current year.
-std::int32_t YearInWindow(std::int32_t digits, std::int32_t period, std::int32_t before) {
-    const std::int32_t first = currentLocalYear() - before;
-    std::int32_t offset = (digits - first) % period;
-    if (offset < 0) offset += period;
-    return first + offset;
-}
-
 // One year digit, or -1.
 std::int32_t DigitAt(std::wstring_view code, std::size_t index) {
     return index < code.size() && IsDigit(code[index]) ? code[index] - L'0' : -1;
@@ -142,22 +131,6 @@ std::int32_t WeeklyNumber(const entity::ContractInfo& c) {
 
 }  // namespace
 
-std::int32_t currentLocalYear() {
-    const std::time_t now =
-        std::chrono::system_clock::to_time_t(::vexa::platform::CurrentClock().Now());
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return 1970;
-    return local.tm_year + 1900;
-}
-
-std::int32_t yearOfDigit(std::int32_t digit) {
-    return YearInWindow(digit, 10, 4);
-}
-
-std::int32_t yearOfTwoDigits(std::int32_t digits) {
-    return YearInWindow(digits, 100, 49);
-}
-
 std::int32_t monthOfLetter(wchar_t letter, bool futures) {
     if (futures) return MonthIn(kFuturesMonthLetters, letter);
     const std::int32_t call = MonthIn(kCallMonthLetters, letter);
@@ -173,7 +146,7 @@ bool parseLocalContractCode(std::wstring_view code, ParsedContractCode& out) {
         std::int32_t year = 0;
         const std::int32_t digit = DigitAt(code, 4);
         if (!FuturesMonthAndYear(code, 3, digit, out.month, year)) return false;
-        out.year = yearOfDigit(digit);
+        out.year = YearOfDigits(digit, 1);
         return true;
     }
     if (code.find(L'/') != std::wstring_view::npos) {
@@ -183,8 +156,8 @@ bool parseLocalContractCode(std::wstring_view code, ParsedContractCode& out) {
         std::int32_t unused = 0;
         if (!FuturesMonthAndYear(code, n - 5, first, out.month, unused)) return false;
         if (!FuturesMonthAndYear(code, n - 2, second, out.secondMonth, unused)) return false;
-        out.year = yearOfDigit(first);
-        out.secondYear = yearOfDigit(second);
+        out.year = YearOfDigits(first, 1);
+        out.secondYear = YearOfDigits(second, 1);
         return true;
     }
     std::size_t letterIndex = n - 2;
@@ -201,7 +174,7 @@ bool parseLocalContractCode(std::wstring_view code, ParsedContractCode& out) {
     out.month = monthOfLetter(letter, false);
     if (digit < 0 || out.month == 0 || strikeLength == 0) return false;
     out.type = MonthIn(kCallMonthLetters, letter) != 0 ? 'C' : 'P';
-    out.year = yearOfDigit(digit);
+    out.year = YearOfDigits(digit, 1);
     out.strike = code.substr(3, strikeLength);
     return true;
 }
@@ -226,7 +199,7 @@ bool parseForeignContractCode(std::wstring_view code, ParsedContractCode& out) {
         if (n < 4) return false;
         const std::int32_t digits = TwoDigitsAt(code, n - 2);
         if (!FuturesMonthAndYear(code, n - 3, digits, out.month, out.year)) return false;
-        out.year = yearOfTwoDigits(digits);
+        out.year = YearOfDigits(digits, 2);
         out.commodity = code.substr(0, n - 3);
         return true;
     }
@@ -238,8 +211,8 @@ bool parseForeignContractCode(std::wstring_view code, ParsedContractCode& out) {
     std::int32_t unused = 0;
     if (!FuturesMonthAndYear(code, slash - 3, first, out.month, unused)) return false;
     if (!FuturesMonthAndYear(code, slash + 1, second, out.secondMonth, unused)) return false;
-    out.year = yearOfTwoDigits(first);
-    out.secondYear = yearOfTwoDigits(second);
+    out.year = YearOfDigits(first, 2);
+    out.secondYear = YearOfDigits(second, 2);
     out.commodity = code.substr(0, slash - 3);
     return true;
 }

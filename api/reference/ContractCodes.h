@@ -3,7 +3,7 @@
 // written into its code. Local (HKFE) codes: three-character commodity, month letter, one year
 // digit (options put the strike after the commodity and may end in a weekly suffix "W" and two
 // digits; spreads add "/" and a second month and year). Foreign codes: commodity, futures
-// month letter, two year digits. Years are read against the injectable clock.
+// month letter, two year digits. Years are read by YearOfDigits (api/util/ContractYear.h).
 
 #include <array>
 #include <cstdint>
@@ -52,15 +52,6 @@ struct ParsedContractCode {
 // With `futures`, the month of the letter in the futures table; otherwise in the call table or,
 // failing that, the put table. 0 when the letter is in none (upper case only).
 std::int32_t monthOfLetter(wchar_t letter, bool futures);
-
-// The year a one-digit (local) or two-digit (foreign) year stands for: the year ending in those
-// digits that lies within [Y - 4, Y + 5] (one digit) or [Y - 49, Y + 50] (two digits), Y being
-// the current local calendar year. Across a decade or century change the next contracts keep
-// their real year.
-std::int32_t yearOfDigit(std::int32_t digit);
-std::int32_t yearOfTwoDigits(std::int32_t digits);
-// The current local calendar year of the injectable clock.
-std::int32_t currentLocalYear();
 
 // Both return false when the code fits none of their forms; `out` is then not to be used.
 bool parseLocalContractCode(std::wstring_view code, ParsedContractCode& out);

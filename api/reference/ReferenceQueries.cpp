@@ -397,9 +397,9 @@ int ReferenceStore::isBlackListedClient(std::wstring_view account, std::uint8_t*
     return 0;
 }
 
-const wchar_t* ReferenceStore::agreementText() const {
+std::wstring ReferenceStore::agreementText() const {
     Lock lock(m_mutex);
-    return m_agreement.c_str();
+    return m_agreement;
 }
 
 void ReferenceStore::appendMessageLines(bool newestFirst, std::wstring& text) const {

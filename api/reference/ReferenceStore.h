@@ -100,8 +100,8 @@ public:
     // kErrIndexOutOfRange for an unknown default-contract group, kErrNotReady for a null out.
     // A failed query leaves its out-parameter as it was.
     bool isSupervisedLogin(std::wstring_view login, std::int32_t* out) const;
-    // Valid until the next setAgreement.
-    const wchar_t* agreementText() const;
+    // A copy: a data load may rewrite the agreement at any time.
+    std::wstring agreementText() const;
     void appendMessageLines(bool newestFirst, std::wstring& text) const;
     int getLocationInfoList(qmx::ZqSharedPtrT<ObjectList<ILocationInfo>>* out) const;
     int getDefaultContractInfoList(std::int32_t group,

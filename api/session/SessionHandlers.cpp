@@ -219,7 +219,6 @@ void SessionManager::doUserDataLoad() {
     const std::string user = userName();
     const char* u = user.c_str();
     ReferenceStore* store = m_referenceStore;
-    AssetsManager* assets = m_assetsManager.get();
     log("doUserDataLoad", "begin");
     const std::uint32_t losses = m_linkLosses.load();
     auto up = [this, losses]() { return m_connected.load() && m_linkLosses.load() == losses; };
@@ -292,11 +291,7 @@ void SessionManager::doUserDataLoad() {
         });
     if (!link()) return end();
 
-    {
-        const auto orders = decodeList<entity::FFAllOrder_By_UserIdResponse>(
-            276, m_binding.FFAllOrder_By_UserId(u, storedUserType()));
-        if (assets != nullptr) assets->recoverForeignOrders(orders);
-    }
+    recoverForeignOrders(user);
     if (!link()) return end();
 
     decodeEach<std::wstring>(224, m_binding.FFGetTradableContract(),
@@ -369,11 +364,7 @@ void SessionManager::doUserDataLoad() {
     postProgress(104);
     if (!link()) return end();
 
-    {
-        const auto orders = decodeList<entity::RecoverOrders_VEXA_AHFTRespsonse>(
-            244, m_binding.RecoverOrders_VEXA_AHFT(u));
-        if (assets != nullptr) assets->recoverLocalOrders(orders);
-    }
+    recoverLocalOrders(user);
     if (!link()) return end();
 
     store->setInterestRate(m_binding.GetInterestRate());
@@ -465,12 +456,30 @@ void SessionManager::doOrderRecovery(bool fetch) {
         return;
     }
     const std::string user = userName();
-    const auto foreign = decodeList<entity::FFAllOrder_By_UserIdResponse>(
+    recoverForeignOrders(user);
+    recoverLocalOrders(user);
+}
+
+void SessionManager::recoverForeignOrders(const std::string& user) {
+    const auto orders = decodeList<entity::FFAllOrder_By_UserIdResponse>(
         276, m_binding.FFAllOrder_By_UserId(user.c_str(), storedUserType()));
-    m_assetsManager->recoverForeignOrders(foreign);
-    const auto local = decodeList<entity::RecoverOrders_VEXA_AHFTRespsonse>(
+    if (!m_assetsManager) return;
+    if (orders.empty()) {
+        log("order recovery", "no foreign orders in the answer: foreign order book kept");
+        return;
+    }
+    m_assetsManager->recoverForeignOrders(orders);
+}
+
+void SessionManager::recoverLocalOrders(const std::string& user) {
+    const auto orders = decodeList<entity::RecoverOrders_VEXA_AHFTRespsonse>(
         244, m_binding.RecoverOrders_VEXA_AHFT(user.c_str()));
-    m_assetsManager->recoverLocalOrders(local);
+    if (!m_assetsManager) return;
+    if (orders.empty()) {
+        log("order recovery", "no local orders in the answer: local order book kept");
+        return;
+    }
+    m_assetsManager->recoverLocalOrders(orders);
 }
 
 // ---- queries ----
@@ -480,42 +489,48 @@ void SessionManager::doAssetsQuery(const SessionMessage::AssetsQueryRequest& req
     const char* a = account.c_str();
     AssetsManager* assets = m_assetsManager.get();
     if (assets == nullptr) return;
+    // The client library answers "" on a time-out or a lost link: such a result says it failed.
     if (request.local != 0) {
         if (request.positions != 0) {
-            assets->onAvgPrice(
-                request.account, false, request.cookie,
-                decodeList<entity::GetAvgPriceResponse>(168, m_binding.GetAvgPrice(a, "F")));
+            const std::string positions = m_binding.GetAvgPrice(a, "F");
+            assets->onAvgPrice(request.account, false, request.cookie, !positions.empty(),
+                               decodeList<entity::GetAvgPriceResponse>(168, positions));
             if (request.positionsT != 0) {
-                assets->onAvgPrice(
-                    request.account, true, request.cookie,
-                    decodeList<entity::GetAvgPriceResponse>(168, m_binding.GetAvgPrice(a, "T")));
+                const std::string positionsT = m_binding.GetAvgPrice(a, "T");
+                assets->onAvgPrice(request.account, true, request.cookie, !positionsT.empty(),
+                                   decodeList<entity::GetAvgPriceResponse>(168, positionsT));
             }
         }
         if (request.balances != 0) {
-            assets->onAllBalance(request.account, entity::GetAllowanceResponse{}, request.cookie,
-                                 decodeList<entity::GetAllBalance_MultiCurrResponse>(
-                                     240, m_binding.GetAllBalance_MultiCurr(a)));
+            const std::string balances = m_binding.GetAllBalance_MultiCurr(a);
+            assets->onAllBalance(
+                request.account, entity::GetAllowanceResponse{}, request.cookie, !balances.empty(),
+                decodeList<entity::GetAllBalance_MultiCurrResponse>(240, balances));
         }
         return;
     }
     if (request.balances != 0) {
+        const std::string allowanceAnswer = m_binding.FFGetAllowance(a);
         entity::FFGetAllowanceResponse allowance{};
         decodeEach<entity::FFGetAllowanceResponse>(
-            268, m_binding.FFGetAllowance(a),
-            [&allowance](const entity::FFGetAllowanceResponse& r) {
+            268, allowanceAnswer, [&allowance](const entity::FFGetAllowanceResponse& r) {
                 GatewayDecoderHub::storeAllowance(allowance, r);
             });
-        assets->onForeignEquity(
-            request.account, allowance, request.cookie,
-            decodeList<entity::FFGetEquityResponse>(220, m_binding.FFGetEquity(a)));
+        const std::string equity = m_binding.FFGetEquity(a);
+        // Without the allowance the figures would be shown with a wrong allowance of 0.
+        assets->onForeignEquity(request.account, allowance, request.cookie,
+                                !allowanceAnswer.empty() && !equity.empty(),
+                                decodeList<entity::FFGetEquityResponse>(220, equity));
     }
     if (request.positions != 0) {
-        assets->onForeignFuturesPositions(request.account, request.cookie,
-                                          decodeList<entity::FFGetOpenPosition_WithLME_FFResponse>(
-                                              10249, m_binding.FFGetOpenPosition_WithLME(a, 1)));
-        assets->onForeignOptionPositions(request.account, request.cookie,
-                                         decodeList<entity::FFGetOpenPosition_WithLME_FFOResponse>(
-                                             10250, m_binding.FFGetOpenPosition_WithLME(a, 2)));
+        const std::string futures = m_binding.FFGetOpenPosition_WithLME(a, 1);
+        assets->onForeignFuturesPositions(
+            request.account, request.cookie, !futures.empty(),
+            decodeList<entity::FFGetOpenPosition_WithLME_FFResponse>(10249, futures));
+        const std::string options = m_binding.FFGetOpenPosition_WithLME(a, 2);
+        assets->onForeignOptionPositions(
+            request.account, request.cookie, !options.empty(),
+            decodeList<entity::FFGetOpenPosition_WithLME_FFOResponse>(10250, options));
     }
 }
 
@@ -603,9 +618,11 @@ void SessionManager::doServerTimeQuery(std::int32_t tag) {
 }
 
 void SessionManager::doStopOrderQuery(const SessionMessage::StopOrderQueryRequest& request) {
-    const auto records = decodeList<entity::RecoverStopOrders_AHFTResponse>(
-        243, m_binding.RecoverStopOrders_AHFT(ToUtf8String(request.text).c_str()));
-    if (m_assetsManager) m_assetsManager->onStopOrders(true, request.text, request.cookie, records);
+    const std::string answer = m_binding.RecoverStopOrders_AHFT(ToUtf8String(request.text).c_str());
+    // "" is a time-out or a lost link: the result says the query failed.
+    const auto records = decodeList<entity::RecoverStopOrders_AHFTResponse>(243, answer);
+    if (m_assetsManager)
+        m_assetsManager->onStopOrders(!answer.empty(), request.text, request.cookie, records);
 }
 
 // ---- approvals, SMS and margin calls ----

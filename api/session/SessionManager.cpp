@@ -219,15 +219,16 @@ void SessionManager::InitServerAddress(std::int32_t networkIndex) {
 }
 
 void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMessage>& state) {
-    post(std::make_shared<entity::NotifyMessage>(state));
+    // The state changes before the host hears of it, so a host that asks on the event sees it.
     if (!state->online) m_linkLosses.fetch_add(1);
     m_connected.store(state->online);
-    log("Gateway State changed", state->online ? "Online" : "Offline");
     if (!state->online) {
         std::lock_guard lock(m_stateLock);
         m_sessionId.clear();
-        return;
     }
+    post(std::make_shared<entity::NotifyMessage>(state));
+    log("Gateway State changed", state->online ? "Online" : "Offline");
+    if (!state->online) return;
     const std::string id = m_binding.CInitConnectSession2();
     {
         std::lock_guard lock(m_stateLock);

@@ -109,6 +109,10 @@ public:
     void doUserDataLoad();
     void doPasswordChange(const SessionMessage::UserChangePasswordRequest& request);
     void doOrderRecovery(bool fetch);
+    // One book's recovery from the gateway. The client library answers "" on a time-out or a
+    // lost link too, so an answer without records leaves the book as it was.
+    void recoverForeignOrders(const std::string& user);
+    void recoverLocalOrders(const std::string& user);
     void SubmitOrder(const SessionMessage::UserPlaceOrderRequest& request);
     void doAssetsQuery(const SessionMessage::AssetsQueryRequest& request);
     void doQuoteRequest(const SessionMessage::ContractPriceQuoteRequest& request);

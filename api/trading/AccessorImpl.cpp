@@ -130,7 +130,7 @@ const std::array<Route, 54> kRoutes = {{
     {"FFGetEquity",
      [](Delivery& d) {
          ListToManager<220, e::FFGetEquityResponse>(d, [](Delivery& x, const auto& list) {
-             x.manager->onForeignEquity(x.account, x.foreignAllowance, 0, list);
+             x.manager->onForeignEquity(x.account, x.foreignAllowance, 0, true, list);
          });
      }},
     {"FFGetAllowance",
@@ -144,26 +144,26 @@ const std::array<Route, 54> kRoutes = {{
      [](Delivery& d) {
          ListToManager<10249, e::FFGetOpenPosition_WithLME_FFResponse>(
              d, [](Delivery& x, const auto& list) {
-                 x.manager->onForeignFuturesPositions(x.account, 0, list);
+                 x.manager->onForeignFuturesPositions(x.account, 0, true, list);
              });
      }},
     {"FFGetOpenPosition_WithLME_FFO",
      [](Delivery& d) {
          ListToManager<10250, e::FFGetOpenPosition_WithLME_FFOResponse>(
              d, [](Delivery& x, const auto& list) {
-                 x.manager->onForeignOptionPositions(x.account, 0, list);
+                 x.manager->onForeignOptionPositions(x.account, 0, true, list);
              });
      }},
     {"GetAvgPrice",
      [](Delivery& d) {
          ListToManager<168, e::GetAvgPriceResponse>(d, [](Delivery& x, const auto& list) {
-             x.manager->onAvgPrice(x.account, false, 0, list);
+             x.manager->onAvgPrice(x.account, false, 0, true, list);
          });
      }},
     {"GetAllBalance_MultiCurr",
      [](Delivery& d) {
          ListToManager<240, e::GetAllBalance_MultiCurrResponse>(d, [](Delivery& x, const auto& list) {
-             x.manager->onAllBalance(x.account, x.localAllowance, 0, list);
+             x.manager->onAllBalance(x.account, x.localAllowance, 0, true, list);
          });
      }},
     {"SGetAllBalance_Roll_MultiCurr",

@@ -20,6 +20,13 @@ using entity::OrderInfo;
 
 namespace {
 
+// A query the gateway did not answer has no rows, whatever came with it.
+template <typename T>
+const std::list<T>& RowsOf(bool answered, const std::list<T>& records) {
+    static const std::list<T> none;
+    return answered ? records : none;
+}
+
 bool IsStopStatus(std::wstring_view status) {
     return status == L"SO" || status == L"SP" || status == L"SW";
 }
@@ -456,9 +463,10 @@ void AssetsManager::postOrderReply(const std::shared_ptr<OrderInfo>& record,
 // ---- positions, balances, supervisor figures, margin calls, stop orders
 
 void AssetsManager::onAvgPrice(const std::wstring& account, bool flag, std::int32_t tag,
+                               bool answered,
                                const std::list<entity::GetAvgPriceResponse>& records) {
-    auto result = frontend::PositionQueryResultImpl::Create(true, flag, account, tag);
-    for (const auto& r : records) {
+    auto result = frontend::PositionQueryResultImpl::Create(true, flag, account, tag, answered);
+    for (const auto& r : RowsOf(answered, records)) {
         qmx::ZqSharedPtrT<IContract> contract;
         if (m_store.getContract(r.contractCode, std::addressof(contract)) != 0 || !contract)
             continue;
@@ -477,10 +485,10 @@ void AssetsManager::onAvgPrice(const std::wstring& account, bool flag, std::int3
 }
 
 void AssetsManager::onForeignFuturesPositions(
-    const std::wstring& account, std::int32_t tag,
+    const std::wstring& account, std::int32_t tag, bool answered,
     const std::list<entity::FFGetOpenPosition_WithLME_FFResponse>& records) {
-    auto result = frontend::PositionQueryResultImpl::Create(false, true, account, tag);
-    for (const auto& r : records) {
+    auto result = frontend::PositionQueryResultImpl::Create(false, true, account, tag, answered);
+    for (const auto& r : RowsOf(answered, records)) {
         std::wstring code;
         std::wstring lmeCommodity;
         if (!buildForeignFuturesCode(r.exchange, r.commodity, r.month, r.year, code,
@@ -507,10 +515,10 @@ void AssetsManager::onForeignFuturesPositions(
 }
 
 void AssetsManager::onForeignOptionPositions(
-    const std::wstring& account, std::int32_t tag,
+    const std::wstring& account, std::int32_t tag, bool answered,
     const std::list<entity::FFGetOpenPosition_WithLME_FFOResponse>& records) {
-    auto result = frontend::PositionQueryResultImpl::Create(false, false, account, tag);
-    for (const auto& r : records) {
+    auto result = frontend::PositionQueryResultImpl::Create(false, false, account, tag, answered);
+    for (const auto& r : RowsOf(answered, records)) {
         std::wstring code;
         if (!buildForeignOptionCode(r.commodity, r.month, r.year, r.type, r.strike, code)) continue;
         auto info = std::make_shared<entity::PositionInfo>();
@@ -534,10 +542,10 @@ void AssetsManager::onForeignOptionPositions(
 
 void AssetsManager::onAllBalance(
     const std::wstring& account, entity::GetAllowanceResponse allowance, std::int32_t tag,
-    const std::list<entity::GetAllBalance_MultiCurrResponse>& records) {
+    bool answered, const std::list<entity::GetAllBalance_MultiCurrResponse>& records) {
     auto result = frontend::BalanceQueryResultImpl::Create(true, account, allowance.allowance,
-                                                           allowance.multiple, tag);
-    for (const auto& r : records) {
+                                                           allowance.multiple, tag, answered);
+    for (const auto& r : RowsOf(answered, records)) {
         auto info = std::make_shared<entity::BalanceInfo>(r.key);
         info->cheque = r.cheque;
         info->cashTransfer = r.cashTransfer;
@@ -553,10 +561,11 @@ void AssetsManager::onAllBalance(
 
 void AssetsManager::onForeignEquity(const std::wstring& account,
                                     entity::FFGetAllowanceResponse allowance, std::int32_t tag,
+                                    bool answered,
                                     const std::list<entity::FFGetEquityResponse>& records) {
     auto result = frontend::BalanceQueryResultImpl::Create(false, account, allowance.allowance,
-                                                           allowance.multiple, tag);
-    for (const auto& r : records) {
+                                                           allowance.multiple, tag, answered);
+    for (const auto& r : RowsOf(answered, records)) {
         auto info = std::make_shared<entity::BalanceInfo>(r.key);
         info->cashTransfer = r.cashTransfer;
         info->baseBalance = r.baseBalance;

@@ -113,20 +113,22 @@ public:
     void onForeignOrderReply(const entity::ForeignOrderReply& reply);
 
     // Positions, balances, supervisor figures, margin calls and stop orders: each builds one
-    // result and posts it.
-    void onAvgPrice(const std::wstring& account, bool flag, std::int32_t tag,
+    // result and posts it. `answered` false (the gateway gave no answer) makes a result that
+    // says so and holds no rows.
+    void onAvgPrice(const std::wstring& account, bool flag, std::int32_t tag, bool answered,
                     const std::list<entity::GetAvgPriceResponse>& records);
     void onForeignFuturesPositions(
-        const std::wstring& account, std::int32_t tag,
+        const std::wstring& account, std::int32_t tag, bool answered,
         const std::list<entity::FFGetOpenPosition_WithLME_FFResponse>& records);
     void onForeignOptionPositions(
-        const std::wstring& account, std::int32_t tag,
+        const std::wstring& account, std::int32_t tag, bool answered,
         const std::list<entity::FFGetOpenPosition_WithLME_FFOResponse>& records);
     void onAllBalance(const std::wstring& account, entity::GetAllowanceResponse allowance,
-                      std::int32_t tag,
+                      std::int32_t tag, bool answered,
                       const std::list<entity::GetAllBalance_MultiCurrResponse>& records);
     void onForeignEquity(const std::wstring& account, entity::FFGetAllowanceResponse allowance,
-                         std::int32_t tag, const std::list<entity::FFGetEquityResponse>& records);
+                         std::int32_t tag, bool answered,
+                         const std::list<entity::FFGetEquityResponse>& records);
     void onSupervisorBalance(const std::wstring& account, std::int32_t tag,
                              const entity::SGetAllBalance_MultiCurrResponse& record);
     void onSupervisorEquity(const std::wstring& account, std::int32_t tag,

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -81,6 +82,9 @@ public:
     void onStopOrderResult(const qmx::ZqSharedPtrT<frontend::StopOrderQueryResult>&) override {
         Note([&] { ++stopOrderResults; });
     }
+    void onOrderListReady(bool local) override {
+        Note([&] { ++(local ? localListsReady : foreignListsReady); });
+    }
 
     bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
         std::unique_lock lock(m_lock);
@@ -90,6 +94,7 @@ public:
     int onlines = 0, offlines = 0, locationsLoaded = 0, forcedLogouts = 0, dataLoaded = 0,
         logins = 0;
     int ordersPlaced = 0, stopOrderResults = 0, lastStage = -1;
+    int localListsReady = 0, foreignListsReady = 0;
     std::wstring loginCode;
 
 private:
@@ -112,7 +117,8 @@ protected:
         const auto login = script.find("0 acct=8800123 | OK");
         ASSERT_NE(login, std::string::npos);
         script.replace(login, 19, "0 acct=8800123 | P");
-        script += "274 | F\n281 | Pass\n" + ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt");
+        script += "274 | F\n281 | Pass\n" + ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt") +
+                  ExtraScript();
         const std::string scriptPath = m_config.Path() + "/replies.txt";
         std::ofstream(scriptPath) << script;
 
@@ -120,6 +126,14 @@ protected:
         options.protocolPath = VEXA_DATA_DIR "/VEXAServerProtocol.mdl";
         std::string error;
         ASSERT_TRUE(options.script.ParseFile(scriptPath, &error)) << error;
+        options.record = [this](const std::string& line) {
+            const auto at = line.find("\"tag\":");
+            if (at == std::string::npos) return;
+            const int tag = std::atoi(line.c_str() + at + 6);
+            std::lock_guard lock(m_requestLock);
+            ++m_requests[tag];
+            m_requestArrived.notify_all();
+        };
         ASSERT_TRUE(m_sim.Start(std::move(options), &error)) << error;
 
         {
@@ -147,21 +161,37 @@ protected:
         ::unsetenv("XDG_DATA_HOME");
     }
 
+    // Reply lines added to the script.
+    virtual std::string ExtraScript() const { return {}; }
+
+    // Waits until the simulator has received `count` requests with `tag`.
+    bool WaitForRequests(int tag, int count) {
+        std::unique_lock lock(m_requestLock);
+        return m_requestArrived.wait_for(lock, 20s, [&] { return m_requests[tag] >= count; });
+    }
+
     // Connects, logs `user` in at the first location and waits for the data load.
-    void LogIn(const wchar_t* user) {
+    void LogIn(const wchar_t* user = L"DEMO01") {
         ASSERT_EQ(m_agent->connect(0), 0);
+        ASSERT_TRUE(m_events.WaitFor([&] { return m_events.onlines > 0; })) << "no link";
         ASSERT_TRUE(m_events.WaitFor([&] { return m_events.locationsLoaded > 0; }))
             << "no locations";
         qmx::ZqSharedPtrT<ObjectList<ILocationInfo>> locations;
         ASSERT_EQ(m_agent->getLocationInfoList(std::addressof(locations)), 0);
+        ASSERT_TRUE(locations);
+        ASSERT_GT(locations->count(), 0u);
         qmx::ZqSharedPtrT<ILocationInfo> location;
         ASSERT_EQ(locations->item(0, std::addressof(location)), 0);
         ASSERT_EQ(m_agent->login(user, L"secret", location, false), 0);
+        ASSERT_TRUE(m_events.WaitFor([&] { return m_events.logins > 0; })) << "no login result";
         ASSERT_TRUE(m_events.WaitFor([&] { return m_events.dataLoaded > 0; }))
             << "data not loaded; last stage " << m_events.lastStage;
     }
 
     TempFolder m_config;
+    std::mutex m_requestLock;
+    std::condition_variable m_requestArrived;
+    std::map<int, int> m_requests;  // requests received, by Tag
     ::vexa::gatewaysim::GatewaySim m_sim;
     Events m_events;
     qmx::ZqSharedPtrT<qmx::tbx::IFoundation> m_foundation;
@@ -169,21 +199,7 @@ protected:
 };
 
 TEST_F(AgentEndToEndTest, ConnectLogInLoadAnswerQueriesAndSurviveAForcedLogout) {
-    ASSERT_EQ(m_agent->connect(0), 0);
-    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.onlines > 0; })) << "no link";
-    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.locationsLoaded > 0; })) << "no locations";
-
-    qmx::ZqSharedPtrT<ObjectList<ILocationInfo>> locations;
-    ASSERT_EQ(m_agent->getLocationInfoList(std::addressof(locations)), 0);
-    ASSERT_TRUE(locations);
-    ASSERT_GT(locations->count(), 0u);
-    qmx::ZqSharedPtrT<ILocationInfo> location;
-    ASSERT_EQ(locations->item(0, std::addressof(location)), 0);
-
-    ASSERT_EQ(m_agent->login(L"DEMO01", L"secret", location, false), 0);
-    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.logins > 0; })) << "no login result";
-    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.dataLoaded > 0; }))
-        << "data not loaded; last stage " << m_events.lastStage;
+    ASSERT_NO_FATAL_FAILURE(LogIn());
 
     // Queries answered from the loaded data.
     qmx::ZqSharedPtrT<ObjectList<IAccount>> accounts;
@@ -262,6 +278,63 @@ INSTANTIATE_TEST_SUITE_P(Users, AgentProfileTest,
                              const std::wstring user = row.param.user;
                              return std::string(user.begin(), user.end());
                          });
+
+// The gateway holds one working local order and one working foreign order; its answer to the
+// foreign recovery comes late enough for the test to drop the link while a recovery waits.
+class AgentRecoveryTest : public AgentEndToEndTest {
+protected:
+    static constexpr int kForeignRecoveryTag = 276;
+    std::string ExtraScript() const override {
+        return "\n276 delay=1500 | "
+               "F1~:~F1~:~FACC1~:~~:~~:~0~:~0~:~ESH27~:~OS~:~0~:~1~:~0~:~6000.25~:~"
+               "~:~2~:~~:~~:~21:00:00~:~~:~DEMO01~:~~:~AE2~:~0~:~\n"
+               "244 | L1~:~A12345~:~HSIZ6~:~09:15:00~:~1~:~25000~:~2~:~0~:~~:~OS~:~AE1~:~L1~:~"
+               "~:~~:~DEMO01~:~~:~2~:~~:~0~:~\n";
+    }
+    // The order numbers of one list, in the order the view holds them.
+    std::wstring Orders(bool local) {
+        qmx::ZqSharedPtrT<IOrderDetailView> view;
+        if (m_agent->queryOrders(local, 1, std::addressof(view)) != 0 || !view) return L"?";
+        std::wstring numbers;
+        for (std::uint32_t i = 0; i < view->count(); ++i) {
+            qmx::ZqSharedPtrT<IOrderDetail> order;
+            if (view->item(i, std::addressof(order)) != 0 || !order) continue;
+            const OptionalText number = order->getOrderNumber();
+            numbers +=
+                (number.HasValue() && number.value ? number.value : L"") + std::wstring(L" ");
+        }
+        return numbers;
+    }
+};
+
+TEST_F(AgentRecoveryTest, ALinkDroppedDuringARecoveryLeavesTheOrderListsAsTheyWere) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(m_events.WaitFor(
+        [&] { return m_events.localListsReady > 0 && m_events.foreignListsReady > 0; }));
+    ASSERT_EQ(Orders(true), L"L1 ");
+    ASSERT_EQ(Orders(false), L"F1 ");
+
+    // The link goes while the foreign recovery waits for its answer; the local one then finds
+    // no link. Both answer "" through the client library.
+    ASSERT_EQ(m_agent->recoverOrders(true), 0);
+    ASSERT_TRUE(WaitForRequests(kForeignRecoveryTag, 2));
+    EXPECT_EQ(m_sim.DropLinks(), 1);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.offlines > 0; })) << "link not lost";
+
+    // Requests run in turn: the lists announced after this one show the recovery is over.
+    int local = 0, foreign = 0;
+    m_events.WaitFor([&] {
+        local = m_events.localListsReady;
+        foreign = m_events.foreignListsReady;
+        return true;
+    });
+    ASSERT_EQ(m_agent->recoverOrders(false), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] {
+        return m_events.localListsReady > local && m_events.foreignListsReady > foreign;
+    })) << "the order lists are gone";
+    EXPECT_EQ(Orders(true), L"L1 ");
+    EXPECT_EQ(Orders(false), L"F1 ");
+}
 
 }  // namespace
 }  // namespace dorvane::vexa::api

@@ -414,10 +414,10 @@ TEST_F(SessionBrokerE2ETest, LoginDataLoadOrdersThroughTheBrokerRecoveryAndForce
     EXPECT_FALSE(InList(Lists::kLocalApproval, L"1006"));
 
     // Recovery answers from the orders seen; the position of the fill is there.
-    // (The data load recovered both books once already.)
+    // (The data load found no orders yet: it announced no lists.)
     Post(std::make_shared<api::SessionMessage>(api::SessionMessage::kRecoverOrders, 1));
-    ASSERT_TRUE(m_host.WaitFor("orders 1", 2));
-    ASSERT_TRUE(m_host.WaitFor("orders 0", 2));
+    ASSERT_TRUE(m_host.WaitFor("orders 1"));
+    ASSERT_TRUE(m_host.WaitFor("orders 0"));
     EXPECT_TRUE(InList(Lists::kLocalDone, L"1003"));
     EXPECT_TRUE(InList(Lists::kForeignDone, L"1005"));
     Post(std::make_shared<api::SessionMessage>(

@@ -169,8 +169,10 @@ private:
                 continue;
             }
             auto first = m_due.begin();
-            if (first->first > Clock::now()) {
-                m_changed.wait_until(lock, first->first);
+            // A copy: Stop may clear the entries while this waits.
+            const Clock::time_point due = first->first;
+            if (due > Clock::now()) {
+                m_changed.wait_until(lock, due);
                 continue;
             }
             std::function<void()> fn = std::move(first->second);

@@ -1,11 +1,10 @@
 #include "api/reference/messaging/SubsProcessor.h"
 
-#include <chrono>
-
 #include "api/entities/MarketDataPriceDetailImpl.h"
 #include "api/entities/ResultImpl.h"
 #include "api/include/ApiTypes.h"
 #include "api/reference/messaging/MarketDataStore.h"
+#include "platform/ClockWait.h"
 #include "platform/TextCodec.h"
 
 namespace dorvane::vexa::api {
@@ -26,10 +25,18 @@ SubsProcessor::SubsProcessor(IContractLookup* contracts, MarketDataStore* prices
       m_tradingData(std::move(tradingData)),
       m_logger(logger),
       m_delegate(std::make_shared<ClientDelegator>(this, kDelegateContext, logger, contracts,
-                                                   std::move(environment))) {}
+                                                   std::move(environment))) {
+    ::vexa::platform::AddClockObserver(this);
+}
 
 SubsProcessor::~SubsProcessor() {
     close();
+    ::vexa::platform::RemoveClockObserver(this);
+}
+
+void SubsProcessor::OnClockMoved() {
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    m_wake.notify_all();
 }
 
 // The delegate while the processor is initialised and not yet closed; null otherwise.
@@ -44,6 +51,8 @@ int SubsProcessor::initialize(const std::string& server, const std::string& logi
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         if (m_initialized) return kErrAlreadyInitialized;
+        // Once closed the processor starts nothing again: its owner is shutting down.
+        if (m_closed) return kErrNotReady;
         m_initialized = true;
         delegate = m_delegate;
     }
@@ -63,7 +72,9 @@ int SubsProcessor::initialize(const std::string& server, const std::string& logi
     }
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
-        m_tickOrigin = std::chrono::steady_clock::now();
+        // A close that ran meanwhile has taken what there was to stop.
+        if (m_closed) return kErrNotReady;
+        m_tickOrigin = ::vexa::platform::ClockNowMs();
         m_worker = std::thread([this, delegate] { Worker(delegate); });
     }
     if (delegate) {
@@ -78,6 +89,7 @@ int SubsProcessor::close() {
     std::shared_ptr<ClientDelegator> delegate;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_closed = true;
         worker = std::move(m_worker);
         delegate = std::move(m_delegate);
     }
@@ -103,12 +115,14 @@ void SubsProcessor::setLocalPrefix(const std::string& prefix) {
 }
 
 void SubsProcessor::Worker(const std::shared_ptr<ClientDelegator>& delegate) {
-    using Clock = std::chrono::steady_clock;
-    const auto interval = std::chrono::milliseconds(m_intervalMs);
+    const auto interval = static_cast<std::uint64_t>(m_intervalMs);
     unsigned elapsed = 0;
-    auto tick = m_tickOrigin + interval;
+    std::uint64_t tick = m_tickOrigin + interval;
     std::unique_lock<std::mutex> lock(m_wakeMutex);
-    while (!m_wake.wait_until(lock, tick, [this] { return m_stop; })) {
+    for (;;) {
+        while (!m_stop && ::vexa::platform::WaitUntilClock(lock, m_wake, tick)) {
+        }
+        if (m_stop) break;
         lock.unlock();
         elapsed += static_cast<unsigned>(m_intervalMs);
         if (elapsed > kRebookAfterMs) {
@@ -116,10 +130,11 @@ void SubsProcessor::Worker(const std::shared_ptr<ClientDelegator>& delegate) {
             elapsed = 0;
         }
         flush();
-        // Ticks stay on a fixed grid; ticks missed while busy are skipped, not bunched.
+        // Ticks stay on a fixed grid. Of the ticks that fell due while this one ran, only the
+        // latest runs, at once: missed ticks are skipped, not bunched, and a due one not lost.
         tick += interval;
-        const auto now = Clock::now();
-        while (tick <= now) tick += interval;
+        const std::uint64_t now = ::vexa::platform::ClockNowMs();
+        if (tick < now) tick += (now - tick) / interval * interval;
         lock.lock();
     }
 }

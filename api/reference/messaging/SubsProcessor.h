@@ -3,8 +3,8 @@
 // price store fed, announces changed prices once per interval and routes
 // order-reply broadcasts to the trading data manager.
 
-#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +16,7 @@
 #include "api/reference/messaging/ClientDelegator.h"
 #include "api/reference/messaging/MessagingTypes.h"
 #include "framework/ZqSharedPtr.h"
+#include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
 class MarketDataPriceUpdateResult;
@@ -48,7 +49,8 @@ protected:
     ~ITradingDataQueue() = default;
 };
 
-class SubsProcessor final : public ClientDelegatorHandler {
+// The worker's ticks and its rebooking run on the injectable clock (platform/Clock.h).
+class SubsProcessor final : public ClientDelegatorHandler, private ::vexa::platform::ClockObserver {
 public:
     static constexpr int kDefaultIntervalMs = 250;
     static constexpr int kMinimumIntervalMs = 1;
@@ -65,8 +67,11 @@ public:
     // first open: the broker may have lost order replies it held. Set before initialize.
     void setReopenHandler(std::function<void()> handler);
 
+    // kErrAlreadyInitialized when it ran before (also after close); kErrNotReady after a close
+    // that came first.
     int initialize(const std::string& server, const std::string& login, const std::string& prefix,
                    bool extraSwitch, int intervalMs);
+    // Stops the worker and the messaging client for good.
     int close();
     void setLocalPrefix(const std::string& prefix);
 
@@ -87,15 +92,18 @@ public:
     // Sends the prices changed since the last flush (the worker calls it every interval).
     void flush();
     int interval() const { return m_intervalMs; }
-    // The worker's ticks fall on this origin plus whole intervals.
-    std::chrono::steady_clock::time_point tickOrigin() const { return m_tickOrigin; }
+    // The worker's ticks fall on this origin plus whole intervals, in milliseconds of the
+    // injectable clock's steady time.
+    std::uint64_t tickOrigin() const { return m_tickOrigin; }
 
 private:
     void Worker(const std::shared_ptr<ClientDelegator>& delegate);
+    void OnClockMoved() override;
     std::shared_ptr<ClientDelegator> Ready();
 
-    std::mutex m_stateMutex;  // initialized, worker
+    std::mutex m_stateMutex;  // initialized, closed, worker
     bool m_initialized = false;
+    bool m_closed = false;
     IContractLookup* m_contracts;
     MarketDataStore* m_prices;
     std::shared_ptr<INotificationQueue> m_notifications;
@@ -107,7 +115,7 @@ private:
     std::mutex m_changedMutex;
     std::unordered_set<std::wstring> m_changed;
     int m_intervalMs = kDefaultIntervalMs;
-    std::chrono::steady_clock::time_point m_tickOrigin;
+    std::uint64_t m_tickOrigin = 0;
     std::mutex m_reopenMutex;
     std::function<void()> m_reopened;
     int m_opens = 0;  // under m_reopenMutex

@@ -1,43 +1,13 @@
 // Fill functions of the contract reference reply records.
-#include <chrono>
-#include <ctime>
-#include <limits>
 #include <string_view>
 
 #include "api/trading/decoder/GatewayDecoderHub.h"
 #include "api/trading/decoder/RecordFields.h"
-#include "platform/Clock.h"
+#include "api/util/ContractYear.h"
 
 namespace dorvane::vexa::api {
 
 using detail::RecordFields;
-
-namespace {
-
-// The calendar year of the current clock in local time.
-std::int32_t CurrentLocalYear() {
-    const std::time_t now =
-        std::chrono::system_clock::to_time_t(::vexa::platform::CurrentClock().Now());
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return 1970;
-    return local.tm_year + 1900;
-}
-
-// A two-digit year made four-digit with the current century; a saturated field stays at the
-// limit instead of overflowing.
-std::int32_t WithCurrentCentury(std::int32_t twoDigitYear) {
-    const std::int32_t year = CurrentLocalYear();
-    const std::int64_t full = static_cast<std::int64_t>(twoDigitYear) + (year - year % 100);
-    if (full > std::numeric_limits<std::int32_t>::max()) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (full < std::numeric_limits<std::int32_t>::min()) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(full);
-}
-
-}  // namespace
 
 bool GatewayDecoderHub::fillRecord(std::wstring_view text, std::int32_t recordEnd,
                                    const FieldStarts& starts, std::int32_t fieldCount,
@@ -135,7 +105,7 @@ bool GatewayDecoderHub::fillRecord(std::wstring_view text, std::int32_t recordEn
     f.text(4, r.type);
     f.text(5, r.strike);
     f.integer(2, r.year);
-    r.year = WithCurrentCentury(r.year);
+    r.year = YearOfDigits(r.year, 2);
     // The feed code "[C]1250" becomes "C1250": the first character and the "]" are dropped.
     const std::wstring_view feed = f.view(6);
     const std::size_t bracket = feed.find(L']');

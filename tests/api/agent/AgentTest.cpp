@@ -226,8 +226,26 @@ TEST_F(AgentTest, ARunningAgentShutsDownWithoutLeavingAThread) {
         const std::string before = LogText();
         agent->shutdown(0);
         EXPECT_EQ(LogText(), before) << "a second shutdown writes nothing";
+        // Refused like every request after shutdown, and no worker thread starts.
+        const int threadsAfterShutdown = ThreadCount();
+        EXPECT_EQ(agent->enableSubscription(L"u", false, 250), kRefused);
+        EXPECT_EQ(ThreadCount(), threadsAfterShutdown);
     }
     EXPECT_TRUE(ThreadCountReturnsTo(threadsBefore)) << ThreadCount() << " threads";
+}
+
+// A re-login's data load rewrites the agreement while the host may still read the text it got:
+// that text is the agent's own copy, kept until the next call.
+TEST_F(AgentTest, TheMessageTextOutlivesARewriteOfTheAgreement) {
+    qmx::ZqSharedPtrT<IAgent> held(new AgentImpl(&m_sink));
+    auto* agent = static_cast<AgentImpl*>(held.Get());
+    const std::wstring first(100, L'a'), second(300, L'b');
+    agent->referenceStore().setAgreement(first);
+    const OptionalText text = agent->getMessageText();
+    ASSERT_TRUE(text.HasValue());
+    agent->referenceStore().setAgreement(second);
+    EXPECT_EQ(std::wstring(text.value), first);
+    EXPECT_EQ(std::wstring(agent->getMessageText().value), second);
 }
 
 }  // namespace

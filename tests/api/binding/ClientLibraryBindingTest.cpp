@@ -153,6 +153,19 @@ TEST_F(BindingTest, NumbersFlagsAndMasks) {
     }
 }
 
+// The second factor's enrolment texts can carry its secret: that answer is written masked.
+TEST_F(BindingTest, TheSecondFactorEnrolmentAnswerIsMasked) {
+    const std::string answer =
+        "U1~:~otpauth://totp/VEXA:U1?secret=JBSWY3DPEHPK3PXP~:~Scan the code with your phone";
+    m_fake->script("TwoFA_CheckUserExist", answer.c_str());
+    EXPECT_EQ(m_binding.TwoFA_CheckUserExist("U1"), answer);
+    const std::vector<json> lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["params"], json({{"VEXA_Login", "U1"}}));
+    EXPECT_EQ(lines[1]["params"]["server_data"], "******");
+    EXPECT_EQ(m_log.Raw().find("JBSWY3DPEHPK3PXP"), std::string::npos);
+}
+
 TEST_F(BindingTest, CompactOptionListIsAskedWholeAndDecoded) {
     m_fake->script("FFGetOptionContractCompact", "plain text");
     EXPECT_EQ(m_binding.FFGetOptionContractCompact("ignored"), "");

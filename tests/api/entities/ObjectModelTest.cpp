@@ -95,9 +95,9 @@ TEST(ReferenceCountTest, SharedRecordShowsLaterRewrites) {
         api::RecordWriteLock lock(record->lock);
         record->detail1 = L"Renamed";
     }
-    EXPECT_EQ(TextOf(account->getAccountName()), L"Renamed");
-    // The text handed out before the rewrite is still readable.
+    // The text handed out before the rewrite is readable until the getter runs again.
     EXPECT_EQ(std::wstring(before), L"Name 10001");
+    EXPECT_EQ(TextOf(account->getAccountName()), L"Renamed");
 }
 
 TEST(ObjectListTest, ItemFollowsAppendOrderAndRefusesPastTheEnd) {
@@ -294,12 +294,12 @@ TEST(InterfaceSlotTest, OperationsKeepTheirDocumentedSlots) {
          SlotsOf(&PositionQueryResult::getIsLocal, &PositionQueryResult::getSecondFlag,
                  &PositionQueryResult::getSecondFlagAgain, &PositionQueryResult::getCookie,
                  &PositionQueryResult::getAccount, &PositionQueryResult::count,
-                 &PositionQueryResult::item)},
+                 &PositionQueryResult::item, &PositionQueryResult::getSuccess)},
         {"BalanceQueryResult",
          SlotsOf(&BalanceQueryResult::getIsLocal, &BalanceQueryResult::getCookie,
                  &BalanceQueryResult::getAccount, &BalanceQueryResult::getAllowance,
                  &BalanceQueryResult::getAllowanceNumber, &BalanceQueryResult::count,
-                 &BalanceQueryResult::item)},
+                 &BalanceQueryResult::item, &BalanceQueryResult::getSuccess)},
         {"SGetAllBalance_MultiCurrResult", SlotsOf(&SGetAllBalance_MultiCurrResult::getCookie,
                                                    &SGetAllBalance_MultiCurrResult::getAccount,
                                                    &SGetAllBalance_MultiCurrResult::getAmount1,

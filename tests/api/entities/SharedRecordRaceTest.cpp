@@ -1,10 +1,12 @@
 // Objects handed to the GUI read shared records on one thread while the store
 // rewrites them on another. Every read must see one whole value, never a torn
-// one; run under ThreadSanitizer as well.
+// one; run under ThreadSanitizer as well. A text handed out is the object's own
+// copy, kept until the same getter runs again.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -102,6 +104,54 @@ TEST(SharedRecordRaceTest, ReadersSeeWholeValuesWhileTheStoreRewrites) {
     reader.join();
     writer.join();
     EXPECT_EQ(torn.load(), 0);
+}
+
+// A text handed out keeps its value while the store rewrites the record, until the same getter
+// is called again on the same object; that call shows the new value.
+TEST(SharedRecordRaceTest, ATextStaysAsItWasUntilTheSameGetterIsCalledAgain) {
+    auto account = std::make_shared<entity::AccountInfo>();
+    frontend::FillLocalAccount(*account, L"10001AT", kFirst, kFirst, L"");
+    auto contract = MakeContract(L"ESZ24", 'F', MakeCommodity(L"ES", false, false, nullptr));
+    contract->strike = kFirst;
+    auto order = std::make_shared<entity::OrderInfo>(contract);
+    order->status = kFirst;
+    auto accountObject = frontend::AccountImpl::Create(account, true);
+    auto contractObject = frontend::ContractImpl::Create(contract);
+    auto orderObject = frontend::OrderDetailImpl::Create(order, contractObject);
+
+    struct Case {
+        const char* name;
+        std::function<api::OptionalText()> get;
+        std::function<void()> other;  // another getter of the same object
+        std::function<void(const std::wstring&)> rewrite;
+    };
+    const Case cases[] = {
+        {"account name", [&] { return accountObject->getAccountName(); },
+         [&] { accountObject->getLocalCode(); },
+         [&](const std::wstring& text) {
+             frontend::FillLocalAccount(*account, L"10001AT", text, text, L"");
+         }},
+        {"strike text", [&] { return contractObject->getStrikeText(); },
+         [&] { contractObject->getCode(); },
+         [&](const std::wstring& text) {
+             api::RecordWriteLock lock(contract->lock);
+             contract->strike = text;
+         }},
+        {"order status", [&] { return orderObject->getStatus(); },
+         [&] { orderObject->getOrderNumber(); },
+         [&](const std::wstring& text) {
+             api::RecordWriteLock lock(order->lock);
+             order->status = text;
+         }},
+    };
+    for (const Case& c : cases) {
+        const wchar_t* first = c.get().value;
+        ASSERT_NE(first, nullptr) << c.name;
+        c.rewrite(kSecond);
+        c.other();
+        EXPECT_EQ(std::wstring(first), kFirst) << c.name;
+        EXPECT_EQ(TextOf(c.get()), kSecond) << c.name;
+    }
 }
 
 }  // namespace

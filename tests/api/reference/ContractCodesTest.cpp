@@ -11,6 +11,7 @@
 
 #include "api/records/ContractInfo.h"
 #include "api/reference/ContractCodes.h"
+#include "api/util/ContractYear.h"
 #include "tests/api/trading/decoder/DecoderTestSupport.h"
 
 namespace {
@@ -184,7 +185,7 @@ TEST(ContractCodes, RoundTripsOfEveryGrammar) {
     for (int month = 1; month <= 12; ++month) {
         for (int digit = 0; digit <= 9; ++digit) {
             const std::wstring y = std::to_wstring(digit);
-            const int fullYear = api::yearOfDigit(digit);
+            const int fullYear = api::YearOfDigits(digit, 1);
             ParsedContractCode f;
             ASSERT_TRUE(api::parseLocalContractCode(L"MHI" + futures.substr(month - 1, 1) + y, f));
             EXPECT_EQ(f.month, month);
@@ -271,6 +272,34 @@ TEST(ContractCodes, YearsAcrossDecadeAndCenturyChanges) {
         ASSERT_TRUE(ok);
         EXPECT_EQ(parsed.year, c.year)
             << "in " << c.today << " code " << std::string(c.code, c.code + std::wcslen(c.code));
+    }
+}
+
+// A foreign code and an option series record read their two year digits by one rule.
+TEST(ContractCodes, ForeignCodesAndOptionRecordsAgreeOnTheYear) {
+    const struct {
+        int today;
+        const wchar_t* digits;
+        int year;
+    } cases[] = {
+        {2026, L"26", 2026}, {2026, L"27", 2027}, {2026, L"76", 2076}, {2026, L"77", 1977},
+        {2026, L"99", 1999}, {2026, L"00", 2000}, {2099, L"00", 2100}, {2099, L"05", 2105},
+        {2100, L"99", 2099}, {2150, L"00", 2200}, {2150, L"01", 2101},
+    };
+    for (const auto& c : cases) {
+        ScopedYear year(c.today);
+        const std::wstring digits = c.digits;
+        SCOPED_TRACE(::testing::Message()
+                     << "in " << c.today << " " << std::string(digits.begin(), digits.end()));
+        ParsedContractCode parsed;
+        ASSERT_TRUE(api::parseForeignContractCode(L"CLF" + digits, parsed));
+        EXPECT_EQ(parsed.year, c.year);
+        const auto options = vexa_test::Decode<entity::FFGetOptionContractResponse>(
+            232, vexa_test::Reply({L"CME", L"LO", digits, L"6", L"C", L"3500", L"[C]LO3500",
+                                   L"LOF" + digits + L"_3500C", L"series", L"9", L"10", L"11", L"",
+                                   L"CMEOPT", L"14", L"0.01", L"16", L"text17", L""}));
+        ASSERT_EQ(options.size(), 1u);
+        EXPECT_EQ(options[0].year, c.year);
     }
 }
 

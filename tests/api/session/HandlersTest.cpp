@@ -107,7 +107,7 @@ TEST_F(HandlersTest, SmsAndMarginCalls) {
         std::make_shared<SM::MarginCallListRequest>(true, true, true, false, 10)));
     EXPECT_EQ(Calls(), (Strings{"GetMarginCallList_WithNetOptValue(ABCDEFGHIJKL|1|F|)",
                                 "GetMarginCallList_WithNetOptValue(ABCDEFGHIJKL|1|T|)"}));
-    EXPECT_EQ(Events(), (Strings{"margincalls 9|0|0", "margincalls 10|0|0"}));
+    EXPECT_EQ(Events(), (Strings{"margincalls 9|0|0", "margincalls 10|0|0"}));  // no answer
 
     Dispatch(std::make_shared<SM>(
         std::make_shared<SM::SMSMargingCallSendRequest>(L"555", L"ACC1", L"1000")));
@@ -164,20 +164,63 @@ TEST_F(HandlersTest, SupervisorLimitDelta) {
     EXPECT_EQ(Events(), Strings{});  // empty answers hold no record
 }
 
+// A query the client library answered "" (time-out, lost link) gives a result that says it
+// failed, with no rows, so a window keeps what it shows; an answer without a complete record is
+// a real empty list.
 TEST_F(HandlersTest, AssetsQueries) {
-    Dispatch(std::make_shared<SM>(
-        std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, true, false, true, 5)));
-    EXPECT_EQ(Calls(), Strings{"GetAllBalance_MultiCurr(ACC1)"});
-    Dispatch(std::make_shared<SM>(
-        std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, false, true, true, 5)));
-    EXPECT_EQ(Calls(), (Strings{"GetAvgPrice(ACC1|F)", "GetAvgPrice(ACC1|T)"}));
-    Dispatch(std::make_shared<SM>(
-        std::make_shared<SM::AssetsQueryRequest>(L"FF1", false, true, true, true, 6)));
-    EXPECT_EQ(Calls(),
-              (Strings{"FFGetAllowance(FF1)", "FFGetEquity(FF1)",
-                       "FFGetOpenPosition_WithLME(FF1|1)", "FFGetOpenPosition_WithLME(FF1|2)"}));
-    EXPECT_EQ(Events(), (Strings{"balances ACC1|5|0", "positions ACC1|5|0", "positions ACC1|5|0",
-                                 "balances FF1|6|0", "positions FF1|6|0", "positions FF1|6|0"}));
+    const std::string avgPrice = "HSIZ6~:~2~:~1~:~1~:~25000~:~25100~:~25000~:~100~:~";
+    const std::string balance = "HKD~:~0~:~0~:~100000~:~0~:~100000~:~100000~:~0~:~~:~";
+    const std::string allowance = "2500.5~:~3~:~";
+    const std::string equity = "FF1~:~USD~:~100000~:~0~:~0~:~100000~:~0~:~0~:~";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> answers;
+        Strings events;
+    };
+    const Case cases[] = {
+        {"no answers",
+         {},
+         {"balances ACC1|5|0|0", "positions ACC1|5|0|0", "positions ACC1|5|0|0",
+          "balances FF1|6|0|0", "positions FF1|6|0|0", "positions FF1|6|0|0"}},
+        {"answers with records",
+         {{"GetAvgPrice", avgPrice},
+          {"GetAllBalance_MultiCurr", balance},
+          {"FFGetAllowance", allowance},
+          {"FFGetEquity", equity}},
+         {"balances ACC1|5|1|1", "positions ACC1|5|1|1", "positions ACC1|5|1|1",
+          "balances FF1|6|1|1", "positions FF1|6|0|0", "positions FF1|6|0|0"}},
+        {"answers without a complete record",
+         {{"GetAvgPrice", "HSIZ6~:~2~:~"},
+          {"GetAllBalance_MultiCurr", "HKD~:~"},
+          {"FFGetAllowance", allowance},
+          {"FFGetEquity", "FF1~:~USD~:~"},
+          {"FFGetOpenPosition_WithLME", "CME~:~"}},
+         {"balances ACC1|5|1|0", "positions ACC1|5|1|0", "positions ACC1|5|1|0",
+          "balances FF1|6|1|0", "positions FF1|6|1|0", "positions FF1|6|1|0"}},
+        {"foreign allowance unanswered",
+         {{"FFGetEquity", equity}},
+         {"balances ACC1|5|0|0", "positions ACC1|5|0|0", "positions ACC1|5|0|0",
+          "balances FF1|6|0|0", "positions FF1|6|0|0", "positions FF1|6|0|0"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"GetAvgPrice", "GetAllBalance_MultiCurr", "FFGetAllowance",
+                                 "FFGetEquity", "FFGetOpenPosition_WithLME"}) {
+            Script(name, "");
+        }
+        for (const auto& [name, answer] : c.answers) Script(name, answer);
+        Dispatch(std::make_shared<SM>(
+            std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, true, false, true, 5)));
+        EXPECT_EQ(Calls(), Strings{"GetAllBalance_MultiCurr(ACC1)"});
+        Dispatch(std::make_shared<SM>(
+            std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, false, true, true, 5)));
+        EXPECT_EQ(Calls(), (Strings{"GetAvgPrice(ACC1|F)", "GetAvgPrice(ACC1|T)"}));
+        Dispatch(std::make_shared<SM>(
+            std::make_shared<SM::AssetsQueryRequest>(L"FF1", false, true, true, true, 6)));
+        EXPECT_EQ(Calls(), (Strings{"FFGetAllowance(FF1)", "FFGetEquity(FF1)",
+                                    "FFGetOpenPosition_WithLME(FF1|1)",
+                                    "FFGetOpenPosition_WithLME(FF1|2)"}));
+        EXPECT_EQ(Events(), c.events) << c.name;
+    }
 }
 
 TEST_F(HandlersTest, QuoteRollTradeAndStopOrders) {
@@ -188,11 +231,21 @@ TEST_F(HandlersTest, QuoteRollTradeAndStopOrders) {
     Dispatch(std::make_shared<SM>(SM::kRollTradeInfo, std::wstring(L"R1")));
     Script("RollTradeInfo", "");
     Dispatch(std::make_shared<SM>(SM::kRollTradeInfo, std::wstring(L"R2")));
+    // Stop orders: no answer is a failed query; an answer is a list, empty or not.
     Dispatch(
         std::make_shared<SM>(std::make_shared<SM::StopOrderQueryRequest>(true, true, L"ACC1", 8)));
+    Script("RecoverStopOrders_AHFT",
+           "S1~:~ACC1~:~HSIZ6~:~25000~:~>~:~L~:~SO~:~HSIZ6~:~25010~:~1~:~1~:~ABCDEFGHIJKL~:~0~:~");
+    Dispatch(
+        std::make_shared<SM>(std::make_shared<SM::StopOrderQueryRequest>(true, true, L"ACC1", 9)));
+    Script("RecoverStopOrders_AHFT", "S1~:~ACC1~:~");
+    Dispatch(
+        std::make_shared<SM>(std::make_shared<SM::StopOrderQueryRequest>(true, true, L"ACC1", 10)));
     EXPECT_EQ(Calls(),
-              (Strings{"RollTradeInfo(R1)", "RollTradeInfo(R2)", "RecoverStopOrders_AHFT(ACC1)"}));
-    EXPECT_EQ(Events(), (Strings{"roll R1|2", "roll R2|0", "stoporders 8|ACC1|1|0"}));
+              (Strings{"RollTradeInfo(R1)", "RollTradeInfo(R2)", "RecoverStopOrders_AHFT(ACC1)",
+                       "RecoverStopOrders_AHFT(ACC1)", "RecoverStopOrders_AHFT(ACC1)"}));
+    EXPECT_EQ(Events(), (Strings{"roll R1|2", "roll R2|0", "stoporders 8|ACC1|0|0",
+                                 "stoporders 9|ACC1|1|1", "stoporders 10|ACC1|1|0"}));
 }
 
 TEST_F(HandlersTest, ServerTimeIsMovedByHalfTheRoundTrip) {

@@ -329,10 +329,9 @@ TEST_F(LoginTest, DataLoadRunsInOrderWithItsProgressSteps) {
     ScriptAccepted();
     Dispatch(LoginRecord(L"USER1", L"pw", false));
     EXPECT_TRUE(m_session->loggedIn());
-    // The two order recoveries of the load announce their lists (foreign, then local).
-    EXPECT_EQ(Events(),
-              (Strings{"login P|Login Success|", "progress 1", "progress 2", "progress 103",
-                       "orders 0", "progress 102", "progress 104", "orders 1", "progress 3"}));
+    // The order recoveries answer nothing here, so they announce no lists.
+    EXPECT_EQ(Events(), (Strings{"login P|Login Success|", "progress 1", "progress 2",
+                                 "progress 103", "progress 102", "progress 104", "progress 3"}));
     EXPECT_EQ(After(CallNames(), "GetAgreement"), kLoadCalls);
 }
 

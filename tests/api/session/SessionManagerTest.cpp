@@ -174,6 +174,90 @@ TEST_F(SessionManagerTest, RecoveryWithoutFetchAnnouncesTheListsFirst) {
     EXPECT_EQ(CallNames(), (Strings{"FFAllOrder_By_UserId", "RecoverOrders_VEXA_AHFT"}));
 }
 
+// One local order in the "~:~" recovery form (19 fields) and one foreign order (23 fields).
+std::string LocalRecoveryText(const std::string& number) {
+    return number + "~:~ACC1~:~HSIZ6~:~09:15:00~:~1~:~20000~:~2~:~0~:~~:~OS~:~AE1~:~" + number +
+           "~:~~:~~:~ABCDEFGHIJKL~:~~:~1~:~ok~:~0~:~";
+}
+std::string ForeignRecoveryText(const std::string& number) {
+    return number + "~:~" + number +
+           "~:~FACC1~:~~:~~:~0~:~0~:~CLZ26~:~OS~:~0~:~1~:~0~:~71.5~:~~:~2~:~~:~~:~21:00:00~:~"
+           "msg~:~ABCDEFGHIJKL~:~~:~AE2~:~0~:~";
+}
+
+// The client library answers "" on a time-out or a lost link as well as when there is nothing:
+// an empty recovery answer never blanks the order lists, in the data load or in a recovery.
+TEST_F(SessionManagerTest, AnEmptyRecoveryAnswerLeavesTheOrderBooksAsTheyWere) {
+    Connect();
+    LogIn();
+    m_store.onLocalContract({L"HSIZ6", 20000.0, 0.0});
+    m_store.onForeignFuture({L"NYMEX", L"CLZ26"});
+    auto lists = [this] {
+        std::string out;
+        for (int kind = 1; kind <= 7; ++kind) {
+            for (const auto& entry : m_assets->listSnapshot(kind)) {
+                out += std::to_string(kind) + ":" + ::vexa::platform::WideToUtf8(entry.first) + " ";
+            }
+        }
+        return out;
+    };
+    auto recover = [this] {
+        Dispatch(std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, 1));
+    };
+    auto load = [this] {
+        Dispatch(
+            std::make_shared<SessionMessage>(std::make_shared<SessionMessage::UserLoginRequest>(
+                L"ABCDEFGHIJKL", L"secret", L"SG", L"10.0.0.9:1883", false)));
+    };
+    auto keptLines = [this] {
+        int kept = 0;
+        for (const std::string& line : m_log.Lines()) {
+            if (line.find("order book kept") != std::string::npos) ++kept;
+        }
+        return kept;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string foreign, local;
+        std::string lists;
+        Strings orderEvents;
+        int keptLines;  // log lines saying a book was kept, so far
+    };
+    const Case cases[] = {
+        {"recovery with orders",
+         recover,
+         ForeignRecoveryText("F1"),
+         LocalRecoveryText("L1"),
+         "2:L1 6:F1 ",
+         {"orders 0", "orders 1"},
+         0},
+        {"both answers empty", recover, "", "", "2:L1 6:F1 ", {}, 2},
+        {"foreign empty", recover, "", LocalRecoveryText("L2"), "2:L2 6:F1 ", {"orders 1"}, 3},
+        {"local empty", recover, ForeignRecoveryText("F2"), "", "2:L2 6:F2 ", {"orders 0"}, 4},
+        {"data load, both empty", load, "", "", "2:L2 6:F2 ", {}, 6},
+        {"data load with orders",
+         load,
+         ForeignRecoveryText("F3"),
+         LocalRecoveryText("L3"),
+         "2:L3 6:F3 ",
+         {"orders 0", "orders 1"},
+         6},
+    };
+    for (const Case& c : cases) {
+        Script("FFAllOrder_By_UserId", c.foreign);
+        Script("RecoverOrders_VEXA_AHFT", c.local);
+        c.run();
+        EXPECT_EQ(lists(), c.lists) << c.name;
+        Strings orderEvents;
+        for (const std::string& event : Events()) {
+            if (event.rfind("orders ", 0) == 0) orderEvents.push_back(event);
+        }
+        EXPECT_EQ(orderEvents, c.orderEvents) << c.name;
+        EXPECT_EQ(keptLines(), c.keptLines) << c.name;
+    }
+}
+
 TEST_F(SessionManagerTest, GatewayStateReachesTheHostAsNotificationZero) {
     Script("CInitConnectSession2", "SESSION-9");
     Script("GetVEXALocationInfo_QMX", "1~:~HK~:~Hong Kong~:~HK~:~HK~:~127.0.0.1:1883~:~X~:~");

@@ -58,11 +58,11 @@ public:
     }
     void onPositionResult(const qmx::ZqSharedPtrT<frontend::PositionQueryResult>& r) override {
         Add("positions " + Narrow(r->getAccount()) + "|" + std::to_string(r->getCookie()) + "|" +
-            std::to_string(r->count()));
+            std::to_string(r->getSuccess().value) + "|" + std::to_string(r->count()));
     }
     void onBalanceResult(const qmx::ZqSharedPtrT<frontend::BalanceQueryResult>& r) override {
         Add("balances " + Narrow(r->getAccount()) + "|" + std::to_string(r->getCookie()) + "|" +
-            std::to_string(r->count()));
+            std::to_string(r->getSuccess().value) + "|" + std::to_string(r->count()));
     }
     void onSMSSendResult(const qmx::ZqSharedPtrT<frontend::SMSSendResult>& r) override {
         Add("sms " + Narrow(r->getText()) + "|" + std::to_string(r->getSuccess()));

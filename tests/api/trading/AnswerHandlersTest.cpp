@@ -34,8 +34,8 @@ protected:
 TEST_F(AnswerHandlersTest, LocalPositionsSkipUnknownContractsAndCarryTheSessionFlag) {
     entity::GetAvgPriceResponse known{L"HSIZ6", 3, 1, 2, 20010.0, 20050.0, 19990.0, 1200.0};
     entity::GetAvgPriceResponse unknown{L"XXXZ9", 1, 0, 1, 1.0, 0.0, 1.0, 0.0};
-    manager.onAvgPrice(L"ACC1", false, 7, {known, unknown});
-    manager.onAvgPrice(L"ACC1", true, 7, {unknown});
+    manager.onAvgPrice(L"ACC1", false, 7, true, {known, unknown});
+    manager.onAvgPrice(L"ACC1", true, 7, true, {unknown});
 
     const auto events = Drain();
     ASSERT_EQ(events.size(), 2u);
@@ -70,7 +70,7 @@ TEST_F(AnswerHandlersTest, ForeignFuturesNetQuantityIsSigned) {
     shorter.soldQuantity = 7;
     entity::FFGetOpenPosition_WithLME_FFResponse badMonth = longer;
     badMonth.month = L"13";
-    manager.onForeignFuturesPositions(L"FACC1", 4, {longer, shorter, badMonth});
+    manager.onForeignFuturesPositions(L"FACC1", 4, true, {longer, shorter, badMonth});
 
     const auto result = Only("onPositionResult").positions;
     EXPECT_FALSE(result->getIsLocal());
@@ -91,7 +91,7 @@ TEST_F(AnswerHandlersTest, ForeignFuturesNetQuantityIsSigned) {
 TEST_F(AnswerHandlersTest, ForeignOptionPositionsAreCodedWithoutNetPrice) {
     entity::FFGetOpenPosition_WithLME_FFOResponse call{
         L"NYMEX", L"CL", L"C", L"3500", L"2026", L"3", 2, 5, 1.5, 2.5, -40.0};
-    manager.onForeignOptionPositions(L"FACC1", 5, {call});
+    manager.onForeignOptionPositions(L"FACC1", 5, true, {call});
     const auto result = Only("onPositionResult").positions;
     EXPECT_FALSE(result->getSecondFlag());
     ASSERT_EQ(result->count(), 1u);
@@ -104,9 +104,9 @@ TEST_F(AnswerHandlersTest, ForeignOptionPositionsAreCodedWithoutNetPrice) {
 
 TEST_F(AnswerHandlersTest, BalancesMapTheirFieldsPerSource) {
     entity::GetAllBalance_MultiCurrResponse hkd{L"HKD", 1, 2, 3, 4, 5, 6, 7, L""};
-    manager.onAllBalance(L"ACC1", entity::GetAllowanceResponse{}, 8, {hkd});
+    manager.onAllBalance(L"ACC1", entity::GetAllowanceResponse{}, 8, true, {hkd});
     entity::FFGetEquityResponse usd{L"x", L"USD", 10, 11, 12, 13, 14, 15};
-    manager.onForeignEquity(L"FACC1", entity::FFGetAllowanceResponse{2500.5, 3}, 9, {usd});
+    manager.onForeignEquity(L"FACC1", entity::FFGetAllowanceResponse{2500.5, 3}, 9, true, {usd});
 
     const auto events = Drain();
     ASSERT_EQ(events.size(), 2u);

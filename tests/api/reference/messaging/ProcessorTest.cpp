@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "api/include/ApiTypes.h"
@@ -12,6 +14,7 @@
 #include "api/include/IResults.h"
 #include "api/reference/messaging/MarketDataStore.h"
 #include "api/reference/messaging/SubsProcessor.h"
+#include "platform/Clock.h"
 #include "tests/api/reference/messaging/MessagingFakes.h"
 
 namespace {
@@ -128,6 +131,13 @@ TEST_F(Processor, OperationsBeforeInitializeAreRefusedAndASecondInitializeToo) {
     EXPECT_EQ(processor->close(), 0);
     EXPECT_EQ(processor->subscribeAccount(L"ACC1", true), kErrNotReady);  // the delegate is gone
     EXPECT_EQ(processor->initialize("a:1", "b", "", false, 250), kErrAlreadyInitialized);
+}
+
+TEST_F(Processor, AClosedProcessorStaysClosed) {
+    EXPECT_EQ(processor->close(), 0);
+    EXPECT_EQ(processor->initialize("a:1", "b", "", false, 250), kErrNotReady);
+    EXPECT_EQ(CurrentFake(), nullptr) << "no messaging client was made";
+    EXPECT_EQ(processor->subscribeAccount(L"ACC1", true), kErrNotReady);
 }
 
 TEST_F(Processor, AnIntervalOfZeroOrLessBecomesTheSmallestAndIsLogged) {
@@ -249,6 +259,89 @@ TEST_F(Processor, ConnectionChangesAreAnnouncedAtOnce) {
     processor->onConnectionState(2, true);  // not the delegate's context
     std::lock_guard<std::mutex> lock(queues->mutex);
     EXPECT_THAT(queues->states, ElementsAre(true, false));
+}
+
+// Steady and wall time that move only when the test moves them, from a Wednesday at 10:00:00
+// local time.
+class SteppedClock final : public vexa::platform::Clock {
+public:
+    SteppedClock() {
+        std::tm local{};
+        local.tm_year = 2026 - 1900;
+        local.tm_mon = 5;
+        local.tm_mday = 17;
+        local.tm_hour = 10;
+        local.tm_isdst = -1;
+        m_wall = std::chrono::system_clock::from_time_t(std::mktime(&local));
+        m_previous = vexa::platform::SetClock(this);
+    }
+    ~SteppedClock() override { vexa::platform::SetClock(m_previous); }
+    std::uint64_t SteadyMilliseconds() override { return kStartMs + m_ms.load(); }
+    std::chrono::system_clock::time_point Now() override {
+        return m_wall + std::chrono::milliseconds(m_ms.load());
+    }
+    std::uint64_t ElapsedMs() const { return m_ms.load(); }
+    void Advance(std::uint64_t ms) {
+        m_ms += ms;
+        vexa::platform::NotifyClockMoved();
+    }
+
+private:
+    static constexpr std::uint64_t kStartMs = 5'000'000;
+    std::atomic<std::uint64_t> m_ms{0};
+    std::chrono::system_clock::time_point m_wall;
+    vexa::platform::Clock* m_previous = nullptr;
+};
+
+// The worker's ticks and its rebooking run on the injectable clock: one flush per interval, and
+// a rebooking every 5 s at 250 ms and every 6 s at 3,000 ms. A rebooking asks again for an account
+// topic that has had no data once 10 s have passed since it was last asked, so the times of
+// those requests show the rebooking's own times.
+TEST_F(Processor, TicksAndRebookingRunOnTheClock) {
+    struct Case {
+        int intervalMs;
+        int askAfterTicks;  // the account is asked for after this tick
+        int ticks;
+        std::vector<std::uint64_t> askedAgainMs;
+    };
+    const Case cases[] = {
+        // Asked at 2.5 s; rebookings at 5, 10, 15, 20, 25 s.
+        {250, 10, 100, {15000, 25000}},
+        // Asked at 3 s; rebookings at 6, 12, 18, 24, 30 s.
+        {3000, 1, 10, {18000, 30000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intervalMs);
+        SteppedClock clock;
+        TearDown();
+        queues = std::make_shared<RecordingQueues>();
+        SetUp();
+        Init(c.intervalMs);
+        std::vector<std::uint64_t> askedAgain;
+        for (int tick = 1; tick <= c.ticks; ++tick) {
+            processor->onData(1, 5, "t", Update(L"HSIZ4", tick, {{"F011", std::to_string(tick)}}));
+            clock.Advance(static_cast<std::uint64_t>(c.intervalMs));
+            // A tick follows its clock move at once (it never waits for real time to pass);
+            // its flush comes after its rebooking.
+            ASSERT_TRUE(queues->Wait([&] { return queues->prices.size() == std::size_t(tick); },
+                                     std::chrono::seconds(2)))
+                << "tick " << tick << " notifications " << PriceCount();
+            if (tick == c.askAfterTicks) {
+                ASSERT_EQ(processor->subscribeAccount(L"ACC1", true), 0);
+                fake->RaiseOpen();
+                fake->Forget();
+                continue;
+            }
+            for (const FakeRequest& request : fake->Requests()) {
+                if (request.topic.find("ACC1") != std::string::npos && request.subscribe)
+                    askedAgain.push_back(clock.ElapsedMs());
+            }
+            fake->Forget();
+        }
+        EXPECT_EQ(askedAgain, c.askedAgainMs);
+        EXPECT_EQ(PriceCount(), std::size_t(c.ticks)) << "one flush per tick";
+        TearDown();  // the worker ends before its clock does
+    }
 }
 
 }  // namespace

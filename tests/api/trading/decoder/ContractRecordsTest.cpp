@@ -112,23 +112,21 @@ TEST(ContractRecords, ForeignFuturesForm) {
     }
 }
 
-TEST(ContractRecords, OptionCenturyRule) {
+// The two year digits name the year of that ending within [today - 49, today + 50], as the
+// contract codes do.
+TEST(ContractRecords, OptionYearWindow) {
     struct Case {
         int clockYear;
         std::wstring_view field;
         std::int32_t year;
     };
     const Case cases[] = {
-        {2026, L"27", 2027},
-        {2026, L"99", 2099},
-        {2026, L"26", 2026},
-        {2026, L"", 2000},
-        {2026, L"x", 2000},
-        {2026, L"-1", 1999},
-        {2099, L"05", 2005},
-        {2100, L"05", 2105},
-        {2026, L"2147483647", INT_MAX},
-        {2026, L"99999999999", INT_MAX},
+        {2026, L"27", 2027},         {2026, L"99", 1999},          {2026, L"76", 2076},
+        {2026, L"77", 1977},         {2026, L"26", 2026},          {2026, L"", 2000},
+        {2026, L"x", 2000},          {2026, L"-1", 1999},          {2099, L"05", 2105},
+        {2100, L"99", 2099},         {2026, L"2027", 2027},  // a four-digit year keeps its last two
+                                                             // digits
+        {2026, L"2147483647", 2047}, {2026, L"99999999999", 2047},  // saturated at 2147483647
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
