@@ -80,7 +80,7 @@ public:
     virtual int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IPosition>* out) const = 0;
     // False when the gateway gave no answer (time-out, lost link): the result holds no rows and
     // says nothing about the account's positions.
-    virtual OptionalValue<bool> getSuccess() const = 0;
+    virtual api::OptionalValue<bool> getSuccess() const = 0;
 
 protected:
     ~PositionQueryResult() = default;
@@ -98,7 +98,7 @@ public:
     virtual int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IBalance>* out) const = 0;
     // False when the gateway gave no answer (time-out, lost link): the result holds no rows and
     // says nothing about the account's balances.
-    virtual OptionalValue<bool> getSuccess() const = 0;
+    virtual api::OptionalValue<bool> getSuccess() const = 0;
 
 protected:
     ~BalanceQueryResult() = default;

@@ -110,7 +110,9 @@ TEST(SharedRecordRaceTest, ReadersSeeWholeValuesWhileTheStoreRewrites) {
 // is called again on the same object; that call shows the new value.
 TEST(SharedRecordRaceTest, ATextStaysAsItWasUntilTheSameGetterIsCalledAgain) {
     auto account = std::make_shared<entity::AccountInfo>();
-    frontend::FillLocalAccount(*account, L"10001AT", kFirst, kFirst, L"");
+    account->localCode = L"10001";
+    account->detail1 = kFirst;
+    account->detail2 = kFirst;
     auto contract = MakeContract(L"ESZ24", 'F', MakeCommodity(L"ES", false, false, nullptr));
     contract->strike = kFirst;
     auto order = std::make_shared<entity::OrderInfo>(contract);
@@ -129,7 +131,9 @@ TEST(SharedRecordRaceTest, ATextStaysAsItWasUntilTheSameGetterIsCalledAgain) {
         {"account name", [&] { return accountObject->getAccountName(); },
          [&] { accountObject->getLocalCode(); },
          [&](const std::wstring& text) {
-             frontend::FillLocalAccount(*account, L"10001AT", text, text, L"");
+             api::RecordWriteLock lock(account->lock);
+             account->detail1 = text;
+             account->detail2 = text;
          }},
         {"strike text", [&] { return contractObject->getStrikeText(); },
          [&] { contractObject->getCode(); },

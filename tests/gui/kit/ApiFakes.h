@@ -355,6 +355,7 @@ public:
     std::int32_t cookie = 0;
     Text account;
     std::vector<qmx::ZqSharedPtrT<api::IPosition>> positions;
+    bool success = true;
     bool getIsLocal() const override { return local; }
     bool getSecondFlag() const override { return false; }
     bool getSecondFlagAgain() const override { return false; }
@@ -362,6 +363,7 @@ public:
     api::OptionalText getAccount() const override { return account.get(); }
     std::uint32_t count() const override { return static_cast<std::uint32_t>(positions.size()); }
     int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IPosition>* out) const override;
+    api::OptionalValue<bool> getSuccess() const override { return {success, 1}; }
 };
 
 class FakeBalanceResult final : public qmx::ZqSharedObjectImplT<fe::BalanceQueryResult> {
@@ -370,6 +372,7 @@ public:
     std::int32_t cookie = 0;
     Text account;
     std::vector<qmx::ZqSharedPtrT<api::IBalance>> balances;
+    bool success = true;
     bool getIsLocal() const override { return local; }
     std::int32_t getCookie() const override { return cookie; }
     api::OptionalText getAccount() const override { return account.get(); }
@@ -377,6 +380,7 @@ public:
     api::OptionalValue<std::int32_t> getAllowanceNumber() const override { return {}; }
     std::uint32_t count() const override { return static_cast<std::uint32_t>(balances.size()); }
     int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IBalance>* out) const override;
+    api::OptionalValue<bool> getSuccess() const override { return {success, 1}; }
 };
 
 class FakeRollTradeResult final : public qmx::ZqSharedObjectImplT<fe::RollTradeInfoResult> {
