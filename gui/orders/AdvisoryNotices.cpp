@@ -1,6 +1,7 @@
 #include "gui/orders/AdvisoryNotices.h"
 
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "gui/common/LocalizedText.h"
@@ -49,6 +50,8 @@ QTextEdit* MessageBox(QDialog& dialog, const QRect& rect, const std::wstring& te
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setFont(ToQFont(L"Arial", 18, 0));
+    // A rich edit's slim inner margin, so the lines the box was sized for show whole.
+    edit->document()->setDocumentMargin(2);
     edit->setPlainText(wk::Q(text));
     return edit;
 }
@@ -101,7 +104,9 @@ AdvisoryUserNotifyFrm::AdvisoryUserNotifyFrm(QWidget* parent) : QDialog(parent) 
 
 AdvisoryAdminNotifyFrm::AdvisoryAdminNotifyFrm(QWidget* parent) : QDialog(parent) {
     SetUpDialog(*this, 435, 169);
-    text_ = MessageBox(*this, DluRect(0, 0, 434, 131), AdvisoryDeclarationText());
+    // The declaration's twelve lines need a few pixels more than the template's 131 units;
+    // the box takes the free band above the buttons so the last line is not cut.
+    text_ = MessageBox(*this, DluRect(0, 0, 434, 138), AdvisoryDeclarationText());
     yes_ = Button(*this, kAdvisoryYesId, DluRect(103, 142, 58, 21), wk::Text(kTextYes));
     no_ = Button(*this, kAdvisoryNoId, DluRect(270, 141, 54, 22), wk::Text(kTextNo));
     yes_->setDefault(true);
