@@ -1,0 +1,125 @@
+#include "gui/shell/controller/MainUXMessageHub.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/ApiViews.h"
+#include "gui/shell/controller/ApplicationController.h"
+
+namespace dorvane::vexa::frontend {
+namespace {
+
+// Request kinds that never get a progress window: cancel, stop-order withdrawal, re-input.
+constexpr std::int32_t kRequestCancel = 3;
+constexpr std::int32_t kRequestWithdrawStop = 4;
+constexpr std::int32_t kRequestReinput = 5;
+constexpr int kDepthPriceRow = 0;
+constexpr int kDepthLastBidColumn = 4;
+
+}  // namespace
+
+MainUXMessageHub::MainUXMessageHub(ApplicationController& controller, AgentExecutor& executor,
+                                   PendingAmendSender* amends)
+    : controller_(controller),
+      executor_(executor),
+      amends_(amends),
+      addMoreCallback_(*this),
+      listCallback_(*this) {}
+
+MainUXMessageHub::~MainUXMessageHub() = default;
+
+void MainUXMessageHub::ListCtrlCallback::OnCellSelected(int listId, int row, int col, ItemData,
+                                                        const std::wstring& text) {
+    if (listId != kDepthListId || row != kDepthPriceRow) return;
+    hub_.executor_.notifyMainContractPrice(text, col > kDepthLastBidColumn ? 1 : 0);
+}
+
+void MainUXMessageHub::BtnAddMoreCallback::OnClicked(QWidget*) {
+    std::shared_ptr<IPriceDepth5Frm> window;
+    if (!hub_.controller_.popups().showPriceDepth5Frm(window) || !window) return;
+    window->ShowWindow(kSwShowNormal);
+    window->BringWindowToTop();
+}
+
+void MainUXMessageHub::adoptDescriptors(std::unique_ptr<ListCallbackHandler> info,
+                                        std::unique_ptr<ListCallbackHandler> depth) {
+    infoDescriptor_ = std::move(info);
+    depthDescriptor_ = std::move(depth);
+}
+
+void MainUXMessageHub::setMarkColumns(bool mark) {
+    if (depthDescriptor_) depthDescriptor_->SetHeaderHighlight(mark);
+}
+
+void MainUXMessageHub::setUseOwnFont(bool own) {
+    if (depthDescriptor_) depthDescriptor_->SetOwnRowFont(own);
+}
+
+void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
+    qmx::ZqSharedPtrT<api::ISingleOrder> order;
+    result.getOrder(std::addressof(order));
+    if (!ToOptional(result.getRequestKind()).value_or(0)) return;
+    if (!order) return;
+    const std::int32_t kind = order->getAction();
+    if (kind == kRequestCancel || kind == kRequestWithdrawStop || kind == kRequestReinput) return;
+    if (!makeProgress_) return;
+    auto window = makeProgress_(order, ToOptional(result.getSuccess()).value_or(false));
+    if (!window) return;
+    window->ShowWindow(kSwShowNormal);
+    progressWindows_.push_back(std::move(window));
+}
+
+void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window) {
+    const auto it = std::find(progressWindows_.begin(), progressWindows_.end(), window);
+    if (it == progressWindows_.end()) return;
+    progressWindows_.erase(it);
+    window->DestroyWindow();
+}
+
+void MainUXMessageHub::onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
+    // A window may report its own closing while it handles the update: walk a copy.
+    const std::vector<std::shared_ptr<IOrderProgressReportFrm>> windows(progressWindows_.begin(),
+                                                                        progressWindows_.end());
+    for (const auto& window : windows) {
+        if (std::find(progressWindows_.begin(), progressWindows_.end(), window) ==
+            progressWindows_.end())
+            continue;
+        if (window->OnOrderUpdate(order)) {
+            dropProgressWindow(window);
+            return;
+        }
+    }
+}
+
+void MainUXMessageHub::closeProgressWindow(WindowHandle handle) {
+    for (const auto& window : progressWindows_) {
+        if (window->GetSafeHwnd() == handle) {
+            dropProgressWindow(std::shared_ptr<IOrderProgressReportFrm>(window));
+            return;
+        }
+    }
+}
+
+void MainUXMessageHub::onOrderWithdrawn(const api::IOrderDetail& order) {
+    std::shared_ptr<const AgentExecutor::PendingAmend> amend;
+    if (executor_.takePendingAmendFor(order, amend) != 0 || !amend) return;
+    const std::int32_t total = ToOptional(order.getInteger3()).value_or(0);
+    const std::int32_t done = ToOptional(order.getInteger4()).value_or(0);
+    // A fully filled order has nothing left to re-input.
+    const std::int32_t open = done < total ? total - done : 0;
+    const std::int32_t quantity =
+        amend->quantity && *amend->quantity < open ? *amend->quantity : open;
+    if (quantity <= 0 || amends_ == nullptr) return;
+    amends_->SendPendingAmend(amend->order, amend->price, amend->limitPrice, quantity);
+}
+
+int MainUXMessageHub::toggleNavigator() {
+    const int bitmap = navigatorShown_ ? kBitmapNavigatorHidden : kBitmapNavigatorShown;
+    navigatorShown_ = !navigatorShown_;
+    controller_.popups().showNavigatorFrm(navigatorShown_);
+    return bitmap;
+}
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,120 @@
+#include "gui/shell/controller/QtWindowAdapters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <memory>
+
+#include "gui/common/WindowKit.h"
+#include "gui/shell/controller/PopupWindows.h"
+
+namespace dorvane::vexa::frontend {
+
+using window_kit::Q;
+
+#define VEXA_WIDGET_STATE(Class, member)    \
+    void Class::ShowWindow(bool show) {     \
+        member.setVisible(show);            \
+    }                                       \
+    bool Class::IsWindowVisible() const {   \
+        return !member.isHidden();          \
+    }                                       \
+    void Class::EnableWindow(bool enable) { \
+        member.setEnabled(enable);          \
+    }                                       \
+    bool Class::IsWindowEnabled() const {   \
+        return member.isEnabled();          \
+    }
+
+QtLineEditControl::QtLineEditControl(QLineEdit& edit) : edit_(edit) {}
+VEXA_WIDGET_STATE(QtLineEditControl, edit_)
+std::wstring QtLineEditControl::GetWindowText() const {
+    return edit_.text().toStdWString();
+}
+void QtLineEditControl::SetWindowText(const std::wstring& text) {
+    window_kit::SetEditText(edit_, text);
+}
+
+QtLabelControl::QtLabelControl(QLabel& label) : label_(label) {}
+VEXA_WIDGET_STATE(QtLabelControl, label_)
+std::wstring QtLabelControl::GetWindowText() const {
+    return label_.text().toStdWString();
+}
+void QtLabelControl::SetWindowText(const std::wstring& text) {
+    label_.setText(Q(text));
+}
+
+QtCheckBoxControl::QtCheckBoxControl(QCheckBox& box) : box_(box) {}
+VEXA_WIDGET_STATE(QtCheckBoxControl, box_)
+bool QtCheckBoxControl::GetCheck() const {
+    return box_.isChecked();
+}
+void QtCheckBoxControl::SetCheck(bool checked) {
+    box_.setChecked(checked);
+}
+
+QtComboBoxControl::QtComboBoxControl(QComboBox& combo) : combo_(combo) {}
+VEXA_WIDGET_STATE(QtComboBoxControl, combo_)
+std::wstring QtComboBoxControl::GetWindowText() const {
+    return combo_.currentText().toStdWString();
+}
+void QtComboBoxControl::SetWindowText(const std::wstring& text) {
+    if (combo_.isEditable()) combo_.setEditText(Q(text));
+}
+void QtComboBoxControl::ResetContent() {
+    const QSignalBlocker quiet(combo_);
+    combo_.clear();
+}
+void QtComboBoxControl::AddString(const std::wstring& text) {
+    combo_.addItem(Q(text));
+}
+void QtComboBoxControl::InsertString(int index, const std::wstring& text) {
+    combo_.insertItem(index, Q(text));
+}
+int QtComboBoxControl::GetCount() const {
+    return combo_.count();
+}
+int QtComboBoxControl::GetCurSel() const {
+    return combo_.currentIndex();
+}
+void QtComboBoxControl::SetCurSel(int index) {
+    combo_.setCurrentIndex(index);
+}
+std::wstring QtComboBoxControl::GetLBText(int index) const {
+    return combo_.itemText(index).toStdWString();
+}
+
+#undef VEXA_WIDGET_STATE
+
+WindowRect PopupScreenRect(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    return WindowRect{frame.left(), frame.top(), frame.left() + frame.width(),
+                      frame.top() + frame.height()};
+}
+
+void PopupMove(QWidget& window, int left, int top) {
+    window.move(left, top);
+}
+
+void PopupShow(QWidget& window, int command) {
+    switch (command) {
+        case kSwHide:
+            window.hide();
+            break;
+        case kSwShowNormal:
+            window.showNormal();
+            break;
+        default:
+            window.show();
+            break;
+    }
+}
+
+void PopupBringToTop(QWidget& window) {
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace dorvane::vexa::frontend
