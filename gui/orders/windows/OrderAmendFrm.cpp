@@ -86,8 +86,8 @@ void OrderAmendFrm::CreateModeless() {
     };
     auto [contractLabel, contract, noSpin1] =
         addRow(1217, kTextAmendContract, kContractEdit, true, 0);
-    auto [priceLabel, price, priceSpin] = addRow(1218, kTextAmendPrice, kPriceEdit, false,
-                                                 kPriceSpin);
+    auto [priceLabel, price, priceSpin] =
+        addRow(1218, kTextAmendPrice, kPriceEdit, false, kPriceSpin);
     auto [limitLabel, limit, limitSpin] =
         addRow(kLimitLabel, kTextAmendLimitPrice, kLimitEdit, false, kLimitSpin);
     addRow(1219, kTextAmendType, kTypeEdit, true, 0);

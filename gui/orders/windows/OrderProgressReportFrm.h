@@ -20,8 +20,8 @@ class OrderProgressReportFrm final : public QDialog,
                                      public OrderPopupWindow<IOrderProgressReportFrm> {
 public:
     OrderProgressReportFrm(ApplicationController& controller, AgentExecutor& executor,
-                           qmx::ZqSharedPtrT<api::ISingleOrder> order, bool confirmMode,
-                           bool sent, bool duplicate, QWidget* parent = nullptr);
+                           qmx::ZqSharedPtrT<api::ISingleOrder> order, bool confirmMode, bool sent,
+                           bool duplicate, QWidget* parent = nullptr);
     ~OrderProgressReportFrm() override;
 
     // Builds and fills the window (hidden); the caller shows it.

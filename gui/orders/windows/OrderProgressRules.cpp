@@ -42,14 +42,14 @@ int ProgressStatusTextId(bool confirmMode, bool sent, bool duplicate, std::int32
     return requestKind == 5 ? 5401 : 5400;
 }
 
-OrderProgressRules::OrderProgressRules(qmx::ZqSharedPtrT<api::ISingleOrder> order,
-                                       bool confirmMode, bool sent, bool duplicate)
+OrderProgressRules::OrderProgressRules(qmx::ZqSharedPtrT<api::ISingleOrder> order, bool confirmMode,
+                                       bool sent, bool duplicate)
     : order_(std::move(order)), confirmMode_(confirmMode), sent_(sent), duplicate_(duplicate) {}
 
 ProgressView OrderProgressRules::View(api::IAgent* agent) const {
     ProgressView view;
-    view.statusTextId = ProgressStatusTextId(confirmMode_, sent_, duplicate_,
-                                             order_ ? order_->getAction() : 0);
+    view.statusTextId =
+        ProgressStatusTextId(confirmMode_, sent_, duplicate_, order_ ? order_->getAction() : 0);
     view.buttons = confirmMode_;
     if (!order_) return view;
     const auto side = order_->getSide();
