@@ -27,9 +27,9 @@ class UserSettings;
 
 // Which field of a one-click order or an entry check failed, or what became of the order.
 using FieldError = std::int32_t;
-inline constexpr FieldError kFieldErrorNone = 0;         // handed to the agent, accepted
-inline constexpr FieldError kFieldErrorAgent = 1;        // handed to the agent, refused
-inline constexpr FieldError kFieldErrorNotSent = 2;      // not sent (e.g. confirmation refused)
+inline constexpr FieldError kFieldErrorNone = 0;     // handed to the agent, accepted
+inline constexpr FieldError kFieldErrorAgent = 1;    // handed to the agent, refused
+inline constexpr FieldError kFieldErrorNotSent = 2;  // not sent (e.g. confirmation refused)
 inline constexpr FieldError kFieldErrorAccount = 4;
 inline constexpr FieldError kFieldErrorContract = 5;
 inline constexpr FieldError kFieldErrorQuantity = 6;
@@ -42,8 +42,8 @@ enum OrderRequestKind : std::int32_t {
     kRequestCancel = 3,
     kRequestWithdrawStop = 4,
     kRequestReinput = 5,
-    kRequestReplaceStop = 6,     // withdraw a stop-limit order, then place a new one
-    kRequestStopToOrder = 7,     // withdraw a stop-limit order, then place a normal order
+    kRequestReplaceStop = 6,  // withdraw a stop-limit order, then place a new one
+    kRequestStopToOrder = 7,  // withdraw a stop-limit order, then place a normal order
 };
 
 // Every action refused before anything was sent returns this.
@@ -144,8 +144,7 @@ public:
                                EditField& quantity, FieldError& fieldError);
     // Also the trigger must be a number (as typed); that refusal is silent.
     bool CheckStopOrderEntry(EditField& contract, EditField& account, EditField& price,
-                             EditField& quantity, const EditField& trigger,
-                             FieldError& fieldError);
+                             EditField& quantity, const EditField& trigger, FieldError& fieldError);
 
     // The done-order notice gate: true for the user's own login, and for a login the
     // supervisor oversees (value 0) before 04:00 or from 17:15 on (platform/Clock.h).
@@ -212,7 +211,8 @@ private:
         std::int32_t quantity = 0;
     };
     bool HasTradingRight(const api::IContract& contract);
-    qmx::ZqSharedPtrT<api::ISingleOrder> NewOrder(const qmx::ZqSharedPtrT<api::IContract>& contract);
+    qmx::ZqSharedPtrT<api::ISingleOrder> NewOrder(
+        const qmx::ZqSharedPtrT<api::IContract>& contract);
     bool AskAdvisory(CheckField* advisory, bool& isAdvisory);
     void Remember(const std::wstring& account, const std::wstring& contract, double price,
                   std::int32_t side, std::int32_t quantity);

@@ -221,8 +221,12 @@ int FakeAgent::changePassword(const wchar_t* userId, const wchar_t*, const wchar
     return ResultOf("changePassword");
 }
 
-bool FakeAgent::lookupSupervisedLogin(const wchar_t*, std::int32_t*) {
-    return false;
+bool FakeAgent::lookupSupervisedLogin(const wchar_t* userId, std::int32_t* out) {
+    if (userId == nullptr || *userId == 0) return false;
+    const auto it = supervisedLogins.find(userId);
+    if (it == supervisedLogins.end()) return false;
+    if (out != nullptr) *out = it->second;
+    return true;
 }
 
 api::OptionalText FakeAgent::getMessageText() {

@@ -31,6 +31,8 @@ public:
     qmx::ZqSharedPtrT<FakeApiProfile> profile = MakeApi<FakeApiProfile>();
     std::map<std::wstring, qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>> prices;
     std::map<std::wstring, std::int32_t> exchangeValues;
+    // Logins a supervisor oversees, with their number (lookupSupervisedLogin).
+    std::map<std::wstring, std::int32_t> supervisedLogins;
     std::wstring messageText, textList;
     // Bodies fetchUrl hands out by address (others: an empty buffer).
     std::map<std::wstring, std::string> pages;

@@ -1,0 +1,133 @@
+#pragma once
+// The order service over the fake agent: a started executor, a host with its own settings and
+// confirmation answers, fields that remember their focus, and a recording presenter.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FakeAgent.h"
+#include "Fakes.h"
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/MessageRouter.h"
+#include "gui/common/StartOptions.h"
+#include "gui/orders/OrderActionHelper.h"
+#include "gui/settings/UserSettings.h"
+
+namespace vexa_test {
+
+using namespace dorvane::vexa::frontend;
+
+struct TestField : EditField {
+    explicit TestField(std::wstring text = {}) : value(std::move(text)) {}
+    std::wstring value;
+    int focused = 0;
+    std::wstring text() const override { return value; }
+    void setText(const std::wstring& text) override { value = text; }
+    void placeCaretAtEndAndFocus() override { ++focused; }
+};
+
+struct TestCheck : CheckField {
+    TestCheck() = default;
+    explicit TestCheck(bool on) : checked(on) {}
+    bool checked = false;
+    bool isChecked() const override { return checked; }
+    void setChecked(bool on) override { checked = on; }
+};
+
+struct TestCombo : FormCombo {
+    int selection = -1;
+    std::wstring text() const override { return {}; }
+    int currentSelection() const override { return selection; }
+};
+
+struct TestHost : OrderServiceHost {
+    UserSettings settings;
+    qmx::ZqSharedPtrT<api::IAccountProfile> profile;
+    bool answer = true;
+    std::vector<bool> confirmations;  // the duplicate flag of each confirmation shown
+    UserSettings& getUserSettings() override { return settings; }
+    qmx::ZqSharedPtrT<api::IAccountProfile> getAccountProfile() override { return profile; }
+    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>&, bool duplicate) override {
+        confirmations.push_back(duplicate);
+        return answer;
+    }
+};
+
+struct TestNotices : AdvisoryNoticeRunner {
+    bool answer = true;
+    int declarations = 0, reminders = 0;
+    bool confirmAdvisoryDeclaration() override {
+        ++declarations;
+        return answer;
+    }
+    void showAdvisoryReminder() override { ++reminders; }
+};
+
+// The executor started over a fake agent holding one local contract HSIZ4, one foreign
+// contract CLF5, the local account ACC1 (AE "AE7") and a profile with every right and a
+// limit of 10 contracts.
+class OrderWorld {
+public:
+    OrderWorld() {
+        FakeFoundationQuery::QueryResult() = 0;
+        FakeFoundationQuery::Installed() = MakeApi<FakeFoundationFactory>();
+        agents = MakeApi<FakeAgentFactory>();
+        FakeFoundationQuery::Installed()->foundation->factory = agents.Get();
+        StartOptions options = PresetStartOptions();
+        started = executor.startup(options, &FakeFoundationQuery::Query) == 0;
+        agent = agents->agent;
+        executor.setLoginId(L"DEMO01");
+        profile = agent->profile;
+        profile->permissions = {1, 1, 1, 1, 1};
+        profile->maxDContract = 10;
+        host.profile = profile.Get();
+        local = agent->AddContract(L"HSIZ4", true);
+        local->tradable = true;
+        foreign = agent->AddContract(L"CLF5", false);
+        foreign->tradable = true;
+        account = agent->AddAccount(L"ACC1");
+        account->aeCode = L"AE7";
+        account->foreignCode = L"F-ACC1";
+        helper = std::make_unique<OrderActionHelper>(host, executor, &notices);
+    }
+    ~OrderWorld() {
+        helper.reset();
+        executor.shutdown();
+        FakeFoundationQuery::Installed() = {};
+    }
+
+    // The orders handed to the agent, as the fake records them.
+    std::vector<qmx::ZqSharedPtrT<FakeSingleOrder>> SentOrders() const {
+        std::vector<qmx::ZqSharedPtrT<FakeSingleOrder>> orders;
+        for (const auto& order : agent->PlacedOrders())
+            orders.emplace_back(dynamic_cast<FakeSingleOrder*>(order.Get()));
+        return orders;
+    }
+    // The progress flag of the last placeOrder call, -1 when none.
+    int LastProgressFlag() const {
+        int flag = -1;
+        for (const auto& call : agent->Calls())
+            if (call.rfind(L"placeOrder ", 0) == 0)
+                flag = std::stoi(call.substr(call.rfind(L' ') + 1));
+        return flag;
+    }
+    bool started = false;
+    int SentCount() const { return agent->CountCalls(L"placeOrder"); }
+    std::vector<std::wstring>& Shown() { return presenter.presenter.shown; }
+    OrderActionHelper& Helper() { return *helper; }
+
+    MessageRouter router;
+    AgentExecutor executor{router};
+    qmx::ZqSharedPtrT<FakeAgentFactory> agents;
+    qmx::ZqSharedPtrT<FakeAgent> agent;
+    qmx::ZqSharedPtrT<FakeApiProfile> profile;
+    qmx::ZqSharedPtrT<FakeApiContract> local, foreign;
+    qmx::ZqSharedPtrT<FakeApiAccount> account;
+    TestHost host;
+    TestNotices notices;
+    ScopedPresenter presenter;
+    std::unique_ptr<OrderActionHelper> helper;
+};
+
+}  // namespace vexa_test
