@@ -23,6 +23,8 @@
 #include "gui/orders/windows/OrderWindowKit.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/shell/controller/ApplicationController.h"
+#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/shell/controller/WindowHelpers.h"
 
 namespace dorvane::vexa::frontend {
 

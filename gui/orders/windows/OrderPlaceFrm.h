@@ -2,10 +2,9 @@
 #include <QDialog>
 #include <memory>
 
+#include <unordered_map>
 #include "gui/orders/windows/OrderPopupWindow.h"
 #include "gui/orders/windows/OrderTicketRules.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
-#include "gui/shell/controller/WindowHelpers.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +21,7 @@ class AgentExecutor;
 class ApplicationController;
 class CButtonEx;
 class OrderActionHelper;
+struct OrderEntryFields;
 
 class OrderPlaceFrm final : public QDialog, public OrderPopupWindow<IOrderPlaceFrm> {
 public:
@@ -75,7 +75,7 @@ private:
     bool built_ = false;
     int accountColour_ = 0;
     qmx::ZqSharedPtrT<api::IContract> contract_;
-    OrderTypeMap orderTypes_;
+    std::unordered_map<int, int> orderTypes_;  // type combo entry -> order type
     struct Adapters;
     std::unique_ptr<Adapters> adapters_;
 };
