@@ -1,0 +1,154 @@
+#include "gui/orders/windows/OCOWizardRules.h"
+
+#include <cmath>
+
+#include "gui/common/ApiViews.h"
+#include "gui/common/LocalizedText.h"
+#include "gui/common/NumberText.h"
+#include "gui/common/ValueFormat.h"
+
+namespace dorvane::vexa::frontend {
+
+namespace {
+
+constexpr int kTextBuy = 5616;
+constexpr int kTextSell = 5615;
+
+std::int32_t IntOrZero(const std::wstring& text) {
+    return ParseOptionalInt(text).value_or(0);
+}
+
+}  // namespace
+
+double OCOLegPrices::stopTrigger() const {
+    return doneBuy ? tradePrice - stopDiff : tradePrice + stopDiff;
+}
+double OCOLegPrices::stopOrderPrice() const {
+    return doneBuy ? tradePrice - stopDiff - markup : tradePrice + stopDiff + markup;
+}
+double OCOLegPrices::limitPrice() const {
+    return doneBuy ? tradePrice + limitDiff : tradePrice - limitDiff;
+}
+
+OCOWizardView OCOWizardRules::SetOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
+                                       const OCOSettingEntry* setting) {
+    order_ = order;
+    OCOWizardView view;
+    if (!order) return view;
+    const auto side = order->getInteger1();
+    const auto executed = ToOptional(order->getNumber2());
+    legs_ = OCOLegPrices{side.HasValue() && side.value == 1, executed.value_or(0), 0, 0, 0};
+    const bool buy = legs_.doneBuy;
+
+    view.account = TextOrEmpty(order->getText4());
+    view.refNo = TextOrEmpty(order->getReferenceNumber());
+    view.contract = TextOrEmpty(order->getContractCode());
+    view.quantity = FilledQuantityText();
+    view.executedPrice = FormatOptionalDouble(executed, true);
+    view.sideTextId = buy ? kTextBuy : kTextSell;
+    view.stopLegTextId = buy ? kTextOCOStopSell : kTextOCOStopBuy;
+    view.limitLegTextId = buy ? kTextOCOLimitSell : kTextOCOLimitBuy;
+    view.stopSign = buy ? L"-" : L"+";
+    view.limitSign = buy ? L"+" : L"-";
+    view.formula = LoadLocalizedString(kTextOCOTriggerPrice) + L" " + view.stopSign + L" " +
+                   LoadLocalizedString(kTextOCOMarkupBy) + L" = ";
+
+    if (setting != nullptr) {
+        setting_ = *setting;
+        const std::int32_t diff = setting->triggerMarkup.value_or(0);
+        view.stopDiff = view.limitDiff = FormatInt(diff);
+        view.markup = FormatInt(setting->markupBy.value_or(0));
+        legs_.stopDiff = legs_.limitDiff = diff;
+    } else {
+        setting_ = OCOSettingEntry{};
+        setting_.markupBy = 0;
+        setting_.triggerMarkup = 0;
+        setting_.enableMarkup = false;
+        // 1% of the executed price, whole units, never negative.
+        const double onePercent = std::trunc(legs_.tradePrice * 0.01);
+        const auto diff = static_cast<std::int32_t>(std::fabs(onePercent));
+        view.stopDiff = view.limitDiff = FormatInt(diff);
+        legs_.stopDiff = legs_.limitDiff = diff;
+    }
+    view.markupBy = setting_.enableMarkup;
+    if (view.markupBy) legs_.markup = setting_.markupBy.value_or(0);
+    return view;
+}
+
+std::optional<std::wstring> OCOWizardRules::StopDiffChanged(const std::wstring& text) {
+    const OptionalInt value = ParseOptionalInt(text);
+    if (!value) return std::wstring(L"0");
+    legs_.stopDiff = *value;
+    return std::nullopt;
+}
+
+std::optional<std::wstring> OCOWizardRules::MarkupChanged(const std::wstring& text) {
+    const OptionalInt value = ParseOptionalInt(text);
+    if (!value) return setting_.markupBy ? FormatInt(*setting_.markupBy) : std::wstring(L"0");
+    legs_.markup = *value;
+    return std::nullopt;
+}
+
+std::optional<std::wstring> OCOWizardRules::LimitDiffChanged(const std::wstring& text) {
+    const OptionalInt value = ParseOptionalInt(text);
+    if (!value) return std::wstring(L"0");
+    legs_.limitDiff = *value;
+    return std::nullopt;
+}
+
+std::optional<std::wstring> OCOWizardRules::QuantityChanged(const std::wstring& text) const {
+    if (ParseOptionalInt(text)) return std::nullopt;
+    return FilledQuantityText();
+}
+
+void OCOWizardRules::MarkupByToggled(bool ticked) {
+    legs_.markup = ticked ? setting_.markupBy.value_or(0) : 0;
+}
+
+std::optional<std::wstring> OCOWizardRules::ConfirmQuantityText(const OCOWizardInput& input) const {
+    if (input.oco || input.limitLeg) return input.limitQuantity;
+    if (input.stopLeg) return input.stopQuantity;
+    return std::nullopt;
+}
+
+std::shared_ptr<OCOContractEntry> OCOWizardRules::BuildEntry(const OCOWizardInput& input) const {
+    auto entry = std::make_shared<OCOContractEntry>();
+    if (!order_) return entry;
+    const std::int32_t stopDiff = IntOrZero(input.stopDiff);
+    const std::int32_t limitDiff = IntOrZero(input.limitDiff);
+    const std::int32_t markup = IntOrZero(input.markup);
+    const std::int32_t filled = ToOptional(order_->getInteger4()).value_or(0);
+    const auto side = order_->getInteger1();
+    entry->RefNo = TextOrEmpty(order_->getReferenceNumber());
+    entry->Contract = TextOrEmpty(order_->getContractCode());
+    entry->Account = TextOrEmpty(order_->getText4());
+    entry->Side = side.HasValue() ? side.value : 0;
+    entry->Quantity = filled;
+    entry->FilledQuantity = filled;
+    entry->Status = kRuleWaiting;
+    entry->AHFT = input.tPlusOne ? kOCORuleTPlusOne : 0;
+    entry->Price = ToOptional(order_->getNumber1()).value_or(0);
+    const double sign = legs_.doneBuy ? 1.0 : -1.0;
+    entry->StopPriceDiff = sign * limitDiff;
+    entry->StopLimitPriceDiff = entry->StopPriceDiff;
+    entry->StopLossPriceDiff = -sign * stopDiff;
+    entry->StopLossLimitPriceDiff =
+        input.markupBy ? -sign * (stopDiff + markup) : entry->StopLossPriceDiff;
+    return entry;
+}
+
+std::wstring OCOWizardRules::StopTriggerText() const {
+    return FormatOptionalDouble(legs_.stopTrigger(), true);
+}
+std::wstring OCOWizardRules::StopOrderPriceText() const {
+    return FormatOptionalDouble(legs_.stopOrderPrice(), true);
+}
+std::wstring OCOWizardRules::LimitPriceText() const {
+    return FormatOptionalDouble(legs_.limitPrice(), true);
+}
+
+std::wstring OCOWizardRules::FilledQuantityText() const {
+    return order_ ? FormatOptionalInt(ToOptional(order_->getInteger4()), false) : std::wstring();
+}
+
+}  // namespace dorvane::vexa::frontend

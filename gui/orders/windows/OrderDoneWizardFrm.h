@@ -1,0 +1,53 @@
+#pragma once
+#include <QDialog>
+
+#include "gui/orders/windows/OrderDoneRules.h"
+#include "gui/orders/windows/OrderPopupWindow.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "Order Done": a filled order over all windows, with an SMS about it for the users who may
+// send one. The persistent notice (made at start-up) only hides; the others report closing
+// and the controller destroys them.
+namespace dorvane::vexa::frontend {
+
+class AgentExecutor;
+class ApplicationController;
+
+class OrderDoneWizardFrm final : public QDialog, public OrderPopupWindow<IOrderDoneWizardFrm> {
+public:
+    OrderDoneWizardFrm(ApplicationController& controller, AgentExecutor& executor,
+                       QWidget* parent = nullptr);
+    ~OrderDoneWizardFrm() override;
+
+    // Builds the window (hidden), topmost.
+    void CreateModeless();
+    void ShowOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) override;
+    void MarkPersistent() override { persistent_ = true; }
+    bool IsSameOrder(const std::wstring& orderNo) const override;
+    void OnSmsSent(const std::wstring& text, bool success) override;
+
+    void OnSend();
+
+    bool holdsOrder() const { return static_cast<bool>(order_); }
+    QLabel* Label(int id) const;
+    QLineEdit* SmsEdit() const { return sms_; }
+    QPushButton* SendButton() const { return send_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    ApplicationController& controller_;
+    AgentExecutor& executor_;
+    qmx::ZqSharedPtrT<api::IOrderDetail> order_;
+    bool persistent_ = false;
+    bool built_ = false;
+    QPushButton* oco_ = nullptr;
+    QPushButton* send_ = nullptr;
+    QLineEdit* sms_ = nullptr;
+};
+
+}  // namespace dorvane::vexa::frontend

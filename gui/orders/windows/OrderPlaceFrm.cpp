@@ -1,0 +1,444 @@
+#include "gui/orders/windows/OrderPlaceFrm.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/ApiViews.h"
+#include "gui/common/ListHelpers.h"
+#include "gui/common/LocalizedText.h"
+#include "gui/common/ProductCodes.h"
+#include "gui/common/UserMessages.h"
+#include "gui/common/ValueFormat.h"
+#include "gui/common/WindowKit.h"
+#include "gui/controls/ButtonEx.h"
+#include "gui/controls/QtDrawing.h"
+#include "gui/orders/windows/OrderTicketPlacement.h"
+#include "gui/orders/windows/OrderWindowKit.h"
+#include "gui/settings/SettingsContext.h"
+#include "gui/shell/controller/ApplicationController.h"
+#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/shell/controller/WindowHelpers.h"
+
+namespace dorvane::vexa::frontend {
+
+using window_kit::Named;
+using window_kit::Q;
+using window_kit::Text;
+
+namespace {
+
+constexpr int kContractEdit = 1010, kContractSearch = 1050, kAccountLabel = 1053,
+              kAccountCombo = 1049, kAccountSearch = 1017, kLockedBox = 1288, kAccountName = 1059,
+              kPriceCaption = 1054, kPriceEdit = 1018, kPriceSpin = 1019, kMarkupBox = 1156,
+              kMarkupLabel = 1157, kQuantityEdit = 1020, kQuantitySpin = 1021, kAuctionBox = 1024,
+              kTypeCaption = 1056, kTypeCombo = 1043, kLimitCaption = 1057, kTPlusOneBox = 1030,
+              kLimitEdit = 1031, kLimitSpin = 1033, kBuyButton = 1026, kSellButton = 1028;
+
+class EditText final : public TextControl {
+public:
+    explicit EditText(QLineEdit& edit) : edit_(edit) {}
+    std::wstring GetText() const override { return edit_.text().toStdWString(); }
+    void SetText(const std::wstring& text) override { window_kit::SetEditText(edit_, text); }
+
+private:
+    QLineEdit& edit_;
+};
+
+// The user's rights as the shared helpers read them.
+class ControllerContext final : public AppContext {
+public:
+    explicit ControllerContext(ApplicationController& controller) : controller_(controller) {}
+    std::shared_ptr<const AccountProfile> getAccountProfile() const override {
+        const auto& profile = controller_.getAccountProfile();
+        if (!profile) return nullptr;
+        return std::make_shared<ApiAccountProfile>(profile);
+    }
+
+private:
+    ApplicationController& controller_;
+};
+
+}  // namespace
+
+// The order-entry controls of the shared helpers over the ticket's widgets.
+struct OrderPlaceFrm::Adapters {
+    Adapters(QLabel& priceCaptionLabel, QLineEdit& contractEdit, QLineEdit& priceEdit,
+             QLineEdit& quantityEdit, QLineEdit& limitPriceEdit, QLabel& typeCaptionLabel,
+             QComboBox& typeCombo, QLabel& limitCaptionLabel, QWidget& limitSpinControl,
+             QCheckBox& markupByBox, QLabel& markupValueLabel, QCheckBox& auctionBox,
+             QCheckBox& tPlusOneBox, QComboBox& accountCombo)
+        : priceCaption(priceCaptionLabel),
+          contract(contractEdit),
+          price(priceEdit),
+          quantity(quantityEdit),
+          limitPrice(limitPriceEdit),
+          typeCaption(typeCaptionLabel),
+          type(typeCombo),
+          limitCaption(limitCaptionLabel),
+          limitSpin(limitSpinControl),
+          markupBy(markupByBox),
+          markupValue(markupValueLabel),
+          auction(auctionBox),
+          tPlusOne(tPlusOneBox),
+          account(accountCombo) {}
+    QtLabelControl priceCaption;
+    QtLineEditControl contract, price, quantity, limitPrice;
+    QtWindowControl typeCaption;
+    QtComboBoxControl type;
+    QtWindowControl limitCaption, limitSpin;
+    QtCheckBoxControl markupBy;
+    QtLabelControl markupValue;
+    QtCheckBoxControl auction, tPlusOne;
+    QtComboBoxControl account;
+};
+
+OrderPlaceFrm::OrderPlaceFrm(ApplicationController& controller, AgentExecutor& executor,
+                             OrderActionHelper* helper, QWidget* parent)
+    : QDialog(parent),
+      OrderPopupWindow<IOrderPlaceFrm>(*this, executor),
+      controller_(controller),
+      executor_(executor),
+      helper_(helper) {}
+
+OrderPlaceFrm::~OrderPlaceFrm() = default;
+
+QLineEdit* OrderPlaceFrm::Edit(int id) const {
+    return findChild<QLineEdit*>(window_kit::IdName(id));
+}
+QCheckBox* OrderPlaceFrm::Box(int id) const {
+    return findChild<QCheckBox*>(window_kit::IdName(id));
+}
+QComboBox* OrderPlaceFrm::Combo(int id) const {
+    return findChild<QComboBox*>(window_kit::IdName(id));
+}
+QLabel* OrderPlaceFrm::Label(int id) const {
+    return findChild<QLabel*>(window_kit::IdName(id));
+}
+CButtonEx* OrderPlaceFrm::Button(int id) const {
+    return findChild<CButtonEx*>(window_kit::IdName(id));
+}
+
+OrderEntryFields OrderPlaceFrm::Fields() {
+    Adapters& a = *adapters_;
+    OrderEntryFields fields;
+    fields.priceCaption = &a.priceCaption;
+    fields.contract = &a.contract;
+    fields.price = &a.price;
+    fields.quantity = &a.quantity;
+    fields.limitPrice = &a.limitPrice;
+    fields.typeCaption = &a.typeCaption;
+    fields.type = &a.type;
+    fields.limitCaption = &a.limitCaption;
+    fields.limitSpin = &a.limitSpin;
+    fields.markupBy = &a.markupBy;
+    fields.markupValue = &a.markupValue;
+    fields.auctionOrder = &a.auction;
+    fields.tPlusOne = &a.tPlusOne;
+    return fields;
+}
+
+void OrderPlaceFrm::CreateModeless() {
+    if (built_) return;
+    built_ = true;
+    auto* grid = new QGridLayout(this);
+    auto label = [this](int id, const QString& text) { return Named(new QLabel(text, this), id); };
+    auto search = [this](int id) {
+        auto* b = Named(new QPushButton(Text(kTextTicketSearch), this), id);
+        b->setAutoDefault(false);
+        b->setFixedWidth(28);
+        return b;
+    };
+    auto* contract = Named(new QLineEdit(this), kContractEdit);
+    contract->setFont(ToQFont(L"Tahoma", controller_.getUIMetrics().GetFontHeight(), 400));
+    auto* account = Named(new QComboBox(this), kAccountCombo);
+    account->setEditable(true);
+    auto* price = Named(new QLineEdit(this), kPriceEdit);
+    auto* priceSpin = Named(new window_kit::UpDownControl(this), kPriceSpin);
+    auto* quantity = Named(new QLineEdit(this), kQuantityEdit);
+    auto* quantitySpin = Named(new window_kit::UpDownControl(this), kQuantitySpin);
+    auto* limit = Named(new QLineEdit(this), kLimitEdit);
+    auto* limitSpin = Named(new window_kit::UpDownControl(this), kLimitSpin);
+    auto* type = Named(new QComboBox(this), kTypeCombo);
+    auto* buy = Named(new CButtonEx(this), kBuyButton);
+    auto* sell = Named(new CButtonEx(this), kSellButton);
+    buy->setText(Text(kTextTicketBuy));
+    sell->setText(Text(kTextTicketSell));
+    buy->SetColorAndFont(0xE8CCFF, L"Arial", 24, 700);
+    sell->SetColorAndFont(0x80FFFF, L"Arial", 24, 700);
+    buy->setMinimumHeight(40);
+    sell->setMinimumHeight(40);
+    buy->setAutoDefault(false);
+    sell->setAutoDefault(false);
+
+    int r = 0;
+    grid->addWidget(label(1289, Text(kTextTicketId)), r, 0);
+    grid->addWidget(contract, r, 1, 1, 2);
+    grid->addWidget(search(kContractSearch), r++, 3);
+    auto* accountLabel = label(kAccountLabel, Text(kTextTicketAccount));
+    accountLabel->setAutoFillBackground(true);
+    grid->addWidget(accountLabel, r, 0);
+    grid->addWidget(account, r, 1, 1, 2);
+    grid->addWidget(search(kAccountSearch), r++, 3);
+    grid->addWidget(Named(new QCheckBox(Text(kTextTicketLocked), this), kLockedBox), r, 0);
+    grid->addWidget(label(1058, Text(kTextTicketName)), r, 1);
+    grid->addWidget(label(kAccountName, QStringLiteral("---")), r++, 2, 1, 2);
+    grid->addWidget(label(kPriceCaption, Text(kTextTicketPrice)), r, 0);
+    grid->addWidget(price, r, 1, 1, 2);
+    grid->addWidget(priceSpin, r++, 3);
+    grid->addWidget(Named(new QCheckBox(Text(kTextTicketMarkupBy), this), kMarkupBox), r, 1);
+    grid->addWidget(label(kMarkupLabel, QStringLiteral("0")), r++, 2);
+    grid->addWidget(label(1055, Text(kTextTicketQuantity)), r, 0);
+    grid->addWidget(quantity, r, 1, 1, 2);
+    grid->addWidget(quantitySpin, r++, 3);
+    grid->addWidget(Named(new QCheckBox(Text(kTextTicketAuction), this), kAuctionBox), r, 0, 1, 2);
+    grid->addWidget(Named(new QCheckBox(QStringLiteral("T+1"), this), kTPlusOneBox), r++, 2);
+    grid->addWidget(label(kTypeCaption, Text(kTextTicketType)), r, 0);
+    grid->addWidget(type, r++, 1, 1, 2);
+    grid->addWidget(label(kLimitCaption, Text(kTextTicketLimitPrice)), r, 0);
+    grid->addWidget(limit, r, 1, 1, 2);
+    grid->addWidget(limitSpin, r++, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(buy);
+    buttons->addWidget(sell);
+    grid->addLayout(buttons, r, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    for (QWidget* hidden : {static_cast<QWidget*>(Label(kTypeCaption)), static_cast<QWidget*>(type),
+                            static_cast<QWidget*>(Label(kLimitCaption)),
+                            static_cast<QWidget*>(limit), static_cast<QWidget*>(limitSpin)})
+        hidden->hide();
+
+    adapters_ = std::make_unique<Adapters>(
+        *Label(kPriceCaption), *contract, *price, *quantity, *limit, *Label(kTypeCaption), *type,
+        *Label(kLimitCaption), *limitSpin, *Box(kMarkupBox), *Label(kMarkupLabel),
+        *Box(kAuctionBox), *Box(kTPlusOneBox), *account);
+
+    setWindowTitle(Text(kTextNewOrder));
+    FillAccountCombo(adapters_->account, controller_.getAccountQuickSearchTable());
+    Subscribe(kEventSettingsChanged | kEventAccountChanged);
+    Box(kTPlusOneBox)->setEnabled(controller_.getProfileRights().allowsTPlusOne);
+    window_kit::SetEditText(*quantity, L"1");
+    ExecutorAgentSource source(executor_);
+    std::wstring only;
+    GetCurrentAccount(only, source);
+    account->setEditText(Q(only));
+
+    connect(buy, &QPushButton::clicked, this, [this] { OnPlace(1); });
+    connect(sell, &QPushButton::clicked, this, [this] { OnPlace(0); });
+    connect(Box(kAuctionBox), &QCheckBox::clicked, this, [this] { OnAuctionToggled(); });
+    connect(Box(kMarkupBox), &QCheckBox::clicked, this,
+            [this](bool ticked) { markupTicked_ = ticked; });
+    connect(findChild<QPushButton*>(window_kit::IdName(kContractSearch)), &QPushButton::clicked,
+            this, [this] { OnContractSearch(); });
+    connect(findChild<QPushButton*>(window_kit::IdName(kAccountSearch)), &QPushButton::clicked,
+            this, [this] { OnAccountSearch(); });
+    window_kit::OnComboSelChange(*account, [this] { OnAccountSelected(); });
+    window_kit::OnComboSelChange(*type, [this] {
+        auto agent = executor_.getAgent();
+        ApplyOrderTypeSelection(agent.Get(), orderTypes_, Fields());
+    });
+    window_kit::OnEditChange(*contract, [this] { ResolveTypedContract(); });
+    priceSpin->onDelta = [this, price](int delta) {
+        StepPriceOf(*price, contract_, window_kit::IsUpDelta(delta));
+    };
+    limitSpin->onDelta = [this, limit](int delta) {
+        StepPriceOf(*limit, contract_, window_kit::IsUpDelta(delta));
+    };
+    quantitySpin->onDelta = [quantity](int delta) {
+        StepQuantityOf(*quantity, window_kit::IsUpDelta(delta));
+    };
+    const auto wheelOn = [this] { return controller_.getUserSettings().getMouseWheel(); };
+    StepOnWheel(*price, wheelOn, [this, price](bool up) { StepPriceOf(*price, contract_, up); });
+    StepOnWheel(*limit, wheelOn, [this, limit](bool up) { StepPriceOf(*limit, contract_, up); });
+    StepOnWheel(*quantity, wheelOn, [quantity](bool up) { StepQuantityOf(*quantity, up); });
+
+    // Enter loads the typed contract or account and never presses a button; Escape does
+    // nothing. Only the close box hides the ticket.
+    new window_kit::EnterEscapeFilter(
+        *this,
+        [this, contract, account] {
+            if (contract->hasFocus())
+                SetContract(contract->text().toStdWString());
+            else if (account->hasFocus())
+                OnAccountSelected();
+            return true;
+        },
+        nullptr);
+}
+
+bool OrderPlaceFrm::TakeClosedFlag() {
+    const bool was = closed_;
+    closed_ = false;
+    return was;
+}
+
+void OrderPlaceFrm::Shutdown() {
+    closed_ = true;
+    contract_ = {};
+}
+
+void OrderPlaceFrm::closeEvent(QCloseEvent* event) {
+    closed_ = true;
+    event->ignore();
+    hide();
+}
+
+void OrderPlaceFrm::SetContract(const std::wstring& code) {
+    CreateModeless();
+    if (!TicketTakesContract(Box(kLockedBox)->isChecked())) return;
+    ResetOrderEntryFields(Fields());
+    contract_ = {};
+    auto agent = executor_.getAgent();
+    qmx::ZqSharedPtrT<api::IContract> found;
+    if (!agent || agent->getContract(code.c_str(), std::addressof(found)) != 0 || !found) {
+        setWindowTitle(Text(kTextNewOrder));
+        ShowInfoDialog(LoadLocalizedString(kTextContractNotTradable));
+        return;
+    }
+    contract_ = found;
+    window_kit::SetEditText(*Edit(kContractEdit), code);
+    setWindowTitle(Text(kTextNewOrder) + QStringLiteral(" - ") +
+                   Q(BuildContractDisplayName(ApiContractView(found))));
+    LoadContractIntoOrderEntry(agent.Get(), controller_.getUserSettings(), found, orderTypes_,
+                               Fields());
+}
+
+void OrderPlaceFrm::SetPrice(std::optional<double> price) {
+    CreateModeless();
+    if (!TicketTakesPrice(Box(kLockedBox)->isChecked(), Box(kAuctionBox)->isChecked())) return;
+    window_kit::SetEditText(*Edit(kPriceEdit), FormatOptionalDouble(price, true));
+}
+
+void OrderPlaceFrm::GetLayout(SavedWindowRecord& record) const {
+    TicketFields fields;
+    fields.contract = Edit(kContractEdit)->text().toStdWString();
+    fields.account = Combo(kAccountCombo)->currentText().toStdWString();
+    fields.accountName = Label(kAccountName)->text().toStdWString();
+    fields.price = Edit(kPriceEdit)->text().toStdWString();
+    fields.quantity = Edit(kQuantityEdit)->text().toStdWString();
+    fields.limitPrice = Edit(kLimitEdit)->text().toStdWString();
+    fields.markupBy = Box(kMarkupBox)->isChecked();
+    fields.auctionOrder = Box(kAuctionBox)->isChecked();
+    fields.tPlusOne = Box(kTPlusOneBox)->isChecked();
+    fields.locked = Box(kLockedBox)->isChecked();
+    record = MakeTicketRecord(GetWindowRect(), fields);
+}
+
+void OrderPlaceFrm::SetLayout(const SavedWindowRecord& record) {
+    CreateModeless();
+    needsPlacement_ = false;
+    MoveWindow(record.rect.left, record.rect.top);
+    if (!record.contract.empty()) SetContract(record.contract);
+    if (record.price)
+        window_kit::SetEditText(*Edit(kPriceEdit), FormatOptionalDouble(record.price, true));
+    if (record.quantity) window_kit::SetEditText(*Edit(kQuantityEdit), FormatInt(*record.quantity));
+    if (record.limitPrice)
+        window_kit::SetEditText(*Edit(kLimitEdit), FormatOptionalDouble(record.limitPrice, true));
+    Box(kLockedBox)->setChecked(record.locked);
+    Box(kAuctionBox)->setChecked(record.auctionOrder);
+    Box(kMarkupBox)->setChecked(record.markupBy);
+    // A saved T+1 tick counts only while the user holds the right.
+    Box(kTPlusOneBox)->setChecked(record.tPlus1 && Box(kTPlusOneBox)->isEnabled());
+    Label(kAccountName)->setText(Q(record.accountName));
+    ExecutorAgentSource source(executor_);
+    std::wstring only;
+    GetCurrentAccount(only, source);
+    Combo(kAccountCombo)->setEditText(Q(only));
+    markupTicked_ = Box(kMarkupBox)->isChecked();
+    OnAuctionToggled();
+}
+
+LResult OrderPlaceFrm::OnEventMessage(unsigned message, WParam wParam, LParam) {
+    if (message != WM_VEXA_SETTINGS_CHANGED) return 0;
+    if (wParam == kSettingsChangedAccounts)
+        FillAccountCombo(adapters_->account, controller_.getAccountQuickSearchTable());
+    ApplyMarkupSettings();
+    return 0;
+}
+
+void OrderPlaceFrm::ApplyMarkupSettings() {
+    const UserSettings& settings = controller_.getUserSettings();
+    if (markupTicked_ || settings.getEnableMarkupPoint()) Box(kMarkupBox)->setChecked(true);
+    Label(kMarkupLabel)->setText(Q(FormatInt(settings.getMarkupPoint())));
+}
+
+int OrderPlaceFrm::OnPlace(int side) {
+    const bool limitShown = !Edit(kLimitEdit)->isHidden();
+    const TicketWidgets widgets{*Combo(kAccountCombo), *Combo(kTypeCombo),
+                                *Edit(kContractEdit),  *Edit(kPriceEdit),
+                                *Edit(kQuantityEdit),  limitShown ? Edit(kLimitEdit) : nullptr,
+                                *Box(kAuctionBox),     *Box(kTPlusOneBox)};
+    return PlaceTicketOrder(helper_, side, widgets, orderTypes_);
+}
+
+void OrderPlaceFrm::OnAuctionToggled() {
+    if (Box(kAuctionBox)->isChecked()) {
+        window_kit::SetEditText(*Edit(kPriceEdit), L"0");
+        return;
+    }
+    auto agent = executor_.getAgent();
+    adapters_->auction.SetCheck(false);
+    FillPriceWithLast(agent.Get(), Fields());
+}
+
+void OrderPlaceFrm::OnAccountSelected() {
+    auto agent = executor_.getAgent();
+    qmx::ZqSharedPtrT<api::IAccount> account;
+    SelectAccountFromCombo(adapters_->account, controller_.getAccountQuickSearchTable(), &executor_,
+                           agent.Get(), account, true);
+    ShowAccount(account);
+}
+
+void OrderPlaceFrm::ShowAccount(const qmx::ZqSharedPtrT<api::IAccount>& account) {
+    const AccountLine line = MakeAccountLine(account.Get());
+    accountColour_ = line.colour;
+    QLabel* label = Label(kAccountLabel);
+    QPalette colours = palette();
+    if (line.colour != 0)
+        colours.setColor(QPalette::Window, ToQColor(line.colour == 2 ? kForeignPAccountColour
+                                                                     : kForeignAccountColour));
+    label->setPalette(colours);
+    Label(kAccountName)->setText(Q(line.text));
+}
+
+void OrderPlaceFrm::ResolveTypedContract() {
+    ExecutorAgentSource source(executor_);
+    const ControllerContext context(controller_);
+    const EditText edit(*Edit(kContractEdit));
+    const bool tradable = ResolveContractCode(context, source, edit);
+    Button(kBuyButton)->EnableAndRepaint(tradable);
+    Button(kSellButton)->EnableAndRepaint(tradable);
+}
+
+void OrderPlaceFrm::OnContractSearch() {
+    SettingsContext* settings = controller_.getSettingsContext();
+    SearchDialogs* dialogs = settings != nullptr ? settings->getSearchDialogs() : nullptr;
+    if (dialogs == nullptr) return;
+    std::shared_ptr<const ContractView> chosen;
+    if (!dialogs->RunContractSearch(true, chosen) || !chosen) return;
+    window_kit::SetEditText(*Edit(kContractEdit), chosen->getCode());
+    SetContract(chosen->getCode());
+}
+
+void OrderPlaceFrm::OnAccountSearch() {
+    SettingsContext* settings = controller_.getSettingsContext();
+    SearchDialogs* dialogs = settings != nullptr ? settings->getSearchDialogs() : nullptr;
+    if (dialogs == nullptr) return;
+    std::shared_ptr<const AccountView> chosen;
+    if (!dialogs->RunAccountSearch(chosen) || !chosen) return;
+    const std::wstring code = chosen->getId().value_or(L"");
+    Combo(kAccountCombo)->setEditText(Q(code));
+    auto agent = executor_.getAgent();
+    qmx::ZqSharedPtrT<api::IAccount> account;
+    if (agent) agent->getAccount(code.c_str(), std::addressof(account));
+    ShowAccount(account);
+}
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,166 @@
+#include "gui/orders/windows/OrderProgressReportFrm.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/NumberText.h"
+#include "gui/common/UserMessages.h"
+#include "gui/common/WindowKit.h"
+#include "gui/controls/QtDrawing.h"
+#include "gui/shell/controller/ApplicationController.h"
+
+namespace dorvane::vexa::frontend {
+
+using window_kit::Named;
+using window_kit::Q;
+using window_kit::Text;
+
+namespace {
+
+constexpr int kSideLabel = 1200;
+constexpr int kMiniMark = 1207;
+constexpr int kStatusLabel = 1214;
+constexpr int kOkButton = 1215;
+constexpr int kCancelButton = 1216;
+constexpr int kFirstValue = 1208;  // contract, price, quantity, time, account, account name
+
+QFont ArialBold(int height) {
+    return ToQFont(L"Arial", height, 700);
+}
+
+}  // namespace
+
+OrderProgressReportFrm::OrderProgressReportFrm(ApplicationController& controller,
+                                               AgentExecutor& executor,
+                                               qmx::ZqSharedPtrT<api::ISingleOrder> order,
+                                               bool confirmMode, bool sent, bool duplicate,
+                                               QWidget* parent)
+    : QDialog(parent),
+      OrderPopupWindow<IOrderProgressReportFrm>(*this, executor),
+      controller_(controller),
+      executor_(executor),
+      rules_(std::move(order), confirmMode, sent, duplicate) {}
+
+OrderProgressReportFrm::~OrderProgressReportFrm() = default;
+
+void OrderProgressReportFrm::CreateModeless() {
+    Build();
+    Fill();
+}
+
+QLabel* OrderProgressReportFrm::Label(int id) const {
+    return findChild<QLabel*>(window_kit::IdName(id));
+}
+
+void OrderProgressReportFrm::Build() {
+    if (built_) return;
+    built_ = true;
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* side = Named(new QLabel(this), kSideLabel);
+    side->setFont(ArialBold(30));
+    top->addWidget(side);
+    top->addStretch();
+    auto* mini = Named(new QLabel(QStringLiteral("M"), this), kMiniMark);
+    mini->setFont(ArialBold(60));
+    top->addWidget(mini);
+    layout->addLayout(top);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    const int captions[] = {1201, 1202, 1203, 1204, 1205, 1206};
+    const int captionTexts[] = {kTextProgressId,   kTextProgressPrice,   kTextProgressQuantity,
+                                kTextProgressTime, kTextProgressAccount, kTextProgressAccountName};
+    for (int row = 0; row < 6; ++row) {
+        grid->addWidget(Named(new QLabel(Text(captionTexts[row]), this), captions[row]), row, 0);
+        auto* value = Named(new QLabel(this), kFirstValue + row);
+        value->setFont(ArialBold(20));
+        grid->addWidget(value, row, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+
+    auto* status = Named(new QLabel(this), kStatusLabel);
+    status->setFont(ArialBold(28));
+    status->setWordWrap(true);
+    QPalette statusColours = status->palette();
+    statusColours.setColor(QPalette::WindowText, ToQColor(kProgressStatusColour));
+    status->setPalette(statusColours);
+    layout->addWidget(status);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    ok_ = Named(new QPushButton(Text(kTextProgressOk), this), kOkButton);
+    cancel_ = Named(new QPushButton(Text(kTextProgressCancel), this), kCancelButton);
+    ok_->setAutoDefault(false);
+    cancel_->setAutoDefault(false);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    layout->addLayout(buttons);
+    connect(ok_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    // Enter never confirms an order; Escape abandons a confirmation and leaves a progress
+    // window where it is.
+    new window_kit::EnterEscapeFilter(*this, nullptr, [this] {
+        if (rules_.confirmMode()) done(QDialog::Rejected);
+        return true;
+    });
+}
+
+void OrderProgressReportFrm::Fill() {
+    setWindowTitle(Text(kTextProgressTitle));
+    window_kit::SetTopmost(*this, true);
+    auto agent = executor_.getAgent();
+    const ProgressView view = rules_.View(agent.Get());
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, ToQColor(view.background));
+    setPalette(colours);
+
+    Label(kSideLabel)->setText(Text(view.sideTextId));
+    QLabel* mini = Label(kMiniMark);
+    mini->setVisible(view.miniMark);
+    QPalette miniColours = mini->palette();
+    miniColours.setColor(QPalette::WindowText, ToQColor(view.miniMarkColour));
+    mini->setPalette(miniColours);
+    Label(kFirstValue)->setText(Q(view.contract));
+    Label(kFirstValue + 1)->setText(Q(view.price));
+    Label(kFirstValue + 2)->setText(Q(view.quantity));
+    Label(kFirstValue + 3)->setText(Q(FormatSystemTime(GetLocalTime())));
+    Label(kFirstValue + 4)->setText(Q(view.account));
+    if (view.accountName) Label(kFirstValue + 5)->setText(Q(*view.accountName));
+    Label(kStatusLabel)->setText(Text(view.statusTextId));
+    ok_->setVisible(view.buttons);
+    cancel_->setVisible(view.buttons);
+    if (controller_.getUserSettings().getSoundMode()) PlayAlertSound();
+}
+
+bool OrderProgressReportFrm::OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
+    return !IsDestroyed() && rules_.Matches(order.Get(), executor_.getLoginId());
+}
+
+void OrderProgressReportFrm::closeEvent(QCloseEvent* event) {
+    if (rules_.confirmMode()) {
+        // The close box of the confirmation is its Cancel.
+        event->ignore();
+        done(QDialog::Rejected);
+        return;
+    }
+    event->ignore();
+    hide();
+    if (!IsDestroyed()) executor_.notifyMainOrderUpdated(GetSafeHwnd());
+}
+
+bool RunOrderConfirmation(ApplicationController& controller, AgentExecutor& executor,
+                          const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate) {
+    OrderProgressReportFrm confirmation(controller, executor, order, true, true, duplicate);
+    confirmation.CreateModeless();
+    return window_kit::RunModal(confirmation) == QDialog::Accepted;
+}
+
+}  // namespace dorvane::vexa::frontend

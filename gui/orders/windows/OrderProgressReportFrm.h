@@ -1,0 +1,56 @@
+#pragma once
+#include <QDialog>
+
+#include "gui/orders/windows/OrderPopupWindow.h"
+#include "gui/orders/windows/OrderProgressRules.h"
+#include "gui/shell/controller/MainUXMessageHub.h"
+
+class QLabel;
+class QPushButton;
+
+// "Orders information": one order request in large type. In its confirmation role it runs
+// modally with OK and Cancel; in its progress role it shows how the request went and the hub
+// destroys it when an update answers it. Topmost in both roles.
+namespace dorvane::vexa::frontend {
+
+class AgentExecutor;
+class ApplicationController;
+
+class OrderProgressReportFrm final : public QDialog,
+                                     public OrderPopupWindow<IOrderProgressReportFrm> {
+public:
+    OrderProgressReportFrm(ApplicationController& controller, AgentExecutor& executor,
+                           qmx::ZqSharedPtrT<api::ISingleOrder> order, bool confirmMode, bool sent,
+                           bool duplicate, QWidget* parent = nullptr);
+    ~OrderProgressReportFrm() override;
+
+    // Builds and fills the window (hidden); the caller shows it.
+    void CreateModeless();
+    // True when `order` answers this window's request (the caller then destroys it).
+    bool OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) override;
+
+    const OrderProgressRules& rules() const { return rules_; }
+    // The controls by id (tests, screenshots).
+    QLabel* Label(int id) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Build();
+    void Fill();
+
+    ApplicationController& controller_;
+    AgentExecutor& executor_;
+    OrderProgressRules rules_;
+    bool built_ = false;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
+
+// The confirmation of an order action: the window modal in its confirmation role; true on OK,
+// false on Cancel or the close box.
+bool RunOrderConfirmation(ApplicationController& controller, AgentExecutor& executor,
+                          const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate);
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,395 @@
+// The order windows on the offscreen platform over the fake agent and the real order service:
+// each opened, filled through its widgets and its buttons pressed, with a screenshot each.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "OrderTestSupport.h"
+#include "QtTestApp.h"
+#include "StubWindows.h"
+#include "gui/common/WindowKit.h"
+#include "gui/controls/ButtonEx.h"
+#include "gui/orders/windows/OrderAmendFrm.h"
+#include "gui/orders/windows/OrderDoneWizardFrm.h"
+#include "gui/orders/windows/OrderOCOWizardFrm.h"
+#include "gui/orders/windows/OrderPlaceFrm.h"
+#include "gui/orders/windows/OrderProgressReportFrm.h"
+#include "gui/shell/controller/ApplicationController.h"
+#include "tests/platform/TempDir.h"
+
+namespace vexa_test {
+namespace {
+
+namespace wk = dorvane::vexa::frontend::window_kit;
+
+void SaveShot(QWidget& widget, const char* name) {
+    QDir().mkpath(VEXA_SCREENSHOT_DIR);
+    widget.show();
+    widget.adjustSize();
+    const QString path = QString(VEXA_SCREENSHOT_DIR) + "/" + name + ".png";
+    EXPECT_TRUE(Grab(widget).save(path)) << path.toStdString();
+}
+
+// Answers each modal dialog by pressing the named button (nothing: the close box).
+struct PressRunner : wk::DialogRunner {
+    int press = 0;
+    int runs = 0;
+    int runModal(QDialog& dialog) override {
+        ++runs;
+        dialog.setResult(QDialog::Rejected);
+        if (press == 0) return QDialog::Rejected;
+        dialog.findChild<QPushButton*>(wk::IdName(press))->click();
+        return dialog.result();
+    }
+};
+
+// The order world with an application controller holding the same profile, a main view that
+// records its notices, and per-user files in a temporary folder.
+class OrderWindows : public ::testing::Test {
+protected:
+    OrderWindows() {
+        TestApp();
+        controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                             false);
+        w.executor.setMainWindow(main.handle());
+        w.account->clientName = L"Chan Tai Man";
+    }
+    void Configure(std::uint8_t p1, std::uint8_t p2, std::int32_t userType = 0) {
+        w.profile->permissions = {p1, p2, 1, 1, 1};
+        w.profile->userType = userType;
+        controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                             false);
+    }
+    qmx::ZqSharedPtrT<FakeApiOrder> Order(int type = 2) {
+        auto order = MakeApi<FakeApiOrder>();
+        order->contract = qmx::ZqSharedPtrT<api::IContract>(w.local.Get());
+        order->orderNumber = L"123";
+        order->referenceNumber = L"R1";
+        order->contractCode = L"HSIZ4";
+        order->account = L"ACC1";
+        order->aeCode = L"AE7";
+        order->side = 1;
+        order->orderType = type;
+        order->quantity = 5;
+        order->filled = 3;
+        order->price = 20000;
+        order->executedPrice = 20000;
+        order->stopPrice = 19950;
+        order->session = 0;
+        order->typeNames = {{0, L"Limit"}};
+        return order;
+    }
+    static qmx::ZqSharedPtrT<api::IOrderDetail> Detail(const qmx::ZqSharedPtrT<FakeApiOrder>& o) {
+        return qmx::ZqSharedPtrT<api::IOrderDetail>(o.Get());
+    }
+
+    TempDir data;
+    TempDir config;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", config.path().string()};
+    OrderWorld w;
+    ApplicationController controller;
+    StubWindow main{w.router};
+    PressRunner runner;
+    wk::DialogRunner* previousRunner = wk::SetDialogRunner(&runner);
+    ~OrderWindows() override { wk::SetDialogRunner(previousRunner); }
+};
+
+TEST_F(OrderWindows, TicketFollowsTheMainPanelUnlessLockedAndItsLayoutRoundTrips) {
+    OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
+    ticket.CreateModeless();
+    EXPECT_TRUE(ticket.Box(1030)->isEnabled());
+    EXPECT_EQ(ticket.Edit(1020)->text(), "1");
+    ticket.SetContract(L"HSIZ4");
+    EXPECT_EQ(ticket.Edit(1010)->text(), "HSIZ4");
+    EXPECT_TRUE(ticket.contract());
+    ticket.SetPrice(20010.0);
+    EXPECT_EQ(ticket.Edit(1018)->text(), "20010");
+    ticket.Box(1024)->click();  // Auction Order: price 0, the panel's prices stop
+    EXPECT_EQ(ticket.Edit(1018)->text(), "0");
+    ticket.SetPrice(20020.0);
+    EXPECT_EQ(ticket.Edit(1018)->text(), "0");
+    ticket.Box(1024)->click();
+    ticket.Box(1288)->click();  // Locked: neither contract nor price
+    ticket.SetContract(L"CLF5");
+    ticket.SetPrice(1.5);
+    EXPECT_EQ(ticket.Edit(1010)->text(), "HSIZ4");
+    EXPECT_NE(ticket.Edit(1018)->text(), "1.5");
+
+    // An unknown long code disables BUY and SELL; a short one leaves them enabled.
+    QTest::keyClicks(ticket.Edit(1010), "X");
+    EXPECT_FALSE(ticket.Button(1026)->isEnabled());
+    ticket.Edit(1010)->setText("HSI");
+    EXPECT_TRUE(ticket.Button(1026)->isEnabled());
+    ticket.Edit(1010)->setText("HSIZ4");
+
+    ticket.Edit(1018)->setText("20005");
+    ticket.Edit(1020)->setText("2");
+    ticket.Combo(1049)->setEditText("ACC1");
+    SavedWindowRecord saved;
+    ticket.GetLayout(saved);
+    EXPECT_TRUE(saved.valid);
+    EXPECT_EQ(saved.contract, L"HSIZ4");
+    EXPECT_EQ(saved.price, std::optional<double>(20005));
+    EXPECT_EQ(saved.quantity, std::optional<int>(2));
+    EXPECT_TRUE(saved.locked);
+    controller.getWindowLayout().setPlaceOrderRecord(0, saved);
+    SavedWindowRecord stored;
+    ASSERT_TRUE(controller.getWindowLayout().getPlaceOrderRecord(0, stored));
+
+    OrderPlaceFrm restored(controller, w.executor, &w.Helper());
+    restored.SetLayout(stored);
+    EXPECT_FALSE(restored.NeedsPlacement());
+    EXPECT_EQ(restored.Edit(1010)->text(), "HSIZ4");  // loaded before the Locked box
+    EXPECT_TRUE(restored.Box(1288)->isChecked());
+    EXPECT_EQ(restored.Edit(1020)->text(), "2");
+    SavedWindowRecord again;
+    restored.GetLayout(again);
+    again.rect = saved.rect;
+    again.account = saved.account;  // the account comes from the user's only account
+    again.price = saved.price;      // the AO toggle refills the last price
+    EXPECT_EQ(again, saved);
+    SaveShot(ticket, "ticket");
+}
+
+TEST_F(OrderWindows, TicketSellPlacesAnOrderAndTPlusOneNeedsItsRight) {
+    OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
+    ticket.SetContract(L"HSIZ4");
+    ticket.Combo(1049)->setEditText("ACC1");
+    ticket.Edit(1018)->setText("20000");
+    ticket.Edit(1020)->setText(" 2 ");
+    ticket.Button(1028)->click();
+    ASSERT_EQ(w.SentCount(), 1) << (w.Shown().empty()
+                                        ? ""
+                                        : std::string(w.Shown()[0].begin(), w.Shown()[0].end()));
+    const auto sent = w.SentOrders().back();
+    EXPECT_EQ(sent->side, std::optional<std::uint32_t>(0));
+    EXPECT_EQ(sent->quantity, std::optional<std::uint32_t>(2));
+
+    Configure(0, 1);
+    OrderPlaceFrm noRight(controller, w.executor, &w.Helper());
+    noRight.CreateModeless();
+    EXPECT_FALSE(noRight.Box(1030)->isEnabled());
+    // Escape and the close box only hide it; the controller may reuse it.
+    noRight.TakeClosedFlag();
+    noRight.show();
+    QTest::keyClick(noRight.Edit(1010), Qt::Key_Escape);
+    EXPECT_TRUE(noRight.isVisible());
+    noRight.close();
+    EXPECT_FALSE(noRight.isVisible());
+    EXPECT_TRUE(noRight.IsClosed());
+}
+
+TEST_F(OrderWindows, AmendWindowRowsRefusalLargerQuantityAndSuccess) {
+    OrderAmendFrm amend(controller, w.executor, &w.Helper());
+    amend.CreateModeless();
+    EXPECT_TRUE(wk::IsTopmost(amend));
+    amend.SetOrderDetail(Detail(Order(16)), 0);
+    amend.show();
+    EXPECT_FALSE(amend.Edit(1194)->isHidden());
+    EXPECT_EQ(amend.Edit(1194)->text(), "19950");
+    SaveShot(amend, "amend");
+    amend.SetOrderDetail(Detail(Order(2)), 0);
+    EXPECT_TRUE(amend.Edit(1194)->isHidden());
+    EXPECT_EQ(amend.Edit(1198)->text(), "5");
+
+    // A larger quantity: the order service's 5420, nothing sent, the window stays.
+    amend.Edit(1199)->setText("6");
+    amend.Button(1226)->click();
+    EXPECT_EQ(w.SentCount(), 0);
+    ASSERT_FALSE(w.Shown().empty());
+    EXPECT_NE(w.Shown().back().find(L"New quantity"), std::wstring::npos);
+    EXPECT_TRUE(amend.isVisible());
+    EXPECT_TRUE(wk::IsTopmost(amend));
+
+    // A fill of the shown order: Change refuses with 5421 and hides, nothing sent.
+    auto filled = Order(2);
+    filled->status = L"DN";
+    w.executor.onOrderReply(Detail(filled), {});
+    EXPECT_TRUE(amend.rules().changed());
+    amend.Button(1226)->click();
+    EXPECT_EQ(w.Shown().back(), L"The order has changed, can not modify this order.");
+    EXPECT_FALSE(amend.isVisible());
+    EXPECT_EQ(w.SentCount(), 0);
+
+    // A new working order: the amend goes out as a cancel and the window hides.
+    auto working = Order(2);
+    working->referenceNumber = L"R2";
+    amend.SetOrderDetail(Detail(working), 1);
+    amend.show();
+    EXPECT_FALSE(amend.rules().changed());
+    amend.Edit(1192)->setText("20010");
+    amend.Edit(1199)->setText("4");
+    amend.Button(1226)->click();
+    ASSERT_EQ(w.SentCount(), 1);
+    EXPECT_EQ(w.SentOrders().back()->action, 3);
+    EXPECT_TRUE(w.executor.hasPendingAmend(L"123"));
+    EXPECT_FALSE(amend.isVisible());
+
+    // Cancel sends without asking and always hides; the close box only hides.
+    amend.show();
+    amend.Button(1227)->click();
+    EXPECT_EQ(w.SentCount(), 2);
+    EXPECT_FALSE(amend.isVisible());
+    EXPECT_TRUE(w.host.confirmations.empty());
+}
+
+TEST_F(OrderWindows, ProgressWindowConfirmsAndFollowsItsOrder) {
+    auto request = MakeApi<FakeSingleOrder>();
+    request->action = 1;
+    request->contractCode = L"MHIZ4";
+    request->side = 1u;
+    request->quantity = 2u;
+    request->price = 20000;
+    request->account = L"ACC1";
+    const qmx::ZqSharedPtrT<api::ISingleOrder> order(request.Get());
+
+    runner.press = 1215;
+    EXPECT_TRUE(RunOrderConfirmation(controller, w.executor, order, false));
+    runner.press = 1216;
+    EXPECT_FALSE(RunOrderConfirmation(controller, w.executor, order, false));
+    runner.press = 0;  // the close box
+    EXPECT_FALSE(RunOrderConfirmation(controller, w.executor, order, false));
+
+    OrderProgressReportFrm progress(controller, w.executor, order, false, true, false);
+    progress.CreateModeless();
+    EXPECT_TRUE(wk::IsTopmost(progress));
+    EXPECT_EQ(progress.Label(1214)->text(), "Sending...");
+    EXPECT_EQ(progress.Label(1213)->text(), "Chan Tai Man");
+    EXPECT_FALSE(progress.Label(1207)->isHidden());
+    EXPECT_TRUE(progress.findChild<QPushButton*>(wk::IdName(1215))->isHidden());
+    SaveShot(progress, "progress");
+
+    auto update = MakeApi<FakeApiOrder>();
+    update->inputter = L"DEMO01";
+    update->contractCode = L"MHIZ4";
+    update->side = 1;
+    update->quantity = 2;
+    update->status = L"WD";
+    EXPECT_FALSE(progress.OnOrderUpdate(Detail(update)));
+    update->status = L"OS";
+    EXPECT_TRUE(progress.OnOrderUpdate(Detail(update)));
+    EXPECT_EQ(progress.GetSafeHwnd() != kNoWindow, true);  // the window leaves ending to the hub
+
+    // Closed by the user it hides and tells the main view.
+    progress.show();
+    progress.close();
+    EXPECT_FALSE(progress.isVisible());
+    ASSERT_EQ(main.Count(WM_VEXA_MAIN_ORDER_UPDATED), 1u);
+    EXPECT_EQ(main.Received().back().wParam, progress.GetSafeHwnd());
+    progress.DestroyWindow();
+    EXPECT_FALSE(progress.OnOrderUpdate(Detail(update)));
+}
+
+TEST_F(OrderWindows, DoneNoticeSmsRulesAndResults) {
+    w.account->telephone = L"98765432";
+    OrderDoneWizardFrm notice(controller, w.executor);
+    notice.CreateModeless();
+    EXPECT_FALSE(notice.IsSameOrder(L"123"));
+    notice.ShowOrder(Detail(Order()));
+    notice.show();
+    EXPECT_TRUE(notice.IsSameOrder(L"123"));
+    EXPECT_FALSE(notice.SendButton()->isHidden());
+    EXPECT_EQ(notice.SmsEdit()->text(), "98765432");
+    EXPECT_EQ(notice.Label(1308)->text(), "20000");
+    SaveShot(notice, "done_notice");
+
+    // A malformed number is refused without a request.
+    notice.SmsEdit()->setText("9876;5432");
+    notice.SendButton()->click();
+    EXPECT_EQ(w.agent->CountCalls(L"sendSMS"), 0);
+    EXPECT_EQ(w.Shown().back(), L"Send message failed!");
+
+    // The agent refuses the request: 5698 at once.
+    w.agent->SetResult("sendSMS", static_cast<int>(0x83000006u));
+    notice.SmsEdit()->setText("+852 9876 5432");
+    notice.SendButton()->click();
+    EXPECT_EQ(w.agent->CountCalls(L"sendSMS +852 9876 5432"), 1);
+    EXPECT_EQ(w.Shown().size(), 2u);
+
+    // The SMS service fails: 5698, the notice stays on top; it succeeds: the notice closes.
+    notice.OnSmsSent(L"false", false);
+    EXPECT_EQ(w.Shown().size(), 3u);
+    EXPECT_TRUE(wk::IsTopmost(notice));
+    EXPECT_TRUE(notice.isVisible());
+    notice.OnSmsSent(L"true", true);
+    EXPECT_FALSE(notice.isVisible());
+    EXPECT_EQ(main.Count(WM_VEXA_DONE_WIZARD_CLOSED), 1u);
+
+    // The persistent notice hides and drops its order without a notice.
+    OrderDoneWizardFrm persistent(controller, w.executor);
+    persistent.CreateModeless();
+    persistent.MarkPersistent();
+    persistent.ShowOrder(Detail(Order()));
+    persistent.show();
+    persistent.close();
+    EXPECT_FALSE(persistent.holdsOrder());
+    EXPECT_EQ(main.Count(WM_VEXA_DONE_WIZARD_CLOSED), 1u);
+
+    Configure(1, 1, 1);
+    OrderDoneWizardFrm client(controller, w.executor);
+    client.ShowOrder(Detail(Order()));
+    EXPECT_TRUE(client.SendButton()->isHidden());
+    EXPECT_TRUE(client.SmsEdit()->isHidden());
+    EXPECT_TRUE(client.Label(1306)->isHidden());
+}
+
+TEST_F(OrderWindows, OCOWizardConfirmChecksTheQuantityAndStoresTheRule) {
+    OrderOCOWizardFrm wizard(controller, w.executor, &w.Helper());
+    wizard.CreateModeless();
+    wizard.SetOrderDetail(Detail(Order()), 0);
+    wizard.show();
+    EXPECT_TRUE(wk::IsTopmost(wizard));
+    EXPECT_EQ(wizard.Label(1329)->text(), "19800");
+    EXPECT_EQ(wizard.Label(1330)->text(), "20200");
+    EXPECT_EQ(wizard.Edit(1198)->text(), "3");
+    EXPECT_TRUE(wizard.IsSameOrder(L"123"));
+    EXPECT_FALSE(wizard.Edit(1344)->isEnabled());  // both legs start off
+
+    wizard.Box(1331)->click();  // OCO ticks both legs
+    EXPECT_TRUE(wizard.Box(1247)->isChecked());
+    EXPECT_TRUE(wizard.Edit(1344)->isEnabled());
+    wizard.Edit(1344)->setText("150");
+    EXPECT_EQ(wizard.Label(1329)->text(), "19850");
+    wizard.Edit(1344)->clear();
+    EXPECT_EQ(wizard.Edit(1344)->text(), "0");
+    wizard.Edit(1344)->setText("200");
+    SaveShot(wizard, "oco_wizard");
+
+    // An empty quantity: the order service's message, nothing stored.
+    wizard.Edit(1198)->setText("12");  // above the limit of 10
+    wizard.findChild<QPushButton*>(wk::IdName(1348))->click();
+    EXPECT_FALSE(w.Shown().empty());
+    OrderRuleStore::OCOContractEntries entries;
+    controller.getOCOContractEntries(entries);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_TRUE(wizard.isVisible());
+
+    wizard.Edit(1198)->setText("2");
+    wizard.findChild<QPushButton*>(wk::IdName(1348))->click();
+    controller.getOCOContractEntries(entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->Quantity, 3);  // the filled quantity, whatever the edit holds
+    EXPECT_EQ(entries[0]->AHFT, 0);
+    EXPECT_EQ(entries[0]->StopLossPriceDiff, -200);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(controller.getUserFolder()) /
+                                        "OrderRule.ini"));
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_EQ(main.Count(WM_VEXA_OCO_WIZARD_CLOSED), 1u);
+
+    Configure(0, 0);
+    OrderOCOWizardFrm noRights(controller, w.executor, &w.Helper());
+    noRights.CreateModeless();
+    EXPECT_FALSE(noRights.Box(1332)->isEnabled());
+    EXPECT_FALSE(noRights.findChild<QPushButton*>(wk::IdName(1348))->isEnabled());
+}
+
+}  // namespace
+}  // namespace vexa_test
