@@ -24,17 +24,50 @@ struct CatalogueRow {
     std::size_t count;
 };
 
-#define VEXA_TRACE_FIELD_Str(field, name) TraceField{TraceKind::Text, #name}
-#define VEXA_TRACE_FIELD_Pwd(field, name) TraceField{TraceKind::Secret, #name}
-#define VEXA_TRACE_FIELD_HeadStr(field, name) TraceField{TraceKind::Text, #name}
-#define VEXA_TRACE_FIELD_I32(field, name) TraceField{TraceKind::Int, #name}
-#define VEXA_TRACE_FIELD_I64(field, name) TraceField{TraceKind::Long, #name}
-#define VEXA_TRACE_FIELD_Dbl(field, name) TraceField{TraceKind::Float, #name}
-#define VEXA_TRACE_FIELD_Flag(name) TraceField{TraceKind::Int, #name}
-#define VEXA_TRACE_FIELD_Unused(name) TraceField{TraceKind::Skip, ""}
-#define VEXA_TRACE_FIELD_Text(name) TraceField{TraceKind::Text, #name}
-#define VEXA_TRACE_FIELD_Sink(name) TraceField{TraceKind::Skip, ""}
-#define VEXA_TRACE_FIELD_Hwnd(name) TraceField{TraceKind::Window, #name}
+#define VEXA_TRACE_FIELD_Str(field, name) \
+    TraceField {                          \
+        TraceKind::Text, #name            \
+    }
+#define VEXA_TRACE_FIELD_Pwd(field, name) \
+    TraceField {                          \
+        TraceKind::Secret, #name          \
+    }
+#define VEXA_TRACE_FIELD_HeadStr(field, name) \
+    TraceField {                              \
+        TraceKind::Text, #name                \
+    }
+#define VEXA_TRACE_FIELD_I32(field, name) \
+    TraceField {                          \
+        TraceKind::Int, #name             \
+    }
+#define VEXA_TRACE_FIELD_I64(field, name) \
+    TraceField {                          \
+        TraceKind::Long, #name            \
+    }
+#define VEXA_TRACE_FIELD_Dbl(field, name) \
+    TraceField {                          \
+        TraceKind::Float, #name           \
+    }
+#define VEXA_TRACE_FIELD_Flag(name) \
+    TraceField {                    \
+        TraceKind::Int, #name       \
+    }
+#define VEXA_TRACE_FIELD_Unused(name) \
+    TraceField {                      \
+        TraceKind::Skip, ""           \
+    }
+#define VEXA_TRACE_FIELD_Text(name) \
+    TraceField {                    \
+        TraceKind::Text, #name      \
+    }
+#define VEXA_TRACE_FIELD_Sink(name) \
+    TraceField {                    \
+        TraceKind::Skip, ""         \
+    }
+#define VEXA_TRACE_FIELD_Hwnd(name) \
+    TraceField {                    \
+        TraceKind::Window, #name    \
+    }
 #define VEXA_TRACE_FIELD_(n, arg) VEXA_TRACE_FIELD_##arg
 #define VEXA_TRACE_FIELDS(args) VEXA_TRACE_FIELDS_I args
 #define VEXA_TRACE_FIELDS_I(...) VEXA_PP_EACH(VEXA_TRACE_FIELD_, VEXA_PP_COMMA, __VA_ARGS__)
@@ -45,7 +78,8 @@ struct CatalogueRow {
 #define VEXA_TRACE_ROW_Unbound(name, args)
 
 constexpr CatalogueRow kCatalogue[] = {
-#define VEXA_EXPORT(name, builder, args, answer, result, link, bound) VEXA_TRACE_ROW_##bound(name, args)
+#define VEXA_EXPORT(name, builder, args, answer, result, link, bound) \
+    VEXA_TRACE_ROW_##bound(name, args)
 #define VEXA_SESSION_EXPORT(name, args, result, link, bound) VEXA_TRACE_ROW_##bound(name, args)
 #include "client/protocol/RequestCatalogue.def"
 };
@@ -91,7 +125,9 @@ constexpr struct {
 constexpr const char* kMaskedResponses[] = {"CInitConnectSession2", "getePasswordKey",
                                             "TwoFA_CheckUserExist"};
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool Is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
 
 struct TraceRow {
     const char* requestName = "";
@@ -115,7 +151,8 @@ std::array<TraceRow, kBoundExportCount> BuildRows() {
             }
         }
         for (const FieldOverride& o : kFieldOverrides) {
-            if (Is(o.exportName, name) && o.arg <= row.count) row.fields[o.arg - 1] = {o.kind, o.key};
+            if (Is(o.exportName, name) && o.arg <= row.count)
+                row.fields[o.arg - 1] = {o.kind, o.key};
         }
         for (const NameOverride& o : kNameOverrides) {
             if (Is(o.exportName, name)) {
@@ -174,8 +211,12 @@ std::string TraceRequestLine(BoundExport id, std::span<const TraceValue> args) {
     return line.Close();
 }
 
-const char* TraceResponseName(BoundExport id) { return Row(id).responseName; }
+const char* TraceResponseName(BoundExport id) {
+    return Row(id).responseName;
+}
 
-bool TraceMasksResponse(BoundExport id) { return Row(id).maskResponse; }
+bool TraceMasksResponse(BoundExport id) {
+    return Row(id).maskResponse;
+}
 
 }  // namespace dorvane::vexa::api

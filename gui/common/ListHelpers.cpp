@@ -131,7 +131,8 @@ void SortAndRefreshList(const AccountDirectory& accounts, bool ownerData, OrderL
     }
 }
 
-bool ResolveContractCode(const AppContext& app, ContractAgentSource& executor, const TextControl& edit) {
+bool ResolveContractCode(const AppContext& app, ContractAgentSource& executor,
+                         const TextControl& edit) {
     const std::wstring code = Trimmed(edit);
     if (code.size() < kMinContractCode) return true;
     std::shared_ptr<ContractAgent> agent = executor.getAgent();

@@ -2,9 +2,9 @@
 
 #include <QKeyEvent>
 
+#include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/settings/MonthCodeTable.h"
-#include "gui/common/WindowKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -14,9 +14,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/settings/SettingsContext.h"
-#include "gui/common/WindowKit.h"
 
 namespace dorvane::vexa::frontend {
 

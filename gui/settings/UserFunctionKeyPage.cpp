@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/settings/LocalFunctionKeySettingsFrm.h"
-#include "gui/common/WindowKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -11,10 +11,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/settings/LocalOCOSettingFrm.h"
 #include "gui/settings/SettingsContext.h"
-#include "gui/common/WindowKit.h"
 #include "gui/settings/SettingsWindows.h"
 
 namespace dorvane::vexa::frontend {

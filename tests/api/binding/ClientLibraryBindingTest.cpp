@@ -18,7 +18,9 @@ namespace {
 
 using nlohmann::json;
 
-std::wstring Beside(const wchar_t* file) { return GetModuleFolder() + file; }
+std::wstring Beside(const wchar_t* file) {
+    return GetModuleFolder() + file;
+}
 
 // The fake's control functions, from the copy the binding loaded (dlopen gives the same one).
 struct FakeControl {
@@ -75,23 +77,29 @@ TEST_F(BindingTest, TextResultsAndTheirTraceLines) {
 
     const std::vector<json> lines = Lines();
     const std::vector<json> expected = {
-        {{"src", "API"}, {"request", "CheckLogin"},
+        {{"src", "API"},
+         {"request", "CheckLogin"},
          {"params", {{"UserID", "U1"}, {"computerName", "PC1"}, {"relogin", "0"}}}},
-        {{"src", "API"}, {"response", "CheckLogin"},
+        {{"src", "API"},
+         {"response", "CheckLogin"},
          {"params", {{"data_size", "4"}, {"server_data", "OK~1"}}}},
         {{"src", "API"}, {"request", "GetAcct"}, {"params", {{"UserID", "U1"}}}},
         {{"src", "API"}, {"request", "GetUserType"}, {"params", {{"UserID", "U1"}}}},
-        {{"src", "API"}, {"response", "GetUserType"},
+        {{"src", "API"},
+         {"response", "GetUserType"},
          {"params", {{"data_size", "0"}, {"server_data", ""}}}},
         {{"src", "API"}, {"request", "GetAgreement"}, {"params", {{"version", "v1"}}}},
-        {{"src", "API"}, {"response", "GetAgreement"},
+        {{"src", "API"},
+         {"response", "GetAgreement"},
          {"params",
           {{"data_size", "28"}, {"server_data", "\xE6\x97\xA5 \"quoted\" back\\slash\nnext"}}}},
         {{"src", "API"}, {"request", "GetServerTime"}, {"params", json::object()}},
-        {{"src", "API"}, {"response", "GetServerTime"},
+        {{"src", "API"},
+         {"response", "GetServerTime"},
          {"params", {{"data_size", "0"}, {"server_data", ""}}}},
     };
-    EXPECT_EQ(lines, expected);  // every line parses: quotes, backslashes and the line break escaped
+    EXPECT_EQ(lines,
+              expected);  // every line parses: quotes, backslashes and the line break escaped
     EXPECT_EQ(m_log.Raw().find("secret-pw"), std::string::npos);
     // The export got the password; the trace did not.
     EXPECT_NE(std::string(m_fake->callLog()).find("CheckLogin(U1|secret-pw|PC1|0)"),
@@ -109,10 +117,10 @@ TEST_F(BindingTest, NumbersFlagsAndMasks) {
     EXPECT_DOUBLE_EQ(m_binding.GetInterestRate(), 1.25);
     EXPECT_TRUE(m_binding.ApproveOrder_WIthLimit(7654321, "ok", "boss"));
     EXPECT_FALSE(m_binding.ReConnectToServer());
-    EXPECT_EQ(m_binding.InputOrder_MultiCurr_AHFT_NEW("A1", "HSI", 3, 24, "HKFE", 1, 101.5, 5, "ae",
-                                                      0, "me", 0, "order-pw", 2, "K1", "GUI", 1,
-                                                      "adv"),
-              0);
+    EXPECT_EQ(
+        m_binding.InputOrder_MultiCurr_AHFT_NEW("A1", "HSI", 3, 24, "HKFE", 1, 101.5, 5, "ae", 0,
+                                                "me", 0, "order-pw", 2, "K1", "GUI", 1, "adv"),
+        0);
     EXPECT_EQ(m_binding.ChangePwd("U1", "old-pw", "new-pw"), "");
     EXPECT_EQ(m_binding.TwoFA_VerifyPasscode("U1", "123456"), "");
     EXPECT_EQ(m_binding.getePasswordKey("U1"), "KEY-123");
@@ -125,7 +133,8 @@ TEST_F(BindingTest, NumbersFlagsAndMasks) {
     EXPECT_EQ(lines[1]["params"], json({{"data_size", "1"}, {"server_data", "7"}}));
     EXPECT_EQ(lines[3]["params"]["server_data"], "1.250000");
     EXPECT_EQ(lines[4]["request"], "ApproveOrder_WithLimit");
-    EXPECT_EQ(lines[4]["params"], json({{"OrderNo", "7654321"}, {"msg", "ok"}, {"InputBy", "boss"}}));
+    EXPECT_EQ(lines[4]["params"],
+              json({{"OrderNo", "7654321"}, {"msg", "ok"}, {"InputBy", "boss"}}));
     EXPECT_EQ(lines[5]["response"], "ApproveOrder_WIthLimit");
     EXPECT_EQ(lines[5]["params"]["server_data"], "true");
     EXPECT_EQ(lines[7]["params"]["server_data"], "failed");
@@ -216,7 +225,8 @@ TEST(BindingLoadTest, AMissingEntryStopsTheLookUp) {
     EXPECT_FALSE(binding.Loaded());
     for (std::size_t i = 0; i < kBoundExportCount; ++i) {
         // The four names before GetServerTime were found; nothing after it was looked up.
-        EXPECT_EQ(binding.Entry(static_cast<BoundExport>(i)) != nullptr, i < 4) << kBoundExportNames[i];
+        EXPECT_EQ(binding.Entry(static_cast<BoundExport>(i)) != nullptr, i < 4)
+            << kBoundExportNames[i];
     }
     EXPECT_EQ(binding.Load(Beside(L"libVEXAClientMissing.so")), kBindingLoadFailed);
 }

@@ -297,7 +297,7 @@ TEST_F(Delegator, AHugeOrderReplyOrTopicIsLoggedCutToItsHead) {
     const std::string reply(1024 * 1024, 'r');
     fake->Deliver(kLocalPrefix + "ACC1", {{2, {{"P1", reply}}}});
     const std::string topic = "\\Other\\" + std::string(100000, 't');
-    clock.Advance(60s);                    // a new minute: the status line names the last topic
+    clock.Advance(60s);  // a new minute: the status line names the last topic
     fake->Deliver(topic, {{2, {{"P1", "x"}}}});
     {
         std::lock_guard<std::mutex> lock(handler.mutex);
