@@ -7,8 +7,11 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/StartOptions.h"
-#include "gui/shell/ShellController.h"
+#include "gui/info/IdleWindows.h"
+#include "gui/info/PickerDialogs.h"
+#include "gui/settings/ApiSettingsAgent.h"
 #include "gui/shell/TabPages.h"
+#include "gui/shell/controller/ApplicationController.h"
 
 class QEvent;
 
@@ -60,7 +63,7 @@ public:
 
     AgentExecutor& executor() { return executor_; }
     MessageRouter& router() { return router_; }
-    ShellController& controller() { return controller_; }
+    ApplicationController& controller() { return controller_; }
     CMainFrame* mainFrame() const { return frame_.get(); }
     CVEXAView* mainView() const { return view_; }
     // Pages that later folders offer (tests may set them before InitInstance).
@@ -75,7 +78,13 @@ private:
 
     MessageRouter router_;
     AgentExecutor executor_;
-    ShellController controller_;
+    // The settings pages' agent; made after the login.
+    std::unique_ptr<ApiSettingsAgent> settingsAgent_;
+    // The pickers, and the idle prompt and lock; both outlive the controller that uses them.
+    ApiPickerSource pickerSource_;
+    std::unique_ptr<PickerDialogs> pickers_;
+    QtIdleWindowFactory idleWindows_;
+    ApplicationController controller_;
     std::unique_ptr<QtMessagePump> pump_;
     std::unique_ptr<InputFilter> inputFilter_;
     std::unique_ptr<CMainFrame> frame_;
