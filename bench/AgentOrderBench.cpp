@@ -78,7 +78,7 @@ struct LoggedInHost {
         order->setPrice(25000);
         // One order before any figure: the floors take its recorded request.
         agent->placeOrder(order, 1);
-        ready = events.Wait(&Events::m_placed, 1) && LastPlaced().body.is_array();
+        ready = events.Wait(&Events::m_placed, 1) && WaitForRecord();
     }
     ~LoggedInHost() {
         if (agent) agent->shutdown(0);
@@ -90,6 +90,13 @@ struct LoggedInHost {
         std::lock_guard lock(recordLock);
         placed.head = request["head"];
         placed.body = request["body"];
+        recorded.notify_all();
+    }
+    // The simulator records a request after it has answered it.
+    bool WaitForRecord() {
+        std::unique_lock lock(recordLock);
+        return recorded.wait_for(lock, std::chrono::seconds(10),
+                                 [this] { return placed.body.is_array(); });
     }
     RecordedOrder LastPlaced() {
         std::lock_guard lock(recordLock);
@@ -103,6 +110,7 @@ struct LoggedInHost {
     qmx::ZqSharedPtrT<IAgent> agent;
     qmx::ZqSharedPtrT<ISingleOrder> order;
     std::mutex recordLock;
+    std::condition_variable recorded;
     RecordedOrder placed;
     long baseKiB = 0;
     long loggedInKiB = 0;
