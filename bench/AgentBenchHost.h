@@ -54,6 +54,10 @@ public:
     virtual ~Events() = default;
     void onGatewayState(bool online, bool) override { Bump(online ? m_online : m_offline); }
     void onLoadProgress(std::int32_t stage) override {
+        if (stage == 3) {
+            std::lock_guard lock(m_lock);
+            m_loadedAt = Clock::now();
+        }
         if (stage == 0) Bump(m_locations);
         if (stage == 3) Bump(m_loaded);
     }
@@ -95,6 +99,10 @@ public:
         return m_changed.wait_for(lock, std::chrono::seconds(20),
                                   [&] { return this->*counter >= atLeast; });
     }
+    Clock::time_point LoadedAt() {
+        std::lock_guard lock(m_lock);
+        return m_loadedAt;
+    }
     Clock::time_point PlacedAt() {
         std::lock_guard lock(m_lock);
         return m_placedAt;
@@ -106,6 +114,7 @@ public:
     int m_online = 0, m_offline = 0, m_locations = 0, m_loaded = 0, m_placed = 0, m_messaging = 0;
     int m_lastCode = 0;
     Clock::time_point m_placedAt;                         // of the last order-placed event
+    Clock::time_point m_loadedAt;                         // of the last data-loaded stage
     std::map<std::wstring, Clock::time_point> m_replied;  // first reply by order number
 
 private:
