@@ -301,6 +301,11 @@ struct OrderEngine::State {
     OrderEngineOptions options;
     Publish publish;
     std::mutex lock;
+    // Replies made under `lock` and not yet published, oldest first. They are published outside
+    // it, one publisher at a time (`deliverLock`), so the broker's latency is on nobody's answer
+    // and the replies still leave in the order they were made.
+    std::vector<std::pair<std::string, std::string>> outbox;
+    std::mutex deliverLock;
     long long next = 0;
     // Every order and trade record by number, and the numbers in the order they were made.
     std::map<std::string, Order> orders;
@@ -315,12 +320,25 @@ struct OrderEngine::State {
         if (!publish) return;
         const std::string reply =
             Join(order.local ? order.LocalFields() : order.ForeignReplyFields(), "|");
-        publish(ReplyTopic(order.local, order.account), ReplyPayload(reply));
+        outbox.emplace_back(ReplyTopic(order.local, order.account), ReplyPayload(reply));
     }
     void Send(const Stop& stop) {
         if (!publish) return;
-        publish(ReplyTopic(true, stop.account),
-                ReplyPayload(Join(stop.ReplyFields(TimeOfDay()), "|")));
+        outbox.emplace_back(ReplyTopic(true, stop.account),
+                            ReplyPayload(Join(stop.ReplyFields(TimeOfDay()), "|")));
+    }
+    // Not under `lock`.
+    void Deliver() {
+        std::lock_guard<std::mutex> publishing(deliverLock);
+        for (;;) {
+            std::vector<std::pair<std::string, std::string>> batch;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                batch.swap(outbox);
+            }
+            if (batch.empty()) return;
+            for (const auto& [topic, payload] : batch) publish(topic, payload);
+        }
     }
 
     Order& Add(Order order) {
@@ -790,7 +808,19 @@ bool OrderEngine::Handles(std::int32_t tag) {
 }
 
 std::optional<std::string> OrderEngine::Answer(std::int32_t tag,
-                                               const std::vector<std::string>& body) {
+                                               const std::vector<std::string>& body,
+                                               bool holdReplies) {
+    std::optional<std::string> answer = AnswerHeld(tag, body);
+    if (!holdReplies) m_state->Deliver();
+    return answer;
+}
+
+void OrderEngine::DeliverReplies() {
+    m_state->Deliver();
+}
+
+std::optional<std::string> OrderEngine::AnswerHeld(std::int32_t tag,
+                                                   const std::vector<std::string>& body) {
     State& s = *m_state;
     std::lock_guard<std::mutex> guard(s.lock);
     switch (tag) {
@@ -853,33 +883,41 @@ std::optional<std::string> OrderEngine::Answer(std::int32_t tag,
 
 void OrderEngine::OnPrice(const std::string& contract, double last) {
     State& s = *m_state;
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.prices[contract] = last;
-    for (auto& [number, stop] : s.stops) {
-        if (stop.trigger == contract) s.Fire(stop);
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.prices[contract] = last;
+        for (auto& [number, stop] : s.stops) {
+            if (stop.trigger == contract) s.Fire(stop);
+        }
+        // Numbers of the orders to try first: a fill adds a record to the book.
+        std::vector<std::string> open;
+        for (const auto& [number, order] : s.orders) {
+            if (order.contract == contract && order.status == "OS") open.push_back(number);
+        }
+        for (const std::string& number : open) s.TryFill(s.orders.at(number));
     }
-    // Numbers of the orders to try first: a fill adds a record to the book.
-    std::vector<std::string> open;
-    for (const auto& [number, order] : s.orders) {
-        if (order.contract == contract && order.status == "OS") open.push_back(number);
-    }
-    for (const std::string& number : open) s.TryFill(s.orders.at(number));
+    s.Deliver();
 }
 
 std::string OrderEngine::PlaceLocal(const std::string& inputBy, const std::string& account,
                                     const std::string& contract, int side, double price,
                                     long long quantity) {
     State& s = *m_state;
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.Acceptable(true, account, contract, quantity, side, price)) return "0";
-    Order order;
-    order.account = account;
-    order.contract = contract;
-    order.side = side;
-    order.price = price;
-    order.quantity = quantity;
-    order.inputBy = inputBy;
-    return s.Place(std::move(order));
+    std::string number = "0";
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.Acceptable(true, account, contract, quantity, side, price)) return number;
+        Order order;
+        order.account = account;
+        order.contract = contract;
+        order.side = side;
+        order.price = price;
+        order.quantity = quantity;
+        order.inputBy = inputBy;
+        number = s.Place(std::move(order));
+    }
+    s.Deliver();
+    return number;
 }
 
 long long PlaceOrderBurst(OrderEngine& engine, const std::string& inputBy,

@@ -66,8 +66,12 @@ public:
     // Whether the engine answers requests with this Tag.
     static bool Handles(std::int32_t tag);
     // The answer text to a request with `tag` and these body fields; nothing for a Tag it does
-    // not answer.
-    std::optional<std::string> Answer(std::int32_t tag, const std::vector<std::string>& body);
+    // not answer. With `holdReplies` the order replies it makes wait until DeliverReplies, so
+    // that a caller can write its answer first; they still leave in the order they were made.
+    std::optional<std::string> Answer(std::int32_t tag, const std::vector<std::string>& body,
+                                      bool holdReplies = false);
+    // Publishes the replies made and not yet published, in the order they were made.
+    void DeliverReplies();
     // The last price of a contract: fills and fires what it reaches.
     void OnPrice(const std::string& contract, double last);
     // Places a local order as a place request by `inputBy` does (the same checks, its reply
@@ -80,6 +84,8 @@ public:
     static std::string ReplyPayload(const std::string& reply);
 
 private:
+    std::optional<std::string> AnswerHeld(std::int32_t tag, const std::vector<std::string>& body);
+
     struct Order;
     struct Stop;
     struct State;
