@@ -2,6 +2,9 @@
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/info/NavigatorFrm.h"
+#include "gui/orders/trade/AccumTradeFrm.h"
+#include "gui/orders/trade/FastTradeFrm.h"
+#include "gui/orders/trade/QuickTradeFrm.h"
 #include "gui/orders/windows/OrderPopupWindow.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "gui/shell/controller/QtWindowAdapters.h"
@@ -33,7 +36,21 @@ private:
 
 void InstallTradeWindows(PopupWindowMakers& makers, ApplicationController& controller,
                          AgentExecutor& executor, OrderActionHelper* helper) {
-    (void)helper;
+    makers.quickTrade = [&controller, &executor, helper]() -> std::shared_ptr<IQuickTradeFrm> {
+        auto window = MakePopupWindow<QuickTradeFrm>(controller, executor, helper);
+        window->CreateModeless();
+        return window;
+    };
+    makers.fastTrade = [&controller, &executor, helper]() -> std::shared_ptr<IFastTradeFrm> {
+        auto window = MakePopupWindow<FastTradeFrm>(controller, executor, helper);
+        window->CreateModeless();
+        return window;
+    };
+    makers.accumTrade = [&controller, &executor, helper]() -> std::shared_ptr<IAccumTradeFrm> {
+        auto window = MakePopupWindow<AccumTradeFrm>(controller, executor, helper);
+        window->CreateModeless();
+        return window;
+    };
     makers.navigator = [&controller, &executor]() -> std::shared_ptr<INavigatorFrm> {
         MainViewAnchor* view = controller.popups().mainView();
         auto window = MakePopupWindow<NavigatorWindow>(controller, executor,
