@@ -23,7 +23,7 @@ public:
 
     virtual qmx::ZqSharedPtrT<api::IAgent> agent() const = 0;
     virtual std::wstring loginId() const = 0;
-    virtual const UserSettings& settings() const = 0;
+    virtual UserSettings& settings() = 0;
     virtual ProfileRights rights() const = 0;
     // The approve reasons of the user's settings, in order.
     virtual std::vector<std::wstring> approvalReasons() const = 0;

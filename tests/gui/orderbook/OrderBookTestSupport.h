@@ -25,7 +25,7 @@ public:
     }
     qmx::ZqSharedPtrT<api::IAgent> agent() const override { return world_.agent.Get(); }
     std::wstring loginId() const override { return login; }
-    const UserSettings& settings() const override { return userSettings; }
+    UserSettings& settings() override { return userSettings; }
     ProfileRights rights() const override { return profileRights; }
     std::vector<std::wstring> approvalReasons() const override { return reasons; }
     std::wstring productVersion() const override { return L"1.0.0.1"; }
