@@ -208,7 +208,6 @@ OrderPanelPage::OrderPanelPage(OrderBookHost& host, EventBridge& bridge, const U
     QObject::connect(account_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!syncing_) rules_.accountText = text.toStdWString();
     });
-    account_->installEventFilter(this);
     // Return in the account edit resolves it; neither Return nor Escape closes anything.
     new window_kit::EnterEscapeFilter(
         *this,

@@ -202,6 +202,9 @@ public:
     ColorRef GetSelectedRowBkColor(int row, ItemData) override {
         return page_.rules_.RowColour(row);
     }
+    // Every column is left-aligned.
+    int GetHeaderTextFormat(int, int offered) override { return offered & ~3; }
+    int GetCellTextFormat(int, int, ItemData, int offered) override { return offered & ~3; }
     void OnCellActivated(int row, int, ItemData, const std::wstring&) override {
         page_.OpenAmendDialog(row);
     }
@@ -332,12 +335,12 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
     new window_kit::EnterEscapeFilter(
         *this,
         [this] {
-            if (filter_->lineEdit()->hasFocus()) {
+            if (filter_->hasFocus() || filter_->lineEdit()->hasFocus()) {
                 std::wstring text = filter_->currentText().toStdWString();
-                if (!text.empty() && !host_.resolveAccount(text)) return true;
-                filter_->setEditText(Q(text));
+                // An unknown account is told, and the list still follows the text.
+                if (!text.empty() && host_.resolveAccount(text)) filter_->setEditText(Q(text));
                 Refresh();
-            } else if (account_->lineEdit()->hasFocus()) {
+            } else if (account_->hasFocus() || account_->lineEdit()->hasFocus()) {
                 std::wstring text = account_->currentText().toStdWString();
                 if (host_.resolveAccount(text)) account_->setEditText(Q(text));
             }
@@ -450,10 +453,6 @@ LResult StopLimitPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
             break;
     }
     return 0;
-}
-
-void StopLimitPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -73,7 +73,6 @@ private:
     class Rows;
     OrderActionHelper* Helper() const;
     void Refresh();
-    void resizeEvent(QResizeEvent* event) override;
 
     OrderBookHost& host_;
     EventBridge& bridge_;
