@@ -180,6 +180,18 @@ OptionalText ApiOrderView::getMessage() const {
 std::optional<std::int32_t> ApiOrderView::getSession() const {
     return ToOptional(order_->getInteger5());
 }
+std::optional<std::int32_t> ApiOrderView::getFilledQuantity() const {
+    return ToOptional(order_->getInteger4());
+}
+OptionalText ApiOrderView::getAECode() const {
+    return ToOptionalText(order_->getText8());
+}
+std::optional<bool> ApiOrderView::isLocal() const {
+    return ToOptional(order_->getIsLocal());
+}
+std::optional<double> ApiOrderView::getStopPrice() const {
+    return ToOptional(order_->getNumber3());
+}
 
 // ---- margin call
 

@@ -111,6 +111,10 @@ public:
     OptionalText getWithdrawnBy() const override;
     OptionalText getMessage() const override;
     std::optional<std::int32_t> getSession() const override;
+    std::optional<std::int32_t> getFilledQuantity() const override;
+    OptionalText getAECode() const override;
+    std::optional<bool> isLocal() const override;
+    std::optional<double> getStopPrice() const override;
     const qmx::ZqSharedPtrT<api::IOrderDetail>& api() const { return order_; }
 
 private:

@@ -77,6 +77,11 @@ public:
     virtual OptionalText getWithdrawnBy() const = 0;
     virtual OptionalText getMessage() const = 0;
     virtual std::optional<std::int32_t> getSession() const = 0;  // 0 T, other T+1
+    // The order book's extra fields; a view that does not carry them reads them as absent.
+    virtual std::optional<std::int32_t> getFilledQuantity() const { return std::nullopt; }
+    virtual OptionalText getAECode() const { return std::nullopt; }
+    virtual std::optional<bool> isLocal() const { return std::nullopt; }
+    virtual std::optional<double> getStopPrice() const { return std::nullopt; }
 };
 
 class MarginCallView {

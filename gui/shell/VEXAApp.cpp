@@ -12,6 +12,7 @@
 #include "gui/common/QtMessagePump.h"
 #include "gui/common/UserMessages.h"
 #include "gui/foreign/InstallForeignWindows.h"
+#include "gui/orderbook/InstallOrderBookWindows.h"
 #include "gui/orders/trade/TradeWindows.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsWindows.h"
@@ -254,6 +255,8 @@ bool CVEXAApp::CreateMainWindow() {
                 return static_cast<QWidget*>(page);
             };
     }
+
+    InstallOrderBookWindows(makers_, controller_.popups().makers(), controller_, executor_);
 
     // Idle time counts from here; the prompt and the lock report to the main view.
     controller_.startIdleSupervision(idleWindows_);

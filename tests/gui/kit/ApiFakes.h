@@ -273,6 +273,15 @@ public:
     api::OptionalValue<double> getAmount10() const override { return Opt(amounts[9]); }
 };
 
+// A view over a copy of some orders; sort kinds 0/1 by order number, 2/3 by order time.
+class FakeOrderView final : public qmx::ZqSharedObjectImplT<api::IOrderDetailView> {
+public:
+    std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> orders;
+    std::uint32_t count() const override { return static_cast<std::uint32_t>(orders.size()); }
+    int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IOrderDetail>* out) const override;
+    void sort(std::int32_t kind) override;
+};
+
 // An order record the GUI fills (IAgent::createSingleOrder of the fake agent).
 class FakeSingleOrder final : public qmx::ZqSharedObjectImplT<api::ISingleOrder> {
 public:

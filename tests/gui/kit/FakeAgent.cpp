@@ -339,8 +339,10 @@ int FakeAgent::queryContractsOfExchange(const wchar_t*, const wchar_t*, std::int
     return MakeList<api::IContract>({}, out);
 }
 
-int FakeAgent::checkEstablishClient(const wchar_t*, std::uint8_t* out) {
+int FakeAgent::checkEstablishClient(const wchar_t* clientId, std::uint8_t* out) {
     if (out) *out = 0;
+    for (const auto& code : blackRecords)
+        if (out && clientId && code == clientId) *out = 1;
     return 0;
 }
 
@@ -398,9 +400,18 @@ int FakeAgent::placeOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
 int FakeAgent::queryOrders(bool local, std::int32_t kind,
                            qmx::ZqSharedPtrT<api::IOrderDetailView>* out) {
     Log(L"queryOrders " + N(local) + L" " + N(kind));
-    std::lock_guard lock(mutex_);
-    if (!orderList || out == nullptr) return api::kErrNotReady;
-    *out = qmx::ZqSharedPtrT<api::IOrderDetailView>(orderList.Get());
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (out == nullptr) return api::kErrNotReady;
+    auto it = orderLists.find({local, kind});
+    if (it != orderLists.end()) {
+        auto view = MakeApi<FakeOrderView>();
+        view->orders = it->second;
+        *out = qmx::ZqSharedPtrT<api::IOrderDetailView>(view.Get());
+    } else if (orderList) {
+        *out = qmx::ZqSharedPtrT<api::IOrderDetailView>(orderList.Get());
+    } else {
+        return api::kErrNotReady;
+    }
     return 0;
 }
 
@@ -414,16 +425,35 @@ int FakeAgent::queryRollTradeInfo(const wchar_t* text) {
     return ResultOf("queryRollTradeInfo");
 }
 
-int FakeAgent::approveOrder(const wchar_t*, const wchar_t*, const wchar_t*,
-                            const qmx::ZqSharedPtrT<api::IOrderDetail>&, const wchar_t*) {
+int FakeAgent::approveOrder(const wchar_t* version, const wchar_t* reason, const wchar_t* record,
+                            const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
+                            const wchar_t* deficit) {
     Log(L"approveOrder");
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        decisions_.push_back({true, W(version), W(reason), W(record),
+                              order ? W(order->getOrderNumber().value) : std::wstring(),
+                              W(deficit)});
+    }
     return ResultOf("approveOrder");
 }
 
-int FakeAgent::rejectOrder(const wchar_t*, const wchar_t*, const wchar_t*,
-                           const qmx::ZqSharedPtrT<api::IOrderDetail>&, const wchar_t*) {
+int FakeAgent::rejectOrder(const wchar_t* version, const wchar_t* reason, const wchar_t* record,
+                           const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
+                           const wchar_t* deficit) {
     Log(L"rejectOrder");
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        decisions_.push_back({false, W(version), W(reason), W(record),
+                              order ? W(order->getOrderNumber().value) : std::wstring(),
+                              W(deficit)});
+    }
     return ResultOf("rejectOrder");
+}
+
+std::vector<FakeAgent::Decision> FakeAgent::Decisions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return decisions_;
 }
 
 int FakeAgent::queryAssets(const wchar_t* account, bool local, bool balances, bool positions,
@@ -460,8 +490,8 @@ int FakeAgent::queryMarginCallList(bool, bool, bool, bool, std::int32_t cookie) 
     return ResultOf("queryMarginCallList");
 }
 
-int FakeAgent::queryStopOrders(bool, bool, const wchar_t*, std::int32_t cookie) {
-    Log(L"queryStopOrders " + N(cookie));
+int FakeAgent::queryStopOrders(bool, bool, const wchar_t* text, std::int32_t cookie) {
+    Log(L"queryStopOrders " + N(cookie) + L" " + W(text));
     return ResultOf("queryStopOrders");
 }
 
