@@ -34,6 +34,8 @@ public:
     // Logins a supervisor oversees, with their number (lookupSupervisedLogin).
     std::map<std::wstring, std::int32_t> supervisedLogins;
     std::wstring messageText, textList;
+    // What queryLocalContracts lists, by "year/month/type/product" (others: an empty list).
+    std::map<std::wstring, std::vector<qmx::ZqSharedPtrT<api::IContract>>> localContracts;
     // Bodies fetchUrl hands out by address (others: an empty buffer).
     std::map<std::wstring, std::string> pages;
     std::int32_t networkIndex = 0;
