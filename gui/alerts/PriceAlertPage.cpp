@@ -565,12 +565,14 @@ void PriceAlertPage::CreatePage(const QRect& rect, QWidget* parent) {
     hide();
     Build();
 
-    const int alertWidth = std::max(alertList_->width(), alertList_->minimumWidth()) / 4 - 5;
+    // The lists are laid out later: each takes half the page, less the margins.
+    const int listWidth = std::max(rect.width() / 2 - 30, alertList_->minimumWidth());
+    const int alertWidth = listWidth / 4 - 5;
     alertList_->InsertColumn(0, LoadLocalizedString(kTextContract), kColumnLeft, alertWidth);
     alertList_->InsertColumn(1, LoadLocalizedString(kTextCompare), kColumnLeft, alertWidth);
     alertList_->InsertColumn(2, LoadLocalizedString(kTextLimitPrice), kColumnLeft, alertWidth);
     alertList_->InsertColumn(3, LoadLocalizedString(kTextAccount), kColumnLeft, alertWidth + 12);
-    const int orderWidth = std::max(orderList_->width(), orderList_->minimumWidth()) / 5 - 5;
+    const int orderWidth = listWidth / 5 - 5;
     orderList_->InsertColumn(0, LoadLocalizedString(kTextAccount), kColumnLeft, orderWidth + 20);
     orderList_->InsertColumn(1, LoadLocalizedString(kTextContract), kColumnLeft, orderWidth + 10);
     orderList_->InsertColumn(2, LoadLocalizedString(kTextPrice), kColumnLeft, orderWidth);

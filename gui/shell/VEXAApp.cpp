@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include "gui/alerts/AlertWindows.h"
 #include "gui/common/DebugTrace.h"
 #include "gui/common/DesktopServices.h"
 #include "gui/common/Folders.h"
@@ -248,6 +249,8 @@ bool CVEXAApp::CreateMainWindow() {
             };
     }
 
+    InstallAlertWindows(makers_.pages[kAlertTab], controller_.popups().makers(), controller_,
+                        executor_);
     frame_ = std::make_unique<CMainFrame>(controller_, executor_);
     // A frame closed while hidden (the idle lock) ends the program as well.
     frame_->onExit = [] {
