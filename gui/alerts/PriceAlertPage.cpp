@@ -812,10 +812,11 @@ void PriceAlertPage::ResolveFormContract(int editId, qmx::ZqSharedPtrT<api::ICon
 }
 
 void PriceAlertPage::SearchContract(int editId, qmx::ZqSharedPtrT<api::IContract>& held) {
-    if (search_ == nullptr) return;
+    SearchDialogs* dialogs = search_ != nullptr ? search_ : controller_.getSearchDialogs();
+    if (dialogs == nullptr) return;
     std::shared_ptr<const ContractView> chosen;
     window_kit::SetTopmost(*window(), true);
-    const bool picked = search_->RunContractSearch(true, chosen);
+    const bool picked = dialogs->RunContractSearch(true, chosen);
     window_kit::SetTopmost(*window(), false);
     if (!picked || !chosen) return;
     Edit(editId)->setText(Q(chosen->getCode()));
@@ -823,10 +824,11 @@ void PriceAlertPage::SearchContract(int editId, qmx::ZqSharedPtrT<api::IContract
 }
 
 void PriceAlertPage::SearchAccount(int comboId) {
-    if (search_ == nullptr) return;
+    SearchDialogs* dialogs = search_ != nullptr ? search_ : controller_.getSearchDialogs();
+    if (dialogs == nullptr) return;
     std::shared_ptr<const AccountView> chosen;
     window_kit::SetTopmost(*window(), true);
-    const bool picked = search_->RunAccountSearch(chosen);
+    const bool picked = dialogs->RunAccountSearch(chosen);
     window_kit::SetTopmost(*window(), false);
     if (picked && chosen) Combo(comboId)->setEditText(Q(chosen->getId().value_or(L"")));
 }

@@ -81,8 +81,8 @@ private:
 
 class PriceAlertPage final : public QWidget, public EventWindow, private AlertHost {
 public:
-    // `search` (may be null: the "S" buttons do nothing) and `helper` (null: the order
-    // service's instance when a check needs it) are not owned.
+    // `search` (null: the controller's pickers) and `helper` (null: the order service's
+    // instance when a check needs it) are not owned.
     PriceAlertPage(ApplicationController& controller, AgentExecutor& executor,
                    SearchDialogs* search, OrderActionHelper* helper = nullptr,
                    QWidget* parent = nullptr);
