@@ -213,6 +213,9 @@ OptionalText ApiMarginCallView::getRemark() const {
 OptionalText ApiMarginCallView::getInputBy() const {
     return ToOptionalText(detail_->getText7());
 }
+OptionalText ApiMarginCallView::getUpdateTime() const {
+    return ToOptionalText(detail_->getText4());
+}
 std::optional<double> ApiMarginCallView::getBalanceCF() const {
     return ToOptional(detail_->getFigure1());
 }
@@ -233,6 +236,12 @@ std::optional<double> ApiMarginCallView::getMaintenanceExcess() const {
 }
 std::optional<double> ApiMarginCallView::getNetOptionValue() const {
     return ToOptional(detail_->getFigure8());
+}
+std::optional<bool> ApiMarginCallView::getOptionPosition() const {
+    return ToOptional(detail_->getFlag1());
+}
+std::optional<bool> ApiMarginCallView::getShowEveryDay() const {
+    return ToOptional(detail_->getFlag2());
 }
 
 // ---- prices

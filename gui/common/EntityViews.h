@@ -92,6 +92,7 @@ public:
     virtual OptionalText getCurrency() const = 0;
     virtual OptionalText getRemark() const = 0;
     virtual OptionalText getInputBy() const = 0;
+    virtual OptionalText getUpdateTime() const = 0;
     virtual std::optional<double> getBalanceCF() const = 0;
     virtual std::optional<double> getPL() const = 0;
     virtual std::optional<double> getEquity() const = 0;
@@ -99,6 +100,8 @@ public:
     virtual std::optional<double> getMaintenanceMargin() const = 0;
     virtual std::optional<double> getMaintenanceExcess() const = 0;
     virtual std::optional<double> getNetOptionValue() const = 0;
+    virtual std::optional<bool> getOptionPosition() const = 0;
+    virtual std::optional<bool> getShowEveryDay() const = 0;
 };
 
 // One contract's price record as the price store held it when the update was made; it never

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include "gui/alerts/AlertWindows.h"
 #include "gui/common/DebugTrace.h"
 #include "gui/common/DesktopServices.h"
 #include "gui/common/Folders.h"
@@ -257,11 +258,13 @@ bool CVEXAApp::CreateMainWindow() {
     }
 
     InstallOrderBookWindows(makers_, controller_.popups().makers(), controller_, executor_);
+    InstallAlertWindows(makers_.pages[kAlertTab], controller_.popups().makers(), controller_,
+                        executor_);
+    InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
+    InstallTradeWindows(controller_.popups().makers(), controller_, executor_);
 
     // Idle time counts from here; the prompt and the lock report to the main view.
     controller_.startIdleSupervision(idleWindows_);
-    InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
-    InstallTradeWindows(controller_.popups().makers(), controller_, executor_);
     frame_ = std::make_unique<CMainFrame>(controller_, executor_);
     // A frame closed while hidden (the idle lock) ends the program as well.
     frame_->onExit = [] {

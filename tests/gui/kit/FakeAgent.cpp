@@ -35,6 +35,26 @@ public:
     }
 };
 
+// The evaluation list: "code:long:short" per position added.
+class FakeEvalList final : public qmx::ZqSharedObjectImplT<api::IPositionEvalParamList> {
+public:
+    std::vector<std::wstring> entries;
+    std::uint32_t count() const override { return static_cast<std::uint32_t>(entries.size()); }
+    void clear() override { entries.clear(); }
+    void append(const qmx::ZqSharedPtrT<api::ITradePosition>&) override {}
+    int item(std::uint32_t, qmx::ZqSharedPtrT<api::ITradePosition>*) const override {
+        return api::kErrIndexOutOfRange;
+    }
+    int addPosition(const wchar_t* code, std::int32_t longQuantity,
+                    std::int32_t shortQuantity) override {
+        if (code == nullptr || longQuantity < 0 || shortQuantity < 0)
+            return static_cast<int>(0x8300000eu);
+        entries.push_back(std::wstring(code) + L":" + std::to_wstring(longQuantity) + L":" +
+                          std::to_wstring(shortQuantity));
+        return 0;
+    }
+};
+
 template <typename T>
 int MakeList(const std::vector<qmx::ZqSharedPtrT<T>>& items,
              qmx::ZqSharedPtrT<api::ObjectList<T>>* out) {
@@ -279,10 +299,18 @@ int FakeAgent::getAccounts(bool withForeign,
     return MakeList<api::IAccount>(all, out);
 }
 
-int FakeAgent::queryLocalContracts(std::int32_t, std::int32_t, wchar_t, const wchar_t*,
-                                   const wchar_t*,
+int FakeAgent::queryLocalContracts(std::int32_t year, std::int32_t month, wchar_t type,
+                                   const wchar_t* commodity, const wchar_t*,
                                    qmx::ZqSharedPtrT<api::ObjectList<api::IContract>>* out) {
-    return MakeList<api::IContract>({}, out);
+    const std::wstring key =
+        N(year) + L"/" + N(month) + L"/" + std::wstring(1, type) + L"/" + W(commodity);
+    std::vector<qmx::ZqSharedPtrT<api::IContract>> found;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = localContracts.find(key);
+        if (it != localContracts.end()) found = it->second;
+    }
+    return MakeList<api::IContract>(found, out);
 }
 
 int FakeAgent::getExchanges(bool, bool, bool,
@@ -468,9 +496,12 @@ int FakeAgent::requestQuote(const wchar_t* code) {
     return ResultOf("requestQuote");
 }
 
-int FakeAgent::evaluatePosition(const qmx::ZqSharedPtrT<api::IPositionEvalParamList>&,
+int FakeAgent::evaluatePosition(const qmx::ZqSharedPtrT<api::IPositionEvalParamList>& params,
                                 std::int32_t cookie) {
-    Log(L"evaluatePosition " + N(cookie));
+    std::wstring line = L"evaluatePosition " + N(cookie);
+    if (const auto* list = dynamic_cast<const FakeEvalList*>(params.Get()))
+        for (const std::wstring& entry : list->entries) line += L" " + entry;
+    Log(std::move(line));
     return ResultOf("evaluatePosition");
 }
 
@@ -573,8 +604,10 @@ int FakeAgent::createContractList(qmx::ZqSharedPtrT<api::ObjectList<api::IContra
     return MakeList<api::IContract>({}, out);
 }
 
-int FakeAgent::createPositionEvalParamList(qmx::ZqSharedPtrT<api::IPositionEvalParamList>*) {
-    return api::kErrNotReady;
+int FakeAgent::createPositionEvalParamList(qmx::ZqSharedPtrT<api::IPositionEvalParamList>* out) {
+    if (out == nullptr) return api::kErrNotReady;
+    *out = MakeApi<FakeEvalList>().Get();
+    return 0;
 }
 
 int FakeAgent::sendSMS(const wchar_t* text, const qmx::ZqSharedPtrT<api::IOrderDetail>&) {
@@ -582,14 +615,15 @@ int FakeAgent::sendSMS(const wchar_t* text, const qmx::ZqSharedPtrT<api::IOrderD
     return ResultOf("sendSMS");
 }
 
-int FakeAgent::sendMarginCallSMS(const wchar_t*, const wchar_t*, const wchar_t*) {
-    Log(L"sendMarginCallSMS");
+int FakeAgent::sendMarginCallSMS(const wchar_t* text1, const wchar_t* text2, const wchar_t* text3) {
+    Log(L"sendMarginCallSMS " + W(text1) + L" " + W(text2) + L" " + W(text3));
     return ResultOf("sendMarginCallSMS");
 }
 
-int FakeAgent::inputMarginCallRemark(const wchar_t*, bool, bool, const wchar_t*, const wchar_t*,
-                                     double) {
-    Log(L"inputMarginCallRemark");
+int FakeAgent::inputMarginCallRemark(const wchar_t* text1, bool flag1, bool flag2,
+                                     const wchar_t* text2, const wchar_t* text3, double amount) {
+    Log(L"inputMarginCallRemark " + W(text1) + L" " + N(flag1) + N(flag2) + L" " + W(text2) + L" " +
+        W(text3) + L" " + std::to_wstring(amount));
     return ResultOf("inputMarginCallRemark");
 }
 

@@ -46,6 +46,8 @@ public:
     };
     std::vector<Decision> Decisions() const;
     std::wstring messageText, textList;
+    // What queryLocalContracts lists, by "year/month/type/product" (others: an empty list).
+    std::map<std::wstring, std::vector<qmx::ZqSharedPtrT<api::IContract>>> localContracts;
     // Bodies fetchUrl hands out by address (others: an empty buffer).
     std::map<std::wstring, std::string> pages;
     // The list queryOrders hands out (null: the call fails).
