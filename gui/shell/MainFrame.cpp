@@ -9,13 +9,13 @@
 #include "gui/controls/UIMetrics.h"
 #include "gui/settings/UserSettings.h"
 #include "gui/shell/MainViewRules.h"
-#include "gui/shell/ShellHost.h"
+#include "gui/shell/controller/ApplicationController.h"
 
 namespace dorvane::vexa::frontend {
 
-CMainFrame::CMainFrame(ShellHost& host, AgentExecutor& executor)
-    : QWidget(nullptr, Qt::Window), host_(host), executor_(executor) {
-    const FrameSize size = MainFrameSize(host_.getUIMetrics().GetDisplayClass());
+CMainFrame::CMainFrame(ApplicationController& controller, AgentExecutor& executor)
+    : QWidget(nullptr, Qt::Window), controller_(controller), executor_(executor) {
+    const FrameSize size = MainFrameSize(controller_.getUIMetrics().GetDisplayClass());
     // The user cannot resize the frame: minimum and maximum are the same.
     setFixedSize(size.width, size.height);
     setObjectName(QStringLiteral("mainFrame"));
@@ -34,14 +34,14 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!host_.isExitWithoutPrompt() &&
+    if (!controller_.isExitWithoutPrompt() &&
         !ShowConfirmDialog(LoadLocalizedString(kTextExitQuestion))) {
         event->ignore();
         return;
     }
     exitConfirmed_ = true;
     executor_.setClosing();
-    host_.saveAll();
+    controller_.saveAll();
     if (onExit) onExit();
     event->accept();
 }
@@ -50,8 +50,9 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (!trackPosition_ || isMinimized()) return;
     const QRect r = frameGeometry();
-    host_.getWindowLayout().setMainRect(
+    controller_.getWindowLayout().setMainRect(
         WindowRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    controller_.popups().repositionNavigatorFrm();
 }
 
 }  // namespace dorvane::vexa::frontend

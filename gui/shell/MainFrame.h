@@ -3,18 +3,19 @@
 #include <functional>
 
 // The main frame: a fixed-size top-level window around the main view that asks before the
-// program exits, saves the user's state on exit and remembers where it stands on the screen.
+// program exits, saves the user's state on exit, remembers where it stands on the screen and
+// keeps the navigator beside it.
 namespace dorvane::vexa::frontend {
 
 class AgentExecutor;
-class ShellHost;
+class ApplicationController;
 
 inline constexpr int kTextExitQuestion = 5432;
 
 class CMainFrame : public QWidget {
 public:
     // Not owned; both outlive the frame.
-    CMainFrame(ShellHost& host, AgentExecutor& executor);
+    CMainFrame(ApplicationController& controller, AgentExecutor& executor);
 
     // The view fills the frame; the frame owns it.
     void setView(QWidget* view);
@@ -31,7 +32,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    ShellHost& host_;
+    ApplicationController& controller_;
     AgentExecutor& executor_;
     QWidget* view_ = nullptr;
     bool trackPosition_ = false;

@@ -24,10 +24,12 @@
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/controls/QtDrawing.h"
+#include "gui/marketdata/QuoteListDescriptors.h"
 #include "gui/marketdata/QuoteLists.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/ShellHost.h"
+#include "gui/shell/controller/ApplicationController.h"
+#include "gui/shell/controller/QtWindowAdapters.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -41,8 +43,8 @@ constexpr int kTextNotTradable = 5198;
 constexpr int kTextAreYouSure = 5403;
 constexpr int kTextRecoverOrderOk = 5404;
 constexpr int kTextLightTips[] = {5484, 5485, 5486};
-constexpr int kInfoListId = 1;
-constexpr int kDepthListId = 2;
+// The "+" of the depth list sits in the rightmost pixels of the header's last item.
+constexpr int kAddDepthWidth = 14;
 constexpr ColorRef kBuyColour = 0xE8CCFF;
 constexpr ColorRef kSellColour = 0x80FFFF;
 constexpr int kTimerPeriodMs = 1000;
@@ -51,21 +53,64 @@ std::wstring ApiText(const api::OptionalText& text) {
     return TextOrEmpty(text);
 }
 
+WindowRect ScreenRect(const QWidget& widget) {
+    const QPoint topLeft = widget.mapToGlobal(QPoint(0, 0));
+    return WindowRect{topLeft.x(), topLeft.y(), topLeft.x() + widget.width(),
+                      topLeft.y() + widget.height()};
+}
+
 }  // namespace
 
-CVEXAView::CVEXAView(ShellHost& host, AgentExecutor& executor, TabPageMakers makers,
-                     QWidget* parent)
+// The order-entry controls over their widgets, in the shape the shared helpers take.
+struct CVEXAView::EntryControls {
+    QtLabelControl priceCaption;
+    QtLineEditControl contract, price, quantity, limitPrice;
+    QtWindowControl typeCaption;
+    QtComboBoxControl type;
+    QtWindowControl limitCaption, limitSpin;
+    QtCheckBoxControl markupBy;
+    QtLabelControl markupValue;
+    QtCheckBoxControl auctionOrder, tPlusOne, advisory;
+    QtComboBoxControl account;
+
+    OrderEntryFields fields() {
+        OrderEntryFields f;
+        f.priceCaption = &priceCaption;
+        f.contract = &contract;
+        f.price = &price;
+        f.quantity = &quantity;
+        f.limitPrice = &limitPrice;
+        f.typeCaption = &typeCaption;
+        f.type = &type;
+        f.limitCaption = &limitCaption;
+        f.limitSpin = &limitSpin;
+        f.markupBy = &markupBy;
+        f.markupValue = &markupValue;
+        f.auctionOrder = &auctionOrder;
+        f.tPlusOne = &tPlusOne;
+        f.advisory = &advisory;
+        return f;
+    }
+};
+
+CVEXAView::CVEXAView(ApplicationController& controller, AgentExecutor& executor,
+                     TabPageMakers makers, QWidget* parent)
     : QWidget(parent),
-      host_(host),
+      controller_(controller),
       executor_(executor),
       makers_(std::move(makers)),
-      infoDesc_(this, kInfoListId),
-      depthDesc_(host.getUIMetrics(), this, kDepthListId),
+      // The order service arrives with the order windows; until then amends are not re-input.
+      hub_(controller, executor, nullptr),
       quoteSubscriptions_(
           [this](unsigned id, const std::wstring& code, const PriceSubscriptionSet::Price& price) {
               OnQuotePrice(id, code, price);
           }) {
-    const bool large = host_.getUIMetrics().GetDisplayClass() == 1;
+    using ListOwner = MainUXMessageHub::ListCtrlCallback;
+    hub_.adoptDescriptors(
+        std::make_unique<ContractInfoCtrlDesc<ListOwner>>(&hub_.listCallback(), kInfoListId),
+        std::make_unique<ContractDepthCtrlDesc<ListOwner>>(controller_.getUIMetrics(),
+                                                           &hub_.listCallback(), kDepthListId));
+    const bool large = controller_.getUIMetrics().GetDisplayClass() == 1;
     setFont(ToQFont(L"Tahoma", large ? -13 : -11, 400));
     resize(Du(0, 0, 668, 446).size());
     BuildControls();
@@ -73,13 +118,23 @@ CVEXAView::CVEXAView(ShellHost& host, AgentExecutor& executor, TabPageMakers mak
 
 CVEXAView::~CVEXAView() {
     if (timerId_ != 0) killTimer(timerId_);
+    if (initialised_) controller_.setMainView(nullptr);
     // Pages may still be subscribed; the view's handle dies with it.
     registration_.reset();
 }
 
+WindowRect CVEXAView::GetWindowRect() const {
+    return ScreenRect(*this);
+}
+
+WindowRect CVEXAView::GetControlRect(int controlId) const {
+    const QWidget* control = findChild<QWidget*>(window_kit::IdName(controlId));
+    return control ? ScreenRect(*control) : WindowRect{};
+}
+
 // Dialog units to pixels with the dialog font's base units (Tahoma 8 at 96 or 120 DPI).
 QRect CVEXAView::Du(int x, int y, int w, int h) const {
-    const bool large = host_.getUIMetrics().GetDisplayClass() == 1;
+    const bool large = controller_.getUIMetrics().GetDisplayClass() == 1;
     const double fx = large ? 1.75 : 1.5;
     const double fy = large ? 2.0 : 1.625;
     return QRect(static_cast<int>(x * fx), static_cast<int>(y * fy), static_cast<int>(w * fx),
@@ -122,13 +177,13 @@ void CVEXAView::BuildControls() {
     contractName_ = label(kCtlContractName, Du(137, 3, 170, 13));
     auto* quoteRequest = button(kCtlQuoteRequest, {}, Du(308, 3, 62, 13));
     quickOpen_ = button(kCtlQuickOpen, QStringLiteral("Quick Open"), Du(374, 3, 64, 13));
-    infoList_ = Named(
-        new CListCtrlEx(MakeListStyle(host_.getUIMetrics(), kInfoListStyle), &infoDesc_, this),
-        kCtlInfoList);
+    infoList_ = Named(new CListCtrlEx(MakeListStyle(controller_.getUIMetrics(), kInfoListStyle),
+                                      hub_.getInfoDescriptor(), this),
+                      kCtlInfoList);
     infoList_->setGeometry(Du(4, 19, 434, 29));
-    depthList_ = Named(
-        new CListCtrlEx(MakeListStyle(host_.getUIMetrics(), kDepthListStyle), &depthDesc_, this),
-        kCtlDepthList);
+    depthList_ = Named(new CListCtrlEx(MakeListStyle(controller_.getUIMetrics(), kDepthListStyle),
+                                       hub_.getDepthDescriptor(), this),
+                       kCtlDepthList);
     depthList_->setGeometry(Du(4, 50, 434, 42));
     // One row and two rows: the lists never scroll.
     for (CListCtrlEx* list : {infoList_, depthList_}) {
@@ -154,17 +209,17 @@ void CVEXAView::BuildControls() {
     auto* accountSearch = button(kCtlAccountSearch, {}, Du(541, 28, 12, 13));
     label(kCtlNameLabel, Du(557, 30, 24, 10));
     accountName_ = label(kCtlAccountName, Du(582, 30, 84, 10));
-    label(kCtlPriceLabel, Du(448, 46, 34, 10));
+    auto* priceLabel = label(kCtlPriceLabel, Du(448, 46, 34, 10));
     price_ = lineEdit(kCtlPrice, Du(483, 44, 54, 13));
     auto* priceSpin = upDown(kCtlPriceSpin, Du(537, 44, 9, 13));
     label(kCtlQuantityLabel, Du(550, 46, 44, 10));
     quantity_ = lineEdit(kCtlQuantity, Du(595, 44, 40, 13));
     auto* quantitySpin = upDown(kCtlQuantitySpin, Du(635, 44, 9, 13));
     auto* ticket = button(kCtlOrderTicket, QStringLiteral("+"), Du(648, 44, 16, 13));
-    label(kCtlTypeLabel, Du(448, 61, 24, 10));
+    auto* typeLabel = label(kCtlTypeLabel, Du(448, 61, 24, 10));
     orderType_ = Named(new QComboBox(this), kCtlOrderType);
     orderType_->setGeometry(Du(473, 59, 60, 13));
-    label(kCtlLimitPriceLabel, Du(537, 61, 48, 10));
+    auto* limitLabel = label(kCtlLimitPriceLabel, Du(537, 61, 48, 10));
     limitPrice_ = lineEdit(kCtlLimitPrice, Du(586, 59, 50, 13));
     auto* limitSpin = upDown(kCtlLimitPriceSpin, Du(636, 59, 9, 13));
     markup_ = check(kCtlMarkup, Du(448, 75, 48, 11));
@@ -189,16 +244,27 @@ void CVEXAView::BuildControls() {
     orderPanelArea_ = new QWidget(this);
     orderPanelArea_->setGeometry(panelRect.adjusted(0, 22, 0, 0));
 
+    entry_ = std::make_unique<EntryControls>(EntryControls{
+        QtLabelControl(*priceLabel), QtLineEditControl(*orderCode_), QtLineEditControl(*price_),
+        QtLineEditControl(*quantity_), QtLineEditControl(*limitPrice_), QtWindowControl(*typeLabel),
+        QtComboBoxControl(*orderType_), QtWindowControl(*limitLabel), QtWindowControl(*limitSpin),
+        QtCheckBoxControl(*markup_), QtLabelControl(*markupPoints_),
+        QtCheckBoxControl(*auctionOrder_), QtCheckBoxControl(*tPlusOne_),
+        QtCheckBoxControl(*advisory_), QtComboBoxControl(*account_)});
+
     // Commands.
     auto loadQuoteCode = [this] { LoadContract(quoteCode_->text().toStdWString()); };
     connect(display, &QPushButton::clicked, this, loadQuoteCode);
     connect(quoteRequest, &QPushButton::clicked, this, [this] { OnQuoteRequest(); });
     connect(recoverOrder_, &QPushButton::clicked, this, [this] { OnRecoverOrder(); });
+    connect(ticket, &QPushButton::clicked, this, [this] { OnOrderTicket(); });
+    connect(quickOpen_, &QPushButton::clicked, this, [this] { OnToggleNavigator(); });
     window_kit::OnEditChange(*orderCode_, [this] { OnOrderCodeChanged(); });
     connect(quoteCode_, &QLineEdit::textEdited, this,
             [this](const QString& t) { quoteCode_->setText(t.toUpper()); });
     connect(orderCode_, &QLineEdit::textEdited, this,
             [this](const QString& t) { orderCode_->setText(t.toUpper()); });
+    // Typing in the account box: the typed text is the current account, known or not.
     connect(account_, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (!initialised_) return;
         const std::wstring typed = text.toStdWString();
@@ -209,20 +275,13 @@ void CVEXAView::BuildControls() {
         executor_.broadcastAccountChanged(typed);
     });
     connect(account_, &QComboBox::activated, this, [this] { SelectAccountFromCombo(); });
-    connect(auctionOrder_, &QCheckBox::clicked, this, [this] {
-        if (auctionOrder_->isChecked()) {
-            price_->setText(QStringLiteral("0"));
-            return;
-        }
-        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> detail;
+    connect(orderType_, &QComboBox::activated, this, [this] {
         auto agent = executor_.getAgent();
-        const std::wstring code = orderCode_->text().toStdWString();
-        if (agent && agent->getPriceDetail(code.c_str(), std::addressof(detail)) == 0 && detail &&
-            detail->getLastPrice().HasValue())
-            price_->setText(
-                Q(FormatOptionalDouble(OptionalDouble(detail->getLastPrice().value), false)));
-        else
-            price_->setText(QStringLiteral("0"));
+        ApplyOrderTypeSelection(agent.Get(), orderTypes_, entry_->fields());
+    });
+    connect(auctionOrder_, &QCheckBox::clicked, this, [this] {
+        auto agent = executor_.getAgent();
+        FillPriceWithLast(agent.Get(), entry_->fields());
     });
     auto stepPrice = [this](QLineEdit* edit, int delta) {
         window_kit::LineEditField field(*edit);
@@ -236,12 +295,11 @@ void CVEXAView::BuildControls() {
         window_kit::LineEditField field(*quantity_);
         StepQuantityEdit(field, window_kit::IsUpDelta(delta));
     };
-    // Orders, searches, tickets, the server clock and the navigator come with the order
-    // service and the popup windows; until then their buttons do nothing.
+    // Orders and the searches come with the order service and the pickers; until then their
+    // buttons do nothing.
     (void)quoteSearch;
     (void)orderSearch;
     (void)accountSearch;
-    (void)ticket;
     (void)serverClock;
 
     for (QLineEdit* e : {quoteCode_, orderCode_, price_, quantity_, limitPrice_})
@@ -254,10 +312,12 @@ void CVEXAView::OnInitialUpdate() {
     if (initialised_) return;
     registration_ = std::make_unique<WindowRegistration>(executor_.windows(), *this);
     handle_ = registration_->handle();
+    controller_.setMainView(this, handle_);
+    controller_.popups().createStartupWindows();
     executor_.setMainWindow(handle_);
 
     contractName_->clear();
-    const UIMetrics& metrics = host_.getUIMetrics();
+    const UIMetrics& metrics = controller_.getUIMetrics();
     const QFont editFont = ToQFont(L"Tahoma", metrics.GetFontHeight(), 400);
     for (QLineEdit* e : {quoteCode_, orderCode_, price_, quantity_}) e->setFont(editFont);
     contractName_->setFont(ToQFont(L"Tahoma", metrics.GetFontHeightBySize(true), 700));
@@ -317,22 +377,18 @@ void CVEXAView::OnInitialUpdate() {
     GetCurrentAccount(current, source);
     if (!current.empty()) executor_.broadcastAccountChanged(current);
 
-    tPlusOne_->setEnabled(false);
-    if (agent) {
-        qmx::ZqSharedPtrT<api::IAccountProfile> profile;
-        if (agent->getAccountProfile(std::addressof(profile)) == 0 && profile)
-            tPlusOne_->setEnabled(ReadProfileRights(*profile).allowsTPlusOne);
-    }
+    tPlusOne_->setEnabled(controller_.getAccountProfile() &&
+                          controller_.getProfileRights().allowsTPlusOne);
     for (int i = 0; i < 3; ++i) {
         CButtonEx* l = light(i == 0 ? kCtlGatewayLight : i == 1 ? kCtlPriceLight : kCtlOrderLight);
         l->setToolTip(Text(kTextLightTips[i]));
     }
-    host_.refreshUserActiveTime();
+    controller_.refreshUserActiveTime();
     timerId_ = startTimer(kTimerPeriodMs);
 }
 
 void CVEXAView::SetupQuoteLists() {
-    const UIMetrics& metrics = host_.getUIMetrics();
+    const UIMetrics& metrics = controller_.getUIMetrics();
     SetupContractInfoListColumns(*infoList_, metrics);
     SetupContractDepthListColumns(*depthList_, metrics, true);
     // Each list as tall as its header and rows, so no empty band shows below them.
@@ -341,6 +397,22 @@ void CVEXAView::SetupQuoteLists() {
         for (int row = 0; row < list->GetItemCount(); ++row) height += list->rowHeight(row);
         list->resize(list->width(), height);
     }
+    addDepth_ = Named(
+        new CEmbeddedButton(hub_.getAddMoreCallback(), depthList_->horizontalHeader()->viewport()),
+        kCtlAddDepth);
+    addDepth_->setText(QStringLiteral("+"));
+    addDepth_->setFocusPolicy(Qt::NoFocus);
+    PlaceAddDepthButton();
+    addDepth_->show();
+}
+
+// Into the rightmost pixels of the depth header's last item.
+void CVEXAView::PlaceAddDepthButton() {
+    QHeaderView* header = depthList_->horizontalHeader();
+    const int last = header->count() - 1;
+    if (last < 0) return;
+    const int right = header->sectionViewportPosition(last) + header->sectionSize(last);
+    addDepth_->setGeometry(right - kAddDepthWidth, 0, kAddDepthWidth, header->height());
 }
 
 void CVEXAView::SetupOrderPanelControls() {
@@ -372,12 +444,14 @@ void CVEXAView::CreateTabPages() {
         page->setObjectName(QStringLiteral("page%1").arg(tab));
         page->hide();
         tabPages_.push_back(page);
+        pageWindows_.push_back(std::make_unique<QtPageWindow>(*page, PageHandle(*page)));
+        pageList_.push_back(pageWindows_.back().get());
         if (tab == 0) {
-            marketDataPage_ = page;
+            marketDataPage_ = PageHandle(*page);
             page->show();
         }
     }
-    mainTabs_->setCurrentIndex(host_.getUIMetrics().GetZero());
+    mainTabs_->setCurrentIndex(controller_.getUIMetrics().GetZero());
     mainTabs_->onSelected = [this](int index) { OnMainTabSelected(index); };
 }
 
@@ -386,12 +460,8 @@ void CVEXAView::CreateOrderPanels() {
     const QString blanks(10, QLatin1Char(' '));
     orderPanelTabs_->addTab(Text(kTextLocalPanel) + blanks);
     orderPanelTabs_->addTab(Text(kTextForeignPanel) + blanks);
-    bool approval = false;
-    if (auto agent = executor_.getAgent()) {
-        qmx::ZqSharedPtrT<api::IAccountProfile> profile;
-        if (agent->getAccountProfile(std::addressof(profile)) == 0 && profile)
-            approval = ReadProfileRights(*profile).userType == 0;
-    }
+    const bool approval =
+        controller_.getAccountProfile() && controller_.getProfileRights().userType == 0;
     QWidget* local =
         makers_.localPanel ? makers_.localPanel(rect, orderPanelArea_, approval) : nullptr;
     QWidget* foreign = makers_.foreignPanel ? makers_.foreignPanel(rect, orderPanelArea_) : nullptr;
@@ -402,6 +472,8 @@ void CVEXAView::CreateOrderPanels() {
         }
         (*panel)->hide();
         orderPanels_.push_back(*panel);
+        pageWindows_.push_back(std::make_unique<QtPageWindow>(**panel, PageHandle(**panel)));
+        panelList_.push_back(pageWindows_.back().get());
     }
     local->setObjectName(QStringLiteral("localPanel"));
     foreign->setObjectName(QStringLiteral("foreignPanel"));
@@ -431,6 +503,8 @@ void CVEXAView::SetLight(int controlId, bool up) {
 }
 
 LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam) {
+    PopupWindowManager& popups = controller_.popups();
+    const auto handle = static_cast<WindowHandle>(wParam);
     switch (message) {
         case WM_VEXA_GATEWAY_STATE:
             if (wParam == 1)
@@ -463,6 +537,9 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
         case WM_VEXA_SETTINGS_CHANGED:
             OnSettingsChanged(wParam);
             return 0;
+        case WM_VEXA_SMS_SEND_RESULT:
+            OnSmsSendResult(reinterpret_cast<const SMSSendResult*>(wParam));
+            return 0;
         case WM_VEXA_MAIN_SELECT_CONTRACT: {
             const auto* code = reinterpret_cast<const wchar_t*>(wParam);
             const std::wstring text = code ? code : L"";
@@ -475,6 +552,23 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             ApplyPriceChoice(text ? text : L"", static_cast<int>(lParam));
             return 0;
         }
+        case WM_VEXA_MAIN_ORDER_PLACED:
+            if (wParam != 0)
+                hub_.onOrderPlaced(*reinterpret_cast<const OrderPlacedResult*>(wParam));
+            return 0;
+        case WM_VEXA_MAIN_ORDER_UPDATED:
+            if (lParam != 0) {
+                if (wParam != 0)
+                    hub_.onOrderUpdate(qmx::ZqSharedPtrT<api::IOrderDetail>(
+                        reinterpret_cast<api::IOrderDetail*>(wParam)));
+            } else {
+                hub_.closeProgressWindow(handle);
+            }
+            return 0;
+        case WM_VEXA_MAIN_ORDER_WITHDRAWN:
+            if (wParam != 0)
+                hub_.onOrderWithdrawn(*reinterpret_cast<const api::IOrderDetail*>(wParam));
+            return 0;
         case WM_VEXA_MAIN_REQUEST_QUOTE: {
             const auto* code = reinterpret_cast<const wchar_t*>(wParam);
             auto agent = executor_.getAgent();
@@ -483,17 +577,47 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             if (auto tasks = executor_.getTaskManager()) tasks->keepAlive(code);
             return 0;
         }
+        case WM_VEXA_MAIN_TOGGLE_NAVIGATOR:
+            OnToggleNavigator();
+            return 0;
+        case WM_VEXA_DONE_WIZARD_CLOSED:
+            popups.onDoneWizardClosed(handle);
+            return 0;
+        case WM_VEXA_OCO_WIZARD_CLOSED:
+            popups.onOCOWizardClosed(handle);
+            return 0;
+        case WM_VEXA_DONE_POSITION_CLOSED:
+            popups.onDonePositionClosed(handle);
+            return 0;
+        case WM_VEXA_CONTRACT_INFO_CLOSED:
+            popups.onContractInfoClosed(handle);
+            return 0;
+        case WM_VEXA_WATCHDOG_CLOSED:
+            popups.onWatchDogClosed(handle);
+            return 0;
+        case WM_VEXA_ACCUM_TRADE_CLOSED:
+            popups.onAccumTradeClosed(handle);
+            return 0;
+        case WM_VEXA_FAST_TRADE_CLOSED:
+            popups.onFastTradeClosed(handle);
+            return 0;
+        case WM_VEXA_QUICK_TRADE_CLOSED:
+            popups.onQuickTradeClosed(handle);
+            return 0;
+        case WM_VEXA_USER_ACTIVE_PROMPT:
         case WM_VEXA_USER_BLOCK:
-            if (wParam != 1) {
-                host_.setExitWithoutPrompt();
-                if (QWidget* frame = window()) frame->close();
-            }
+            controller_.handleIdleMessage(message, wParam, lParam);
             return 0;
         default:
-            // Orders, their progress windows, pending amends and the popups' closing notices
-            // come with the order service and the popup windows.
             return 0;
     }
+}
+
+void CVEXAView::OnSmsSendResult(const SMSSendResult* result) {
+    if (result == nullptr) return;
+    qmx::ZqSharedPtrT<api::IOrderDetail> order;
+    result->getOrder(std::addressof(order));
+    controller_.popups().routeSmsResult(order, ApiText(result->getText()), result->getSuccess());
 }
 
 void CVEXAView::OnOrderUpdate(const api::IOrderDetail* order) {
@@ -511,12 +635,12 @@ void CVEXAView::OnOrderUpdate(const api::IOrderDetail* order) {
 }
 
 void CVEXAView::OnMainTabSelected(int index) {
-    ShowTabPage(tabPages_, index);
+    ShowTabPage(pageList_, executor_.windows(), index);
     if (marks_.OnMainTabSelected(index)) mainTabs_->setMark(-1, kMainTabMarkColour);
 }
 
 void CVEXAView::OnPanelSelected(int index) {
-    ShowTabPage(orderPanels_, index);
+    ShowTabPage(panelList_, executor_.windows(), index);
     marks_.OnPanelSelected(index);
     orderPanelTabs_->setMark(-1, kOrderPanelMarkColour);
 }
@@ -534,36 +658,29 @@ void CVEXAView::OnAccountChanged(const wchar_t* account) {
 }
 
 void CVEXAView::OnSettingsChanged(WParam kind) {
-    UserSettings& settings = host_.getUserSettings();
+    UserSettings& settings = controller_.getUserSettings();
     if (kind == kSettingsChangedOrderEntry) {
         markup_->setChecked(settings.getEnableMarkupPoint());
         markupPoints_->setText(QString::number(settings.getMarkupPoint()));
     } else if (kind == kSettingsChangedAccounts) {
-        FillAccountCombo();
+        const QSignalBlocker block(account_);
+        FillAccountCombo(entry_->account, controller_.getAccountQuickSearchTable());
     }
 }
 
-// The quick-search table's accounts; the text shown stays.
-void CVEXAView::FillAccountCombo() {
-    const QSignalBlocker block(account_);
-    const QString text = account_->currentText();
-    account_->clear();
-    std::vector<std::wstring> items =
-        AccountComboItems(host_.getUserSettings().getAccountQuickSearchTable());
-    std::sort(items.begin(), items.end());
-    for (const std::wstring& item : items) account_->addItem(Q(item));
-    account_->setEditText(text);
-}
-
-// Enter in the account box or a pick from its list: the account typed, broadcast.
+// A pick from the account box's list, or Enter in it: the account (a nick name replaced by its
+// id) is broadcast, then shown.
 void CVEXAView::SelectAccountFromCombo() {
-    const std::wstring text =
-        AccountIdForComboText(host_.getUserSettings().getAccountQuickSearchTable(),
-                              account_->currentText().toStdWString());
     qmx::ZqSharedPtrT<api::IAccount> found;
-    if (auto agent = executor_.getAgent()) agent->getAccount(text.c_str(), std::addressof(found));
+    auto agent = executor_.getAgent();
+    {
+        // The helper writes the resolved id into the box; that is no typing.
+        const QSignalBlocker block(account_);
+        ::dorvane::vexa::frontend::SelectAccountFromCombo(entry_->account,
+                                                          controller_.getAccountQuickSearchTable(),
+                                                          &executor_, agent.Get(), found, true);
+    }
     ShowAccountInfo(found);
-    executor_.broadcastAccountChanged(text);
 }
 
 void CVEXAView::ShowAccountInfo(const qmx::ZqSharedPtrT<api::IAccount>& account) {
@@ -597,40 +714,26 @@ void CVEXAView::LoadContract(const std::wstring& code) {
     contractName_->clear();
     ClearQuoteLists();
     quoteSubscriptions_.Clear();
-    host_.setCurrentContract(L"");
-    price_->clear();
+    controller_.setCurrentContract(L"");
+    executor_.windows().sendMessage(marketDataPage_, WM_VEXA_TENDENCY_BAR_RESET, 0, 0);
+    const OrderEntryFields fields = entry_->fields();
+    ResetOrderEntryFields(fields);
     quoteContract_ = nullptr;
+
     auto agent = executor_.getAgent();
-    if (!agent) return;
+    const QuoteContractLoad load = ResolveQuoteContract(agent.Get(), code);
+    if (load.showNotTradable) ShowInfoDialog(LoadLocalizedString(kTextNotTradable));
+    if (!load.contract) return;
+    quoteContract_ = load.contract;
 
-    const int found = agent->getContract(code.c_str(), std::addressof(quoteContract_));
-    if (found != 0 || !quoteContract_) {
-        quoteContract_ = nullptr;
-        ShowInfoDialog(LoadLocalizedString(kTextNotTradable));
-        return;
+    if (load.miniIndex != miniIndexColumns_) {
+        miniIndexColumns_ = load.miniIndex;
+        depthList_->SetColumnCaption(4, ContractDepthColumnCaption(4, load.miniIndex));
+        depthList_->SetColumnCaption(5, ContractDepthColumnCaption(5, load.miniIndex));
+        hub_.setMarkColumns(load.miniIndex);
     }
-    const auto tradable = quoteContract_->getIsTradable();
-    if (!tradable.HasValue() || !tradable.value)
-        ShowInfoDialog(LoadLocalizedString(kTextNotTradable));
-
-    const bool mini = IsMiniIndexFuture(code);
-    if (mini != miniIndexColumns_) {
-        miniIndexColumns_ = mini;
-        depthList_->SetColumnCaption(4, ContractDepthColumnCaption(4, mini));
-        depthList_->SetColumnCaption(5, ContractDepthColumnCaption(5, mini));
-        depthDesc_.SetHeaderHighlight(mini);
-    }
-    depthDesc_.SetOwnRowFont(IsListedProductCode(ApiText(quoteContract_->getProductCode())));
-
-    const auto local = quoteContract_->getIsLocal();
-    bool subscribe = local.HasValue() && local.value;
-    if (!subscribe) {
-        std::int32_t value = 0;
-        const std::wstring exchange = ApiText(quoteContract_->getExchangeCode());
-        agent->getExchangeValue(exchange.c_str(), std::addressof(value));
-        subscribe = value != 0;
-    }
-    if (subscribe) {
+    hub_.setUseOwnFont(load.ownDepthFont);
+    if (load.subscribe) {
         quoteSubscriptions_.Add(code, 0);
         agent->subscribeContract(code.c_str(), L"TOP", 0);
         // The price the agent already holds shows at once; later ones come as updates.
@@ -640,12 +743,13 @@ void CVEXAView::LoadContract(const std::wstring& code) {
             ShowPriceDetailInLists(*infoList_, *depthList_, view);
         }
     }
-    contractName_->setText(Q(BuildContractDisplayName(ApiContractView(quoteContract_))));
+    contractName_->setText(Q(load.name));
 
-    window_kit::SetEditText(*orderCode_, code);
-    host_.setCurrentContract(code);
-    for (QWidget* page : tabPages_)
-        if (page) page->setProperty("contract", Q(code));
+    LoadContractIntoOrderEntry(agent.Get(), controller_.getUserSettings(), quoteContract_,
+                               orderTypes_, fields);
+    controller_.setCurrentContract(code);
+    controller_.setContractOnTickets(code);
+    BroadcastContractToPages(pageList_, executor_.windows(), code);
 }
 
 void CVEXAView::OnQuotePrice(unsigned, const std::wstring&,
@@ -653,6 +757,9 @@ void CVEXAView::OnQuotePrice(unsigned, const std::wstring&,
     if (!price) return;
     ShowPriceDetailInLists(*infoList_, *depthList_, *price);
     ++quotePaints_;
+    if (controller_.getUserSettings().getEnableTendencyBar() && marketDataPage_ != kNoWindow)
+        executor_.windows().sendMessage(marketDataPage_, WM_VEXA_TENDENCY_BAR_UPDATE,
+                                        reinterpret_cast<WParam>(price.get()), 0);
 }
 
 void CVEXAView::OnOrderCodeChanged() {
@@ -667,40 +774,21 @@ void CVEXAView::OnOrderCodeChanged() {
 }
 
 void CVEXAView::ApplyPriceChoice(const std::wstring& text, int choice) {
-    if (!orderContract_) return;
-    if (quoteContract_ && ApiText(quoteContract_->getCode()) != ApiText(orderContract_->getCode()))
-        return;
-    UserSettings& settings = host_.getUserSettings();
-    const bool markup = markup_->isChecked();
-    const double points = settings.getMarkupPoint();  // 0 while markup is off
-    if (auctionOrder_->isChecked()) {
-        price_->setText(QStringLiteral("0"));
-    } else if (choice == 0 || choice == 1) {
-        OptionalDouble value = ParseOptionalDouble(text);
-        if (!value) {
-            price_->setText(QStringLiteral("0"));
-        } else {
-            if (markup) value = *value + (choice == 0 ? points : -points);
-            price_->setText(Q(FormatOptionalDouble(value, true)));
-        }
-    } else {
-        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> detail;
-        auto agent = executor_.getAgent();
-        if (!agent || agent->getPriceDetail(text.c_str(), std::addressof(detail)) != 0 || !detail) {
-            price_->setText(QStringLiteral("0"));
-        } else {
-            const api::OptionalValue<double> picked = choice == 18   ? detail->getLastPrice()
-                                                      : choice == 17 ? detail->getBidPrice(0)
-                                                                     : detail->getAskPrice(0);
-            if (!picked.HasValue()) {
-                price_->clear();
-            } else {
-                const bool add = choice == 17 || choice == 18;
-                const double v = picked.value + (markup ? (add ? points : -points) : 0.0);
-                price_->setText(Q(FormatOptionalDouble(OptionalDouble(v), true)));
-            }
-        }
-    }
+    if (!AcceptsPickedPrice(quoteContract_, orderContract_)) return;
+    auto agent = executor_.getAgent();
+    price_->setText(
+        Q(PriceChoiceText(agent.Get(), text, choice, auctionOrder_->isChecked(),
+                          markup_->isChecked(), controller_.getUserSettings().getMarkupPoint())));
+    controller_.setPriceOnTickets(ParseOptionalDouble(price_->text().toStdWString()));
+}
+
+void CVEXAView::OnOrderTicket() {
+    std::shared_ptr<IOrderPlaceFrm> ticket;
+    if (controller_.popups().showOrderPlaceFrm(ticket) && ticket) ticket->ShowWindow(kSwShowNormal);
+}
+
+void CVEXAView::OnToggleNavigator() {
+    quickOpen_->setProperty("picture", hub_.toggleNavigator());
 }
 
 void CVEXAView::OnQuoteRequest() {
@@ -722,13 +810,8 @@ void CVEXAView::OnRecoverOrder() {
     recoverOrder_->EnableAndRepaint(false);
 }
 
-void CVEXAView::OnCellSelected(int listId, int row, int col, ItemData, const std::wstring& text) {
-    if (listId != kDepthListId || row != 0) return;
-    executor_.notifyMainContractPrice(text, col > 4 ? 1 : 0);
-}
-
 void CVEXAView::OnOneSecond() {
-    host_.validateUserActiveTime();
+    controller_.validateUserActiveTime();
     if (auto tasks = executor_.getTaskManager()) tasks->tick();
 }
 
@@ -754,7 +837,7 @@ bool CVEXAView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_Escape) return true;
-    } else if (event->type() == QEvent::Wheel && host_.getUserSettings().getMouseWheel()) {
+    } else if (event->type() == QEvent::Wheel && controller_.getUserSettings().getMouseWheel()) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         const bool up = wheel->angleDelta().y() > 0;
         if (watched == price_ || watched == limitPrice_) {

@@ -8,9 +8,10 @@
 #include "gui/common/EventBridge.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/PriceSubscriptionSet.h"
-#include "gui/marketdata/QuoteListDescriptors.h"
 #include "gui/shell/MainViewRules.h"
 #include "gui/shell/TabPages.h"
+#include "gui/shell/controller/MainUXMessageHub.h"
+#include "gui/shell/controller/WindowHelpers.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,10 +25,11 @@ class QLineEdit;
 namespace dorvane::vexa::frontend {
 
 class AgentExecutor;
+class ApplicationController;
 class CButtonEx;
 class CEmbeddedButton;
 class CListCtrlEx;
-class ShellHost;
+class QtPageWindow;
 
 namespace window_kit {
 class UpDownControl;
@@ -86,11 +88,11 @@ enum MainViewControl : int {
 // ready, account and settings changes.
 inline constexpr unsigned kMainViewEvents = 0x1E86;
 
-class CVEXAView : public QWidget, public EventWindow {
+class CVEXAView : public QWidget, public EventWindow, public MainViewAnchor {
 public:
-    // Not owned; all outlive the view. The view registers its window handle and becomes the
-    // executor's main window in OnInitialUpdate.
-    CVEXAView(ShellHost& host, AgentExecutor& executor, TabPageMakers makers,
+    // Not owned; all outlive the view. The view registers its window handle, becomes the
+    // executor's main window and the controller's main view in OnInitialUpdate.
+    CVEXAView(ApplicationController& controller, AgentExecutor& executor, TabPageMakers makers,
               QWidget* parent = nullptr);
     ~CVEXAView() override;
 
@@ -99,6 +101,11 @@ public:
     WindowHandle handle() const { return handle_; }
 
     LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override;
+
+    // MainViewAnchor.
+    WindowRect GetWindowRect() const override;
+    WindowRect GetControlRect(int controlId) const override;
+    QWidget* widget() override { return this; }
 
     // Panel operations.
     void LoadContract(const std::wstring& code);
@@ -109,9 +116,8 @@ public:
     void OnOneSecond();
     void OnRecoverOrder();
     void OnQuoteRequest();
-
-    // The quote lists' cell choice (list 2 row 0: a price for the order entry).
-    void OnCellSelected(int listId, int row, int col, ItemData data, const std::wstring& text);
+    void OnOrderTicket();
+    void OnToggleNavigator();
 
     // Reading the view (tests, screenshots).
     CButtonEx* light(int controlId) const;
@@ -121,6 +127,8 @@ public:
     const std::vector<QWidget*>& orderPanels() const { return orderPanels_; }
     CListCtrlEx* infoList() const { return infoList_; }
     CListCtrlEx* depthList() const { return depthList_; }
+    CEmbeddedButton* addDepthButton() const { return addDepth_; }
+    MainUXMessageHub& hub() { return hub_; }
     const MainViewMarks& marks() const { return marks_; }
     // Counts the repaints of the quote lists after a price (the repaint benchmark).
     std::uint64_t quotePaints() const { return quotePaints_; }
@@ -138,18 +146,25 @@ private:
     void OnPanelSelected(int index);
     void OnAccountChanged(const wchar_t* account);
     void OnSettingsChanged(WParam kind);
-    void FillAccountCombo();
     void SelectAccountFromCombo();
+    void OnSmsSendResult(const SMSSendResult* result);
     void SetLight(int controlId, bool up);
+    void PlaceAddDepthButton();
     QRect Du(int x, int y, int w, int h) const;
 
-    ShellHost& host_;
+    ApplicationController& controller_;
     AgentExecutor& executor_;
     TabPageMakers makers_;
     WindowHandle handle_ = kNoWindow;
     std::unique_ptr<WindowRegistration> registration_;
-    ContractInfoCtrlDesc<CVEXAView> infoDesc_;
-    ContractDepthCtrlDesc<CVEXAView> depthDesc_;
+    MainUXMessageHub hub_;
+    // The order-entry controls as the shared helpers see them.
+    struct EntryControls;
+    std::unique_ptr<EntryControls> entry_;
+    OrderTypeMap orderTypes_;
+    std::vector<std::unique_ptr<QtPageWindow>> pageWindows_;
+    std::vector<PageWindow*> pageList_;
+    std::vector<PageWindow*> panelList_;
     PriceSubscriptionSet quoteSubscriptions_;
     MainViewMarks marks_;
     qmx::ZqSharedPtrT<api::IContract> quoteContract_;
@@ -161,7 +176,7 @@ private:
 
     std::vector<QWidget*> tabPages_;
     std::vector<QWidget*> orderPanels_;
-    QWidget* marketDataPage_ = nullptr;
+    WindowHandle marketDataPage_ = kNoWindow;
 
     QLineEdit* quoteCode_ = nullptr;
     QLabel* contractName_ = nullptr;
@@ -181,6 +196,7 @@ private:
     QCheckBox* tPlusOne_ = nullptr;
     QCheckBox* advisory_ = nullptr;
     CButtonEx* quickOpen_ = nullptr;
+    CEmbeddedButton* addDepth_ = nullptr;
     CButtonEx* recoverOrder_ = nullptr;
     CButtonEx* buy_ = nullptr;
     CButtonEx* sell_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyleOptionTab>
 #include <QStylePainter>
+#include <QVariant>
 
 #include "gui/common/EventBridge.h"
 
@@ -158,14 +159,16 @@ void MarkedTabBar::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void ShowTabPage(const std::vector<QWidget*>& pages, int index) {
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        QWidget* page = pages[i];
-        if (page == nullptr) continue;
-        const bool show = static_cast<int>(i) == index;
-        if (show == !page->isHidden()) continue;
-        page->setVisible(show);
-    }
+namespace {
+constexpr char kPageHandleProperty[] = "vexaPageHandle";
+}  // namespace
+
+void SetPageHandle(QWidget& page, WindowHandle handle) {
+    page.setProperty(kPageHandleProperty, QVariant::fromValue<qulonglong>(handle));
+}
+
+WindowHandle PageHandle(const QWidget& page) {
+    return static_cast<WindowHandle>(page.property(kPageHandleProperty).toULongLong());
 }
 
 }  // namespace dorvane::vexa::frontend

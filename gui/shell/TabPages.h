@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/common/EventBridge.h"
+
 class QRect;
 
 // The tab controls of the main view: the twelve pages and the two order panels. Each page is
@@ -71,7 +73,9 @@ private:
     unsigned markColour_ = 0;
 };
 
-// Shows page `index` of `pages` and hides the others.
-void ShowTabPage(const std::vector<QWidget*>& pages, int index);
+// A page that takes the container's notices (shown, hidden, the loaded contract) names its
+// window handle on its widget; a page without one is only shown and hidden.
+void SetPageHandle(QWidget& page, WindowHandle handle);
+WindowHandle PageHandle(const QWidget& page);
 
 }  // namespace dorvane::vexa::frontend

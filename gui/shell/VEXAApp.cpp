@@ -35,7 +35,7 @@ std::wstring Widen(const std::string& text) {
 // What the login dialog asks of the application.
 class AppLoginHost final : public LoginHost {
 public:
-    AppLoginHost(AgentExecutor& executor, ShellController& controller)
+    AppLoginHost(AgentExecutor& executor, ApplicationController& controller)
         : executor_(executor), controller_(controller) {}
     void connect(int networkIndex) override { executor_.connect(networkIndex); }
     void setLoginId(const std::wstring& loginId) override { executor_.setLoginId(loginId); }
@@ -49,7 +49,7 @@ public:
 
 private:
     AgentExecutor& executor_;
-    ShellController& controller_;
+    ApplicationController& controller_;
 };
 
 // The login dialog's events from the bridge.
@@ -176,6 +176,7 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
         WipeCredential(options);
         return false;
     }
+    controller_.setLogger(executor_.getLogger());
     Log(L"InitInstance", L"start");
     SetLanguage(controller_.getAppConfig().GetLanguage());
     SetMessageBoxTitle(AgentExecutor::getProductName());
@@ -202,9 +203,12 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
     }
     if (!loggedIn) return false;
 
+    qmx::ZqSharedPtrT<api::IAccountProfile> profile;
+    if (agent) agent->getAccountProfile(std::addressof(profile));
     executor_.enableSubscription();
-    controller_.configure(executor_.getLoginId(), agent, options.forceLegacyConfigure != 0,
-                          executor_);
+    controller_.configure(executor_.getLoginId(), profile, options.forceLegacyConfigure != 0);
+    settingsAgent_ = std::make_unique<ApiSettingsAgent>(agent);
+    controller_.createSettingsWindows(executor_, settingsAgent_.get());
     if (!CreateMainWindow()) return false;
     Log(L"InitInstance", L"working");
 
@@ -245,6 +249,10 @@ bool CVEXAApp::CreateMainWindow() {
     }
 
     frame_ = std::make_unique<CMainFrame>(controller_, executor_);
+    // A frame closed while hidden (the idle lock) ends the program as well.
+    frame_->onExit = [] {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
     view_ = new CVEXAView(controller_, executor_, makers_);
     frame_->setView(view_);
     view_->OnInitialUpdate();
@@ -257,6 +265,7 @@ bool CVEXAApp::CreateMainWindow() {
     if (controller_.getWindowLayout().getMainRect(saved)) frame_->move(saved.left, saved.top);
     frame_->setTrackPosition(true);
     frame_->show();
+    controller_.popups().restoreWindows();
     return true;
 }
 
@@ -268,6 +277,7 @@ int CVEXAApp::ExitInstance() {
     // Windows first (they unsubscribe), then the bridge and the agent.
     view_ = nullptr;
     frame_.reset();
+    controller_.clearLogger();
     if (executor_.getLogger() != nullptr) Log(L"ExitInstance", L"shutdown");
     executor_.shutdown();
     pump_.reset();

@@ -7,8 +7,9 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/StartOptions.h"
-#include "gui/shell/ShellController.h"
+#include "gui/settings/ApiSettingsAgent.h"
 #include "gui/shell/TabPages.h"
+#include "gui/shell/controller/ApplicationController.h"
 
 class QEvent;
 
@@ -60,7 +61,7 @@ public:
 
     AgentExecutor& executor() { return executor_; }
     MessageRouter& router() { return router_; }
-    ShellController& controller() { return controller_; }
+    ApplicationController& controller() { return controller_; }
     CMainFrame* mainFrame() const { return frame_.get(); }
     CVEXAView* mainView() const { return view_; }
     // Pages that later folders offer (tests may set them before InitInstance).
@@ -75,7 +76,9 @@ private:
 
     MessageRouter router_;
     AgentExecutor executor_;
-    ShellController controller_;
+    // The settings pages' agent; made after the login.
+    std::unique_ptr<ApiSettingsAgent> settingsAgent_;
+    ApplicationController controller_;
     std::unique_ptr<QtMessagePump> pump_;
     std::unique_ptr<InputFilter> inputFilter_;
     std::unique_ptr<CMainFrame> frame_;

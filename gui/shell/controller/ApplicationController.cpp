@@ -1,5 +1,7 @@
 #include "gui/shell/controller/ApplicationController.h"
 
+#include <QWidget>
+
 #include "gui/common/Folders.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsStartup.h"
@@ -24,7 +26,9 @@ std::wstring ContractInfoSiteSetting() {
 
 ApplicationController::ApplicationController() : popups_(settings_) {}
 
-ApplicationController::~ApplicationController() = default;
+ApplicationController::~ApplicationController() {
+    stopIdleSupervision();
+}
 
 void ApplicationController::loadConfiguration() {
     config_.load(kConfigFileName);
@@ -56,14 +60,15 @@ void ApplicationController::createSettingsWindows(EventBridge& bridge, SettingsA
     AccountProfileLimits limits;
     limits.maxOrderQuantity = rights_.maxOrderQuantity;
     limits.localTradingRight = rights_.localTrading;
-    // The quick orders and the search dialogs come with the order-entry and search windows.
+    // The quick orders come with the order-entry windows.
     settingsContext_ = std::make_unique<SettingsContext>(settings_, rules_, userFolder_, limits,
-                                                         agent, nullptr, nullptr);
+                                                         agent, nullptr, searchDialogs_);
     settingsWindows_ = std::make_unique<SettingsWindows>(*settingsContext_, bridge, metrics_);
 }
 
-void ApplicationController::setMainView(MainViewAnchor* view) {
+void ApplicationController::setMainView(MainViewAnchor* view, WindowHandle handle) {
     mainView_ = view;
+    mainViewHandle_ = view ? handle : kNoWindow;
     popups_.setMainView(view);
 }
 
@@ -185,6 +190,62 @@ void ApplicationController::showLocalMonthCodeFrm() {
 
 std::shared_ptr<LocalOCOSettingFrm> ApplicationController::showLocalOCOSettingFrm() {
     return settingsWindows_ ? settingsWindows_->showLocalOCOSettingFrm() : nullptr;
+}
+
+// ---- idle supervision
+
+void ApplicationController::startIdleSupervision(IdleWindowFactory& windows) {
+    IdleHost& host = *this;
+    idle_ = std::make_unique<IdleSupervisor>(host, windows);
+}
+
+void ApplicationController::stopIdleSupervision() {
+    idle_.reset();
+}
+
+void ApplicationController::refreshUserActiveTime() {
+    if (idle_) idle_->refreshUserActiveTime();
+}
+
+void ApplicationController::validateUserActiveTime() {
+    if (!idle_) return;
+    idle_->validateUserActiveTime();
+    followPopupShowCommand();
+}
+
+bool ApplicationController::handleIdleMessage(unsigned message, WParam wParam, LParam lParam) {
+    if (!idle_ || !idle_->HandleMainViewMessage(message, wParam, lParam)) return false;
+    followPopupShowCommand();
+    return true;
+}
+
+void ApplicationController::followPopupShowCommand() {
+    if (idle_) popups_.setPopupShowCommand(idle_->popupShowCommand());
+}
+
+void ApplicationController::logLine(const std::wstring& category, const std::wstring& function,
+                                    const std::wstring& text) {
+    if (logger_) logger_->infoDesc(category.c_str(), function.c_str(), text.c_str());
+}
+
+void ApplicationController::showProgramWindows(bool show) {
+    if (show)
+        hider_.showHidden();
+    else
+        hider_.hideAll();
+}
+
+Rect ApplicationController::mainFrameRect() {
+    QWidget* view = mainView_ ? mainView_->widget() : nullptr;
+    if (view == nullptr) return {};
+    const QRect r = view->window()->frameGeometry();
+    return Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+void ApplicationController::closeMainFrame() {
+    exitWithoutPrompt_ = true;
+    QWidget* view = mainView_ ? mainView_->widget() : nullptr;
+    if (view != nullptr) view->window()->close();
 }
 
 void ApplicationController::log(const wchar_t* action, const std::wstring& text) const {

@@ -10,10 +10,14 @@
 #include "gui/common/ApiViews.h"
 #include "gui/controls/ListCallbackHandler.h"
 #include "gui/controls/UIMetrics.h"
+#include "gui/info/IdleSupervisor.h"
+#include "gui/info/IdleWindows.h"
+#include "gui/info/OutputWizardFrm.h"
 #include "gui/settings/AppConfig.h"
 #include "gui/settings/OrderRuleStore.h"
 #include "gui/settings/UserSettings.h"
 #include "gui/shell/controller/PopupWindowManager.h"
+#include "gui/shell/login/LoginPassword.h"
 
 class QWidget;
 
@@ -26,16 +30,17 @@ namespace dorvane::vexa::frontend {
 class EventBridge;
 class LocalOCOSettingFrm;
 class SettingsAgent;
+class SearchDialogs;
 class SettingsContext;
 class SettingsWindows;
 
 // The sources of the API library's log lines.
 inline constexpr wchar_t kLogSourceMain[] = L"MAIN";
 
-class ApplicationController {
+class ApplicationController final : private IdleHost {
 public:
     ApplicationController();
-    ~ApplicationController();
+    ~ApplicationController() override;
     ApplicationController(const ApplicationController&) = delete;
     ApplicationController& operator=(const ApplicationController&) = delete;
 
@@ -49,10 +54,15 @@ public:
     // name a folder keeps the defaults and no per-user file is ever written for it.
     void configure(const std::wstring& loginId, qmx::ZqSharedPtrT<api::IAccountProfile> profile,
                    bool forceLegacy);
+    // The pickers the settings pages and the main view's "S" buttons open (not owned; set
+    // before createSettingsWindows; null: none).
+    void setSearchDialogs(SearchDialogs* dialogs) { searchDialogs_ = dialogs; }
+    SearchDialogs* getSearchDialogs() const { return searchDialogs_; }
     // After configure: the context and windows of the settings pages ("Settings" and "F.Keys"
     // tabs) over `agent` (not owned; may be null).
     void createSettingsWindows(EventBridge& bridge, SettingsAgent* agent);
-    void setMainView(MainViewAnchor* view);
+    // The main view once it initialised (null when it goes); `handle` is its window handle.
+    void setMainView(MainViewAnchor* view, WindowHandle handle = kNoWindow);
     // Config.ini; then, for a logged-in user, every popup's record into the window layout
     // (the popups are shut down and destroyed) and the user's settings. False when a file
     // could not be written.
@@ -89,7 +99,27 @@ public:
     SettingsWindows* getSettingsWindows() const { return settingsWindows_.get(); }
     // The main frame closes without the exit question (the idle lock sets it).
     bool isExitWithoutPrompt() const { return exitWithoutPrompt_; }
-    void setExitWithoutPrompt(bool value) { exitWithoutPrompt_ = value; }
+    void setExitWithoutPrompt(bool value = true) { exitWithoutPrompt_ = value; }
+
+    // ---- login password and idle supervision
+    // Keeps a salted hash of the login password (the clear text is not kept).
+    void setLoginPassword(std::wstring_view password) { password_.set(password); }
+    bool verifyLoginPassword(std::wstring_view typed) override { return password_.matches(typed); }
+    // Supervision starts with the prompt and lock that `windows` makes (not owned; tests give
+    // their own); until then input and the idle check do nothing.
+    void startIdleSupervision(IdleWindowFactory& windows);
+    void stopIdleSupervision();
+    // Input seen now (the input filter; the main view once at start).
+    void refreshUserActiveTime();
+    // The main view's one-second check.
+    void validateUserActiveTime();
+    // The main view's handlers of WM_VEXA_USER_ACTIVE_PROMPT and WM_VEXA_USER_BLOCK: true when
+    // `message` was one of them.
+    bool handleIdleMessage(unsigned message, WParam wParam, LParam lParam);
+    IdleSupervisor* idleSupervisor() const { return idle_.get(); }
+
+    // ---- the list exports' save dialog ("Printf and Save")
+    CsvSaveDialog& getCsvSaveDialog() { return csvSaveDialog_; }
 
     // ---- fonts: "Tahoma" at the dialog height, or at `height`
     FontSpec createDialogFont() const;
@@ -126,6 +156,17 @@ public:
 
 private:
     void log(const wchar_t* action, const std::wstring& text) const;
+    // The supervision's done-notice show command reaches the popups.
+    void followPopupShowCommand();
+
+    // IdleHost.
+    void logLine(const std::wstring& category, const std::wstring& function,
+                 const std::wstring& text) override;
+    int activeTimeoutSeconds() override { return settings_.getActiveTimeoutSeconds(); }
+    void showProgramWindows(bool show) override;
+    WindowHandle mainFrameHandle() override { return mainViewHandle_; }
+    Rect mainFrameRect() override;
+    void closeMainFrame() override;
 
     UIMetrics metrics_;
     AppConfig config_;
@@ -134,6 +175,11 @@ private:
     qmx::ZqSharedPtrT<api::IAccountProfile> profile_;
     ProfileRights rights_;
     MainViewAnchor* mainView_ = nullptr;
+    WindowHandle mainViewHandle_ = kNoWindow;
+    SearchDialogs* searchDialogs_ = nullptr;
+    LoginPasswordKeeper password_;
+    ProgramWindowHider hider_;
+    OutputWizardSaveDialog csvSaveDialog_;
     std::wstring currentContract_;
     std::wstring userFolder_;
     api::IAppLogger* logger_ = nullptr;
@@ -142,6 +188,8 @@ private:
     std::unique_ptr<SettingsContext> settingsContext_;
     std::unique_ptr<SettingsWindows> settingsWindows_;
     PopupWindowManager popups_;
+    // Last: its destructor releases the prompt and the lock through this controller.
+    std::unique_ptr<IdleSupervisor> idle_;
 };
 
 }  // namespace dorvane::vexa::frontend

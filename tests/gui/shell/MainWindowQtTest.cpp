@@ -3,6 +3,7 @@
 // the focused field, and the updater hand-off.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "QtTestApp.h"
 #include "StubWindows.h"
 #include "gui/common/DesktopServices.h"
+#include "gui/controls/ButtonEx.h"
+#include "gui/controls/ListCtrlEx.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
@@ -41,7 +44,7 @@ protected:
 
     MessageRouter router;
     AgentExecutor executor{router};
-    ShellController controller;
+    ApplicationController controller;
     qmx::ZqSharedPtrT<FakeAgentFactory> agents;
     qmx::ZqSharedPtrT<FakeAgent> agent;
 };
@@ -52,7 +55,7 @@ TEST_F(MainWindow, FrameSizeIsFixedByDisplayClass) {
         QSize size;
     } cases[] = {{0, {1024, 770}}, {1, {1190, 950}}, {2, {1024, 770}}, {4, {1024, 770}}};
     for (const auto& c : cases) {
-        controller.metrics().SetDisplayClass(c.displayClass);
+        controller.getUIMetrics().SetDisplayClass(c.displayClass);
         CMainFrame frame(controller, executor);
         frame.show();
         EXPECT_EQ(frame.size(), c.size) << c.displayClass;
@@ -114,6 +117,78 @@ TEST_F(MainWindow, OrderUpdatesMarkTabsUntilTheyAreSelected) {
     // The page of a selected tab is the one shown.
     EXPECT_TRUE(view->tabPages()[8]->isVisibleTo(view));
     EXPECT_FALSE(view->tabPages()[0]->isVisibleTo(view));
+}
+
+// Pages that take the container's notices: shown and hidden in turn, and the contract the view
+// loads; a cell of the depth list's price row becomes the order entry's price through the hub.
+TEST_F(MainWindow, PagesHearTheirTabsAndTheContractAndADepthPriceReachesTheEntry) {
+    std::vector<std::unique_ptr<StubWindow>> stubs;
+    TabPageMakers makers;
+    for (int tab : {0, 3}) {
+        makers.pages[static_cast<std::size_t>(tab)] = [&](const QRect& rect, QWidget* parent) {
+            auto* page = new QWidget(parent);
+            page->setGeometry(rect);
+            stubs.push_back(std::make_unique<StubWindow>(router));
+            SetPageHandle(*page, stubs.back()->handle());
+            return page;
+        };
+    }
+    auto contract = MakeApi<FakeApiContract>();
+    contract->code = L"HSIZ6";
+    contract->local = true;
+    contract->tradable = true;
+    agent->contracts[L"HSIZ6"] = contract.Get();
+    auto price = MakeApi<FakeApiPrice>();
+    price->code = L"HSIZ6";
+    price->last = 25630;
+    price->bidPrices[0] = 25629;
+    price->askPrices[0] = 25631;
+    agent->prices[L"HSIZ6"] = price.Get();
+
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, makers);
+    frame.setView(view);
+    view->OnInitialUpdate();
+    ASSERT_EQ(stubs.size(), 2u);
+    StubWindow& market = *stubs[0];
+    StubWindow& foreignOptions = *stubs[1];
+
+    view->mainTabs()->click(3);
+    EXPECT_EQ(market.Messages(), (std::vector<unsigned>{WM_VEXA_PAGE_HIDDEN}));
+    EXPECT_EQ(foreignOptions.Messages(), (std::vector<unsigned>{WM_VEXA_PAGE_SHOWN}));
+    EXPECT_TRUE(view->tabPages()[3]->isVisibleTo(view));
+    market.Clear();
+    foreignOptions.Clear();
+
+    view->OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
+    for (StubWindow* page : {&market, &foreignOptions}) {
+        const auto received = page->Received();
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(received.back().message, WM_VEXA_PAGES_SET_CONTRACT);
+        EXPECT_EQ(received.back().text, L"HSIZ6");
+    }
+    EXPECT_EQ(controller.getCurrentContract(), L"HSIZ6");
+    auto* priceEdit = view->findChild<QLineEdit*>(QString::number(kCtlPrice));
+    auto* orderCode = view->findChild<QLineEdit*>(QString::number(kCtlOrderCode));
+    ASSERT_NE(priceEdit, nullptr);
+    EXPECT_EQ(orderCode->text(), QStringLiteral("HSIZ6"));
+    EXPECT_EQ(priceEdit->text(), QStringLiteral("25630"));  // the last price
+
+    // An ask cell of the price row (column 7) through the depth list's descriptor.
+    view->hub().getDepthDescriptor()->OnCellSelected(0, 7, 0, L"25633");
+    EXPECT_EQ(priceEdit->text(), QStringLiteral("25633"));
+    // The quantity row is no price.
+    view->hub().getDepthDescriptor()->OnCellSelected(1, 7, 0, L"12");
+    EXPECT_EQ(priceEdit->text(), QStringLiteral("25633"));
+
+    // The depth list's "+" sits at the right end of its header.
+    CEmbeddedButton* plus = view->addDepthButton();
+    ASSERT_NE(plus, nullptr);
+    QHeaderView* header = view->depthList()->horizontalHeader();
+    EXPECT_EQ(plus->parentWidget(), header->viewport());
+    const int last = header->count() - 1;
+    EXPECT_EQ(plus->geometry().right() + 1,
+              header->sectionViewportPosition(last) + header->sectionSize(last));
 }
 
 // A field that counts the keys it received.
