@@ -11,6 +11,7 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/QtMessagePump.h"
 #include "gui/common/UserMessages.h"
+#include "gui/info/web/InfoWindows.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsWindows.h"
 #include "gui/settings/UserFunctionKeyPage.h"
@@ -247,6 +248,8 @@ bool CVEXAApp::CreateMainWindow() {
                 return static_cast<QWidget*>(page);
             };
     }
+
+    InstallInfoWindows(makers_, controller_.popups().makers(), controller_, executor_);
 
     frame_ = std::make_unique<CMainFrame>(controller_, executor_);
     // A frame closed while hidden (the idle lock) ends the program as well.
