@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
 
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
@@ -92,11 +93,19 @@ ChartInstallWizardFrm::ChartInstallWizardFrm(QWidget* parent) : QDialog(parent) 
     auto* download = Named(new QGroupBox(Text(info_text::kDownloadLink), this), kDownloadGroup);
     download->setGeometry(Du(5, 5, 160, 40));
     link_ = Named(new LinkLabel(this, [this] { OnDownload(); }), kDownloadLink);
-    link_->setGeometry(Du(36, 22, 103, 14));
     link_->setText(Text(info_text::kDownloadNewChart));
     QFont linkFont = ToQFont(L"Tahoma", 16, 0);
     linkFont.setUnderline(true);
     link_->setFont(linkFont);
+    // Widened about the frame's centre when the product's name needs more than the template
+    // gives, so the link is never cut.
+    QRect linkRect = Du(36, 22, 103, 14);
+    const int needed = link_->fontMetrics().horizontalAdvance(link_->text()) + 4;
+    if (needed > linkRect.width()) {
+        linkRect.setWidth(std::min(needed, download->geometry().width() - 8));
+        linkRect.moveLeft(download->geometry().center().x() - linkRect.width() / 2);
+    }
+    link_->setGeometry(linkRect);
     QPalette palette = link_->palette();
     palette.setColor(QPalette::WindowText, ToQColor(kLinkColour));
     link_->setPalette(palette);
