@@ -26,7 +26,7 @@ std::wstring AccountStatusWord(const OptionalText& status) {
 }
 
 AccountSearchRules::AccountSearchRules(PickerSource& source) {
-    AccountRows rows;
+    PickerAccountRows rows;
     if (source.getLocalAccounts(rows) == 0) rows_ = std::move(rows);
 }
 

@@ -20,7 +20,7 @@ void AppendContracts(const qmx::ZqSharedPtrT<api::ObjectList<api::IContract>>& l
 
 }  // namespace
 
-int ApiPickerSource::getLocalAccounts(AccountRows& out) {
+int ApiPickerSource::getLocalAccounts(PickerAccountRows& out) {
     const qmx::ZqSharedPtrT<api::IAgent> agent = agent_ ? agent_() : nullptr;
     if (!agent) return kResultNotReady;
     qmx::ZqSharedPtrT<api::ObjectList<api::IAccount>> list;

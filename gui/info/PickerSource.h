@@ -13,7 +13,7 @@
 namespace dorvane::vexa::frontend {
 
 using ContractRows = std::vector<std::shared_ptr<const ContractView>>;
-using AccountRows = std::vector<std::shared_ptr<const AccountView>>;
+using PickerAccountRows = std::vector<std::shared_ptr<const AccountView>>;
 
 inline constexpr int kResultNotReady = static_cast<int>(0x83000006u);
 inline constexpr int kResultNotFound = static_cast<int>(0x83000010u);
@@ -22,7 +22,7 @@ class PickerSource {
 public:
     virtual ~PickerSource() = default;
     // The local accounts in the agent's order.
-    virtual int getLocalAccounts(AccountRows& out) = 0;
+    virtual int getLocalAccounts(PickerAccountRows& out) = 0;
     // Local contracts of that expiry and type, of `product` (empty: the stock contracts); type
     // 'U' gives every local contract.
     virtual int queryLocalContracts(int year, int month, wchar_t type, const std::wstring& product,
@@ -39,7 +39,7 @@ class ApiPickerSource final : public PickerSource {
 public:
     using AgentGetter = std::function<qmx::ZqSharedPtrT<api::IAgent>()>;
     explicit ApiPickerSource(AgentGetter agent) : agent_(std::move(agent)) {}
-    int getLocalAccounts(AccountRows& out) override;
+    int getLocalAccounts(PickerAccountRows& out) override;
     int queryLocalContracts(int year, int month, wchar_t type, const std::wstring& product,
                             const std::wstring& series, ContractRows& out) override;
     int getForeignMarkets(std::vector<std::wstring>& codes) override;

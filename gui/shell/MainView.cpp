@@ -104,7 +104,8 @@ CVEXAView::CVEXAView(ApplicationController& controller, AgentExecutor& executor,
       quoteSubscriptions_(
           [this](unsigned id, const std::wstring& code, const PriceSubscriptionSet::Price& price) {
               OnQuotePrice(id, code, price);
-          }) {
+          }),
+      serverClock_(executor, [&executor] { return executor.getAgent(); }) {
     using ListOwner = MainUXMessageHub::ListCtrlCallback;
     hub_.adoptDescriptors(
         std::make_unique<ContractInfoCtrlDesc<ListOwner>>(&hub_.listCallback(), kInfoListId),
@@ -295,12 +296,10 @@ void CVEXAView::BuildControls() {
         window_kit::LineEditField field(*quantity_);
         StepQuantityEdit(field, window_kit::IsUpDelta(delta));
     };
-    // Orders and the searches come with the order service and the pickers; until then their
-    // buttons do nothing.
-    (void)quoteSearch;
-    (void)orderSearch;
-    (void)accountSearch;
-    (void)serverClock;
+    connect(quoteSearch, &QPushButton::clicked, this, [this] { OnContractSearch(); });
+    connect(orderSearch, &QPushButton::clicked, this, [this] { OnContractSearch(); });
+    connect(accountSearch, &QPushButton::clicked, this, [this] { OnAccountSearch(); });
+    connect(serverClock, &QPushButton::clicked, this, [this] { OnServerClock(); });
 
     for (QLineEdit* e : {quoteCode_, orderCode_, price_, quantity_, limitPrice_})
         e->installEventFilter(this);
@@ -785,6 +784,26 @@ void CVEXAView::ApplyPriceChoice(const std::wstring& text, int choice) {
 void CVEXAView::OnOrderTicket() {
     std::shared_ptr<IOrderPlaceFrm> ticket;
     if (controller_.popups().showOrderPlaceFrm(ticket) && ticket) ticket->ShowWindow(kSwShowNormal);
+}
+
+void CVEXAView::OnContractSearch() {
+    SearchDialogs* dialogs = controller_.getSearchDialogs();
+    std::shared_ptr<const ContractView> chosen;
+    if (dialogs == nullptr || !dialogs->RunContractSearch(true, chosen) || !chosen) return;
+    const std::wstring code = chosen->getCode();
+    quoteCode_->setText(Q(code));
+    LoadContract(code);
+}
+
+void CVEXAView::OnAccountSearch() {
+    SearchDialogs* dialogs = controller_.getSearchDialogs();
+    std::shared_ptr<const AccountView> chosen;
+    if (dialogs == nullptr || !dialogs->RunAccountSearch(chosen) || !chosen) return;
+    executor_.broadcastAccountChanged(chosen->getId().value_or(L""));
+}
+
+void CVEXAView::OnServerClock() {
+    serverClock_.OnServerTimeButton();
 }
 
 void CVEXAView::OnToggleNavigator() {

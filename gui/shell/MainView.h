@@ -8,6 +8,7 @@
 #include "gui/common/EventBridge.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/PriceSubscriptionSet.h"
+#include "gui/info/ServerTimeFrm.h"
 #include "gui/shell/MainViewRules.h"
 #include "gui/shell/TabPages.h"
 #include "gui/shell/controller/MainUXMessageHub.h"
@@ -118,6 +119,12 @@ public:
     void OnQuoteRequest();
     void OnOrderTicket();
     void OnToggleNavigator();
+    // The "S" buttons: a contract into the quote part (1002, 1050); an account broadcast (1017).
+    void OnContractSearch();
+    void OnAccountSearch();
+    // "T": the server clock.
+    void OnServerClock();
+    ServerClockLauncher& serverClock() { return serverClock_; }
 
     // Reading the view (tests, screenshots).
     CButtonEx* light(int controlId) const;
@@ -166,6 +173,7 @@ private:
     std::vector<PageWindow*> pageList_;
     std::vector<PageWindow*> panelList_;
     PriceSubscriptionSet quoteSubscriptions_;
+    ServerClockLauncher serverClock_;
     MainViewMarks marks_;
     qmx::ZqSharedPtrT<api::IContract> quoteContract_;
     qmx::ZqSharedPtrT<api::IContract> orderContract_;

@@ -151,7 +151,10 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-CVEXAApp::CVEXAApp() : executor_(router_) {}
+CVEXAApp::CVEXAApp()
+    : executor_(router_),
+      pickerSource_([this] { return executor_.getAgent(); }),
+      idleWindows_(router_) {}
 
 CVEXAApp::~CVEXAApp() {
     ExitInstance();
@@ -171,6 +174,8 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
     }
     ApplyMiscIniOverride(options);
     controller_.loadConfiguration();
+    pickers_ = std::make_unique<PickerDialogs>(controller_.getUIMetrics(), pickerSource_);
+    controller_.setSearchDialogs(pickers_.get());
 
     const int started = executor_.startup(options);
     if (started != 0) {
@@ -251,6 +256,8 @@ bool CVEXAApp::CreateMainWindow() {
 
     InstallInfoWindows(makers_, controller_.popups().makers(), controller_, executor_);
 
+    // Idle time counts from here; the prompt and the lock report to the main view.
+    controller_.startIdleSupervision(idleWindows_);
     frame_ = std::make_unique<CMainFrame>(controller_, executor_);
     // A frame closed while hidden (the idle lock) ends the program as well.
     frame_->onExit = [] {
@@ -259,6 +266,7 @@ bool CVEXAApp::CreateMainWindow() {
     view_ = new CVEXAView(controller_, executor_, makers_);
     frame_->setView(view_);
     view_->OnInitialUpdate();
+    idleWindows_.setMainView(view_->handle());
 
     auto agent = executor_.getAgent();
     frame_->setWindowTitle(QString::fromStdWString(MainWindowTitle(
@@ -278,6 +286,7 @@ int CVEXAApp::ExitInstance() {
     if (inputFilter_ && qApp) qApp->removeEventFilter(inputFilter_.get());
     inputFilter_.reset();
     // Windows first (they unsubscribe), then the bridge and the agent.
+    controller_.stopIdleSupervision();
     view_ = nullptr;
     frame_.reset();
     controller_.clearLogger();

@@ -7,6 +7,8 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/StartOptions.h"
+#include "gui/info/IdleWindows.h"
+#include "gui/info/PickerDialogs.h"
 #include "gui/settings/ApiSettingsAgent.h"
 #include "gui/shell/TabPages.h"
 #include "gui/shell/controller/ApplicationController.h"
@@ -78,6 +80,10 @@ private:
     AgentExecutor executor_;
     // The settings pages' agent; made after the login.
     std::unique_ptr<ApiSettingsAgent> settingsAgent_;
+    // The pickers, and the idle prompt and lock; both outlive the controller that uses them.
+    ApiPickerSource pickerSource_;
+    std::unique_ptr<PickerDialogs> pickers_;
+    QtIdleWindowFactory idleWindows_;
     ApplicationController controller_;
     std::unique_ptr<QtMessagePump> pump_;
     std::unique_ptr<InputFilter> inputFilter_;

@@ -9,6 +9,7 @@
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
 #include "gui/controls/UIMetrics.h"
+#include "gui/info/SystemBoxes.h"
 #include "gui/shell/QtSoundPlayer.h"
 #include "gui/shell/VEXAApp.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using namespace dorvane::vexa::frontend;
 
+// The plain message boxes; the confirmation and information dialogs are the program's own boxes.
 class MessageBoxPresenter final : public UserMessagePresenter {
 public:
     int messageBoxOk(const std::wstring& caption, const std::wstring& text) override {
@@ -51,7 +53,8 @@ int main(int argc, char** argv) {
         QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
     });
-    MessageBoxPresenter presenter;
+    MessageBoxPresenter messageBoxes;
+    SystemBoxPresenter presenter(&messageBoxes);
     SetUserMessagePresenter(&presenter);
     QtSoundPlayer sound;
     SetSoundPlayer(&sound);

@@ -65,7 +65,7 @@ inline std::shared_ptr<FakeAccount> Account(const std::wstring& id, const std::w
 
 // Answers from lists the test fills and records every query as a line.
 struct RecordingPickerSource : PickerSource {
-    AccountRows accounts;
+    PickerAccountRows accounts;
     int accountsResult = 0;
     ContractRows localContracts;
     int localResult = 0;
@@ -73,7 +73,7 @@ struct RecordingPickerSource : PickerSource {
     std::map<std::wstring, ContractRows> futures;  // by market; a missing market fails
     std::vector<std::wstring> calls;
 
-    int getLocalAccounts(AccountRows& out) override {
+    int getLocalAccounts(PickerAccountRows& out) override {
         if (accountsResult != 0) return accountsResult;
         out = accounts;
         return 0;

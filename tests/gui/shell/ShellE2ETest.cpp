@@ -2,28 +2,45 @@
 // windows (offscreen), libVEXAApi.so, vexa-gatewaysim and a private mosquitto started as the
 // demo starts them (scripts/vexa-peers.sh). A login through the dialogs, the live main window,
 // the connection lights through a forced logout and a broker restart, and the window's place
-// saved on exit and restored on the next start.
+// saved on exit and restored on the next start; the pickers behind the "S" buttons, the server
+// clock behind "T", the order list's CSV export through its save dialog, and the idle prompt
+// and lock under an injected clock.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
 #include "QtTestApp.h"
+#include "StubWindows.h"
+#include "gui/common/ApiViews.h"
+#include "gui/common/CsvExport.h"
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
+#include "gui/info/AccountSearchFrm.h"
+#include "gui/info/ContractSearchFrm.h"
+#include "gui/info/IdleWindows.h"
+#include "gui/info/OutputWizardFrm.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
 #include "gui/shell/login/LoginFrm.h"
+#include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
@@ -39,13 +56,73 @@ struct YesPresenter final : UserMessagePresenter {
         return kIdOk;
     }
     int messageBoxYesNo(const std::wstring&, const std::wstring&) override { return kIdYes; }
-    int confirmDialog(const std::wstring&) override { return kIdYes; }
+    int confirmDialog(const std::wstring& text) override {
+        confirmed.push_back(text);
+        return kIdYes;
+    }
     int infoDialog(const std::wstring& text) override {
         shown.push_back(text);
         return kIdYes;
     }
     std::vector<std::wstring> shown;
+    std::vector<std::wstring> confirmed;
 };
+
+// Modal dialogs run the test's script instead of an event loop.
+struct ScriptedRunner final : window_kit::DialogRunner {
+    std::function<void(QDialog&)> script;
+    window_kit::DialogRunner* previous;
+    ScriptedRunner() : previous(window_kit::SetDialogRunner(this)) {}
+    ~ScriptedRunner() override { window_kit::SetDialogRunner(previous); }
+    int runModal(QDialog& dialog) override {
+        dialog.show();
+        QApplication::processEvents();
+        if (script) script(dialog);
+        return dialog.result();
+    }
+};
+
+// The save-file dialog answering with one path.
+struct FixedChooser final : SaveFileChooser {
+    std::wstring path;
+    int asked = 0;
+    bool chooseSaveFile(std::wstring& out) override {
+        ++asked;
+        out = path;
+        return true;
+    }
+};
+
+// Real time, with the monotonic clock moved on by the test.
+struct JumpingClock final : ::vexa::platform::Clock {
+    JumpingClock()
+        : base(::vexa::platform::CurrentClock()), previous(::vexa::platform::SetClock(this)) {}
+    ~JumpingClock() override { ::vexa::platform::SetClock(previous); }
+    std::uint64_t SteadyMilliseconds() override {
+        return base.SteadyMilliseconds() + jumpMs.load();
+    }
+    std::chrono::system_clock::time_point Now() override { return base.Now(); }
+    ::vexa::platform::Clock& base;
+    ::vexa::platform::Clock* previous;
+    std::atomic<std::uint64_t> jumpMs{0};
+};
+
+template <typename W>
+W* Control(QWidget& root, int id) {
+    return root.findChild<W*>(QString::number(id));
+}
+
+QPoint CellCentre(CListCtrlEx& list, int row, int col) {
+    const Rect cell = list.GetCellRect(row, col);
+    return QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+}
+
+// The row whose column `col` reads `text`; -1 when none.
+int RowOf(CListCtrlEx& list, int col, const std::wstring& text) {
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (list.GetItemText(row, col) == text) return row;
+    return -1;
+}
 
 // Plays the user at the login: presses "Login" once it is enabled, "I Agree" on the
 // agreement and "OK" on the message.
@@ -123,6 +200,17 @@ protected:
     }
     static bool LightUp(CVEXAView& view, int id) {
         return view.light(id)->property("lightUp").toBool();
+    }
+    static std::wstring DepthRow(CListCtrlEx& depth) {
+        std::wstring row;
+        for (int col = 0; col < 10; ++col) row += depth.GetItemText(0, col) + L"|";
+        return row;
+    }
+    static bool DepthFilled(CListCtrlEx& depth) {
+        for (int col = 0; col < 10; ++col)
+            if (depth.GetItemText(0, col).empty() || depth.GetItemText(1, col).empty())
+                return false;
+        return true;
     }
 
     static inline fs::path dir_, bin_;
@@ -208,6 +296,186 @@ TEST_F(ShellEndToEnd, LoginLivePricesLightsAndTheSavedPlace) {
     ASSERT_TRUE(again.InitInstance(options));
     EXPECT_EQ(again.mainFrame()->pos(), placed);
     again.ExitInstance();
+}
+
+TEST_F(ShellEndToEnd, PickersServerClockOrderExportAndTheIdleLock) {
+    CVEXAApp app;
+    {
+        StartOptions options = Options();
+        LoginDriver driver;
+        ASSERT_TRUE(app.InitInstance(options));
+    }
+    CVEXAView& view = *app.mainView();
+    CMainFrame& frame = *app.mainFrame();
+    ScriptedRunner runner;
+
+    // DEMO01 has two local accounts: no account is chosen at start, the box stays empty.
+    auto* account = Control<QComboBox>(view, kCtlAccount);
+    ASSERT_NE(account, nullptr);
+    EXPECT_TRUE(account->currentText().isEmpty());
+
+    // "S" beside the account: B67890 picked by a double-click reaches the box, its name and
+    // every window that follows the account.
+    vexa_test::StubWindow follower(app.router());
+    app.executor().subscribe(follower.handle(), kEventAccountChanged);
+    runner.script = [](QDialog& dialog) {
+        auto* picker = dynamic_cast<AccountSearchFrm*>(&dialog);
+        ASSERT_NE(picker, nullptr);
+        CListCtrlEx& list = picker->List();
+        const int row = RowOf(list, 0, L"B67890");
+        ASSERT_GE(row, 0) << "rows: " << list.GetItemCount();
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, row, 1));
+    };
+    Control<QPushButton>(view, kCtlAccountSearch)->click();
+    EXPECT_EQ(account->currentText(), QStringLiteral("B67890"));
+    EXPECT_EQ(Control<QLabel>(view, kCtlAccountName)->text(),
+              QStringLiteral("(AE02),WONG SIU MING"));
+    const auto heard = follower.Received();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().message, WM_VEXA_ACCOUNT_CHANGED);
+    EXPECT_EQ(heard.back().text, L"B67890");
+
+    // "S" of the quote part: HSI futures of December 2026 with Filter, the contract taken by a
+    // double-click; it loads and its prices move.
+    std::wstring picked;
+    runner.script = [&picked](QDialog& dialog) {
+        auto* picker = dynamic_cast<ContractSearchFrm*>(&dialog);
+        ASSERT_NE(picker, nullptr);
+        auto select = [&dialog](int id, const QString& text) {
+            auto* combo = Control<QComboBox>(dialog, id);
+            ASSERT_NE(combo, nullptr) << id;
+            const int index = combo->findText(text);
+            ASSERT_GE(index, 0) << text.toStdString();
+            combo->setCurrentIndex(index);
+        };
+        select(ContractSearchLocalPage::kProductCombo, QStringLiteral("HSI"));
+        select(ContractSearchLocalPage::kMonthCombo, QStringLiteral("DEC"));
+        select(ContractSearchLocalPage::kYearCombo, QStringLiteral("2026"));
+        Control<QPushButton>(dialog, ContractSearchFrm::kFilterButton)->click();
+        CListCtrlEx& list = picker->LocalPage().List();
+        const int row = RowOf(list, 0, L"HSIZ6");
+        ASSERT_GE(row, 0) << "rows: " << list.GetItemCount();
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, row, 0));
+        if (picker->GetSelectedContract()) picked = picker->GetSelectedContract()->getCode();
+    };
+    Control<QPushButton>(view, kCtlQuoteSearch)->click();
+    EXPECT_EQ(picked, L"HSIZ6");
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlQuoteCode)->text(), QStringLiteral("HSIZ6"));
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlOrderCode)->text(), QStringLiteral("HSIZ6"));
+    CListCtrlEx& depth = *view.depthList();
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return DepthFilled(depth); }, 20000))
+        << QString::fromStdWString(DepthRow(depth)).toStdString();
+    const std::wstring first = DepthRow(depth);
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return DepthRow(depth) != first; }, 20000));
+    runner.script = nullptr;
+
+    // "T": the simulator's time (its GetServerTime answer), then a second later one more.
+    Control<QPushButton>(view, kCtlServerClock)->click();
+    ServerTimeFrm* clock = view.serverClock().Window();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->isVisible());
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return clock->Rules().valid(); }, 20000));
+    const std::wstring shown = clock->Rules().text();
+    EXPECT_EQ(shown.substr(0, 5), L"09:30") << QString::fromStdWString(shown).toStdString();
+    EXPECT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return clock->Rules().text() != shown; }, 5000));
+    EXPECT_TRUE(clock->TimerRunning());
+
+    // The local order list exported as the order pages will (they come later; this is their
+    // shared export): an order placed, the list read from the agent, "Save" in the "Printf and
+    // Save" dialog, a file chosen.
+    auto agent = app.executor().getAgent();
+    qmx::ZqSharedPtrT<api::IContract> contract;
+    ASSERT_EQ(agent->getContract(L"HSIZ6", std::addressof(contract)), 0);
+    qmx::ZqSharedPtrT<api::ISingleOrder> order;
+    ASSERT_EQ(agent->createSingleOrder(contract, std::addressof(order)), 0);
+    order->setAction(1);
+    order->setAccount(L"A12345");
+    order->setQuantity(2);
+    order->setSide(1);
+    order->setOrderType(2);
+    order->setPrice(25500);
+    ASSERT_EQ(agent->placeOrder(order, 1), 0);
+    // The order list as the gateway recovers it.
+    agent->recoverOrders(true);
+    // The local order list as the agent holds it, read as the order pages will read it.
+    OrderList orders;
+    vexa_test::ProcessEventsUntil(
+        [&] {
+            orders.clear();
+            qmx::ZqSharedPtrT<api::IOrderDetailView> working;
+            if (agent->queryOrders(true, 0, std::addressof(working)) != 0 || !working) return false;
+            for (std::uint32_t i = 0; i < working->count(); ++i) {
+                qmx::ZqSharedPtrT<api::IOrderDetail> detail;
+                if (working->item(i, std::addressof(detail)) == 0 && detail)
+                    orders.push_back(std::make_shared<ApiOrderView>(detail));
+            }
+            return !orders.empty();
+        },
+        5000);
+    FixedChooser chooser;
+    chooser.path = (dir_ / "orders.csv").wstring();
+    SaveFileChooser* previousChooser = SetSaveFileChooser(&chooser);
+    runner.script = [](QDialog& dialog) {
+        ASSERT_NE(dynamic_cast<OutputWizardFrm*>(&dialog), nullptr);
+        Control<QPushButton>(dialog, OutputWizardFrm::kSubmitButton)->click();
+    };
+    const ApiContractAgent accounts(agent);
+    ExportOrdersToCsv(app.controller().getCsvSaveDialog(), accounts, true, orders);
+    std::ifstream written(dir_ / "orders.csv", std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);            // UTF-8 with its mark
+    EXPECT_NE(csv.find("T_1,"), std::string::npos) << csv;  // the local file's header
+    if (!orders.empty()) {
+        EXPECT_NE(csv.find("A12345"), std::string::npos) << csv;
+    }
+    EXPECT_TRUE(presenter_.confirmed.empty());
+    // Again onto the same file: the user is asked before it is replaced.
+    ExportOrdersToCsv(app.controller().getCsvSaveDialog(), accounts, true, orders);
+    ASSERT_EQ(presenter_.confirmed.size(), 1u);
+    EXPECT_NE(presenter_.confirmed[0].find(chooser.path), std::wstring::npos);
+    EXPECT_EQ(chooser.asked, 2);
+    SetSaveFileChooser(previousChooser);
+    runner.script = nullptr;
+
+    // Idle: the monotonic clock jumps past the timeout (120 minutes by default); the next
+    // one-second check opens the prompt; its 61st tick locks the program and hides its windows;
+    // the login password opens it again.
+    JumpingClock idleClock;
+    idleClock.jumpMs = 120ull * 60 * 1000 + 1000;
+    view.OnOneSecond();
+    auto findTop = [](auto* type) -> decltype(type) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = dynamic_cast<decltype(type)>(w); found && found->isVisible())
+                return found;
+        return nullptr;
+    };
+    UserActivePromptFrm* prompt = findTop(static_cast<UserActivePromptFrm*>(nullptr));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(frame.isVisible());
+    for (int tick = 0; tick < 61; ++tick) prompt->OnTimer();
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_FALSE(clock->isVisible());
+    UserActionBlockFrm* lock = findTop(static_cast<UserActionBlockFrm*>(nullptr));
+    ASSERT_NE(lock, nullptr);
+    // A wrong password keeps the lock.
+    lock->PasswordEdit().setText(QStringLiteral("Demo-password"));
+    QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+    EXPECT_TRUE(lock->isVisible());
+    EXPECT_FALSE(frame.isVisible());
+    lock->PasswordEdit().setText(QStringLiteral("demo-password"));
+    QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(clock->isVisible());
+    ASSERT_NE(app.controller().idleSupervisor(), nullptr);
+    EXPECT_TRUE(app.controller().idleSupervisor()->idleCheckEnabled());
+    EXPECT_FALSE(app.controller().idleSupervisor()->hasLock());
+    // The clock restarted: the next check opens nothing.
+    view.OnOneSecond();
+    EXPECT_FALSE(app.controller().idleSupervisor()->hasPrompt());
+
+    EXPECT_TRUE(frame.close());
+    app.ExitInstance();
 }
 
 }  // namespace
