@@ -13,6 +13,7 @@
 #include "gui/common/QtMessagePump.h"
 #include "gui/common/UserMessages.h"
 #include "gui/foreign/InstallForeignWindows.h"
+#include "gui/info/web/InfoWindows.h"
 #include "gui/orderbook/InstallOrderBookWindows.h"
 #include "gui/orders/trade/TradeWindows.h"
 #include "gui/settings/SettingsContext.h"
@@ -262,6 +263,7 @@ bool CVEXAApp::CreateMainWindow() {
                         executor_);
     InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
     InstallTradeWindows(controller_.popups().makers(), controller_, executor_);
+    InstallInfoWindows(makers_, controller_.popups().makers(), controller_, executor_);
 
     // Idle time counts from here; the prompt and the lock report to the main view.
     controller_.startIdleSupervision(idleWindows_);
