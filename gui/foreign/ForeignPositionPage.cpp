@@ -137,10 +137,7 @@ void ForeignPositionSubPage::CreatePage(const QRect& rect, QWidget* parent,
     connect(combo_, &QComboBox::activated, this,
             [this](int index) { rules_.OnSelChange(combo_->itemText(index).toStdWString()); });
     combo_->lineEdit()->installEventFilter(this);
-    connect(display, &QPushButton::clicked, this, [this] {
-        rules_.OnEditChange(combo_->currentText().toStdWString());
-        rules_.OnDisplay();
-    });
+    connect(display, &QPushButton::clicked, this, [this] { rules_.OnDisplay(); });
     connect(search, &QPushButton::clicked, this, [this] {
         if (!picker_) return;
         if (const auto chosen = picker_()) rules_.OnSearchChosen(*chosen);

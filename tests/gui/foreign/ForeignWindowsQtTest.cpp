@@ -456,6 +456,7 @@ TEST(ForeignWindows, PositionPageRelaysTheAccountAndShowsTheSummary) {
     // "Display" asks once; the other sub-page follows without asking.
     Click(futures, 1468);
     EXPECT_EQ(source.Count(L"queryAssets"), 1);
+    EXPECT_EQ(bridge.accountsChanged.size(), 4u);  // "Display" broadcasts nothing more
     EXPECT_EQ(options.AccountBox().currentText(), QStringLiteral("F100"));
     EXPECT_EQ(options.Rules().Account(), L"F100");
     EXPECT_EQ(page->AllowanceLine().text(), QStringLiteral("HKD:"));
