@@ -18,13 +18,13 @@ class ContractListSet;
 
 inline constexpr wchar_t kFuturesQuoteKey[] = L"FFM";
 inline constexpr wchar_t kCalendarPath[] = L"/FF/FFCalendar.asp";
-inline constexpr int kFuturesColumns = 14;
+inline constexpr int kForeignFuturesColumns = 14;
 // The watch-list combo offers 1 to 6; the settings hold lists 1 to 5.
 inline constexpr int kWatchListChoices = 6;
 
 class ForeignFuturesRules {
 public:
-    using Row = std::array<std::wstring, kFuturesColumns>;
+    using Row = std::array<std::wstring, kForeignFuturesColumns>;
 
     // `lists` is the user's foreign watch lists. None is owned; all outlive the rules.
     ForeignFuturesRules(ForeignMarketSource& source, EventBridge& bridge, ContractListSet& lists);

@@ -17,8 +17,6 @@ namespace {
 
 // Bid and ask below this are not priced.
 constexpr double kPricedThreshold = 0.001;
-// The nearest-strike search starts from this distance.
-constexpr double kNoDistance = 268435455.0;
 // Price choices of the order panel: a bid cell, an ask cell, the contract's bid, its ask.
 constexpr int kChoiceBidCell = 0;
 constexpr int kChoiceAskCell = 1;
@@ -37,28 +35,14 @@ int NextQuoteWindowNumber() {
     return ++g_windowNumber;
 }
 
-int PreselectStrike(const std::vector<double>& strikes, std::optional<double> reference) {
-    double nearestDistance = kNoDistance;
-    int nearest = 0;
-    for (std::size_t i = 0; i < strikes.size(); ++i) {
-        if (!reference) continue;
-        const double d = std::fabs(*reference - strikes[i]);
-        if (d < nearestDistance) {
-            nearest = static_cast<int>(i);
-            nearestDistance = d;
-        }
-    }
-    return nearest > 0 ? nearest : static_cast<int>(strikes.size()) / 2;
-}
-
-std::pair<int, int> ChainWindow(int count, int chosen) {
-    int first = std::max(chosen - kChainHalf, 0);
-    int last = std::min(chosen + kChainHalf, count);
+std::pair<int, int> ForeignChainWindow(int count, int chosen) {
+    int first = std::max(chosen - kChainHalfWindow, 0);
+    int last = std::min(chosen + kChainHalfWindow, count);
     const int above = chosen - first;
     const int below = last - chosen;
-    if (above < kChainHalf) last = std::min(last + kChainHalf - above, count);
+    if (above < kChainHalfWindow) last = std::min(last + kChainHalfWindow - above, count);
     // 8, not 9: exactly 8 strikes from the chosen one upwards keeps the window at 17.
-    if (below < kChainHalf - 1) first = std::max(first + below - kChainHalf, 0);
+    if (below < kChainHalfWindow - 1) first = std::max(first + below - kChainHalfWindow, 0);
     return {first, last};
 }
 
@@ -231,9 +215,10 @@ void ForeignOptionsRules::OnMonthChosen(int index) {
         else if (contract.type == L'P')
             it->second.put = contract;
     }
-    std::vector<double> strikes;
+    StrikeList strikes;
     for (const auto& [strike, text] : texts) {
-        strikes.push_back(strike);
+        strikes.push_back(std::make_shared<OptionsPriceContracts>(
+            OptionsPriceContracts{text, strike, std::nullopt, std::nullopt}));
         const std::wstring shown = FormatOptionalDouble(strike, false);
         strikeTexts_.push_back(shown);
         strikeMap_.emplace(shown, strike);
@@ -275,7 +260,7 @@ void ForeignOptionsRules::OnShow() {
             break;
         }
     if (idx < 0) return stop();
-    const auto [first, last] = ChainWindow(static_cast<int>(pending_.size()), idx);
+    const auto [first, last] = ForeignChainWindow(static_cast<int>(pending_.size()), idx);
     chainRows_.assign(pending_.begin() + first, pending_.begin() + last);
 
     const ForeignContract* firstCall =

@@ -13,6 +13,7 @@
 #include "gui/common/OptionPriceRule.h"
 #include "gui/common/PriceSubscriptionSet.h"
 #include "gui/foreign/ForeignSource.h"
+#include "gui/marketdata/OptionChainRules.h"
 
 // The "Foreign Options" page's rules: the selection chain (market, series, year, month, strike)
 // that builds the strikes of one expiry with their calls and puts and the underlying futures,
@@ -22,10 +23,9 @@ namespace dorvane::vexa::frontend {
 
 inline constexpr wchar_t kUnderlyingQuoteGroup[] = L"FFP";
 inline constexpr wchar_t kOptionQuoteGroup[] = L"FFO";
-inline constexpr int kChainColumns = 13;
+// The grid's columns and ids are the local chain's (kChainColumns, CallId...); the header row
+// has its own nine.
 inline constexpr int kChainHeaderColumns = 9;
-inline constexpr int kChainStrikeColumn = 6;
-inline constexpr int kChainHalf = 9;  // strikes below the chosen one
 
 // A quote group of one window: each window subscribes under a key of its own, so that one
 // window's subscribe or unsubscribe never silences another's quotes.
@@ -33,11 +33,10 @@ std::wstring WindowQuoteKey(const wchar_t* group, int windowNumber);
 // The next window number (process-wide, from 1).
 int NextQuoteWindowNumber();
 
-// The strike the Ex Price choice starts at: the one nearest the reference value (the lower of
-// two as near), or the middle one (count / 2) when none is nearer than the first.
-int PreselectStrike(const std::vector<double>& strikes, std::optional<double> reference);
-// The strikes Show displays of `count`, around `chosen`: [first, last).
-std::pair<int, int> ChainWindow(int count, int chosen);
+// The strikes Show displays of `count`, around `chosen`: [first, last). Unlike the local
+// chain's window it holds 18 (9 below, the chosen one, 8 above), and 17 when exactly 8 lie
+// above the chosen one.
+std::pair<int, int> ForeignChainWindow(int count, int chosen);
 
 // One strike of an expiry with its call and put.
 struct OptionStrike {

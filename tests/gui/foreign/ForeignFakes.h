@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/foreign/ForeignSource.h"
+#include "gui/info/ForeignWatchListRules.h"
 
 namespace vexa_test {
 
@@ -145,6 +146,23 @@ public:
         for (const auto& c : calls)
             if (c.rfind(prefix, 0) == 0) ++n;
         return n;
+    }
+};
+
+// The watch-list editor's markets: the futures codes of each market.
+struct FakeWatchMarkets : fe::WatchListMarketSource {
+    std::vector<std::wstring> markets;
+    std::map<std::wstring, std::vector<std::wstring>> futures;
+    int getMarkets(std::vector<std::wstring>& codes) override {
+        codes = markets;
+        return 0;
+    }
+    int getFuturesOfMarket(const std::wstring& market,
+                           std::vector<std::pair<std::wstring, std::wstring>>& out) override {
+        auto it = futures.find(market);
+        if (it == futures.end()) return fe::kForeignNotFound;
+        for (const auto& code : it->second) out.emplace_back(market, code);
+        return 0;
     }
 };
 

@@ -206,20 +206,14 @@ TEST(ForeignCalendar, AddressIsHttpsOnAPlainHost) {
 
 // ---- the options page and its chain
 
-TEST(ForeignChain, PreselectionAndWindows) {
-    const std::vector<double> strikes = {2400, 2450, 2500, 2550, 2600};
-    EXPECT_EQ(PreselectStrike(strikes, 2510.0), 2);
-    EXPECT_EQ(PreselectStrike(strikes, 2475.0), 1);  // a tie: the lower strike
-    EXPECT_EQ(PreselectStrike(strikes, 2300.0), 2);  // nearest the first: the middle
-    EXPECT_EQ(PreselectStrike({1, 2, 3, 4}, std::nullopt), 2);
-
+TEST(ForeignChain, Windows) {
     struct Case {
         int count, chosen, first, last;
     };
     const Case cases[] = {{40, 20, 11, 29}, {40, 3, 0, 18}, {40, 35, 22, 40}, {40, 32, 23, 40},
                           {40, 31, 22, 40}, {10, 0, 0, 10}, {10, 9, 0, 10},   {10, 5, 0, 10}};
     for (const Case& c : cases) {
-        const auto [first, last] = ChainWindow(c.count, c.chosen);
+        const auto [first, last] = ForeignChainWindow(c.count, c.chosen);
         EXPECT_EQ(first, c.first) << c.count << " " << c.chosen;
         EXPECT_EQ(last, c.last) << c.count << " " << c.chosen;
     }
@@ -263,6 +257,30 @@ TEST_F(OptionsFixture, SelectionChain) {
     EXPECT_EQ(rules->PendingChain().size(), 40u);
     EXPECT_EQ(rules->SelectedStrike(), 20);
     EXPECT_EQ(rules->StrikeTexts()[20], L"3000");
+}
+
+TEST_F(OptionsFixture, PreselectedStrike) {
+    struct Case {
+        std::vector<double> strikes;
+        std::optional<std::int32_t> reference;
+        int chosen;
+    };
+    const Case cases[] = {
+        {{2400, 2450, 2500, 2550, 2600}, 2510, 2},  // 2500
+        {{2400, 2450, 2500, 2550, 2600}, 2475, 1},  // a tie: the lower strike, 2450
+        {{2400, 2450, 2500, 2550, 2600}, 2300, 2},  // nearest the first: the middle
+        {{1, 2, 3, 4}, std::nullopt, 2},            // no reference: the third of four
+    };
+    for (const Case& c : cases) {
+        source.options.clear();
+        for (double strike : c.strikes) {
+            const std::wstring text = std::to_wstring(static_cast<int>(strike));
+            source.options.push_back(Option(L"C" + text, L'C', strike, text));
+        }
+        source.options[0].optionReference = c.reference;
+        rules->OnMonthChosen(0);
+        EXPECT_EQ(rules->SelectedStrike(), c.chosen) << c.strikes.size();
+    }
 }
 
 TEST_F(OptionsFixture, ShowWindowsIdsAndGroups) {
