@@ -53,6 +53,11 @@ protected:
         options.maxQuantity = 1000;
         options.approvalAbove = 100;
         options.firstNumber = 1001;
+        Start(options);
+    }
+
+    void Start(const OrderEngineOptions& options) {
+        replies.clear();
         engine = std::make_unique<OrderEngine>(
             options, [this](const std::string& topic, const std::string& payload) {
                 const auto json = nlohmann::json::parse(payload);
@@ -333,6 +338,69 @@ TEST_F(OrderEngineTest, RecoveryPositionsAndBalancesComeFromTheOrdersSeen) {
     EXPECT_EQ(balance[7], "132500.00");
 }
 
+// Foreign futures, a spread and an option series priced by their feed codes; what the
+// foreign positions of both kinds, the equity lines and the roll-trade query answer.
+TEST_F(OrderEngineTest, ForeignOptionFillsSpreadLegsAndEquityLines) {
+    OrderEngineOptions options;
+    options.foreignContracts = {{"ESH27", "CME"}, {"ESH27/M27", "CME"}, {"ESC27_60000C", "CME"}};
+    options.foreignOptions = {{"ESC27_60000C", {"CME", "ES", "C", "60000", "27", "3"}}};
+    options.feedCodes = {
+        {"CMEESH27R", "ESH27"}, {"CMEESH27M27R", "ESH27/M27"}, {"OESH27C60000", "ESC27_60000C"}};
+    options.defaultMargin = 1000;
+    options.foreignCash = 100000;
+    options.foreignRateToHkd = 7.8;
+    options.firstNumber = 1001;
+    Start(options);
+    const int kRollTrade = 206, kForeignEquity = 220, kForeignPositions = 249;
+
+    // Prices come in under the feed's names.
+    engine->OnPrice("CMEESH27R", 6000);
+    engine->OnPrice("OESH27C60000", 218);
+    engine->OnPrice("CMEESH27M27R", 60);
+    Ask(kPlaceForeign, Foreign("ESC27_60000C", "1", "220", "2"));  // 1001, filled 1002
+    Ask(kPlaceForeign, Foreign("ESC27_60000C", "0", "210", "1"));  // 1003, filled 1004
+    Ask(kPlaceForeign, Foreign("ESH27", "1", "6000", "1"));        // 1005, filled 1006
+    Ask(kPlaceForeign, Foreign("ESH27/M27", "1", "61", "3"));      // 1007, filled 1008
+    Ask(kPlaceForeign, Foreign("ESH27/M27", "0", "70", "2"));      // 1009, rests
+    Ask(kPlaceForeign, Foreign("ESH27", "1", "1", "1"));           // 1010, rests
+    engine->OnPrice("OESH27C60000", 228);
+
+    // Options: exchange, commodity, call/put, strike, year, month, bought, sold, bought price,
+    // sold price, P/L in points ((228 - 218) * 2 - (228 - 218) * 1).
+    EXPECT_EQ(Split(Ask(kForeignPositions, {"F012345", "2"}), "~:~"),
+              (Fields{"CME", "ES", "C", "60000", "2027", "3", "2", "1", "218", "218", "10.00"}));
+    // Futures: no option series among them.
+    const Fields futures = Split(Ask(kForeignPositions, {"F012345", "1"}), "~:~");
+    ASSERT_GE(futures.size(), 12u);
+    EXPECT_EQ((Fields{futures[1], futures[2], futures[3], futures[4]}),
+              (Fields{"ES", "2027", "3", "1"}));
+    for (const std::string& field : futures) EXPECT_EQ(field.find("ESC27"), std::string::npos);
+    EXPECT_EQ(Ask(kForeignPositions, {"F012345", "3"}), "");
+    EXPECT_EQ(Ask(kForeignPositions, {"nobody", "2"}), "");
+
+    // Equity: account, currency, balance CF, P/L, equity, initial and maintenance margin,
+    // excess; USD, then the same in HKD. Margin: 1 + 1 + 3 net lots of 1000.
+    const Fields equity = Split(Ask(kForeignEquity, {"F012345"}), "~:~");
+    ASSERT_EQ(equity.size(), 16u);
+    EXPECT_EQ(Fields(equity.begin(), equity.begin() + 8),
+              (Fields{"F012345", "USD", "100000.00", "10.00", "100010.00", "5000.00", "5000.00",
+                      "95010.00"}));
+    EXPECT_EQ(Fields(equity.begin() + 8, equity.end()),
+              (Fields{"F012345", "BASE_HKD", "780000.00", "78.00", "780078.00", "39000.00",
+                      "39000.00", "741078.00"}));
+
+    // Roll trade of the filled spread, by the order's number or its fill's: bought on the
+    // near leg at its last price, sold on the far one at that price less the spread.
+    const Fields bought{"ESH27", "6000", "3", "0", "ESM27", "5940", "0", "3"};
+    EXPECT_EQ(Split(Ask(kRollTrade, {"1007"}), "~:~"), bought);
+    EXPECT_EQ(Split(Ask(kRollTrade, {"1008"}), "~:~"), bought);
+    // A resting sell: its own price and lots, sold near, bought far.
+    EXPECT_EQ(Split(Ask(kRollTrade, {"1009"}), "~:~"),
+              (Fields{"ESH27", "6000", "0", "2", "ESM27", "5930", "2", "0"}));
+    for (const char* none : {"1005", "1010", "9999", ""})
+        EXPECT_EQ(Ask(kRollTrade, {none}), "") << none;
+}
+
 TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {
     ReplyScript script;
     std::string error;
@@ -345,7 +413,23 @@ TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {
     EXPECT_EQ(options.foreignContracts.at("ESH27"), "CME");
     EXPECT_EQ(options.foreignContracts.at("LMECA3M"), "LME");
     EXPECT_EQ(options.foreignContracts.count("ESM27"), 0u);  // quote-only
+    EXPECT_EQ(options.foreignContracts.at("ESH27/M27"), "CME");
     EXPECT_EQ(options.margins.at("HSIZ6"), 132500);
+    // The option series trade, priced under their feed codes; the futures under theirs.
+    EXPECT_EQ(options.foreignContracts.at("LOB27_6000C"), "CME");
+    EXPECT_EQ(options.foreignContracts.at("ESO27_60000P"), "CME");
+    const auto& es = options.foreignOptions.at("ESR27_64750P");
+    EXPECT_EQ((Fields{es.exchange, es.commodity, es.type, es.strike, es.year, es.month}),
+              (Fields{"CME", "ES", "P", "64750", "27", "6"}));
+    std::size_t esSeries = 0;
+    for (const auto& [code, series] : options.foreignOptions) esSeries += series.commodity == "ES";
+    EXPECT_EQ(esSeries, 40u * 2 * 2);  // 40 strikes, calls and puts, two months
+    EXPECT_EQ(options.feedCodes.at("OESH27C60000"), "ESC27_60000C");
+    EXPECT_EQ(options.feedCodes.at("OLOH27P6000"), "LON27_6000P");
+    EXPECT_EQ(options.feedCodes.at("CMEESH27R"), "ESH27");
+    EXPECT_EQ(options.feedCodes.at("CMEESH27M27R"), "ESH27/M27");
+    EXPECT_EQ(options.feedCodes.at("LMELMECA3MR"), "LMECA3M");
+    EXPECT_EQ(options.foreignRateToHkd, 7.78);
 }
 
 TEST(ReplyScriptTest, UserAndPassLinesAnswerOnlyTheirRequests) {

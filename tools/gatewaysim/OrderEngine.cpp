@@ -31,6 +31,7 @@ enum Tag : std::int32_t {
     kWithdrawStop = 107,
     kReduceOrder = 153,
     kAvgPrice = 168,
+    kRollTrade = 206,
     kForeignEquity = 220,
     kForeignWithdraw = 221,
     kAllBalance = 240,
@@ -689,17 +690,26 @@ struct OrderEngine::State {
         return Join({Money(options.foreignCash + f.profitLoss - f.margin), "1"}, kSeparator);
     }
 
+    // Per currency: balance CF, unrealized P/L, equity, initial margin, maintenance margin
+    // (one margin table here: the same) and the excess over it; then the base-currency line.
     std::string ForeignEquity(const std::vector<std::string>& b) {
         const Figures f = ForeignFigures(FieldAt(b, 0));
-        return Join({FieldAt(b, 0), "USD", Money(options.foreignCash), Money(f.profitLoss), "0",
-                     Money(options.foreignCash + f.profitLoss), Money(f.margin), "0"},
-                    kSeparator);
+        const double equity = options.foreignCash + f.profitLoss;
+        auto line = [&](const char* currency, double rate) {
+            return Join({FieldAt(b, 0), currency, Money(options.foreignCash * rate),
+                         Money(f.profitLoss * rate), Money(equity * rate), Money(f.margin * rate),
+                         Money(f.margin * rate), Money((equity - f.margin) * rate)},
+                        kSeparator);
+        };
+        return Join({line("USD", 1), line("BASE_HKD", options.foreignRateToHkd)}, kSeparator);
     }
 
     std::string ForeignPositions(const std::vector<std::string>& b) {
-        if (FieldAt(b, 1) != "1") return "";  // no foreign options are traded here
+        if (FieldAt(b, 1) == "2") return ForeignOptionPositions(FieldAt(b, 0));
+        if (FieldAt(b, 1) != "1") return "";
         std::vector<std::string> records;
         for (const auto& [contract, p] : Positions(false, FieldAt(b, 0))) {
+            if (options.foreignOptions.count(contract) != 0) continue;
             // "ESH27": commodity, month letter, two year digits.
             std::string commodity = contract, month, year;
             if (contract.size() >= 4) {
@@ -720,6 +730,43 @@ struct OrderEngine::State {
                      kSeparator));
         }
         return Join(records, kSeparator);
+    }
+
+    // Exchange, commodity, call or put, strike, year, month, bought, sold, bought price, sold
+    // price, P/L in points.
+    std::string ForeignOptionPositions(const std::string& account) const {
+        std::vector<std::string> records;
+        for (const auto& [contract, p] : Positions(false, account)) {
+            auto series = options.foreignOptions.find(contract);
+            if (series == options.foreignOptions.end()) continue;
+            const ForeignOptionSeries& o = series->second;
+            records.push_back(
+                Join({o.exchange, o.commodity, o.type, o.strike, "20" + o.year, o.month,
+                      std::to_string(p.bought), std::to_string(p.sold), Decimal(p.BoughtPrice()),
+                      Decimal(p.SoldPrice()), Money(p.ProfitLoss(Last(contract, 0)))},
+                     kSeparator));
+        }
+        return Join(records, kSeparator);
+    }
+
+    // The legs of a spread order ("ESH27/M27": ESH27 and ESM27), by the number of the order
+    // or of its fill: contract, price, lots bought, lots sold.
+    std::string RollTrade(const std::vector<std::string>& b) const {
+        auto it = orders.find(FieldAt(b, 0));
+        if (it == orders.end() || it->second.local) return "";
+        const Order& order = it->second;
+        const std::size_t slash = order.contract.find('/');
+        if (slash == std::string::npos || slash < 3) return "";
+        const std::string near = order.contract.substr(0, slash);
+        const std::string far = near.substr(0, slash - 3) + order.contract.substr(slash + 1);
+        const double spread = order.executedPrice.value_or(order.price);
+        const double nearPrice = Last(near, 0);
+        const std::string lots = std::to_string(order.traded > 0 ? order.traded : order.quantity);
+        // Buying the spread buys the near leg and sells the far one.
+        const bool buy = order.side == 1;
+        return Join({near, Decimal(nearPrice), buy ? lots : "0", buy ? "0" : lots, far,
+                     Decimal(nearPrice - spread), buy ? "0" : lots, buy ? lots : "0"},
+                    kSeparator);
     }
 
     // Local accounts whose margin is above their equity: account, currency, equity, margin,
@@ -784,6 +831,7 @@ bool OrderEngine::Handles(std::int32_t tag) {
         case kWithdrawStop:
         case kReduceOrder:
         case kAvgPrice:
+        case kRollTrade:
         case kForeignEquity:
         case kForeignWithdraw:
         case kAllBalance:
@@ -860,6 +908,8 @@ std::optional<std::string> OrderEngine::AnswerHeld(std::int32_t tag,
             return s.ForeignEquity(body);
         case kForeignPositions:
             return s.ForeignPositions(body);
+        case kRollTrade:
+            return s.RollTrade(body);
         case kMarginCalls:
             return s.MarginCalls();
         case kMarginCalculator:
@@ -881,10 +931,12 @@ std::optional<std::string> OrderEngine::AnswerHeld(std::int32_t tag,
     }
 }
 
-void OrderEngine::OnPrice(const std::string& contract, double last) {
+void OrderEngine::OnPrice(const std::string& feedCode, double last) {
     State& s = *m_state;
     {
         std::lock_guard<std::mutex> guard(s.lock);
+        auto named = s.options.feedCodes.find(feedCode);
+        const std::string& contract = named != s.options.feedCodes.end() ? named->second : feedCode;
         s.prices[contract] = last;
         for (auto& [number, stop] : s.stops) {
             if (stop.trigger == contract) s.Fire(stop);
@@ -965,7 +1017,33 @@ void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options) {
     for (const std::string& code : answer(224)) {
         if (code.empty()) continue;
         auto exchange = exchanges.find(code);
-        options.foreignContracts[code] = exchange != exchanges.end() ? exchange->second : "";
+        const std::string& market = exchange != exchanges.end() ? exchange->second : "";
+        options.foreignContracts[code] = market;
+        // The foreign futures feed names "<exchange><code without '/'>R".
+        std::string joined = code;
+        if (const std::size_t slash = joined.find('/'); slash != std::string::npos)
+            joined.erase(slash, 1);
+        options.feedCodes[market + joined + "R"] = code;
+    }
+    const std::vector<std::string> series = answer(232);
+    for (std::size_t i = 0; i + 18 < series.size(); i += 19) {
+        // Fields: exchange, commodity, year, month, type, strike, "[O]<feed>", code, ...
+        const std::string& code = series[i + 7];
+        if (code.empty()) continue;
+        options.foreignContracts[code] = series[i];
+        options.foreignOptions[code] = {series[i],     series[i + 1], series[i + 4],
+                                        series[i + 5], series[i + 2], series[i + 3]};
+        std::string feed = series[i + 6];
+        if (!feed.empty()) feed.erase(0, 1);
+        if (const std::size_t close = feed.find(']'); close != std::string::npos)
+            feed.erase(close, 1);
+        options.feedCodes[feed] = code;
+    }
+    const std::vector<std::string> values = answer(265);
+    for (std::size_t i = 0; i + 4 < values.size(); i += 5) {
+        if (values[i + 3] != "USD") continue;
+        if (auto rate = Number(values[i + 4]); rate && *rate > 0) options.foreignRateToHkd = *rate;
+        break;
     }
     const std::vector<std::string> margins = answer(210);
     for (std::size_t i = 0; i + 1 < margins.size(); i += 2) {

@@ -18,7 +18,12 @@
 //     a sell at or below it (price 0: at any price), and later when the price moves there: the
 //     fill is a trade record "DN" with a number of its own and the order's number as reference;
 //   - a stop order fires when its trigger contract's price reaches the trigger price in the
-//     stated direction: it is published "SP" and its order is placed.
+//     stated direction: it is published "SP" and its order is placed;
+//   - foreign positions (Tag 249) are the futures (kind 1) or the option series (kind 2) of the
+//     account's fills; the foreign equity (Tag 220) is one USD line and its "BASE_HKD" value;
+//   - the roll-trade query (Tag 206) of a spread order or its fill gives the two legs: the near
+//     leg at its last price, the far leg at that price less the spread's, the order's lots
+//     bought on one leg and sold on the other as its side says.
 
 #include <atomic>
 #include <cstdint>
@@ -35,10 +40,20 @@ namespace vexa::gatewaysim {
 
 class ReplyScript;
 
+// A foreign option series as FFGetOptionContract (Tag 232) lists it.
+struct ForeignOptionSeries {
+    std::string exchange, commodity, type, strike, year, month;  // year: two digits
+};
+
 struct OrderEngineOptions {
     std::set<std::string> localContracts;
-    // Foreign code -> its exchange.
+    // Foreign code -> its exchange; the option series are foreign codes too.
     std::map<std::string, std::string> foreignContracts;
+    std::map<std::string, ForeignOptionSeries> foreignOptions;
+    // The last part of a feed topic -> the contract it prices, where the two differ
+    // ("CMEESH27R" -> "ESH27", "OLOH27C6000" -> "LOB27_6000C").
+    std::map<std::string, std::string> feedCodes;
+    double foreignRateToHkd = 7.78;  // USD to HKD, for the "BASE_HKD" equity line
     // Local margin per lot by contract; contracts without a row take defaultMargin.
     std::map<std::string, double> margins;
     double defaultMargin = 10000;
@@ -51,7 +66,9 @@ struct OrderEngineOptions {
 
 // Reads the contracts and margins out of the reference answers of a reply script: local codes
 // from GetContracts (Tag 164), foreign codes from FFGetTradableContract (Tag 224) with their
-// exchanges from FFGetDefaultContract (Tag 223), margins from GetMarginTable (Tag 210).
+// exchanges from FFGetDefaultContract (Tag 223), option series from FFGetOptionContract
+// (Tag 232), the USD rate from FFGetValPerPoint_WithEx (Tag 265), margins from GetMarginTable
+// (Tag 210).
 void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options);
 
 class OrderEngine {
@@ -72,7 +89,8 @@ public:
                                       bool holdReplies = false);
     // Publishes the replies made and not yet published, in the order they were made.
     void DeliverReplies();
-    // The last price of a contract: fills and fires what it reaches.
+    // The last price of a contract (or of the contract a feed code names): fills and fires
+    // what it reaches.
     void OnPrice(const std::string& contract, double last);
     // Places a local order as a place request by `inputBy` does (the same checks, its reply
     // published); its number, or "0" when refused.

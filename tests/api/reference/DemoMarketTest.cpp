@@ -68,7 +68,7 @@ TEST(DemoMarketData, RecordsDecodeAsWritten) {
     ScopedYear year(2026);
     const DataSet data;
     const auto options = Decode<entity::FFGetOptionContractResponse>(232, data.answer(232));
-    ASSERT_EQ(options.size(), 12u);
+    ASSERT_EQ(options.size(), 12u + 160u);  // LO: 3 strikes, ES: 40, two months each
     EXPECT_EQ(options[1].contractCode, L"LON27_6000P");
     EXPECT_EQ(options[1].type, L"P");
     EXPECT_EQ(options[1].year, 2027);
@@ -183,10 +183,6 @@ TEST_F(DemoMarket, ContractListQueries) {
         {"local, every type with a weekly suffix", Local(0, 0, 'U', L"", L"W51"), {}},
         {"local Dec 2026 futures of MHI", Local(2026, 12, 'F', L"MHI"), {L"MHIZ6"}},
         {"LME futures", OfExchange(L"LME", 0x1001), {L"LMEAH3M", L"LMECA3M", L"LMEZS3M"}},
-        {"CME calls",
-         OfExchange(L"CME", 0x2001),
-         {L"LOB27_6000C", L"LOC27_6000C", L"LOB27_6200C", L"LOC27_6200C", L"LOB27_6400C",
-          L"LOC27_6400C"}},
         {"CME mask 0x0001", OfExchange(L"CME", 0x0001), {}},
         {"LO mask 0x1001", Query(L"CME", L"LO", false, 0x1001), {}},
         {"LO mask 0x2002",
@@ -210,11 +206,20 @@ TEST_F(DemoMarket, ContractListQueries) {
     };
     for (const auto& row : rows) EXPECT_EQ(row.answer, row.expected) << row.query;
 
+    // CME calls: the six of LO after the 80 of ES, strikes as written (ES in tenths).
+    const Codes_ calls = OfExchange(L"CME", 0x2001);
+    ASSERT_EQ(calls.size(), 86u);
+    EXPECT_EQ(Codes_(calls.begin() + 80, calls.end()),
+              (Codes_{L"LOB27_6000C", L"LOC27_6000C", L"LOB27_6200C", L"LOC27_6200C",
+                      L"LOB27_6400C", L"LOC27_6400C"}));
+    EXPECT_EQ(AsSet(OfMonth(L"CME", L"ES", 2027, 6, 0x2001)).count(L"ESF27_64750C"), 1u);
+    EXPECT_EQ(OfMonth(L"CME", L"ES", 2027, 3, 0x2002).size(), 40u);
+
     // Equal keys (a spread and its first leg) have no order between them.
     EXPECT_EQ(AsSet(OfMonth(L"CME", L"ES", 2027, 3, 0x1001)), AsSet({L"ESH27", L"ESH27/M27"}));
     EXPECT_EQ(AsSet(Local(2026, 12, 'F', L"HSI")), AsSet({L"HSIZ6", L"HSIZ6/F7"}));
-    EXPECT_EQ(OfExchange(L"CME", 0x3003).size(), 7u + 12u);   // futures with the spread, options
-    EXPECT_EQ(Local(0, 0, 'U', L"").size(), 16u + 45u + 1u);  // futures, options, HSIU7
+    EXPECT_EQ(OfExchange(L"CME", 0x3003).size(), 7u + 12u + 160u);  // futures, spread, options
+    EXPECT_EQ(Local(0, 0, 'U', L"").size(), 16u + 45u + 1u);        // futures, options, HSIU7
 
     // Unknown exchanges leave the out-parameter alone.
     qmx::ZqSharedPtrT<api::ReferenceStore::ContractList> kept =
@@ -327,8 +332,8 @@ TEST_F(DemoMarket, ExchangeOptionAndDateQueries) {
     qmx::ZqSharedPtrT<api::IUnicodeStringList> series;
     ASSERT_EQ(store_.getOptionSeries(L"CME", std::addressof(commodities), std::addressof(series)),
               0);
-    EXPECT_EQ(Strings(commodities), (Codes_{L"LO"}));
-    EXPECT_EQ(Strings(series), (Codes_{L"WTI Crude Oil Options"}));
+    EXPECT_EQ(Strings(commodities), (Codes_{L"ES", L"LO"}));
+    EXPECT_EQ(Strings(series), (Codes_{L"E-mini S&P 500 Options", L"WTI Crude Oil Options"}));
     ASSERT_EQ(store_.getOptionSeries(L"HKFE", std::addressof(commodities), std::addressof(series)),
               0);
     EXPECT_EQ(AsSet(Strings(commodities)), AsSet({L"HSI", L"HHI", L"MHI"}));
