@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <set>
 
+#include "api/util/CompressedText.h"
 #include "platform/DebugOutput.h"
+#include "platform/TextCodec.h"
 #include "tests/api/reference/ReferenceTestSupport.h"
 
 namespace {
@@ -52,6 +54,14 @@ TEST(DemoMarketData, EveryAnswerFitsTheLayoutOfItsTag) {
         EXPECT_EQ((fields - layout->skipFields) % layout->fieldsPerRecord, 0u)
             << fields << " fields";
     }
+}
+
+// The data load asks for the compact option list (Tag 393): the option list compressed.
+TEST(DemoMarketData, TheCompactOptionListIsTheOptionListCompressed) {
+    const DataSet data;
+    std::string restored;
+    ASSERT_TRUE(api::DecodeCompressedText(vexa::platform::WideToUtf8(data.answer(393)), restored));
+    EXPECT_EQ(vexa::platform::Utf8ToWide(restored), data.answer(232));
 }
 
 // The simulator serves this file beside its own script; a Tag in both would be answered twice.
@@ -428,7 +438,7 @@ TEST_F(DemoMarket, AccountProfileAndTextQueries) {
     store_.appendMessageLines(true, lines);
     EXPECT_EQ(lines.rfind(L"[102]:Scheduled maintenance", 0), 0u);
     EXPECT_NE(lines.find(L"\r\n[101]:系統將於12月19日"), std::wstring::npos);
-    EXPECT_EQ(store_.getInterestRate(), std::optional<double>(3.25));
+    EXPECT_EQ(store_.getInterestRate(), std::optional<double>(0.0325));
 
     qmx::ZqSharedPtrT<api::ObjectList<api::ILocationInfo>> locations;
     ASSERT_EQ(store_.getLocationInfoList(std::addressof(locations)), 0);

@@ -1,0 +1,250 @@
+// The foreign pages in the program in-process over the real libraries: libVEXAApi.so,
+// vexa-gatewaysim with its order book and price feed, and a private mosquitto, started as the
+// demo starts them (scripts/vexa-peers.sh). The futures page lists a market with live quotes
+// and opens a row's information window; the option chain shows implied volatility and delta
+// from the simulator's option prices; a spread order's legs come from the roll-trade answer.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "QtTestApp.h"
+#include "gui/common/StartOptions.h"
+#include "gui/common/UserMessages.h"
+#include "gui/controls/ListCtrlEx.h"
+#include "gui/foreign/ForeignFuturesPage.h"
+#include "gui/foreign/ForeignOptionsPage.h"
+#include "gui/foreign/ForeignSource.h"
+#include "gui/foreign/OrderDonePositionFrm.h"
+#include "gui/info/ContractInfoViewFrm.h"
+#include "gui/marketdata/OptionChainRules.h"
+#include "gui/shell/MainFrame.h"
+#include "gui/shell/MainView.h"
+#include "gui/shell/TabPages.h"
+#include "gui/shell/VEXAApp.h"
+#include "gui/shell/login/LoginFrm.h"
+
+namespace dorvane::vexa::frontend {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPeers = VEXA_PEERS_SCRIPT;
+
+// Confirmations are answered Yes; information is noted.
+struct YesPresenter final : UserMessagePresenter {
+    int messageBoxOk(const std::wstring&, const std::wstring&) override { return kIdOk; }
+    int messageBoxYesNo(const std::wstring&, const std::wstring&) override { return kIdYes; }
+    int confirmDialog(const std::wstring&) override { return kIdYes; }
+    int infoDialog(const std::wstring&) override { return kIdYes; }
+};
+
+// Plays the user at the login: "Login" once enabled, "I Agree", then "OK" on the message.
+class LoginDriver {
+public:
+    LoginDriver() {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
+        timer_.start();
+    }
+
+private:
+    void Step() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            const std::wstring title = w->windowTitle().toStdWString();
+            const auto click = [w](const QString& text) {
+                for (auto* b : w->findChildren<QAbstractButton*>())
+                    if (b->text() == text && b->isEnabled() && b->isVisible()) {
+                        b->click();
+                        return true;
+                    }
+                return false;
+            };
+            if (title.rfind(L"Login", 0) == 0) {
+                auto* login = w->findChild<QAbstractButton*>(QString::number(kCtlLogin));
+                if (login && login->isEnabled() && !pressed_) {
+                    pressed_ = true;
+                    login->click();
+                }
+            } else if (!click(QStringLiteral("I Agree")) && title == L"Message") {
+                click(QStringLiteral("OK"));
+            }
+        }
+    }
+    QTimer timer_;
+    bool pressed_ = false;
+};
+
+class ForeignEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("vexa-foreign-e2e-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+        ASSERT_EQ(Run("start " + bin.string() + " " + dir_.string()), 0);
+        setenv("VEXA_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        Run("stop " + dir_.string());
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    static int Run(const std::string& args) {
+        return std::system(("bash '" + kPeers + "' " + args + " >/dev/null").c_str());
+    }
+    void SetUp() override {
+        vexa_test::TestApp();
+        previous_ = SetUserMessagePresenter(&presenter_);
+        StartOptions options = PresetStartOptions();
+        ApplyStartArgument(options, L"-noupdate");
+        ApplyStartArgument(options, L"-setLoginID=DEMO01");
+        ApplyStartArgument(options, L"-setLoginCredential=demo-password");
+        LoginDriver driver;
+        ASSERT_TRUE(app_.InitInstance(options));
+    }
+    void TearDown() override {
+        if (app_.mainFrame() != nullptr) app_.mainFrame()->close();
+        app_.ExitInstance();
+        // Windows closed on the way out are deleted while their router still lives.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetUserMessagePresenter(previous_);
+    }
+
+    // Shows tab `index` as the user's click does and gives its page.
+    template <typename Page>
+    Page* ShowTab(int index) {
+        CVEXAView& view = *app_.mainView();
+        view.mainTabs()->click(index);
+        QApplication::processEvents();
+        return dynamic_cast<Page*>(view.tabPages().at(static_cast<std::size_t>(index)));
+    }
+
+    static int IndexOf(const std::vector<std::wstring>& texts, const std::wstring& text) {
+        const auto it = std::find(texts.begin(), texts.end(), text);
+        return it == texts.end() ? -1 : static_cast<int>(it - texts.begin());
+    }
+
+    static inline fs::path dir_;
+    CVEXAApp app_;
+    YesPresenter presenter_;
+    UserMessagePresenter* previous_ = nullptr;
+};
+
+TEST_F(ForeignEndToEnd, FuturesPageListsAMarketWithQuotesAndOpensARowsInformation) {
+    auto* page = ShowTab<ForeignFuturesPage>(2);
+    ASSERT_NE(page, nullptr);
+    ForeignFuturesRules& rules = page->Rules();
+    const int cme = IndexOf(rules.Exchanges(), L"CME");
+    ASSERT_GE(cme, 0);
+    if (!rules.PricesOn()) rules.OnPriceSwitch();
+    rules.OnExchangeChosen(cme);
+    std::set<std::wstring> codes;
+    for (const auto& row : rules.Rows()) codes.insert(row[1]);
+    EXPECT_EQ(codes, (std::set<std::wstring>{L"ESH27", L"ESM27", L"NQH27", L"CLG27", L"CLH27",
+                                             L"GCG27", L"ESH27/M27"}));
+
+    // Every row gets its last price from the simulator's feed; ES near its 6000.
+    const auto priced = [&rules] {
+        for (const auto& row : rules.Rows())
+            if (row[5].empty()) return false;
+        return !rules.Rows().empty();
+    };
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(priced, 20000));
+    int es = -1;
+    for (int r = 0; r < static_cast<int>(rules.Rows().size()); ++r)
+        if (rules.Rows()[static_cast<std::size_t>(r)][1] == L"ESH27") es = r;
+    ASSERT_GE(es, 0);
+    const double last = std::stod(rules.Rows()[static_cast<std::size_t>(es)][5]);
+    EXPECT_GT(last, 5900);
+    EXPECT_LT(last, 6100);
+    EXPECT_EQ(page->List().GetItemText(es, 1), L"ESH27");
+    EXPECT_EQ(page->List().GetItemText(es, 5), rules.Rows()[static_cast<std::size_t>(es)][5]);
+
+    // A double-click on the row opens the contract's information window.
+    const Rect cell = page->List().GetCellRect(es, 1);
+    QTest::mouseDClick(page->List().viewport(), Qt::LeftButton, {},
+                       QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    ContractInfoViewFrm* info = nullptr;
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&info] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* found = dynamic_cast<ContractInfoViewFrm*>(w);
+                    found && found->isVisible())
+                    info = found;
+            return info != nullptr;
+        },
+        5000));
+    EXPECT_EQ(info->GetContractCode(), L"ESH27");
+    // Closed by the user: the controller lets it go and it is deleted while the program runs
+    // (a window still held at exit is deleted after the program's router is gone).
+    QPointer<ContractInfoViewFrm> closing(info);
+    info->close();
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil([&closing] { return closing.isNull(); }, 5000));
+}
+
+TEST_F(ForeignEndToEnd, OptionChainShowsImpliedVolatilityAndDeltaFromTheFeed) {
+    auto* page = ShowTab<ForeignOptionsPage>(3);
+    ASSERT_NE(page, nullptr);
+    ForeignOptionsRules& rules = page->Rules();
+    const int cme = IndexOf(rules.Exchanges(), L"CME");
+    ASSERT_GE(cme, 0);
+    rules.OnExchangeChosen(cme);
+    const int series = IndexOf(rules.SeriesNames(), L"E-mini S&P 500 Options");
+    ASSERT_GE(series, 0);
+    rules.OnSeriesChosen(series);
+    EXPECT_EQ(rules.YearTexts(), (std::vector<std::wstring>{L"27"}));
+    EXPECT_EQ(rules.MonthTexts(), (std::vector<std::wstring>{L"3", L"6"}));
+    ASSERT_EQ(rules.StrikeTexts().size(), 40u);
+    // Strikes are written in tenths and priced at a tenth of that (scale -1).
+    const int atTheMoney = IndexOf(rules.StrikeTexts(), L"60000");
+    ASSERT_GE(atTheMoney, 0);
+    rules.OnStrikeChosen(atTheMoney);
+    rules.OnViewChosen(1);  // delta and implied volatility
+    rules.OnShow();
+    EXPECT_EQ(rules.StrikeDivisor(), 10);
+    ASSERT_TRUE(rules.Underlying().has_value());
+    EXPECT_EQ(rules.Underlying()->code, std::optional<std::wstring>(L"ESH27"));
+    EXPECT_EQ(rules.Grid().size(), 18u);
+
+    int row = -1;
+    for (int r = 0; r < static_cast<int>(rules.Grid().size()); ++r)
+        if (rules.Grid()[static_cast<std::size_t>(r)][kChainStrikeColumn] == L"60000") row = r;
+    ASSERT_GE(row, 0);
+    const auto cells = [&rules, row] { return rules.Grid()[static_cast<std::size_t>(row)]; };
+    const auto shown = [&cells] {
+        std::wstring text;
+        for (const auto& cell : cells()) text += cell + L"|";
+        return QString::fromStdWString(text).toStdString();
+    };
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] {
+            const auto c = cells();
+            return !c[0].empty() && !c[1].empty() && !c[11].empty() && !c[12].empty();
+        },
+        20000))
+        << shown() << " header: "
+        << QString::fromStdWString(rules.Header()[0] + L"|" + rules.Header()[1]).toStdString();
+    // The feed prices the options at 18% volatility on ES at 6000: at the money the call's
+    // delta is about one half, the put's about minus one half.
+    const auto c = cells();
+    const double callDelta = std::stod(c[0]), callVol = std::stod(c[1]);
+    const double putVol = std::stod(c[11]), putDelta = std::stod(c[12]);
+    EXPECT_NEAR(callVol, 18, 4) << QString::fromStdWString(c[1]).toStdString();
+    EXPECT_NEAR(putVol, 18, 4) << QString::fromStdWString(c[11]).toStdString();
+    EXPECT_NEAR(callDelta, 0.5, 0.1);
+    EXPECT_NEAR(putDelta, -0.5, 0.1);
+}
+
+}  // namespace
+}  // namespace dorvane::vexa::frontend
