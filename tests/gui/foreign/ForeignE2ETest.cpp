@@ -2,7 +2,8 @@
 // vexa-gatewaysim with its order book and price feed, and a private mosquitto, started as the
 // demo starts them (scripts/vexa-peers.sh). The futures page lists a market with live quotes
 // and opens a row's information window; the option chain shows implied volatility and delta
-// from the simulator's option prices; a spread order's legs come from the roll-trade answer.
+// from the simulator's option prices; foreign fills show in both position sub-pages and the
+// equity summary.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -22,8 +23,8 @@
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/foreign/ForeignFuturesPage.h"
 #include "gui/foreign/ForeignOptionsPage.h"
+#include "gui/foreign/ForeignPositionPage.h"
 #include "gui/foreign/ForeignSource.h"
-#include "gui/foreign/OrderDonePositionFrm.h"
 #include "gui/info/ContractInfoViewFrm.h"
 #include "gui/marketdata/OptionChainRules.h"
 #include "gui/shell/MainFrame.h"
@@ -135,6 +136,23 @@ protected:
         return it == texts.end() ? -1 : static_cast<int>(it - texts.begin());
     }
 
+    // A limit order of the foreign account F012345 as the order panel sends it.
+    void PlaceForeign(const wchar_t* code, std::uint32_t side, double price,
+                      std::uint32_t quantity) {
+        auto agent = app_.executor().getAgent();
+        qmx::ZqSharedPtrT<api::IContract> contract;
+        ASSERT_EQ(agent->getContract(code, std::addressof(contract)), 0);
+        qmx::ZqSharedPtrT<api::ISingleOrder> order;
+        ASSERT_EQ(agent->createSingleOrder(contract, std::addressof(order)), 0);
+        order->setAction(1);
+        order->setAccount(L"F012345");
+        order->setQuantity(quantity);
+        order->setSide(side);
+        order->setOrderType(2);
+        order->setPrice(price);
+        ASSERT_EQ(agent->placeOrder(order, 1), 0);
+    }
+
     static inline fs::path dir_;
     CVEXAApp app_;
     YesPresenter presenter_;
@@ -244,6 +262,57 @@ TEST_F(ForeignEndToEnd, OptionChainShowsImpliedVolatilityAndDeltaFromTheFeed) {
     EXPECT_NEAR(putVol, 18, 4) << QString::fromStdWString(c[11]).toStdString();
     EXPECT_NEAR(callDelta, 0.5, 0.1);
     EXPECT_NEAR(putDelta, -0.5, 0.1);
+}
+
+TEST_F(ForeignEndToEnd, FillsShowInBothPositionSubPagesAndTheEquity) {
+    // Bought above the market and so filled at its last price: two ES futures, one ES call.
+    PlaceForeign(L"ESH27", 1, 6500, 2);
+    PlaceForeign(L"ESC27_60000C", 1, 900, 1);
+
+    auto* page = ShowTab<ForeignPositionPage>(4);
+    ASSERT_NE(page, nullptr);
+    ForeignPositionSubPage& futures = page->SubPage(0);
+    ForeignPositionSubPage& options = page->SubPage(1);
+    const auto rowOf = [](const ForeignPositionSubPageRules& rules, int col,
+                          const std::wstring& text) {
+        for (int r = 0; r < static_cast<int>(rules.Rows().size()); ++r)
+            if (rules.Rows()[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)] == text)
+                return r;
+        return -1;
+    };
+    // The account typed and "Display", until the fills are in the answer.
+    int es = -1;
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] {
+            es = rowOf(futures.Rules(), 1, L"ESH27");
+            if (es < 0 || rowOf(options.Rules(), 1, L"ES") < 0) {
+                futures.Rules().OnEditChange(L"F012345");
+                futures.Rules().OnDisplay();
+                QTest::qWait(200);
+                return false;
+            }
+            return true;
+        },
+        20000))
+        << "futures rows " << futures.Rules().Rows().size() << ", options rows "
+        << options.Rules().Rows().size();
+    EXPECT_EQ(futures.Rules().Account(), L"F012345");
+    EXPECT_EQ(options.Rules().Account(), L"F012345");
+    const auto futuresRow = [&] { return futures.Rules().Rows()[static_cast<std::size_t>(es)]; };
+    EXPECT_EQ(futuresRow()[5], L"2");  // bought
+    EXPECT_EQ(futuresRow()[7], L"2");  // net
+    const auto& call =
+        options.Rules().Rows()[static_cast<std::size_t>(rowOf(options.Rules(), 1, L"ES"))];
+    EXPECT_EQ(call[3], L"60000");
+    EXPECT_EQ(call[4], L"Call");
+    EXPECT_EQ(call[5], L"1");
+
+    // The equity summary: USD, then the base line, for the account shown.
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return page->Rules().RowsByCurrency().count(L"BASE_HKD") != 0; }, 20000));
+    EXPECT_EQ(page->Rules().RowsByCurrency().count(L"USD"), 1u);
+    EXPECT_EQ(page->Rules().RowsByCurrency().at(L"BASE_HKD"),
+              static_cast<int>(page->Rules().SummaryRows().size()) - 1);
 }
 
 }  // namespace
