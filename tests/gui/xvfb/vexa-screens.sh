@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real VEXA binary on a virtual display against the demo's peers, driven by keys and clicks:
-# the login dialog, then the live main window with a contract loaded. Screenshots of both go to
-# <shots>; the checks read the window titles and the screen's pixels.
+# the login dialog, then the live main window with a contract loaded, then the foreign futures
+# page with its quotes. Screenshots go to <shots>; the checks read the window titles and the
+# screen's pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
 set -euo pipefail
@@ -98,4 +99,13 @@ sell=$(count_colour "$shots/main.png" 1002x80+600+110 "rgb(255,255,128)" 3)
 [ "$buy" -gt 1000 ] && [ "$sell" -gt 1000 ] || fail "BUY/SELL not drawn ($buy, $sell)"
 diff=$(compare -metric AE -crop 1002x80+0+40 "$shots/main.png" "$shots/main-later.png" null: 2>&1 || true)
 echo "changed pixels in the quote lists between shots: $diff"
+
+# The "Foreign Futures" tab: the first market's futures with their quotes once prices are on.
+click "$main" 249 190
+sleep 1
+click "$main" 313 276
+sleep 3
+import -window "$main" "$shots/foreign-futures.png"
+rows=$(count_colour "$shots/foreign-futures.png" 650x380+8+325 "rgb(0,0,0)" 30)
+[ "$rows" -gt 300 ] || fail "no foreign futures rows with quotes ($rows dark pixels)"
 echo "PASS: login and the live main window on $display; screenshots in $shots"
