@@ -12,6 +12,7 @@
 #include "gui/common/QtMessagePump.h"
 #include "gui/common/UserMessages.h"
 #include "gui/foreign/InstallForeignWindows.h"
+#include "gui/marketdata/InstallMarketDataWindows.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsWindows.h"
 #include "gui/settings/UserFunctionKeyPage.h"
@@ -257,6 +258,7 @@ bool CVEXAApp::CreateMainWindow() {
     // Idle time counts from here; the prompt and the lock report to the main view.
     controller_.startIdleSupervision(idleWindows_);
     InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
+    InstallMarketDataWindows(makers_, controller_.popups().makers(), controller_, executor_);
     frame_ = std::make_unique<CMainFrame>(controller_, executor_);
     // A frame closed while hidden (the idle lock) ends the program as well.
     frame_->onExit = [] {
