@@ -147,8 +147,14 @@ ContractLocalListDefineFrm::ContractLocalListDefineFrm(LocalContractSource& sour
     title->setGeometry(Du(211, 6, 120, 10));
 
     auto makeList = [&](int id, ListCallbackHandler* handler, const QRect& r) {
+        // Plain lists: no header, left-aligned codes on white.
         ListCtrlStyle style = MakeListStyle(metrics, kListStyle);
         style.headerHeight = 0;
+        style.fontHeight = 15;
+        style.rowHeight = 17;
+        style.listBkColor = 0xFFFFFF;
+        style.cellTextFormat = text_format::kLeft | text_format::kVCenter |
+                               text_format::kSingleLine | text_format::kNoPrefix;
         auto* list = Named(new CListCtrlEx(style, handler, this), id);
         list->setGeometry(r);
         list->InsertColumn(0, L"", kColumnLeft, std::max(0, r.width() - 10));

@@ -143,11 +143,6 @@ void LocalOptionsPage::CreatePage(const QRect& rect, QWidget* parent, int year, 
     const int chainTop = Du(0, 74, 0, 0).top();
     chain_->setGeometry(0, chainTop, rect.width(), std::max(0, rect.height() - chainTop));
 
-    futuresTable_ = std::make_unique<ListCellTable>(*futures_);
-    chainTable_ = std::make_unique<ListCellTable>(chain_->GetList());
-    rules_ = std::make_unique<LocalOptionsRules>(agent_, bridge_, *chainTable_, *futuresTable_);
-    rules_->onTitleChanged = [this] { chainTitle_->setText(Q(rules_->Title())); };
-
     for (const wchar_t* code : kOptionProducts) product_->addItem(Q(code));
     product_->setCurrentIndex(0);
     for (int mode = 0; mode < 4; ++mode) view_->addItem(Text(kTextViewFirst + mode));
@@ -158,6 +153,9 @@ void LocalOptionsPage::CreatePage(const QRect& rect, QWidget* parent, int year, 
     for (int col = 0; col < kFuturesColumns; ++col)
         futures_->InsertColumn(col, LoadLocalizedString(kFuturesCaptions[col]), kColumnCentre,
                                fw + kFuturesWidthOffsets[col]);
+    // One row: the futures list never scrolls and is as tall as its header and row.
+    futures_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    futures_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chain_->Create(0, 0x10400);
     // The last pixels stay for the list's frame.
     const int cw = (chain_->width() - 4) / kChainColumns;
@@ -166,6 +164,11 @@ void LocalOptionsPage::CreatePage(const QRect& rect, QWidget* parent, int year, 
                              cw + kChainWidthOffsets[col]);
     chain_->AddColumnGroup(0, LoadLocalizedString(kTextCallOptions), 0, 5);
     chain_->AddColumnGroup(1, LoadLocalizedString(kTextPutOptions), 7, 12);
+
+    futuresTable_ = std::make_unique<ListCellTable>(*futures_);
+    chainTable_ = std::make_unique<ListCellTable>(chain_->GetList());
+    rules_ = std::make_unique<LocalOptionsRules>(agent_, bridge_, *chainTable_, *futuresTable_);
+    rules_->onTitleChanged = [this] { chainTitle_->setText(Q(rules_->Title())); };
 
     window_kit::OnComboSelChange(*product_, [this] { OnProductChanged(); });
     window_kit::OnComboSelChange(*month_, [this] { OnMonthChanged(); });

@@ -1,6 +1,5 @@
 #include "gui/marketdata/MarketDataPage.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include "gui/controls/QtDrawing.h"
 #include "gui/controls/TendencyBar.h"
 #include "gui/info/InfoDialogKit.h"
+#include "gui/marketdata/EnterKeyFilter.h"
 #include "gui/marketdata/MarketDataTexts.h"
 #include "gui/settings/UserSettings.h"
 #include "gui/shell/TabPages.h"
@@ -242,6 +242,12 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
     modeCombo_->setCurrentIndex(0);
     ListColumns columns(*positionList_);
     SetupPositionListColumns(columns, m);
+    // "Grand Total" fits its column; "Bought" and "Sold" give up the room.
+    constexpr int kContractWidening = 14;
+    positionList_->SetColumnWidth(0, positionList_->GetColumnWidth(0) + kContractWidening);
+    for (int col : {4, 5})
+        positionList_->SetColumnWidth(col,
+                                      positionList_->GetColumnWidth(col) - kContractWidening / 2);
     updateTime_->clear();
     for (int n = 1; n <= 6; ++n) userListCombo_->addItem(QString::number(n));
     userListCombo_->setCurrentIndex(0);
@@ -270,13 +276,10 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
     connect(accountCombo_->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { account_->OnAccountEditChange(text.toStdWString()); });
     connect(dayTradeOnly_, &QCheckBox::clicked, this, [this] { account_->OnDayTradeOnly(); });
-    keyFilter_ = std::make_unique<window_kit::EnterEscapeFilter>(
-        *this,
-        [this] {
-            if (QApplication::focusWidget() == accountCombo_->lineEdit()) OnAccountSelChange();
-            return true;
-        },
-        [] { return true; });
+    // Owned by the page as its child.
+    new EnterKeyFilter(*this, [this](QObject* target) {
+        if (target == accountCombo_->lineEdit() || target == accountCombo_) OnAccountSelChange();
+    });
 
     context_.bridge.subscribe(Handle(), kMarketDataEventMask);
     board_->Start();

@@ -135,7 +135,6 @@ private:
     QComboBox* accountCombo_ = nullptr;
     QComboBox* modeCombo_ = nullptr;
     QCheckBox* dayTradeOnly_ = nullptr;
-    std::unique_ptr<QObject> keyFilter_;
 
     std::unique_ptr<ListCellTable> quoteTable_;
     std::unique_ptr<ListCellTable> openInterestTable_;

@@ -1,6 +1,5 @@
 #include "gui/marketdata/PriceDepth5Frm.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/info/InfoDialogKit.h"
+#include "gui/marketdata/EnterKeyFilter.h"
 #include "gui/marketdata/MarketDataTexts.h"
 #include "gui/marketdata/QuoteLists.h"
 #include "gui/shell/controller/QtWindowAdapters.h"
@@ -64,6 +64,11 @@ PriceDepth5Frm::PriceDepth5Frm(MarketDataAgent& agent, EventBridge& bridge,
                        kDepthList);
     infoTable_ = std::make_unique<ListCellTable>(*infoList_);
     depthTable_ = std::make_unique<ListCellTable>(*depthList_);
+    // The lists get their places, columns and rows before the rules write into them.
+    infoList_->setGeometry(Du(3, 19, 450, 27));
+    depthList_->setGeometry(Du(2, 47, 451, 40));
+    SetupContractInfoListColumns(*infoList_, metrics_);
+    SetupContractDepthListColumns(*depthList_, metrics_, false);
     rules_ =
         std::make_unique<PriceDepthRules>(agent_, bridge_, *infoTable_, *depthTable_, keyNumber);
     rules_->onLookChanged = [this] { ShowLook(); };
@@ -104,18 +109,23 @@ void PriceDepth5Frm::Initialize() {
     quote_->SetColorAndFont(0x80FFFF, L"Arial", kTextQuoteFont, 400);
     connect(quote_, &QPushButton::clicked, this, [this] { OnQuote(); });
 
-    infoList_->setGeometry(Du(3, 19, 450, 27));
-    depthList_->setGeometry(Du(2, 47, 451, 40));
-    SetupContractInfoListColumns(*infoList_, metrics_);
-    SetupContractDepthListColumns(*depthList_, metrics_, false);
+    // One row and two rows: the lists never scroll and are as tall as their rows; the window
+    // ends below the depth list.
+    int top = infoList_->y();
+    for (CListCtrlEx* list : {infoList_, depthList_}) {
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        int height = 2 * list->frameWidth() + list->horizontalHeader()->height();
+        for (int row = 0; row < list->GetItemCount(); ++row) height += list->rowHeight(row);
+        list->setGeometry(list->x(), top, list->width(), height);
+        top += height + 2;
+    }
+    resize(width(), top);
 
-    keyFilter_ = std::make_unique<window_kit::EnterEscapeFilter>(
-        *this,
-        [this] {
-            if (QApplication::focusWidget() == edit_) OnDisplay();
-            return true;
-        },
-        [] { return true; });
+    // Owned by the window as its child.
+    new EnterKeyFilter(*this, [this](QObject* target) {
+        if (target == edit_) OnDisplay();
+    });
     if (registration_) bridge_.subscribe(registration_->handle(), kEventPriceUpdate);
 }
 

@@ -89,7 +89,6 @@ private:
     QLabel* name_ = nullptr;
     QCheckBox* onTop_ = nullptr;
     CButtonEx* quote_ = nullptr;
-    std::unique_ptr<QObject> keyFilter_;
     std::unique_ptr<ListCellTable> infoTable_;
     std::unique_ptr<ListCellTable> depthTable_;
     std::unique_ptr<PriceDepthRules> rules_;
