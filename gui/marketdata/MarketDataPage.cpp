@@ -231,12 +231,19 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
         quoteList_->InsertColumn(col, LoadLocalizedString(mdtext::kQuoteColumnFirst + col),
                                  kColumnCentre, widths[col]);
     const Rect oiRect{0, 0, openInterestList_->width(), openInterestList_->height()};
+    // Codes such as "HSI25600L6" need more room than the numbers beside them; the last
+    // number takes what the frame leaves.
+    constexpr int kCodeWidening = 19;
+    int used = 0;
     for (int col = 0; col < kOpenInterestColumns; ++col) {
         const std::wstring caption =
             std::wstring(col % 2 == 0 ? L"Contract_" : L"Interest_") + std::to_wstring(col / 2 + 1);
-        openInterestList_->InsertColumn(col, caption, kColumnCentre, m.GetColumnWidthBy6(oiRect));
+        int width = m.GetColumnWidthBy6(oiRect) + (col % 2 == 0 ? 1 : -1) * kCodeWidening;
+        if (col == kOpenInterestColumns - 1)
+            width = openInterestList_->width() - 2 * openInterestList_->frameWidth() - used;
+        openInterestList_->InsertColumn(col, caption, kColumnCentre, width);
+        used += width;
     }
-
     for (int mode = mdtext::kModeFirst; mode <= mdtext::kModeLast; ++mode)
         modeCombo_->addItem(Text(mode));
     modeCombo_->setCurrentIndex(0);
