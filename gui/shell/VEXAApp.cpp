@@ -14,6 +14,7 @@
 #include "gui/common/UserMessages.h"
 #include "gui/foreign/InstallForeignWindows.h"
 #include "gui/info/web/InfoWindows.h"
+#include "gui/marketdata/InstallMarketDataWindows.h"
 #include "gui/orderbook/InstallOrderBookWindows.h"
 #include "gui/orders/trade/TradeWindows.h"
 #include "gui/settings/SettingsContext.h"
@@ -264,6 +265,7 @@ bool CVEXAApp::CreateMainWindow() {
     InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
     InstallTradeWindows(controller_.popups().makers(), controller_, executor_);
     InstallInfoWindows(makers_, controller_.popups().makers(), controller_, executor_);
+    InstallMarketDataWindows(makers_, controller_.popups().makers(), controller_, executor_);
 
     // Idle time counts from here; the prompt and the lock report to the main view.
     controller_.startIdleSupervision(idleWindows_);
