@@ -396,15 +396,14 @@ TEST_F(ShellEndToEnd, PickersServerClockOrderExportAndTheIdleLock) {
     order->setOrderType(2);
     order->setPrice(25500);
     ASSERT_EQ(agent->placeOrder(order, 1), 0);
-    // The order list as the gateway recovers it.
-    agent->recoverOrders(true);
-    // The local order list as the agent holds it, read as the order pages will read it.
+    // The local working list (kind 1) as the agent holds it, read as the order pages will read
+    // it: the order's reply comes through the broker.
     OrderList orders;
     vexa_test::ProcessEventsUntil(
         [&] {
             orders.clear();
             qmx::ZqSharedPtrT<api::IOrderDetailView> working;
-            if (agent->queryOrders(true, 0, std::addressof(working)) != 0 || !working) return false;
+            if (agent->queryOrders(true, 1, std::addressof(working)) != 0 || !working) return false;
             for (std::uint32_t i = 0; i < working->count(); ++i) {
                 qmx::ZqSharedPtrT<api::IOrderDetail> detail;
                 if (working->item(i, std::addressof(detail)) == 0 && detail)
@@ -412,7 +411,7 @@ TEST_F(ShellEndToEnd, PickersServerClockOrderExportAndTheIdleLock) {
             }
             return !orders.empty();
         },
-        5000);
+        20000);
     FixedChooser chooser;
     chooser.path = (dir_ / "orders.csv").wstring();
     SaveFileChooser* previousChooser = SetSaveFileChooser(&chooser);
@@ -426,9 +425,8 @@ TEST_F(ShellEndToEnd, PickersServerClockOrderExportAndTheIdleLock) {
     const std::string csv((std::istreambuf_iterator<char>(written)), {});
     EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);            // UTF-8 with its mark
     EXPECT_NE(csv.find("T_1,"), std::string::npos) << csv;  // the local file's header
-    if (!orders.empty()) {
-        EXPECT_NE(csv.find("A12345"), std::string::npos) << csv;
-    }
+    ASSERT_FALSE(orders.empty());
+    EXPECT_NE(csv.find("A12345"), std::string::npos) << csv;
     EXPECT_TRUE(presenter_.confirmed.empty());
     // Again onto the same file: the user is asked before it is replaced.
     ExportOrdersToCsv(app.controller().getCsvSaveDialog(), accounts, true, orders);
@@ -475,6 +473,71 @@ TEST_F(ShellEndToEnd, PickersServerClockOrderExportAndTheIdleLock) {
     EXPECT_FALSE(app.controller().idleSupervisor()->hasPrompt());
 
     EXPECT_TRUE(frame.close());
+    app.ExitInstance();
+}
+
+// A trader never loses an order: one placed by the logged-in user (DEMO01, whose order replies
+// come on its AE codes' topics) comes back as an order update through the broker, and the
+// gateway's recovery brings it into the order list as well.
+TEST_F(ShellEndToEnd, APlacedOrderComesBackAsAnUpdateAndThroughRecovery) {
+    CVEXAApp app;
+    {
+        StartOptions options = Options();
+        LoginDriver driver;
+        ASSERT_TRUE(app.InitInstance(options));
+    }
+    vexa_test::StubWindow watcher(app.router());
+    app.executor().subscribe(watcher.handle(), kEventOrderUpdate | kEventOrderListReady);
+    auto agent = app.executor().getAgent();
+    qmx::ZqSharedPtrT<api::IContract> contract;
+    ASSERT_EQ(agent->getContract(L"HSIZ6", std::addressof(contract)), 0);
+    const auto place = [&](const wchar_t* account, double price) {
+        qmx::ZqSharedPtrT<api::ISingleOrder> order;
+        ASSERT_EQ(agent->createSingleOrder(contract, std::addressof(order)), 0);
+        order->setAction(1);
+        order->setAccount(account);
+        order->setQuantity(1);
+        order->setSide(1);
+        order->setOrderType(2);
+        order->setPrice(price);  // far below the market: the order rests
+        ASSERT_EQ(agent->placeOrder(order, 1), 0);
+    };
+    // Resting orders are in the working list (kind 1).
+    const auto listed = [&](const std::wstring& account) {
+        qmx::ZqSharedPtrT<api::IOrderDetailView> working;
+        if (agent->queryOrders(true, 1, std::addressof(working)) != 0 || !working) return 0;
+        int count = 0;
+        for (std::uint32_t i = 0; i < working->count(); ++i) {
+            qmx::ZqSharedPtrT<api::IOrderDetail> detail;
+            if (working->item(i, std::addressof(detail)) == 0 && detail &&
+                ApiOrderView(detail).getAccountId().value_or(L"") == account)
+                ++count;
+        }
+        return count;
+    };
+    const auto updates = [&] { return watcher.Count(WM_VEXA_ORDER_UPDATE); };
+
+    // Both accounts, under both AE codes: each order's reply arrives.
+    for (const wchar_t* account : {L"A12345", L"B67890"}) {
+        const std::size_t before = updates();
+        const int inList = listed(account);
+        place(account, 20000);
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+            [&] { return updates() > before && listed(account) > inList; }, 20000))
+            << "account " << QString::fromWCharArray(account).toStdString() << ": updates "
+            << updates() - before << ", listed " << listed(account) - inList;
+    }
+
+    // The recovery answer holds every order the user placed.
+    const int inList = listed(L"A12345");
+    const std::size_t ready = watcher.Count(WM_VEXA_ORDER_LIST_READY);
+    agent->recoverOrders(true);
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return watcher.Count(WM_VEXA_ORDER_LIST_READY) > ready; }, 20000));
+    EXPECT_EQ(listed(L"A12345"), inList);
+    EXPECT_GE(listed(L"A12345"), 1);
+
+    EXPECT_TRUE(app.mainFrame()->close());
     app.ExitInstance();
 }
 
