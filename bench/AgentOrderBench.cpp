@@ -1,13 +1,16 @@
 // The order round trip of the API library as the program sees it, against the gateway simulator
 // on loopback and a private mosquitto: IAgent::placeOrder to the order-placed event (the
 // gateway's answer) and to the order reply event (the simulator's order book publishing the
-// reply on the account's topic through the broker). Beside them the floors: a bare loopback TCP
-// round trip of a request-sized message, and a bare broker hop of the same reply bytes between
-// two libmosquitto clients. Also the resident memory of a host that is logged in with the demo
-// market loaded.
+// reply on the account's topic through the broker). Beside them, in the same run and against
+// the same simulator, the floors: the order export of the client library called bare with the
+// same arguments, the same order frame written by a bare socket (the simulator's own share), a
+// bare loopback TCP round trip of a request-sized message, and a bare broker hop of the same
+// reply bytes between two libmosquitto clients. Also the resident memory of a host that is
+// logged in with the demo market loaded.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -16,176 +19,50 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "api/include/IAgent.h"
-#include "api/include/StartOptions.h"
-#include "framework/Foundation.h"
-#include "tests/qmx/TestBroker.h"
-#include "tools/gatewaysim/BrokerPublisher.h"
-#include "tools/gatewaysim/GatewaySim.h"
-#include "tools/gatewaysim/OrderEngine.h"
+#include <nlohmann/json.hpp>
+
+#include "bench/AgentBenchHost.h"
+#include "client/exports/ClientExports.h"
+#include "client/protocol/KVXFieldType.h"
+#include "client/protocol/KVXMessage.h"
+#include "client/protocol/KVXMessageArchive.h"
+#include "client/protocol/RequestBuilder.h"
 
 namespace {
 
-using namespace dorvane::vexa::api;
-namespace frontend = dorvane::vexa::frontend;
-using Clock = std::chrono::steady_clock;
+using namespace vexa::bench;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return 0;
-}
-
-class Events final : public AgentEvent {
-public:
-    virtual ~Events() = default;
-    void onGatewayState(bool online, bool) override { Bump(online ? m_online : m_offline); }
-    void onLoadProgress(std::int32_t stage) override {
-        if (stage == 0) Bump(m_locations);
-        if (stage == 3) Bump(m_loaded);
-    }
-    void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>& result) override {
-        const auto code = result->getCode();
-        std::lock_guard lock(m_lock);
-        m_lastCode = code.HasValue() ? code.value : 0;
-        ++m_placed;
-        m_changed.notify_all();
-    }
-    void onMessagingState(bool open) override {
-        if (open) Bump(m_messaging);
-    }
-    void onOrderReply(const qmx::ZqSharedPtrT<IOrderDetail>& updated,
-                      const qmx::ZqSharedPtrT<IOrderDetail>&) override {
-        const auto number = updated->getOrderNumber();
-        const auto now = Clock::now();
-        std::lock_guard lock(m_lock);
-        if (number.HasValue() && number.value != nullptr) m_replied.emplace(number.value, now);
-        m_changed.notify_all();
-    }
-    // Waits for the next order-placed event and the first reply on its order; when it came.
-    bool WaitForReply(int placedBefore, Clock::time_point* at) {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] {
-            if (m_placed <= placedBefore) return false;
-            const auto found = m_replied.find(std::to_wstring(m_lastCode));
-            if (found == m_replied.end()) return false;
-            *at = found->second;
-            return true;
-        });
-    }
-    bool Wait(int Events::*counter, int atLeast) {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(20),
-                                  [&] { return this->*counter >= atLeast; });
-    }
-    int placed() {
-        std::lock_guard lock(m_lock);
-        return m_placed;
-    }
-    int m_online = 0, m_offline = 0, m_locations = 0, m_loaded = 0, m_placed = 0, m_messaging = 0;
-    int m_lastCode = 0;
-    std::map<std::wstring, Clock::time_point> m_replied;  // first reply by order number
-
-private:
-    void Bump(int& counter) {
-        std::lock_guard lock(m_lock);
-        ++counter;
-        m_changed.notify_all();
-    }
-    std::mutex m_lock;
-    std::condition_variable m_changed;
+// The request of a placed order as the simulator recorded it: head and body fields by index.
+struct RecordedOrder {
+    nlohmann::json head;
+    nlohmann::json body;
 };
 
 // A logged-in agent over a simulator, made once for the whole run.
 struct LoggedInHost {
     LoggedInHost() {
-        char pattern[] = "/tmp/vexa-bench-XXXXXX";
-        folder = ::mkdtemp(pattern);
-        try {
-            broker = std::make_unique<::vexa::testing::OwnBroker>("vexa-agent-bench");
-        } catch (const std::exception&) {
+        if (!gateway.Start("vexa-agent-bench",
+                           [this](const std::string& line) { Recorded(line); })) {
             return;
         }
-        const auto& info = broker->info();
-        std::string script = ReadFile(VEXA_DATA_DIR "/GatewaySimReplies.txt");
-        script.replace(script.find("0 acct=8800123 | OK"), 19, "0 acct=8800123 | P");
-        script += "274 | F\n281 | Pass\n239 | " + info.address + "\n" +
-                  ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt");
-        std::ofstream(folder + "/replies.txt") << script;
-        ::vexa::gatewaysim::GatewaySimOptions options;
-        options.protocolPath = VEXA_DATA_DIR "/VEXAServerProtocol.mdl";
-        std::string error;
-        if (!options.script.ParseFile(folder + "/replies.txt", &error) ||
-            !publisher.Start(info.address, "gwsim", (info.dir / "password.gwsim").string(),
-                             &error)) {
-            return;
-        }
-        ::vexa::gatewaysim::OrderEngineOptions book;
-        ::vexa::gatewaysim::ReadReferenceData(options.script, book);
-        orders = std::make_shared<::vexa::gatewaysim::OrderEngine>(
-            std::move(book), [this](const std::string& topic, const std::string& payload) {
-                {
-                    std::lock_guard lock(replyLock);
-                    if (replyPayload.empty()) replyPayload = payload;
-                }
-                publisher.Publish(topic, payload);
-            });
-        options.orders = orders;
-        if (!sim.Start(std::move(options), &error)) return;
-        std::ofstream(folder + "/VEXA.ini")
-            << "[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:"
-            << sim.Port() << "\nGatewayDefault1=127.0.0.1:" << sim.Port()
-            << "\n[Messaging]\nPassword=" << info.Password("agente2e") << "\n";
-        ::setenv("VEXA_CONFIG_HOME", folder.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-
         baseKiB = ResidentKiB();
-        qmx::ZqSharedPtrT<qmx::tbx::IFoundationFactory> foundations;
-        qmx::tbx::ZqQueryFoundationFactory(&foundations);
-        foundations->CreateFoundation(0, "VEXA", nullptr, &foundation);
-        foundation->RegisterComponent("VEXAApi", 0, "VEXAApi.dll", nullptr);
-        qmx::ZqSharedPtrT<qmx::IObjectFactory> factory;
-        if (foundation->LoadFactory("VEXAApi", 0, &factory) != 0) return;
-        StartOptions start{};
-        start.skipFFODownload = 1;
-        auto* agents = dynamic_cast<IAgentFactory*>(factory.Get());
-        if (agents == nullptr || agents->createAgent(&start, &events, std::addressof(agent)) != 0) {
-            return;
-        }
-        agent->connect(0);
-        if (!events.Wait(&Events::m_locations, 1)) return;
-        qmx::ZqSharedPtrT<ObjectList<ILocationInfo>> locations;
+        if (!api.Load()) return;
         qmx::ZqSharedPtrT<ILocationInfo> location;
-        agent->getLocationInfoList(std::addressof(locations));
-        if (!locations || locations->item(0, std::addressof(location)) != 0) return;
+        agent = api.Connected(events, std::addressof(location));
+        if (!agent) return;
         agent->login(L"agente2e", L"secret", location, false);
         if (!events.Wait(&Events::m_loaded, 1)) return;
         loggedInKiB = ResidentKiB();
         // Order replies reach only a subscribed account: wait until the broker has it.
         if (agent->enableSubscription(L"agente2e", false, 250) != 0 ||
             !events.Wait(&Events::m_messaging, 1) ||
-            !BrokerLogged("\\RealTime\\FUTADVNET\\A12345")) {
+            !gateway.BrokerLogged("\\RealTime\\FUTADVNET\\A12345")) {
             return;
         }
 
@@ -199,37 +76,42 @@ struct LoggedInHost {
         order->setOrderType(2);
         // Below any price the book is told of: the order rests, one reply each.
         order->setPrice(25000);
-        ready = true;
-    }
-    bool BrokerLogged(const std::string& topic) const {
-        const auto logFile = broker->info().dir / "mosquitto.log";
-        for (int i = 0; i < 1000; ++i) {
-            if (ReadFile(logFile.string()).find(" " + topic) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        // One order before any figure: the floors take its recorded request.
+        agent->placeOrder(order, 1);
+        ready = events.Wait(&Events::m_placed, 1) && WaitForRecord();
     }
     ~LoggedInHost() {
         if (agent) agent->shutdown(0);
         agent = nullptr;
-        sim.Stop();
-        publisher.Stop();
-        broker.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+    }
+    void Recorded(const std::string& line) {
+        nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
+        if (!request.is_object() || request["tag"] != kPlaceTag) return;
+        std::lock_guard lock(recordLock);
+        placed.head = request["head"];
+        placed.body = request["body"];
+        recorded.notify_all();
+    }
+    // The simulator records a request after it has answered it.
+    bool WaitForRecord() {
+        std::unique_lock lock(recordLock);
+        return recorded.wait_for(lock, std::chrono::seconds(10),
+                                 [this] { return placed.body.is_array(); });
+    }
+    RecordedOrder LastPlaced() {
+        std::lock_guard lock(recordLock);
+        return placed;
     }
 
-    std::string folder;
-    std::unique_ptr<::vexa::testing::OwnBroker> broker;
-    ::vexa::gatewaysim::BrokerPublisher publisher;
-    std::shared_ptr<::vexa::gatewaysim::OrderEngine> orders;
-    std::mutex replyLock;
-    std::string replyPayload;  // the first order reply published, for the broker floor
-    ::vexa::gatewaysim::GatewaySim sim;
+    static constexpr int kPlaceTag = 284;  // InputOrder_MultiCurr_AHFT_NEW
+    GatewayWithBroker gateway;
+    ApiLibrary api;
     Events events;
-    qmx::ZqSharedPtrT<qmx::tbx::IFoundation> foundation;
     qmx::ZqSharedPtrT<IAgent> agent;
     qmx::ZqSharedPtrT<ISingleOrder> order;
+    std::mutex recordLock;
+    std::condition_variable recorded;
+    RecordedOrder placed;
     long baseKiB = 0;
     long loggedInKiB = 0;
     bool ready = false;
@@ -255,14 +137,15 @@ void BM_PlaceOrderToPlacedEvent(benchmark::State& state) {
     }
     std::vector<double> micros;
     for (auto _ : state) {
-        const int before = host.events.placed();
+        const int before = host.events.Count(&Events::m_placed);
         const auto start = Clock::now();
         host.agent->placeOrder(host.order, 1);
         if (!host.events.Wait(&Events::m_placed, before + 1)) {
             state.SkipWithError("no order-placed event");
             break;
         }
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(host.events.PlacedAt() - start).count());
     }
     ReportPercentiles(state, micros);
     state.counters["host_rss_logged_in_KiB"] = static_cast<double>(host.loggedInKiB);
@@ -281,7 +164,7 @@ void BM_PlaceOrderToOrderReplyEvent(benchmark::State& state) {
     }
     std::vector<double> micros;
     for (auto _ : state) {
-        const int before = host.events.placed();
+        const int before = host.events.Count(&Events::m_placed);
         const auto start = Clock::now();
         host.agent->placeOrder(host.order, 1);
         Clock::time_point replied;
@@ -298,20 +181,167 @@ BENCHMARK(BM_PlaceOrderToOrderReplyEvent)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The order's arguments as the session manager passed them (recorded by the simulator), with a
+// unique key of the floor's own per call so that each call places a new order as the agent's do.
+struct OrderArguments {
+    explicit OrderArguments(const RecordedOrder& order) : b(order.body) {}
+    std::string Text(int i) const { return b[i].is_string() ? b[i].get<std::string>() : ""; }
+    int Int(int i) const { return b[i].is_number() ? b[i].get<int>() : 0; }
+    double Real(int i) const { return b[i].is_number() ? b[i].get<double>() : 0; }
+    bool Complete() const { return b.is_array() && b.size() == 18; }
+    nlohmann::json b;
+};
+
+// The order export of the library the agent loaded, called bare from this thread with the
+// arguments the agent passed: the exported call against the same simulator, in the same run.
+void BM_ExportedOrderCall(benchmark::State& state) {
+    LoggedInHost& host = Host();
+    const OrderArguments a(host.LastPlaced());
+    void* library = ::dlopen("libVEXAClient.so", RTLD_NOW | RTLD_NOLOAD);
+    auto* place = library == nullptr ? nullptr
+                                     : reinterpret_cast<decltype(&::InputOrder_MultiCurr_AHFT_NEW)>(
+                                           ::dlsym(library, "InputOrder_MultiCurr_AHFT_NEW"));
+    if (!host.ready || !a.Complete() || place == nullptr) {
+        state.SkipWithError("no logged-in host, recorded order or order export");
+        return;
+    }
+    const std::string account = a.Text(0), contract = a.Text(1), exchange = a.Text(4),
+                      ae = a.Text(8), inputBy = a.Text(10), source = a.Text(15),
+                      advisory = a.Text(17);
+    std::vector<double> micros;
+    long long sequence = 0;
+    for (auto _ : state) {
+        const std::string key = "E" + std::to_string(++sequence);
+        const auto start = Clock::now();
+        const int number =
+            place(account.c_str(), contract.c_str(), a.Int(2), a.Int(3), exchange.c_str(), a.Int(5),
+                  a.Real(6), a.Int(7), ae.c_str(), a.Int(9), inputBy.c_str(), a.Int(11), "secret",
+                  a.Int(13), key.c_str(), source.c_str(), a.Int(16), advisory.c_str());
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (number <= 0) {
+            state.SkipWithError("order refused");
+            break;
+        }
+    }
+    ::dlclose(library);
+    ReportPercentiles(state, micros);
+}
+BENCHMARK(BM_ExportedOrderCall)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Encodes requests as the library does, into bytes.
+class FrameWriter final : public ZqL::KVX::KVXRequestContext {
+public:
+    FrameWriter(ZqL::ZqSharedPtrT<ZqL::KVX::KVXFieldTypeManager> model,
+                ZqL::KVX::KVXRequestHeadValues head)
+        : m_model(std::move(model)), m_head(std::move(head)) {}
+    ZqL::ZqSharedPtrT<ZqL::KVX::KVXFieldTypeManager> GetFieldTypeManager() override {
+        return m_model;
+    }
+    ZqL::KVX::KVXRequestHeadValues GetRequestHeadValues() override { return m_head; }
+    void Send(ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage> message) override {
+        bytes.clear();
+        ZqL::KVX::KVXBufferWriterT<std::vector<char>> writer(&bytes);
+        m_archive->WriteMessage(message, &writer);
+    }
+    std::vector<char> bytes;
+
+private:
+    ZqL::ZqSharedPtrT<ZqL::KVX::KVXFieldTypeManager> m_model;
+    ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> m_archive{
+        new ZqL::KVX::KVXBinaryMessageArchive()};
+    ZqL::KVX::KVXRequestHeadValues m_head;
+};
+
+// The simulator's own share: the same order frame (a fresh unique key each) written by a bare
+// socket on a link of its own, until its answer frame is read whole.
+void BM_BareOrderFrameToSimulator(benchmark::State& state) {
+    LoggedInHost& host = Host();
+    const RecordedOrder recorded = host.LastPlaced();
+    const OrderArguments a(recorded);
+    ZqL::ZqSharedPtrT<ZqL::KVX::KVXFieldTypeManager> model(new ZqL::KVX::KVXFieldTypeManager());
+    if (!host.ready || !a.Complete() ||
+        !model->LoadProtocolFile(VEXA_DATA_DIR "/VEXAServerProtocol.mdl")) {
+        state.SkipWithError("no logged-in host, recorded order or protocol model");
+        return;
+    }
+    const auto headText = [&](int i) {
+        return recorded.head[i].is_string() ? recorded.head[i].get<std::string>() : "";
+    };
+    FrameWriter frames(model, {1, headText(2), headText(6)});
+    ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessageArchive> archive(new ZqL::KVX::KVXBinaryMessageArchive());
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(host.gateway.sim.Port()));
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        state.SkipWithError("no link to the simulator");
+        return;
+    }
+    const std::string account = a.Text(0), contract = a.Text(1), exchange = a.Text(4),
+                      ae = a.Text(8), inputBy = a.Text(10), source = a.Text(15),
+                      advisory = a.Text(17);
+    std::vector<double> micros;
+    std::vector<char> pending;
+    char buffer[4096];
+    long long sequence = 0;
+    std::size_t requestBytes = 0, answerBytes = 0;
+    for (auto _ : state) {
+        const std::string key = "F" + std::to_string(++sequence);
+        ZqL::KVX::Requests::InputOrder_MultiCurr_AHFT_NEW(
+            frames, account.c_str(), contract.c_str(), a.Int(2), a.Int(3), exchange.c_str(),
+            a.Int(5), a.Real(6), a.Int(7), ae.c_str(), a.Int(9), inputBy.c_str(), a.Int(11),
+            "secret", a.Int(13), key.c_str(), source.c_str(), a.Int(16), advisory.c_str());
+        requestBytes = frames.bytes.size();
+        const auto start = Clock::now();
+        bool answered = ::send(fd, frames.bytes.data(), frames.bytes.size(), MSG_NOSIGNAL) ==
+                        static_cast<ssize_t>(frames.bytes.size());
+        while (answered) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                answered = false;
+                break;
+            }
+            pending.insert(pending.end(), buffer, buffer + n);
+            ZqL::KVX::KVXDataBlock window{pending.data(),
+                                          static_cast<std::uint32_t>(pending.size()), 0};
+            ZqL::ZqSharedPtrT<ZqL::KVX::KVXMessage> answer;
+            if (archive->ExtractMessage(answer, model.Get(), &window, nullptr) ==
+                ZqL::KVX::kKVXExtractMessage) {
+                answerBytes = window.used;
+                pending.erase(pending.begin(), pending.begin() + window.used);
+                break;
+            }
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (!answered) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+    ::close(fd);
+    ReportPercentiles(state, micros);
+    state.counters["request_bytes"] = static_cast<double>(requestBytes);
+    state.counters["answer_bytes"] = static_cast<double>(answerBytes);
+}
+BENCHMARK(BM_BareOrderFrameToSimulator)
+    ->Iterations(2000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
 // The broker's floor: the bytes of one order reply from a bare publisher to a bare subscriber of
 // the account's topic (QoS 1, as the back end publishes), on the same broker.
 void BM_BareBrokerHop(benchmark::State& state) {
     LoggedInHost& host = Host();
-    std::string payload;
-    {
-        std::lock_guard lock(host.replyLock);
-        payload = host.replyPayload;
-    }
+    const std::string payload = host.gateway.Payload();
     if (!host.ready || payload.empty()) {
         state.SkipWithError("no broker or no order reply seen");
         return;
     }
-    const auto& info = host.broker->info();
+    const auto& info = host.gateway.broker->info();
     const std::string topic = "\\RealTime\\FUTADVNET\\A12345";
     std::mutex lock;
     std::condition_variable arrived;

@@ -1,7 +1,7 @@
 #pragma once
 
-// String-table ids of the pickers, the boxes, the server clock, the CSV save dialog and the
-// idle prompt and lock.
+// String-table ids of the pickers, the boxes, the server clock, the navigator, the CSV save
+// dialog and the idle prompt and lock.
 namespace dorvane::vexa::frontend::info_text {
 
 // Account picker.
@@ -48,6 +48,12 @@ inline constexpr int kIdleLocked = 5882;
 inline constexpr int kSubmit = 5883;
 inline constexpr int kPasswordError = 5884;
 inline constexpr int kPassword = 5156;
+
+// Navigator buttons.
+inline constexpr int kNavigatorMarginTable = 5723;
+inline constexpr int kNavigatorFastTrade = 5724;
+inline constexpr int kNavigatorMarginCal = 5726;
+inline constexpr int kNavigatorQuickTrade = 5727;
 
 // CSV save dialog.
 inline constexpr int kPrintfAndSave = 5885;

@@ -11,6 +11,8 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/QtMessagePump.h"
 #include "gui/common/UserMessages.h"
+#include "gui/foreign/InstallForeignWindows.h"
+#include "gui/orders/trade/TradeWindows.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsWindows.h"
 #include "gui/settings/UserFunctionKeyPage.h"
@@ -255,6 +257,8 @@ bool CVEXAApp::CreateMainWindow() {
 
     // Idle time counts from here; the prompt and the lock report to the main view.
     controller_.startIdleSupervision(idleWindows_);
+    InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
+    InstallTradeWindows(controller_.popups().makers(), controller_, executor_);
     frame_ = std::make_unique<CMainFrame>(controller_, executor_);
     // A frame closed while hidden (the idle lock) ends the program as well.
     frame_->onExit = [] {

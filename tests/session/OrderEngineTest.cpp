@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,6 +206,36 @@ TEST_F(OrderEngineTest, LimitOrdersFillWholeWhenThePriceReachesThem) {
     replies.clear();
     Ask(kPlaceLocal, Local("HHIZ6", "1", "99999", "1"));
     EXPECT_EQ(replies.size(), 1u);
+}
+
+// The simulator writes its answer before the order replies of the request go to the broker.
+TEST_F(OrderEngineTest, HeldRepliesWaitForDeliveryAndLeaveInTheOrderTheyWereMade) {
+    const std::string first =
+        engine->Answer(kPlaceLocal, Local("HSIZ6", "1", "25600", "1"), true).value();
+    EXPECT_TRUE(replies.empty());
+    engine->DeliverReplies();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].fields[0], first);
+    EXPECT_EQ(replies[0].fields[9], "OS");
+
+    // A price that fills both orders while the second one's reply is held: that reply still
+    // leaves before any fill of its order.
+    replies.clear();
+    const std::string second =
+        engine->Answer(kPlaceLocal, Local("HSIZ6", "1", "25600", "2"), true).value();
+    engine->OnPrice("HSIZ6", 25600);
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[0].fields[0], second);
+    EXPECT_EQ(replies[0].fields[9], "OS");
+    std::set<std::string> filled;
+    for (std::size_t i = 1; i < replies.size(); ++i) {
+        EXPECT_EQ(replies[i].fields[9], "DN");
+        filled.insert(replies[i].fields[11]);
+    }
+    EXPECT_EQ(filled, (std::set<std::string>{first, second}));
+    replies.clear();
+    engine->DeliverReplies();
+    EXPECT_TRUE(replies.empty());
 }
 
 TEST_F(OrderEngineTest, CancelReducesOrWithdrawsAnOpenOrderOnce) {

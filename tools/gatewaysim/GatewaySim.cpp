@@ -483,7 +483,8 @@ void GatewaySim::Impl::OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& mes
         if (tag == kMessagingAddressTag && !m_options.messagingAddress.empty()) {
             step.text = m_options.messagingAddress;
         } else if (m_options.orders && OrderEngine::Handles(tag)) {
-            step.text = m_options.orders->Answer(tag, body).value_or(std::string());
+            // The order replies wait until the answer is written: the broker is not on its way.
+            step.text = m_options.orders->Answer(tag, body, true).value_or(std::string());
         }
         steps.push_back(std::move(step));
     }
@@ -505,6 +506,7 @@ void GatewaySim::Impl::OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& mes
             Post([this, linkId, tag, step] { Answer(linkId, tag, step); });
         });
     }
+    if (m_options.orders) m_options.orders->DeliverReplies();
     Record(linkId, *message);
 }
 

@@ -301,6 +301,11 @@ struct OrderEngine::State {
     OrderEngineOptions options;
     Publish publish;
     std::mutex lock;
+    // Replies made under `lock` and not yet published, oldest first. They are published outside
+    // it, one publisher at a time (`deliverLock`), so the broker's latency is on nobody's answer
+    // and the replies still leave in the order they were made.
+    std::vector<std::pair<std::string, std::string>> outbox;
+    std::mutex deliverLock;
     long long next = 0;
     // Every order and trade record by number, and the numbers in the order they were made.
     std::map<std::string, Order> orders;
@@ -318,11 +323,13 @@ struct OrderEngine::State {
                       const std::string& reply) {
         if (!publish) return;
         const std::string payload = ReplyPayload(reply);
-        publish(ReplyTopic(local, account), payload);
+        outbox.emplace_back(ReplyTopic(local, account), payload);
         const auto known = options.accountAe.find(account);
         const std::string& ae = known != options.accountAe.end() ? known->second : requestAe;
-        if (!ae.empty() && ae != account && ae != "ALL") publish(ReplyTopic(local, ae), payload);
-        publish(ReplyTopic(local, "ALL"), payload);
+        if (!ae.empty() && ae != account && ae != "ALL") {
+            outbox.emplace_back(ReplyTopic(local, ae), payload);
+        }
+        outbox.emplace_back(ReplyTopic(local, "ALL"), payload);
     }
     void Send(const Order& order) {
         PublishReply(order.local, order.account, order.ae,
@@ -330,6 +337,19 @@ struct OrderEngine::State {
     }
     void Send(const Stop& stop) {
         PublishReply(true, stop.account, stop.ae, Join(stop.ReplyFields(TimeOfDay()), "|"));
+    }
+    // Not under `lock`.
+    void Deliver() {
+        std::lock_guard<std::mutex> publishing(deliverLock);
+        for (;;) {
+            std::vector<std::pair<std::string, std::string>> batch;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                batch.swap(outbox);
+            }
+            if (batch.empty()) return;
+            for (const auto& [topic, payload] : batch) publish(topic, payload);
+        }
     }
 
     Order& Add(Order order) {
@@ -799,7 +819,19 @@ bool OrderEngine::Handles(std::int32_t tag) {
 }
 
 std::optional<std::string> OrderEngine::Answer(std::int32_t tag,
-                                               const std::vector<std::string>& body) {
+                                               const std::vector<std::string>& body,
+                                               bool holdReplies) {
+    std::optional<std::string> answer = AnswerHeld(tag, body);
+    if (!holdReplies) m_state->Deliver();
+    return answer;
+}
+
+void OrderEngine::DeliverReplies() {
+    m_state->Deliver();
+}
+
+std::optional<std::string> OrderEngine::AnswerHeld(std::int32_t tag,
+                                                   const std::vector<std::string>& body) {
     State& s = *m_state;
     std::lock_guard<std::mutex> guard(s.lock);
     switch (tag) {
@@ -871,33 +903,41 @@ void OrderEngine::OnLogin(const std::string& user) {
 
 void OrderEngine::OnPrice(const std::string& contract, double last) {
     State& s = *m_state;
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.prices[contract] = last;
-    for (auto& [number, stop] : s.stops) {
-        if (stop.trigger == contract) s.Fire(stop);
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.prices[contract] = last;
+        for (auto& [number, stop] : s.stops) {
+            if (stop.trigger == contract) s.Fire(stop);
+        }
+        // Numbers of the orders to try first: a fill adds a record to the book.
+        std::vector<std::string> open;
+        for (const auto& [number, order] : s.orders) {
+            if (order.contract == contract && order.status == "OS") open.push_back(number);
+        }
+        for (const std::string& number : open) s.TryFill(s.orders.at(number));
     }
-    // Numbers of the orders to try first: a fill adds a record to the book.
-    std::vector<std::string> open;
-    for (const auto& [number, order] : s.orders) {
-        if (order.contract == contract && order.status == "OS") open.push_back(number);
-    }
-    for (const std::string& number : open) s.TryFill(s.orders.at(number));
+    s.Deliver();
 }
 
 std::string OrderEngine::PlaceLocal(const std::string& inputBy, const std::string& account,
                                     const std::string& contract, int side, double price,
                                     long long quantity) {
     State& s = *m_state;
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.Acceptable(true, account, contract, quantity, side, price)) return "0";
-    Order order;
-    order.account = account;
-    order.contract = contract;
-    order.side = side;
-    order.price = price;
-    order.quantity = quantity;
-    order.inputBy = inputBy;
-    return s.Place(std::move(order));
+    std::string number = "0";
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.Acceptable(true, account, contract, quantity, side, price)) return number;
+        Order order;
+        order.account = account;
+        order.contract = contract;
+        order.side = side;
+        order.price = price;
+        order.quantity = quantity;
+        order.inputBy = inputBy;
+        number = s.Place(std::move(order));
+    }
+    s.Deliver();
+    return number;
 }
 
 long long PlaceOrderBurst(OrderEngine& engine, const std::string& inputBy,

@@ -70,8 +70,12 @@ public:
     // Whether the engine answers requests with this Tag.
     static bool Handles(std::int32_t tag);
     // The answer text to a request with `tag` and these body fields; nothing for a Tag it does
-    // not answer.
-    std::optional<std::string> Answer(std::int32_t tag, const std::vector<std::string>& body);
+    // not answer. With `holdReplies` the order replies it makes wait until DeliverReplies, so
+    // that a caller can write its answer first; they still leave in the order they were made.
+    std::optional<std::string> Answer(std::int32_t tag, const std::vector<std::string>& body,
+                                      bool holdReplies = false);
+    // Publishes the replies made and not yet published, in the order they were made.
+    void DeliverReplies();
     // A fresh login of `user` (not a reconnection's): the client numbers its unique keys from 1
     // again, so the keys of that user's earlier orders no longer name a resend.
     void OnLogin(const std::string& user);
@@ -87,6 +91,8 @@ public:
     static std::string ReplyPayload(const std::string& reply);
 
 private:
+    std::optional<std::string> AnswerHeld(std::int32_t tag, const std::vector<std::string>& body);
+
     struct Order;
     struct Stop;
     struct State;

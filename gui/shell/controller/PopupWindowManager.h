@@ -52,6 +52,7 @@ public:
     PopupWindowMakers& makers() { return makers_; }
     // The main view (not owned); null until it initialised.
     void setMainView(MainViewAnchor* view) { mainView_ = view; }
+    MainViewAnchor* mainView() const { return mainView_; }
     // The logged-in user's rights (the amend and approval windows need them).
     void setRights(const ProfileRights& rights) { rights_ = rights; }
     // The site in front of the contract-information paths (http or https; empty: none).

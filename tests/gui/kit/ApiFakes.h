@@ -211,6 +211,68 @@ private:
     mutable std::wstring nameScratch_;
 };
 
+// A list of orders as the agent's queryOrders hands it out.
+class FakeOrderDetailView final : public qmx::ZqSharedObjectImplT<api::IOrderDetailView> {
+public:
+    std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> orders;
+    std::uint32_t count() const override { return static_cast<std::uint32_t>(orders.size()); }
+    int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IOrderDetail>* out) const override {
+        if (out == nullptr) return api::kErrNotReady;
+        if (index >= orders.size()) return static_cast<int>(0x8900000fu);
+        *out = orders[index];
+        return 0;
+    }
+    void sort(std::int32_t) override {}
+};
+
+// One position line of an account.
+class FakeApiPosition final : public qmx::ZqSharedObjectImplT<api::IPosition> {
+public:
+    Text contractCode;
+    std::optional<std::int32_t> longQuantity, shortQuantity, netQuantity;
+    int getContract(qmx::ZqSharedPtrT<api::IContract>*) const override { return api::kErrNotReady; }
+    api::OptionalValue<std::int32_t> getLongQuantity() const override { return Opt(longQuantity); }
+    api::OptionalValue<std::int32_t> getShortQuantity() const override {
+        return Opt(shortQuantity);
+    }
+    api::OptionalValue<std::int32_t> getNetQuantity() const override { return Opt(netQuantity); }
+    api::OptionalValue<std::int32_t> getMultiplier() const override { return {}; }
+    api::OptionalValue<double> getNumber1() const override { return {}; }
+    api::OptionalValue<double> getNumber2() const override { return {}; }
+    api::OptionalValue<double> getNumber3() const override { return {}; }
+    api::OptionalValue<double> getNumber4() const override { return {}; }
+    api::OptionalValue<double> getValueB() const override { return {}; }
+    api::OptionalValue<double> getRate() const override { return {}; }
+    api::OptionalText getRateLabel() const override { return {}; }
+    api::OptionalValue<std::int32_t> getLotSize() const override { return {}; }
+    api::OptionalText getContractCode() const override { return contractCode.get(); }
+    api::OptionalText getExchangeCode() const override { return {}; }
+    api::OptionalText getProductCode() const override { return {}; }
+    api::OptionalText getStrikeText() const override { return {}; }
+    api::OptionalText getText5() const override { return {}; }
+    api::OptionalText getMonth() const override { return {}; }
+    api::OptionalText getYear() const override { return {}; }
+    api::OptionalText getDisplayCode() const override { return {}; }
+};
+
+// One balance line: its currency label and amounts 1 to 10.
+class FakeApiBalance final : public qmx::ZqSharedObjectImplT<api::IBalance> {
+public:
+    Text label;
+    std::array<std::optional<double>, 10> amounts{};
+    api::OptionalText getLabel() const override { return label.get(); }
+    api::OptionalValue<double> getAmount1() const override { return Opt(amounts[0]); }
+    api::OptionalValue<double> getAmount2() const override { return Opt(amounts[1]); }
+    api::OptionalValue<double> getAmount3() const override { return Opt(amounts[2]); }
+    api::OptionalValue<double> getAmount4() const override { return Opt(amounts[3]); }
+    api::OptionalValue<double> getAmount5() const override { return Opt(amounts[4]); }
+    api::OptionalValue<double> getAmount6() const override { return Opt(amounts[5]); }
+    api::OptionalValue<double> getAmount7() const override { return Opt(amounts[6]); }
+    api::OptionalValue<double> getAmount8() const override { return Opt(amounts[7]); }
+    api::OptionalValue<double> getAmount9() const override { return Opt(amounts[8]); }
+    api::OptionalValue<double> getAmount10() const override { return Opt(amounts[9]); }
+};
+
 // An order record the GUI fills (IAgent::createSingleOrder of the fake agent).
 class FakeSingleOrder final : public qmx::ZqSharedObjectImplT<api::ISingleOrder> {
 public:

@@ -396,9 +396,12 @@ int FakeAgent::placeOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
 }
 
 int FakeAgent::queryOrders(bool local, std::int32_t kind,
-                           qmx::ZqSharedPtrT<api::IOrderDetailView>*) {
+                           qmx::ZqSharedPtrT<api::IOrderDetailView>* out) {
     Log(L"queryOrders " + N(local) + L" " + N(kind));
-    return api::kErrNotReady;
+    std::lock_guard lock(mutex_);
+    if (!orderList || out == nullptr) return api::kErrNotReady;
+    *out = qmx::ZqSharedPtrT<api::IOrderDetailView>(orderList.Get());
+    return 0;
 }
 
 int FakeAgent::recoverOrders(bool fetch) {

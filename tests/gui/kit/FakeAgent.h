@@ -36,6 +36,8 @@ public:
     std::wstring messageText, textList;
     // Bodies fetchUrl hands out by address (others: an empty buffer).
     std::map<std::wstring, std::string> pages;
+    // The list queryOrders hands out (null: the call fails).
+    qmx::ZqSharedPtrT<FakeOrderDetailView> orderList;
     std::int32_t networkIndex = 0;
     bool gatewayOverridden = false;
 

@@ -1,0 +1,395 @@
+#include "gui/foreign/ForeignPositionRules.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "gui/common/LocalizedText.h"
+#include "gui/common/UserMessages.h"
+#include "gui/common/ValueFormat.h"
+#include "gui/foreign/ForeignOptionsRules.h"
+#include "gui/foreign/ForeignTexts.h"
+#include "gui/settings/UserSettings.h"
+
+namespace dorvane::vexa::frontend {
+
+namespace {
+
+constexpr ColorRef kLightRed = 0xC0C0FF;
+constexpr ColorRef kLightYellow = 0xC0FFFF;
+constexpr ColorRef kWhite = 0xFFFFFF;
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
+}
+
+std::wstring Trim(const std::wstring& text) {
+    const auto first = text.find_first_not_of(L" \t\r\n");
+    if (first == std::wstring::npos) return {};
+    const auto last = text.find_last_not_of(L" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// "%s" into 32 characters: a longer text is cut to 31.
+std::wstring Cut31(const std::wstring& text) {
+    return text.size() > 31 ? text.substr(0, 31) : text;
+}
+
+void ShowAccountNotFound() {
+    ShowMessage(LoadLocalizedString(foreign_text::kAccountNotFound));
+}
+
+}  // namespace
+
+// ---- sub-pages
+
+ForeignPositionSubPageRules::ForeignPositionSubPageRules(ForeignMarketSource& source,
+                                                         EventBridge& bridge,
+                                                         const AccountQuickSearchTable& quickSearch,
+                                                         bool futures, int windowNumber)
+    : source_(source),
+      bridge_(bridge),
+      quickSearch_(quickSearch),
+      futures_(futures),
+      quoteKey_(WindowQuoteKey(kUnderlyingQuoteGroup, windowNumber)),
+      priceSet_([this](unsigned id, const std::wstring&, const PriceSubscriptionSet::Price& price) {
+          // The option sub-page follows no prices; its set only maps rows to codes.
+          if (futures_) OnPriceChanged(id, price);
+      }) {}
+
+ForeignPositionSubPageRules::~ForeignPositionSubPageRules() {
+    if (!codes_.empty()) source_.unsubscribeContracts(codes_, quoteKey_);
+}
+
+void ForeignPositionSubPageRules::SetComboText(const std::wstring& text) {
+    if (comboText_ == text) return;
+    comboText_ = text;
+    if (onComboTextChanged) onComboTextChanged();
+}
+
+std::vector<std::wstring> ForeignPositionSubPageRules::ComboItems() const {
+    std::vector<std::wstring> items;
+    for (std::size_t i = 0; i < quickSearch_.size(); ++i) {
+        std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
+        if (quickSearch_.getItem(i, item) && item && !item->accountId.empty())
+            items.push_back(item->accountId);
+    }
+    return items;
+}
+
+std::wstring ForeignPositionSubPageRules::ResolveNickName(const std::wstring& text) {
+    for (std::size_t i = 0; i < quickSearch_.size(); ++i) {
+        std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
+        if (quickSearch_.getItem(i, item) && item && EqualNoCase(item->nickName, text)) {
+            SetComboText(item->accountId);
+            return item->accountId;
+        }
+    }
+    return text;
+}
+
+void ForeignPositionSubPageRules::OnEditChange(const std::wstring& text) {
+    comboText_ = text;
+    bridge_.broadcastAccountChanged(text);
+}
+
+void ForeignPositionSubPageRules::OnSearchChosen(const std::wstring& foreignId) {
+    bridge_.broadcastAccountChanged(foreignId);
+}
+
+void ForeignPositionSubPageRules::OnAccountChanged(const std::wstring& received) {
+    std::wstring text = received;
+    accountColour_ = kAccountColourDefault;
+    ForeignAccount account;
+    if (source_.getAccount(text, account) == 0) {
+        if (account.local.has_value() && !*account.local)
+            accountColour_ =
+                account.typeCode == L"P" ? kAccountColourViolet : kAccountColourForeign;
+        text = account.foreignId;
+    }
+    if (onAccountColourChanged) onAccountColourChanged();
+    SetComboText(text);
+}
+
+void ForeignPositionSubPageRules::OnEnter() {
+    const std::wstring text = ResolveNickName(comboText_);
+    bridge_.broadcastAccountChanged(text);
+    ForeignAccount account;
+    if (source_.getAccount(text, account) != 0) {
+        ShowAccountNotFound();
+        return;
+    }
+    OnDisplay();
+}
+
+void ForeignPositionSubPageRules::OnDisplay() {
+    const std::wstring text = Trim(comboText_);
+    const int which = futures_ ? kFromFuturesPage : kFromOptionsPage;
+    if (text.empty()) {
+        LoadAccount(L"", true);
+        if (onNotifyContainer) onNotifyContainer(which, L"");
+        return;
+    }
+    ForeignAccount account;
+    if (source_.getAccount(text, account) != 0) {
+        // The option sub-page empties itself first; the futures one keeps what it shows.
+        if (!futures_) LoadAccount(L"", false);
+        ShowAccountNotFound();
+        return;
+    }
+    if (account.foreignId != text) SetComboText(account.foreignId);
+    if (onNotifyContainer) onNotifyContainer(which, account.foreignId);
+    OnSelChange(comboText_);
+}
+
+void ForeignPositionSubPageRules::OnSelChange(const std::wstring& chosen) {
+    comboText_ = chosen;
+    const std::wstring text = Trim(chosen);
+    ForeignAccount account;
+    if (source_.getAccount(text, account) != 0) {
+        if (futures_) LoadAccount(L"", false);
+        ShowAccountNotFound();
+        return;
+    }
+    if (account.foreignId == text) {
+        LoadAccount(text, true);
+        return;
+    }
+    SetComboText(account.foreignId);
+}
+
+void ForeignPositionSubPageRules::SetAccount(const std::wstring& text) {
+    SetComboText(text);
+    LoadAccount(text, false);
+}
+
+void ForeignPositionSubPageRules::ClearRows() {
+    rows_.clear();
+    tracked_.clear();
+    priceSet_.Clear();
+    if (onRowsReset) onRowsReset();
+}
+
+void ForeignPositionSubPageRules::LoadAccount(const std::wstring& text, bool query) {
+    if (!text.empty()) {
+        account_ = text;
+        ClearRows();
+        codes_.clear();
+        if (query) source_.queryAssets(text, kForeignPositionTag);
+        return;
+    }
+    if (!account_.empty()) {
+        if (!codes_.empty()) source_.unsubscribeContracts(codes_, quoteKey_);
+        codes_.clear();
+        ClearRows();
+    }
+    account_.clear();
+}
+
+ForeignPositionSubPageRules::Row ForeignPositionSubPageRules::FuturesRow(
+    const ForeignPosition& p) const {
+    const bool lme = p.exchange == L"LME";
+    return {p.exchange,
+            p.displayCode,
+            L"F",
+            lme ? std::wstring(L"Intra") : Cut31(p.monthText),
+            lme ? std::wstring(L"-") : Cut31(p.yearText),
+            FormatOptionalInt(p.bought, true),
+            FormatOptionalInt(p.sold, true),
+            FormatOptionalInt(p.net, true),
+            FormatOptionalDouble(p.buyAverage, true),
+            FormatOptionalDouble(p.sellAverage, true),
+            FormatOptionalDouble(p.netPrice, true),
+            FormatOptionalDouble(p.profitLoss, true)};
+}
+
+ForeignPositionSubPageRules::Row ForeignPositionSubPageRules::OptionRow(
+    const ForeignPosition& p) const {
+    return {p.exchange,
+            p.commodityCode,
+            Cut31(p.yearText + L" / " + p.monthText),
+            p.strikeText,
+            p.callPut == L"C" ? std::wstring(L"Call") : std::wstring(L"Put"),
+            FormatOptionalInt(p.bought, true),
+            FormatOptionalInt(p.sold, true),
+            FormatOptionalInt(p.net, true),
+            FormatOptionalDouble(p.buyAverage, true),
+            FormatOptionalDouble(p.sellAverage, true)};
+}
+
+void ForeignPositionSubPageRules::OnPositionAnswer(const PositionAnswer& answer) {
+    if (answer.tag != kForeignPositionTag || answer.local || answer.futures != futures_ ||
+        !answer.account || !EqualNoCase(*answer.account, account_) || answer.positions.empty())
+        return;
+    rows_.clear();
+    tracked_.clear();
+    priceSet_.Clear();
+    codes_.clear();
+    for (std::size_t i = 0; i < answer.positions.size(); ++i) {
+        const ForeignPosition& p = answer.positions[i];
+        const int row = static_cast<int>(i);
+        if (!futures_) {
+            rows_.push_back(OptionRow(p));
+            tracked_[row] = {p, std::nullopt};
+            codes_.push_back(p.contractCode);
+            priceSet_.Add(p.contractCode, static_cast<unsigned>(row));
+            continue;
+        }
+        rows_.push_back(FuturesRow(p));
+        ForeignContract contract;
+        if (p.net.value_or(0) != 0 && source_.getContract(p.contractCode, contract) == 0) {
+            tracked_[row] = {p, contract.multiplier};
+            codes_.push_back(p.contractCode);
+            priceSet_.Add(p.contractCode, static_cast<unsigned>(row));
+        }
+    }
+    if (onRowsReset) onRowsReset();
+    if (futures_ && !codes_.empty()) source_.subscribeContracts(codes_, quoteKey_);
+}
+
+void ForeignPositionSubPageRules::OnPriceChanged(unsigned row,
+                                                 const PriceSubscriptionSet::Price& price) {
+    if (!price) return;
+    const std::optional<double> last = price->getLastPrice();
+    if (!last) return;
+    auto it = tracked_.find(static_cast<int>(row));
+    if (it == tracked_.end() || row >= rows_.size()) return;
+    // Money, as the delivered P/L is: without a value per point the row keeps that one.
+    const std::optional<std::int32_t> multiplier = it->second.multiplier;
+    if (!multiplier || *multiplier == 0) return;
+    const ForeignPosition& p = it->second.position;
+    const double pl = (*last - p.netPrice.value_or(0)) * static_cast<double>(p.net.value_or(0)) *
+                      static_cast<double>(*multiplier);
+    rows_[row][11] = FormatOptionalDouble(pl, true);
+    if (onRowChanged) onRowChanged(static_cast<int>(row));
+}
+
+void ForeignPositionSubPageRules::OnOrderNotice(const OrderNotice& order) {
+    if (!order.local.has_value() || *order.local) return;
+    if (order.status != L"DN" && order.status != L"PD") return;
+    if (order.account != account_ || account_.empty() || !order.hasContract) return;
+    if ((order.contractType == L'F') != futures_) return;
+    LoadAccount(order.account, true);
+}
+
+void ForeignPositionSubPageRules::OnPriceUpdate(const PriceUpdateView& update) {
+    if (futures_) priceSet_.DispatchChanged(update);
+}
+
+void ForeignPositionSubPageRules::OnCellSelected(int row) {
+    std::wstring code;
+    if (row >= 0 && priceSet_.FindCode(static_cast<unsigned>(row), code))
+        bridge_.notifyMainContractSelected(code);
+}
+
+int ForeignPositionSubPageRules::HeaderFormat(int col) const {
+    if (!futures_) return 9;
+    return col <= 2 ? 9 : col <= 7 ? 10 : 8;
+}
+
+int ForeignPositionSubPageRules::CellFormat(int col) const {
+    if (!futures_) return 8;
+    return col >= 3 && col <= 7 ? 10 : 8;
+}
+
+// ---- container
+
+std::wstring ForeignPositionPageRules::AllowanceLine(std::optional<double> allowance,
+                                                     std::optional<std::int32_t> multiple) {
+    std::wstring text = L"HKD";
+    const double a = allowance.value_or(0);
+    if (a == 0)
+        text += L"\t\t";
+    else
+        text += L":" + FormatGrouped(a, 2) + L"\t";
+    const std::int32_t n = multiple.value_or(0);
+    if (n != 0) text += L" " + std::to_wstring(n) + L"X";
+    return text;
+}
+
+void ForeignPositionPageRules::ClearSummary() {
+    rows_.clear();
+    byCurrency_.clear();
+}
+
+void ForeignPositionPageRules::OnPagesNotify(int which, const std::wstring& account) {
+    allowance_ = L"HKD:";
+    ClearSummary();
+    account_ = account;
+    if (onChanged) onChanged();
+    if (setSubPageAccount)
+        setSubPageAccount(which != kFromFuturesPage ? kFromFuturesPage : kFromOptionsPage, account);
+}
+
+void ForeignPositionPageRules::OnBalanceAnswer(const BalanceAnswer& answer) {
+    if (answer.tag != kForeignPositionTag) return;
+    if (answer.account && !EqualNoCase(*answer.account, account_)) return;
+    ClearSummary();
+    if (answer.local) {
+        if (onChanged) onChanged();
+        return;
+    }
+    allowance_ = AllowanceLine(answer.allowance, answer.multiple);
+    const BalanceLine* base = nullptr;
+    const auto add = [this](const BalanceLine& line) {
+        const auto grouped = [](std::optional<double> v) {
+            return FormatGrouped(v.value_or(0), 2);
+        };
+        byCurrency_[line.currency] = static_cast<int>(rows_.size());
+        rows_.push_back({line.currency, grouped(line.balanceCF), grouped(line.unrealizedPL),
+                         grouped(line.equity), grouped(line.initialMargin),
+                         grouped(line.maintenanceMargin), grouped(line.maintenanceExcess)});
+    };
+    for (const BalanceLine& line : answer.lines) {
+        if (line.currency == L"BASE_HKD") {
+            base = &line;
+            continue;
+        }
+        add(line);
+    }
+    if (base != nullptr) add(*base);
+    if (onChanged) onChanged();
+}
+
+// ---- done-order detail
+
+void DonePositionRules::StartQuery(ForeignMarketSource& source, const std::wstring& orderNo) {
+    orderNo_ = orderNo;
+    source.queryRollTradeInfo(orderNo);
+}
+
+bool DonePositionRules::OnRollTradeAnswer(const RollTradeAnswer& answer) {
+    if (!answer.key || *answer.key != orderNo_) return false;
+    legs_ = answer.legs;
+    return true;
+}
+
+std::wstring DonePositionRules::CellText(int row, int col) const {
+    if (row < 0 || row >= RowCount()) return {};
+    const TradeLeg& leg = legs_[static_cast<std::size_t>(row)];
+    if (!leg.present) return {};
+    switch (col) {
+        case 0:
+            return leg.contractCode;
+        case 1:
+            return FormatOptionalDouble(leg.price, true);
+        case 2:
+            return FormatOptionalInt(leg.bidQuantity, false);
+        case 3:
+            return FormatOptionalInt(leg.askQuantity, false);
+        default:
+            return {};
+    }
+}
+
+ColorRef DonePositionRules::RowColour(int row) const {
+    if (row < 0 || row >= RowCount()) return kWhite;
+    const TradeLeg& leg = legs_[static_cast<std::size_t>(row)];
+    if (!leg.present) return kWhite;
+    if (leg.bidQuantity.value_or(0) != 0) return kLightRed;
+    if (leg.askQuantity.value_or(0) != 0) return kLightYellow;
+    return kWhite;
+}
+
+}  // namespace dorvane::vexa::frontend

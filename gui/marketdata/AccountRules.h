@@ -1,0 +1,147 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gui/common/EventBridge.h"
+#include "gui/common/PriceSubscriptionSet.h"
+#include "gui/marketdata/CellTable.h"
+#include "gui/marketdata/MarketDataAgent.h"
+
+// The account half of the "Data,P/L" page: the account shown, its query, the equity grid of one
+// currency with the indicative FPL and Equity, and the position list in five display modes with
+// its live P/L, deltas and their total.
+//
+// Units of the position list's last column, one per mode, at a rebuild and at each price alike:
+//   0 "P/L" and 4 "Last": P/L in price points times quantity, from the row's last price (the
+//     agent's latest price at a rebuild, the feed's after); empty before any price;
+//   1 "P/L Cash": money in the position's currency after its code: live P/L (points times the
+//     multiplier) where repriced, the P/L the query delivered elsewhere;
+//   2 "HSI Delta" and 3 "HHI Delta": net quantity times the contract's delta.
+namespace dorvane::vexa::frontend {
+
+inline constexpr wchar_t kPositionKey[] = L"LPO";
+inline constexpr int kEquityRows = 9;
+inline constexpr int kEquityCurrencyRow = 6;
+inline constexpr int kPositionColumns = 8;
+inline constexpr int kDisplayModes = 5;
+namespace display_mode {
+inline constexpr int kPoints = 0, kCash = 1, kHsiDelta = 2, kHhiDelta = 3, kLast = 4;
+}
+inline constexpr wchar_t kGrandTotal[] = L"Grand Total";
+inline constexpr int kTextFormatLeft = 0;
+inline constexpr int kTextFormatRight = 2;
+
+// The display name of a currency code (letter case ignored); empty for other codes.
+std::wstring CurrencyDisplayName(const std::wstring& code);
+
+class AccountRules {
+public:
+    struct BalanceRow {
+        BalanceRecord balance;
+        std::wstring name;
+        double Balance() const;
+        double Equity() const { return Balance() + balance.floatingPL.value_or(0); }
+    };
+    struct PositionRow {
+        PositionRecord position;
+        int listRow = -1;
+        std::optional<double> lastPrice;
+        std::optional<double> points;      // P/L in price points times quantity
+        std::optional<double> currencyPL;  // in the position's currency
+        std::optional<double> basePL;      // in the base currency
+    };
+    using Rows = std::vector<std::shared_ptr<PositionRow>>;
+    struct PositionSet {
+        Rows rows;
+        std::unordered_map<std::wstring, std::shared_ptr<PositionRow>> byCode;
+    };
+
+    // None is owned. `grid` has kEquityRows rows and one column; `positions` the eight columns.
+    AccountRules(MarketDataAgent& agent, EventBridge& bridge, CellTable& grid,
+                 CellTable& positions);
+    ~AccountRules();
+    AccountRules(const AccountRules&) = delete;
+    AccountRules& operator=(const AccountRules&) = delete;
+
+    // What the rules read of the page and the settings.
+    std::function<bool()> dayTradeChecked;
+    std::function<bool()> updateRealtimePosition;
+    // The grid's currency combo: refilled with the names and the selection, or hidden and
+    // emptied.
+    std::function<void(const std::vector<std::wstring>& names, const std::wstring& selected)>
+        onCurrencyChoices;
+    std::function<void()> onCurrencyComboReset;
+    // The position list's look changed (highlighted row, column-7 format, captions).
+    std::function<void()> onPositionLookChanged;
+
+    // Clears what was shown and queries `account` (nothing for an empty one).
+    void LoadAccount(const std::wstring& account);
+    // "Display": the typed account, or message 5363.
+    void ShowTypedAccount(const std::wstring& text);
+    // Every keystroke is broadcast; an emptied text clears the page.
+    void OnAccountEditChange(const std::wstring& text);
+    // A local order of the shown account that is done or partly done reloads it.
+    void OnOrderUpdate(std::optional<bool> local, const std::wstring& status,
+                       const std::wstring& account);
+    void OnBalanceUpdate(const BalanceResultRecord& result);
+    // The user picked a currency in row 6.
+    void OnCurrencyChosen(const std::wstring& name);
+    void OnPositionUpdate(const PositionResultRecord& result);
+    void OnDisplayModeChange(int mode);
+    // The check box changed: the other set is shown without a query.
+    void OnDayTradeOnly();
+    // Index, then the changed rows of the shown positions.
+    void OnPriceUpdate(const PriceUpdateView& update) { subscriptions_.DispatchChanged(update); }
+    // A click on a position row: its contract and the last price.
+    void OnCellSelected(int row);
+
+    const std::wstring& CurrentAccount() const { return account_; }
+    const std::wstring& SelectedCurrency() const { return selectedCurrency_; }
+    int DisplayMode() const { return mode_; }
+    int HighlightedRow() const { return highlightedRow_; }
+    int Column7Format() const {
+        return mode_ == display_mode::kCash ? kTextFormatLeft : kTextFormatRight;
+    }
+    // Captions of columns 6 and 7 in the current mode.
+    int Column6TextId() const;
+    int Column7TextId() const;
+    std::vector<std::wstring> CurrencyNames() const;
+    const PositionSet& AllPositions() const { return all_; }
+    const PositionSet& DayTradePositions() const { return dayTrade_; }
+    // Runs the equity's indicative cells again (after a price moved a row).
+    void UpdateIndicativeEquity();
+
+private:
+    void ClearShown();
+    void RebuildPositionList(const Rows& rows);
+    void WritePositionColumns(const PositionRow& row);
+    std::wstring Column7Text(const PositionRow& row) const;
+    bool ApplyPrice(PositionRow& row, double price);
+    void OnPositionPrice(unsigned id, const std::wstring& code,
+                         const PriceSubscriptionSet::Price& price);
+    void WriteGrid(const BalanceRow& row, const std::optional<std::int32_t>& multiple);
+    void DropPositionSubscription();
+
+    MarketDataAgent& agent_;
+    EventBridge& bridge_;
+    CellTable& grid_;
+    CellTable& list_;
+    PriceSubscriptionSet subscriptions_;
+    std::wstring account_;
+    bool dayTradeOfQuery_ = false;
+    std::wstring selectedCurrency_;
+    std::vector<BalanceRow> balances_;
+    std::map<std::wstring, std::wstring> currencyCodes_;  // display name -> code
+    PositionSet all_;
+    PositionSet dayTrade_;
+    std::vector<std::wstring> subscribed_;  // the shown rows' codes under "LPO"
+    int mode_ = display_mode::kPoints;
+    int highlightedRow_ = -1;
+};
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,276 @@
+#include "gui/orders/trade/QuickTradeLadder.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "api/include/IResults.h"
+#include "gui/common/ApiViews.h"
+#include "gui/common/NumberText.h"
+#include "gui/common/ValueFormat.h"
+#include "gui/orders/trade/TradeRules.h"
+
+namespace dorvane::vexa::frontend {
+
+namespace {
+
+constexpr wchar_t kBaseCurrency[] = L"BASE_HKD";
+constexpr int kSellSide = 0;
+constexpr int kBuySide = 1;
+constexpr unsigned kDepthLevels = 5;
+
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
+}
+
+std::wstring OrderContractCode(const api::IOrderDetail& order) {
+    qmx::ZqSharedPtrT<api::IContract> contract;
+    if (order.getContract(std::addressof(contract)) == 0 && contract)
+        return TextOrEmpty(contract->getCode());
+    return TextOrEmpty(order.getContractCode());
+}
+
+// The whole ticks from a side's best price towards its far end (up for asks, down for bids).
+std::optional<long> SideTicks(bool askSide, double best, double price, std::optional<double> step) {
+    const std::optional<long> ticks = TicksFrom(best, price, step);
+    if (!ticks) return std::nullopt;
+    return askSide ? *ticks : -*ticks;
+}
+
+}  // namespace
+
+QuickTradeLadder::QuickTradeLadder(CellWriter writer) : writer_(std::move(writer)) {}
+
+void QuickTradeLadder::Write(int row, int col, const std::wstring& text) {
+    std::wstring& cell = cells_[row][col];
+    if (cell == text) return;
+    cell = text;
+    if (writer_) writer_(row, col, cell);
+}
+
+void QuickTradeLadder::OnPrice(const PriceDetailView& price) {
+    const std::optional<double> last = price.getLastPrice();
+    const bool changed = last_ ? (last && *last != *last_) : last.has_value();
+    if (changed) {
+        last_ = last;
+        lastQuantity_ = price.getVolume();
+        flash_ = kFlashCount;
+    }
+    BuildSide(price, true);
+    BuildSide(price, false);
+}
+
+void QuickTradeLadder::BuildSide(const PriceDetailView& price, bool askSide) {
+    Side& side = askSide ? ask_ : bid_;
+    const int bestRow = askSide ? kBestAskRow : kBestBidRow;
+    const std::optional<double> best = askSide ? price.getBestAsk() : price.getBestBid();
+    if (!best) {
+        // The stored price stays; the next best price rebuilds the side's price cells, so the
+        // "0" never stays beside a real price.
+        Write(bestRow, kColPrice, L"0");
+        side.placeholder = true;
+        return;
+    }
+    const bool isNew = !side.price || *side.price != *best || side.placeholder;
+    const std::optional<double> step = UsableStep(step_);
+    const int rows = step ? kSideRows : 1;
+
+    // Each depth level lands on the row of its tick; a level whose row another level already
+    // took (the same price twice) is not shown.
+    std::array<std::optional<std::int32_t>, kSideRows> depth{};
+    std::array<bool, kSideRows> depthTaken{};
+    for (unsigned level = 0; level < kDepthLevels; ++level) {
+        const std::optional<double> levelPrice =
+            askSide ? price.getAskPrice(level) : price.getBidPrice(level);
+        if (!levelPrice) continue;
+        const std::optional<long> ticks = SideTicks(askSide, *best, *levelPrice, step);
+        if (!ticks || *ticks < 0 || *ticks >= rows || depthTaken[*ticks]) continue;
+        depthTaken[*ticks] = true;
+        depth[*ticks] = askSide ? price.getAskQuantity(level) : price.getBidQuantity(level);
+    }
+
+    const double stepValue = step.value_or(0.0);
+    for (int k = 0; k < kSideRows; ++k) {
+        const int row = RowOf(askSide, k);
+        if (k >= rows) {
+            if (isNew) Write(row, kColPrice, std::wstring());
+            Write(row, askSide ? kColAsk : kColBid, std::wstring());
+            Write(row, askSide ? kColSellOrders : kColBuyOrders, std::wstring());
+            continue;
+        }
+        const double rowPrice = PriceAtTicks(*best, askSide ? k : -k, stepValue);
+        if (isNew) Write(row, kColPrice, FormatOptionalDouble(rowPrice, true));
+        Write(row, askSide ? kColAsk : kColBid,
+              depthTaken[k] ? FormatOptionalInt(depth[k], false) : std::wstring());
+    }
+    side.price = best;
+    side.placeholder = false;
+    WriteOwnOrders(askSide);
+}
+
+void QuickTradeLadder::WriteOwnOrders(bool askSide) {
+    const Side& side = askSide ? ask_ : bid_;
+    if (!side.price) return;
+    const std::optional<double> step = UsableStep(step_);
+    const int rows = step ? kSideRows : 1;
+    std::array<std::int64_t, kSideRows> sums{};
+    std::array<bool, kSideRows> counted{};
+    for (const auto& order : working_) {
+        const auto orderSide = order->getInteger1();
+        const auto orderPrice = order->getNumber1();
+        if (!orderSide.HasValue() || !orderPrice.HasValue()) continue;
+        if (orderSide.value != (askSide ? kSellSide : kBuySide)) continue;
+        const std::optional<long> ticks = SideTicks(askSide, *side.price, orderPrice.value, step);
+        if (!ticks || *ticks < 0 || *ticks >= rows) continue;
+        counted[*ticks] = true;
+        sums[*ticks] += order->getInteger3().value;  // as the order gives it, set or not
+    }
+    const int col = askSide ? kColSellOrders : kColBuyOrders;
+    for (int k = 0; k < kSideRows; ++k)
+        Write(RowOf(askSide, k), col, counted[k] ? std::to_wstring(sums[k]) : std::wstring());
+}
+
+void QuickTradeLadder::Reset() {
+    flash_ = 0;
+    bid_ = Side{};
+    ask_ = Side{};
+    last_.reset();
+    lastQuantity_.reset();
+    for (int row = 0; row < kLadderRows; ++row)
+        for (int col = 0; col < kLadderColumns; ++col) Write(row, col, std::wstring());
+}
+
+void QuickTradeLadder::RefreshOrders(const api::IOrderDetailView& list, const std::wstring& account,
+                                     const std::wstring& contractCode) {
+    working_.clear();
+    std::vector<std::wstring> numbers;
+    const std::uint32_t count = list.count();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        qmx::ZqSharedPtrT<api::IOrderDetail> order;
+        if (list.item(i, std::addressof(order)) != 0 || !order) continue;
+        if (TextOrEmpty(order->getText4()) != account) continue;
+        if (!SameIgnoringCase(OrderContractCode(*order), contractCode)) continue;
+        const std::wstring number = TextOrEmpty(order->getOrderNumber());
+        if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) continue;
+        numbers.push_back(number);
+        working_.push_back(order);
+    }
+    // Both sides are rewritten, also when no order is left: a withdrawn order's quantity never
+    // stays on the ladder until the next quote.
+    WriteOwnOrders(true);
+    WriteOwnOrders(false);
+}
+
+bool QuickTradeLadder::Tick() {
+    if (flash_ <= 0) return false;
+    --flash_;
+    return true;
+}
+
+std::wstring QuickTradeLadder::CentreText() const {
+    if (!last_) return std::wstring();
+    std::wstring text = FormatOptionalDouble(last_, true);
+    if (lastQuantity_) text += L"(" + std::to_wstring(*lastQuantity_) + L")";
+    return text;
+}
+
+ColorRef QuickTradeLadder::CentreColour() const {
+    return flash_ != 0 && flash_ % 2 == 0 ? kCentreDarkColour : kCentreGreyColour;
+}
+
+ColorRef QuickTradeLadder::CellColour(int col) {
+    if (col == kColBid) return kBuySideCellColour;
+    if (col == kColAsk) return kSellSideCellColour;
+    return kLadderPlainColour;
+}
+
+QuickTradeLadder::Click QuickTradeLadder::ClickAt(int row, int col) const {
+    Click click;
+    if (row < 0 || row >= kLadderRows || col < 0 || col >= kLadderColumns) return click;
+    if ((row == kBestAskRow && ask_.placeholder) || (row == kBestBidRow && bid_.placeholder))
+        return click;
+    click.price = cells_[row][kColPrice];
+    switch (col) {
+        case kColBuyOrders:
+        case kColSellOrders:
+            click.action = ClickAction::Cancel;
+            break;
+        case kColBid:
+            click.action = ClickAction::Buy;
+            break;
+        case kColAsk:
+            click.action = ClickAction::Sell;
+            break;
+        default:
+            break;
+    }
+    return click;
+}
+
+int QuickTradeLadder::CancelAtPrice(
+    const std::wstring& priceText, bool confirm,
+    const std::function<int(const qmx::ZqSharedPtrT<api::IOrderDetail>&, bool)>& cancel) {
+    const OptionalDouble target = ParseOptionalDouble(priceText);
+    if (!target) return 0;
+    int cancelled = 0;
+    for (auto it = working_.begin(); it != working_.end();) {
+        const auto price = (*it)->getNumber1();
+        const std::optional<long> ticks =
+            price.HasValue() ? TicksFrom(*target, price.value, UsableStep(step_)) : std::nullopt;
+        if (!ticks || *ticks != 0) {
+            ++it;
+            continue;
+        }
+        if (cancel(*it, confirm) != 0) break;
+        confirm = false;
+        ++cancelled;
+        it = working_.erase(it);
+    }
+    return cancelled;
+}
+
+int QuickTradeLadder::HotCellAt(int row, int col) {
+    if (row == kBestBidRow && col == kColBid) return 1;
+    if (row == kBestAskRow && col == kColAsk) return 2;
+    return 0;
+}
+
+bool QuickTradeLadder::ScrollerAvailable() const {
+    return UsableStep(step_).has_value() && bid_.price && ask_.price;
+}
+
+std::optional<std::wstring> NetPositionText(const PositionQueryResult& result,
+                                            const std::wstring& account,
+                                            const std::wstring& contractCode) {
+    if (result.getCookie() != kQuickTradeAssetTag || contractCode.empty()) return std::nullopt;
+    if (!SameIgnoringCase(TextOrEmpty(result.getAccount()), account)) return std::nullopt;
+    for (std::uint32_t i = 0; i < result.count(); ++i) {
+        qmx::ZqSharedPtrT<api::IPosition> position;
+        if (result.item(i, std::addressof(position)) != 0 || !position) continue;
+        if (TextOrEmpty(position->getContractCode()) != contractCode) continue;
+        const auto net = position->getNetQuantity();
+        if (!net.HasValue()) return std::nullopt;
+        return FormatOptionalInt(OptionalInt(net.value), true);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::wstring> EquityText(const BalanceQueryResult& result,
+                                       const std::wstring& account, bool hasContract) {
+    if (result.getCookie() != kQuickTradeAssetTag || !hasContract || result.count() == 0)
+        return std::nullopt;
+    if (!SameIgnoringCase(TextOrEmpty(result.getAccount()), account)) return std::nullopt;
+    for (std::uint32_t i = 0; i < result.count(); ++i) {
+        qmx::ZqSharedPtrT<api::IBalance> balance;
+        if (result.item(i, std::addressof(balance)) != 0 || !balance) continue;
+        if (TextOrEmpty(balance->getLabel()) != kBaseCurrency) continue;
+        // Cheque, cash transfer, balance brought forward and floating P/L, set or not.
+        const double equity = balance->getAmount1().value + balance->getAmount2().value +
+                              balance->getAmount3().value + balance->getAmount4().value;
+        return FormatGrouped(equity, 4);
+    }
+    return std::nullopt;
+}
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,35 @@
+#include "gui/orders/trade/TradeWindowKit.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cwctype>
+
+namespace dorvane::vexa::frontend::trade_kit {
+
+void MakeUpperCase(QLineEdit& edit) {
+    QObject::connect(&edit, &QLineEdit::textEdited, &edit, [&edit](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper == text) return;
+        const int cursor = edit.cursorPosition();
+        edit.setText(upper);
+        edit.setCursorPosition(cursor);
+    });
+}
+
+bool SameCode(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
+}
+
+bool HasFocus(const QWidget* widget) {
+    if (widget == nullptr) return false;
+    const QWidget* focus = QApplication::focusWidget();
+    return widget->hasFocus() || (focus != nullptr && widget->isAncestorOf(focus));
+}
+
+std::wstring Trimmed(const QLineEdit& edit) {
+    return edit.text().trimmed().toStdWString();
+}
+
+}  // namespace dorvane::vexa::frontend::trade_kit

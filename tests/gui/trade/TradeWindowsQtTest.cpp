@@ -1,0 +1,409 @@
+// The trade windows and the navigator on the offscreen platform over the fake agent and the
+// real order service: quotes delivered as the executor delivers them, cells clicked, keys
+// pressed, layouts restored; screenshots under screenshots/trade.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include "Fakes.h"
+#include "OrderTestSupport.h"
+#include "QtTestApp.h"
+#include "StubWindows.h"
+#include "gui/common/ApiViews.h"
+#include "gui/common/ProductCodes.h"
+#include "gui/common/WindowKit.h"
+#include "gui/controls/ButtonEx.h"
+#include "gui/controls/ListCtrlEx.h"
+#include "gui/info/NavigatorFrm.h"
+#include "gui/orders/trade/AccumTradeFrm.h"
+#include "gui/orders/trade/FastTradeFrm.h"
+#include "gui/orders/trade/QuickTradeFrm.h"
+#include "gui/orders/trade/ScrollPriceFrm.h"
+#include "gui/orders/trade/TradeWindows.h"
+#include "gui/shell/controller/ApplicationController.h"
+#include "tests/platform/TempDir.h"
+
+namespace vexa_test {
+namespace {
+
+namespace wk = dorvane::vexa::frontend::window_kit;
+
+void SaveShot(const QImage& image, const char* name) {
+    QDir().mkpath(VEXA_SCREENSHOT_DIR);
+    EXPECT_TRUE(image.save(QString(VEXA_SCREENSHOT_DIR) + "/" + name + ".png")) << name;
+}
+
+QPoint CellCentre(CListCtrlEx& list, int row, int col) {
+    const Rect cell = list.GetCellRect(row, col);
+    return QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+}
+
+class FakeMainView final : public MainViewAnchor {
+public:
+    WindowRect button{100, 50, 200, 80};
+    WindowRect GetWindowRect() const override { return {0, 0, 1190, 950}; }
+    WindowRect GetControlRect(int) const override { return button; }
+    QWidget* widget() override { return nullptr; }
+};
+
+class TradeWindows : public ::testing::Test {
+protected:
+    TradeWindows() {
+        TestApp();
+        controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                             false);
+        w.executor.setMainWindow(main.handle());
+        w.local->priceStep = 1.0;
+    }
+    std::wstring DisplayName() const {
+        return BuildContractDisplayName(
+            ApiContractView(qmx::ZqSharedPtrT<api::IContract>(w.local.Get())));
+    }
+
+    // One quote of HSIZ4 delivered to the window as the executor delivers it.
+    void Deliver(PopupWindow& window, FakePrice price) {
+        auto shared = std::make_shared<FakePrice>(std::move(price));
+        shared->code = L"HSIZ4";
+        shared->version = ++version;
+        FakeUpdate update;
+        update.prices[L"HSIZ4"] = shared;
+        w.router.sendMessage(window.GetSafeHwnd(), WM_VEXA_PRICE_UPDATE,
+                             reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(&update)),
+                             0);
+    }
+    static FakePrice Quote(double bid, double ask) {
+        FakePrice price;
+        price.bid = bid;
+        price.ask = ask;
+        for (int i = 0; i < 5; ++i) {
+            price.bidPrices[i] = bid - i;
+            price.bidQuantities[i] = 10 + i;
+            price.askPrices[i] = ask + i;
+            price.askQuantities[i] = 20 + i;
+        }
+        price.last = bid;
+        price.volume = 3;
+        return price;
+    }
+    qmx::ZqSharedPtrT<FakeApiOrder> WorkingSell(const std::wstring& number, double price, int qty) {
+        auto order = MakeApi<FakeApiOrder>();
+        order->contract = qmx::ZqSharedPtrT<api::IContract>(w.local.Get());
+        order->orderNumber = number;
+        order->contractCode = L"HSIZ4";
+        order->account = L"ACC1";
+        order->side = 0;
+        order->price = price;
+        order->quantity = qty;
+        order->status = L"Q";
+        return order;
+    }
+
+    TempDir data;
+    TempDir config;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", config.path().string()};
+    OrderWorld w;
+    ApplicationController controller;
+    StubWindow main{w.router};
+    std::uint64_t version = 1;
+};
+
+TEST_F(TradeWindows, QuickTradeLadderFollowsQuotesWithItsColoursAndFlashingCentre) {
+    controller.setCurrentContract(L"HSIZ4");
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.show();
+    EXPECT_EQ(quick.windowTitle().toStdWString(), L"Quick Trade - " + DisplayName());
+    Deliver(quick, Quote(21349, 21351));
+    CListCtrlEx& list = *quick.List();
+    EXPECT_EQ(list.GetItemText(24, kColPrice), L"21351");
+    EXPECT_EQ(list.GetItemText(24, kColAsk), L"20");
+    EXPECT_EQ(list.GetItemText(26, kColBid), L"10");
+    EXPECT_EQ(list.GetItemText(50, kColPrice), L"21325");
+    EXPECT_EQ(quick.Ladder().CentreText(), L"21349(3)");
+
+    QImage shot = Grab(quick);
+    const QPoint offset = list.viewport()->mapTo(&quick, QPoint(0, 0));
+    auto pixel = [&](int row, int col) {
+        const Rect cell = list.GetCellRect(row, col);
+        return PixelOf(shot, offset.x() + cell.left + 3, offset.y() + cell.top + 3);
+    };
+    EXPECT_EQ(pixel(26, kColBid), 0xC0C2FCu);
+    EXPECT_EQ(pixel(24, kColAsk), 0xBDFDFFu);
+    EXPECT_EQ(pixel(26, kColPrice), 0xFFFFFFu);
+    EXPECT_EQ(pixel(25, kColPrice), kCentreGreyColour);
+    quick.OnTimer();  // 4: dark
+    shot = Grab(quick);
+    EXPECT_EQ(pixel(25, kColBid), kCentreDarkColour);
+    quick.OnTimer();
+    shot = Grab(quick);
+    EXPECT_EQ(pixel(25, kColBid), kCentreGreyColour);
+}
+
+TEST_F(TradeWindows, QuickTradeClicksPlaceAndCancelAndTheScrollerPicksAPrice) {
+    controller.setCurrentContract(L"HSIZ4");
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.show();
+    quick.Parts().account->setEditText(QStringLiteral("ACC1"));
+    w.agent->orderList = MakeApi<FakeOrderDetailView>();
+    w.agent->orderList->orders.emplace_back(WorkingSell(L"77", 21105, 2).Get());
+    quick.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&quick));
+    quick.Parts().account->setFocus();
+    QTest::keyClick(quick.Parts().account->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(quick.Account(), L"ACC1");
+    Deliver(quick, Quote(21100, 21105));
+    CListCtrlEx& list = *quick.List();
+    EXPECT_EQ(list.GetItemText(24, kColSellOrders), L"2");
+
+    // A click on the best bid's "Bid" cell buys there.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 26, kColBid));
+    ASSERT_EQ(w.SentCount(), 1);
+    EXPECT_EQ(w.SentOrders().back()->side, std::optional<std::uint32_t>(1));
+    EXPECT_EQ(w.SentOrders().back()->price, std::optional<double>(21100));
+
+    // The pointer over the best bid's "Bid" cell opens the scroller above it, 21101 at the
+    // bottom; a click on it buys at 21101.
+    QTest::mouseMove(list.viewport(), CellCentre(list, 26, kColBid));
+    ScrollPriceFrm& scroller = *quick.Scroller();
+    ASSERT_TRUE(scroller.isVisible());
+    EXPECT_EQ(scroller.Cell(4)->text(), "21101");
+    EXPECT_EQ(scroller.Cell(0)->text(), "");
+    const QPoint cellTop = list.viewport()->mapToGlobal(
+        QPoint(list.GetCellRect(26, kColBid).left, list.GetCellRect(26, kColBid).top));
+    EXPECT_EQ(scroller.geometry().bottomLeft() + QPoint(0, 1), cellTop);
+    {
+        const QPoint at = scroller.Cell(3)->geometry().center();
+        QMouseEvent move(QEvent::MouseMove, at, scroller.mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&scroller, &move);
+    }
+    QImage ladder = Grab(quick);
+    {
+        QPainter painter(&ladder);
+        painter.drawImage(scroller.geometry().topLeft() - quick.geometry().topLeft(),
+                          Grab(scroller));
+    }
+    SaveShot(ladder, "quick_trade_with_scroller");
+    EXPECT_EQ(PixelOf(Grab(scroller), scroller.Cell(3)->geometry().center().x(),
+                      scroller.Cell(3)->geometry().top() + 1),
+              kScrollerHotColour);
+    QTest::mouseClick(&scroller, Qt::LeftButton, {}, scroller.Cell(4)->geometry().center());
+    ASSERT_EQ(w.SentCount(), 2);
+    EXPECT_EQ(w.SentOrders().back()->price, std::optional<double>(21101));
+    // Another cell hides it.
+    QTest::mouseMove(list.viewport(), CellCentre(list, 30, kColPrice));
+    EXPECT_FALSE(scroller.isVisible());
+
+    // "Sell Mkt" of the row cancels the working sell there.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 24, kColSellOrders));
+    EXPECT_EQ(w.agent->CountCalls(L"placeOrder"), 3);
+    EXPECT_EQ(w.SentOrders().back()->action, 3);  // a cancel
+    EXPECT_TRUE(quick.Ladder().WorkingOrders().empty());
+
+    // Disable Trading: nothing leaves, the scroller still opens.
+    quick.Box(kQuickDisableTrading)->click();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 24, kColAsk));
+    QTest::mouseMove(list.viewport(), CellCentre(list, 24, kColAsk));
+    EXPECT_TRUE(scroller.isVisible());
+    EXPECT_EQ(scroller.Cell(0)->text(), "21104");
+    QTest::mouseClick(&scroller, Qt::LeftButton, {}, scroller.Cell(0)->geometry().center());
+    EXPECT_EQ(w.agent->CountCalls(L"placeOrder"), 3);
+}
+
+TEST_F(TradeWindows, QuickTradeNetAndEquityComeFromItsOwnQueryOnly) {
+    controller.setCurrentContract(L"HSIZ4");
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.Parts().account->setEditText(QStringLiteral("ACC1"));
+    quick.OnAccountSelected();
+    auto position = MakeApi<FakeApiPosition>();
+    position->contractCode = L"HSIZ4";
+    position->netQuantity = 4;
+    FakePositionResult positions;
+    positions.account = L"ACC1";
+    positions.positions = {qmx::ZqSharedPtrT<api::IPosition>(position.Get())};
+    positions.cookie = 9;
+    w.router.sendMessage(quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
+                         reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)),
+                         0);
+    EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "0");
+    positions.cookie = 403;
+    w.router.sendMessage(quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
+                         reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)),
+                         0);
+    EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "4");
+}
+
+TEST_F(TradeWindows, FastTradeF3BuysAtTheAskPlusTheMarkupAndCloses) {
+    controller.setCurrentContract(L"HSIZ4");
+    w.local->priceStep = 0.05;
+    FastTradeFrm fast(controller, w.executor, &w.Helper());
+    fast.CreateModeless();
+    fast.show();
+    fast.Parts().account->setEditText(QStringLiteral("ACC1"));
+    FakePrice price;
+    price.ask = 100.25;
+    price.bid = 100.2;
+    Deliver(fast, price);
+    auto* spin = fast.findChild<wk::UpDownControl*>(wk::IdName(kFastMarkupSpin));
+    spin->press(true);
+    EXPECT_EQ(fast.Edit(kFastMarkupEdit)->text(), "0.05");
+    SaveShot(Grab(fast), "fast_trade");
+
+    fast.Box(kFastHotkey)->setChecked(false);
+    QTest::keyClick(fast.Edit(kFastQuantityEdit), Qt::Key_F3);
+    EXPECT_EQ(w.SentCount(), 0);
+    fast.Box(kFastHotkey)->setChecked(true);
+    fast.Box(kFastKeepWindow)->setChecked(true);
+    QTest::keyClick(fast.Edit(kFastQuantityEdit), Qt::Key_F4);
+    ASSERT_EQ(w.SentCount(), 1);
+    EXPECT_EQ(w.SentOrders().back()->price, std::optional<double>(100.15));
+    EXPECT_TRUE(fast.isVisible());
+    fast.Box(kFastKeepWindow)->setChecked(false);
+    QTest::keyClick(fast.Edit(kFastQuantityEdit), Qt::Key_F3);
+    ASSERT_EQ(w.SentCount(), 2);
+    EXPECT_EQ(w.SentOrders().back()->side, std::optional<std::uint32_t>(1));
+    EXPECT_EQ(w.SentOrders().back()->price, std::optional<double>(100.3));
+    EXPECT_FALSE(fast.isVisible());
+    EXPECT_EQ(main.Count(WM_VEXA_FAST_TRADE_CLOSED), 1u);
+
+    // Letters in the markup become "0"; Escape never closes.
+    FastTradeFrm other(controller, w.executor, &w.Helper());
+    other.CreateModeless();
+    other.show();
+    QTest::keyClicks(other.Edit(kFastMarkupEdit), "x");
+    EXPECT_EQ(other.Edit(kFastMarkupEdit)->text(), "0");
+    QTest::keyClick(other.Edit(kFastMarkupEdit), Qt::Key_Escape);
+    EXPECT_TRUE(other.isVisible());
+}
+
+TEST_F(TradeWindows, AccumTradeRestoredSendsTheAccumulatedQuantity) {
+    AccumTradeFrm accum(controller, w.executor, &w.Helper());
+    SavedWindowRecord record;
+    record.valid = true;
+    record.rect = {40, 60, 400, 300};
+    record.contract = L"HSIZ4";
+    accum.RestoreLayout(record);
+    accum.show();
+    accum.Parts().account->setEditText(QStringLiteral("ACC1"));
+    EXPECT_EQ(accum.windowTitle().toStdWString(), L"Accum Trade - " + DisplayName());
+    EXPECT_EQ(accum.Label(kAccumContractName)->text().toStdWString(), DisplayName());
+    FakePrice price = Quote(21100, 21101);
+    price.askQuantities = {4, 3, 2, 1, 1};
+    Deliver(accum, price);
+    EXPECT_EQ(accum.Ladder(false)->GetCellText(2, kAccumColAccum), L"9");
+    SaveShot(Grab(accum), "accum_trade");
+    CListCtrlEx& asks = *accum.Ladder(false)->CellList();
+    QTest::mouseDClick(asks.viewport(), Qt::LeftButton, {}, CellCentre(asks, 2, kAccumColPrice));
+    EXPECT_EQ(w.SentCount(), 0);
+    QTest::mouseDClick(asks.viewport(), Qt::LeftButton, {}, CellCentre(asks, 2, kAccumColQuantity));
+    ASSERT_EQ(w.SentCount(), 1) << (w.Shown().empty()
+                                        ? ""
+                                        : QString::fromStdWString(w.Shown()[0]).toStdString());
+    EXPECT_EQ(w.SentOrders().back()->side, std::optional<std::uint32_t>(1));
+    EXPECT_EQ(w.SentOrders().back()->quantity, std::optional<std::uint32_t>(9));
+    EXPECT_EQ(w.SentOrders().back()->price, std::optional<double>(21103));
+    SavedWindowRecord saved;
+    accum.GetLayout(saved);
+    EXPECT_TRUE(saved.valid);
+    EXPECT_EQ(saved.contract, L"HSIZ4");
+}
+
+TEST_F(TradeWindows, LayoutsWithAnUnknownContractKeepTheCodeWithoutPrices) {
+    SavedWindowRecord record;
+    record.valid = true;
+    record.rect = {10, 20, 300, 300};
+    record.contract = L"ZZZ99";
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.RestoreLayout(record);
+    FastTradeFrm fast(controller, w.executor, &w.Helper());
+    fast.RestoreLayout(record);
+    AccumTradeFrm accum(controller, w.executor, &w.Helper());
+    accum.RestoreLayout(record);
+    EXPECT_EQ(quick.Edit(kQuickContractEdit)->text(), "ZZZ99");
+    EXPECT_EQ(quick.windowTitle(), "Quick Trade");
+    EXPECT_FALSE(quick.Parts().Contract());
+    EXPECT_EQ(fast.Edit(kFastContractEdit)->text(), "ZZZ99");
+    EXPECT_FALSE(fast.Button(kFastBuyButton)->isEnabled());  // a long unknown code
+    EXPECT_EQ(accum.Edit(kAccumContractEdit)->text(), "ZZZ99");
+    EXPECT_EQ(accum.windowTitle(), "Accum Trade");
+    for (PopupWindow* window : std::initializer_list<PopupWindow*>{&quick, &fast, &accum}) {
+        SavedWindowRecord saved;
+        if (window == &quick) quick.GetLayout(saved);
+        if (window == &fast) fast.GetLayout(saved);
+        if (window == &accum) accum.GetLayout(saved);
+        EXPECT_TRUE(saved.valid);
+        EXPECT_EQ(saved.contract, L"ZZZ99");
+        EXPECT_EQ(saved.rect.left, 10);
+        EXPECT_EQ(saved.rect.top, 20);
+    }
+    // An empty contract edit leaves no record.
+    QuickTradeFrm empty(controller, w.executor, &w.Helper());
+    empty.CreateModeless();
+    SavedWindowRecord none;
+    empty.GetLayout(none);
+    EXPECT_FALSE(none.valid);
+}
+
+TEST_F(TradeWindows, ControllerMakesThemThroughTheNavigatorWithKeysCountedPerClass) {
+    FakeMainView view;
+    controller.popups().setMainView(&view);
+    InstallTradeWindows(controller.popups().makers(), controller, w.executor, &w.Helper());
+    PopupWindowManager& popups = controller.popups();
+
+    // The panel hangs centred 5 px under the button.
+    popups.showNavigatorFrm(true);
+    QApplication::processEvents();
+    NavigatorFrm* panel = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<NavigatorFrm*>(widget)) panel = found;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->frameGeometry().left(), 150 - panel->frameGeometry().width() / 2);
+    EXPECT_EQ(panel->frameGeometry().top(), 85);
+    NavigatorFrm* navigator = panel;
+
+    // "Quick Trade" opens the one quick-trade window; the main view is told to hide the panel.
+    QTest::mouseClick(navigator->Button(kNavigatorQuickTrade), Qt::LeftButton);
+    ASSERT_TRUE(popups.quickTrade());
+    EXPECT_EQ(main.Count(WM_VEXA_MAIN_TOGGLE_NAVIGATOR), 1u);
+    auto* first = dynamic_cast<QuickTradeFrm*>(popups.quickTrade().get());
+    ASSERT_NE(first, nullptr);
+    const int quickNumber = std::stoi(first->Key().substr(2));
+    QuickTradeFrm second(controller, w.executor, &w.Helper());
+    EXPECT_EQ(second.Key(), L"QT" + std::to_wstring(quickNumber + 1));
+
+    // Fast trade: closing the second and opening another gives the next number.
+    QTest::mouseClick(navigator->Button(kNavigatorFastTrade), Qt::LeftButton);
+    QTest::mouseClick(navigator->Button(kNavigatorFastTrade), Qt::LeftButton);
+    ASSERT_EQ(popups.fastTradeWindows().size(), 2u);
+    auto* ft1 = dynamic_cast<FastTradeFrm*>(popups.fastTradeWindows().front().get());
+    auto* ft2 = dynamic_cast<FastTradeFrm*>(popups.fastTradeWindows().back().get());
+    const int fastNumber = std::stoi(ft1->Key().substr(2));
+    EXPECT_EQ(ft2->Key(), L"FT" + std::to_wstring(fastNumber + 1));
+    ft2->close();
+    popups.onFastTradeClosed(main.Received().back().wParam);
+    ASSERT_EQ(popups.fastTradeWindows().size(), 1u);
+    QTest::mouseClick(navigator->Button(kNavigatorFastTrade), Qt::LeftButton);
+    auto* ft3 = dynamic_cast<FastTradeFrm*>(popups.fastTradeWindows().back().get());
+    EXPECT_EQ(ft3->Key(), L"FT" + std::to_wstring(fastNumber + 2));
+
+    // The navigator's screenshot beside the window it opened.
+    SaveShot(Grab(*navigator), "navigator");
+    WindowLayout layout;
+    popups.saveLayout(layout);
+    controller.popups().setMainView(nullptr);
+}
+
+}  // namespace
+}  // namespace vexa_test
