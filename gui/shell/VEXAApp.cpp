@@ -12,7 +12,9 @@
 #include "gui/common/QtMessagePump.h"
 #include "gui/common/UserMessages.h"
 #include "gui/foreign/InstallForeignWindows.h"
+#include "gui/orders/OrderActionHelper.h"
 #include "gui/orders/trade/TradeWindows.h"
+#include "gui/orders/windows/InstallOrderWindows.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsWindows.h"
 #include "gui/settings/UserFunctionKeyPage.h"
@@ -184,6 +186,8 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
         return false;
     }
     controller_.setLogger(executor_.getLogger());
+    InstallOrderWindows(controller_.popups().makers(), controller_, executor_,
+                        *OrderActionHelper::Create(&controller_, &executor_));
     Log(L"InitInstance", L"start");
     SetLanguage(controller_.getAppConfig().GetLanguage());
     SetMessageBoxTitle(AgentExecutor::getProductName());
@@ -290,6 +294,7 @@ int CVEXAApp::ExitInstance() {
     controller_.stopIdleSupervision();
     view_ = nullptr;
     frame_.reset();
+    OrderActionHelper::Destroy();
     controller_.clearLogger();
     if (executor_.getLogger() != nullptr) Log(L"ExitInstance", L"shutdown");
     executor_.shutdown();
