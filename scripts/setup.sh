@@ -11,6 +11,8 @@ packages=(
   clang clang-format clang-tidy
   zlib1g-dev python3 openssl
   qt6-base-dev qt6-multimedia-dev
+  # the embedded browser of the news page and the contract-information windows
+  qt6-webengine-dev
   # families of the Windows faces' widths: Tahoma (Wine's), Arial and kin (Liberation),
   # Verdana (DejaVu Sans), the Chinese faces (Noto CJK)
   fonts-wine fonts-liberation2 fonts-dejavu-core fonts-noto-cjk

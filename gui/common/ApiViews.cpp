@@ -180,6 +180,18 @@ OptionalText ApiOrderView::getMessage() const {
 std::optional<std::int32_t> ApiOrderView::getSession() const {
     return ToOptional(order_->getInteger5());
 }
+std::optional<std::int32_t> ApiOrderView::getFilledQuantity() const {
+    return ToOptional(order_->getInteger4());
+}
+OptionalText ApiOrderView::getAECode() const {
+    return ToOptionalText(order_->getText8());
+}
+std::optional<bool> ApiOrderView::isLocal() const {
+    return ToOptional(order_->getIsLocal());
+}
+std::optional<double> ApiOrderView::getStopPrice() const {
+    return ToOptional(order_->getNumber3());
+}
 
 // ---- margin call
 
@@ -201,6 +213,9 @@ OptionalText ApiMarginCallView::getRemark() const {
 OptionalText ApiMarginCallView::getInputBy() const {
     return ToOptionalText(detail_->getText7());
 }
+OptionalText ApiMarginCallView::getUpdateTime() const {
+    return ToOptionalText(detail_->getText4());
+}
 std::optional<double> ApiMarginCallView::getBalanceCF() const {
     return ToOptional(detail_->getFigure1());
 }
@@ -221,6 +236,12 @@ std::optional<double> ApiMarginCallView::getMaintenanceExcess() const {
 }
 std::optional<double> ApiMarginCallView::getNetOptionValue() const {
     return ToOptional(detail_->getFigure8());
+}
+std::optional<bool> ApiMarginCallView::getOptionPosition() const {
+    return ToOptional(detail_->getFlag1());
+}
+std::optional<bool> ApiMarginCallView::getShowEveryDay() const {
+    return ToOptional(detail_->getFlag2());
 }
 
 // ---- prices

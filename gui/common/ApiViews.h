@@ -111,6 +111,10 @@ public:
     OptionalText getWithdrawnBy() const override;
     OptionalText getMessage() const override;
     std::optional<std::int32_t> getSession() const override;
+    std::optional<std::int32_t> getFilledQuantity() const override;
+    OptionalText getAECode() const override;
+    std::optional<bool> isLocal() const override;
+    std::optional<double> getStopPrice() const override;
     const qmx::ZqSharedPtrT<api::IOrderDetail>& api() const { return order_; }
 
 private:
@@ -125,6 +129,7 @@ public:
     OptionalText getCurrency() const override;
     OptionalText getRemark() const override;
     OptionalText getInputBy() const override;
+    OptionalText getUpdateTime() const override;
     std::optional<double> getBalanceCF() const override;
     std::optional<double> getPL() const override;
     std::optional<double> getEquity() const override;
@@ -132,6 +137,8 @@ public:
     std::optional<double> getMaintenanceMargin() const override;
     std::optional<double> getMaintenanceExcess() const override;
     std::optional<double> getNetOptionValue() const override;
+    std::optional<bool> getOptionPosition() const override;
+    std::optional<bool> getShowEveryDay() const override;
     const qmx::ZqSharedPtrT<api::IMarginCallDetail>& api() const { return detail_; }
 
 private:

@@ -77,6 +77,11 @@ public:
     virtual OptionalText getWithdrawnBy() const = 0;
     virtual OptionalText getMessage() const = 0;
     virtual std::optional<std::int32_t> getSession() const = 0;  // 0 T, other T+1
+    // The order book's extra fields; a view that does not carry them reads them as absent.
+    virtual std::optional<std::int32_t> getFilledQuantity() const { return std::nullopt; }
+    virtual OptionalText getAECode() const { return std::nullopt; }
+    virtual std::optional<bool> isLocal() const { return std::nullopt; }
+    virtual std::optional<double> getStopPrice() const { return std::nullopt; }
 };
 
 class MarginCallView {
@@ -87,6 +92,7 @@ public:
     virtual OptionalText getCurrency() const = 0;
     virtual OptionalText getRemark() const = 0;
     virtual OptionalText getInputBy() const = 0;
+    virtual OptionalText getUpdateTime() const = 0;
     virtual std::optional<double> getBalanceCF() const = 0;
     virtual std::optional<double> getPL() const = 0;
     virtual std::optional<double> getEquity() const = 0;
@@ -94,6 +100,8 @@ public:
     virtual std::optional<double> getMaintenanceMargin() const = 0;
     virtual std::optional<double> getMaintenanceExcess() const = 0;
     virtual std::optional<double> getNetOptionValue() const = 0;
+    virtual std::optional<bool> getOptionPosition() const = 0;
+    virtual std::optional<bool> getShowEveryDay() const = 0;
 };
 
 // One contract's price record as the price store held it when the update was made; it never

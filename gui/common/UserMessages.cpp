@@ -23,8 +23,12 @@ UserMessagePresenter* SetUserMessagePresenter(UserMessagePresenter* presenter) {
     return previous;
 }
 
-void SetMessageBoxTitle(const std::wstring& title) { g_title = title; }
-const std::wstring& GetMessageBoxTitle() { return g_title; }
+void SetMessageBoxTitle(const std::wstring& title) {
+    g_title = title;
+}
+const std::wstring& GetMessageBoxTitle() {
+    return g_title;
+}
 
 int ShowMessage(const std::wstring& text) {
     if (!g_presenter) {
@@ -65,7 +69,11 @@ SoundPlayer* SetSoundPlayer(SoundPlayer* player) {
 }
 
 bool PlayAlertSound() {
-    return g_player && g_player->playAsync(GetProgramFolder() + L"Ding.wav");
+    return PlayAlertSound(L"Ding.wav");
+}
+
+bool PlayAlertSound(const std::wstring& fileName) {
+    return g_player && g_player->playAsync(GetProgramFolder() + fileName);
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -42,5 +42,7 @@ public:
 };
 SoundPlayer* SetSoundPlayer(SoundPlayer* player);
 bool PlayAlertSound();
+// Plays that .wav file of the program's folder without waiting; false when nothing plays.
+bool PlayAlertSound(const std::wstring& fileName);
 
 }  // namespace dorvane::vexa::frontend

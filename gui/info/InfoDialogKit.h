@@ -17,6 +17,9 @@ inline QRect Du(int x, int y, int width, int height) {
     return QRect(DuX(x), DuY(y), DuX(width), DuY(height));
 }
 
+// Page headings: COLORREF 0xAA9500 in "Arial".
+inline constexpr unsigned kPageTitleColour = 0xAA9500;
+
 // "MS Shell Dlg" 8.
 QFont DialogFont();
 

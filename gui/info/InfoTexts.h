@@ -62,4 +62,16 @@ inline constexpr int kSave = 5887;
 // Added by this program: the question before a chosen file is replaced.
 inline constexpr int kReplaceFile = 9331;
 
+// News, message and chart pages, and the charting program's installer dialog.
+inline constexpr int kMarketNews = 5792;
+inline constexpr int kMessageFromProvider = 5722;
+inline constexpr int kAgreement = 5721;
+inline constexpr int kGetChart = 5849;
+inline constexpr int kDownloadLink = 5850;
+inline constexpr int kDownloadNewChart = 5851;
+inline constexpr int kAlreadyInstalled = 5852;
+inline constexpr int kSelectExe = 5853;
+// Added by this program: a chosen file that is not a program.
+inline constexpr int kNotAProgram = 9381;
+
 }  // namespace dorvane::vexa::frontend::info_text

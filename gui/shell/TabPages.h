@@ -18,6 +18,7 @@ inline constexpr int kMainTabCount = 12;
 inline constexpr int kOrderPanelCount = 2;
 inline constexpr int kSettingsTab = 5;
 inline constexpr int kFunctionKeyTab = 6;
+inline constexpr int kAlertTab = 7;
 // The caption text ids of the twelve tabs, in order.
 inline constexpr std::array<int, kMainTabCount> kMainTabTextIds = {
     5116, 5117, 5118, 5119, 5120, 5121, 5122, 5123, 5124, 5125, 5126, 5127};

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include "gui/alerts/AlertWindows.h"
 #include "gui/common/DebugTrace.h"
 #include "gui/common/DesktopServices.h"
 #include "gui/common/Folders.h"
@@ -12,6 +13,8 @@
 #include "gui/common/QtMessagePump.h"
 #include "gui/common/UserMessages.h"
 #include "gui/foreign/InstallForeignWindows.h"
+#include "gui/info/web/InfoWindows.h"
+#include "gui/orderbook/InstallOrderBookWindows.h"
 #include "gui/orders/OrderActionHelper.h"
 #include "gui/orders/trade/TradeWindows.h"
 #include "gui/orders/windows/InstallOrderWindows.h"
@@ -259,10 +262,15 @@ bool CVEXAApp::CreateMainWindow() {
             };
     }
 
-    // Idle time counts from here; the prompt and the lock report to the main view.
-    controller_.startIdleSupervision(idleWindows_);
+    InstallOrderBookWindows(makers_, controller_.popups().makers(), controller_, executor_);
+    InstallAlertWindows(makers_.pages[kAlertTab], controller_.popups().makers(), controller_,
+                        executor_);
     InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
     InstallTradeWindows(controller_.popups().makers(), controller_, executor_);
+    InstallInfoWindows(makers_, controller_.popups().makers(), controller_, executor_);
+
+    // Idle time counts from here; the prompt and the lock report to the main view.
+    controller_.startIdleSupervision(idleWindows_);
     frame_ = std::make_unique<CMainFrame>(controller_, executor_);
     // A frame closed while hidden (the idle lock) ends the program as well.
     frame_->onExit = [] {

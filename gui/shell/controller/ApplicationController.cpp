@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "gui/common/Folders.h"
+#include "gui/info/InfoPageSettings.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsStartup.h"
 #include "gui/settings/SettingsWindows.h"
@@ -17,9 +18,9 @@ constexpr wchar_t kStatusDone[] = L"DN";
 constexpr wchar_t kStatusWithdrawn[] = L"WD";
 constexpr wchar_t kStatusRejected[] = L"RJ";
 
-// The web site in front of the contract-information pages.
+// The web site in front of the contract-information pages ([Pages] ContractInfoHost).
 std::wstring ContractInfoSiteSetting() {
-    return ::vexa::platform::Utf8ToWide(::vexa::platform::ReadSetting("Web", "ContractInfoSite"));
+    return ContractInfoHostSetting();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "gui/common/Folders.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
+#include "gui/info/BrowserData.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {
@@ -71,12 +72,6 @@ WindowRect NextCascade(const WindowRect& anchor, const std::vector<std::shared_p
     position.right = position.left;
     position.bottom = position.top;
     return position;
-}
-
-std::wstring BrowserDataFolder() {
-    std::error_code error;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-    return JoinPath(error ? std::wstring(L"/tmp") : temp.wstring(), kBrowserDataFolderName);
 }
 
 }  // namespace

@@ -36,7 +36,6 @@ inline constexpr wchar_t kContractInfoPathChinese[] =
     L"/zh-cn/product-and-service/foreign-futures/contract/?id=";
 inline constexpr wchar_t kContractInfoPathEnglish[] =
     L"/en-us/product-and-service/foreign-futures/contract/?id=";
-inline constexpr wchar_t kBrowserDataFolderName[] = L"VEXA_Network";
 // Ticks are never offered for this code.
 inline constexpr wchar_t kNoTickCode[] = L"HKD/CNH";
 

@@ -107,14 +107,16 @@ struct FakeOrder : OrderView {
 };
 
 struct FakeMarginCall : MarginCallView {
-    OptionalText type, accountId, currency, remark, inputBy;
+    OptionalText type, accountId, currency, remark, inputBy, updateTime;
     std::optional<double> balanceCF, pl, equity, initialMargin, maintenanceMargin,
         maintenanceExcess, netOptionValue;
+    std::optional<bool> optionPosition, showEveryDay;
     OptionalText getType() const override { return type; }
     OptionalText getAccountId() const override { return accountId; }
     OptionalText getCurrency() const override { return currency; }
     OptionalText getRemark() const override { return remark; }
     OptionalText getInputBy() const override { return inputBy; }
+    OptionalText getUpdateTime() const override { return updateTime; }
     std::optional<double> getBalanceCF() const override { return balanceCF; }
     std::optional<double> getPL() const override { return pl; }
     std::optional<double> getEquity() const override { return equity; }
@@ -122,6 +124,8 @@ struct FakeMarginCall : MarginCallView {
     std::optional<double> getMaintenanceMargin() const override { return maintenanceMargin; }
     std::optional<double> getMaintenanceExcess() const override { return maintenanceExcess; }
     std::optional<double> getNetOptionValue() const override { return netOptionValue; }
+    std::optional<bool> getOptionPosition() const override { return optionPosition; }
+    std::optional<bool> getShowEveryDay() const override { return showEveryDay; }
 };
 
 struct FakeAccounts : AccountDirectory {

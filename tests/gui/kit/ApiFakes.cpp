@@ -1,5 +1,7 @@
 #include "ApiFakes.h"
 
+#include <algorithm>
+
 namespace vexa_test {
 
 namespace {
@@ -108,6 +110,29 @@ int FakePositionResult::item(std::uint32_t index, qmx::ZqSharedPtrT<api::IPositi
 
 int FakeBalanceResult::item(std::uint32_t index, qmx::ZqSharedPtrT<api::IBalance>* out) const {
     return ItemOf(balances, index, out, static_cast<int>(0x8900000fu));
+}
+
+int FakeOrderView::item(std::uint32_t index, qmx::ZqSharedPtrT<api::IOrderDetail>* out) const {
+    if (out == nullptr) return api::kErrNotReady;
+    if (index >= orders.size()) return static_cast<int>(0x8900000fu);
+    *out = orders[index];
+    return 0;
+}
+
+void FakeOrderView::sort(std::int32_t kind) {
+    if (kind < 0 || kind > 3) return;
+    const bool byTime = kind >= 2;
+    const bool descending = kind % 2 == 1;
+    auto key = [byTime](const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
+        const api::OptionalText text = byTime ? order->getText5() : order->getOrderNumber();
+        return text.HasValue() && text.value != nullptr ? std::optional<std::wstring>(text.value)
+                                                        : std::nullopt;
+    };
+    std::stable_sort(orders.begin(), orders.end(), [&](const auto& a, const auto& b) {
+        const auto x = key(a), y = key(b);
+        if (!x || !y) return descending ? !x && y.has_value() : x.has_value() && !y;
+        return descending ? *y < *x : *x < *y;
+    });
 }
 
 }  // namespace vexa_test

@@ -103,6 +103,7 @@ public:
     std::optional<bool> local, weekly, tradable, spread, stockFuture;
     std::map<int, std::wstring> names;
     std::optional<double> priceStep;
+    std::optional<double> settlementPrice, delta, margin;  // getValueA, getValueB, margin
     int getCommodity(qmx::ZqSharedPtrT<api::ICommodity>* out) const override;
     api::OptionalText getCode() const override { return code.get(); }
     api::OptionalText getExchangeCode() const override { return exchangeCode.get(); }
@@ -117,14 +118,14 @@ public:
     api::OptionalText getName(std::int32_t language) const override;
     api::OptionalText getStrikeText() const override { return {}; }
     api::OptionalValue<double> getStrike() const override { return {}; }
-    api::OptionalValue<double> getValueA() const override { return {}; }
+    api::OptionalValue<double> getValueA() const override { return Opt(settlementPrice); }
     api::OptionalValue<bool> getIsTradable() const override { return Opt(tradable); }
     api::OptionalValue<bool> getIsSpread() const override { return Opt(spread); }
     api::OptionalValue<bool> getIsStockFuture() const override { return Opt(stockFuture); }
     api::OptionalValue<double> getPriceStep() const override { return Opt(priceStep); }
-    api::OptionalValue<double> getValueB() const override { return {}; }
+    api::OptionalValue<double> getValueB() const override { return Opt(delta); }
     api::OptionalValue<std::int32_t> getOptionNumber() const override { return {}; }
-    api::OptionalValue<double> getMarginValue() const override { return {}; }
+    api::OptionalValue<double> getMarginValue() const override { return Opt(margin); }
 
 private:
     mutable std::wstring nameScratch_;
@@ -271,6 +272,15 @@ public:
     api::OptionalValue<double> getAmount8() const override { return Opt(amounts[7]); }
     api::OptionalValue<double> getAmount9() const override { return Opt(amounts[8]); }
     api::OptionalValue<double> getAmount10() const override { return Opt(amounts[9]); }
+};
+
+// A view over a copy of some orders; sort kinds 0/1 by order number, 2/3 by order time.
+class FakeOrderView final : public qmx::ZqSharedObjectImplT<api::IOrderDetailView> {
+public:
+    std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> orders;
+    std::uint32_t count() const override { return static_cast<std::uint32_t>(orders.size()); }
+    int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IOrderDetail>* out) const override;
+    void sort(std::int32_t kind) override;
 };
 
 // An order record the GUI fills (IAgent::createSingleOrder of the fake agent).
@@ -457,8 +467,35 @@ public:
 class FakePositionEvalResult final : public qmx::ZqSharedObjectImplT<fe::PositionEvalResult> {
 public:
     std::int32_t cookie = 0;
+    std::optional<double> margin;
     std::int32_t getCookie() const override { return cookie; }
-    api::OptionalValue<double> getMargin() const override { return {}; }
+    api::OptionalValue<double> getMargin() const override { return Opt(margin); }
+};
+
+// One margin-call record, its getters under the names the GUI reads them by.
+class FakeApiMarginCall final : public qmx::ZqSharedObjectImplT<api::IMarginCallDetail> {
+public:
+    Text type, account, currency, updateTime, remark, inputBy;
+    std::optional<double> balanceCF, profitLoss, equity, initialMargin, maintenanceMargin,
+        marginExcess, netOptionValue;
+    std::optional<bool> optionPosition, showEveryDay;
+    api::OptionalText getText1() const override { return type.get(); }
+    api::OptionalText getText2() const override { return account.get(); }
+    api::OptionalText getText3() const override { return currency.get(); }
+    api::OptionalText getText4() const override { return updateTime.get(); }
+    api::OptionalText getText5() const override { return {}; }
+    api::OptionalText getText6() const override { return remark.get(); }
+    api::OptionalText getText7() const override { return inputBy.get(); }
+    api::OptionalValue<double> getFigure1() const override { return Opt(balanceCF); }
+    api::OptionalValue<double> getFigure2() const override { return Opt(profitLoss); }
+    api::OptionalValue<double> getFigure3() const override { return Opt(equity); }
+    api::OptionalValue<double> getFigure4() const override { return Opt(initialMargin); }
+    api::OptionalValue<double> getFigure5() const override { return Opt(maintenanceMargin); }
+    api::OptionalValue<double> getFigure6() const override { return Opt(marginExcess); }
+    api::OptionalValue<double> getFigure7() const override { return {}; }
+    api::OptionalValue<double> getFigure8() const override { return Opt(netOptionValue); }
+    api::OptionalValue<bool> getFlag1() const override { return Opt(optionPosition); }
+    api::OptionalValue<bool> getFlag2() const override { return Opt(showEveryDay); }
 };
 
 class FakeMultiCurrencyResult final
@@ -496,11 +533,15 @@ public:
 class FakeMarginCallListResult final
     : public qmx::ZqSharedObjectImplT<fe::GetMarginCallList_WithNetOptValueResult> {
 public:
-    std::int32_t getCookie() const override { return 0; }
+    std::int32_t cookie = 0;
+    std::vector<qmx::ZqSharedPtrT<api::IMarginCallDetail>> records;
+    std::int32_t getCookie() const override { return cookie; }
     api::OptionalValue<bool> getSuccess() const override { return api::PresentValue(true); }
-    std::uint32_t count() const override { return 0; }
-    int item(std::uint32_t, qmx::ZqSharedPtrT<api::IMarginCallDetail>*) const override {
-        return api::kErrIndexOutOfRange;
+    std::uint32_t count() const override { return static_cast<std::uint32_t>(records.size()); }
+    int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IMarginCallDetail>* out) const override {
+        if (out == nullptr || index >= records.size()) return api::kErrIndexOutOfRange;
+        *out = records[index];
+        return 0;
     }
 };
 

@@ -35,6 +35,26 @@ public:
     }
 };
 
+// The evaluation list: "code:long:short" per position added.
+class FakeEvalList final : public qmx::ZqSharedObjectImplT<api::IPositionEvalParamList> {
+public:
+    std::vector<std::wstring> entries;
+    std::uint32_t count() const override { return static_cast<std::uint32_t>(entries.size()); }
+    void clear() override { entries.clear(); }
+    void append(const qmx::ZqSharedPtrT<api::ITradePosition>&) override {}
+    int item(std::uint32_t, qmx::ZqSharedPtrT<api::ITradePosition>*) const override {
+        return api::kErrIndexOutOfRange;
+    }
+    int addPosition(const wchar_t* code, std::int32_t longQuantity,
+                    std::int32_t shortQuantity) override {
+        if (code == nullptr || longQuantity < 0 || shortQuantity < 0)
+            return static_cast<int>(0x8300000eu);
+        entries.push_back(std::wstring(code) + L":" + std::to_wstring(longQuantity) + L":" +
+                          std::to_wstring(shortQuantity));
+        return 0;
+    }
+};
+
 template <typename T>
 int MakeList(const std::vector<qmx::ZqSharedPtrT<T>>& items,
              qmx::ZqSharedPtrT<api::ObjectList<T>>* out) {
@@ -279,10 +299,18 @@ int FakeAgent::getAccounts(bool withForeign,
     return MakeList<api::IAccount>(all, out);
 }
 
-int FakeAgent::queryLocalContracts(std::int32_t, std::int32_t, wchar_t, const wchar_t*,
-                                   const wchar_t*,
+int FakeAgent::queryLocalContracts(std::int32_t year, std::int32_t month, wchar_t type,
+                                   const wchar_t* commodity, const wchar_t*,
                                    qmx::ZqSharedPtrT<api::ObjectList<api::IContract>>* out) {
-    return MakeList<api::IContract>({}, out);
+    const std::wstring key =
+        N(year) + L"/" + N(month) + L"/" + std::wstring(1, type) + L"/" + W(commodity);
+    std::vector<qmx::ZqSharedPtrT<api::IContract>> found;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = localContracts.find(key);
+        if (it != localContracts.end()) found = it->second;
+    }
+    return MakeList<api::IContract>(found, out);
 }
 
 int FakeAgent::getExchanges(bool, bool, bool,
@@ -339,8 +367,10 @@ int FakeAgent::queryContractsOfExchange(const wchar_t*, const wchar_t*, std::int
     return MakeList<api::IContract>({}, out);
 }
 
-int FakeAgent::checkEstablishClient(const wchar_t*, std::uint8_t* out) {
+int FakeAgent::checkEstablishClient(const wchar_t* clientId, std::uint8_t* out) {
     if (out) *out = 0;
+    for (const auto& code : blackRecords)
+        if (out && clientId && code == clientId) *out = 1;
     return 0;
 }
 
@@ -398,9 +428,18 @@ int FakeAgent::placeOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
 int FakeAgent::queryOrders(bool local, std::int32_t kind,
                            qmx::ZqSharedPtrT<api::IOrderDetailView>* out) {
     Log(L"queryOrders " + N(local) + L" " + N(kind));
-    std::lock_guard lock(mutex_);
-    if (!orderList || out == nullptr) return api::kErrNotReady;
-    *out = qmx::ZqSharedPtrT<api::IOrderDetailView>(orderList.Get());
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (out == nullptr) return api::kErrNotReady;
+    auto it = orderLists.find({local, kind});
+    if (it != orderLists.end()) {
+        auto view = MakeApi<FakeOrderView>();
+        view->orders = it->second;
+        *out = qmx::ZqSharedPtrT<api::IOrderDetailView>(view.Get());
+    } else if (orderList) {
+        *out = qmx::ZqSharedPtrT<api::IOrderDetailView>(orderList.Get());
+    } else {
+        return api::kErrNotReady;
+    }
     return 0;
 }
 
@@ -414,16 +453,35 @@ int FakeAgent::queryRollTradeInfo(const wchar_t* text) {
     return ResultOf("queryRollTradeInfo");
 }
 
-int FakeAgent::approveOrder(const wchar_t*, const wchar_t*, const wchar_t*,
-                            const qmx::ZqSharedPtrT<api::IOrderDetail>&, const wchar_t*) {
+int FakeAgent::approveOrder(const wchar_t* version, const wchar_t* reason, const wchar_t* record,
+                            const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
+                            const wchar_t* deficit) {
     Log(L"approveOrder");
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        decisions_.push_back({true, W(version), W(reason), W(record),
+                              order ? W(order->getOrderNumber().value) : std::wstring(),
+                              W(deficit)});
+    }
     return ResultOf("approveOrder");
 }
 
-int FakeAgent::rejectOrder(const wchar_t*, const wchar_t*, const wchar_t*,
-                           const qmx::ZqSharedPtrT<api::IOrderDetail>&, const wchar_t*) {
+int FakeAgent::rejectOrder(const wchar_t* version, const wchar_t* reason, const wchar_t* record,
+                           const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
+                           const wchar_t* deficit) {
     Log(L"rejectOrder");
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        decisions_.push_back({false, W(version), W(reason), W(record),
+                              order ? W(order->getOrderNumber().value) : std::wstring(),
+                              W(deficit)});
+    }
     return ResultOf("rejectOrder");
+}
+
+std::vector<FakeAgent::Decision> FakeAgent::Decisions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return decisions_;
 }
 
 int FakeAgent::queryAssets(const wchar_t* account, bool local, bool balances, bool positions,
@@ -438,9 +496,12 @@ int FakeAgent::requestQuote(const wchar_t* code) {
     return ResultOf("requestQuote");
 }
 
-int FakeAgent::evaluatePosition(const qmx::ZqSharedPtrT<api::IPositionEvalParamList>&,
+int FakeAgent::evaluatePosition(const qmx::ZqSharedPtrT<api::IPositionEvalParamList>& params,
                                 std::int32_t cookie) {
-    Log(L"evaluatePosition " + N(cookie));
+    std::wstring line = L"evaluatePosition " + N(cookie);
+    if (const auto* list = dynamic_cast<const FakeEvalList*>(params.Get()))
+        for (const std::wstring& entry : list->entries) line += L" " + entry;
+    Log(std::move(line));
     return ResultOf("evaluatePosition");
 }
 
@@ -460,8 +521,8 @@ int FakeAgent::queryMarginCallList(bool, bool, bool, bool, std::int32_t cookie) 
     return ResultOf("queryMarginCallList");
 }
 
-int FakeAgent::queryStopOrders(bool, bool, const wchar_t*, std::int32_t cookie) {
-    Log(L"queryStopOrders " + N(cookie));
+int FakeAgent::queryStopOrders(bool, bool, const wchar_t* text, std::int32_t cookie) {
+    Log(L"queryStopOrders " + N(cookie) + L" " + W(text));
     return ResultOf("queryStopOrders");
 }
 
@@ -543,8 +604,10 @@ int FakeAgent::createContractList(qmx::ZqSharedPtrT<api::ObjectList<api::IContra
     return MakeList<api::IContract>({}, out);
 }
 
-int FakeAgent::createPositionEvalParamList(qmx::ZqSharedPtrT<api::IPositionEvalParamList>*) {
-    return api::kErrNotReady;
+int FakeAgent::createPositionEvalParamList(qmx::ZqSharedPtrT<api::IPositionEvalParamList>* out) {
+    if (out == nullptr) return api::kErrNotReady;
+    *out = MakeApi<FakeEvalList>().Get();
+    return 0;
 }
 
 int FakeAgent::sendSMS(const wchar_t* text, const qmx::ZqSharedPtrT<api::IOrderDetail>&) {
@@ -552,14 +615,15 @@ int FakeAgent::sendSMS(const wchar_t* text, const qmx::ZqSharedPtrT<api::IOrderD
     return ResultOf("sendSMS");
 }
 
-int FakeAgent::sendMarginCallSMS(const wchar_t*, const wchar_t*, const wchar_t*) {
-    Log(L"sendMarginCallSMS");
+int FakeAgent::sendMarginCallSMS(const wchar_t* text1, const wchar_t* text2, const wchar_t* text3) {
+    Log(L"sendMarginCallSMS " + W(text1) + L" " + W(text2) + L" " + W(text3));
     return ResultOf("sendMarginCallSMS");
 }
 
-int FakeAgent::inputMarginCallRemark(const wchar_t*, bool, bool, const wchar_t*, const wchar_t*,
-                                     double) {
-    Log(L"inputMarginCallRemark");
+int FakeAgent::inputMarginCallRemark(const wchar_t* text1, bool flag1, bool flag2,
+                                     const wchar_t* text2, const wchar_t* text3, double amount) {
+    Log(L"inputMarginCallRemark " + W(text1) + L" " + N(flag1) + N(flag2) + L" " + W(text2) + L" " +
+        W(text3) + L" " + std::to_wstring(amount));
     return ResultOf("inputMarginCallRemark");
 }
 

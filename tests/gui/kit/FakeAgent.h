@@ -33,7 +33,21 @@ public:
     std::map<std::wstring, std::int32_t> exchangeValues;
     // Logins a supervisor oversees, with their number (lookupSupervisedLogin).
     std::map<std::wstring, std::int32_t> supervisedLogins;
+    // The order lists queryOrders hands out by (local, kind), as new views of these orders;
+    // a pair without an entry answers kErrNotReady.
+    std::map<std::pair<bool, std::int32_t>, std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>>
+        orderLists;
+    // Accounts on the black-record list (checkEstablishClient).
+    std::vector<std::wstring> blackRecords;
+    // Each approveOrder and rejectOrder call: its five texts (the order as its number).
+    struct Decision {
+        bool approve = false;
+        std::wstring version, reason, record, orderNo, deficit;
+    };
+    std::vector<Decision> Decisions() const;
     std::wstring messageText, textList;
+    // What queryLocalContracts lists, by "year/month/type/product" (others: an empty list).
+    std::map<std::wstring, std::vector<qmx::ZqSharedPtrT<api::IContract>>> localContracts;
     // Bodies fetchUrl hands out by address (others: an empty buffer).
     std::map<std::wstring, std::string> pages;
     // The list queryOrders hands out (null: the call fails).
@@ -179,6 +193,7 @@ private:
     std::map<std::string, int> results_;
     std::vector<qmx::ZqSharedPtrT<api::ISingleOrder>> placed_;
     std::vector<std::pair<std::string, std::string>> delivered_;
+    std::vector<Decision> decisions_;
     std::unique_ptr<Logger> logger_;
     FakeNotificationThread* notifications_ = nullptr;
     bool shutDown_ = false;

@@ -1,0 +1,327 @@
+#include "gui/orderbook/OrderBookPages.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTabBar>
+#include <QTimer>
+
+#include "gui/common/ColumnTables.h"
+#include "gui/common/WindowKit.h"
+#include "gui/controls/ControlStyles.h"
+#include "gui/controls/UIMetrics.h"
+
+namespace dorvane::vexa::frontend {
+
+using window_kit::Named;
+using window_kit::Q;
+using window_kit::Text;
+
+namespace {
+
+constexpr int kDtCenter = 1;
+constexpr int kDtRight = 2;
+constexpr unsigned kPanelEventMask =
+    kEventOrderUpdate | kEventOrderListReady | kEventAccountChanged;  // 0xC80
+constexpr int kIndicatorColour = 0xFF0000;                            // blue, 0x00BBGGRR
+
+class ListColumns final : public ColumnList {
+public:
+    explicit ListColumns(CListCtrlEx& list) : list_(list) {}
+    void setDoubleBufferedWithInfoTips() override {}
+    void insertColumn(int index, const std::wstring& caption, int format, int width) override {
+        list_.InsertColumn(index, caption, format, width);
+    }
+
+private:
+    CListCtrlEx& list_;
+};
+
+void InsertColumns(CListCtrlEx& list, OrderListKind kind) {
+    ListColumns columns(list);
+    ColumnKindMap kinds;
+    switch (kind) {
+        case OrderListKind::Working:
+        case OrderListKind::Pending:
+        case OrderListKind::Approval:
+            SetupOrderListColumnsWithMarker(columns, kinds);
+            break;
+        case OrderListKind::ForeignOutstanding:
+        case OrderListKind::ForeignPending:
+            SetupForeignOrderListColumns(columns, kinds);
+            break;
+        case OrderListKind::LocalDone:
+            SetupOrderListColumns17(columns, kinds);
+            break;
+        case OrderListKind::DoneView:
+            SetupOrderListColumns17b(columns, kinds);
+            break;
+        case OrderListKind::ForeignDone:
+            SetupOrderListColumns15(columns, kinds);
+            break;
+    }
+}
+
+int WithAlignment(int offered, int alignment) {
+    const int horizontal = alignment == kAlignCentre  ? kDtCenter
+                           : alignment == kAlignRight ? kDtRight
+                                                      : 0;
+    return (offered & ~(kDtCenter | kDtRight)) | horizontal;
+}
+
+QString ColourCss(ColorRef colour) {
+    return QStringLiteral("#%1%2%3")
+        .arg(colour & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((colour >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((colour >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+// ---- list view
+
+OrderListView::OrderListView(OrderRowStore& store, const AccountDirectory& accounts,
+                             const UIMetrics& metrics, int styleKind, QWidget* parent)
+    : store_(store), accounts_(accounts) {
+    list_ = new CListCtrlEx(MakeListStyle(metrics, styleKind), this, parent);
+    InsertColumns(*list_, store.kind());
+    list_->SetOwnerData(this);
+    list_->SetRowCount(0);
+}
+
+void OrderListView::Reset() {
+    list_->SetRowCount(store_.Count());
+    list_->viewport()->update();
+}
+
+void OrderListView::Repaint() {
+    list_->viewport()->update();
+}
+
+int OrderListView::GetHeaderTextFormat(int col, int offered) {
+    return WithAlignment(offered, OrderColumnAlignment(store_.kind(), col));
+}
+
+int OrderListView::GetCellTextFormat(int, int col, ItemData, int offered) {
+    return WithAlignment(offered, OrderColumnAlignment(store_.kind(), col));
+}
+
+void OrderListView::OnCellSelected(int row, int col, ItemData, const std::wstring&) {
+    if (onClicked) onClicked(row, col);
+}
+
+void OrderListView::OnHeaderClicked(int col) {
+    if (onHeaderClicked) onHeaderClicked(col);
+    Repaint();
+}
+
+void OrderListView::OnCellActivated(int row, int col, ItemData, const std::wstring&) {
+    if (onActivated) onActivated(row, col);
+}
+
+void OrderListView::OnGetDispInfo(int row, int col, std::wstring& text) {
+    if (store_.Count() == 0) return;
+    text = store_.CellText(row, col, accounts_);
+}
+
+// ---- sub-page
+
+OrderSubPage::OrderSubPage(OrderSubPageRules& rules, const UIMetrics& metrics, QWidget* parent)
+    : QWidget(parent), rules_(rules) {
+    view_ = std::make_unique<OrderListView>(rules.store(), rules.accounts(), metrics, 5, this);
+    view_->onClicked = [this](int row, int) { rules_.OnCellClicked(row); };
+    view_->onActivated = [this](int row, int) { rules_.OnCellActivated(row); };
+    view_->onHeaderClicked = [this](int column) { rules_.OnHeaderClicked(column); };
+    if (rules.kind() == OrderListKind::Approval) {
+        timer_ = new QTimer(this);
+        timer_->setInterval(1000);
+        QObject::connect(timer_, &QTimer::timeout, this, [this] { rules_.OnTimer(); });
+        timer_->start();
+    }
+}
+
+void OrderSubPage::OnCancelRequest() {
+    rules_.OnCancelRequest(view_->list().GetCurrentRow());
+}
+
+// ---- panel
+
+OrderPanelPage::OrderPanelPage(OrderBookHost& host, EventBridge& bridge, const UIMetrics& metrics,
+                               bool local, bool withApproval, QWidget* parent)
+    : QWidget(parent),
+      rules_(host, local, withApproval),
+      bridge_(bridge),
+      registration_(bridge.windows(), *this) {
+    setObjectName(local ? QStringLiteral("1070") : QStringLiteral("1081"));
+    tabs_ = Named(new QTabBar(this), local ? 1072 : 1060);
+    tabs_->setDrawBase(false);
+    tabs_->setExpanding(false);
+    for (int id : rules_.TabTextIds()) tabs_->addTab(Text(id));
+    pageArea_ = new QWidget(this);
+    for (int tab = 0; tab < rules_.TabCount(); ++tab) {
+        auto* page = new OrderSubPage(rules_.Page(tab), metrics, pageArea_);
+        page->setVisible(tab == 0);
+        pages_.push_back(page);
+    }
+    const int firstIndicator = local ? 1425 : 1428;
+    for (int tab = 0; tab < rules_.TabCount(); ++tab) {
+        auto* bar = Named(new QWidget(this), firstIndicator + tab);
+        bar->setAutoFillBackground(true);
+        bar->setStyleSheet(QStringLiteral("background:%1").arg(ColourCss(kIndicatorColour)));
+        bar->hide();
+        indicators_[static_cast<std::size_t>(tab)] = bar;
+    }
+    cancel_ = Named(new QPushButton(Text(5278), this), local ? 1073 : 1061);
+    doneButton_ = Named(new QPushButton(Text(5279), this), local ? 1074 : 1081);
+    account_ = Named(new QLineEdit(this), local ? 1075 : 1062);
+    accountCheck_ = Named(new QCheckBox(Text(5280), this), local ? 1076 : 1063);
+    myOrder_ = Named(new QCheckBox(Text(5281), this), local ? 1077 : 1064);
+    doneOnly_ = Named(new QCheckBox(Text(5282), this), local ? 1078 : 1065);
+    print_ = Named(new QPushButton(Text(5283), this), local ? 1079 : 1066);
+    done_ =
+        std::make_unique<OrderListView>(rules_.doneStore(), rules_.accounts(), metrics, 6, this);
+    done_->list().setObjectName(local ? QStringLiteral("1080") : QStringLiteral("1082"));
+    done_->onClicked = [this](int row, int) {
+        rules_.OnDoneCellClicked(row);
+        Sync();
+    };
+    done_->onActivated = [this](int row, int column) { rules_.OnDoneCellActivated(row, column); };
+    done_->onHeaderClicked = [this](int column) { rules_.OnDoneHeaderClicked(column); };
+
+    QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        if (syncing_) return;
+        rules_.OnTabSelected(index);
+        for (std::size_t i = 0; i < pages_.size(); ++i)
+            pages_[i]->setVisible(static_cast<int>(i) == index);
+        Sync();
+    });
+    QObject::connect(cancel_, &QPushButton::clicked, this, [this] {
+        const int tab = rules_.currentTab;
+        if (tab >= 0 && tab < static_cast<int>(pages_.size()))
+            pages_[static_cast<std::size_t>(tab)]->OnCancelRequest();
+    });
+    QObject::connect(doneButton_, &QPushButton::clicked, this, [this] { rules_.OnDone(); });
+    QObject::connect(print_, &QPushButton::clicked, this, [this] { rules_.OnPrint(); });
+    for (QCheckBox* box : {accountCheck_, myOrder_, doneOnly_})
+        QObject::connect(box, &QCheckBox::clicked, this, [this] { ApplyFiltersFromControls(); });
+    QObject::connect(account_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!syncing_) rules_.accountText = text.toStdWString();
+    });
+    // Return in the account edit resolves it; neither Return nor Escape closes anything.
+    new window_kit::EnterEscapeFilter(
+        *this,
+        [this] {
+            if (account_->hasFocus()) {
+                rules_.accountText = account_->text().toStdWString();
+                rules_.OnAccountEnter();
+                Sync();
+            }
+            return true;
+        },
+        [] { return true; });
+    cancel_->setEnabled(rules_.CancelEnabled());
+    bridge_.subscribe(registration_.handle(), kPanelEventMask);
+}
+
+OrderPanelPage::~OrderPanelPage() {
+    bridge_.unsubscribe(registration_.handle());
+}
+
+void OrderPanelPage::CreatePage(const QRect& rect) {
+    setGeometry(rect);
+}
+
+QPushButton* OrderPanelPage::Button(int id) const {
+    return findChild<QPushButton*>(window_kit::IdName(id));
+}
+
+QCheckBox* OrderPanelPage::Check(int id) const {
+    return findChild<QCheckBox*>(window_kit::IdName(id));
+}
+
+void OrderPanelPage::ApplyFiltersFromControls() {
+    rules_.accountText = account_->text().toStdWString();
+    rules_.accountChecked = accountCheck_->isChecked();
+    rules_.myOrder = myOrder_->isChecked();
+    rules_.doneOnly = doneOnly_->isChecked();
+    rules_.ApplyFilters(false);
+    Sync();
+}
+
+void OrderPanelPage::Sync() {
+    syncing_ = true;
+    if (account_->text().toStdWString() != rules_.accountText)
+        account_->setText(Q(rules_.accountText));
+    accountCheck_->setChecked(rules_.accountChecked);
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        pages_[i]->Refreshed();
+        indicators_[i]->setVisible(rules_.indicators[i]);
+    }
+    done_->Reset();
+    syncing_ = false;
+}
+
+LResult OrderPanelPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
+    switch (message) {
+        case WM_VEXA_ORDER_LIST_READY:
+            rules_.OnOrderListReady(wParam);
+            Sync();
+            break;
+        case WM_VEXA_ORDER_UPDATE: {
+            auto* order = reinterpret_cast<api::IOrderDetail*>(wParam);
+            if (order == nullptr) break;
+            rules_.OnOrderUpdate(OrderPtr(order));
+            Sync();
+            break;
+        }
+        case WM_VEXA_ACCOUNT_CHANGED:
+            if (wParam != 0) {
+                rules_.OnAccountChanged(reinterpret_cast<const wchar_t*>(wParam));
+                Sync();
+            }
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void OrderPanelPage::PlaceIndicators() {
+    for (int tab = 0; tab < tabs_->count(); ++tab) {
+        const QRect item = tabs_->tabRect(tab).translated(tabs_->pos());
+        const int x = item.left() + 2;
+        indicators_[static_cast<std::size_t>(tab)]->setGeometry(x, 0, item.right() - 3 - x, 4);
+    }
+}
+
+void OrderPanelPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = width(), h = height();
+    const int tabHeight = tabs_->sizeHint().height();
+    const int top = 4;
+    tabs_->setGeometry(0, top, w - 80, tabHeight);
+    cancel_->setGeometry(w - 76, top, 74, tabHeight - 2);
+    const int filterTop = top + tabHeight + (h - tabHeight) * 42 / 100;
+    pageArea_->setGeometry(0, top + tabHeight, w, filterTop - top - tabHeight);
+    for (auto* page : pages_) {
+        page->setGeometry(0, 0, pageArea_->width(), pageArea_->height());
+        page->view().list().setGeometry(0, 0, pageArea_->width(), pageArea_->height());
+    }
+    const int rowHeight = 24;
+    int x = 0;
+    auto place = [&](QWidget* widget, int width) {
+        widget->setGeometry(x, filterTop + 2, width, rowHeight - 2);
+        x += width + 4;
+    };
+    place(doneButton_, 44);
+    place(account_, 78);
+    place(accountCheck_, 48);
+    place(myOrder_, 76);
+    place(doneOnly_, 82);
+    print_->setGeometry(w - 52, filterTop + 2, 50, rowHeight - 2);
+    done_->list().setGeometry(0, filterTop + rowHeight + 2, w, h - filterTop - rowHeight - 2);
+    PlaceIndicators();
+}
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,319 @@
+#include "gui/orderbook/OrderBookRules.h"
+
+#include <cwctype>
+#include <memory>
+
+#include "gui/common/ListHelpers.h"
+#include "gui/settings/UserSettings.h"
+
+namespace dorvane::vexa::frontend {
+
+namespace {
+
+std::wstring Trim(const std::wstring& text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && std::iswspace(text[first])) ++first;
+    while (last > first && std::iswspace(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+std::wstring TextOf(const api::OptionalText& text) {
+    return text.HasValue() && text.value != nullptr ? std::wstring(text.value) : std::wstring();
+}
+
+bool IsLocalOrder(const api::IOrderDetail& order) {
+    const auto local = order.getIsLocal();
+    return local.HasValue() && local.value;
+}
+
+// The order's contract, or empty when it has none.
+qmx::ZqSharedPtrT<api::IContract> ContractOf(const OrderPtr& order) {
+    qmx::ZqSharedPtrT<api::IContract> contract;
+    if (!order || order->getContract(std::addressof(contract)) != 0) return {};
+    return contract;
+}
+
+bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
+    const std::wstring other(b);
+    if (a.size() != other.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::towupper(a[i]) != std::towupper(other[i])) return false;
+    return true;
+}
+
+// Tells the main view the order's contract; false when the order has none.
+bool SelectContractOf(OrderBookHost& host, const OrderPtr& order) {
+    const auto contract = ContractOf(order);
+    if (!contract) return false;
+    host.selectMainContract(TextOf(contract->getCode()));
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const AccountView> HostAccounts::getAccount(const std::wstring& id) const {
+    const auto agent = host_.agent();
+    qmx::ZqSharedPtrT<api::IAccount> account;
+    if (!agent || agent->getAccount(id.c_str(), std::addressof(account)) != 0 || !account)
+        return nullptr;
+    return std::make_shared<ApiAccountView>(account);
+}
+
+// ---- sub-pages
+
+OrderSubPageRules::OrderSubPageRules(OrderBookHost& host, OrderListKind kind)
+    : host_(host), accounts_(host), store_(kind) {}
+
+void OrderSubPageRules::Refresh(const OrderListSource* list, const std::wstring& accountFilter,
+                                const std::wstring& inputerFilter) {
+    if (kind() == OrderListKind::Approval)
+        store_.Refresh(list, {}, {}, false, accounts_);
+    else
+        store_.Refresh(list, accountFilter, inputerFilter, false, accounts_);
+}
+
+void OrderSubPageRules::OnCellClicked(int row) {
+    if (kind() != OrderListKind::Working && kind() != OrderListKind::ForeignOutstanding) return;
+    if (!host_.settings().getMouseClickDisplayOutstandingOrderPrice()) return;
+    SelectContractOf(host_, store_.Order(row));
+}
+
+void OrderSubPageRules::OnCellActivated(int row) {
+    const OrderPtr order = store_.Order(row);
+    if (!order) return;
+    if (kind() == OrderListKind::Approval)
+        host_.showApproval(order);
+    else
+        host_.showOrderAmend(IsLocalList(kind()), order, false);
+}
+
+void OrderSubPageRules::OnCancelRequest(int currentRow) {
+    if (kind() == OrderListKind::Approval) return;
+    const OrderPtr order = store_.Order(currentRow);
+    if (order) host_.showOrderAmend(IsLocalList(kind()), order, true);
+}
+
+void OrderSubPageRules::OnTimer() {
+    if (kind() == OrderListKind::Approval && store_.Count() > 0) host_.playSound(kApprovalSound);
+}
+
+// ---- panels
+
+OrderPanelRules::OrderPanelRules(OrderBookHost& host, bool local, bool withApproval)
+    : host_(host),
+      accounts_(host),
+      local_(local),
+      done_(local ? OrderListKind::LocalDone : OrderListKind::ForeignDone) {
+    if (local) {
+        pages_.push_back(std::make_unique<OrderSubPageRules>(host, OrderListKind::Working));
+        pages_.push_back(std::make_unique<OrderSubPageRules>(host, OrderListKind::Pending));
+        if (withApproval)
+            pages_.push_back(std::make_unique<OrderSubPageRules>(host, OrderListKind::Approval));
+    } else {
+        pages_.push_back(
+            std::make_unique<OrderSubPageRules>(host, OrderListKind::ForeignOutstanding));
+        pages_.push_back(std::make_unique<OrderSubPageRules>(host, OrderListKind::ForeignPending));
+    }
+}
+
+std::vector<int> OrderPanelRules::TabTextIds() const {
+    if (!local_) return {5133, 5134};
+    std::vector<int> ids{5130, 5131};
+    if (pages_.size() > 2) ids.push_back(5132);
+    return ids;
+}
+
+bool OrderPanelRules::CancelEnabled() const {
+    const ProfileRights rights = host_.rights();
+    return local_ ? rights.localTrading : rights.foreignTrading;
+}
+
+void OrderPanelRules::OnOrderListReady(WParam which) {
+    // The bridge carries 1 for the local lists and 0 for the foreign ones.
+    if (which == (local_ ? 1u : 0u)) ReloadOrderLists();
+}
+
+void OrderPanelRules::ReloadList(int kind, int tab) {
+    const auto agent = host_.agent();
+    qmx::ZqSharedPtrT<api::IOrderDetailView> view;
+    if (!agent || agent->queryOrders(local_, kind, std::addressof(view)) != 0 || !view) return;
+    view->sort(kSortByOrderNoDescending);
+    lists_[static_cast<std::size_t>(kind)] = view;
+    if (tab < 0) return;
+    if (OrderListChanged(ApiOrderListSource(view), markers_[static_cast<std::size_t>(tab)],
+                         currentTab, tab))
+        indicators[static_cast<std::size_t>(tab)] = true;
+}
+
+void OrderPanelRules::ReloadOrderLists() {
+    ReloadList(kOrderListWorking, 0);
+    ReloadList(kOrderListPending, 1);
+    if (pages_.size() > 2) ReloadList(kOrderListApproval, 2);
+    ReloadList(kOrderListFinished, -1);
+    ApplyFilters(true);
+}
+
+void OrderPanelRules::ApplyFilters(bool /*refresh*/) {
+    const std::wstring account = accountChecked ? Trim(accountText) : std::wstring();
+    const std::wstring inputer = myOrder ? host_.loginId() : std::wstring();
+    auto refresh = [&](int tab, int kind) {
+        const ApiOrderListSource source(lists_[static_cast<std::size_t>(kind)]);
+        pages_[static_cast<std::size_t>(tab)]->Refresh(
+            lists_[static_cast<std::size_t>(kind)] ? &source : nullptr, account, inputer);
+    };
+    refresh(1, kOrderListPending);
+    refresh(0, kOrderListWorking);
+    if (pages_.size() > 2) refresh(2, kOrderListApproval);
+    const ApiOrderListSource finished(lists_[kOrderListFinished]);
+    done_.Refresh(lists_[kOrderListFinished] ? &finished : nullptr, account, inputer, doneOnly,
+                  accounts_);
+}
+
+void OrderPanelRules::OnOrderUpdate(const OrderPtr& order) {
+    if (!order || IsLocalOrder(*order) != local_) return;
+    const std::wstring status = TextOf(order->getStatus());
+    if (local_ && (status == L"SO" || status == L"SP" || status == L"SW")) return;
+    ReloadOrderLists();
+    if (accountText.empty()) accountText = TextOf(order->getText4());
+    if (accountChecked) ApplyFilters(true);
+    if (local_ && host_.updateOCOEntries(*order)) {
+        host_.postOrderRulesChanged();
+        return;
+    }
+    if (status != L"DN") return;
+    if (!host_.settings().getPopupForDoneOrder()) return;
+    if (!host_.doneNoticeGate(TextOf(order->getText9()))) return;
+    if (host_.settings().getSoundMode()) host_.playSound(kDoneOrderSound);
+    host_.showDoneNotice(order, true, false);
+}
+
+void OrderPanelRules::OnAccountChanged(const std::wstring& code) {
+    if (code != accountText) accountText = code;
+}
+
+void OrderPanelRules::OnTabSelected(int tab) {
+    if (tab < 0 || tab >= TabCount()) return;
+    currentTab = tab;
+    indicators[static_cast<std::size_t>(tab)] = false;
+}
+
+void OrderPanelRules::OnCancel(int currentRow) {
+    if (currentTab >= 0 && currentTab < TabCount()) Page(currentTab).OnCancelRequest(currentRow);
+}
+
+bool OrderPanelRules::OnAccountEnter() {
+    std::wstring text = accountText;
+    const bool known = host_.resolveAccount(text);
+    accountText = text;
+    if (!known) return false;
+    accountChecked = true;
+    ApplyFilters(false);
+    return true;
+}
+
+void OrderPanelRules::OnDone() {
+    // The foreign panel's "Done" has nothing to open: the done view lists local orders.
+    if (local_) host_.showDoneOrderView();
+}
+
+void OrderPanelRules::OnPrint() {
+    host_.exportOrders(local_, done_.rows());
+}
+
+void OrderPanelRules::OnDoneCellClicked(int row) {
+    if (!host_.settings().getMouseClickDisplayDoneOrderPrice()) return;
+    const OrderPtr order = done_.Order(row);
+    if (!SelectContractOf(host_, order)) return;
+    accountText = TextOf(order->getText4());
+}
+
+void OrderPanelRules::OnDoneCellActivated(int row, int column) {
+    OpenDoneOrder(host_, done_.Order(row), local_, column);
+}
+
+const qmx::ZqSharedPtrT<api::IOrderDetailView>& OrderPanelRules::List(int kind) const {
+    return lists_.at(static_cast<std::size_t>(kind));
+}
+
+void OpenDoneOrder(OrderBookHost& host, const OrderPtr& order, bool local, int column) {
+    const ProfileRights rights = host.rights();
+    if (!(local ? rights.localTrading : rights.foreignTrading)) return;
+    const auto contract = ContractOf(order);
+    if (!contract) return;
+    const auto status = order->getStatus();
+    if (!status.HasValue() || status.value == nullptr || !EqualsNoCase(L"DN", status.value)) return;
+    if (!local) {
+        if (column == 0 || column == 1) host.showDoneNotice(order, false, false);
+        return;
+    }
+    const auto spread = contract->getIsSpread();
+    if (spread.HasValue() && spread.value) {
+        host.showDonePosition(order);
+        return;
+    }
+    if (!host.showOpenOCOWizard(order)) host.showDoneNotice(order, false, false);
+}
+
+// ---- done-order view
+
+DoneOrderViewRules::DoneOrderViewRules(OrderBookHost& host)
+    : host_(host), accounts_(host), store_(OrderListKind::DoneView) {}
+
+void DoneOrderViewRules::OnOrderListReady(WParam which) {
+    if (which == 1) Reload();
+}
+
+void DoneOrderViewRules::Reload() {
+    const auto agent = host_.agent();
+    qmx::ZqSharedPtrT<api::IOrderDetailView> view;
+    if (agent && agent->queryOrders(true, kOrderListFinished, std::addressof(view)) == 0 && view) {
+        view->sort(kSortByOrderNoDescending);
+        list_ = view;
+    }
+    Refilter();
+}
+
+void DoneOrderViewRules::Refilter() {
+    const std::wstring account = accountChecked ? Trim(accountText) : std::wstring();
+    const std::wstring inputer = myOrder ? host_.loginId() : std::wstring();
+    const ApiOrderListSource source(list_);
+    store_.Refresh(list_ ? &source : nullptr, account, inputer, doneOnly, accounts_);
+}
+
+void DoneOrderViewRules::OnOrderUpdate(const OrderPtr& order) {
+    if (!order || !IsLocalOrder(*order)) return;
+    Reload();
+    if (accountText.empty()) accountText = TextOf(order->getText4());
+    if (accountChecked) Refilter();
+}
+
+void DoneOrderViewRules::OnAccountChanged(const std::wstring& code) {
+    if (code != accountText) accountText = code;
+}
+
+bool DoneOrderViewRules::OnAccountEnter() {
+    std::wstring text = accountText;
+    const bool known = host_.resolveAccount(text);
+    accountText = text;
+    if (!known) return false;
+    accountChecked = true;
+    Refilter();
+    return true;
+}
+
+void DoneOrderViewRules::OnPrint() {
+    host_.exportOrders(true, store_.rows());
+}
+
+void DoneOrderViewRules::OnCellClicked(int row) {
+    if (!host_.settings().getMouseClickDisplayDoneOrderPrice()) return;
+    const OrderPtr order = store_.Order(row);
+    if (!SelectContractOf(host_, order)) return;
+    accountText = TextOf(order->getText4());
+}
+
+void DoneOrderViewRules::OnCellActivated(int row) {
+    OpenDoneOrder(host_, store_.Order(row), true, -1);
+}
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,458 @@
+#include "gui/orderbook/StopLimitPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "gui/common/ColumnTables.h"
+#include "gui/common/ListHelpers.h"
+#include "gui/common/WindowKit.h"
+#include "gui/controls/ControlStyles.h"
+#include "gui/controls/UIMetrics.h"
+#include "gui/orders/OrderActionHelper.h"
+#include "gui/settings/UserSettings.h"
+
+namespace dorvane::vexa::frontend {
+
+using window_kit::LineEditField;
+using window_kit::Named;
+using window_kit::Q;
+using window_kit::Text;
+
+namespace {
+
+constexpr unsigned kStopLimitEventMask = kEventOrderUpdate | kEventAccountChanged |
+                                         kEventSettingsChanged | kEventStopOrderUpdate |
+                                         kEventOrderPlaced;  // 0x31880
+
+class QtCombo final : public ComboList {
+public:
+    explicit QtCombo(QComboBox& combo) : combo_(combo) {}
+    void insertString(int index, const std::wstring& text) override {
+        combo_.insertItem(index, Q(text));
+    }
+    void setCurrentSelection(int index) override { combo_.setCurrentIndex(index); }
+
+private:
+    QComboBox& combo_;
+};
+
+QComboBox* EditableCombo(QWidget* parent, int id) {
+    auto* combo = Named(new QComboBox(parent), id);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    return combo;
+}
+
+void FillAccounts(QComboBox& combo, const AccountQuickSearchTable& table) {
+    const QString text = combo.currentText();
+    combo.clear();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
+        if (table.getItem(i, item) && item && !item->accountId.empty())
+            combo.addItem(Q(item->accountId));
+    }
+    combo.setCurrentIndex(-1);
+    combo.setEditText(text);
+}
+
+}  // namespace
+
+// ---- amend dialog
+
+StopLimitAmendFrm::StopLimitAmendFrm(OrderBookHost& host, const StopOrders* all,
+                                     std::function<void()> refresh, OrderActionHelper* helper,
+                                     QWidget* parent)
+    : QDialog(parent), rules_(host, all, std::move(refresh)), helper_(helper) {
+    setObjectName(QStringLiteral("426"));
+    setWindowTitle(Text(5918));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* root = new QHBoxLayout(this);
+    auto* condition = new QGroupBox(Text(5892), this);
+    auto* c = new QGridLayout(condition);
+    condition_ = Named(new QLineEdit(condition), 1740);
+    kind_ = Named(new QComboBox(condition), 1710);
+    compare_ = Named(new QComboBox(condition), 1711);
+    trigger_ = Named(new QLineEdit(condition), 1741);
+    condition_->setEnabled(false);
+    kind_->setEnabled(false);
+    compare_->setEnabled(false);
+    c->addWidget(new QLabel(Text(5135)), 0, 0);
+    c->addWidget(condition_, 0, 1);
+    c->addWidget(new QLabel(Text(5893)), 1, 0);
+    c->addWidget(kind_, 1, 1);
+    c->addWidget(new QLabel(Text(5500)), 2, 0);
+    c->addWidget(compare_, 2, 1);
+    c->addWidget(new QLabel(Text(5507)), 3, 0);
+    c->addWidget(trigger_, 3, 1);
+    auto* order = new QGroupBox(Text(5256), this);
+    auto* o = new QGridLayout(order);
+    account_ = Named(new QLineEdit(order), 1140);
+    orderContract_ = Named(new QLineEdit(order), 1742);
+    orderPrice_ = Named(new QLineEdit(order), 1743);
+    quantity_ = Named(new QLineEdit(order), 1194);
+    side_ = Named(new QComboBox(order), 1141);
+    tPlusOne_ = Named(new QCheckBox(QStringLiteral("T+1"), order), 1245);
+    account_->setEnabled(false);
+    orderContract_->setEnabled(false);
+    side_->setEnabled(false);
+    o->addWidget(new QLabel(Text(5105)), 0, 0);
+    o->addWidget(account_, 0, 1);
+    o->addWidget(new QLabel(Text(5135)), 1, 0);
+    o->addWidget(orderContract_, 1, 1);
+    o->addWidget(new QLabel(Text(5916)), 2, 0);
+    o->addWidget(orderPrice_, 2, 1);
+    o->addWidget(new QLabel(Text(5249)), 3, 0);
+    o->addWidget(quantity_, 3, 1);
+    o->addWidget(new QLabel(Text(5409)), 0, 2);
+    o->addWidget(side_, 0, 3);
+    o->addWidget(tPlusOne_, 1, 3);
+    auto* buttons = new QVBoxLayout;
+    auto* place = Named(new QPushButton(Text(5501), this), 1757);
+    auto* change = Named(new QPushButton(Text(5415), this), 1758);
+    auto* cancel = Named(new QPushButton(Text(5416), this), 1136);
+    buttons->addWidget(place);
+    buttons->addWidget(change);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    root->addWidget(condition);
+    root->addWidget(order);
+    root->addLayout(buttons);
+    QtCombo kinds(*kind_), compares(*compare_), sides(*side_);
+    FillTriggerPriceCombo(kinds);
+    FillConditionCombo(compares);
+    FillBidAskCombo(sides);
+    QObject::connect(place, &QPushButton::clicked, this, [this] { OnPlace(); });
+    QObject::connect(change, &QPushButton::clicked, this, [this] { OnAmend(); });
+    QObject::connect(cancel, &QPushButton::clicked, this, [this] { OnWithdraw(); });
+    new window_kit::EnterEscapeFilter(
+        *this, [] { return true; }, [] { return true; });
+    window_kit::InstallCloseAsHide(*this);
+    window_kit::SetTopmost(*this, true);
+}
+
+QLineEdit* StopLimitAmendFrm::Edit(int id) const {
+    return findChild<QLineEdit*>(window_kit::IdName(id));
+}
+QComboBox* StopLimitAmendFrm::Combo(int id) const {
+    return findChild<QComboBox*>(window_kit::IdName(id));
+}
+QPushButton* StopLimitAmendFrm::Button(int id) const {
+    return findChild<QPushButton*>(window_kit::IdName(id));
+}
+
+OrderActionHelper* StopLimitAmendFrm::Helper() const {
+    return helper_ != nullptr ? helper_ : OrderActionHelper::Instance();
+}
+
+void StopLimitAmendFrm::LoadStopOrder(const StopOrderPtr& order) {
+    rules_.Load(order);
+    const auto& f = rules_.form();
+    condition_->setText(Q(f.conditionContract));
+    orderContract_->setText(Q(f.orderContract));
+    kind_->setCurrentIndex(f.triggerKindIndex);
+    compare_->setCurrentIndex(f.conditionIndex);
+    trigger_->setText(Q(f.trigger));
+    account_->setText(Q(f.account));
+    orderPrice_->setText(Q(f.orderPrice));
+    quantity_->setText(Q(f.quantity));
+    side_->setCurrentIndex(f.sideIndex);
+    tPlusOne_->setChecked(f.tPlusOne);
+}
+
+void StopLimitAmendFrm::Act(
+    StopAction (StopLimitAmendRules::*action)(OrderActionHelper&, StopLimitAmendRules::Fields)) {
+    OrderActionHelper* helper = Helper();
+    if (helper == nullptr) return;
+    LineEditField condition(*condition_), trigger(*trigger_), account(*account_),
+        contract(*orderContract_), price(*orderPrice_), quantity(*quantity_);
+    const StopAction result = (rules_.*action)(
+        *helper, {condition, trigger, account, contract, price, quantity, kind_->currentIndex(),
+                  compare_->currentIndex(), side_->currentIndex(), tPlusOne_->isChecked()});
+    if (result != StopAction::Refused) hide();
+}
+
+void StopLimitAmendFrm::OnPlace() {
+    Act(&StopLimitAmendRules::Place);
+}
+
+void StopLimitAmendFrm::OnAmend() {
+    Act(&StopLimitAmendRules::Amend);
+}
+
+void StopLimitAmendFrm::OnWithdraw() {
+    OrderActionHelper* helper = Helper();
+    if (helper == nullptr) return;
+    if (rules_.Withdraw(*helper) != StopAction::Refused) hide();
+}
+
+// ---- page
+
+class StopLimitPage::Rows final : public ListCallbackHandler, public ListDisplayInfoSource {
+public:
+    explicit Rows(StopLimitPage& page) : page_(page) {}
+    ColorRef GetRowBkColor(int row, ItemData) override { return page_.rules_.RowColour(row); }
+    ColorRef GetSelectedRowBkColor(int row, ItemData) override {
+        return page_.rules_.RowColour(row);
+    }
+    // Every column is left-aligned.
+    int GetHeaderTextFormat(int, int offered) override { return offered & ~3; }
+    int GetCellTextFormat(int, int, ItemData, int offered) override { return offered & ~3; }
+    void OnCellActivated(int row, int, ItemData, const std::wstring&) override {
+        page_.OpenAmendDialog(row);
+    }
+    void OnGetDispInfo(int row, int col, std::wstring& text) override {
+        if (page_.rules_.Count() > 0) text = page_.rules_.CellText(row, col);
+    }
+
+private:
+    StopLimitPage& page_;
+};
+
+StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIMetrics& metrics,
+                             QWidget* parent, SearchDialogs* search, OrderActionHelper* helper)
+    : QWidget(parent),
+      host_(host),
+      bridge_(bridge),
+      rules_(host),
+      helper_(helper),
+      search_(search),
+      registration_(bridge.windows(), *this),
+      rows_(std::make_unique<Rows>(*this)) {
+    setObjectName(QStringLiteral("335"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 6, 6);
+    auto* title = Named(new QLabel(Text(5910), this), 1728);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(16);
+    title->setFont(titleFont);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(title);
+    heading->addWidget(Named(new QLabel(Text(5911), this), 1729));
+    heading->addStretch();
+    root->addLayout(heading);
+    root->addWidget(Named(new QLabel(Text(5912), this), 1730));
+
+    form_ = new QWidget(this);
+    auto* formLayout = new QHBoxLayout(form_);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    auto* condition = new QGroupBox(Text(5892), form_);
+    auto* c = new QGridLayout(condition);
+    contract_ = Named(new QLineEdit(condition), 1740);
+    trigger_ = Named(new QLineEdit(condition), 1741);
+    stopType_ = Named(new QComboBox(condition), 1742);
+    auto* searchContract = Named(new QPushButton(Text(5242), condition), 1134);
+    searchContract->setFixedWidth(24);
+    c->addWidget(new QLabel(Text(5135)), 0, 0);
+    c->addWidget(contract_, 0, 1);
+    c->addWidget(searchContract, 0, 2);
+    c->addWidget(new QLabel(Text(5507)), 1, 0);
+    c->addWidget(trigger_, 1, 1);
+    c->addWidget(new QLabel(Text(5913)), 2, 0);
+    c->addWidget(stopType_, 2, 1);
+    auto* order = new QGroupBox(Text(5256), form_);
+    auto* o = new QGridLayout(order);
+    account_ = EditableCombo(order, 1140);
+    quantity_ = Named(new QLineEdit(order), 1194);
+    markup_ = Named(new QLineEdit(order), 1195);
+    tPlusOne_ = Named(new QCheckBox(QStringLiteral("T+1"), order), 1245);
+    auto* searchAccount = Named(new QPushButton(Text(5242), order), 1135);
+    searchAccount->setFixedWidth(24);
+    auto* add = Named(new QPushButton(Text(5909), order), 1686);
+    o->addWidget(new QLabel(Text(5105)), 0, 0);
+    o->addWidget(account_, 0, 1);
+    o->addWidget(searchAccount, 0, 2);
+    o->addWidget(new QLabel(Text(5249)), 1, 0);
+    o->addWidget(quantity_, 1, 1);
+    o->addWidget(new QLabel(Text(5250)), 2, 0);
+    o->addWidget(markup_, 2, 1);
+    o->addWidget(tPlusOne_, 2, 2);
+    o->addWidget(add, 3, 1);
+    formLayout->addWidget(condition, 1);
+    formLayout->addWidget(order, 1);
+    root->addWidget(form_);
+
+    auto* tools = new QGroupBox(Text(5914), this);
+    auto* t = new QHBoxLayout(tools);
+    filter_ = EditableCombo(tools, 1143);
+    auto* recover = Named(new QPushButton(Text(5275), tools), 1144);
+    auto* change = Named(new QPushButton(Text(5415), tools), 1688);
+    auto* cancel = Named(new QPushButton(Text(5416), tools), 1687);
+    t->addWidget(new QLabel(Text(5105)));
+    t->addWidget(filter_, 1);
+    t->addWidget(recover);
+    t->addWidget(change);
+    t->addWidget(cancel);
+    root->addWidget(tools);
+    list_ = new CListCtrlEx(MakeListStyle(metrics, 11), rows_.get(), this);
+    list_->setObjectName(QStringLiteral("1095"));
+    list_->SetOwnerData(rows_.get());
+    root->addWidget(list_, 1);
+
+    QtCombo stopTypes(*stopType_);
+    FillStopSideCombo(stopTypes);
+    FillAccounts(*account_, host.settings().getAccountQuickSearchTable());
+    FillAccounts(*filter_, host.settings().getAccountQuickSearchTable());
+    const bool mayTrade = host.rights().localTrading;
+    for (QPushButton* button : {recover, add, cancel, change}) button->setEnabled(mayTrade);
+
+    QObject::connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
+    QObject::connect(change, &QPushButton::clicked, this, [this] { OnChange(); });
+    QObject::connect(cancel, &QPushButton::clicked, this, [this] { OnWithdraw(); });
+    QObject::connect(recover, &QPushButton::clicked, this, [this] { rules_.QueryStopOrders(); });
+    QObject::connect(searchContract, &QPushButton::clicked, this, [this] {
+        if (search_ == nullptr) return;
+        LineEditField edit(*contract_);
+        std::shared_ptr<const ContractView> chosen;
+        struct Target : TextControl {
+            QLineEdit& e;
+            explicit Target(QLineEdit& edit) : e(edit) {}
+            std::wstring GetText() const override { return e.text().toStdWString(); }
+            void SetText(const std::wstring& text) override { e.setText(Q(text)); }
+        } target(*contract_);
+        OpenContractSearch(*search_, true, nullptr, target, false, chosen);
+    });
+    QObject::connect(searchAccount, &QPushButton::clicked, this, [this] {
+        if (search_ == nullptr) return;
+        struct Target : TextControl {
+            QComboBox& c;
+            explicit Target(QComboBox& combo) : c(combo) {}
+            std::wstring GetText() const override { return c.currentText().toStdWString(); }
+            void SetText(const std::wstring& text) override { c.setEditText(Q(text)); }
+        } target(*account_);
+        std::shared_ptr<const AccountView> chosen;
+        OpenAccountSearch(*search_, true, nullptr, target, chosen);
+    });
+    QObject::connect(filter_, &QComboBox::activated, this, [this] { Refresh(); });
+    new window_kit::EnterEscapeFilter(
+        *this,
+        [this] {
+            if (filter_->hasFocus() || filter_->lineEdit()->hasFocus()) {
+                std::wstring text = filter_->currentText().toStdWString();
+                // An unknown account is told, and the list still follows the text.
+                if (!text.empty() && host_.resolveAccount(text)) filter_->setEditText(Q(text));
+                Refresh();
+            } else if (account_->hasFocus() || account_->lineEdit()->hasFocus()) {
+                std::wstring text = account_->currentText().toStdWString();
+                if (host_.resolveAccount(text)) account_->setEditText(Q(text));
+            }
+            return true;
+        },
+        [] { return true; });
+    bridge_.subscribe(registration_.handle(), kStopLimitEventMask);
+}
+
+StopLimitPage::~StopLimitPage() {
+    bridge_.unsubscribe(registration_.handle());
+    amend_.reset();
+}
+
+void StopLimitPage::CreatePage(const QRect& rect) {
+    setGeometry(rect);
+    const int w = std::max(100, rect.width() - 12) / 10;
+    const int captions[] = {5135, 5500, 5915, 5105, 5135, 5916, 5103, 5104, 5840};
+    for (int i = 0; i < 9; ++i) list_->InsertColumn(i, LoadLocalizedString(captions[i]), 0, w);
+    list_->InsertColumn(9, L"T+1", 0, w - 10);
+    rules_.QueryStopOrders();
+}
+
+QLineEdit* StopLimitPage::Edit(int id) const {
+    return findChild<QLineEdit*>(window_kit::IdName(id));
+}
+QComboBox* StopLimitPage::Combo(int id) const {
+    return findChild<QComboBox*>(window_kit::IdName(id));
+}
+QPushButton* StopLimitPage::Button(int id) const {
+    return findChild<QPushButton*>(window_kit::IdName(id));
+}
+
+OrderActionHelper* StopLimitPage::Helper() const {
+    return helper_ != nullptr ? helper_ : OrderActionHelper::Instance();
+}
+
+void StopLimitPage::Refresh() {
+    rules_.filterText = filter_->currentText().toStdWString();
+    rules_.RefreshList();
+    list_->SetRowCount(rules_.Count());
+    list_->viewport()->update();
+}
+
+void StopLimitPage::OnAdd() {
+    OrderActionHelper* helper = Helper();
+    if (helper == nullptr) return;
+    LineEditField contract(*contract_), account(*account_->lineEdit()), trigger(*trigger_),
+        quantity(*quantity_), markup(*markup_);
+    rules_.Add(*helper, {contract, account, trigger, quantity, markup, stopType_->currentIndex(),
+                         tPlusOne_->isChecked()});
+}
+
+void StopLimitPage::OnChange() {
+    const int row = list_->GetSelectedRow();
+    if (row >= 0) OpenAmendDialog(row);
+}
+
+void StopLimitPage::OnWithdraw() {
+    OrderActionHelper* helper = Helper();
+    const int row = list_->GetSelectedRow();
+    if (helper != nullptr && row >= 0) rules_.Withdraw(*helper, row);
+}
+
+void StopLimitPage::OpenAmendDialog(int row) {
+    const StopOrderPtr order = rules_.Row(row);
+    if (!order) return;
+    if (!amend_)
+        amend_ = std::make_unique<StopLimitAmendFrm>(
+            host_, &rules_.all(), [this] { rules_.QueryStopOrders(); }, helper_);
+    amend_->LoadStopOrder(order);
+    amend_->show();
+}
+
+LResult StopLimitPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
+    switch (message) {
+        case WM_VEXA_STOP_ORDER_UPDATE:
+            if (wParam != 0) {
+                rules_.OnStopOrderUpdate(*reinterpret_cast<const StopOrderQueryResult*>(wParam));
+                Refresh();
+            }
+            break;
+        case WM_VEXA_ORDER_UPDATE:
+            if (wParam != 0)
+                rules_.OnOrderUpdate(*reinterpret_cast<const api::IOrderDetail*>(wParam));
+            break;
+        case WM_VEXA_ORDER_PLACED:
+            if (wParam != 0)
+                rules_.OnOrderPlaced(*reinterpret_cast<const OrderPlacedResult*>(wParam));
+            break;
+        case WM_VEXA_ACCOUNT_CHANGED:
+            if (wParam != 0) {
+                const QString code = Q(reinterpret_cast<const wchar_t*>(wParam));
+                if (code != account_->currentText()) account_->setEditText(code);
+            }
+            break;
+        case WM_VEXA_SETTINGS_CHANGED:
+            if (wParam == 1) {
+                FillAccounts(*account_, host_.settings().getAccountQuickSearchTable());
+                FillAccounts(*filter_, host_.settings().getAccountQuickSearchTable());
+            }
+            break;
+        case WM_VEXA_PAGES_SET_CONTRACT:
+            if (wParam != 0) {
+                const std::wstring code = reinterpret_cast<const wchar_t*>(wParam);
+                if (rules_.AcceptsContract(code)) contract_->setText(Q(code));
+            }
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,336 @@
+#include "gui/orderbook/StopLimitRules.h"
+
+#include <cwctype>
+#include <memory>
+
+#include "api/util/TextParse.h"
+#include "gui/common/ColumnTables.h"
+#include "gui/common/DebugTrace.h"
+#include "gui/common/LocalizedText.h"
+#include "gui/common/NumberText.h"
+#include "gui/common/UserMessages.h"
+#include "gui/common/ValueFormat.h"
+#include "gui/orders/OrderActionHelper.h"
+
+namespace dorvane::vexa::frontend {
+
+using namespace stoplimit;
+
+namespace {
+
+std::wstring TextOf(const api::OptionalText& text) {
+    return text.HasValue() && text.value != nullptr ? std::wstring(text.value) : std::wstring();
+}
+
+template <typename T>
+std::optional<T> Opt(const api::OptionalValue<T>& value) {
+    return value.HasValue() ? std::optional<T>(value.value) : std::nullopt;
+}
+
+bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
+    return true;
+}
+
+// A code that could break out of the peer's quoted account list.
+bool IsSafeAccountCode(const std::wstring& code) {
+    for (wchar_t c : code)
+        if (c == L'\'' || c < 0x20 || c == 0x7F) return false;
+    return !code.empty();
+}
+
+void Tell(int textId) {
+    ShowInfoDialog(LoadLocalizedString(textId));
+}
+
+}  // namespace
+
+OptionalText ApiStopOrderView::getId() const {
+    return ToOptionalText(order_->getOrderNumber());
+}
+OptionalText ApiStopOrderView::getAccountId() const {
+    return ToOptionalText(order_->getAccount());
+}
+OptionalText ApiStopOrderView::getContractCode() const {
+    return ToOptionalText(order_->getTriggerContract());
+}
+std::optional<double> ApiStopOrderView::getTriggerPrice() const {
+    return Opt(order_->getTriggerPrice());
+}
+
+bool IsDuplicateStopOrder(const StopOrders& orders, const EditField& contract,
+                          const EditField& account, const EditField& trigger,
+                          const StopOrderPtr& own) {
+    std::vector<std::shared_ptr<const StopOrderView>> views;
+    views.reserve(orders.size());
+    for (const auto& order : orders)
+        if (order) views.push_back(std::make_shared<ApiStopOrderView>(order));
+    return ReadStopLimitForm(views, contract, EditAsCombo(account), trigger,
+                             own ? std::make_shared<ApiStopOrderView>(own) : nullptr);
+}
+
+// ---- page
+
+StopLimitPageRules::StopLimitPageRules(OrderBookHost& host) : host_(host) {}
+
+void StopLimitPageRules::QueryStopOrders() {
+    const auto agent = host_.agent();
+    if (!agent) return;
+    if (accountText_.empty()) {
+        if (host_.rights().userType == 0) {
+            accountText_ = L"Supervisor";
+        } else {
+            qmx::ZqSharedPtrT<api::ObjectList<api::IAccount>> accounts;
+            if (agent->getAccounts(false, std::addressof(accounts)) == 0 && accounts) {
+                for (std::uint32_t i = 0; i < accounts->count(); ++i) {
+                    qmx::ZqSharedPtrT<api::IAccount> account;
+                    if (accounts->item(i, std::addressof(account)) != 0 || !account) continue;
+                    const std::wstring code = TextOf(account->getLocalCode());
+                    if (!IsSafeAccountCode(code)) {
+                        DebugPrintfW(L"VEXA: stop orders: account code %ls left out of the query\n",
+                                     code.c_str());
+                        continue;
+                    }
+                    if (!accountText_.empty()) accountText_ += L"','";
+                    accountText_ += code;
+                }
+            }
+        }
+    }
+    agent->queryStopOrders(true, false, accountText_.c_str(), kRequestId);
+}
+
+void StopLimitPageRules::OnStopOrderUpdate(const StopOrderQueryResult& result) {
+    // Another window's answer leaves the list alone.
+    if (result.getCookie() != kRequestId) return;
+    all_.clear();
+    const auto success = result.getSuccess();
+    if (success.HasValue() && success.value) {
+        for (std::uint32_t i = 0; i < result.count(); ++i) {
+            StopOrderPtr order;
+            if (result.item(i, std::addressof(order)) != 0 || !order) break;
+            all_.push_back(order);
+        }
+    }
+    RefreshList();
+}
+
+void StopLimitPageRules::RefreshList() {
+    const std::wstring filter = api::TrimText(filterText);
+    displayed_.clear();
+    for (const auto& order : all_)
+        if (filter.empty() || EqualsNoCase(filter, TextOf(order->getAccount())))
+            displayed_.push_back(order);
+}
+
+StopOrderPtr StopLimitPageRules::Row(int row) const {
+    if (row < 0 || row >= Count()) return {};
+    return displayed_[static_cast<std::size_t>(row)];
+}
+
+std::wstring StopLimitPageRules::CellText(int row, int column) const {
+    const StopOrderPtr order = Row(row);
+    if (!order) return {};
+    const api::IStopOrderDetail& o = *order;
+    auto sideQuantity = [&o](int side) {
+        const auto orderSide = o.getSide();
+        if (!orderSide.HasValue() || orderSide.value != side) return std::wstring();
+        return FormatOptionalInt(Opt(o.getQuantity()), false);
+    };
+    switch (column) {
+        case 0:
+            return TextOf(o.getTriggerContract());
+        case 1: {
+            std::wstring text;
+            TriggerPriceKindText(o.getCompareSide(), text);
+            ConditionText(o.getCompareDirection(), text);
+            return text;
+        }
+        case 2:
+            return FormatOptionalDouble(Opt(o.getTriggerPrice()), false);
+        case 3:
+            return TextOf(o.getAccount());
+        case 4:
+            return TextOf(o.getOrderContract());
+        case 5:
+            return FormatOptionalDouble(Opt(o.getOrderPrice()), false);
+        case 6:
+            return sideQuantity(1);
+        case 7:
+            return sideQuantity(0);
+        case 8:
+            return TextOf(o.getInputBy());
+        case 9: {
+            const auto session = o.getLastInteger();
+            return session.HasValue() && session.value != 0 ? L"T+1" : L"T";
+        }
+        default:
+            return {};
+    }
+}
+
+ColorRef StopLimitPageRules::RowColour(int row) const {
+    const StopOrderPtr order = Row(row);
+    if (!order) return 0xFFFFFF;
+    const auto side = order->getSide();
+    return side.HasValue() && side.value == 1 ? kBuyRowColour : kSellRowColour;
+}
+
+void StopLimitPageRules::OnOrderUpdate(const api::IOrderDetail& order) {
+    const auto local = order.getIsLocal();
+    if (!local.HasValue() || !local.value) return;
+    const std::wstring status = TextOf(order.getStatus());
+    if (EqualsNoCase(status, L"SO") || EqualsNoCase(status, L"SP") || EqualsNoCase(status, L"SW"))
+        QueryStopOrders();
+}
+
+void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
+    qmx::ZqSharedPtrT<api::ISingleOrder> order;
+    if (result.getOrder(std::addressof(order)) != 0 || !order) return;
+    const int kind = order->getAction();
+    const auto success = result.getSuccess();
+    if (success.HasValue() && success.value) {
+        if (kind == kRequestWithdrawStop) QueryStopOrders();
+        return;
+    }
+    switch (kind) {
+        case kRequestPlaceStop:
+        case kRequestStopToOrder:
+            Tell(kTextFailedPlace);
+            break;
+        case kRequestWithdrawStop:
+            Tell(kTextFailedWithdraw);
+            break;
+        case kRequestReplaceStop:
+            Tell(kTextFailedAmend);
+            break;
+        default:
+            break;
+    }
+}
+
+StopAction StopLimitPageRules::Add(OrderActionHelper& helper, Entry entry) {
+    FieldError fieldError = kFieldErrorNone;
+    // The markup must be a number too; that refusal is silent.
+    if (!helper.CheckStopOrderEntry(entry.contract, entry.account, entry.trigger, entry.quantity,
+                                    entry.markup, fieldError))
+        return StopAction::Refused;
+    const auto agent = host_.agent();
+    const std::wstring code = api::TrimText(entry.contract.text());
+    std::uint8_t local = 0, tradable = 0, type = 0;
+    if (!agent || agent->getContractFlags(code.c_str(), &local, &tradable, &type) != 0 ||
+        local == 0)
+        return StopAction::Refused;
+    if (IsDuplicateStopOrder(all_, entry.contract, entry.account, entry.trigger, {})) {
+        Tell(kTextDuplicate);
+        return StopAction::Refused;
+    }
+    if (!ShowInfoDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
+    const bool buy = StopSideIndexToValue(entry.stopSideIndex) == 0;
+    const int session = entry.tPlusOne ? stoplimit::kSessionTPlusOne : 0;
+    // Buy Stop: ">=" (1); Sell Stop: "<=" (0); always against the last price.
+    const int rc =
+        helper.PlaceStopOrder(buy ? 1 : 0, entry.account, entry.contract, entry.trigger, 0,
+                              buy ? 1 : 0, L"", L"", entry.quantity, entry.markup, session);
+    if (rc != 0) {
+        Tell(kTextFailedPlace);
+        return StopAction::Failed;
+    }
+    return StopAction::Sent;
+}
+
+StopAction StopLimitPageRules::Withdraw(OrderActionHelper& helper, int row) {
+    const StopOrderPtr order = Row(row);
+    if (!order) return StopAction::Refused;
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextContinue))) return StopAction::Refused;
+    if (helper.WithdrawStopOrder(order) != 0) {
+        Tell(kTextFailedAmend);
+        return StopAction::Failed;
+    }
+    return StopAction::Sent;
+}
+
+bool StopLimitPageRules::AcceptsContract(const std::wstring& code) const {
+    const auto agent = host_.agent();
+    std::uint8_t local = 0, tradable = 0, type = 0;
+    return agent && agent->getContractFlags(code.c_str(), &local, &tradable, &type) == 0 &&
+           local != 0 && tradable != 0;
+}
+
+// ---- amend dialog
+
+StopLimitAmendRules::StopLimitAmendRules(OrderBookHost& host, const StopOrders* all,
+                                         std::function<void()> refresh)
+    : host_(host), all_(all), refresh_(std::move(refresh)) {}
+
+void StopLimitAmendRules::Load(const StopOrderPtr& order) {
+    order_ = order;
+    form_ = {};
+    if (!order) return;
+    form_.conditionContract = TextOf(order->getTriggerContract());
+    form_.orderContract = TextOf(order->getOrderContract());
+    form_.triggerKindIndex = TriggerPriceKindToIndex(order->getCompareSide());
+    form_.conditionIndex = ConditionToIndex(order->getCompareDirection());
+    form_.trigger = FormatOptionalDouble(Opt(order->getTriggerPrice()), false);
+    form_.account = TextOf(order->getAccount());
+    form_.orderPrice = FormatOptionalDouble(Opt(order->getOrderPrice()), false);
+    form_.quantity = FormatOptionalInt(Opt(order->getQuantity()), false);
+    const auto side = order->getSide();
+    form_.sideIndex = BidAskToIndex(side.HasValue() ? side.value : -1);
+    const auto session = order->getLastInteger();
+    form_.tPlusOne = session.HasValue() && session.value != 0;
+}
+
+StopAction StopLimitAmendRules::Place(OrderActionHelper& helper, Fields fields) {
+    if (!order_) return StopAction::Refused;
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
+    const int side = BidAskIndexToValue(fields.sideIndex);
+    const int rc = helper.ConvertStopToOrder(
+        TextOf(order_->getOrderNumber()), side, fields.account, fields.orderContract,
+        fields.orderPrice, fields.quantity, fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0);
+    if (rc != 0) {
+        Tell(kTextFailedPlace);
+        return StopAction::Failed;
+    }
+    if (refresh_) refresh_();
+    return StopAction::Sent;
+}
+
+StopAction StopLimitAmendRules::Amend(OrderActionHelper& helper, Fields fields) {
+    if (!order_) return StopAction::Refused;
+    static const StopOrders kNone;
+    if (IsDuplicateStopOrder(all_ ? *all_ : kNone, fields.conditionContract, fields.account,
+                             fields.trigger, order_)) {
+        Tell(kTextDuplicate);
+        return StopAction::Refused;
+    }
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
+    // The stop order's own side, whatever the side box shows.
+    const auto side = order_->getSide();
+    const int rc = helper.AmendStopOrder(
+        TextOf(order_->getOrderNumber()), side.HasValue() ? side.value : 0, fields.account,
+        fields.conditionContract, fields.trigger, TriggerPriceIndexToKind(fields.triggerKindIndex),
+        ConditionIndexToValue(fields.conditionIndex), api::TrimText(fields.orderContract.text()),
+        api::TrimText(fields.orderPrice.text()), fields.quantity,
+        fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0);
+    if (rc != 0) {
+        Tell(kTextFailedAmend);
+        return StopAction::Failed;
+    }
+    if (refresh_) refresh_();
+    return StopAction::Sent;
+}
+
+StopAction StopLimitAmendRules::Withdraw(OrderActionHelper& helper) {
+    if (!order_) return StopAction::Refused;
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextContinue))) return StopAction::Refused;
+    if (helper.WithdrawStopOrder(order_) != 0) {
+        Tell(kTextFailedAmend);
+        return StopAction::Failed;
+    }
+    return StopAction::Sent;
+}
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,238 @@
+// The order book's pages and windows on the offscreen platform, driven through their widgets
+// and the bridge's messages, with screenshots under screenshots/orderbook.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include "OrderBookTestSupport.h"
+#include "QtTestApp.h"
+#include "gui/controls/QtDrawing.h"
+#include "gui/controls/UIMetrics.h"
+#include "gui/orderbook/OrderBookPages.h"
+#include "gui/orderbook/OrderBookWindows.h"
+#include "gui/orderbook/StopLimitPage.h"
+#include "platform/TextCodec.h"
+
+namespace vexa_test {
+namespace {
+
+void SaveShot(QWidget& widget, const char* name) {
+    QDir().mkpath(VEXA_SCREENSHOT_DIR);
+    widget.show();
+    QApplication::processEvents();
+    const QString path = QString(VEXA_SCREENSHOT_DIR) + "/" + name + ".png";
+    EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+}
+
+class BookQtTest : public ::testing::Test {
+protected:
+    BookQtTest() : host(world) {
+        TestApp();
+        LoadSubstituteFonts();
+        world.agent->AddAccount(L"ACC2");
+    }
+    OrderPtr Order(OrderSpec spec) { return OrderPtr(MakeOrder(spec, world.local.Get()).Get()); }
+    void SetList(bool local, int kind, std::vector<OrderPtr> orders) {
+        world.agent->orderLists[{local, kind}] = std::move(orders);
+    }
+    LResult Send(WindowHandle window, unsigned message, WParam w, LParam l = 0) {
+        return world.router.sendMessage(window, message, w, l);
+    }
+    void Key(QWidget* target, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    }
+
+    OrderWorld world;
+    BookHost host;
+    UIMetrics metrics;
+};
+
+TEST_F(BookQtTest, LocalPanelThroughItsWidgets) {
+    OrderPanelPage panel(host, world.executor, metrics, true, true);
+    panel.CreatePage(QRect(0, 0, 620, 520));
+    ASSERT_EQ(panel.tabs()->count(), 3);
+    SetList(true, kOrderListWorking,
+            {Order({.no = L"1003", .quantity = 10, .filled = 3}),
+             Order({.no = L"1002", .account = L"ACC2", .side = 0, .quantity = 2})});
+    SetList(true, kOrderListPending, {Order({.no = L"1004", .status = L"PA"})});
+    SetList(true, kOrderListApproval,
+            {Order({.no = L"1005", .status = L"PA", .inputer = L"USER2"})});
+    SetList(true, kOrderListFinished,
+            {Order({.no = L"1001", .status = L"DN"}),
+             Order({.no = L"1000", .status = L"WD", .side = 0})});
+    Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+    EXPECT_EQ(panel.Page(0)->view().list().GetItemCount(), 2);
+    EXPECT_EQ(panel.Page(0)->view().list().GetItemText(0, 3), QString("7").toStdWString());
+    EXPECT_TRUE(panel.Indicator(1)->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.Indicator(0)->isVisibleTo(&panel));
+    SaveShot(panel, "local_panel");
+
+    // Cancel with no row does nothing; after a click it opens the amend window to cancel.
+    panel.Button(1073)->click();
+    EXPECT_TRUE(host.calls.empty());
+    auto& list = panel.Page(0)->view().list();
+    const QRect cell = list.visualRect(list.model()->index(1, 1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    panel.Button(1073)->click();
+    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"amend L 1002 cancel"}));
+
+    // The account filter through the edit and Return; Escape closes nothing.
+    panel.AccountEdit()->setFocus();
+    panel.AccountEdit()->setText("ACC2");
+    Key(panel.AccountEdit(), Qt::Key_Return);
+    EXPECT_TRUE(panel.Check(1076)->isChecked());
+    EXPECT_EQ(panel.Page(0)->view().list().GetItemCount(), 1);
+    Key(panel.AccountEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(panel.isVisible());
+
+    panel.tabs()->setCurrentIndex(1);
+    EXPECT_FALSE(panel.Indicator(1)->isVisibleTo(&panel));
+    EXPECT_TRUE(panel.Page(1)->isVisibleTo(&panel));
+    panel.Check(1076)->click();
+    panel.Check(1078)->click();
+    EXPECT_EQ(panel.DoneList().list().GetItemCount(), 1);
+    panel.Button(1079)->click();
+    EXPECT_EQ(host.calls.back(), L"export L 1");
+    panel.Button(1074)->click();
+    EXPECT_EQ(host.calls.back(), L"done-view");
+}
+
+TEST_F(BookQtTest, ForeignPanelAndItsCancelRight) {
+    host.profileRights.foreignTrading = false;
+    OrderPanelPage panel(host, world.executor, metrics, false, false);
+    panel.CreatePage(QRect(0, 0, 620, 520));
+    EXPECT_FALSE(panel.Button(1061)->isEnabled());
+    SetList(false, kOrderListWorking, {Order({.no = L"F1", .contract = L"CLF5", .local = false})});
+    SetList(false, kOrderListPending, {});
+    SetList(false, kOrderListFinished,
+            {Order({.no = L"F0", .contract = L"CLF5", .status = L"DN", .local = false})});
+    Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+    EXPECT_EQ(panel.Page(0)->view().list().GetItemCount(), 0);
+    Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 0);
+    EXPECT_EQ(panel.Page(0)->view().list().GetItemCount(), 1);
+    EXPECT_EQ(panel.DoneList().list().GetColumnCount(), 15);
+    SaveShot(panel, "foreign_panel");
+}
+
+TEST_F(BookQtTest, DoneViewFiltersAndPrints) {
+    LocalDoneOrderViewFrm view(host, world.executor, metrics);
+    SetList(true, kOrderListFinished,
+            {Order({.no = L"1001", .status = L"DN"}),
+             Order({.no = L"1000", .account = L"ACC2", .status = L"RJ", .side = 0})});
+    world.router.sendMessage(view.GetSafeHwnd(), WM_VEXA_ORDER_LIST_READY, 1, 0);
+    EXPECT_EQ(view.view().list().GetItemCount(), 2);
+    EXPECT_EQ(view.view().list().GetColumnCount(), 17);
+    SaveShot(view, "done_view");
+    view.Check(1078)->click();
+    EXPECT_EQ(view.view().list().GetItemCount(), 1);
+    view.PrintButton()->click();
+    EXPECT_EQ(host.calls.back(), L"export L 1");
+    Key(view.AccountEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(view.isVisible());
+}
+
+TEST_F(BookQtTest, ApprovalWindowFillsPaintsAndDecides) {
+    world.agent->contractFlags[L"HSIZ4"] = {'Y', 'Y', 'F'};
+    LocalOrderApprovalWizardFrm window(host, world.executor, metrics);
+    window.ShowWindow(kSwShowNormal);
+    EXPECT_FALSE(window.isVisible());  // no order held
+    SetList(true, kOrderListWorking, {Order({.no = L"1003", .quantity = 3})});
+    window.SetOrderDetail(Order({.no = L"1005", .side = 0, .quantity = 2}), 0);
+    window.ShowWindow(kSwShowNormal);
+    EXPECT_EQ(window.Value(approval::kSide)->text(), QString("SELL"));
+    auto balance = MakeApi<FakeBalanceAnswer>();
+    balance->cheque = 100000;
+    balance->balance = 100000;
+    balance->equity = 99500;
+    balance->fpl = -500;
+    balance->allowance = 1000;
+    balance->marginLimit = 500000;
+    balance->margin = 20000;
+    balance->marginWithOS = 25000;
+    world.router.sendMessage(window.GetSafeHwnd(), WM_VEXA_QUERY_RESULT, 1,
+                             reinterpret_cast<LParam>(balance.Get()));
+    auto positions = MakeApi<FakePositionResult>();
+    positions->cookie = 390;
+    positions->account = L"ACC1";
+    auto p = MakeApi<BookPosition>();
+    p->code = L"HSIZ4";
+    p->bought = 3;
+    p->sold = 1;
+    p->net = 2;
+    p->boughtPrice = 23000;
+    positions->positions.emplace_back(p.Get());
+    world.router.sendMessage(window.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
+                             reinterpret_cast<WParam>(positions.Get()), 0);
+    EXPECT_EQ(window.Value(approval::kEquity)->text(), QString("99,500"));
+    EXPECT_EQ(window.PositionList().GetItemCount(), 1);
+    EXPECT_EQ(window.WorkingList().GetItemCount(), 1);
+    SaveShot(window, "approval_window");
+    const QImage image = window.grab().toImage();
+    EXPECT_EQ(PixelOf(image, 2, image.height() / 2), approval::kSellColour);
+
+    window.Combo(approval::kRejectReasons)->setCurrentIndex(1);
+    window.Button(approval::kReject)->click();
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(world.agent->Decisions().size(), 1u);
+    EXPECT_EQ(world.agent->Decisions()[0].reason, L"Over Margin Limit");
+    EXPECT_EQ(window.Value(approval::kOrderNo)->text(), QString("-"));
+}
+
+TEST_F(BookQtTest, StopLimitPageListsAddsAndOpensTheAmendDialog) {
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    EXPECT_EQ(world.agent->CountCalls(L"queryStopOrders 335 ACC1','ACC2"), 1);
+    auto answer = MakeApi<FakeStopAnswer>();
+    for (auto [no, account, side] : {std::tuple{L"S1", L"ACC1", 1}, std::tuple{L"S2", L"ACC2", 0},
+                                     std::tuple{L"S3", L"ACC1", 0}}) {
+        auto s = MakeApi<FakeStopOrder>();
+        s->no = no;
+        s->account = account;
+        s->side = side;
+        s->triggerPrice = 100 + s->side.value_or(0);
+        answer->orders.emplace_back(s.Get());
+    }
+    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    EXPECT_EQ(page.list().GetItemCount(), 3);
+    SaveShot(page, "stop_limit_page");
+
+    page.Combo(1143)->setEditText("acc2");
+    page.Combo(1143)->lineEdit()->setFocus();
+    Key(page.Combo(1143)->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(page.list().GetItemCount(), 1);
+    EXPECT_TRUE(page.isVisible());
+
+    page.Edit(1740)->setText("HSIZ4");
+    page.Combo(1140)->setEditText("ACC1");
+    page.Edit(1741)->setText("120");
+    page.Edit(1194)->setText("1");
+    page.Edit(1195)->setText("2");
+    page.Combo(1742)->setCurrentIndex(1);
+    page.Button(1686)->click();
+    ASSERT_EQ(world.SentCount(), 1);
+    EXPECT_EQ(world.SentOrders()[0]->price, 118.0);
+
+    page.OpenAmendDialog(0);
+    ASSERT_NE(page.amendDialog(), nullptr);
+    EXPECT_EQ(page.amendDialog()->Edit(1741)->text(), QString("100"));
+    SaveShot(*page.amendDialog(), "stop_limit_amend");
+    Key(page.amendDialog()->Edit(1741), Qt::Key_Escape);
+    EXPECT_TRUE(page.amendDialog()->isVisible());
+    page.amendDialog()->Button(1758)->click();  // Change, confirmed by the presenter
+    EXPECT_EQ(world.SentCount(), 2);
+    EXPECT_FALSE(page.amendDialog()->isVisible());
+}
+
+}  // namespace
+}  // namespace vexa_test

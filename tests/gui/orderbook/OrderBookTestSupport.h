@@ -1,0 +1,218 @@
+#pragma once
+// The order book's windows over the fake agent: a host that records what the windows ask of
+// the program, order and stop-order builders, and the answers of the approval and stop-limit
+// queries.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ApiFakes.h"
+#include "OrderTestSupport.h"
+#include "gui/orderbook/OrderBookHost.h"
+#include "gui/settings/UserSettings.h"
+
+namespace vexa_test {
+
+using namespace dorvane::vexa::frontend;
+
+// Records every request as one line ("amend L 1001 cancel", "sound aetrade.wav", ...).
+class BookHost : public OrderBookHost {
+public:
+    explicit BookHost(OrderWorld& world) : world_(world) {
+        profileRights.localTrading = profileRights.foreignTrading = profileRights.canApprove = true;
+        profileRights.userType = 1;
+    }
+    qmx::ZqSharedPtrT<api::IAgent> agent() const override { return world_.agent.Get(); }
+    std::wstring loginId() const override { return login; }
+    UserSettings& settings() override { return userSettings; }
+    ProfileRights rights() const override { return profileRights; }
+    std::vector<std::wstring> approvalReasons() const override { return reasons; }
+    std::wstring productVersion() const override { return L"1.0.0.1"; }
+    void showOrderAmend(bool local, const OrderPtr& order, bool cancel) override {
+        Add(std::wstring(L"amend ") + (local ? L"L " : L"F ") + No(order) +
+            (cancel ? L" cancel" : L" price"));
+    }
+    void showApproval(const OrderPtr& order) override { Add(L"approval " + No(order)); }
+    bool showDoneNotice(const OrderPtr& order, bool perOrder, bool sameOrderOnly) override {
+        Add(L"notice " + No(order) + (perOrder ? L" per-order" : L" shared") +
+            (sameOrderOnly ? L" same" : L""));
+        return true;
+    }
+    bool showOpenOCOWizard(const OrderPtr& order) override {
+        if (!ocoOpen) return false;
+        Add(L"oco " + No(order));
+        return true;
+    }
+    void showDonePosition(const OrderPtr& order) override { Add(L"position " + No(order)); }
+    void showDoneOrderView() override { Add(L"done-view"); }
+    void selectMainContract(const std::wstring& code) override { Add(L"select " + code); }
+    bool updateOCOEntries(const api::IOrderDetail&) override { return ocoChanged; }
+    void postOrderRulesChanged() override { Add(L"rules-changed"); }
+    bool doneNoticeGate(const std::wstring& inputer) override {
+        return gate ? gate(inputer) : inputer == login;
+    }
+    void playSound(const std::wstring& fileName) override { Add(L"sound " + fileName); }
+    void exportOrders(bool local, const OrderList& rows) override {
+        Add(std::wstring(L"export ") + (local ? L"L " : L"F ") + std::to_wstring(rows.size()));
+        exported = rows;
+    }
+    bool resolveAccount(std::wstring& text) override {
+        if (text == L"NICK") text = L"ACC1";
+        if (text.empty()) return false;
+        qmx::ZqSharedPtrT<api::IAccount> account;
+        if (world_.agent->getAccount(text.c_str(), std::addressof(account)) == 0) return true;
+        Add(L"unknown " + text);
+        return false;
+    }
+
+    static std::wstring No(const OrderPtr& order) {
+        if (!order) return L"(none)";
+        const auto no = order->getOrderNumber();
+        return no.HasValue() && no.value ? no.value : L"";
+    }
+    void Add(std::wstring line) { calls.push_back(std::move(line)); }
+    int Count(const std::wstring& prefix) const {
+        int n = 0;
+        for (const auto& c : calls)
+            if (c.rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+
+    std::wstring login = L"DEMO01";
+    UserSettings userSettings;
+    ProfileRights profileRights;
+    std::vector<std::wstring> reasons{L"Released Margin", L"Deposited but not add yet"};
+    bool ocoOpen = false, ocoChanged = false;
+    std::function<bool(const std::wstring&)> gate;
+    std::vector<std::wstring> calls;
+    OrderList exported;
+
+private:
+    OrderWorld& world_;
+};
+
+struct OrderSpec {
+    std::wstring no, contract = L"HSIZ4", account = L"ACC1", status = L"OS", inputer = L"DEMO01";
+    std::optional<std::int32_t> side = 1, quantity = 1, filled, session = 0;
+    std::optional<double> price = 23000;
+    bool local = true;
+};
+
+inline qmx::ZqSharedPtrT<FakeApiOrder> MakeOrder(const OrderSpec& spec,
+                                                 qmx::ZqSharedPtrT<api::IContract> contract = {}) {
+    auto order = MakeApi<FakeApiOrder>();
+    order->orderNumber = spec.no;
+    order->contractCode = spec.contract;
+    order->account = spec.account;
+    order->status = spec.status;
+    order->inputter = spec.inputer;
+    order->side = spec.side;
+    order->quantity = spec.quantity;
+    order->filled = spec.filled;
+    order->session = spec.session;
+    order->price = spec.price;
+    order->local = spec.local;
+    order->contract = std::move(contract);
+    return order;
+}
+
+class FakeBalanceAnswer final
+    : public qmx::ZqSharedObjectImplT<fe::SGetAllBalance_MultiCurrResult> {
+public:
+    std::int32_t cookie = 390;
+    Text account = L"ACC1";
+    std::optional<double> cheque, cash, balance, equity, fpl, allowance, margin, marginLimit,
+        marginWithOS;
+    std::int32_t getCookie() const override { return cookie; }
+    api::OptionalText getAccount() const override { return account.get(); }
+    api::OptionalValue<double> getAmount1() const override { return Opt(cheque); }
+    api::OptionalValue<double> getAmount2() const override { return Opt(cash); }
+    api::OptionalValue<double> getAmount3() const override { return Opt(balance); }
+    api::OptionalValue<double> getAmount3Plus4() const override { return Opt(equity); }
+    api::OptionalValue<double> getAmount4() const override { return Opt(fpl); }
+    api::OptionalValue<double> getAmount5() const override { return Opt(allowance); }
+    api::OptionalValue<double> getAmount7() const override { return Opt(margin); }
+    api::OptionalValue<double> getAmount6() const override { return Opt(marginLimit); }
+    api::OptionalValue<double> getAmount8() const override { return Opt(marginWithOS); }
+};
+
+class FakeLimitsAnswer final : public qmx::ZqSharedObjectImplT<fe::GetSupervisorEquityResult> {
+public:
+    std::int32_t cookie = 390;
+    Text account = L"ACC1";
+    std::optional<double> single, limit, today;
+    std::int32_t getCookie() const override { return cookie; }
+    api::OptionalText getAccount() const override { return account.get(); }
+    api::OptionalValue<double> getEquity1() const override { return Opt(single); }
+    api::OptionalValue<double> getEquity2() const override { return Opt(limit); }
+    api::OptionalValue<double> getEquity3() const override { return Opt(today); }
+};
+
+class BookPosition final : public qmx::ZqSharedObjectImplT<api::IPosition> {
+public:
+    Text code;
+    std::optional<std::int32_t> bought, sold, net;
+    std::optional<double> boughtPrice, soldPrice, netPrice, pl;
+    int getContract(qmx::ZqSharedPtrT<api::IContract>*) const override { return 0; }
+    api::OptionalValue<std::int32_t> getLongQuantity() const override { return Opt(bought); }
+    api::OptionalValue<std::int32_t> getShortQuantity() const override { return Opt(sold); }
+    api::OptionalValue<std::int32_t> getNetQuantity() const override { return Opt(net); }
+    api::OptionalValue<std::int32_t> getMultiplier() const override { return {}; }
+    api::OptionalValue<double> getNumber1() const override { return Opt(boughtPrice); }
+    api::OptionalValue<double> getNumber2() const override { return Opt(soldPrice); }
+    api::OptionalValue<double> getNumber3() const override { return Opt(netPrice); }
+    api::OptionalValue<double> getNumber4() const override { return Opt(pl); }
+    api::OptionalValue<double> getValueB() const override { return {}; }
+    api::OptionalValue<double> getRate() const override { return {}; }
+    api::OptionalText getRateLabel() const override { return {}; }
+    api::OptionalValue<std::int32_t> getLotSize() const override { return {}; }
+    api::OptionalText getContractCode() const override { return code.get(); }
+    api::OptionalText getExchangeCode() const override { return {}; }
+    api::OptionalText getProductCode() const override { return {}; }
+    api::OptionalText getStrikeText() const override { return {}; }
+    api::OptionalText getText5() const override { return {}; }
+    api::OptionalText getMonth() const override { return {}; }
+    api::OptionalText getYear() const override { return {}; }
+    api::OptionalText getDisplayCode() const override { return {}; }
+};
+
+class FakeStopOrder final : public qmx::ZqSharedObjectImplT<api::IStopOrderDetail> {
+public:
+    Text no, account = L"ACC1", trigger = L"HSIZ4", orderContract = L"HSIZ4", status,
+             inputer = L"DEMO01";
+    std::optional<double> triggerPrice = 100, orderPrice = 99;
+    std::int32_t condition = 0, kind = 0;
+    std::optional<std::int32_t> quantity = 1, side = 1, session = 0;
+    api::OptionalText getOrderNumber() const override { return no.get(); }
+    api::OptionalText getAccount() const override { return account.get(); }
+    api::OptionalText getTriggerContract() const override { return trigger.get(); }
+    api::OptionalText getOrderContract() const override { return orderContract.get(); }
+    api::OptionalValue<double> getTriggerPrice() const override { return Opt(triggerPrice); }
+    std::int32_t getCompareDirection() const override { return condition; }
+    std::int32_t getCompareSide() const override { return kind; }
+    api::OptionalText getStatus() const override { return status.get(); }
+    api::OptionalValue<double> getOrderPrice() const override { return Opt(orderPrice); }
+    api::OptionalValue<std::int32_t> getQuantity() const override { return Opt(quantity); }
+    api::OptionalValue<std::int32_t> getSide() const override { return Opt(side); }
+    api::OptionalText getInputBy() const override { return inputer.get(); }
+    api::OptionalValue<std::int32_t> getLastInteger() const override { return Opt(session); }
+};
+
+class FakeStopAnswer final : public qmx::ZqSharedObjectImplT<fe::StopOrderQueryResult> {
+public:
+    std::int32_t cookie = 335;
+    std::optional<bool> success = true;
+    std::vector<qmx::ZqSharedPtrT<api::IStopOrderDetail>> orders;
+    std::int32_t getCookie() const override { return cookie; }
+    api::OptionalText getQueryText() const override { return {}; }
+    api::OptionalValue<bool> getSuccess() const override { return Opt(success); }
+    std::uint32_t count() const override { return static_cast<std::uint32_t>(orders.size()); }
+    int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IStopOrderDetail>* out) const override {
+        if (out == nullptr || index >= orders.size()) return api::kErrIndexOutOfRange;
+        *out = orders[index];
+        return 0;
+    }
+};
+
+}  // namespace vexa_test
