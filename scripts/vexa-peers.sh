@@ -50,8 +50,9 @@ PRICES
      --broker-password-file "$dir/broker/password.gwsim" <&3 >"$dir/sim.out" 2>"$dir/sim.err") &
   echo $! >"$dir/sim.pid"
   local port=""
-  for _ in $(seq 1 100); do
-    port=$(sed -n 's/^port //p' "$dir/sim.out")
+  # The output file may not exist yet when the machine is busy; up to 20 s for the port line.
+  for _ in $(seq 1 200); do
+    port=$(sed -n 's/^port //p' "$dir/sim.out" 2>/dev/null || true)
     [ -n "$port" ] && break
     kill -0 "$(cat "$dir/sim.pid")" 2>/dev/null || break
     sleep 0.1

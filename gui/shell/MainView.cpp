@@ -736,14 +736,11 @@ void CVEXAView::LoadContract(const std::wstring& code) {
     }
     hub_.setUseOwnFont(load.ownDepthFont);
     if (load.subscribe) {
+        // The subscription queues the record the agent holds, then each change, in order: the
+        // lists take prices from that queue alone. A record read here directly could be newer
+        // than the snapshot still queued, which would then paint over it.
         quoteSubscriptions_.Add(code, 0);
         agent->subscribeContract(code.c_str(), L"TOP", 0);
-        // The price the agent already holds shows at once; later ones come as updates.
-        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> detail;
-        if (agent->getPriceDetail(code.c_str(), std::addressof(detail)) == 0 && detail) {
-            const ApiPriceDetailView view(detail);
-            ShowPriceDetailInLists(*infoList_, *depthList_, view);
-        }
     }
     contractName_->setText(Q(load.name));
 

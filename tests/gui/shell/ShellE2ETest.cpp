@@ -206,10 +206,10 @@ protected:
     static bool LightUp(CVEXAView& view, int id) {
         return view.light(id)->property("lightUp").toBool();
     }
-    static std::wstring DepthRow(CListCtrlEx& depth) {
-        std::wstring row;
-        for (int col = 0; col < 10; ++col) row += depth.GetItemText(0, col) + L"|";
-        return row;
+    static std::wstring DepthRow(CListCtrlEx& depth, int row = 0) {
+        std::wstring text;
+        for (int col = 0; col < 10; ++col) text += depth.GetItemText(row, col) + L"|";
+        return text;
     }
     static bool DepthFilled(CListCtrlEx& depth) {
         for (int col = 0; col < 10; ++col)
@@ -240,25 +240,20 @@ TEST_F(ShellEndToEnd, LoginLivePricesLightsAndTheSavedPlace) {
         // A contract in the quote part; its five depth levels fill and then move.
         view->OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
         CListCtrlEx& depth = *view->depthList();
-        const auto levels = [&depth] {
-            std::wstring row;
-            for (int col = 0; col < 10; ++col) row += depth.GetItemText(0, col) + L"|";
-            return row;
+        const auto shown = [&depth] {
+            return QString::fromStdWString(DepthRow(depth, 0) + L" / " + DepthRow(depth, 1))
+                .toStdString();
         };
-        ASSERT_TRUE(vexa_test::ProcessEventsUntil(
-            [&] {
-                for (int col = 0; col < 10; ++col)
-                    if (depth.GetItemText(0, col).empty() || depth.GetItemText(1, col).empty())
-                        return false;
-                return true;
-            },
-            20000))
-            << "depth: " << QString::fromStdWString(levels()).toStdString();
-        const std::wstring first = levels();
-        ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return levels() != first; }, 20000));
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return DepthFilled(depth); }, 20000))
+            << shown();
+        const std::wstring first = DepthRow(depth);
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return DepthRow(depth) != first; }, 20000));
         // Bids fall to the left of the middle, asks rise to its right.
-        EXPECT_LT(std::stod(depth.GetItemText(0, 0)), std::stod(depth.GetItemText(0, 4)));
-        EXPECT_LT(std::stod(depth.GetItemText(0, 5)), std::stod(depth.GetItemText(0, 9)));
+        const std::string before = QString::fromStdWString(first).toStdString();
+        EXPECT_LT(std::stod(depth.GetItemText(0, 0)), std::stod(depth.GetItemText(0, 4)))
+            << "before: " << before << "\nnow: " << shown();
+        EXPECT_LT(std::stod(depth.GetItemText(0, 5)), std::stod(depth.GetItemText(0, 9)))
+            << "before: " << before << "\nnow: " << shown();
 
         // All lights green once connected; a forced logout turns "W" red.
         ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real VEXA binary on a virtual display against the demo's peers, driven by keys and clicks:
-# the login dialog, then the live main window with a contract loaded. Screenshots of both go to
+# the login dialog, then the live main window with a contract loaded, then a contract picked by
+# keys in the contract picker. Screenshots of both go to
 # <shots>; the checks read the window titles and the screen's pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
@@ -98,4 +99,47 @@ sell=$(count_colour "$shots/main.png" 1002x80+600+110 "rgb(255,255,128)" 3)
 [ "$buy" -gt 1000 ] && [ "$sell" -gt 1000 ] || fail "BUY/SELL not drawn ($buy, $sell)"
 diff=$(compare -metric AE -crop 1002x80+0+40 "$shots/main.png" "$shots/main-later.png" null: 2>&1 || true)
 echo "changed pixels in the quote lists between shots: $diff"
+
+# The contract picker behind the "S" beside the quote "ID:", driven by keys: "Show All" lists
+# the demo market (HHIZ6 first, HHIF7 second); a click on the second row gives the list the focus,
+# Up moves to HHIZ6; Escape leaves the picker open, Enter picks the row as OK does. The picked
+# contract loads: the program subscribes to its price topic and its prices move.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+if [ "$WIDTH" -ge 1190 ]; then click "$main" 152 19; else click "$main" 130 15; fi
+picker=$(window '^Search Contract$')
+click "$picker" 290 56  # "Show All"
+sleep 0.5
+click "$picker" 60 214  # the second row
+xdotool key Up
+sleep 0.5
+import -window "$picker" "$shots/picker.png"
+xdotool key Escape
+sleep 0.5
+xdotool search --onlyvisible --name '^Search Contract$' >/dev/null || fail "Escape closed the picker"
+subscriptions() { grep -cF ' \RealTime\HKFEFeed\HHIZ6' "$work/broker/mosquitto.log" || true; }
+before=$(subscriptions)
+xdotool key Return
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^Search Contract$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Search Contract$' >/dev/null 2>&1 && fail "Enter did not pick"
+for _ in $(seq 1 100); do
+  [ "$(subscriptions)" -gt "$before" ] && break
+  sleep 0.1
+done
+[ "$(subscriptions)" -gt "$before" ] || fail "the picked HHIZ6 was not subscribed"
+sleep 1
+import -window "$main" "$shots/picked.png"
+moved=0
+for _ in $(seq 1 20); do
+  sleep 0.5
+  import -window "$main" "$work/picked-later.png"
+  moved=$(compare -metric AE -crop 1002x80+0+40 "$shots/picked.png" "$work/picked-later.png" \
+    null: 2>&1 || true)
+  [ "${moved%% *}" != "0" ] && break
+done
+[ "${moved%% *}" != "0" ] || fail "the picked contract's prices did not move"
+echo "picked HHIZ6 by keys; changed pixels in its quote lists: $moved"
+
 echo "PASS: login and the live main window on $display; screenshots in $shots"
