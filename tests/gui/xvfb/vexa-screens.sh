@@ -103,7 +103,7 @@ echo "changed pixels in the quote lists between shots: $diff"
 # The contract picker behind the "S" beside the quote "ID:", driven by keys: "Show All" lists
 # the demo market (HHIZ6 first, HHIF7 second); a click on the second row gives the list the focus,
 # Up moves to HHIZ6; Escape leaves the picker open, Enter picks the row as OK does. The picked
-# contract loads: the program subscribes to its price topic and its prices move.
+# contract loads: its name shows beside the quote "ID:" and its prices move.
 eval "$(xdotool getwindowgeometry --shell "$main")"
 if [ "$WIDTH" -ge 1190 ]; then click "$main" 152 19; else click "$main" 130 15; fi
 picker=$(window '^Search Contract$')
@@ -116,19 +116,24 @@ import -window "$picker" "$shots/picker.png"
 xdotool key Escape
 sleep 0.5
 xdotool search --onlyvisible --name '^Search Contract$' >/dev/null || fail "Escape closed the picker"
-subscriptions() { grep -cF ' \RealTime\HKFEFeed\HHIZ6' "$work/broker/mosquitto.log" || true; }
-before=$(subscriptions)
 xdotool key Return
 for _ in $(seq 1 50); do
   xdotool search --onlyvisible --name '^Search Contract$' >/dev/null 2>&1 || break
   sleep 0.1
 done
 xdotool search --onlyvisible --name '^Search Contract$' >/dev/null 2>&1 && fail "Enter did not pick"
-for _ in $(seq 1 100); do
-  [ "$(subscriptions)" -gt "$before" ] && break
+# The contract's name beside the quote "ID:" changes from HSIZ6's to HHIZ6's (the topic itself
+# may be subscribed already by another page, so the broker's log cannot tell).
+if [ "$WIDTH" -ge 1190 ]; then name_box=290x19+238+6; else name_box=250x16+205+6; fi
+renamed=0
+for _ in $(seq 1 50); do
   sleep 0.1
+  import -window "$main" "$work/picked-name.png"
+  renamed=$(compare -metric AE -crop "$name_box" "$shots/main-later.png" "$work/picked-name.png" \
+    null: 2>&1 || true)
+  [ "${renamed%% *}" -gt 10 ] 2>/dev/null && break
 done
-[ "$(subscriptions)" -gt "$before" ] || fail "the picked HHIZ6 was not subscribed"
+[ "${renamed%% *}" -gt 10 ] 2>/dev/null || fail "the picked HHIZ6 did not load (name unchanged)"
 sleep 1
 import -window "$main" "$shots/picked.png"
 moved=0
