@@ -229,6 +229,15 @@ protected:
     static bool Listed(CListCtrlEx& list, const std::wstring& number) {
         return RowWith(list, number) >= 0;
     }
+    static std::string Tail() {
+        std::ifstream in(dir_ / "sim.out");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::string tail;
+        for (std::size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i < lines.size(); ++i)
+            tail += lines[i].substr(0, 300) + "\n";
+        return tail;
+    }
     // The simulator's record lines of the requests with that Tag.
     static std::vector<std::string> Requests(int tag) {
         std::ifstream in(dir_ / "sim.out");
@@ -291,10 +300,15 @@ TEST_F(OrderBookEndToEnd, ApprovalWindowApprovesAndRejectsAWaitingOrder) {
     const std::wstring rejected = Place(L"A12345", 1, 10011, 120);
     ASSERT_FALSE(approved.empty());
     ASSERT_FALSE(rejected.empty());
-    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
-        [&] { return Listed(Pending(), approved) && Listed(Pending(), rejected); }, 20000))
-        << "pending rows: " << Pending().GetItemCount();
-    EXPECT_FALSE(Listed(Working(), approved));
+    // DEMO01 is an AE (user type 2): its panel has no Need Approval tab, so the waiting orders
+    // are in neither of its lists; the approval window opens on them as that tab would.
+    for (const std::wstring& number : {approved, rejected}) {
+        const auto detail = Detail(number);
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(TextOrEmpty(detail->getStatus()), L"PA");
+        EXPECT_FALSE(Listed(Working(), number));
+        EXPECT_FALSE(Listed(Pending(), number));
+    }
 
     const auto decide = [&](const std::wstring& number, bool approve) {
         app_.controller().popups().showLocalOrderApprovalWizardFrm(Detail(number), 0);
@@ -305,7 +319,7 @@ TEST_F(OrderBookEndToEnd, ApprovalWindowApprovesAndRejectsAWaitingOrder) {
         ASSERT_TRUE(vexa_test::ProcessEventsUntil(
             [&] { return window->Value(approval::kEquity)->text() != QStringLiteral("-"); },
             20000));
-        const std::size_t before = Requests(131).size() + Requests(132).size();
+        const std::size_t before = Requests(130).size() + Requests(131).size();
         if (approve) {
             window->Combo(approval::kApproveReasons)->setCurrentIndex(1);
             window->Button(approval::kApprove)->click();
@@ -315,7 +329,8 @@ TEST_F(OrderBookEndToEnd, ApprovalWindowApprovesAndRejectsAWaitingOrder) {
         }
         EXPECT_FALSE(window->isVisible());
         EXPECT_TRUE(vexa_test::ProcessEventsUntil(
-            [&] { return Requests(131).size() + Requests(132).size() > before; }, 20000));
+            [&] { return Requests(130).size() + Requests(131).size() > before; }, 20000))
+            << Tail();
     };
     decide(approved, true);
     EXPECT_TRUE(vexa_test::ProcessEventsUntil(
@@ -328,7 +343,8 @@ TEST_F(OrderBookEndToEnd, ApprovalWindowApprovesAndRejectsAWaitingOrder) {
     EXPECT_EQ(TextOrEmpty(detail->getStatus()), L"RJ");
 }
 
-// The stop-limit page: a stop order added from its fields lists; Cancel withdraws it.
+// The stop-limit page: a stop order added from its fields lists; Cancel withdraws it at the
+// gateway (the page has no status column: the row stays).
 TEST_F(OrderBookEndToEnd, StopLimitOrderAddedListedAndWithdrawn) {
     StopLimitPage* page = nullptr;
     app_.mainView()->OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT,
@@ -347,7 +363,23 @@ TEST_F(OrderBookEndToEnd, StopLimitOrderAddedListedAndWithdrawn) {
     page->Button(1686)->click();
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return page->list().GetItemCount() == before + 1; }, 20000))
-        << "rows " << page->list().GetItemCount();
+        << "rows " << page->list().GetItemCount() << ", told "
+        << (presenter_.shown.empty()
+                ? std::string()
+                : QString::fromStdWString(presenter_.shown.back()).toStdString())
+        << "\n"
+        << Tail();
+    EXPECT_EQ(RowWith(page->list(), L"A12345"), before);
+
+    // Cancel with the row chosen withdraws it at the gateway; the list follows.
+    const QRect cell = page->list().visualRect(page->list().model()->index(before, 1));
+    QTest::mouseClick(page->list().viewport(), Qt::LeftButton, {}, cell.center());
+    const std::size_t withdrawals = Requests(107).size();
+    page->Button(1687)->click();
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return Requests(107).size() == withdrawals + 1; }, 20000))
+        << Tail();
+    EXPECT_NE(Requests(107).back().find("\"A12345\""), std::string::npos) << Requests(107).back();
 }
 
 }  // namespace
