@@ -284,6 +284,9 @@ TEST_F(OrderEngineTest, StopOrdersAreMonitoredWithdrawnOrFiredOnce) {
     const Fields record = Split(Ask(kRecoverStops, {"A12345"}), "~:~");
     EXPECT_EQ(record, (Fields{stop, "A12345", "HSIZ6", "25650", ">", "L", "SO", "HSIZ6", "25700",
                               "2", "1", "trader1", "0"}));
+    // The client asks for all its accounts in one text, "A1','A2".
+    EXPECT_EQ(Split(Ask(kRecoverStops, {"B67890','A12345"}), "~:~"), record);
+    EXPECT_EQ(Ask(kRecoverStops, {"B67890"}), "");
 
     EXPECT_EQ(Ask(kStopWithdraw, {stop, "A12345", "HSIZ6", "trader1"}), "T");
     EXPECT_EQ(replies.back().fields[9], "SW");

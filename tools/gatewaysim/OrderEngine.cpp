@@ -595,10 +595,19 @@ struct OrderEngine::State {
         return Join(records, kSeparator);
     }
 
+    // The accounts come as one text, "A1','A2" (the peer's list format), or a single code.
     std::string RecoverStops(const std::vector<std::string>& b) {
+        std::set<std::string> accounts;
+        const std::string text = FieldAt(b, 0);
+        for (std::size_t from = 0;;) {
+            const std::size_t at = text.find("','", from);
+            accounts.insert(text.substr(from, at == std::string::npos ? at : at - from));
+            if (at == std::string::npos) break;
+            from = at + 3;
+        }
         std::vector<std::string> records;
         for (const auto& [number, stop] : stops) {
-            if (!stop.status.empty() && stop.account == FieldAt(b, 0)) {
+            if (!stop.status.empty() && accounts.count(stop.account) != 0) {
                 records.push_back(Join(stop.RecoveryFields(), kSeparator));
             }
         }
