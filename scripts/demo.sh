@@ -66,7 +66,7 @@ tail -n +"$((log_lines + 1))" "$bin/log/VEXAClient.log" | tr -d '\r'
 broker="$work/broker"
 cat >"$work/broker-users.txt" <<'USERS'
 gateway gwsim
-client DEMO01 A12345 B67890 F012345
+client DEMO01 A12345 B67890 F012345 AE01 AE02
 topic \RealTime\HKFEFeed\HSIZ6
 topic \RealTime\HKFEFeed\HSIF7
 topic \RealTime\HKFEFeed\HHIZ6

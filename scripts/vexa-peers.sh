@@ -17,10 +17,11 @@ die() { echo "vexa-peers: $*" >&2; exit 1; }
 start() {
   local bin=$1 dir=$2
   mkdir -p "$dir/config" "$dir/data"
-  # Every price topic the program subscribes to is listed, or the broker refuses it.
+  # Every price topic the program subscribes to is listed, or the broker refuses it. DEMO01 is
+  # an AE (user type 2): the program subscribes its accounts' AE codes for the order replies.
   cat >"$dir/broker-users.txt" <<'USERS'
 gateway gwsim
-client DEMO01 A12345 B67890 F012345
+client DEMO01 A12345 B67890 F012345 AE01 AE02
 topic \RealTime\HKFEFeed\HSIZ6
 topic \RealTime\HKFEFeed\HSIF7
 topic \RealTime\HKFEFeed\HSIH7

@@ -15,7 +15,9 @@
 #include "gui/foreign/InstallForeignWindows.h"
 #include "gui/info/web/InfoWindows.h"
 #include "gui/orderbook/InstallOrderBookWindows.h"
+#include "gui/orders/OrderActionHelper.h"
 #include "gui/orders/trade/TradeWindows.h"
+#include "gui/orders/windows/InstallOrderWindows.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsWindows.h"
 #include "gui/settings/UserFunctionKeyPage.h"
@@ -187,6 +189,8 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
         return false;
     }
     controller_.setLogger(executor_.getLogger());
+    InstallOrderWindows(controller_.popups().makers(), controller_, executor_,
+                        *OrderActionHelper::Create(&controller_, &executor_));
     Log(L"InitInstance", L"start");
     SetLanguage(controller_.getAppConfig().GetLanguage());
     SetMessageBoxTitle(AgentExecutor::getProductName());
@@ -262,7 +266,8 @@ bool CVEXAApp::CreateMainWindow() {
     InstallAlertWindows(makers_.pages[kAlertTab], controller_.popups().makers(), controller_,
                         executor_);
     InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
-    InstallTradeWindows(controller_.popups().makers(), controller_, executor_);
+    InstallTradeWindows(controller_.popups().makers(), controller_, executor_,
+                        OrderActionHelper::Instance());
     InstallInfoWindows(makers_, controller_.popups().makers(), controller_, executor_);
 
     // Idle time counts from here; the prompt and the lock report to the main view.
@@ -298,6 +303,7 @@ int CVEXAApp::ExitInstance() {
     controller_.stopIdleSupervision();
     view_ = nullptr;
     frame_.reset();
+    OrderActionHelper::Destroy();
     controller_.clearLogger();
     if (executor_.getLogger() != nullptr) Log(L"ExitInstance", L"shutdown");
     executor_.shutdown();
