@@ -267,7 +267,8 @@ bool CVEXAApp::CreateMainWindow() {
     InstallAlertWindows(makers_.pages[kAlertTab], controller_.popups().makers(), controller_,
                         executor_);
     InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
-    InstallTradeWindows(controller_.popups().makers(), controller_, executor_);
+    InstallTradeWindows(controller_.popups().makers(), controller_, executor_,
+                        OrderActionHelper::Instance());
     InstallInfoWindows(makers_, controller_.popups().makers(), controller_, executor_);
     InstallMarketDataWindows(makers_, controller_.popups().makers(), controller_, executor_);
 
