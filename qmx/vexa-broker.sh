@@ -8,7 +8,8 @@
 # <users-file>, one entry a line ('#' starts a comment):
 #   gateway <user>                 the only user that may publish (and read everything)
 #   client  <user> [account...]    may read the price topics below, the two server-time topics and
-#                                  its own accounts' order-reply topics; may publish nothing
+#                                  the order-reply topics of these accounts or AE codes (an AE
+#                                  user reads its AE codes' topics); may publish nothing
 #   topic   <topic>                a price topic clients may read (byte for byte)
 #
 # Every user gets a random password, written to <dir>/password.<user> (mode 0600); the broker

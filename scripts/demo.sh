@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the release preset and runs what the program can do so far: the client library in a
-# short scripted session against the gateway simulator on a free loopback port.
+# Builds the release preset and runs the system against the gateway simulator and a private
+# broker on free loopback ports: the client library in a short scripted session, the API
+# library through a console host, and, with a display, the VEXA program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -66,7 +67,7 @@ tail -n +"$((log_lines + 1))" "$bin/log/VEXAClient.log" | tr -d '\r'
 broker="$work/broker"
 cat >"$work/broker-users.txt" <<'USERS'
 gateway gwsim
-client DEMO01 A12345 B67890 F012345
+client DEMO01 A12345 B67890 F012345 AE01 AE02
 topic \RealTime\HKFEFeed\HSIZ6
 topic \RealTime\HKFEFeed\HSIF7
 topic \RealTime\HKFEFeed\HHIZ6
@@ -130,10 +131,10 @@ What runs so far:
   - libVEXAApi.so: the API library loaded through ZqQueryLib, logging in, loading the
     demo market, answering queries, printing prices through the broker, placing an order
     that fills and cancelling another, with their replies arriving through the broker.
-  - The VEXA program: login with its agreement and message, the main window with a
-    contract's quote lists and five live depth levels, the connection lights, the F.Keys and
-    Settings tabs. Not there yet: the other ten tabs and the two order panels are empty, the
-    popups open nothing, and BUY, SELL and the F1/F5 hot keys send no order (the order
-    service comes next).
+  - The VEXA program (with a display): login with its agreement and message, the main
+    window with a contract's quote lists and five live depth levels, the connection lights,
+    order entry (BUY/SELL, tickets, progress windows, amend, done notice, OCO wizard), the
+    order panels and every tab, the trade windows, pickers, margin tools and information
+    pages. README.md's "Not there yet" says what is still to come.
 Run the tests with scripts/test.sh.
 TXT

@@ -22,8 +22,8 @@ cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev --parallel "$jobs"
 
-# The threaded suites (framework, foundation, IO, session, end-to-end client) again under
-# ThreadSanitizer.
+# The threaded suites (framework, foundation, IO, session, end-to-end client, the GUI's event
+# bridge, shell and controller) again under ThreadSanitizer.
 cmake --preset tsan
 cmake --build --preset tsan
 ctest --preset tsan --parallel "$jobs"

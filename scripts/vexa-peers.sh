@@ -18,10 +18,11 @@ start() {
   local bin=$1 dir=$2
   mkdir -p "$dir/config" "$dir/data"
   # Every price topic the program subscribes to is listed, or the broker refuses it: the local
-  # ones here, the foreign futures and options of the demo market from ForeignPrices.txt.
+  # ones here, the foreign futures and options of the demo market from ForeignPrices.txt. DEMO01
+  # is an AE (user type 2): the program subscribes its accounts' AE codes for the order replies.
   cat >"$dir/broker-users.txt" <<'USERS'
 gateway gwsim
-client DEMO01 A12345 B67890 F012345
+client DEMO01 A12345 B67890 F012345 AE01 AE02
 topic \RealTime\HKFEFeed\HSIZ6
 topic \RealTime\HKFEFeed\HSIF7
 topic \RealTime\HKFEFeed\HSIH7
@@ -53,8 +54,9 @@ PRICES
      --broker-password-file "$dir/broker/password.gwsim" <&3 >"$dir/sim.out" 2>"$dir/sim.err") &
   echo $! >"$dir/sim.pid"
   local port=""
-  for _ in $(seq 1 100); do
-    port=$(sed -n 's/^port //p' "$dir/sim.out")
+  # The output file may not exist yet when the machine is busy; up to 20 s for the port line.
+  for _ in $(seq 1 200); do
+    port=$(sed -n 's/^port //p' "$dir/sim.out" 2>/dev/null || true)
     [ -n "$port" ] && break
     kill -0 "$(cat "$dir/sim.pid")" 2>/dev/null || break
     sleep 0.1

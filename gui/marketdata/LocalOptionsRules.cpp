@@ -98,7 +98,7 @@ void LocalOptionsRules::Show(const std::wstring& strikeText, const std::wstring&
         }
     }
     if (k < 0) return;
-    const auto [lo, hi] = ChainWindow(k, static_cast<int>(strikes_.size()));
+    const auto [lo, hi] = LocalChainWindow(k, static_cast<int>(strikes_.size()));
     rows_.assign(strikes_.begin() + lo, strikes_.begin() + hi);
     if (rows_.empty()) return;
     for (std::size_t i = 0; i < rows_.size(); ++i) {

@@ -81,7 +81,7 @@ int PreselectStrike(const StrikeList& strikes, std::optional<double> referencePr
     return nearest >= 1 ? nearest : static_cast<int>(strikes.size() / 2);
 }
 
-std::pair<int, int> ChainWindow(int k, int n) {
+std::pair<int, int> LocalChainWindow(int k, int n) {
     int lo = std::max(k - kChainHalfWindow, 0);
     const int below = k - lo;
     int hi = std::min(k + kChainHalfWindow + 1, n);

@@ -51,7 +51,7 @@ StrikeList CollectStrikes(const std::vector<ContractRecord>& contracts,
 int PreselectStrike(const StrikeList& strikes, std::optional<double> referencePrice);
 // The strikes [first, last) shown around index k of n: the chosen one and up to nine on each
 // side, moved inward at either end so that up to 19 are shown.
-std::pair<int, int> ChainWindow(int k, int n);
+std::pair<int, int> LocalChainWindow(int k, int n);
 
 // Subscription ids: 0 the underlying; row i's call 2i + 1 and put 2i + 2.
 inline unsigned CallId(int row) {

@@ -11,6 +11,7 @@
 #include "api/include/ISingleOrder.h"
 #include "gui/common/EditSteppers.h"
 #include "gui/common/FormReaders.h"
+#include "gui/common/OrderTypeCodes.h"
 #include "gui/settings/SettingsContext.h"
 
 // The one order service of the program: every window that places, amends, cancels or
@@ -48,8 +49,6 @@ enum OrderRequestKind : std::int32_t {
 
 // Every action refused before anything was sent returns this.
 inline constexpr int kOrderNotSent = static_cast<int>(0x83000001u);
-inline constexpr std::uint32_t kOrderTypeLimit = 2;
-inline constexpr std::uint32_t kOrderTypeAuction = 3;
 inline constexpr std::uint32_t kSessionTPlusOne = 512;
 inline constexpr wchar_t kOrderClassNormal[] = L"NC";
 inline constexpr wchar_t kOrderClassStop[] = L"OS";

@@ -26,6 +26,7 @@
 #include "gui/controls/QtDrawing.h"
 #include "gui/marketdata/QuoteListDescriptors.h"
 #include "gui/marketdata/QuoteLists.h"
+#include "gui/orders/windows/OrderTicketPlacement.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/UserSettings.h"
 #include "gui/shell/controller/ApplicationController.h"
@@ -99,8 +100,7 @@ CVEXAView::CVEXAView(ApplicationController& controller, AgentExecutor& executor,
       controller_(controller),
       executor_(executor),
       makers_(std::move(makers)),
-      // The order service arrives with the order windows; until then amends are not re-input.
-      hub_(controller, executor, nullptr),
+      hub_(controller, executor, controller.popups().makers().pendingAmends.get()),
       quoteSubscriptions_(
           [this](unsigned id, const std::wstring& code, const PriceSubscriptionSet::Price& price) {
               OnQuotePrice(id, code, price);
@@ -111,6 +111,7 @@ CVEXAView::CVEXAView(ApplicationController& controller, AgentExecutor& executor,
         std::make_unique<ContractInfoCtrlDesc<ListOwner>>(&hub_.listCallback(), kInfoListId),
         std::make_unique<ContractDepthCtrlDesc<ListOwner>>(controller_.getUIMetrics(),
                                                            &hub_.listCallback(), kDepthListId));
+    hub_.setProgressWindowMaker(controller_.popups().makers().orderProgress);
     const bool large = controller_.getUIMetrics().GetDisplayClass() == 1;
     setFont(ToQFont(L"Tahoma", large ? -13 : -11, 400));
     resize(Du(0, 0, 668, 446).size());
@@ -259,6 +260,8 @@ void CVEXAView::BuildControls() {
     connect(quoteRequest, &QPushButton::clicked, this, [this] { OnQuoteRequest(); });
     connect(recoverOrder_, &QPushButton::clicked, this, [this] { OnRecoverOrder(); });
     connect(ticket, &QPushButton::clicked, this, [this] { OnOrderTicket(); });
+    connect(buy_, &QPushButton::clicked, this, [this] { OnPlaceOrder(1); });
+    connect(sell_, &QPushButton::clicked, this, [this] { OnPlaceOrder(0); });
     connect(quickOpen_, &QPushButton::clicked, this, [this] { OnToggleNavigator(); });
     window_kit::OnEditChange(*orderCode_, [this] { OnOrderCodeChanged(); });
     connect(quoteCode_, &QLineEdit::textEdited, this,
@@ -733,14 +736,11 @@ void CVEXAView::LoadContract(const std::wstring& code) {
     }
     hub_.setUseOwnFont(load.ownDepthFont);
     if (load.subscribe) {
+        // The subscription queues the record the agent holds, then each change, in order: the
+        // lists take prices from that queue alone. A record read here directly could be newer
+        // than the snapshot still queued, which would then paint over it.
         quoteSubscriptions_.Add(code, 0);
         agent->subscribeContract(code.c_str(), L"TOP", 0);
-        // The price the agent already holds shows at once; later ones come as updates.
-        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> detail;
-        if (agent->getPriceDetail(code.c_str(), std::addressof(detail)) == 0 && detail) {
-            const ApiPriceDetailView view(detail);
-            ShowPriceDetailInLists(*infoList_, *depthList_, view);
-        }
     }
     contractName_->setText(Q(load.name));
 
@@ -779,6 +779,14 @@ void CVEXAView::ApplyPriceChoice(const std::wstring& text, int choice) {
         Q(PriceChoiceText(agent.Get(), text, choice, auctionOrder_->isChecked(),
                           markup_->isChecked(), controller_.getUserSettings().getMarkupPoint())));
     controller_.setPriceOnTickets(ParseOptionalDouble(price_->text().toStdWString()));
+}
+
+int CVEXAView::OnPlaceOrder(int side) {
+    const TicketWidgets widgets{
+        *account_,      *orderType_, *orderCode_,
+        *price_,        *quantity_,  limitPrice_->isHidden() ? nullptr : limitPrice_,
+        *auctionOrder_, *tPlusOne_,  advisory_};
+    return PlaceTicketOrder(nullptr, side, widgets, orderTypes_);
 }
 
 void CVEXAView::OnOrderTicket() {

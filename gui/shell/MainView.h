@@ -118,6 +118,8 @@ public:
     void OnRecoverOrder();
     void OnQuoteRequest();
     void OnOrderTicket();
+    // BUY (1) and SELL (0): the order panel through the order service; its result.
+    int OnPlaceOrder(int side);
     void OnToggleNavigator();
     // The "S" buttons: a contract into the quote part (1002, 1050); an account broadcast (1017).
     void OnContractSearch();

@@ -14,8 +14,11 @@
 #include "gui/common/UserMessages.h"
 #include "gui/foreign/InstallForeignWindows.h"
 #include "gui/info/web/InfoWindows.h"
+#include "gui/marketdata/InstallMarketDataWindows.h"
 #include "gui/orderbook/InstallOrderBookWindows.h"
+#include "gui/orders/OrderActionHelper.h"
 #include "gui/orders/trade/TradeWindows.h"
+#include "gui/orders/windows/InstallOrderWindows.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsWindows.h"
 #include "gui/settings/UserFunctionKeyPage.h"
@@ -187,6 +190,8 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
         return false;
     }
     controller_.setLogger(executor_.getLogger());
+    InstallOrderWindows(controller_.popups().makers(), controller_, executor_,
+                        *OrderActionHelper::Create(&controller_, &executor_));
     Log(L"InitInstance", L"start");
     SetLanguage(controller_.getAppConfig().GetLanguage());
     SetMessageBoxTitle(AgentExecutor::getProductName());
@@ -262,8 +267,10 @@ bool CVEXAApp::CreateMainWindow() {
     InstallAlertWindows(makers_.pages[kAlertTab], controller_.popups().makers(), controller_,
                         executor_);
     InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
-    InstallTradeWindows(controller_.popups().makers(), controller_, executor_);
+    InstallTradeWindows(controller_.popups().makers(), controller_, executor_,
+                        OrderActionHelper::Instance());
     InstallInfoWindows(makers_, controller_.popups().makers(), controller_, executor_);
+    InstallMarketDataWindows(makers_, controller_.popups().makers(), controller_, executor_);
 
     // Idle time counts from here; the prompt and the lock report to the main view.
     controller_.startIdleSupervision(idleWindows_);
@@ -298,6 +305,7 @@ int CVEXAApp::ExitInstance() {
     controller_.stopIdleSupervision();
     view_ = nullptr;
     frame_.reset();
+    OrderActionHelper::Destroy();
     controller_.clearLogger();
     if (executor_.getLogger() != nullptr) Log(L"ExitInstance", L"shutdown");
     executor_.shutdown();

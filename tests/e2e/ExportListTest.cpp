@@ -861,7 +861,10 @@ TEST_F(ExportListTest, EachExportSendsItsRequestAndReturnsTheAnswerInItsForm) {
                 EXPECT_LT(took, kAtOnce);
                 break;
             case Wait::InVain:
-                EXPECT_GE(took, std::chrono::milliseconds(kShortRounds));
+                // The library's clock counts whole milliseconds, so its wait may end up to one
+                // millisecond before this measurement's.
+                EXPECT_GE(took + std::chrono::milliseconds(1),
+                          std::chrono::milliseconds(kShortRounds));
                 break;
             case Wait::Answer:
                 if (c.form == Form::None) {

@@ -151,12 +151,38 @@ TEST(GatewaySimTest, TheScriptGoesBeforeTheMessagingAddressAndTheOrderBook) {
                                                        1, "", 1, "u", 1, "pw", 2, "", "", 0);
                   }),
               "77");
+    // A unique key names a resend within a login: a reconnection's login ("RELOGIN") keeps
+    // it, a fresh login of the user (the client counts its keys from 1 again) does not.
+    const auto place = [&](const char* key) {
+        return ask("InputOrder_MultiCurr_AHFT_NEW", [&] {
+            work.InputOrder_MultiCurr_AHFT_NEW("A1", "HSIZ6", 12, 2026, "HKFE_F", 1, 25000, 1, "",
+                                               1, "u", 1, "pw", 2, key, "", 0, "F");
+        });
+    };
+    const auto login = [&](bool relogin) {
+        ask("CheckLogin", [&] { work.CheckLogin("u", "pw", "pc", relogin); });
+    };
+    const std::string first = place("u1");
+    EXPECT_EQ(place("u1"), first);
+    login(true);
+    EXPECT_EQ(place("u1"), first);
+    login(false);
+    const std::string fresh = place("u1");
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(place("u1"), fresh);
     // The messaging address, unless a line of the script matches.
     EXPECT_EQ(ask("GetQMXIP", [&] { work.GetQMXIP("other", ""); }), "127.0.0.1:1883");
     EXPECT_EQ(ask("GetQMXIP", [&] { work.GetQMXIP("HKFEFeed", ""); }), "x:1");
     work.Close();
     sim.Stop();
-    EXPECT_EQ(published, std::vector<std::string>{"\\RealTime\\FUTADVNET\\A1"});
+    // Each order the book placed on the account's topic and every account's (the script names
+    // no AE for A1): the first place, the first "u1" and the one after the fresh login.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        expected.push_back("\\RealTime\\FUTADVNET\\A1");
+        expected.push_back("\\RealTime\\FUTADVNET\\ALL");
+    }
+    EXPECT_EQ(published, expected);
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ protected:
         replies.clear();
         engine = std::make_unique<OrderEngine>(
             options, [this](const std::string& topic, const std::string& payload) {
+                // Each reply also goes to its AE's topic and to every account's topic ("ALL");
+                // the cases below follow the account's copy.
+                if (topic.ends_with("\\AE01") || topic.ends_with("\\ALL")) return;
                 const auto json = nlohmann::json::parse(payload);
                 EXPECT_EQ(json["status"], 2);
                 EXPECT_EQ(json["items"][0]["type"], 2);
@@ -157,6 +160,22 @@ TEST_F(OrderEngineTest, AResentUniqueKeyGetsTheFirstNumberAndPlacesNothing) {
     EXPECT_EQ(Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1", "trader11")), first);
     EXPECT_EQ(replies.size(), 1u);
     EXPECT_NE(Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1", "trader12")), first);
+}
+
+// The client starts its keys again at every login ("<user>1", "<user>2", ...): a key names a
+// resent order only within one login, and a reconnection's login keeps it.
+TEST_F(OrderEngineTest, AUniqueKeyHoldsWithinOneLoginOfItsUser) {
+    const std::string first = Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1", "trader11"));
+    engine->OnLogin("someone else");
+    EXPECT_EQ(Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1", "trader11")), first);
+    EXPECT_EQ(replies.size(), 1u);
+    // trader1 logs in anew: its first key again is a new order, and is one again from then on.
+    engine->OnLogin("trader1");
+    const std::string again = Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1", "trader11"));
+    EXPECT_NE(again, first);
+    EXPECT_EQ(replies.size(), 2u);
+    EXPECT_EQ(Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1", "trader11")), again);
+    EXPECT_EQ(replies.size(), 2u);
 }
 
 TEST_F(OrderEngineTest, LimitOrdersFillWholeWhenThePriceReachesThem) {
@@ -270,6 +289,9 @@ TEST_F(OrderEngineTest, StopOrdersAreMonitoredWithdrawnOrFiredOnce) {
     const Fields record = Split(Ask(kRecoverStops, {"A12345"}), "~:~");
     EXPECT_EQ(record, (Fields{stop, "A12345", "HSIZ6", "25650", ">", "L", "SO", "HSIZ6", "25700",
                               "2", "1", "trader1", "0"}));
+    // The client asks for all its accounts in one text, "A1','A2".
+    EXPECT_EQ(Split(Ask(kRecoverStops, {"B67890','A12345"}), "~:~"), record);
+    EXPECT_EQ(Ask(kRecoverStops, {"B67890"}), "");
 
     EXPECT_EQ(Ask(kStopWithdraw, {stop, "A12345", "HSIZ6", "trader1"}), "T");
     EXPECT_EQ(replies.back().fields[9], "SW");
@@ -430,6 +452,64 @@ TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {
     EXPECT_EQ(options.feedCodes.at("CMEESH27M27R"), "ESH27/M27");
     EXPECT_EQ(options.feedCodes.at("LMELMECA3MR"), "LMECA3M");
     EXPECT_EQ(options.foreignRateToHkd, 7.78);
+}
+
+// A user subscribes the order replies of its accounts (a client), of its AE codes (an AE) or of
+// every account (staff): each reply goes to all three topics, so none of them misses an order.
+TEST(OrderEngineTopicsTest, EachReplyGoesToItsAccountItsAeAndEveryAccountsTopic) {
+    ReplyScript script;
+    std::string error;
+    ASSERT_TRUE(script.ParseFile(ZqL::ZqGetProgramDir() + "ReferenceReplies.txt", &error)) << error;
+    OrderEngineOptions options;
+    vexa::gatewaysim::ReadReferenceData(script, options);
+    // The AE codes of the accounts the reference data names (GetAcct, FFGetAcct).
+    EXPECT_EQ(options.accountAe.at("A12345"), "AE01");
+    EXPECT_EQ(options.accountAe.at("B67890"), "AE02");
+    EXPECT_EQ(options.accountAe.at("F012345"), "AE01");
+    std::vector<std::string> topics;
+    OrderEngine engine(options, [&topics](const std::string& topic, const std::string&) {
+        topics.push_back(topic);
+    });
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        int tag;
+        Fields body;
+        V topics;
+    };
+    // The request's AE field is left empty: the gateway knows each account's AE itself.
+    const Case cases[] = {
+        {"local A12345",
+         kPlaceLocal,
+         {"A12345", "HSIZ6", "12", "2026", "HKFE_F", "1", "1", "1", "", "1", "DEMO01", "1", "pw",
+          "2", "", "NC", "0", "F"},
+         {"\\RealTime\\FUTADVNET\\A12345", "\\RealTime\\FUTADVNET\\AE01",
+          "\\RealTime\\FUTADVNET\\ALL"}},
+        {"local B67890",
+         kPlaceLocal,
+         {"B67890", "HSIZ6", "12", "2026", "HKFE_F", "1", "1", "1", "", "1", "DEMO01", "1", "pw",
+          "2", "", "NC", "0", "F"},
+         {"\\RealTime\\FUTADVNET\\B67890", "\\RealTime\\FUTADVNET\\AE02",
+          "\\RealTime\\FUTADVNET\\ALL"}},
+        {"foreign F012345",
+         kPlaceForeign,
+         {"F012345", "ESH27", "27", "2", "1", "1", "0", "1", "1", "", "1", "DEMO01", "F"},
+         {"\\RealTime\\FFADVNET\\F012345", "\\RealTime\\FFADVNET\\AE01",
+          "\\RealTime\\FFADVNET\\ALL"}},
+        // An account the reference data does not name: the request's AE.
+        {"local, AE from the request",
+         kPlaceLocal,
+         {"Z99999", "HSIZ6", "12", "2026", "HKFE_F", "1", "1", "1", "AE09", "1", "DEMO01", "1",
+          "pw", "2", "", "NC", "0", "F"},
+         {"\\RealTime\\FUTADVNET\\Z99999", "\\RealTime\\FUTADVNET\\AE09",
+          "\\RealTime\\FUTADVNET\\ALL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        topics.clear();
+        EXPECT_NE(engine.Answer(c.tag, c.body).value(), "0");
+        EXPECT_EQ(topics, c.topics);
+    }
 }
 
 TEST(ReplyScriptTest, UserAndPassLinesAnswerOnlyTheirRequests) {

@@ -123,6 +123,12 @@ std::vector<std::string> Texts(const KVXStructRef& s) {
     return texts;
 }
 
+// A login the client library sends again after a reconnection: "RELOGIN" in head field 5.
+bool Relogin(const KVXMessage& message) {
+    const std::vector<std::string> head = Texts(message.FindHead());
+    return head.size() > 5 && head[5] == "RELOGIN";
+}
+
 nlohmann::json Fields(const KVXStructRef& s, const std::set<std::uint32_t>& secret) {
     nlohmann::json values = nlohmann::json::array();
     if (s.IsEmpty()) return values;
@@ -468,6 +474,9 @@ void GatewaySim::Impl::OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& mes
     // Answered first and recorded after: the record is not on the way of the answer.
     const auto start = Scheduler::Clock::now();
     const std::vector<std::string> body = Texts(message->GetRoot().FindStructAt(1));
+    if (tag == kLoginTag && m_options.orders && !body.empty() && !Relogin(*message)) {
+        m_options.orders->OnLogin(body[0]);
+    }
     std::vector<ReplyStep> steps = m_options.script.MatchingSteps(tag, body);
     if (steps.empty()) {
         ReplyStep step;

@@ -317,16 +317,27 @@ struct OrderEngine::State {
 
     std::string Fresh() { return std::to_string(next++); }
 
-    void Send(const Order& order) {
+    // A reply goes to every topic a user who may see the order subscribes: a client its
+    // account's, an AE its AE code's, staff every account's ("ALL"). The AE is the account's as
+    // the reference data names it, else the one the request gave.
+    void PublishReply(bool local, const std::string& account, const std::string& requestAe,
+                      const std::string& reply) {
         if (!publish) return;
-        const std::string reply =
-            Join(order.local ? order.LocalFields() : order.ForeignReplyFields(), "|");
-        outbox.emplace_back(ReplyTopic(order.local, order.account), ReplyPayload(reply));
+        const std::string payload = ReplyPayload(reply);
+        outbox.emplace_back(ReplyTopic(local, account), payload);
+        const auto known = options.accountAe.find(account);
+        const std::string& ae = known != options.accountAe.end() ? known->second : requestAe;
+        if (!ae.empty() && ae != account && ae != "ALL") {
+            outbox.emplace_back(ReplyTopic(local, ae), payload);
+        }
+        outbox.emplace_back(ReplyTopic(local, "ALL"), payload);
+    }
+    void Send(const Order& order) {
+        PublishReply(order.local, order.account, order.ae,
+                     Join(order.local ? order.LocalFields() : order.ForeignReplyFields(), "|"));
     }
     void Send(const Stop& stop) {
-        if (!publish) return;
-        outbox.emplace_back(ReplyTopic(true, stop.account),
-                            ReplyPayload(Join(stop.ReplyFields(TimeOfDay()), "|")));
+        PublishReply(true, stop.account, stop.ae, Join(stop.ReplyFields(TimeOfDay()), "|"));
     }
     // Not under `lock`.
     void Deliver() {
@@ -585,10 +596,19 @@ struct OrderEngine::State {
         return Join(records, kSeparator);
     }
 
+    // The accounts come as one text, "A1','A2" (the peer's list format), or a single code.
     std::string RecoverStops(const std::vector<std::string>& b) {
+        std::set<std::string> accounts;
+        const std::string text = FieldAt(b, 0);
+        for (std::size_t from = 0;;) {
+            const std::size_t at = text.find("','", from);
+            accounts.insert(text.substr(from, at == std::string::npos ? at : at - from));
+            if (at == std::string::npos) break;
+            from = at + 3;
+        }
         std::vector<std::string> records;
         for (const auto& [number, stop] : stops) {
-            if (!stop.status.empty() && stop.account == FieldAt(b, 0)) {
+            if (!stop.status.empty() && accounts.count(stop.account) != 0) {
                 records.push_back(Join(stop.RecoveryFields(), kSeparator));
             }
         }
@@ -931,6 +951,15 @@ std::optional<std::string> OrderEngine::AnswerHeld(std::int32_t tag,
     }
 }
 
+void OrderEngine::OnLogin(const std::string& user) {
+    State& s = *m_state;
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::erase_if(s.uniqueKeys, [&s, &user](const auto& entry) {
+        const auto order = s.orders.find(entry.second);
+        return order == s.orders.end() || order->second.inputBy == user;
+    });
+}
+
 void OrderEngine::OnPrice(const std::string& feedCode, double last) {
     State& s = *m_state;
     {
@@ -1045,6 +1074,22 @@ void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options) {
         if (auto rate = Number(values[i + 4]); rate && *rate > 0) options.foreignRateToHkd = *rate;
         break;
     }
+    // Accounts and their AE codes: GetAcct records are code (with two marks), name, AE;
+    // FFGetAcct records code, name, AE, type. Every line of either Tag counts.
+    const auto accounts = [&](std::int32_t tag, std::size_t width, bool marked) {
+        if (!script.HasTag(tag)) return;
+        for (const ReplyStep& step : script.StepsFor(tag)) {
+            const std::vector<std::string> fields = Split(step.text);
+            for (std::size_t i = 0; i + 2 < fields.size(); i += width) {
+                std::string code = fields[i];
+                if (marked) code = code.size() > 2 ? code.substr(0, code.size() - 2) : "";
+                if (!code.empty() && !fields[i + 2].empty())
+                    options.accountAe[code] = fields[i + 2];
+            }
+        }
+    };
+    accounts(158, 3, true);
+    accounts(216, 4, false);
     const std::vector<std::string> margins = answer(210);
     for (std::size_t i = 0; i + 1 < margins.size(); i += 2) {
         if (auto margin = Number(margins[i + 1])) options.margins[margins[i]] = *margin;

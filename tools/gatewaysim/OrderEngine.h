@@ -2,7 +2,8 @@
 // The simulator's order book: it answers the order, stop-order, recovery, position, balance,
 // approval and margin-call requests as the gateway does, and publishes each accepted change of
 // an order as the back end does, as an order reply ("P1", fields joined by "|") on the
-// account's topic. Orders fill against the last price it was told of (OnPrice).
+// account's topic, its AE code's topic and the topic of every account ("ALL"). Orders fill against
+// the last price it was told of (OnPrice).
 //
 // Requests come as their body fields in field order, each as text (numbers in decimal). It is
 // driven from the simulator's IO thread and the price feed's thread at once: every call locks.
@@ -10,8 +11,8 @@
 // Rules:
 //   - a place is accepted when the contract is one the reference data names as tradable, the
 //     quantity is 1 to maxQuantity, the side 0 (sell) or 1 (buy) and the price not negative;
-//     a local place whose unique key was seen before gets the first order's number again and
-//     places nothing;
+//     a local place whose unique key was seen before in its user's login gets the first order's
+//     number again and places nothing;
 //   - each accepted order gets a fresh number (one counter for orders, trades and stop orders)
 //     and is published "OS", or "PA" when its quantity is above approvalAbove (local only);
 //   - an "OS" order fills at once, whole, when a price is known and a buy is at or above it or
@@ -62,13 +63,15 @@ struct OrderEngineOptions {
     long long maxQuantity = 1000;
     long long approvalAbove = 100;  // 0: no order awaits approval
     long long firstNumber = 1001;
+    // Account code (local or foreign) -> its AE code, for the AE's reply topic.
+    std::map<std::string, std::string> accountAe;
 };
 
 // Reads the contracts and margins out of the reference answers of a reply script: local codes
 // from GetContracts (Tag 164), foreign codes from FFGetTradableContract (Tag 224) with their
 // exchanges from FFGetDefaultContract (Tag 223), option series from FFGetOptionContract
 // (Tag 232), the USD rate from FFGetValPerPoint_WithEx (Tag 265), margins from GetMarginTable
-// (Tag 210).
+// (Tag 210), the accounts' AE codes from GetAcct (Tag 158) and FFGetAcct (Tag 216).
 void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options);
 
 class OrderEngine {
@@ -89,6 +92,9 @@ public:
                                       bool holdReplies = false);
     // Publishes the replies made and not yet published, in the order they were made.
     void DeliverReplies();
+    // A fresh login of `user` (not a reconnection's): the client numbers its unique keys from 1
+    // again, so the keys of that user's earlier orders no longer name a resend.
+    void OnLogin(const std::string& user);
     // The last price of a contract (or of the contract a feed code names): fills and fires
     // what it reaches.
     void OnPrice(const std::string& contract, double last);

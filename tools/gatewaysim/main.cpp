@@ -13,7 +13,9 @@
 // "push <tag> [text]" sends a message to every open link ("push 5" logs the user out), "drop"
 // closes every link, "burst <account> <contract> <count> <rate> [<user>]" places that many
 // resting one-lot orders (input by <user>) at <rate> a second in the order book, each publishing
-// its order reply (with --orders), "quit" ends the program (as SIGINT and SIGTERM do).
+// its order reply (with --orders), "price <contract> <last>" tells the order book of a last
+// price once (it fills and fires what that reaches; the feed's next move replaces it), "quit" ends
+// the program (as SIGINT and SIGTERM do).
 
 #include <poll.h>
 #include <signal.h>
@@ -106,6 +108,15 @@ private:
             const long long placed = vexa::gatewaysim::PlaceOrderBurst(
                 *m_engine, user, account, contract, count, rate, &stop);
             std::cerr << "burst: placed " << placed << " order(s)\n";
+        } else if (verb == "price") {
+            std::string contract;
+            double last = 0;
+            if (!m_engine || !(words >> contract >> last) || last < 0) {
+                std::cerr << "price: needs --orders, a contract and a price\n";
+                return;
+            }
+            m_engine->OnPrice(contract, last);
+            std::cerr << "price: " << contract << " at " << last << "\n";
         } else if (verb == "drop") {
             std::cerr << "dropped " << m_sim.DropLinks() << " link(s)\n";
         } else if (verb == "quit") {

@@ -177,6 +177,9 @@ int SubsProcessor::subscribeContract(const std::wstring& code, const std::wstrin
         m_immediate.insert(code);
     }
     if (!force) {
+        // Read and queued under the flush's lock: a flush in between would queue a newer record
+        // ahead of this one, which would then take a window back to the older prices.
+        std::lock_guard<std::mutex> ordered(m_changedMutex);
         std::shared_ptr<entity::MarketDataPrice> price;
         bool known = m_prices->get(code, price) == 0;
         if (!known && m_contracts != nullptr && m_contracts->getContract(code)) {
@@ -205,15 +208,20 @@ int SubsProcessor::subscribeContracts(const std::vector<std::wstring>& codes,
         std::lock_guard<std::mutex> lock(m_immediateMutex);
         m_immediate.insert(codes.begin(), codes.end());
     }
-    auto result = frontend::MarketDataPriceUpdateResultImpl::Create();
-    for (const auto& code : codes) {
-        std::shared_ptr<entity::MarketDataPrice> price;
-        if (m_prices->get(code, price) == 0)
-            result->AddPriceDetail(frontend::MarketDataPriceDetailImpl::Create(std::move(price)));
+    {
+        // As in subscribeContract: in the queue in the order read.
+        std::lock_guard<std::mutex> ordered(m_changedMutex);
+        auto result = frontend::MarketDataPriceUpdateResultImpl::Create();
+        for (const auto& code : codes) {
+            std::shared_ptr<entity::MarketDataPrice> price;
+            if (m_prices->get(code, price) == 0)
+                result->AddPriceDetail(
+                    frontend::MarketDataPriceDetailImpl::Create(std::move(price)));
+        }
+        if (result->count() > 0 && m_notifications)
+            m_notifications->pushPriceUpdate(
+                qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>(result.Get()));
     }
-    if (result->count() > 0 && m_notifications)
-        m_notifications->pushPriceUpdate(
-            qmx::ZqSharedPtrT<frontend::MarketDataPriceUpdateResult>(result.Get()));
     delegate->AddMultipleContracts(codes, owner);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "gui/orders/trade/TradeWindows.h"
 
+#include <QPointer>
+
 #include "gui/common/AgentExecutor.h"
 #include "gui/info/NavigatorFrm.h"
 #include "gui/orders/trade/AccumTradeFrm.h"
@@ -13,14 +15,11 @@ namespace dorvane::vexa::frontend {
 
 namespace {
 
-// The navigator as the controller holds it; its buttons open the controller's popups.
-class NavigatorWindow final : public NavigatorFrm,
-                              public OrderPopupWindow<INavigatorFrm>,
-                              private NavigatorActions {
+// The navigator's panel; its buttons open the controller's popups.
+class NavigatorPanel final : public NavigatorFrm, private NavigatorActions {
 public:
-    NavigatorWindow(ApplicationController& controller, AgentExecutor& executor, QWidget* parent)
+    NavigatorPanel(ApplicationController& controller, AgentExecutor& executor, QWidget* parent)
         : NavigatorFrm(static_cast<NavigatorActions&>(*this), executor, parent),
-          OrderPopupWindow<INavigatorFrm>(*this, executor),
           popups_(controller.popups()) {}
 
 private:
@@ -30,6 +29,37 @@ private:
     void ShowMarginCalculator() override { popups_.showMarginCalculatorFrm(); }
 
     PopupWindowManager& popups_;
+};
+
+// The navigator as the controller holds it. The panel is a child of the main view, which
+// deletes it with itself while the controller may still hold this object (the main frame
+// goes before the controller at exit): every step checks that the panel is still there.
+class NavigatorWindow final : public INavigatorFrm {
+public:
+    explicit NavigatorWindow(NavigatorPanel* panel) : panel_(panel) {}
+    ~NavigatorWindow() override {
+        if (panel_) panel_->deleteLater();
+    }
+
+    WindowHandle GetSafeHwnd() const override { return kNoWindow; }
+    void ShowWindow(int command) override {
+        if (panel_) PopupShow(*panel_, command);
+    }
+    void BringWindowToTop() override {
+        if (panel_) PopupBringToTop(*panel_);
+    }
+    WindowRect GetWindowRect() const override {
+        return panel_ ? PopupScreenRect(*panel_) : WindowRect{};
+    }
+    void MoveWindow(int left, int top) override {
+        if (panel_) PopupMove(*panel_, left, top);
+    }
+    void DestroyWindow() override {
+        if (panel_) panel_->hide();
+    }
+
+private:
+    QPointer<NavigatorPanel> panel_;
 };
 
 }  // namespace
@@ -53,10 +83,10 @@ void InstallTradeWindows(PopupWindowMakers& makers, ApplicationController& contr
     };
     makers.navigator = [&controller, &executor]() -> std::shared_ptr<INavigatorFrm> {
         MainViewAnchor* view = controller.popups().mainView();
-        auto window = MakePopupWindow<NavigatorWindow>(controller, executor,
-                                                       view != nullptr ? view->widget() : nullptr);
-        window->CreateModeless();
-        return window;
+        auto* panel =
+            new NavigatorPanel(controller, executor, view != nullptr ? view->widget() : nullptr);
+        panel->CreateModeless();
+        return std::make_shared<NavigatorWindow>(panel);
     };
 }
 

@@ -43,9 +43,11 @@ int PlaceTicketOrder(OrderActionHelper* helper, int side, const TicketWidgets& w
     if (widgets.limitPrice != nullptr) limit.emplace(*widgets.limitPrice);
     CheckBoxField auction(widgets.auctionOrder);
     CheckBoxField tPlusOne(widgets.tPlusOne);
+    std::optional<CheckBoxField> advisory;
+    if (widgets.advisory != nullptr) advisory.emplace(*widgets.advisory);
     return helper->PlaceOrderFromTicket(side, account, type, contract, price, quantity,
-                                        limit ? &*limit : nullptr, auction, tPlusOne, nullptr,
-                                        orderTypes);
+                                        limit ? &*limit : nullptr, auction, tPlusOne,
+                                        advisory ? &*advisory : nullptr, orderTypes);
 }
 
 }  // namespace dorvane::vexa::frontend

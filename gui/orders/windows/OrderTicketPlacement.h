@@ -5,8 +5,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-// BUY and SELL of an order-entry window handed to the order service (kept apart from the
-// shared order-entry helpers, whose order-type constants differ in type).
+// BUY and SELL of an order-entry window (the main panel and the order ticket) handed to the
+// order service.
 namespace dorvane::vexa::frontend {
 
 class OrderActionHelper;
@@ -20,10 +20,11 @@ struct TicketWidgets {
     QLineEdit* limitPrice;  // only while it is shown
     QCheckBox& auctionOrder;
     QCheckBox& tPlusOne;
+    QCheckBox* advisory = nullptr;  // the main panel's only
 };
 
-// OrderActionHelper::PlaceOrderFromTicket over the widgets (no advisory box); `helper` null
-// takes the instance. 0x83000001 when there is no order service.
+// OrderActionHelper::PlaceOrderFromTicket over the widgets; `helper` null takes the instance.
+// 0x83000001 when there is no order service.
 int PlaceTicketOrder(OrderActionHelper* helper, int side, const TicketWidgets& widgets,
                      const std::unordered_map<int, int>& orderTypes);
 

@@ -61,9 +61,8 @@ void ApplicationController::createSettingsWindows(EventBridge& bridge, SettingsA
     AccountProfileLimits limits;
     limits.maxOrderQuantity = rights_.maxOrderQuantity;
     limits.localTradingRight = rights_.localTrading;
-    // The quick orders come with the order-entry windows.
     settingsContext_ = std::make_unique<SettingsContext>(settings_, rules_, userFolder_, limits,
-                                                         agent, nullptr, searchDialogs_);
+                                                         agent, quickOrders_, searchDialogs_);
     settingsWindows_ = std::make_unique<SettingsWindows>(*settingsContext_, bridge, metrics_);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "gui/info/IdleSupervisor.h"
 #include "gui/info/IdleWindows.h"
 #include "gui/info/OutputWizardFrm.h"
+#include "gui/orders/OrderActionHelper.h"
 #include "gui/settings/AppConfig.h"
 #include "gui/settings/OrderRuleStore.h"
 #include "gui/settings/UserSettings.h"
@@ -37,7 +39,7 @@ class SettingsWindows;
 // The sources of the API library's log lines.
 inline constexpr wchar_t kLogSourceMain[] = L"MAIN";
 
-class ApplicationController final : private IdleHost {
+class ApplicationController final : private IdleHost, public OrderServiceHost {
 public:
     ApplicationController();
     ~ApplicationController() override;
@@ -58,6 +60,14 @@ public:
     // before createSettingsWindows; null: none).
     void setSearchDialogs(SearchDialogs* dialogs) { searchDialogs_ = dialogs; }
     SearchDialogs* getSearchDialogs() const { return searchDialogs_; }
+    // The function-key page's one-click orders (not owned; set before createSettingsWindows;
+    // null: F1 and F5 send nothing).
+    void setQuickOrderPlacer(QuickOrderPlacer* placer) { quickOrders_ = placer; }
+    // How the order service's confirmation is shown (the order windows install the progress
+    // window's confirmation role); without one nothing that needs a confirmation is sent.
+    using OrderConfirmation =
+        std::function<bool(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate)>;
+    void setOrderConfirmation(OrderConfirmation confirm) { confirmOrder_ = std::move(confirm); }
     // After configure: the context and windows of the settings pages ("Settings" and "F.Keys"
     // tabs) over `agent` (not owned; may be null).
     void createSettingsWindows(EventBridge& bridge, SettingsAgent* agent);
@@ -71,12 +81,17 @@ public:
     // ---- getters
     UIMetrics& getUIMetrics() { return metrics_; }
     AppConfig& getAppConfig() { return config_; }
-    UserSettings& getUserSettings() { return settings_; }
+    UserSettings& getUserSettings() override { return settings_; }
     ContractListSet& getContractListSet(bool local);
     AccountQuickSearchTable& getAccountQuickSearchTable() {
         return settings_.getAccountQuickSearchTable();
     }
     const qmx::ZqSharedPtrT<api::IAccountProfile>& getAccountProfile() const { return profile_; }
+    // OrderServiceHost.
+    qmx::ZqSharedPtrT<api::IAccountProfile> getAccountProfile() override { return profile_; }
+    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate) override {
+        return confirmOrder_ ? confirmOrder_(order, duplicate) : false;
+    }
     // The rights read from the profile at configure (none before).
     const ProfileRights& getProfileRights() const { return rights_; }
     api::IAppLogger* getLogger() const { return logger_; }
@@ -177,6 +192,8 @@ private:
     MainViewAnchor* mainView_ = nullptr;
     WindowHandle mainViewHandle_ = kNoWindow;
     SearchDialogs* searchDialogs_ = nullptr;
+    QuickOrderPlacer* quickOrders_ = nullptr;
+    OrderConfirmation confirmOrder_;
     LoginPasswordKeeper password_;
     ProgramWindowHider hider_;
     OutputWizardSaveDialog csvSaveDialog_;

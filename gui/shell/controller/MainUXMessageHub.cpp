@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
+#include "gui/orders/OrderActionHelper.h"
 #include "gui/shell/controller/ApplicationController.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
 
-// Request kinds that never get a progress window: cancel, stop-order withdrawal, re-input.
-constexpr std::int32_t kRequestCancel = 3;
-constexpr std::int32_t kRequestWithdrawStop = 4;
-constexpr std::int32_t kRequestReinput = 5;
 constexpr int kDepthPriceRow = 0;
 constexpr int kDepthLastBidColumn = 4;
 
@@ -28,7 +26,10 @@ MainUXMessageHub::MainUXMessageHub(ApplicationController& controller, AgentExecu
       addMoreCallback_(*this),
       listCallback_(*this) {}
 
-MainUXMessageHub::~MainUXMessageHub() = default;
+// Open progress windows end with the view, while the event bridge still exists.
+MainUXMessageHub::~MainUXMessageHub() {
+    for (const auto& window : std::exchange(progressWindows_, {})) window->DestroyWindow();
+}
 
 void MainUXMessageHub::ListCtrlCallback::OnCellSelected(int listId, int row, int col, ItemData,
                                                         const std::wstring& text) {
@@ -62,6 +63,7 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     result.getOrder(std::addressof(order));
     if (!ToOptional(result.getRequestKind()).value_or(0)) return;
     if (!order) return;
+    // Cancels, stop-order withdrawals and re-inputs never get a progress window.
     const std::int32_t kind = order->getAction();
     if (kind == kRequestCancel || kind == kRequestWithdrawStop || kind == kRequestReinput) return;
     if (!makeProgress_) return;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -77,7 +78,43 @@ WindowRect NextCascade(const WindowRect& anchor, const std::vector<std::shared_p
 
 PopupWindowManager::PopupWindowManager(UserSettings& settings) : settings_(settings) {}
 
-PopupWindowManager::~PopupWindowManager() = default;
+// Every window still held ends here, while the event bridge its handle belongs to exists; the
+// window objects themselves are deleted later.
+PopupWindowManager::~PopupWindowManager() {
+    std::vector<std::shared_ptr<PopupWindow>> windows;
+    const auto take = [&windows](auto& holder) {
+        for (const auto& window : holder)
+            if (window) windows.push_back(window);
+        holder.clear();
+    };
+    const auto takeOne = [&windows](auto& window) {
+        if (window) windows.push_back(window);
+        window.reset();
+    };
+    take(depthWindows_);
+    take(orderTickets_);
+    take(doneNotices_);
+    take(ocoWizards_);
+    take(donePositionWindows_);
+    take(contractInfoWindows_);
+    contractInfoByCode_.clear();
+    take(watchDogWindows_);
+    take(accumTradeWindows_);
+    take(fastTradeWindows_);
+    takeOne(amendWindow_);
+    takeOne(startupDoneNotice_);
+    takeOne(doneOrderView_);
+    takeOne(navigator_);
+    takeOne(marginTable_);
+    takeOne(marginCalculator_);
+    takeOne(approvalWizard_);
+    takeOne(intradayTick_);
+    takeOne(marginCallList_);
+    takeOne(quickTrade_);
+    std::set<PopupWindow*> ended;
+    for (const auto& window : windows)
+        if (ended.insert(window.get()).second) window->DestroyWindow();
+}
 
 WindowRect PopupWindowManager::mainViewRect() const {
     return mainView_ ? mainView_->GetWindowRect() : WindowRect{};

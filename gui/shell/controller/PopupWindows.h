@@ -8,6 +8,7 @@
 #include "api/include/IAccount.h"
 #include "api/include/IOrderDetail.h"
 #include "api/include/IPosition.h"
+#include "api/include/ISingleOrder.h"
 #include "gui/common/EventBridge.h"
 #include "gui/settings/UserSettings.h"
 
@@ -154,10 +155,20 @@ struct ContractInfoPage {
     std::wstring dataFolder;
 };
 
+class IOrderProgressReportFrm;
+class PendingAmendSender;
+
 // One maker per kind: it constructs the window and runs its create step with the main view as
 // parent (the application wiring gives each the controller and the agent executor). An empty
 // maker, or one that gives nullptr, opens nothing.
 struct PopupWindowMakers {
+    // The main view's hub makes an order request's progress window through this one (`sent`:
+    // whether the request went out) and re-inputs amends through `pendingAmends` (none: no
+    // re-input).
+    std::function<std::shared_ptr<IOrderProgressReportFrm>(
+        const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool sent)>
+        orderProgress;
+    std::shared_ptr<PendingAmendSender> pendingAmends;
     std::function<std::shared_ptr<IPriceDepth5Frm>()> priceDepth5;
     std::function<std::shared_ptr<IOrderPlaceFrm>()> orderPlace;
     std::function<std::shared_ptr<IFastTradeFrm>()> fastTrade;

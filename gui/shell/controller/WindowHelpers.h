@@ -8,6 +8,7 @@
 #include "api/include/IAccount.h"
 #include "api/include/IAgent.h"
 #include "api/include/IContract.h"
+#include "gui/common/OrderTypeCodes.h"
 #include "gui/shell/controller/EntryControls.h"
 
 // Helpers the main view, the order ticket, the trade windows and the tab pages share: tab
@@ -27,11 +28,6 @@ using OrderTypeMap = std::unordered_map<int, int>;
 inline constexpr int kTextPriceCaption = 5244;      // "PRICE"
 inline constexpr int kTextStopPriceCaption = 5246;  // the price edit holds the trigger price
 inline constexpr int kTextContractNotTradable = 5198;
-// Order types whose price is a trigger price with a limit price beside it; a market order.
-inline constexpr int kOrderTypeStopLimit = 16;
-inline constexpr int kOrderTypeStopLimitAlt = 50;
-inline constexpr int kOrderTypeMarket = 1;
-inline constexpr int kOrderTypeLimit = 2;
 
 // The order-entry controls (ids shared by the main panel and the order ticket). `advisory`
 // is the main panel's only (may be null); the others must be set.

@@ -660,7 +660,7 @@ TEST(OptionChain, WindowsOfStrikes) {
     } cases[] = {{20, 41, 11, 30}, {3, 41, 0, 19}, {38, 41, 22, 41},
                  {40, 41, 22, 41}, {5, 12, 0, 12}, {0, 12, 0, 12}};
     for (const auto& c : cases)
-        EXPECT_EQ(ChainWindow(c.k, c.n), std::make_pair(c.lo, c.hi)) << c.k << "/" << c.n;
+        EXPECT_EQ(LocalChainWindow(c.k, c.n), std::make_pair(c.lo, c.hi)) << c.k << "/" << c.n;
     EXPECT_EQ(CallId(18), 37u);
     EXPECT_EQ(PutId(18), 38u);
     EXPECT_EQ(RowOfId(38), 18);

@@ -12,6 +12,7 @@
 #include "FakeAgent.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
+#include "gui/common/ApiViews.h"
 #include "gui/common/DesktopServices.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
@@ -189,6 +190,61 @@ TEST_F(MainWindow, PagesHearTheirTabsAndTheContractAndADepthPriceReachesTheEntry
     const int last = header->count() - 1;
     EXPECT_EQ(plus->geometry().right() + 1,
               header->sectionViewportPosition(last) + header->sectionSize(last));
+}
+
+// The agent queues a snapshot of the contract's record when the view subscribes and one more
+// each time the record changes. The quote lists follow that queue: the record the agent holds by
+// the time the view loads is already on its way, and the older snapshot ahead of it in the queue
+// must not repaint prices with the zeros of a record not yet filled.
+TEST_F(MainWindow, QuoteListsFollowTheQueuedPricesInTheirOrder) {
+    auto contract = MakeApi<FakeApiContract>();
+    contract->code = L"HSIZ6";
+    contract->local = true;
+    contract->tradable = true;
+    agent->contracts[L"HSIZ6"] = contract.Get();
+    // Queued when the view subscribed: the record before the feed's first message.
+    auto empty = MakeApi<FakeApiPrice>();
+    empty->code = L"HSIZ6";
+    empty->updateCount = 1;
+    // The feed's first message, merged before the view read the agent.
+    auto filled = MakeApi<FakeApiPrice>();
+    filled->code = L"HSIZ6";
+    filled->updateCount = 2;
+    for (std::size_t level = 0; level < 5; ++level) {
+        filled->bidPrices[level] = 25629.0 - static_cast<double>(level);
+        filled->askPrices[level] = 25631.0 + static_cast<double>(level);
+        filled->bidQuantities[level] = filled->askQuantities[level] = 3;
+    }
+    agent->prices[L"HSIZ6"] = filled.Get();
+
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, TabPageMakers{});
+    frame.setView(view);
+    view->OnInitialUpdate();
+    CListCtrlEx& depth = *view->depthList();
+    const auto bestBid = [&depth] { return depth.GetItemText(0, 4); };
+    const auto deliver = [view](const qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>& price) {
+        auto update = MakeApi<FakePriceUpdate>();
+        update->prices.push_back(price);
+        const ApiPriceUpdateView shown(update.Get());
+        view->OnEventMessage(WM_VEXA_PRICE_UPDATE,
+                             reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(&shown)),
+                             0);
+    };
+
+    view->OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
+    std::vector<std::wstring> shown{bestBid()};
+    deliver(qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>(empty.Get()));
+    shown.push_back(bestBid());
+    deliver(qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>(filled.Get()));
+    shown.push_back(bestBid());
+
+    EXPECT_EQ(shown.back(), L"25629");
+    // Once the best bid showed, no older record takes it back.
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_FALSE(shown[i - 1] == L"25629" && shown[i] != L"25629")
+            << "step " << i << ": " << QString::fromStdWString(shown[i - 1]).toStdString()
+            << " then " << QString::fromStdWString(shown[i]).toStdString();
 }
 
 // A field that counts the keys it received.

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,10 @@
 #include "gui/info/ContractSearchFrm.h"
 #include "gui/info/IdleWindows.h"
 #include "gui/info/OutputWizardFrm.h"
+#include "gui/orders/windows/OrderAmendFrm.h"
+#include "gui/orders/windows/OrderDoneWizardFrm.h"
+#include "gui/orders/windows/OrderPlaceFrm.h"
+#include "gui/orders/windows/OrderProgressReportFrm.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
@@ -201,10 +206,10 @@ protected:
     static bool LightUp(CVEXAView& view, int id) {
         return view.light(id)->property("lightUp").toBool();
     }
-    static std::wstring DepthRow(CListCtrlEx& depth) {
-        std::wstring row;
-        for (int col = 0; col < 10; ++col) row += depth.GetItemText(0, col) + L"|";
-        return row;
+    static std::wstring DepthRow(CListCtrlEx& depth, int row = 0) {
+        std::wstring text;
+        for (int col = 0; col < 10; ++col) text += depth.GetItemText(row, col) + L"|";
+        return text;
     }
     static bool DepthFilled(CListCtrlEx& depth) {
         for (int col = 0; col < 10; ++col)
@@ -235,25 +240,20 @@ TEST_F(ShellEndToEnd, LoginLivePricesLightsAndTheSavedPlace) {
         // A contract in the quote part; its five depth levels fill and then move.
         view->OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
         CListCtrlEx& depth = *view->depthList();
-        const auto levels = [&depth] {
-            std::wstring row;
-            for (int col = 0; col < 10; ++col) row += depth.GetItemText(0, col) + L"|";
-            return row;
+        const auto shown = [&depth] {
+            return QString::fromStdWString(DepthRow(depth, 0) + L" / " + DepthRow(depth, 1))
+                .toStdString();
         };
-        ASSERT_TRUE(vexa_test::ProcessEventsUntil(
-            [&] {
-                for (int col = 0; col < 10; ++col)
-                    if (depth.GetItemText(0, col).empty() || depth.GetItemText(1, col).empty())
-                        return false;
-                return true;
-            },
-            20000))
-            << "depth: " << QString::fromStdWString(levels()).toStdString();
-        const std::wstring first = levels();
-        ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return levels() != first; }, 20000));
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return DepthFilled(depth); }, 20000))
+            << shown();
+        const std::wstring first = DepthRow(depth);
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return DepthRow(depth) != first; }, 20000));
         // Bids fall to the left of the middle, asks rise to its right.
-        EXPECT_LT(std::stod(depth.GetItemText(0, 0)), std::stod(depth.GetItemText(0, 4)));
-        EXPECT_LT(std::stod(depth.GetItemText(0, 5)), std::stod(depth.GetItemText(0, 9)));
+        const std::string before = QString::fromStdWString(first).toStdString();
+        EXPECT_LT(std::stod(depth.GetItemText(0, 0)), std::stod(depth.GetItemText(0, 4)))
+            << "before: " << before << "\nnow: " << shown();
+        EXPECT_LT(std::stod(depth.GetItemText(0, 5)), std::stod(depth.GetItemText(0, 9)))
+            << "before: " << before << "\nnow: " << shown();
 
         // All lights green once connected; a forced logout turns "W" red.
         ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] {
@@ -396,15 +396,14 @@ TEST_F(ShellEndToEnd, PickersServerClockOrderExportAndTheIdleLock) {
     order->setOrderType(2);
     order->setPrice(25500);
     ASSERT_EQ(agent->placeOrder(order, 1), 0);
-    // The order list as the gateway recovers it.
-    agent->recoverOrders(true);
-    // The local order list as the agent holds it, read as the order pages will read it.
+    // The local working list (kind 1) as the agent holds it, read as the order pages will read
+    // it: the order's reply comes through the broker.
     OrderList orders;
     vexa_test::ProcessEventsUntil(
         [&] {
             orders.clear();
             qmx::ZqSharedPtrT<api::IOrderDetailView> working;
-            if (agent->queryOrders(true, 0, std::addressof(working)) != 0 || !working) return false;
+            if (agent->queryOrders(true, 1, std::addressof(working)) != 0 || !working) return false;
             for (std::uint32_t i = 0; i < working->count(); ++i) {
                 qmx::ZqSharedPtrT<api::IOrderDetail> detail;
                 if (working->item(i, std::addressof(detail)) == 0 && detail)
@@ -412,7 +411,7 @@ TEST_F(ShellEndToEnd, PickersServerClockOrderExportAndTheIdleLock) {
             }
             return !orders.empty();
         },
-        5000);
+        20000);
     FixedChooser chooser;
     chooser.path = (dir_ / "orders.csv").wstring();
     SaveFileChooser* previousChooser = SetSaveFileChooser(&chooser);
@@ -426,9 +425,8 @@ TEST_F(ShellEndToEnd, PickersServerClockOrderExportAndTheIdleLock) {
     const std::string csv((std::istreambuf_iterator<char>(written)), {});
     EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);            // UTF-8 with its mark
     EXPECT_NE(csv.find("T_1,"), std::string::npos) << csv;  // the local file's header
-    if (!orders.empty()) {
-        EXPECT_NE(csv.find("A12345"), std::string::npos) << csv;
-    }
+    ASSERT_FALSE(orders.empty());
+    EXPECT_NE(csv.find("A12345"), std::string::npos) << csv;
     EXPECT_TRUE(presenter_.confirmed.empty());
     // Again onto the same file: the user is asked before it is replaced.
     ExportOrdersToCsv(app.controller().getCsvSaveDialog(), accounts, true, orders);
@@ -475,6 +473,247 @@ TEST_F(ShellEndToEnd, PickersServerClockOrderExportAndTheIdleLock) {
     EXPECT_FALSE(app.controller().idleSupervisor()->hasPrompt());
 
     EXPECT_TRUE(frame.close());
+    app.ExitInstance();
+}
+
+// A trader never loses an order: one placed by the logged-in user (DEMO01, whose order replies
+// come on its AE codes' topics) comes back as an order update through the broker, and the
+// gateway's recovery brings it into the order list as well.
+TEST_F(ShellEndToEnd, APlacedOrderComesBackAsAnUpdateAndThroughRecovery) {
+    CVEXAApp app;
+    {
+        StartOptions options = Options();
+        LoginDriver driver;
+        ASSERT_TRUE(app.InitInstance(options));
+    }
+    vexa_test::StubWindow watcher(app.router());
+    app.executor().subscribe(watcher.handle(), kEventOrderUpdate | kEventOrderListReady);
+    auto agent = app.executor().getAgent();
+    qmx::ZqSharedPtrT<api::IContract> contract;
+    ASSERT_EQ(agent->getContract(L"HSIZ6", std::addressof(contract)), 0);
+    const auto place = [&](const wchar_t* account, double price) {
+        qmx::ZqSharedPtrT<api::ISingleOrder> order;
+        ASSERT_EQ(agent->createSingleOrder(contract, std::addressof(order)), 0);
+        order->setAction(1);
+        order->setAccount(account);
+        order->setQuantity(1);
+        order->setSide(1);
+        order->setOrderType(2);
+        order->setPrice(price);  // far below the market: the order rests
+        ASSERT_EQ(agent->placeOrder(order, 1), 0);
+    };
+    // Resting orders are in the working list (kind 1).
+    const auto listed = [&](const std::wstring& account) {
+        qmx::ZqSharedPtrT<api::IOrderDetailView> working;
+        if (agent->queryOrders(true, 1, std::addressof(working)) != 0 || !working) return 0;
+        int count = 0;
+        for (std::uint32_t i = 0; i < working->count(); ++i) {
+            qmx::ZqSharedPtrT<api::IOrderDetail> detail;
+            if (working->item(i, std::addressof(detail)) == 0 && detail &&
+                ApiOrderView(detail).getAccountId().value_or(L"") == account)
+                ++count;
+        }
+        return count;
+    };
+    const auto updates = [&] { return watcher.Count(WM_VEXA_ORDER_UPDATE); };
+
+    // Both accounts, under both AE codes: each order's reply arrives.
+    for (const wchar_t* account : {L"A12345", L"B67890"}) {
+        const std::size_t before = updates();
+        const int inList = listed(account);
+        place(account, 20000);
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+            [&] { return updates() > before && listed(account) > inList; }, 20000))
+            << "account " << QString::fromWCharArray(account).toStdString() << ": updates "
+            << updates() - before << ", listed " << listed(account) - inList;
+    }
+
+    // The recovery answer holds every order the user placed.
+    const int inList = listed(L"A12345");
+    const std::size_t ready = watcher.Count(WM_VEXA_ORDER_LIST_READY);
+    agent->recoverOrders(true);
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return watcher.Count(WM_VEXA_ORDER_LIST_READY) > ready; }, 20000));
+    EXPECT_EQ(listed(L"A12345"), inList);
+    EXPECT_GE(listed(L"A12345"), 1);
+
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}
+
+// The requests the simulator received with that Tag, as its record lines.
+std::vector<std::string> SimRequests(const fs::path& dir, int tag) {
+    std::ifstream in(dir / "sim.out");
+    std::vector<std::string> lines;
+    const std::string mark = "\"tag\":" + std::to_string(tag) + "}";
+    for (std::string line; std::getline(in, line);)
+        if (line.find(mark) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// The agent's working order of `account` at `price`, if any.
+qmx::ZqSharedPtrT<api::IOrderDetail> WorkingOrder(const qmx::ZqSharedPtrT<api::IAgent>& agent,
+                                                  const std::wstring& account, double price) {
+    qmx::ZqSharedPtrT<api::IOrderDetailView> working;
+    if (agent->queryOrders(true, 1, std::addressof(working)) != 0 || !working) return {};
+    for (std::uint32_t i = 0; i < working->count(); ++i) {
+        qmx::ZqSharedPtrT<api::IOrderDetail> detail;
+        if (working->item(i, std::addressof(detail)) != 0 || !detail) continue;
+        const ApiOrderView view(detail);
+        if (view.getAccountId().value_or(L"") == account && view.getPrice() == price) return detail;
+    }
+    return {};
+}
+
+// The order road through the program's own windows: BUY of the main panel with the
+// confirmation on (the progress window opens and closes on the reply), a sell from a ticket,
+// an amend (cancel, re-input at the new price) and a second amend of the same order, a cancel
+// from the amend window, and a fill's done notice closed by a sent SMS. The order pages open
+// the amend window and the done notice through the controller; they stand in for them here.
+TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
+    CVEXAApp app;
+    {
+        StartOptions options = Options();
+        LoginDriver driver;
+        ASSERT_TRUE(app.InitInstance(options));
+    }
+    CVEXAView& view = *app.mainView();
+    ApplicationController& controller = app.controller();
+    auto agent = app.executor().getAgent();
+    ScriptedRunner runner;
+    controller.getUserSettings().setPromptPlaceOrder(true);
+    int confirmations = 0;
+    runner.script = [&confirmations](QDialog& dialog) {
+        ASSERT_NE(dynamic_cast<OrderProgressReportFrm*>(&dialog), nullptr);
+        ++confirmations;
+        dialog.findChild<QPushButton*>(QString::number(1215))->click();  // OK
+    };
+    // The hub's progress windows, as they are made.
+    std::vector<std::weak_ptr<IOrderProgressReportFrm>> made;
+    view.hub().setProgressWindowMaker(
+        [&made, maker = controller.popups().makers().orderProgress](
+            const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool sent) {
+            auto window = maker(order, sent);
+            made.push_back(window);
+            return window;
+        });
+
+    // BUY: HSIZ6 for A12345, one lot at 20001 (below the market: it rests).
+    view.OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
+    Control<QComboBox>(view, kCtlAccount)->setEditText(QStringLiteral("A12345"));
+    Control<QLineEdit>(view, kCtlPrice)->setText(QStringLiteral("20001"));
+    Control<QLineEdit>(view, kCtlQuantity)->setText(QStringLiteral("1"));
+    const std::size_t placesBefore = SimRequests(dir_, 284).size();
+    Control<QPushButton>(view, kCtlBuy)->click();
+    EXPECT_EQ(confirmations, 1);
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return SimRequests(dir_, 284).size() > placesBefore; }, 20000));
+    EXPECT_NE(SimRequests(dir_, 284).back().find("\"A12345\",\"HSIZ6\",12,2026,\"HKFE_F\",1,20001"),
+              std::string::npos)
+        << SimRequests(dir_, 284).back();
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return made.size() == 1 && view.hub().progressWindows().empty(); }, 20000))
+        << "made " << made.size() << ", open " << view.hub().progressWindows().size();
+    qmx::ZqSharedPtrT<api::IOrderDetail> bought;
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return static_cast<bool>(bought = WorkingOrder(agent, L"A12345", 20001)); }));
+
+    // A sell from a ticket: HSIZ6 typed, B67890, one lot at 30001.
+    Control<QPushButton>(view, kCtlOrderTicket)->click();
+    ASSERT_EQ(controller.popups().orderTickets().size(), 1u);
+    auto* ticket = dynamic_cast<OrderPlaceFrm*>(controller.popups().orderTickets()[0].get());
+    ASSERT_NE(ticket, nullptr);
+    ASSERT_TRUE(ticket->isVisible());
+    ticket->Edit(1010)->setText(QStringLiteral("HSIZ6"));
+    ticket->Combo(1049)->setEditText(QStringLiteral("B67890"));
+    ticket->Edit(1018)->setText(QStringLiteral("30001"));
+    ticket->Edit(1020)->setText(QStringLiteral("1"));
+    ticket->findChild<QPushButton*>(QString::number(1028))->click();  // SELL
+    EXPECT_EQ(confirmations, 2)
+        << (presenter_.shown.empty()
+                ? std::string()
+                : QString::fromStdWString(presenter_.shown.back()).toStdString());
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return static_cast<bool>(WorkingOrder(agent, L"B67890", 30001)); }, 20000));
+    EXPECT_NE(SimRequests(dir_, 284).back().find("\"B67890\",\"HSIZ6\",12,2026,\"HKFE_F\",0,30001"),
+              std::string::npos)
+        << SimRequests(dir_, 284).back();
+
+    // Amend: the bought order at 20011, then the re-input again at 20021. Each is a cancel
+    // (Tag 153) and, once the withdrawal arrives, a re-input at the new price (Tag 259).
+    const auto amend = [&](const qmx::ZqSharedPtrT<api::IOrderDetail>& order, const char* price) {
+        controller.popups().showOrderAmendFrm(true, order, 0);
+        auto* window = app.mainFrame()->findChild<OrderAmendFrm*>();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = dynamic_cast<OrderAmendFrm*>(w)) window = found;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        window->Edit(1192)->setText(QString::fromLatin1(price));
+        window->Button(1226)->click();  // Change
+        EXPECT_FALSE(window->isVisible());
+    };
+    const std::size_t cancelsBefore = SimRequests(dir_, 153).size();
+    const std::size_t reinputsBefore = SimRequests(dir_, 259).size();
+    amend(bought, "20011");
+    qmx::ZqSharedPtrT<api::IOrderDetail> amended;
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return static_cast<bool>(amended = WorkingOrder(agent, L"A12345", 20011)); }, 20000));
+    EXPECT_EQ(SimRequests(dir_, 153).size(), cancelsBefore + 1);
+    ASSERT_EQ(SimRequests(dir_, 259).size(), reinputsBefore + 1);
+    EXPECT_NE(SimRequests(dir_, 259).back().find(",20011.0,1,"), std::string::npos)
+        << SimRequests(dir_, 259).back();
+    EXPECT_FALSE(WorkingOrder(agent, L"A12345", 20001));
+    amend(amended, "20021");
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return static_cast<bool>(WorkingOrder(agent, L"A12345", 20021)); }, 20000));
+    EXPECT_EQ(SimRequests(dir_, 153).size(), cancelsBefore + 2);
+    ASSERT_EQ(SimRequests(dir_, 259).size(), reinputsBefore + 2);
+    EXPECT_NE(SimRequests(dir_, 259).back().find(",20021.0,1,"), std::string::npos);
+    EXPECT_FALSE(WorkingOrder(agent, L"A12345", 20011));
+    // Amends and their re-inputs open no progress window beyond the two orders'.
+    EXPECT_EQ(made.size(), 2u);
+
+    // Cancel from the amend window (mode 1): the sell goes.
+    controller.popups().showOrderAmendFrm(true, WorkingOrder(agent, L"B67890", 30001), 1);
+    OrderAmendFrm* amendWindow = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<OrderAmendFrm*>(w)) amendWindow = found;
+    ASSERT_NE(amendWindow, nullptr);
+    amendWindow->Button(1227)->click();  // Cancel
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return !WorkingOrder(agent, L"B67890", 30001); }, 20000));
+    EXPECT_EQ(SimRequests(dir_, 153).size(), cancelsBefore + 3);
+
+    // A fill: a buy above the market fills at once; its done notice sends an SMS, whose
+    // success closes it.
+    vexa_test::StubWindow watcher(app.router());
+    app.executor().subscribe(watcher.handle(), kEventOrderUpdate);
+    qmx::ZqSharedPtrT<api::IOrderDetail> filled;
+    watcher.onMessage = [&filled](unsigned message, WParam wParam, LParam) -> LResult {
+        const auto* order = reinterpret_cast<const api::IOrderDetail*>(wParam);
+        if (message == WM_VEXA_ORDER_UPDATE && order != nullptr &&
+            TextOrEmpty(order->getStatus()) == L"DN")
+            filled = qmx::ZqSharedPtrT<api::IOrderDetail>(const_cast<api::IOrderDetail*>(order));
+        return 1;
+    };
+    Control<QLineEdit>(view, kCtlPrice)->setText(QStringLiteral("27000"));
+    Control<QPushButton>(view, kCtlBuy)->click();
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return static_cast<bool>(filled); }, 20000));
+    ASSERT_TRUE(controller.popups().showOrderDoneWizardFrm(filled, true, false));
+    QPointer<OrderDoneWizardFrm> notice;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<OrderDoneWizardFrm*>(w); found && found->isVisible())
+            notice = found;
+    ASSERT_FALSE(notice.isNull());
+    const std::size_t smsBefore = SimRequests(dir_, 136).size();
+    notice->SmsEdit()->setText(QStringLiteral("+852 9123 4567"));
+    notice->SendButton()->click();
+    // Closed, then destroyed by the controller.
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return notice.isNull(); }, 20000));
+    EXPECT_EQ(SimRequests(dir_, 136).size(), smsBefore + 1);
+
+    runner.script = nullptr;
+    EXPECT_TRUE(app.mainFrame()->close());
     app.ExitInstance();
 }
 

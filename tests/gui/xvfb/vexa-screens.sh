@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real VEXA binary on a virtual display against the demo's peers, driven by keys and clicks:
-# the login dialog, then the live main window with a contract loaded, then the foreign futures
-# page with its quotes. Screenshots go to <shots>; the checks read the window titles and the
-# screen's pixels.
+# the login dialog, then the live main window with a contract loaded, then a contract picked by
+# keys in the contract picker, then the foreign futures page with its quotes. Screenshots go to
+# <shots>; the checks read the window titles and the screen's pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
 set -euo pipefail
@@ -99,6 +99,53 @@ sell=$(count_colour "$shots/main.png" 1002x80+600+110 "rgb(255,255,128)" 3)
 [ "$buy" -gt 1000 ] && [ "$sell" -gt 1000 ] || fail "BUY/SELL not drawn ($buy, $sell)"
 diff=$(compare -metric AE -crop 1002x80+0+40 "$shots/main.png" "$shots/main-later.png" null: 2>&1 || true)
 echo "changed pixels in the quote lists between shots: $diff"
+
+# The contract picker behind the "S" beside the quote "ID:", driven by keys: "Show All" lists
+# the demo market (HHIZ6 first, HHIF7 second); a click on the second row gives the list the focus,
+# Up moves to HHIZ6; Escape leaves the picker open, Enter picks the row as OK does. The picked
+# contract loads: its name shows beside the quote "ID:" and its prices move.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+if [ "$WIDTH" -ge 1190 ]; then click "$main" 152 19; else click "$main" 130 15; fi
+picker=$(window '^Search Contract$')
+click "$picker" 290 56  # "Show All"
+sleep 0.5
+click "$picker" 60 214  # the second row
+xdotool key Up
+sleep 0.5
+import -window "$picker" "$shots/picker.png"
+xdotool key Escape
+sleep 0.5
+xdotool search --onlyvisible --name '^Search Contract$' >/dev/null || fail "Escape closed the picker"
+xdotool key Return
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^Search Contract$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Search Contract$' >/dev/null 2>&1 && fail "Enter did not pick"
+# The contract's name beside the quote "ID:" changes from HSIZ6's to HHIZ6's (the topic itself
+# may be subscribed already by another page, so the broker's log cannot tell).
+if [ "$WIDTH" -ge 1190 ]; then name_box=290x19+238+6; else name_box=250x16+205+6; fi
+renamed=0
+for _ in $(seq 1 50); do
+  sleep 0.1
+  import -window "$main" "$work/picked-name.png"
+  renamed=$(compare -metric AE -crop "$name_box" "$shots/main-later.png" "$work/picked-name.png" \
+    null: 2>&1 || true)
+  [ "${renamed%% *}" -gt 10 ] 2>/dev/null && break
+done
+[ "${renamed%% *}" -gt 10 ] 2>/dev/null || fail "the picked HHIZ6 did not load (name unchanged)"
+sleep 1
+import -window "$main" "$shots/picked.png"
+moved=0
+for _ in $(seq 1 20); do
+  sleep 0.5
+  import -window "$main" "$work/picked-later.png"
+  moved=$(compare -metric AE -crop 1002x80+0+40 "$shots/picked.png" "$work/picked-later.png" \
+    null: 2>&1 || true)
+  [ "${moved%% *}" != "0" ] && break
+done
+[ "${moved%% *}" != "0" ] || fail "the picked contract's prices did not move"
+echo "picked HHIZ6 by keys; changed pixels in its quote lists: $moved"
 
 # The "Foreign Futures" tab: the first market's futures with their quotes once prices are on.
 click "$main" 249 190

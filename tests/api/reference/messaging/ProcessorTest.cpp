@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 #include "api/include/ApiTypes.h"
 #include "api/include/IMarketDataPriceDetail.h"
@@ -201,6 +202,31 @@ TEST_F(Processor, SubscribingAnnouncesTheCurrentPrice) {
     ASSERT_EQ(processor->subscribeContracts({L"XXXZ4", L"ALBZ4"}, L"list", false), 0);
     ASSERT_EQ(PriceCount(), 2u);
     EXPECT_THAT(Codes(1), ElementsAre(L"ALBZ4"));
+}
+
+// The snapshot a subscription announces and the flushed changes reach the queue in the order
+// they were read: a window never gets a record older than one it already had.
+TEST_F(Processor, AnnouncedAndFlushedRecordsQueueInTheOrderTheyWereRead) {
+    Init();
+    processor->onData(1, 5, "t", Update(L"HSIZ4", 2, {{"F011", "1"}}));
+    std::atomic<bool> done{false};
+    std::thread feed([&] {
+        for (std::int64_t sequence = 3; sequence < 20000; ++sequence) {
+            processor->onData(1, 5, "t", Update(L"HSIZ4", sequence, {{"F011", "1"}}));
+            processor->flush();
+        }
+        done = true;
+    });
+    while (!done) ASSERT_EQ(processor->subscribeContract(L"HSIZ4", L"page", false, false), 0);
+    feed.join();
+    std::lock_guard<std::mutex> lock(queues->mutex);
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; i < queues->prices.size(); ++i) {
+        qmx::ZqSharedPtrT<IMarketDataPriceDetail> detail;
+        ASSERT_EQ(queues->prices[i]->find(L"HSIZ4", std::addressof(detail)), 0);
+        ASSERT_GE(detail->getUpdateCount(), last) << "notification " << i;
+        last = detail->getUpdateCount();
+    }
 }
 
 TEST_F(Processor, AccountItemsWithP1FirstBecomeOneOrderReply) {

@@ -1,0 +1,176 @@
+// The quick-trade ladder under 10,000 depth updates a second, offscreen: each update reaches the
+// window's handler through the message router as the executor delivers it (a new best bid or
+// ask and new quantities every time), and the time runs from the update's due time to the end
+// of the repaint that shows it. As the event loop does, the updates due by then are handled
+// first and then painted once. Beside it, in the same run, the floor: the same updates to an
+// empty handler. p50/p99 in microseconds per update.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Fakes.h"
+#include "OrderTestSupport.h"
+#include "gui/common/EntityViews.h"
+#include "gui/common/MessageRouter.h"
+#include "gui/common/UserMessages.h"
+#include "gui/controls/ListCtrlEx.h"
+#include "gui/orders/trade/QuickTradeFrm.h"
+#include "gui/shell/controller/ApplicationController.h"
+#include "platform/DebugOutput.h"
+
+namespace {
+
+using namespace dorvane::vexa::frontend;
+using namespace vexa_test;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kUpdates = 20000;
+constexpr double kUpdatesPerSecond = 10000;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "ladder_repaint_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: its end at exit would come after Qt's own thread storage is gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Settings and layouts go to a folder of the run's own.
+struct ScratchHome {
+    std::filesystem::path dir;
+    ScratchHome() {
+        char pattern[] = "/tmp/vexa-ladder-bench-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr) dir = pattern;
+        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        ::setenv("VEXA_CONFIG_HOME", dir.c_str(), 1);
+    }
+    ~ScratchHome() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+void Report(benchmark::State& state, std::vector<double>& micros) {
+    std::sort(micros.begin(), micros.end());
+    state.counters["p50_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    state.counters["updates"] = static_cast<double>(micros.size());
+}
+
+// The i-th quote of HSIZ4: the best prices move by one tick back and forth, the quantities
+// change every time, so every update rewrites cells.
+FakePrice Quote(int i) {
+    FakePrice price;
+    price.code = L"HSIZ4";
+    price.version = static_cast<std::uint64_t>(i) + 2;
+    const double bid = 21349 - (i % 3), ask = 21351 + (i % 2);
+    price.bid = bid;
+    price.ask = ask;
+    for (int level = 0; level < 5; ++level) {
+        price.bidPrices[level] = bid - level;
+        price.askPrices[level] = ask + level;
+        price.bidQuantities[level] = 10 + (i + level) % 40;
+        price.askQuantities[level] = 20 + (i * 7 + level) % 40;
+    }
+    price.last = bid;
+    price.volume = 3;
+    return price;
+}
+
+// Sends the updates at kUpdatesPerSecond to `target`; whenever updates are due, all of them are
+// handled, then `settle` (the repaint) runs once. Each update's time from due to settled.
+template <typename Settle>
+std::vector<double> Paced(MessageRouter& router, WindowHandle target, Settle settle) {
+    std::vector<std::shared_ptr<FakePrice>> quotes;
+    quotes.reserve(kUpdates);
+    for (int i = 0; i < kUpdates; ++i) quotes.push_back(std::make_shared<FakePrice>(Quote(i)));
+    std::vector<double> micros;
+    micros.reserve(kUpdates);
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / kUpdatesPerSecond));
+    const auto start = Clock::now() + std::chrono::milliseconds(10);
+    int next = 0;
+    while (next < kUpdates) {
+        const auto due = start + period * next;
+        while (Clock::now() < due) std::this_thread::yield();
+        const int first = next;
+        const auto now = Clock::now();
+        while (next < kUpdates && start + period * next <= now) {
+            FakeUpdate update;
+            update.prices[L"HSIZ4"] = quotes[static_cast<std::size_t>(next)];
+            router.sendMessage(
+                target, WM_VEXA_PRICE_UPDATE,
+                reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(&update)), 0);
+            ++next;
+        }
+        settle();
+        const auto settled = Clock::now();
+        for (int i = first; i < next; ++i)
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(settled - (start + period * i)).count());
+    }
+    return micros;
+}
+
+void BM_DepthUpdatesToLadderRepaint(benchmark::State& state) {
+    App();
+    ::vexa::platform::SetDebugSink([](std::string_view) {});
+    for (auto _ : state) {
+        ScratchHome home;
+        OrderWorld world;
+        world.local->priceStep = 1.0;
+        ApplicationController controller;
+        controller.configure(L"DEMO01",
+                             qmx::ZqSharedPtrT<api::IAccountProfile>(world.profile.Get()), false);
+        controller.setCurrentContract(L"HSIZ4");
+        {
+            QuickTradeFrm quick(controller, world.executor, &world.Helper());
+            quick.CreateModeless();
+            quick.show();
+            QCoreApplication::processEvents();
+            QWidget* viewport = quick.List()->viewport();
+            std::vector<double> micros =
+                Paced(world.router, quick.GetSafeHwnd(), [viewport] { viewport->repaint(); });
+            if (quick.List()->GetItemText(kBestAskRow, kColPrice).empty())
+                state.SkipWithError("the ladder never filled");
+            else
+                Report(state, micros);
+            quick.close();
+        }
+    }
+}
+
+// The floor: the same updates, the same router, a handler that does nothing and no paint.
+class EmptyWindow final : public EventWindow {
+public:
+    LResult OnEventMessage(unsigned, WParam, LParam) override { return 0; }
+};
+
+void BM_DepthUpdatesToEmptyHandler(benchmark::State& state) {
+    App();
+    for (auto _ : state) {
+        MessageRouter router;
+        router.bindGuiThread();
+        EmptyWindow window;
+        WindowRegistration registration(router, window);
+        std::vector<double> micros = Paced(router, registration.handle(), [] {});
+        Report(state, micros);
+    }
+}
+
+BENCHMARK(BM_DepthUpdatesToLadderRepaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepthUpdatesToEmptyHandler)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

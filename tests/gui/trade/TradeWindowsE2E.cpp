@@ -1,0 +1,382 @@
+// The trade windows in the program, in-process over the real libraries: the application object
+// with its windows (offscreen), libVEXAApi.so, vexa-gatewaysim with its order book and moving
+// prices, and a private mosquitto, started as the demo starts them (scripts/vexa-peers.sh).
+// The quick-trade ladder opened from the navigator follows the simulator's depth, places an
+// order with a click and cancels it from its own-order cell; a fast-trade window buys and sells
+// with a markup; the net position follows a fill.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "QtTestApp.h"
+#include "gui/common/ApiViews.h"
+#include "gui/common/StartOptions.h"
+#include "gui/common/UserMessages.h"
+#include "gui/common/WindowKit.h"
+#include "gui/controls/ButtonEx.h"
+#include "gui/controls/ListCtrlEx.h"
+#include "gui/info/AccountSearchFrm.h"
+#include "gui/info/NavigatorFrm.h"
+#include "gui/orders/trade/AccumTradeFrm.h"
+#include "gui/orders/trade/FastTradeFrm.h"
+#include "gui/orders/trade/QuickTradeFrm.h"
+#include "gui/orders/trade/QuickTradeLadder.h"
+#include "gui/shell/MainFrame.h"
+#include "gui/shell/MainView.h"
+#include "gui/shell/VEXAApp.h"
+#include "gui/shell/login/LoginFrm.h"
+
+namespace dorvane::vexa::frontend {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPeers = VEXA_PEERS_SCRIPT;
+
+// Confirmations are answered Yes and counted.
+struct YesPresenter final : UserMessagePresenter {
+    int messageBoxOk(const std::wstring&, const std::wstring& text) override {
+        shown.push_back(text);
+        return kIdOk;
+    }
+    int messageBoxYesNo(const std::wstring&, const std::wstring& text) override {
+        confirmed.push_back(text);
+        return kIdYes;
+    }
+    int confirmDialog(const std::wstring& text) override {
+        confirmed.push_back(text);
+        return kIdYes;
+    }
+    int infoDialog(const std::wstring& text) override {
+        shown.push_back(text);
+        return kIdYes;
+    }
+    std::vector<std::wstring> shown;
+    std::vector<std::wstring> confirmed;
+};
+
+// Modal dialogs run the test's script instead of an event loop.
+struct ScriptedRunner final : window_kit::DialogRunner {
+    std::function<void(QDialog&)> script;
+    window_kit::DialogRunner* previous;
+    ScriptedRunner() : previous(window_kit::SetDialogRunner(this)) {}
+    ~ScriptedRunner() override { window_kit::SetDialogRunner(previous); }
+    int runModal(QDialog& dialog) override {
+        dialog.show();
+        QApplication::processEvents();
+        if (script) script(dialog);
+        return dialog.result();
+    }
+};
+
+// Plays the user at the login: "Login" once enabled, "I Agree", then "OK" on the message.
+class LoginDriver {
+public:
+    LoginDriver() {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
+        timer_.start();
+    }
+
+private:
+    void Step() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            const std::wstring title = w->windowTitle().toStdWString();
+            const auto click = [w](const QString& text) {
+                for (auto* b : w->findChildren<QAbstractButton*>())
+                    if (b->text() == text && b->isEnabled() && b->isVisible()) {
+                        b->click();
+                        return true;
+                    }
+                return false;
+            };
+            if (title.rfind(L"Login", 0) == 0) {
+                auto* login = w->findChild<QAbstractButton*>(QString::number(kCtlLogin));
+                if (login && login->isEnabled() && !pressed_) {
+                    pressed_ = true;
+                    login->click();
+                }
+            } else if (!click(QStringLiteral("I Agree")) && title == L"Message") {
+                click(QStringLiteral("OK"));
+            }
+        }
+    }
+    QTimer timer_;
+    bool pressed_ = false;
+};
+
+QPoint CellCentre(CListCtrlEx& list, int row, int col) {
+    const Rect cell = list.GetCellRect(row, col);
+    return QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+}
+
+// The row whose column `col` reads `text`; -1 when none.
+int RowOf(CListCtrlEx& list, int col, const std::wstring& text) {
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (list.GetItemText(row, col) == text) return row;
+    return -1;
+}
+
+// The simulator's record lines of the requests with that Tag.
+std::vector<std::string> SimRequests(const fs::path& dir, int tag) {
+    std::ifstream in(dir / "sim.out");
+    std::vector<std::string> lines;
+    const std::string mark = "\"tag\":" + std::to_string(tag) + "}";
+    for (std::string line; std::getline(in, line);)
+        if (line.find(mark) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+constexpr int kPlaceOrderTag = 284;
+constexpr int kCancelOrderTag = 153;
+
+// What a local order request of DEMO01's account A12345 for HSIZ6 carries: side, then price.
+std::string OrderFields(int side, long long price) {
+    return "\"A12345\",\"HSIZ6\",12,2026,\"HKFE_F\"," + std::to_string(side) + "," +
+           std::to_string(price);
+}
+
+double Number(const std::wstring& text) {
+    return text.empty() ? 0 : std::stod(text);
+}
+
+class TradeWindowsEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("vexa-trade-e2e-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+        ASSERT_EQ(Run("start " + bin.string() + " " + dir_.string()), 0);
+        setenv("VEXA_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        Run("stop " + dir_.string());
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    static int Run(const std::string& args) {
+        return std::system(("bash '" + kPeers + "' " + args + " >/dev/null").c_str());
+    }
+    void SetUp() override {
+        vexa_test::TestApp();
+        previous_ = SetUserMessagePresenter(&presenter_);
+    }
+    void TearDown() override { SetUserMessagePresenter(previous_); }
+
+    static void Start(CVEXAApp& app) {
+        StartOptions options = PresetStartOptions();
+        ApplyStartArgument(options, L"-noupdate");
+        ApplyStartArgument(options, L"-setLoginID=DEMO01");
+        ApplyStartArgument(options, L"-setLoginCredential=demo-password");
+        LoginDriver driver;
+        ASSERT_TRUE(app.InitInstance(options));
+    }
+
+    // "Quick Open", then one of the navigator's buttons: the panel hides again.
+    static void OpenFromNavigator(CVEXAView& view, int button) {
+        view.findChild<QPushButton*>(QString::number(kCtlQuickOpen))->click();
+        // No meta-object of its own: found by its C++ type.
+        NavigatorFrm* navigator = nullptr;
+        for (QWidget* w : view.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<NavigatorFrm*>(w)) navigator = found;
+        ASSERT_NE(navigator, nullptr);
+        ASSERT_TRUE(navigator->isVisible());
+        QTest::mouseClick(navigator->Button(button), Qt::LeftButton);
+        EXPECT_FALSE(navigator->isVisible());
+    }
+
+    static inline fs::path dir_;
+    YesPresenter presenter_;
+    UserMessagePresenter* previous_ = nullptr;
+};
+
+// The five depth levels of each side sit on the rows next to the best ones, one tick apart,
+// each with a quantity, and nothing beyond them.
+::testing::AssertionResult LadderHoldsTheDepth(const QuickTradeLadder& ladder) {
+    const double ask = Number(ladder.Cell(kBestAskRow, kColPrice));
+    const double bid = Number(ladder.Cell(kBestBidRow, kColPrice));
+    if (ask <= bid) return ::testing::AssertionFailure() << "ask " << ask << ", bid " << bid;
+    for (int level = 0; level < 6; ++level) {
+        const int askRow = kBestAskRow - level, bidRow = kBestBidRow + level;
+        if (Number(ladder.Cell(askRow, kColPrice)) != ask + level ||
+            Number(ladder.Cell(bidRow, kColPrice)) != bid - level)
+            return ::testing::AssertionFailure() << "prices off at level " << level;
+        const bool filled = level < 5;
+        if (ladder.Cell(askRow, kColAsk).empty() == filled ||
+            ladder.Cell(bidRow, kColBid).empty() == filled)
+            return ::testing::AssertionFailure() << "depth quantity at level " << level;
+        if (filled && (Number(ladder.Cell(askRow, kColAsk)) <= 0 ||
+                       Number(ladder.Cell(bidRow, kColBid)) <= 0))
+            return ::testing::AssertionFailure() << "no quantity at level " << level;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(TradeWindowsEndToEnd, LadderFollowsTheDepthPlacesAndCancelsFastTradeWithAMarkup) {
+    CVEXAApp app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    CVEXAView& view = *app.mainView();
+    ApplicationController& controller = app.controller();
+    controller.getUserSettings().setPromptPlaceOrder(false);
+    controller.getUserSettings().setWithdrawConfirmWhenQuickTrade(true);
+    ScriptedRunner runner;
+
+    // The main panel's contract is the one the ladder opens with.
+    view.OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenFromNavigator(view, kNavigatorQuickTrade));
+    auto* quick = dynamic_cast<QuickTradeFrm*>(controller.popups().quickTrade().get());
+    ASSERT_NE(quick, nullptr);
+    EXPECT_TRUE(quick->isVisible());
+    EXPECT_EQ(quick->Edit(kQuickContractEdit)->text(), QStringLiteral("HSIZ6"));
+    const QuickTradeLadder& ladder = quick->Ladder();
+    CListCtrlEx& list = *quick->List();
+
+    // The ladder fills from the feed, then moves with it, its depth one tick apart each time.
+    ASSERT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return bool(LadderHoldsTheDepth(ladder)); }, 20000))
+        << LadderHoldsTheDepth(ladder).message();
+    const std::wstring firstAsk = ladder.Cell(kBestAskRow, kColPrice);
+    const std::wstring firstBid = ladder.Cell(kBestBidRow, kColPrice);
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] {
+            return ladder.Cell(kBestAskRow, kColPrice) != firstAsk ||
+                   ladder.Cell(kBestBidRow, kColPrice) != firstBid;
+        },
+        20000));
+    EXPECT_TRUE(LadderHoldsTheDepth(ladder));
+    // The list shows what the ladder holds.
+    EXPECT_EQ(list.GetItemText(kBestAskRow, kColPrice), ladder.Cell(kBestAskRow, kColPrice));
+    EXPECT_FALSE(ladder.CentreText().empty());
+
+    // The account through its "S" picker: A12345, whose tag-403 assets bring its net position.
+    const auto pickAccount = [&] {
+        runner.script = [](QDialog& dialog) {
+            auto* picker = dynamic_cast<AccountSearchFrm*>(&dialog);
+            ASSERT_NE(picker, nullptr);
+            CListCtrlEx& accounts = picker->List();
+            const int row = RowOf(accounts, 0, L"A12345");
+            ASSERT_GE(row, 0);
+            QTest::mouseDClick(accounts.viewport(), Qt::LeftButton, {},
+                               CellCentre(accounts, row, 1));
+        };
+        quick->findChild<QPushButton*>(QString::number(kQuickAccountSearch))->click();
+        runner.script = nullptr;
+    };
+    const auto net = [&] { return quick->Label(kQuickNetValue)->text().toInt(); };
+    pickAccount();
+    ASSERT_EQ(quick->Account(), L"A12345");
+    // The simulator's book starts empty: no position, the value keeps its "0".
+    EXPECT_EQ(net(), 0);
+
+    // A click on the "Bid" cell ten ticks under the best bid: a resting buy of one lot there,
+    // shown in the row's own-order cell once the reply is in.
+    const std::size_t placed = SimRequests(dir_, kPlaceOrderTag).size();
+    const int buyRow = kBestBidRow + 10;
+    const std::wstring buyPrice = ladder.Cell(buyRow, kColPrice);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, buyRow, kColBid));
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return SimRequests(dir_, kPlaceOrderTag).size() > placed; }, 20000));
+    EXPECT_NE(SimRequests(dir_, kPlaceOrderTag)
+                  .back()
+                  .find(OrderFields(1, std::llround(Number(buyPrice)))),
+              std::string::npos)
+        << SimRequests(dir_, kPlaceOrderTag).back();
+    const auto ownCell = [&] {
+        const int row = RowOf(list, kColPrice, buyPrice);
+        return row < 0 ? std::wstring(L"?") : ladder.Cell(row, kColBuyOrders);
+    };
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return ownCell() == L"1"; }, 20000))
+        << "own orders at " << QString::fromStdWString(buyPrice).toStdString() << ": "
+        << QString::fromStdWString(ownCell()).toStdString();
+    ASSERT_EQ(ladder.WorkingOrders().size(), 1u);
+
+    // "Buy Mkt" on that row cancels it, after one confirmation (the progress window's OK).
+    int confirmations = 0;
+    runner.script = [&confirmations](QDialog& dialog) {
+        ++confirmations;
+        dialog.findChild<QPushButton*>(QString::number(1215))->click();  // OK
+    };
+    const std::size_t cancels = SimRequests(dir_, kCancelOrderTag).size();
+    const int row = RowOf(list, kColPrice, buyPrice);
+    ASSERT_GE(row, 0);
+    list.scrollTo(list.model()->index(row, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, row, kColBuyOrders));
+    EXPECT_EQ(confirmations, 1);
+    runner.script = nullptr;
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return SimRequests(dir_, kCancelOrderTag).size() > cancels; }, 20000));
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return ownCell().empty(); }, 20000))
+        << QString::fromStdWString(ownCell()).toStdString();
+    EXPECT_TRUE(ladder.WorkingOrders().empty());
+
+    // The "Bid" cell of an ask-side row three ticks over the best ask buys there, as the click
+    // rule has it: the buy fills at once, and the account's next assets answer counts it.
+    const std::size_t fills = SimRequests(dir_, kPlaceOrderTag).size();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      CellCentre(list, kBestAskRow - 3, kColBid));
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return SimRequests(dir_, kPlaceOrderTag).size() > fills; }, 20000));
+    pickAccount();
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return net() == 1; }, 20000))
+        << "net " << net();
+
+    // Fast trade from the navigator: A12345, a markup of three ticks by its arrow; the buy
+    // button pays the best ask plus three, F4 sells at the best bid less three.
+    ASSERT_NO_FATAL_FAILURE(OpenFromNavigator(view, kNavigatorFastTrade));
+    ASSERT_EQ(controller.popups().fastTradeWindows().size(), 1u);
+    auto* fast = dynamic_cast<FastTradeFrm*>(controller.popups().fastTradeWindows().back().get());
+    ASSERT_NE(fast, nullptr);
+    EXPECT_EQ(fast->Edit(kFastContractEdit)->text(), QStringLiteral("HSIZ6"));
+    fast->Parts().account->setEditText(QStringLiteral("A12345"));
+    fast->Box(kFastKeepWindow)->setChecked(true);
+    fast->Box(kFastHotkey)->setChecked(true);
+    for (int i = 0; i < 3; ++i) fast->OnMarkupStep(true);
+    EXPECT_EQ(fast->Edit(kFastMarkupEdit)->text(), QStringLiteral("3"));
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return fast->Rules().BuyBase() && fast->Rules().SellBase(); }, 20000));
+
+    std::size_t before = SimRequests(dir_, kPlaceOrderTag).size();
+    const long long buyAt = std::llround(*fast->Rules().BuyBase()) + 3;
+    QTest::mouseClick(fast->Button(kFastBuyButton), Qt::LeftButton);
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return SimRequests(dir_, kPlaceOrderTag).size() > before; }, 20000));
+    EXPECT_NE(SimRequests(dir_, kPlaceOrderTag).back().find(OrderFields(1, buyAt)),
+              std::string::npos)
+        << SimRequests(dir_, kPlaceOrderTag).back() << " wanted " << buyAt;
+
+    before = SimRequests(dir_, kPlaceOrderTag).size();
+    fast->activateWindow();
+    const long long sellAt = std::llround(*fast->Rules().SellBase()) - 3;
+    QTest::keyClick(fast, Qt::Key_F4);
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return SimRequests(dir_, kPlaceOrderTag).size() > before; }, 20000));
+    EXPECT_NE(SimRequests(dir_, kPlaceOrderTag).back().find(OrderFields(0, sellAt)),
+              std::string::npos)
+        << SimRequests(dir_, kPlaceOrderTag).back() << " wanted " << sellAt;
+    EXPECT_TRUE(fast->isVisible());  // kept, as ticked
+
+    EXPECT_TRUE(presenter_.shown.empty())
+        << QString::fromStdWString(presenter_.shown.front()).toStdString();
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}
+
+}  // namespace
+}  // namespace dorvane::vexa::frontend
