@@ -128,7 +128,11 @@ WParam InputFilter::HotKeyOf(int qtKey) {
     }
 }
 
-bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
+// Every object's events pass here, Qt WebEngine's own among them, whose type information that
+// library keeps to itself: the sanitizer's type check of the widget cast below (made only after
+// isWidgetType) cannot see it and would stop the program on a mouse move over a web page.
+__attribute__((no_sanitize("vptr"))) bool InputFilter::eventFilter(QObject* watched,
+                                                                   QEvent* event) {
     // An event travels through several objects (window, focus widget, its parents); act on
     // the first widget it reaches only.
     if (!watched->isWidgetType()) return false;

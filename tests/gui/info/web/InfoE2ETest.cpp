@@ -44,11 +44,6 @@
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
     return "new_delete_type_mismatch=0:detect_leaks=0:intercept_tls_get_addr=0";
 }
-// The program's input filter sees the engine's own objects, whose type information the library
-// keeps to itself: the type check on them cannot be made. Off for that one function here.
-extern "C" __attribute__((visibility("default"))) const char* __ubsan_default_options() {
-    return "suppressions=" VEXA_UBSAN_SUPPRESSIONS ":print_stacktrace=1";
-}
 
 namespace dorvane::vexa::frontend {
 namespace {
