@@ -598,6 +598,13 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
             return window;
         });
 
+    // Order replies come through messaging: an order placed before its account topics are
+    // subscribed ("O" green) has its reply only through the next recovery.
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] {
+        return LightUp(view, kCtlGatewayLight) && LightUp(view, kCtlPriceLight) &&
+               LightUp(view, kCtlOrderLight);
+    }));
+
     // BUY: HSIZ6 for A12345, one lot at 20001 (below the market: it rests).
     view.OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
     Control<QComboBox>(view, kCtlAccount)->setEditText(QStringLiteral("A12345"));
