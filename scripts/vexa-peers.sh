@@ -8,6 +8,11 @@
 #   vexa-peers.sh push    <dir> <cmd>   one command to the simulator ("push 5": link lost)
 #   vexa-peers.sh restart-broker <dir>  the broker goes down and comes back on the same port
 #   vexa-peers.sh stop    <dir>         stop both
+#
+# VEXA_PEERS_REPLIES, when set at start, names a file of extra reply lines (the format of
+# data/GatewaySimReplies.txt) added to the simulator's script, e.g. a second factor for a user:
+#   281 user=DEMO01 | DEMO01~:~<code text>~:~<QR picture address>
+#   282 user=DEMO01 pass=<passcode> | T
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 broker_script="$root/qmx/vexa-broker.sh"
@@ -43,6 +48,10 @@ PRICES
   cat "$bin/ForeignPrices.txt" >>"$dir/prices.txt"
   sed 's/^0 acct=8800123 | OK$/0 acct=8800123 | P/' "$bin/GatewaySimReplies.txt" >"$dir/replies.txt"
   printf '274 | F\n281 | Pass\n239 | %s\n' "$broker_address" >>"$dir/replies.txt"
+  # Lines naming a user answer that user before the lines above.
+  if [ -n "${VEXA_PEERS_REPLIES:-}" ]; then
+    cat "$VEXA_PEERS_REPLIES" >>"$dir/replies.txt" || die "cannot read $VEXA_PEERS_REPLIES"
+  fi
   cat "$bin/ReferenceReplies.txt" >>"$dir/replies.txt"
   mkfifo "$dir/sim.in"
   # The simulator reads commands ("push 5") from its standard input; a writer that never

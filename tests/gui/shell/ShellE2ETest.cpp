@@ -9,8 +9,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -45,7 +48,10 @@
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
 #include "gui/shell/login/LoginFrm.h"
+#include "gui/shell/login/LoginSideRules.h"
+#include "gui/shell/login/QRCodeFrm.h"
 #include "platform/Clock.h"
+#include "tests/api/agent/PageServer.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
@@ -130,15 +136,21 @@ int RowOf(CListCtrlEx& list, int col, const std::wstring& text) {
 }
 
 // Plays the user at the login: presses "Login" once it is enabled, "I Agree" on the
-// agreement and "OK" on the message.
+// agreement and "OK" on the message. Given a security code, it also notes the second-factor
+// window as it is shown and, once it was and the dialog asks for the code, types it and logs
+// in again.
 class LoginDriver {
 public:
-    LoginDriver() {
+    explicit LoginDriver(std::wstring securityCode = {}) : securityCode_(std::move(securityCode)) {
         timer_.setInterval(50);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
         timer_.start();
     }
     std::set<std::wstring> seen;  // dialog titles met
+    // The second-factor window as first seen: its picture, the picture as drawn, its code.
+    QImage qrPicture;
+    QImage qrDrawn;
+    QString qrCode;
 
 private:
     void Step() {
@@ -153,11 +165,21 @@ private:
                     }
                 return false;
             };
-            if (title.rfind(L"Login", 0) == 0) {
+            if (auto* qr = dynamic_cast<QRCodeFrm*>(w)) {
+                if (seen.insert(L"QRCode").second) NoteSecondFactor(*qr);
+            } else if (title.rfind(L"Login", 0) == 0) {
                 auto* login = w->findChild<QAbstractButton*>(QString::number(kCtlLogin));
-                if (login && login->isEnabled() && !loginPressed_) {
+                if (!login || !login->isEnabled()) continue;
+                if (!loginPressed_) {
                     loginPressed_ = true;
                     seen.insert(L"Login");
+                    login->click();
+                } else if (!securityCode_.empty() && !codeSent_ && seen.count(L"QRCode") &&
+                           AsksForCode(*w)) {
+                    codeSent_ = true;
+                    seen.insert(L"Security code");
+                    w->findChild<QLineEdit*>(QString::number(kCtlPassword))
+                        ->setText(QString::fromStdWString(securityCode_));
                     login->click();
                 }
             } else if (click(QStringLiteral("I Agree"))) {
@@ -167,8 +189,21 @@ private:
             }
         }
     }
+    static bool AsksForCode(const QWidget& login) {
+        auto* label = login.findChild<QLabel*>(QString::number(kCtlPasswordLabel));
+        return label && label->text() == QStringLiteral("Security code");
+    }
+    void NoteSecondFactor(QRCodeFrm& window) {
+        qrPicture = window.Picture();
+        if (auto* frame = window.findChild<QWidget*>(QString::number(kCtlQrPicture)))
+            qrDrawn = frame->grab().toImage();
+        if (auto* code = window.findChild<QLabel*>(QString::number(kCtlCodeText)))
+            qrCode = code->text();
+    }
+    std::wstring securityCode_;
     QTimer timer_;
     bool loginPressed_ = false;
+    bool codeSent_ = false;
 };
 
 class ShellEndToEnd : public ::testing::Test {
@@ -216,6 +251,17 @@ protected:
             if (depth.GetItemText(0, col).empty() || depth.GetItemText(1, col).empty())
                 return false;
         return true;
+    }
+
+    // A user whose login asks for the second factor starts the peers with these reply lines.
+    static void StartPeersWith(const std::string& extraReplies) {
+        const fs::path file =
+            fs::temp_directory_path() / ("vexa-shell-e2e-replies-" + std::to_string(::getpid()));
+        std::ofstream(file) << extraReplies;
+        setenv("VEXA_PEERS_REPLIES", file.c_str(), 1);
+        SetUpTestSuite();
+        unsetenv("VEXA_PEERS_REPLIES");
+        fs::remove(file);
     }
 
     static inline fs::path dir_, bin_;
@@ -563,6 +609,74 @@ qmx::ZqSharedPtrT<api::IOrderDetail> WorkingOrder(const qmx::ZqSharedPtrT<api::I
         if (view.getAccountId().value_or(L"") == account && view.getPrice() == price) return detail;
     }
     return {};
+}
+
+// DEMO01 made a second-factor user: the password is accepted, the gateway asks for the
+// authenticator's code and sends the binding code with the address of its QR picture (a page
+// of this test). The second-factor window shows both; the code typed in the login dialog
+// completes the login through the agreement and the message.
+class ShellEndToEndSecondFactor : public ShellEndToEnd {
+protected:
+    static constexpr const char* kBindingCode = "JBSWY3DPEHPK3PXP";
+    static constexpr const wchar_t* kPasscode = L"246810";
+
+    static void SetUpTestSuite() {
+        vexa_test::TestApp();
+        pages_ = std::make_unique<api::test::PageServer>();
+        pages_->Serve("/qr.png", QrPicture());
+        StartPeersWith("281 user=DEMO01 | DEMO01~:~" + std::string(kBindingCode) +
+                       "~:~http://127.0.0.1:" + std::to_string(pages_->Port()) +
+                       "/qr.png\n282 user=DEMO01 pass=246810 | T\n");
+    }
+    static void TearDownTestSuite() {
+        ShellEndToEnd::TearDownTestSuite();
+        pages_.reset();
+    }
+    // A 42 x 42 PNG: its left half black, its right half white.
+    static std::string QrPicture() {
+        QImage image(42, 42, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width() / 2; ++x) image.setPixel(x, y, qRgb(0, 0, 0));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png.toStdString();
+    }
+
+    static inline std::unique_ptr<api::test::PageServer> pages_;
+};
+
+TEST_F(ShellEndToEndSecondFactor, TheQrWindowTheCodeTheAgreementAndTheMessage) {
+    CVEXAApp app;
+    StartOptions options = Options();
+    LoginDriver driver(kPasscode);
+    ASSERT_TRUE(app.InitInstance(options));
+    EXPECT_EQ(driver.seen, (std::set<std::wstring>{L"Login", L"QRCode", L"Security code",
+                                                   L"Agreement", L"Message"}));
+    // The picture came from the page, once, and is drawn: black on the left, white on the right.
+    EXPECT_EQ(pages_->Requests(), 1);
+    ASSERT_EQ(driver.qrPicture.size(), QSize(42, 42));
+    EXPECT_EQ(driver.qrPicture.pixel(5, 20), qRgb(0, 0, 0));
+    EXPECT_EQ(driver.qrPicture.pixel(36, 20), qRgb(255, 255, 255));
+    ASSERT_FALSE(driver.qrDrawn.isNull());
+    const int w = driver.qrDrawn.width(), h = driver.qrDrawn.height();
+    EXPECT_EQ(driver.qrDrawn.pixel(w / 4, h / 2), qRgb(0, 0, 0));
+    EXPECT_EQ(driver.qrDrawn.pixel(3 * w / 4, h / 2), qRgb(255, 255, 255));
+    EXPECT_EQ(driver.qrCode.toStdString(), kBindingCode);
+    // One passcode check for this user (the simulator answers only the right passcode, and
+    // records it masked).
+    const auto verified = SimRequests(dir_, 282);
+    ASSERT_EQ(verified.size(), 1u);
+    EXPECT_NE(verified[0].find("\"body\":[\"DEMO01\","), std::string::npos) << verified[0];
+
+    CMainFrame* frame = app.mainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->windowTitle().toStdWString().find(L"[User:DEMO01]"), std::wstring::npos)
+        << frame->windowTitle().toStdString();
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
 }
 
 // The order road through the program's own windows: BUY of the main panel with the
