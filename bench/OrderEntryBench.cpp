@@ -1,7 +1,8 @@
 // An order from the main view's BUY button, in-process over the real libVEXAApi.so, the gateway
 // simulator with its order book and a private mosquitto: the click (every prompt off) to the
 // simulator's record of the placing request, and the click to the progress window's close on
-// the order reply. The floor, in the same run and against the same simulator and broker: the
+// the order reply; also the click to the order-placed event reaching the hub, and the making of
+// the progress window. The floor, in the same run and against the same simulator and broker: the
 // API library's own round trip (IAgent::placeOrder to the order reply event), as
 // agent_order_bench measures it. The floor's agent logs out before the program starts.
 // p50/p99 in microseconds.
@@ -232,11 +233,15 @@ void BM_BuyClickToSimulatorAndProgressClose(benchmark::State& state) {
     settings.setPopupForDoneOrder(false);
     settings.setSoundMode(false);
     int made = 0;
+    Clock::time_point madeAt, shownAt;  // the last window's making and its return to the hub
     view.hub().setProgressWindowMaker(
-        [&made, maker = app.controller().popups().makers().orderProgress](
+        [&, maker = app.controller().popups().makers().orderProgress](
             const qmx::ZqSharedPtrT<dorvane::vexa::api::ISingleOrder>& order, bool sent) {
             ++made;
-            return maker(order, sent);
+            madeAt = Clock::now();
+            auto window = maker(order, sent);
+            shownAt = Clock::now();
+            return window;
         });
     view.OnEventMessage(ui::WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<ui::WParam>(L"HSIZ6"),
                         0);
@@ -245,7 +250,7 @@ void BM_BuyClickToSimulatorAndProgressClose(benchmark::State& state) {
     Control<QLineEdit>(view, ui::kCtlQuantity)->setText(QStringLiteral("1"));
     auto* buy = Control<QPushButton>(view, ui::kCtlBuy);
     // One order, and its window closed, before any figure: the broker's subscription is live.
-    std::vector<double> toSimulator, toClosed;
+    std::vector<double> toSimulator, toClosed, toMade, making;
     bool ok = false;
     for (int warm = 0; warm < 20 && !ok; ++warm) {
         const int before = made;
@@ -274,6 +279,8 @@ void BM_BuyClickToSimulatorAndProgressClose(benchmark::State& state) {
         const auto closed = Clock::now();
         toSimulator.push_back(std::chrono::duration<double, std::micro>(recorded - start).count());
         toClosed.push_back(std::chrono::duration<double, std::micro>(closed - start).count());
+        toMade.push_back(std::chrono::duration<double, std::micro>(madeAt - start).count());
+        making.push_back(std::chrono::duration<double, std::micro>(shownAt - madeAt).count());
     }
     if (!ok) {
         const std::string why =
@@ -284,6 +291,8 @@ void BM_BuyClickToSimulatorAndProgressClose(benchmark::State& state) {
     }
     Report(state, "simulator", toSimulator);
     Report(state, "closed", toClosed);
+    Report(state, "placed_event", toMade);
+    Report(state, "window_made", making);
     state.counters["stuck_windows"] = stuck;
     app.mainFrame()->close();
     app.ExitInstance();
