@@ -108,12 +108,9 @@ TEST_F(Controller, ProfileRightsComeFromTheirPermissionBytes) {
         bool ProfileRights::*right;
     };
     const Case cases[] = {
-        {1, false, &ProfileRights::allowsTPlusOne},
-        {2, false, &ProfileRights::allowsOCOOrders},
-        {3, false, &ProfileRights::canEnterOrders},
-        {4, false, &ProfileRights::localTrading},
-        {5, false, &ProfileRights::foreignTrading},
-        {0, true, &ProfileRights::canApprove},
+        {1, false, &ProfileRights::allowsTPlusOne}, {2, false, &ProfileRights::allowsOCOOrders},
+        {3, false, &ProfileRights::canEnterOrders}, {4, false, &ProfileRights::localTrading},
+        {5, false, &ProfileRights::foreignTrading}, {0, true, &ProfileRights::canApprove},
     };
     const std::vector<bool ProfileRights::*> all = {
         &ProfileRights::allowsTPlusOne, &ProfileRights::allowsOCOOrders,
@@ -183,9 +180,9 @@ TEST_F(Controller, AnOrderUpdateMovesItsWaitingOCOEntry) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::wstring(s.refNo) + L" " + s.status);
         fs::remove(file);
-        EXPECT_EQ(controller.updateOCOEntriesFromOrder(*Update(s.refNo, s.status, s.filled,
-                                                               s.executed)),
-                  s.matched);
+        EXPECT_EQ(
+            controller.updateOCOEntriesFromOrder(*Update(s.refNo, s.status, s.filled, s.executed)),
+            s.matched);
         EXPECT_EQ(fs::exists(file), s.matched);
         EXPECT_EQ(entry->Status, s.status_after);
         EXPECT_EQ(entry->FilledQuantity, s.filled_after);
