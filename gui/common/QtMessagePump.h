@@ -4,8 +4,8 @@
 #include "gui/common/MessageRouter.h"
 
 // Drives a MessageRouter from the Qt event loop of the calling thread: that thread becomes the
-// router's GUI thread, and every wake-up posts one (coalesced) event whose handler runs the
-// router's queue. Qt stays out of this header.
+// router's GUI thread, and a wake-up from any thread makes the loop run the router's queue (an
+// eventfd the loop watches). Qt stays out of this header.
 namespace dorvane::vexa::frontend {
 
 class QtMessagePump {

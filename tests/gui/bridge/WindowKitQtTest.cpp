@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -26,16 +25,7 @@ using namespace dorvane::vexa::frontend;
 using namespace dorvane::vexa::frontend::window_kit;
 using namespace std::chrono_literals;
 
-// Runs the Qt event loop until `done` or 10 s.
-bool SpinUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using vexa_test::ProcessEventsUntil;
 
 TEST(QtMessagePump, ASendFromAnotherThreadIsHandledByTheQtEventLoop) {
     vexa_test::TestApp();
@@ -45,10 +35,11 @@ TEST(QtMessagePump, ASendFromAnotherThreadIsHandledByTheQtEventLoop) {
     window.answer = 5;
     auto sender = std::async(
         std::launch::async, [&] { return router.sendMessage(window.handle(), kWmUser + 1, 2, 0); });
-    ASSERT_TRUE(SpinUntil([&] { return sender.wait_for(0s) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return sender.wait_for(0s) == std::future_status::ready; }));
     EXPECT_EQ(sender.get(), 5);
     EXPECT_TRUE(router.postMessage(window.handle(), kWmUser + 2, 0, 0));
-    ASSERT_TRUE(SpinUntil([&] { return window.Count(kWmUser + 2) == 1; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.Count(kWmUser + 2) == 1; }));
 }
 
 TEST(WindowKit, EditChangeFollowsEverySetAndComboSelChangeOnlyTheUser) {
@@ -167,7 +158,7 @@ TEST(DesktopServices, AProgramStartsFromItsArgumentVectorWithoutAShell) {
     std::filesystem::create_directories(folder);
     const auto file = folder / "a b;touch pwned";
     ASSERT_TRUE(StartProgram(L"/usr/bin/touch", {file.wstring()}));
-    ASSERT_TRUE(SpinUntil([&] { return std::filesystem::exists(file); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return std::filesystem::exists(file); }));
     EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     EXPECT_FALSE(StartProgram(L"", {}));

@@ -2,9 +2,11 @@
 // One QApplication for the widget tests, on the offscreen platform unless one is chosen.
 #include <QApplication>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
+#include <functional>
 
 #include "gui/controls/QtDrawing.h"
 
@@ -25,6 +27,17 @@ inline dorvane::vexa::frontend::ColorRef PixelOf(const QImage& image, int x, int
     const QColor c = image.pixelColor(x, y);
     return static_cast<dorvane::vexa::frontend::ColorRef>(c.red() | (c.green() << 8) |
                                                           (c.blue() << 16));
+}
+
+// Runs the Qt event loop until `done` holds; false after `timeoutMs` without it.
+inline bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 inline QImage Grab(QWidget& widget) {
