@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include "Fakes.h"
+#include "PopupFakes.h"
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/MessageRouter.h"
+#include "gui/shell/controller/ApplicationController.h"
+#include "gui/shell/controller/MainUXMessageHub.h"
+#include "tests/gui/kit/ApiFakes.h"
+#include "tests/gui/kit/StubWindows.h"
+
+namespace vexa_test {
+namespace {
+
+class FakeProgress final : public FakePopup<IOrderProgressReportFrm> {
+public:
+    qmx::ZqSharedPtrT<api::ISingleOrder> order;
+    bool sent = false;
+    std::wstring endsOn;  // the order number whose update ends it
+    std::function<void()> onUpdate;
+    bool OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& update) override {
+        if (onUpdate) onUpdate();
+        const auto number = update->getOrderNumber();
+        return number.HasValue() && endsOn == number.value;
+    }
+};
+
+struct SentAmend {
+    qmx::ZqSharedPtrT<api::IOrderDetail> order;
+    std::optional<double> price, stopPrice;
+    std::int32_t quantity = 0;
+};
+class FakeAmendSender final : public PendingAmendSender {
+public:
+    std::vector<SentAmend> sent;
+    int SendPendingAmend(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
+                         std::optional<double> price, std::optional<double> stopPrice,
+                         std::int32_t quantity) override {
+        sent.push_back({order, price, stopPrice, quantity});
+        return 0;
+    }
+};
+
+// A depth descriptor that records the switches the hub passes on.
+struct RecordingDescriptor : ListCallbackHandler {
+    std::vector<bool> highlight, ownFont;
+    void SetHeaderHighlight(bool on) override { highlight.push_back(on); }
+    void SetOwnRowFont(bool on) override { ownFont.push_back(on); }
+};
+
+qmx::ZqSharedPtrT<FakeApiOrder> Order(const wchar_t* number, const wchar_t* ref,
+                                      std::optional<std::int32_t> quantity,
+                                      std::optional<std::int32_t> filled) {
+    auto order = MakeApi<FakeApiOrder>();
+    order->orderNumber = number;
+    if (ref) order->referenceNumber = ref;
+    order->quantity = quantity;
+    order->filled = filled;
+    return order;
+}
+
+class Hub : public ::testing::Test {
+protected:
+    Hub() {
+        executor.setMainWindow(mainView.handle());
+        hub.setProgressWindowMaker(
+            [this](const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool sent) {
+                auto window = std::make_shared<FakeProgress>();
+                window->order = order;
+                window->sent = sent;
+                progress.push_back(window);
+                return window;
+            });
+    }
+    ~Hub() override { executor.shutdown(); }
+
+    qmx::ZqSharedPtrT<FakeOrderPlaced> Placed(std::int32_t action, std::uint8_t requestKind,
+                                              bool success) {
+        auto order = MakeApi<FakeSingleOrder>();
+        order->action = action;
+        auto result = MakeApi<FakeOrderPlaced>();
+        result->order = As<api::ISingleOrder>(order);
+        result->requestKind = requestKind;
+        result->success = success;
+        return result;
+    }
+
+    ScopedPresenter messages;
+    MessageRouter router;
+    StubWindow mainView{router};
+    AgentExecutor executor{router};
+    ApplicationController controller;
+    FakeAmendSender amends;
+    MainUXMessageHub hub{controller, executor, &amends};
+    std::vector<std::shared_ptr<FakeProgress>> progress;
+};
+
+// ---- amends re-input after the withdrawal
+
+TEST_F(Hub, AWithdrawnOrderReInputsItsQueuedAmendForWhatIsStillOpen) {
+    struct Case {
+        const char* name;
+        std::optional<std::int32_t> queued, total, filled;
+        std::int32_t reinput;  // 0: nothing
+    };
+    const Case cases[] = {
+        {"ten on eight with three filled", 10, 8, 3, 5},
+        {"the amend's own quantity when smaller", 3, 8, 3, 3},
+        {"no quantity in the amend", std::nullopt, 8, 2, 6},
+        {"nothing filled", 10, 8, std::nullopt, 8},
+        {"fully filled: nothing open", 10, 8, 8, 0},
+        {"overfilled: nothing open", 10, 8, 9, 0},
+        {"an order without a quantity", 10, std::nullopt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        amends.sent.clear();
+        auto working = Order(L"ORD1", L"R1", c.total, std::nullopt);
+        ASSERT_TRUE(
+            executor.queuePendingAmend(As<api::IOrderDetail>(working), 101.5, 100.0, c.queued));
+        hub.onOrderWithdrawn(*Order(L"ORD1", L"R1", c.total, c.filled));
+        EXPECT_FALSE(executor.hasPendingAmend(L"ORD1"));
+        if (c.reinput == 0) {
+            EXPECT_TRUE(amends.sent.empty());
+            continue;
+        }
+        ASSERT_EQ(amends.sent.size(), 1u);
+        EXPECT_EQ(amends.sent[0].quantity, c.reinput);
+        EXPECT_EQ(amends.sent[0].order.Get(), working.Get());
+        EXPECT_EQ(amends.sent[0].price, 101.5);
+        EXPECT_EQ(amends.sent[0].stopPrice, 100.0);
+    }
+}
+
+TEST_F(Hub, TheQueuedAmendIsFoundByOrderNumberThenReferenceAndOtherwiseNothingHappens) {
+    auto working = Order(L"ORD1", L"R1", 8, 0);
+    // Nothing queued: nothing re-input.
+    hub.onOrderWithdrawn(*Order(L"ORD1", L"R1", 8, 0));
+    EXPECT_TRUE(amends.sent.empty());
+    // The withdrawal carries the order number and a reference that is not the key.
+    executor.queuePendingAmend(As<api::IOrderDetail>(working), 100.0, std::nullopt, 2);
+    hub.onOrderWithdrawn(*Order(L"ORD1", L"0", 8, 0));
+    ASSERT_EQ(amends.sent.size(), 1u);
+    // Taken once: a second withdrawal of the same order re-inputs nothing.
+    hub.onOrderWithdrawn(*Order(L"ORD1", L"0", 8, 0));
+    EXPECT_EQ(amends.sent.size(), 1u);
+    // Without an order sender (order entry not there yet) the amend is dropped quietly.
+    executor.queuePendingAmend(As<api::IOrderDetail>(working), 100.0, std::nullopt, 2);
+    hub.setPendingAmendSender(nullptr);
+    hub.onOrderWithdrawn(*Order(L"ORD1", L"R1", 8, 0));
+    EXPECT_EQ(amends.sent.size(), 1u);
+    EXPECT_FALSE(executor.hasPendingAmend(L"ORD1"));
+}
+
+// ---- progress windows
+
+TEST_F(Hub, OnlyRequestsThatAskForItGetAProgressWindow) {
+    struct Case {
+        std::int32_t action;
+        std::uint8_t requestKind;
+        bool opens;
+    };
+    const Case cases[] = {
+        {1, 0, false}, {1, 1, true},  {2, 1, true}, {3, 1, false},
+        {4, 1, false}, {5, 1, false}, {6, 1, true}, {7, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        progress.clear();
+        hub.onOrderPlaced(*Placed(c.action, c.requestKind, true));
+        ASSERT_EQ(progress.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            EXPECT_TRUE(progress[0]->sent);
+            EXPECT_EQ(progress[0]->lastShow(), kSwShowNormal);
+        }
+    }
+    progress.clear();
+    hub.onOrderPlaced(*Placed(1, 1, false));
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_FALSE(progress[0]->sent);
+}
+
+TEST_F(Hub, AnUpdateEndsTheOldestMatchingWindowWhichIsDestroyedOnce) {
+    for (int i = 0; i < 3; ++i) hub.onOrderPlaced(*Placed(1, 1, true));
+    ASSERT_EQ(progress.size(), 3u);
+    progress[1]->endsOn = L"A";
+    progress[2]->endsOn = L"A";
+    // The ended window reports its own closing while it is destroyed.
+    for (auto& w : progress) w->onDestroy = [this, h = w->handle] { hub.closeProgressWindow(h); };
+    // And the first window closes another one from inside its update handler.
+    progress[0]->onUpdate = [this] { hub.closeProgressWindow(progress[2]->handle); };
+
+    hub.onOrderUpdate(As<api::IOrderDetail>(Order(L"A", nullptr, 1, 1)));
+    EXPECT_EQ(progress[1]->destroyed, 1);
+    EXPECT_EQ(progress[2]->destroyed, 1);
+    EXPECT_EQ(progress[0]->destroyed, 0);
+    ASSERT_EQ(hub.progressWindows().size(), 1u);
+    EXPECT_EQ(hub.progressWindows().front(), progress[0]);
+
+    hub.closeProgressWindow(987654);  // no such window
+    EXPECT_EQ(hub.progressWindows().size(), 1u);
+    hub.closeProgressWindow(progress[0]->handle);
+    EXPECT_TRUE(hub.progressWindows().empty());
+    EXPECT_EQ(progress[0]->destroyed, 1);
+}
+
+// ---- the quote lists, the "+" button and the navigator
+
+TEST_F(Hub, OnlyAPriceCellOfTheDepthListBecomesTheOrderPrice) {
+    struct Case {
+        int listId, row, col;
+        bool notice;
+        int choice;
+    };
+    const Case cases[] = {
+        {kDepthListId, 0, 0, true, 0},  {kDepthListId, 0, 4, true, 0},
+        {kDepthListId, 0, 5, true, 1},  {kDepthListId, 0, 9, true, 1},
+        {kDepthListId, 1, 5, false, 0}, {kInfoListId, 0, 4, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.listId << " " << c.row << " " << c.col);
+        mainView.Clear();
+        hub.listCallback().OnCellSelected(c.listId, c.row, c.col, 0, L"23456");
+        if (!c.notice) {
+            EXPECT_EQ(mainView.Count(WM_VEXA_MAIN_SELECT_CONTRACT_PRICE), 0u);
+            continue;
+        }
+        const auto received = mainView.Received();
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].message, WM_VEXA_MAIN_SELECT_CONTRACT_PRICE);
+        EXPECT_EQ(received[0].text, L"23456");
+        EXPECT_EQ(received[0].lParam, c.choice);
+    }
+}
+
+TEST_F(Hub, ThePlusButtonShowsADepthWindowAndTheSwitchesReachTheDepthDescriptor) {
+    Made<FakeDepth> depths;
+    controller.popups().makers().priceDepth5 = std::ref(depths);
+    hub.getAddMoreCallback()->OnClicked(nullptr);
+    ASSERT_EQ(depths.windows.size(), 1u);
+    EXPECT_EQ(depths.windows[0]->lastShow(), kSwShowNormal);
+    EXPECT_EQ(depths.windows[0]->onTop, 1);
+
+    auto depth = std::make_unique<RecordingDescriptor>();
+    RecordingDescriptor& recorded = *depth;
+    hub.setMarkColumns(true);  // no descriptor yet: nothing to tell
+    hub.adoptDescriptors(std::make_unique<ListCallbackHandler>(), std::move(depth));
+    hub.setMarkColumns(true);
+    hub.setUseOwnFont(false);
+    EXPECT_EQ(recorded.highlight, std::vector<bool>{true});
+    EXPECT_EQ(recorded.ownFont, std::vector<bool>{false});
+    EXPECT_EQ(hub.getDepthDescriptor(), &recorded);
+}
+
+TEST_F(Hub, TheNavigatorToggleSwapsTheButtonPictureAndShowsOrHidesIt) {
+    Made<FakeNavigator> navigators;
+    controller.popups().makers().navigator = std::ref(navigators);
+    EXPECT_EQ(hub.toggleNavigator(), kBitmapNavigatorShown);
+    ASSERT_EQ(navigators.windows.size(), 1u);
+    EXPECT_EQ(navigators.windows[0]->lastShow(), kSwShowNormal);
+    EXPECT_TRUE(controller.popups().isNavigatorShown());
+    EXPECT_EQ(hub.toggleNavigator(), kBitmapNavigatorHidden);
+    EXPECT_EQ(navigators.windows[0]->lastShow(), kSwHide);
+    EXPECT_FALSE(controller.popups().isNavigatorShown());
+}
+
+// Every list descriptor starts from these answers.
+TEST(ListCallbackDefaults, EveryOperationHasItsDefaultAnswer) {
+    ListCallbackHandler handler;
+    EXPECT_EQ(handler.GetRowBkColor(3, 0), 0x00FFFFFFu);
+    EXPECT_EQ(handler.GetSelectedRowBkColor(3, 0), 0x00FF0000u);
+    EXPECT_EQ(handler.GetCellTextColor(3, 1, 0), 0u);
+    EXPECT_EQ(handler.GetHeaderTextColor(1), 0u);
+    EXPECT_EQ(handler.GetHeaderTextFormat(1, 0x25), 0x25);
+    EXPECT_EQ(handler.GetCellTextFormat(3, 1, 0, 0x24), 0x24);
+    EXPECT_EQ(handler.GetCurrentCellBkColor(3, 1, 0), 0x00FF0000u);
+    EXPECT_EQ(handler.GetCellBkColor(3, 1, 0), 0x00FFFFFFu);
+    EXPECT_EQ(handler.GetHotCellBkColor(3, 1, 0), 0x00FEDFA0u);
+    std::wstring accepted;
+    EXPECT_TRUE(handler.OnCellEdited(3, 1, 0, L"typed", accepted));
+    EXPECT_EQ(accepted, L"typed");
+    std::list<std::wstring> choices;
+    EXPECT_FALSE(handler.GetComboItems(3, 1, 0, choices));
+    FontSpec font;
+    EXPECT_FALSE(handler.GetRowFont(3, font));
+}
+
+}  // namespace
+}  // namespace vexa_test
