@@ -9,9 +9,15 @@
 #include "gui/common/ApiViews.h"
 #include "gui/orders/OrderActionHelper.h"
 #include "gui/shell/controller/ApplicationController.h"
+#include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
+
+// How long, and how many, updates that ended no progress window are offered to a window made
+// later: enough for an order-placed answer to trail its reply, not enough to match an old order.
+constexpr std::uint64_t kUnmatchedKeepMs = 10000;
+constexpr std::size_t kUnmatchedKeep = 32;
 
 constexpr int kDepthPriceRow = 0;
 constexpr int kDepthLastBidColumn = 4;
@@ -70,7 +76,17 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     auto window = makeProgress_(order, ToOptional(result.getSuccess()).value_or(false));
     if (!window) return;
     window->ShowWindow(kSwShowNormal);
-    progressWindows_.push_back(std::move(window));
+    progressWindows_.push_back(window);
+    // Its reply may have been handled already.
+    const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    for (auto it = unmatched_.begin(); it != unmatched_.end(); ++it) {
+        if (now - it->atMs > kUnmatchedKeepMs) continue;
+        if (window->OnOrderUpdate(it->order)) {
+            unmatched_.erase(it);
+            dropProgressWindow(window);
+            return;
+        }
+    }
 }
 
 void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window) {
@@ -93,6 +109,10 @@ void MainUXMessageHub::onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>&
             return;
         }
     }
+    const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    unmatched_.remove_if([now](const RecentUpdate& u) { return now - u.atMs > kUnmatchedKeepMs; });
+    if (unmatched_.size() == kUnmatchedKeep) unmatched_.pop_front();
+    unmatched_.push_back({order, now});
 }
 
 void MainUXMessageHub::closeProgressWindow(WindowHandle handle) {

@@ -96,7 +96,9 @@ public:
     // WM_VEXA_MAIN_ORDER_PLACED: a progress window when the request asked for one (not for
     // cancels, stop-order withdrawals and re-inputs).
     void onOrderPlaced(const OrderPlacedResult& result);
-    // WM_VEXA_MAIN_ORDER_UPDATED with an order: the oldest window the update ends goes.
+    // WM_VEXA_MAIN_ORDER_UPDATED with an order: the oldest window the update ends goes. An
+    // update that ends no window is kept a few seconds: the order's reply comes through
+    // messaging and may be handled before the order-placed answer has made its window.
     void onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order);
     // WM_VEXA_MAIN_ORDER_UPDATED with a handle: that window reported closing.
     void closeProgressWindow(WindowHandle window);
@@ -124,6 +126,12 @@ private:
     std::unique_ptr<ListCallbackHandler> depthDescriptor_;
     ProgressWindowMaker makeProgress_;
     std::list<std::shared_ptr<IOrderProgressReportFrm>> progressWindows_;
+    // Updates that ended no window, with the steady time they came; the newest last.
+    struct RecentUpdate {
+        qmx::ZqSharedPtrT<api::IOrderDetail> order;
+        std::uint64_t atMs;
+    };
+    std::list<RecentUpdate> unmatched_;
     bool navigatorShown_ = false;
 };
 

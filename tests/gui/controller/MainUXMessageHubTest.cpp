@@ -6,6 +6,7 @@
 #include "gui/common/MessageRouter.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "gui/shell/controller/MainUXMessageHub.h"
+#include "platform/Clock.h"
 #include "tests/gui/kit/ApiFakes.h"
 #include "tests/gui/kit/StubWindows.h"
 
@@ -202,6 +203,40 @@ TEST_F(Hub, AnUpdateEndsTheOldestMatchingWindowWhichIsDestroyedOnce) {
     hub.closeProgressWindow(progress[0]->handle);
     EXPECT_TRUE(hub.progressWindows().empty());
     EXPECT_EQ(progress[0]->destroyed, 1);
+}
+
+// The order reply comes through messaging, the order-placed answer through the gateway link: the
+// reply may be handled first. A window made afterwards takes a recent reply that ended no window.
+TEST_F(Hub, AReplyHandledBeforeItsWindowWasMadeStillEndsIt) {
+    struct StepClock final : ::vexa::platform::Clock {
+        StepClock() : previous(::vexa::platform::SetClock(this)) {}
+        ~StepClock() override { ::vexa::platform::SetClock(previous); }
+        std::uint64_t SteadyMilliseconds() override { return ms; }
+        std::chrono::system_clock::time_point Now() override { return {}; }
+        std::uint64_t ms = 1000;
+        ::vexa::platform::Clock* previous;
+    } clock;
+    // A reply for "B" with no window yet, and one for "C" that stays too old to count.
+    hub.onOrderUpdate(As<api::IOrderDetail>(Order(L"C", nullptr, 1, 1)));
+    clock.ms += 30000;
+    hub.onOrderUpdate(As<api::IOrderDetail>(Order(L"B", nullptr, 1, 1)));
+
+    hub.setProgressWindowMaker([this](const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool) {
+        auto window = std::make_shared<FakeProgress>();
+        window->order = order;
+        window->endsOn = progress.size() == 0 ? L"B" : L"C";
+        progress.push_back(window);
+        return window;
+    });
+    hub.onOrderPlaced(*Placed(1, 1, true));  // ends on "B": taken at once
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0]->destroyed, 1);
+    EXPECT_TRUE(hub.progressWindows().empty());
+
+    hub.onOrderPlaced(*Placed(1, 1, true));  // "C" is too old; "B" was taken by the first
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress[1]->destroyed, 0);
+    EXPECT_EQ(hub.progressWindows().size(), 1u);
 }
 
 // ---- the quote lists, the "+" button and the navigator
