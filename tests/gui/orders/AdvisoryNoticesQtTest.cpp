@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 
+#include <unistd.h>
+
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "gui/common/WindowKit.h"
@@ -69,7 +71,8 @@ class AdvisoryNotices : public ::testing::Test {
 protected:
     void SetUp() override {
         TestApp();
-        folder_ = ::testing::TempDir() + "advisory-settings";
+        // One folder per process: ctest runs these tests side by side.
+        folder_ = ::testing::TempDir() + "advisory-settings-" + std::to_string(::getpid());
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ + "/VEXA.ini") << "[Orders]\nCustomerServicesPhone = 2880 1234\n";
         ::setenv("VEXA_CONFIG_HOME", folder_.c_str(), 1);

@@ -1,6 +1,7 @@
 // The order service's checks: the texts each refusal shows, the deviation prompt, the account
 // states, the trading rights, the entry checks' field errors and the done-notice gate.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -182,7 +183,8 @@ struct AccountCase {
 
 TEST(OrderChecks, AccountsPassByStateAndGiveTheCodeOfTheContractsMarket) {
     // The order desk's number comes from the settings.
-    const std::string folder = ::testing::TempDir() + "orders-settings";
+    const std::string folder =
+        ::testing::TempDir() + "orders-settings-" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/VEXA.ini") << "[Orders]\nOrderDeskPhone = 2345 6789\n";
     ::setenv("VEXA_CONFIG_HOME", folder.c_str(), 1);
