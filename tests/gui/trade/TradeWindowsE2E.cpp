@@ -3,8 +3,8 @@
 // prices, and a private mosquitto, started as the demo starts them (scripts/vexa-peers.sh).
 // The quick-trade ladder opened from the navigator follows the simulator's depth, places an
 // order with a click and cancels it from its own-order cell; a fast-trade window buys and sells
-// with a markup; the net position follows a fill. The windows come back at their places after
-// a restart, with an accumulate window from the saved layout.
+// with a markup; the net position follows a fill and the equity is the account's. The windows
+// come back at their places after a restart, with an accumulate window from the saved layout.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -286,6 +286,12 @@ TEST_F(TradeWindowsEndToEnd, LadderFollowsTheDepthPlacesAndCancelsFastTradeWithA
     ASSERT_EQ(quick->Account(), L"A12345");
     // The simulator's book starts empty: no position, the value keeps its "0".
     EXPECT_EQ(net(), 0);
+    // Equity from the balance's "BASE_HKD" line: the simulator's HKD cash 1,000,000, cheques
+    // 20,000 and cash transferred in 5,000, plus its USD 10,000 at 7.78, with no P/L yet.
+    const auto equity = [&] { return quick->Label(kQuickEquityValue)->text(); };
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return equity() == QStringLiteral("1,102,800.0000"); }, 20000))
+        << equity().toStdString();
 
     // A click on the "Bid" cell ten ticks under the best bid: a resting buy of one lot there,
     // shown in the row's own-order cell once the reply is in.
