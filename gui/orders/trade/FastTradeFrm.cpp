@@ -14,20 +14,17 @@
 #include <QVBoxLayout>
 
 #include "gui/common/AgentExecutor.h"
-#include "gui/common/ApiViews.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/info/InfoDialogKit.h"
-#include "gui/orders/trade/TradeWindowKit.h"
 #include "gui/orders/windows/OrderWindowKit.h"
 #include "gui/shell/controller/ApplicationController.h"
 
 namespace dorvane::vexa::frontend {
 
 using window_kit::Named;
-using window_kit::Q;
 using window_kit::Text;
 
 namespace {
@@ -42,28 +39,6 @@ SubscriberKeyCounter& FastTradeKeys() {
     static SubscriberKeyCounter keys(L"FT");
     return keys;
 }
-
-class AgentAppContext final : public AppContext {
-public:
-    explicit AgentAppContext(ApplicationController& controller) : controller_(controller) {}
-    std::shared_ptr<const AccountProfile> getAccountProfile() const override {
-        const auto& profile = controller_.getAccountProfile();
-        return profile ? std::make_shared<ApiAccountProfile>(profile) : nullptr;
-    }
-
-private:
-    ApplicationController& controller_;
-};
-
-class EditText final : public TextControl {
-public:
-    explicit EditText(QLineEdit& edit) : edit_(edit) {}
-    std::wstring GetText() const override { return edit_.text().toStdWString(); }
-    void SetText(const std::wstring& text) override { window_kit::SetEditText(edit_, text); }
-
-private:
-    QLineEdit& edit_;
-};
 
 }  // namespace
 
@@ -99,17 +74,7 @@ void FastTradeFrm::CreateModeless() {
     PaintBackground(*this, kFastTradeBackground);
     parts_.SetPlainTitle(trade_text::kFastTrade);
     auto label = [this](int id, const QString& text) { return Named(new QLabel(text, this), id); };
-    auto search = [this](int id) {
-        auto* b = Named(new QPushButton(Text(trade_text::kSearch), this), id);
-        b->setAutoDefault(false);
-        b->setFixedWidth(24);
-        return b;
-    };
-    parts_.contract = Named(new QLineEdit(this), kFastContractEdit);
-    trade_kit::MakeUpperCase(*parts_.contract);
-    parts_.account = Named(new QComboBox(this), kFastAccountCombo);
-    parts_.account->setEditable(true);
-    parts_.account->setInsertPolicy(QComboBox::NoInsert);
+    parts_.MakeCodeFields(kFastContractEdit, kFastAccountCombo);
     auto* quantity = Named(new QLineEdit(QStringLiteral("1"), this), kFastQuantityEdit);
     quantity->setValidator(new QIntValidator(0, 999999, quantity));
     auto* quantitySpin = Named(new window_kit::UpDownControl(this), kFastQuantitySpin);
@@ -123,10 +88,10 @@ void FastTradeFrm::CreateModeless() {
     auto* grid = new QGridLayout;
     grid->addWidget(label(1619, Text(trade_text::kContract)), 0, 0);
     grid->addWidget(parts_.contract, 0, 1);
-    grid->addWidget(search(kFastContractSearch), 0, 2);
+    grid->addWidget(parts_.MakeSearchButton(kFastContractSearch), 0, 2);
     grid->addWidget(label(1620, Text(trade_text::kAccount)), 1, 0);
     grid->addWidget(parts_.account, 1, 1);
-    grid->addWidget(search(kFastAccountSearch), 1, 2);
+    grid->addWidget(parts_.MakeSearchButton(kFastAccountSearch), 1, 2);
     grid->addWidget(label(1621, Text(trade_text::kQuantity)), 2, 0);
     auto* quantityRow = new QHBoxLayout;
     quantityRow->addWidget(quantity);
@@ -180,10 +145,7 @@ void FastTradeFrm::CreateModeless() {
     connect(findChild<QPushButton*>(window_kit::IdName(kFastAccountSearch)), &QPushButton::clicked,
             this, [this] { OnAccountSearch(); });
     connect(parts_.onTop, &QCheckBox::clicked, this, [this] { parts_.OnTopToggled(); });
-    window_kit::OnComboSelChange(*parts_.account, [this] {
-        qmx::ZqSharedPtrT<api::IAccount> chosen;
-        parts_.SelectAccount(chosen);
-    });
+    window_kit::OnComboSelChange(*parts_.account, [this] { parts_.SelectAccount(); });
     window_kit::OnEditChange(*parts_.contract, [this] { OnContractEdited(); });
     window_kit::OnEditChange(*markup, [markup] {
         if (auto corrected = FastTradeRules::CorrectedMarkup(markup->text().toStdWString()))
@@ -196,18 +158,7 @@ void FastTradeFrm::CreateModeless() {
     const auto wheelOn = [this] { return controller_.getUserSettings().getMouseWheel(); };
     StepOnWheel(*quantity, wheelOn, [quantity](bool up) { StepQuantityOf(*quantity, up); });
     StepOnWheel(*markup, wheelOn, [this](bool up) { OnMarkupStep(up); });
-    new window_kit::EnterEscapeFilter(
-        *this,
-        [this] {
-            if (trade_kit::HasFocus(parts_.contract)) {
-                OnContractEdited();
-            } else if (trade_kit::HasFocus(parts_.account)) {
-                qmx::ZqSharedPtrT<api::IAccount> chosen;
-                parts_.SelectAccount(chosen);
-            }
-            return true;
-        },
-        nullptr);
+    parts_.HandleEnterKey([this] { OnContractEdited(); }, [this] { parts_.SelectAccount(); });
 
     parts_.Start();
     Subscribe(kFastTradeEvents);
@@ -220,10 +171,7 @@ void FastTradeFrm::CreateModeless() {
 }
 
 void FastTradeFrm::GetLayout(SavedWindowRecord& record) const {
-    if (!built_ || parts_.contract->text().isEmpty()) return;
-    record.valid = true;
-    record.rect = GetWindowRect();
-    record.contract = parts_.contract->text().toStdWString();
+    parts_.RecordLayout(record, GetWindowRect());
 }
 
 void FastTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
@@ -231,24 +179,16 @@ void FastTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
     MoveWindow(record.rect.left, record.rect.top);
     parts_.SubscribeCode(record.contract);
     if (parts_.Contract()) parts_.SetCaption(trade_text::kFastTrade);
-    ExecutorAgentSource source(executor_);
-    std::wstring only;
-    GetCurrentAccount(only, source);
-    parts_.account->setEditText(Q(only));
+    parts_.ShowOnlyAccount();
 }
 
 void FastTradeFrm::Shutdown() {
-    bridge().unsubscribe(GetSafeHwnd());
-    parts_.Drop();
+    parts_.End(GetSafeHwnd());
 }
 
 void FastTradeFrm::closeEvent(QCloseEvent* event) {
-    if (parts_.PickerOpen()) {
-        event->ignore();
-        return;
-    }
+    if (!parts_.AcceptClose(*event)) return;
     Shutdown();
-    event->accept();
     executor_.notifyMainFastTradeClosed(GetSafeHwnd());
 }
 
@@ -263,9 +203,7 @@ void FastTradeFrm::keyPressEvent(QKeyEvent* event) {
 }
 
 LResult FastTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam) {
-    if (message == WM_VEXA_PRICE_UPDATE) parts_.DispatchPrice(wParam);
-    if (message == WM_VEXA_SETTINGS_CHANGED && wParam == kSettingsChangedAccounts)
-        parts_.RefillAccounts();
+    parts_.OnSharedEvent(message, wParam);
     return 0;
 }
 
@@ -292,10 +230,7 @@ int FastTradeFrm::PlaceOrder(int side) {
 }
 
 void FastTradeFrm::OnContractEdited() {
-    ExecutorAgentSource source(executor_);
-    const AgentAppContext context(controller_);
-    const EditText edit(*parts_.contract);
-    const bool usable = ResolveContractCode(context, source, edit);
+    const bool usable = parts_.TypedCodeTradable();
     Button(kFastBuyButton)->EnableAndRepaint(usable);
     Button(kFastSellButton)->EnableAndRepaint(usable);
     parts_.ApplyTyped();

@@ -101,17 +101,7 @@ void QuickTradeFrm::CreateModeless() {
     parts_.SetPlainTitle(trade_text::kQuickTrade);
     auto* top = new QGridLayout;
     auto label = [this](int id, int textId) { return Named(new QLabel(Text(textId), this), id); };
-    auto search = [this](int id) {
-        auto* b = Named(new QPushButton(Text(trade_text::kSearch), this), id);
-        b->setAutoDefault(false);
-        b->setFixedWidth(24);
-        return b;
-    };
-    parts_.contract = Named(new QLineEdit(this), kQuickContractEdit);
-    trade_kit::MakeUpperCase(*parts_.contract);
-    parts_.account = Named(new QComboBox(this), kQuickAccountCombo);
-    parts_.account->setEditable(true);
-    parts_.account->setInsertPolicy(QComboBox::NoInsert);
+    parts_.MakeCodeFields(kQuickContractEdit, kQuickAccountCombo);
     auto* quantity = Named(new QLineEdit(QStringLiteral("1"), this), kQuickQuantityEdit);
     quantity->setValidator(new QIntValidator(0, 999999, quantity));
     auto* spin = Named(new window_kit::UpDownControl(this), kQuickQuantitySpin);
@@ -120,10 +110,10 @@ void QuickTradeFrm::CreateModeless() {
     parts_.onTop = Named(new QCheckBox(Text(trade_text::kOnTop), this), kQuickOnTop);
     top->addWidget(label(1651, trade_text::kContract), 0, 0);
     top->addWidget(parts_.contract, 0, 1);
-    top->addWidget(search(kQuickContractSearch), 0, 2);
+    top->addWidget(parts_.MakeSearchButton(kQuickContractSearch), 0, 2);
     top->addWidget(label(1652, trade_text::kAccount), 0, 3);
     top->addWidget(parts_.account, 0, 4);
-    top->addWidget(search(kQuickAccountSearch), 0, 5);
+    top->addWidget(parts_.MakeSearchButton(kQuickAccountSearch), 0, 5);
     top->addWidget(label(1653, trade_text::kQuantity), 1, 0);
     auto* quantityRow = new QHBoxLayout;
     quantityRow->addWidget(quantity);
@@ -195,16 +185,7 @@ void QuickTradeFrm::CreateModeless() {
     StepOnWheel(
         *quantity, [this] { return controller_.getUserSettings().getMouseWheel(); },
         [quantity](bool up) { StepQuantityOf(*quantity, up); });
-    new window_kit::EnterEscapeFilter(
-        *this,
-        [this] {
-            if (trade_kit::HasFocus(parts_.contract))
-                OnContractEntered();
-            else if (trade_kit::HasFocus(parts_.account))
-                OnAccountSelected();
-            return true;
-        },
-        nullptr);
+    parts_.HandleEnterKey([this] { OnContractEntered(); }, [this] { OnAccountSelected(); });
 
     OnRecentre();
     timer_.start();
@@ -242,26 +223,18 @@ void QuickTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
     parts_.SubscribeCode(record.contract);
     TakeContractStep();
     if (parts_.Contract()) parts_.SetCaption(trade_text::kQuickTrade);
-    ExecutorAgentSource source(executor_);
-    std::wstring only;
-    GetCurrentAccount(only, source);
-    parts_.account->setEditText(Q(only));
+    parts_.ShowOnlyAccount();
 }
 
 void QuickTradeFrm::Shutdown() {
-    bridge().unsubscribe(GetSafeHwnd());
-    parts_.Drop();
+    parts_.End(GetSafeHwnd());
 }
 
 void QuickTradeFrm::closeEvent(QCloseEvent* event) {
-    if (parts_.PickerOpen()) {
-        event->ignore();
-        return;
-    }
+    if (!parts_.AcceptClose(*event)) return;
     if (scroller_) scroller_->hide();
     timer_.stop();
     Shutdown();
-    event->accept();
     executor_.notifyMainQuickTradeClosed(GetSafeHwnd());
 }
 
@@ -283,10 +256,8 @@ void QuickTradeFrm::moveEvent(QMoveEvent* event) {
 }
 
 LResult QuickTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam lParam) {
+    parts_.OnSharedEvent(message, wParam);
     switch (message) {
-        case WM_VEXA_PRICE_UPDATE:
-            parts_.DispatchPrice(wParam);
-            break;
         case WM_VEXA_POSITION_UPDATE:
             if (wParam != 0)
                 if (auto net =
@@ -299,9 +270,6 @@ LResult QuickTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam lP
                 if (auto equity = EquityText(*reinterpret_cast<const BalanceQueryResult*>(wParam),
                                              account_, parts_.Contract() != nullptr))
                     Label(kQuickEquityValue)->setText(Q(*equity));
-            break;
-        case WM_VEXA_SETTINGS_CHANGED:
-            if (wParam == kSettingsChangedAccounts) parts_.RefillAccounts();
             break;
         case WM_VEXA_ORDER_UPDATE: {
             const auto* order = reinterpret_cast<const api::IOrderDetail*>(wParam);
