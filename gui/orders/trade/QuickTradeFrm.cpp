@@ -300,7 +300,11 @@ void QuickTradeFrm::OnContractPrice(const PriceDetailView& price) {
 void QuickTradeFrm::ResetLadder() {
     parts_.SetPlainTitle(trade_text::kQuickTrade);
     ladder_.Reset();
-    if (list_ != nullptr) OnRecentre();
+    if (list_ == nullptr) return;
+    // The centre row has no cell text for the reset to clear: repainted here, it drops the old
+    // contract's last trade now rather than when the new one first trades.
+    list_->RedrawItems(kCentreRow, kCentreRow);
+    OnRecentre();
 }
 
 void QuickTradeFrm::OnTimer() {

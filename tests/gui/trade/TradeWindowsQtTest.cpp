@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -146,6 +147,40 @@ TEST_F(TradeWindows, QuickTradeLadderFollowsQuotesWithItsColoursAndFlashingCentr
     quick.OnTimer();
     shot = Grab(quick);
     EXPECT_EQ(pixel(25, kColBid), kCentreGreyColour);
+}
+
+// The centre row holds no cell text, so clearing the cells leaves it alone: a contract change
+// must repaint it itself, or the last trade of the old contract stays on screen until the new
+// one trades (never, when the edit was emptied).
+TEST_F(TradeWindows, QuickTradeContractChangeRepaintsTheCentreRowAtOnce) {
+    controller.setCurrentContract(L"HSIZ4");
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.show();
+    Deliver(quick, Quote(21349, 21351));
+    ASSERT_EQ(quick.Ladder().CentreText(), L"21349(3)");
+    CListCtrlEx& list = *quick.List();
+    QApplication::processEvents();
+
+    struct PaintWatch final : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } watch;
+    list.viewport()->installEventFilter(&watch);
+    const Rect cell = list.GetCellRect(kCentreRow, kColPrice);
+    const QRect centre(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
+    ASSERT_TRUE(list.viewport()->rect().contains(centre.center()));
+
+    quick.Edit(kQuickContractEdit)->clear();
+    quick.OnContractEntered();
+    EXPECT_TRUE(quick.Ladder().CentreText().empty());
+    QApplication::processEvents();
+    EXPECT_TRUE(watch.painted.contains(centre.center()));
+    list.viewport()->removeEventFilter(&watch);
 }
 
 TEST_F(TradeWindows, QuickTradeClicksPlaceAndCancelAndTheScrollerPicksAPrice) {
