@@ -162,7 +162,7 @@ rows=$(count_colour "$shots/foreign-futures.png" 650x380+8+325 "rgb(0,0,0)" 30)
 # (its title back to the plain "Quick Trade") and the window stays open. The ladder then shows
 # HSIZ6's prices between its pink bid and yellow ask cells, the centre row grey or dark.
 eval "$(xdotool getwindowgeometry --shell "$main")"
-if [ "$WIDTH" -ge 1190 ]; then click "$main" 707 17; else click "$main" 608 14; fi
+if [ "$WIDTH" -ge 1190 ]; then click "$main" 710 19; else click "$main" 609 15; fi
 # The navigator is a small frameless window of the program's own.
 navigator=""
 for _ in $(seq 1 50); do
