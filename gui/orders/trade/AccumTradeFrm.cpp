@@ -1,7 +1,6 @@
 #include "gui/orders/trade/AccumTradeFrm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,30 +60,16 @@ void AccumTradeFrm::LadderCallback::OnCellActivated(int row, int col, ItemData,
 
 AccumTradeFrm::AccumTradeFrm(ApplicationController& controller, AgentExecutor& executor,
                              OrderActionHelper* helper)
-    : QDialog(nullptr),
-      OrderPopupWindow<IAccumTradeFrm>(*this, executor),
-      controller_(controller),
-      executor_(executor),
-      parts_(
-          *this, controller, executor, helper, AccumTradeKeys().Next(),
+    : TradeFormWindow(
+          controller, executor, helper, AccumTradeKeys().Next(),
           [this](unsigned, const std::wstring&, const PriceSubscriptionSet::Price& price) {
               if (!price) return;
               ShowLadder(true, FillAccumLadder(*price, true));
               ShowLadder(false, FillAccumLadder(*price, false));
           },
-          [this] { ResetPrices(); }) {}
+          [this] { ResetPrices(); }, &AgentExecutor::notifyMainAccumTradeClosed) {}
 
 AccumTradeFrm::~AccumTradeFrm() = default;
-
-QLineEdit* AccumTradeFrm::Edit(int id) const {
-    return findChild<QLineEdit*>(window_kit::IdName(id));
-}
-QCheckBox* AccumTradeFrm::Box(int id) const {
-    return findChild<QCheckBox*>(window_kit::IdName(id));
-}
-QLabel* AccumTradeFrm::Label(int id) const {
-    return findChild<QLabel*>(window_kit::IdName(id));
-}
 
 void AccumTradeFrm::CreateModeless() {
     if (built_) return;
@@ -198,31 +183,12 @@ void AccumTradeFrm::ShowContractName() {
     Label(kAccumContractName)->setText(Q(BuildContractDisplayName(*contract)));
 }
 
-void AccumTradeFrm::GetLayout(SavedWindowRecord& record) const {
-    parts_.RecordLayout(record, GetWindowRect());
-}
-
 void AccumTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
     CreateModeless();
     MoveWindow(record.rect.left, record.rect.top);
     parts_.SubscribeCode(record.contract);
     ShowContractName();
     parts_.ShowOnlyAccount();
-}
-
-void AccumTradeFrm::Shutdown() {
-    parts_.End(GetSafeHwnd());
-}
-
-void AccumTradeFrm::closeEvent(QCloseEvent* event) {
-    if (!parts_.AcceptClose(*event)) return;
-    Shutdown();
-    executor_.notifyMainAccumTradeClosed(GetSafeHwnd());
-}
-
-LResult AccumTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam) {
-    parts_.OnSharedEvent(message, wParam);
-    return 0;
 }
 
 void AccumTradeFrm::OnLevelActivated(bool bidLadder, int row, int column) {

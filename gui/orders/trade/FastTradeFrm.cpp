@@ -1,7 +1,6 @@
 #include "gui/orders/trade/FastTradeFrm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -44,25 +43,15 @@ SubscriberKeyCounter& FastTradeKeys() {
 
 FastTradeFrm::FastTradeFrm(ApplicationController& controller, AgentExecutor& executor,
                            OrderActionHelper* helper)
-    : QDialog(nullptr),
-      OrderPopupWindow<IFastTradeFrm>(*this, executor),
-      controller_(controller),
-      executor_(executor),
-      parts_(
-          *this, controller, executor, helper, FastTradeKeys().Next(),
+    : TradeFormWindow(
+          controller, executor, helper, FastTradeKeys().Next(),
           [this](unsigned, const std::wstring&, const PriceSubscriptionSet::Price& price) {
               if (!price) return;
               rules_.OnPrice(price->getBestAsk(), price->getBestBid());
               RefreshButtons();
           },
-          [this] { ResetPrices(); }) {}
+          [this] { ResetPrices(); }, &AgentExecutor::notifyMainFastTradeClosed) {}
 
-QLineEdit* FastTradeFrm::Edit(int id) const {
-    return findChild<QLineEdit*>(window_kit::IdName(id));
-}
-QCheckBox* FastTradeFrm::Box(int id) const {
-    return findChild<QCheckBox*>(window_kit::IdName(id));
-}
 CButtonEx* FastTradeFrm::Button(int id) const {
     return findChild<CButtonEx*>(window_kit::IdName(id));
 }
@@ -170,26 +159,12 @@ void FastTradeFrm::CreateModeless() {
     adjustSize();
 }
 
-void FastTradeFrm::GetLayout(SavedWindowRecord& record) const {
-    parts_.RecordLayout(record, GetWindowRect());
-}
-
 void FastTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
     CreateModeless();
     MoveWindow(record.rect.left, record.rect.top);
     parts_.SubscribeCode(record.contract);
     if (parts_.Contract()) parts_.SetCaption(trade_text::kFastTrade);
     parts_.ShowOnlyAccount();
-}
-
-void FastTradeFrm::Shutdown() {
-    parts_.End(GetSafeHwnd());
-}
-
-void FastTradeFrm::closeEvent(QCloseEvent* event) {
-    if (!parts_.AcceptClose(*event)) return;
-    Shutdown();
-    executor_.notifyMainFastTradeClosed(GetSafeHwnd());
 }
 
 void FastTradeFrm::keyPressEvent(QKeyEvent* event) {
@@ -200,11 +175,6 @@ void FastTradeFrm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-LResult FastTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam) {
-    parts_.OnSharedEvent(message, wParam);
-    return 0;
 }
 
 void FastTradeFrm::ResetPrices() {

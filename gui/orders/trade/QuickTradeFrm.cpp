@@ -1,7 +1,6 @@
 #include "gui/orders/trade/QuickTradeFrm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -63,16 +62,12 @@ constexpr ColumnSpec kColumns[kLadderColumns] = {{trade_text::kBuyMkt, 75},
 
 QuickTradeFrm::QuickTradeFrm(ApplicationController& controller, AgentExecutor& executor,
                              OrderActionHelper* helper)
-    : QDialog(nullptr),
-      OrderPopupWindow<IQuickTradeFrm>(*this, executor),
-      controller_(controller),
-      executor_(executor),
-      parts_(
-          *this, controller, executor, helper, QuickTradeKeys().Next(),
+    : TradeFormWindow(
+          controller, executor, helper, QuickTradeKeys().Next(),
           [this](unsigned, const std::wstring&, const PriceSubscriptionSet::Price& price) {
               if (price) OnContractPrice(*price);
           },
-          [this] { ResetLadder(); }),
+          [this] { ResetLadder(); }, &AgentExecutor::notifyMainQuickTradeClosed),
       ladder_([this](int row, int col, const std::wstring& text) {
           if (list_ != nullptr) list_->SetItemText(row, col, text);
       }) {
@@ -82,16 +77,6 @@ QuickTradeFrm::QuickTradeFrm(ApplicationController& controller, AgentExecutor& e
 
 QuickTradeFrm::~QuickTradeFrm() {
     timer_.stop();
-}
-
-QLineEdit* QuickTradeFrm::Edit(int id) const {
-    return findChild<QLineEdit*>(window_kit::IdName(id));
-}
-QCheckBox* QuickTradeFrm::Box(int id) const {
-    return findChild<QCheckBox*>(window_kit::IdName(id));
-}
-QLabel* QuickTradeFrm::Label(int id) const {
-    return findChild<QLabel*>(window_kit::IdName(id));
 }
 
 void QuickTradeFrm::CreateModeless() {
@@ -226,16 +211,9 @@ void QuickTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
     parts_.ShowOnlyAccount();
 }
 
-void QuickTradeFrm::Shutdown() {
-    parts_.End(GetSafeHwnd());
-}
-
-void QuickTradeFrm::closeEvent(QCloseEvent* event) {
-    if (!parts_.AcceptClose(*event)) return;
+void QuickTradeFrm::OnClosing() {
     if (scroller_) scroller_->hide();
     timer_.stop();
-    Shutdown();
-    executor_.notifyMainQuickTradeClosed(GetSafeHwnd());
 }
 
 void QuickTradeFrm::showEvent(QShowEvent* event) {
