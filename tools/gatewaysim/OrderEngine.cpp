@@ -215,7 +215,11 @@ struct OrderEngine::Order {
                 message,
                 "0"};
     }
+    // A foreign fill (a record referring to its order) carries its lots as its quantity and
+    // leaves the traded field 0, as the foreign gateway does: a foreign done record that traded
+    // is the filled order itself, which the order lists leave out in favour of its fills.
     std::vector<std::string> ForeignReplyFields() const {
+        const bool fill = number != reference;
         return {number,
                 reference,
                 "",
@@ -226,7 +230,7 @@ struct OrderEngine::Order {
                 status,
                 std::to_string(side),
                 std::to_string(quantity),
-                std::to_string(traded),
+                std::to_string(fill ? 0 : traded),
                 Decimal(price),
                 Decimal(executedPrice.value_or(0)),
                 std::to_string(orderType),

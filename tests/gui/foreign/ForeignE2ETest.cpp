@@ -2,8 +2,8 @@
 // vexa-gatewaysim with its order book and price feed, and a private mosquitto, started as the
 // demo starts them (scripts/vexa-peers.sh). The futures page lists a market with live quotes
 // and opens a row's information window; the option chain shows implied volatility and delta
-// from the simulator's option prices; foreign fills show in both position sub-pages and the
-// equity summary.
+// from the simulator's option prices; foreign fills show in the foreign order panel, both position
+// sub-pages and the equity summary.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -27,6 +27,7 @@
 #include "gui/foreign/ForeignSource.h"
 #include "gui/info/ContractInfoViewFrm.h"
 #include "gui/marketdata/OptionChainRules.h"
+#include "gui/orderbook/OrderBookPages.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/TabPages.h"
@@ -264,10 +265,38 @@ TEST_F(ForeignEndToEnd, OptionChainShowsImpliedVolatilityAndDeltaFromTheFeed) {
     EXPECT_NEAR(putDelta, -0.5, 0.1);
 }
 
-TEST_F(ForeignEndToEnd, FillsShowInBothPositionSubPagesAndTheEquity) {
-    // Bought above the market and so filled at its last price: two ES futures, one ES call.
+TEST_F(ForeignEndToEnd, FillsShowInTheOrderPanelBothPositionSubPagesAndTheEquity) {
+    // Bought above the market and so filled at its last price: two ES futures, one ES call;
+    // a buy far below the market rests.
     PlaceForeign(L"ESH27", 1, 6500, 2);
     PlaceForeign(L"ESC27_60000C", 1, 900, 1);
+    PlaceForeign(L"ESH27", 1, 1000, 3);
+
+    // No order is lost: the fills are done rows of the foreign order panel, the resting order
+    // is outstanding.
+    OrderPanelPage* panel = nullptr;
+    for (QWidget* w : app_.mainView()->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<OrderPanelPage*>(w); found && !found->rules().local())
+            panel = found;
+    ASSERT_NE(panel, nullptr);
+    const auto listed = [](CListCtrlEx& list, const std::wstring& code) {
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            if (list.GetItemText(row, 0) == code) return true;
+        return false;
+    };
+    CListCtrlEx& done = panel->DoneList().list();
+    CListCtrlEx& outstanding = panel->Page(0)->view().list();
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] {
+            return listed(done, L"ESH27") && listed(done, L"ESC27_60000C") &&
+                   listed(outstanding, L"ESH27");
+        },
+        20000))
+        << "done rows " << done.GetItemCount() << ", outstanding rows "
+        << outstanding.GetItemCount();
+    // Outstanding: the resting 3 lots (BQ) only; the filled orders left it.
+    ASSERT_EQ(outstanding.GetItemCount(), 1);
+    EXPECT_EQ(outstanding.GetItemText(0, 2), L"3");
 
     auto* page = ShowTab<ForeignPositionPage>(4);
     ASSERT_NE(page, nullptr);
