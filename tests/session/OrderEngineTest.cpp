@@ -454,6 +454,23 @@ TEST_F(OrderEngineTest, ForeignOptionFillsSpreadLegsAndEquityLines) {
         EXPECT_EQ(Ask(kRollTrade, {none}), "") << none;
 }
 
+// The local done list opens the legs of a local spread: the far leg's code takes the spread's
+// month and year from after the "/", one year digit here.
+TEST_F(OrderEngineTest, RollTradeGivesTheLegsOfALocalSpread) {
+    OrderEngineOptions options;
+    options.localContracts = {"HSIZ6", "HSIF7", "HSIZ6/F7"};
+    options.maxQuantity = 100;
+    options.firstNumber = 1001;
+    Start(options);
+    engine->OnPrice("HSIZ6", 25630);
+    engine->OnPrice("HSIZ6/F7", 42);
+    const std::string sold = Ask(kPlaceLocal, Local("HSIZ6/F7", "0", "40", "2"));  // fills 1002
+    EXPECT_EQ(Split(Ask(206, {sold}), "~:~"),
+              (Fields{"HSIZ6", "25630", "0", "2", "HSIF7", "25588", "2", "0"}));
+    EXPECT_EQ(Ask(206, {"1002"}), Ask(206, {sold}));
+    EXPECT_EQ(Ask(206, {Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1"))}), "");
+}
+
 TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {
     ReplyScript script;
     std::string error;
