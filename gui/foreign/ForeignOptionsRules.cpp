@@ -382,6 +382,8 @@ void ForeignOptionsRules::UpdatePriceCells(unsigned id, const std::wstring& code
         const double ask = quote.getBestAsk().value_or(0);
         if (bid == 0 && ask == 0) return;
         priceRule_.SetUnderlying((bid + ask) / 2);
+        // Only delta and volatility follow the underlying; the price view has nothing to redo.
+        if (viewMode_ != 1) return;
         for (std::size_t r = 0; r < grid_.size(); ++r) {
             bool changed = false;
             for (unsigned i :
@@ -405,13 +407,6 @@ void ForeignOptionsRules::UpdatePriceCells(unsigned id, const std::wstring& code
     const std::optional<double> askPrice = quote.getAskPrice(0);
     const double bid = bidPrice.value_or(0);
     const double ask = askPrice.value_or(0);
-    const double strike = contract->strike.value_or(0) / strikeDivisor_;
-    const double vol = priceRule_.ImpliedVolatility(strike, call, (bid + ask) / 2);
-    double delta = 0;
-    if (bidPrice && askPrice) {
-        double gamma = 0, vega = 0;
-        priceRule_.Greeks(call, vol, gamma, delta, vega);
-    }
     const std::size_t outer = call ? 0 : 12;
     const std::size_t inner = call ? 1 : 11;
     if (full) {
@@ -434,7 +429,12 @@ void ForeignOptionsRules::UpdatePriceCells(unsigned id, const std::wstring& code
             if (last && *last != 0) cells[inner] = FormatOptionalDouble(last, false);
         }
     }
+    // Solved only where shown: the search prices the option up to fifty times.
     if (viewMode_ == 1 && bid > kPricedThreshold && ask > kPricedThreshold) {
+        const double strike = contract->strike.value_or(0) / strikeDivisor_;
+        const double vol = priceRule_.ImpliedVolatility(strike, call, (bid + ask) / 2);
+        double delta = 0, gamma = 0, vega = 0;
+        priceRule_.Greeks(call, vol, gamma, delta, vega);
         cells[outer] = FormatPrice(delta, 2);
         cells[inner] = FormatPrice(vol * 100, 2);
     }

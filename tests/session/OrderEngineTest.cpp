@@ -374,6 +374,37 @@ TEST_F(OrderEngineTest, RecoveryPositionsAndBalancesComeFromTheOrdersSeen) {
                       "1103010.00", "132500.00", ""}));
 }
 
+// A foreign fill is a done record of its own, for the lots it filled, that refers to its order
+// and leaves the traded field 0: a foreign done record that traded is the filled order itself,
+// which the order lists leave out in favour of its fills.
+TEST_F(OrderEngineTest, AForeignFillIsADoneRecordOfItsLotsWithNothingTraded) {
+    engine->OnPrice("ESH27", 6000);
+    Ask(kPlaceForeign, Foreign("ESH27", "1", "6001", "2"));
+    ASSERT_EQ(replies.size(), 2u);
+    const Fields& order = replies[0].fields;
+    const Fields& fill = replies[1].fields;
+    EXPECT_EQ(order[7], "OS");
+    EXPECT_NE(fill[0], order[0]);
+    EXPECT_EQ(fill[1], order[0]);
+    EXPECT_EQ(fill[7], "DN");
+    EXPECT_EQ(fill[9], "2");
+    EXPECT_EQ(fill[10], "0");
+    EXPECT_EQ(fill[12], "6000");
+
+    // Recovered: the order done with its 2 lots traded, then its fill with none.
+    const Fields records = Split(Ask(kRecoverForeign, {"trader1", "1"}), "~:~");
+    ASSERT_EQ(records.size(), 23u * 2);
+    EXPECT_EQ((Fields{records[0], records[8], records[10], records[11]}),
+              (Fields{order[0], "DN", "2", "2"}));
+    EXPECT_EQ(
+        (Fields{records[23], records[23 + 1], records[23 + 8], records[23 + 10], records[23 + 11]}),
+        (Fields{fill[0], order[0], "DN", "2", "0"}));
+    // The position still holds the 2 lots bought.
+    const Fields position = Split(Ask(249, {"F012345", "1"}), "~:~");
+    ASSERT_GE(position.size(), 6u);
+    EXPECT_EQ(position[4], "2");
+}
+
 // Foreign futures, a spread and an option series priced by their feed codes; what the
 // foreign positions of both kinds, the equity lines and the roll-trade query answer.
 TEST_F(OrderEngineTest, ForeignOptionFillsSpreadLegsAndEquityLines) {
@@ -435,6 +466,23 @@ TEST_F(OrderEngineTest, ForeignOptionFillsSpreadLegsAndEquityLines) {
               (Fields{"ESH27", "6000", "0", "2", "ESM27", "5930", "2", "0"}));
     for (const char* none : {"1005", "1010", "9999", ""})
         EXPECT_EQ(Ask(kRollTrade, {none}), "") << none;
+}
+
+// The local done list opens the legs of a local spread: the far leg's code takes the spread's
+// month and year from after the "/", one year digit here.
+TEST_F(OrderEngineTest, RollTradeGivesTheLegsOfALocalSpread) {
+    OrderEngineOptions options;
+    options.localContracts = {"HSIZ6", "HSIF7", "HSIZ6/F7"};
+    options.maxQuantity = 100;
+    options.firstNumber = 1001;
+    Start(options);
+    engine->OnPrice("HSIZ6", 25630);
+    engine->OnPrice("HSIZ6/F7", 42);
+    const std::string sold = Ask(kPlaceLocal, Local("HSIZ6/F7", "0", "40", "2"));  // fills 1002
+    EXPECT_EQ(Split(Ask(206, {sold}), "~:~"),
+              (Fields{"HSIZ6", "25630", "0", "2", "HSIF7", "25588", "2", "0"}));
+    EXPECT_EQ(Ask(206, {"1002"}), Ask(206, {sold}));
+    EXPECT_EQ(Ask(206, {Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1"))}), "");
 }
 
 TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {

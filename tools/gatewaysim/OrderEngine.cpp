@@ -215,7 +215,11 @@ struct OrderEngine::Order {
                 message,
                 "0"};
     }
+    // A foreign fill (a record referring to its order) carries its lots as its quantity and
+    // leaves the traded field 0, as the foreign gateway does: a foreign done record that traded
+    // is the filled order itself, which the order lists leave out in favour of its fills.
     std::vector<std::string> ForeignReplyFields() const {
+        const bool fill = number != reference;
         return {number,
                 reference,
                 "",
@@ -226,7 +230,7 @@ struct OrderEngine::Order {
                 status,
                 std::to_string(side),
                 std::to_string(quantity),
-                std::to_string(traded),
+                std::to_string(fill ? 0 : traded),
                 Decimal(price),
                 Decimal(executedPrice.value_or(0)),
                 std::to_string(orderType),
@@ -786,16 +790,18 @@ struct OrderEngine::State {
         return Join(records, kSeparator);
     }
 
-    // The legs of a spread order ("ESH27/M27": ESH27 and ESM27), by the number of the order
-    // or of its fill: contract, price, lots bought, lots sold.
+    // The legs of a spread order, local or foreign ("ESH27/M27": ESH27 and ESM27; "HSIZ6/F7":
+    // HSIZ6 and HSIF7), by the number of the order or of its fill: contract, price, lots
+    // bought, lots sold.
     std::string RollTrade(const std::vector<std::string>& b) const {
         auto it = orders.find(FieldAt(b, 0));
-        if (it == orders.end() || it->second.local) return "";
+        if (it == orders.end()) return "";
         const Order& order = it->second;
         const std::size_t slash = order.contract.find('/');
-        if (slash == std::string::npos || slash < 3) return "";
+        const std::size_t tail = order.contract.size() - slash - 1;
+        if (slash == std::string::npos || tail == 0 || tail >= slash) return "";
         const std::string near = order.contract.substr(0, slash);
-        const std::string far = near.substr(0, slash - 3) + order.contract.substr(slash + 1);
+        const std::string far = near.substr(0, slash - tail) + order.contract.substr(slash + 1);
         const double spread = order.executedPrice.value_or(order.price);
         const double nearPrice = Last(near, 0);
         const std::string lots = std::to_string(order.traded > 0 ? order.traded : order.quantity);

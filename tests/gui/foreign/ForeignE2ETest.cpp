@@ -2,8 +2,8 @@
 // vexa-gatewaysim with its order book and price feed, and a private mosquitto, started as the
 // demo starts them (scripts/vexa-peers.sh). The futures page lists a market with live quotes
 // and opens a row's information window; the option chain shows implied volatility and delta
-// from the simulator's option prices; foreign fills show in both position sub-pages and the
-// equity summary.
+// from the simulator's option prices; foreign fills show in the foreign order panel, both position
+// sub-pages and the equity summary; a done spread order's legs come from the roll-trade answer.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -25,8 +25,10 @@
 #include "gui/foreign/ForeignOptionsPage.h"
 #include "gui/foreign/ForeignPositionPage.h"
 #include "gui/foreign/ForeignSource.h"
+#include "gui/foreign/OrderDonePositionFrm.h"
 #include "gui/info/ContractInfoViewFrm.h"
 #include "gui/marketdata/OptionChainRules.h"
+#include "gui/orderbook/OrderBookPages.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/TabPages.h"
@@ -264,10 +266,38 @@ TEST_F(ForeignEndToEnd, OptionChainShowsImpliedVolatilityAndDeltaFromTheFeed) {
     EXPECT_NEAR(putDelta, -0.5, 0.1);
 }
 
-TEST_F(ForeignEndToEnd, FillsShowInBothPositionSubPagesAndTheEquity) {
-    // Bought above the market and so filled at its last price: two ES futures, one ES call.
+TEST_F(ForeignEndToEnd, FillsShowInTheOrderPanelBothPositionSubPagesAndTheEquity) {
+    // Bought above the market and so filled at its last price: two ES futures, one ES call;
+    // a buy far below the market rests.
     PlaceForeign(L"ESH27", 1, 6500, 2);
     PlaceForeign(L"ESC27_60000C", 1, 900, 1);
+    PlaceForeign(L"ESH27", 1, 1000, 3);
+
+    // No order is lost: the fills are done rows of the foreign order panel, the resting order
+    // is outstanding.
+    OrderPanelPage* panel = nullptr;
+    for (QWidget* w : app_.mainView()->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<OrderPanelPage*>(w); found && !found->rules().local())
+            panel = found;
+    ASSERT_NE(panel, nullptr);
+    const auto listed = [](CListCtrlEx& list, const std::wstring& code) {
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            if (list.GetItemText(row, 0) == code) return true;
+        return false;
+    };
+    CListCtrlEx& done = panel->DoneList().list();
+    CListCtrlEx& outstanding = panel->Page(0)->view().list();
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] {
+            return listed(done, L"ESH27") && listed(done, L"ESC27_60000C") &&
+                   listed(outstanding, L"ESH27");
+        },
+        20000))
+        << "done rows " << done.GetItemCount() << ", outstanding rows "
+        << outstanding.GetItemCount();
+    // Outstanding: the resting 3 lots (BQ) only; the filled orders left it.
+    ASSERT_EQ(outstanding.GetItemCount(), 1);
+    EXPECT_EQ(outstanding.GetItemText(0, 2), L"3");
 
     auto* page = ShowTab<ForeignPositionPage>(4);
     ASSERT_NE(page, nullptr);
@@ -313,6 +343,73 @@ TEST_F(ForeignEndToEnd, FillsShowInBothPositionSubPagesAndTheEquity) {
     EXPECT_EQ(page->Rules().RowsByCurrency().count(L"USD"), 1u);
     EXPECT_EQ(page->Rules().RowsByCurrency().at(L"BASE_HKD"),
               static_cast<int>(page->Rules().SummaryRows().size()) - 1);
+}
+
+// A filled spread order of the local done list, double-clicked, opens its contract detail: the
+// legs from the simulator's roll-trade answer, the near month sold and the far month bought.
+TEST_F(ForeignEndToEnd, DoneSpreadOrderShowsItsLegsFromTheRollTradeAnswer) {
+    OrderPanelPage* panel = nullptr;
+    for (QWidget* w : app_.mainView()->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<OrderPanelPage*>(w); found && found->rules().local())
+            panel = found;
+    ASSERT_NE(panel, nullptr);
+    auto agent = app_.executor().getAgent();
+    qmx::ZqSharedPtrT<api::IContract> contract;
+    ASSERT_EQ(agent->getContract(L"HSIZ6/F7", std::addressof(contract)), 0);
+    qmx::ZqSharedPtrT<api::ISingleOrder> order;
+    ASSERT_EQ(agent->createSingleOrder(contract, std::addressof(order)), 0);
+    order->setAction(1);
+    order->setAccount(L"A12345");
+    order->setQuantity(2);
+    order->setSide(0);
+    order->setOrderType(2);
+    order->setPrice(40);
+    ASSERT_EQ(agent->placeOrder(order, 1), 0);
+
+    // Working until the spread trades at 42.
+    CListCtrlEx& working = panel->Page(0)->view().list();
+    CListCtrlEx& done = panel->DoneList().list();
+    const auto rowOf = [](CListCtrlEx& list, const std::wstring& text) {
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            for (int col = 0; col < list.GetColumnCount(); ++col)
+                if (list.GetItemText(row, col) == text) return row;
+        return -1;
+    };
+    ASSERT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return rowOf(working, L"HSIZ6/F7") >= 0; }, 20000));
+    ASSERT_EQ(Run("push " + dir_.string() + " price HSIZ6/F7 42"), 0);
+    int row = -1;
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return (row = rowOf(done, L"HSIZ6/F7")) >= 0; },
+                                              20000));
+
+    const Rect cell = done.GetCellRect(row, 0);
+    QTest::mouseDClick(done.viewport(), Qt::LeftButton, {},
+                       QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    OrderDonePositionFrm* detail = nullptr;
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&detail] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* found = dynamic_cast<OrderDonePositionFrm*>(w);
+                    found && found->isVisible())
+                    detail = found;
+            return detail != nullptr && detail->Rules().RowCount() == 2;
+        },
+        20000));
+    EXPECT_EQ(detail->windowTitle(), QStringLiteral("Spread contract detail"));
+    ASSERT_EQ(detail->List().GetItemCount(), 2);
+    const auto leg = [detail](int r) {
+        return std::vector<std::wstring>{detail->List().GetItemText(r, 0),
+                                         detail->List().GetItemText(r, 2),
+                                         detail->List().GetItemText(r, 3)};
+    };
+    EXPECT_EQ(leg(0), (std::vector<std::wstring>{L"HSIZ6", L"0", L"2"}));
+    EXPECT_EQ(leg(1), (std::vector<std::wstring>{L"HSIF7", L"2", L"0"}));
+    // The far leg is priced the spread's 42 away from the near one.
+    const double nearPrice = std::stod(detail->List().GetItemText(0, 1));
+    EXPECT_DOUBLE_EQ(std::stod(detail->List().GetItemText(1, 1)), nearPrice - 42);
+    QPointer<OrderDonePositionFrm> closing(detail);
+    detail->close();
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil([&closing] { return closing.isNull(); }, 5000));
 }
 
 }  // namespace
