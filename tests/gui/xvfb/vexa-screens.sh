@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real VEXA binary on a virtual display against the demo's peers, driven by keys and clicks:
 # the login dialog, then the live main window with a contract loaded, then a contract picked by
-# keys in the contract picker, then the foreign futures page with its quotes. Screenshots go to
-# <shots>; the checks read the window titles and the screen's pixels.
+# keys in the contract picker, then the foreign futures page with its quotes, then the
+# "Alert + SO" page with an alert that fires and its notice. Screenshots go to <shots>; the
+# checks read the window titles and the screen's pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
 set -euo pipefail
@@ -155,4 +156,42 @@ sleep 3
 import -window "$main" "$shots/foreign-futures.png"
 rows=$(count_colour "$shots/foreign-futures.png" 650x380+8+325 "rgb(0,0,0)" 30)
 [ "$rows" -gt 300 ] || fail "no foreign futures rows with quotes ($rows dark pixels)"
+# The "Alert + SO" tab: two alerts on the loaded HHIZ6 (about 9128) for A12345, each confirmed
+# with "Yes": last <= 1000 stays listed, last >= 9000 fires at the next price and opens its notice
+# ("Alert"), which is moved off the alert list for the shot.
+click "$main" 146 171
+sleep 1
+add_alert() {  # limit price; the Compare combo is left on "<=" or moved one down to ">="
+  [ "$2" = ">=" ] && { click "$main" 157 331; sleep 0.5; xdotool key Down Return; }
+  click "$main" 157 371
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  click "$main" 157 411
+  xdotool key ctrl+a
+  xdotool type --delay 20 A12345
+  click "$main" 157 437
+  local confirm
+  confirm=$(window '^VEXA$')
+  eval "$(xdotool getwindowgeometry --shell "$confirm")"
+  click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+}
+add_alert 1000 "<="
+add_alert 9000 ">="
+notice=$(window '^Alert$')
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool windowmove "$notice" $((X + 340)) $((Y + 560))
+sleep 1
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/alert-notice.png"
+# The page's olive titles, the notice's wheat background, and the alert left in the list.
+titles=$(count_colour "$shots/alert-notice.png" 660x40+0+200 "rgb(130,132,17)" 10)
+wheat=$(count_colour "$shots/alert-notice.png" "${WIDTH}x${HEIGHT}+0+0" "rgb(245,222,179)" 3)
+listed=$(count_colour "$shots/alert-notice.png" 300x24+12+500 "rgb(0,0,0)" 30)
+[ "$titles" -gt 200 ] || fail "the alert page is not shown ($titles title pixels)"
+[ "$wheat" -gt 20000 ] || fail "no alert notice ($wheat background pixels)"
+[ "$listed" -gt 50 ] || fail "the alert that did not fire is not listed ($listed dark pixels)"
+echo "alert page with a notice: $titles title, $wheat notice and $listed list pixels"
 echo "PASS: login and the live main window on $display; screenshots in $shots"
