@@ -304,7 +304,7 @@ TEST_F(AlertWindowsEndToEnd, AlertStoredOrdersMarginCallsWatchDogTableAndCalcula
     notice.close();
 
     // Two stored orders that buy 8 lots each above the market: 8 x 132500 of margin is more
-    // than the simulator's 1,000,000 of cash, so each account gets a margin call.
+    // than the simulator's 1,025,000 of equity, so each account gets a margin call.
     const auto addOrder = [&](const char* account) {
         page->Combo(kOrderAccount)->setEditText(account);
         page->Edit(kOrderContract)->setText("HSIZ6");

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real VEXA binary on a virtual display against the demo's peers, driven by keys and clicks:
 # the login dialog, then the live main window with a contract loaded, then a contract picked by
-# keys in the contract picker, then the foreign futures page with its quotes, then the
-# "Alert + SO" page with an alert that fires and its notice. Screenshots go to <shots>; the
-# checks read the window titles and the screen's pixels.
+# keys in the contract picker, then the foreign futures page with its quotes, then the market
+# data page with its moving quote board, then the "Alert + SO" page with an alert that fires and
+# its notice. Screenshots go to <shots>; the checks read the window titles and the screen's
+# pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
 set -euo pipefail
@@ -156,6 +157,25 @@ sleep 3
 import -window "$main" "$shots/foreign-futures.png"
 rows=$(count_colour "$shots/foreign-futures.png" 650x380+8+325 "rgb(0,0,0)" 30)
 [ "$rows" -gt 300 ] || fail "no foreign futures rows with quotes ($rows dark pixels)"
+# The "Data,P/L" tab: the quote board of the first default set, every row priced (dark digits
+# in the Last column) and its prices moving between shots.
+click "$main" 36 190
+sleep 2
+import -window "$main" "$shots/data-page.png"
+board=655x75+3+265
+last_digits=$(count_colour "$shots/data-page.png" 60x75+390+265 "rgb(0,0,0)" 30)
+[ "$last_digits" -gt 120 ] || fail "the quote board's rows have no last prices ($last_digits)"
+changed=0
+for _ in $(seq 1 20); do
+  sleep 0.5
+  import -window "$main" "$work/data-page-later.png"
+  changed=$(compare -metric AE -crop "$board" "$shots/data-page.png" "$work/data-page-later.png" \
+    null: 2>&1 || true)
+  [ "${changed%% *}" != "0" ] && break
+done
+[ "${changed%% *}" != "0" ] || fail "the quote board's prices did not move"
+cp "$work/data-page-later.png" "$shots/data-page-later.png"
+echo "quote board: changed pixels between shots: $changed"
 # The "Alert + SO" tab: two alerts on the loaded HHIZ6 (about 9128) for A12345, each confirmed
 # with "Yes": last <= 1000 stays listed, last >= 9000 fires at the next price and opens its notice
 # ("Alert"), which is moved off the alert list for the shot.
