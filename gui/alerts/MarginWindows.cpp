@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <array>
 
 #include "api/include/IResults.h"
@@ -360,7 +361,12 @@ CButtonEx* WatchDogFrm::Button(int id) const {
 }
 
 void WatchDogFrm::CreateModeless(QWidget* parent) {
-    if (parent != nullptr) setParent(parent, Qt::Dialog);
+    // Above the main window, not its child: the controller owns the window, and a child would
+    // be deleted with the main window while the controller still holds it.
+    if (parent != nullptr && parent->window()->windowHandle() != nullptr) {
+        winId();
+        windowHandle()->setTransientParent(parent->window()->windowHandle());
+    }
     setWindowTitle(Text(kTextWatchDogTitle));
     auto* outer = new QVBoxLayout(this);
 

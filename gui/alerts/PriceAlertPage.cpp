@@ -453,7 +453,8 @@ void PriceAlertPage::Build() {
     left->addWidget(NewLabel(this, 1705, kTextCondition));
     alertList_ = Named(new CListCtrlEx(MakeListStyle(metrics, kPageListStyle), &alertRows_, this),
                        kAlertListId);
-    alertList_->setMinimumSize(360, 180);
+    // Each list takes half of the program's tab area (about 660 pixels wide).
+    alertList_->setMinimumSize(240, 180);
     left->addWidget(alertList_, 1);
     auto* alertButtons = new QHBoxLayout;
     alertButtons->addWidget(NewButton(this, kAmendAlertButton, kTextChange));
@@ -491,7 +492,7 @@ void PriceAlertPage::Build() {
     right->addWidget(NewLabel(this, 1727, kTextContract));
     orderList_ = Named(new CListCtrlEx(MakeListStyle(metrics, kPageListStyle), &orderRows_, this),
                        kOrderListId);
-    orderList_->setMinimumSize(360, 180);
+    orderList_->setMinimumSize(240, 180);
     right->addWidget(orderList_, 1);
     auto* orderButtons = new QHBoxLayout;
     orderButtons->addWidget(NewButton(this, kAmendOrderButton, kTextChange));

@@ -485,6 +485,41 @@ TEST_F(OrderEngineTest, RollTradeGivesTheLegsOfALocalSpread) {
     EXPECT_EQ(Ask(206, {Ask(kPlaceLocal, Local("HSIZ6", "1", "25630", "1"))}), "");
 }
 
+// The margin calls in the client's decoded layout: type, account, currency, balance CF, P/L,
+// equity, IM, MM, excess, update time, option position, show every day, an unused text,
+// remark, an unused figure, input by, net option value; the equity is the balance's (cash,
+// cheques and transfers with the P/L). A saved remark comes back with them.
+TEST_F(OrderEngineTest, MarginCallsListAccountsShortOfMarginWithTheirSavedRemark) {
+    constexpr int kMarginCalls = 283, kRemark = 278;
+    engine->OnPrice("HSIZ6", 100);
+    Ask(kPlaceLocal, Local("HSIZ6", "1", "100", "7"));  // 7 x 132500 = 927500: covered
+    Ask(kPlaceLocal, Local("HSIZ6", "1", "100", "2", "", "B67890"));
+    EXPECT_EQ(Ask(kMarginCalls, {"trader1", "2", "T", ""}), "");
+    Ask(kPlaceLocal, Local("HSIZ6", "1", "100", "1"));  // 8 lots: 1060000 over 1025000
+
+    Fields call = Split(Ask(kMarginCalls, {"trader1", "2", "T", ""}), "~:~");
+    ASSERT_EQ(call.size(), 17u) << Ask(kMarginCalls, {"trader1", "2", "T", ""});
+    EXPECT_EQ((Fields(call.begin(), call.begin() + 9)),
+              (Fields{"LF", "A12345", "HKD", "1000000.00", "0.00", "1025000.00", "1060000.00",
+                      "1060000.00", "-35000.00"}));
+    EXPECT_EQ(call[9].size(), 19u) << call[9];  // "YYYY-MM-DD hh:mm:ss"
+    EXPECT_EQ((Fields(call.begin() + 10, call.end())), (Fields{"F", "F", "", "", "0", "", "0"}));
+
+    // Account, option position, show every day, method, remark, ratio, login.
+    EXPECT_EQ(Ask(kRemark, {"A12345", "F", "T", "SMS", "called twice", "1.2", "sup1"}), "1");
+    EXPECT_EQ(Ask(kRemark, {"", "F", "T", "SMS", "no account", "1.2", "sup1"}), "0");
+    call = Split(Ask(kMarginCalls, {"trader1", "2", "T", ""}), "~:~");
+    ASSERT_EQ(call.size(), 17u);
+    EXPECT_EQ(call[11], "T");
+    EXPECT_EQ(call[13], "called twice");
+    EXPECT_EQ(call[15], "sup1");
+    // The last one is kept.
+    Ask(kRemark, {"A12345", "F", "F", "Handled", "paid in", "1.2", "sup2"});
+    call = Split(Ask(kMarginCalls, {"trader1", "2", "T", ""}), "~:~");
+    ASSERT_EQ(call.size(), 17u);
+    EXPECT_EQ((Fields{call[11], call[13], call[15]}), (Fields{"F", "paid in", "sup2"}));
+}
+
 TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {
     ReplyScript script;
     std::string error;

@@ -140,6 +140,17 @@ std::string TimeOfDay() {
     return buffer;
 }
 
+// Date and time of day, as the gateway stamps a margin call.
+std::string DateTime() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(platform::CurrentClock().Now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return buffer;
+}
+
 std::string Join(const std::vector<std::string>& fields, const char* separator) {
     std::string text;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -318,6 +329,11 @@ struct OrderEngine::State {
     std::map<std::string, Stop> stops;
     std::map<std::string, std::string> uniqueKeys;  // unique key -> order number
     std::map<std::string, double> prices;
+    // The last remark saved for each account (Tag 278), shown with its margin call.
+    struct Remark {
+        std::string text, inputBy, showEveryDay;
+    };
+    std::map<std::string, Remark> remarks;
 
     std::string Fresh() { return std::to_string(next++); }
 
@@ -812,24 +828,41 @@ struct OrderEngine::State {
                     kSeparator);
     }
 
-    // Local accounts whose margin is above their equity: account, currency, equity, margin,
-    // shortfall and the ratio of equity to margin.
+    // Local accounts whose margin is above their equity, in the decoded layout: type "LF",
+    // account, currency, balance CF, P/L, equity, initial margin, maintenance margin (one margin
+    // table here: the same), excess, update time, option position, show every day, an unused
+    // text, remark, an unused figure, input by and net option value.
     std::string MarginCalls() {
         std::set<std::string> accounts;
         for (const auto& [number, order] : orders) {
             if (order.local) accounts.insert(order.account);
         }
+        const std::string now = DateTime();
         std::vector<std::string> records;
         for (const std::string& account : accounts) {
             const Figures f = LocalFigures(account);
-            const double equity = options.localCash + f.profitLoss;
+            // The equity of the balance's HKD line.
+            const double equity =
+                options.localCheque + options.localCashTransfer + options.localCash + f.profitLoss;
             if (f.margin <= equity) continue;
+            const auto remark = remarks.find(account);
+            const Remark saved = remark != remarks.end() ? remark->second : Remark{"", "", "F"};
             records.push_back(
-                Join({account, "", "HKD", Money(equity), Money(f.margin), Money(f.margin - equity),
-                      Decimal(equity / f.margin), "0", "0", "", "F", "F", "", "", "0", "", "0"},
+                Join({"LF", account, "HKD", Money(options.localCash), Money(f.profitLoss),
+                      Money(equity), Money(f.margin), Money(f.margin), Money(equity - f.margin),
+                      now, "F", saved.showEveryDay, "", saved.text, "0", saved.inputBy, "0"},
                      kSeparator));
         }
         return Join(records, kSeparator);
+    }
+
+    // Account, option position, show every day, method, remark, E/M ratio, login: kept for the
+    // account's next margin call. "1" saved, "0" without an account.
+    std::string SaveRemark(const std::vector<std::string>& b) {
+        const std::string& account = FieldAt(b, 0);
+        if (account.empty()) return "0";
+        remarks[account] = Remark{FieldAt(b, 4), FieldAt(b, 6), FieldAt(b, 2) == "T" ? "T" : "F"};
+        return "1";
     }
 
     // "code~:~a~:~b~:~type~:~" per position: the margin of |a - b| lots each.
@@ -966,7 +999,7 @@ std::optional<std::string> OrderEngine::AnswerHeld(std::int32_t tag,
         case kSmsMarginCall:
             return std::string("true");
         case kMarginCallRemark:
-            return std::string("1");
+            return s.SaveRemark(body);
         case kQuoteRequest:
             return std::string("T");
         default:

@@ -26,7 +26,10 @@
 //     margin), a USD line of cash only and their sum in HKD, the "BASE_HKD" line;
 //   - the roll-trade query (Tag 206) of a spread order or its fill gives the two legs: the near
 //     leg at its last price, the far leg at that price less the spread's, the order's lots
-//     bought on one leg and sold on the other as its side says.
+//     bought on one leg and sold on the other as its side says;
+//   - the margin calls (Tag 283) are the local accounts whose margin is above their equity, in
+//     the layout the client decodes; a remark saved for an account (Tag 278) comes back in its
+//     margin call with its login and "show every day" flag, the last one kept.
 
 #include <atomic>
 #include <cstdint>

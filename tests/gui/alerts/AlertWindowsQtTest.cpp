@@ -120,6 +120,25 @@ protected:
     std::uint64_t version = 0;
 };
 
+// In the program the page fills the tab area, about 660 pixels wide: the two lists sit side by
+// side without overlapping, each wide enough for its columns.
+TEST_F(AlertPageTest, BothListsFitSideBySideInTheProgramsTabArea) {
+    QWidget tabArea;
+    tabArea.resize(660, 515);
+    PriceAlertPage page(controller, w.executor, nullptr, &w.Helper());
+    page.CreatePage(QRect(0, 0, 660, 515), &tabArea);
+    tabArea.show();
+    page.show();
+    QApplication::processEvents();
+    for (CListCtrlEx* list : {page.AlertList(), page.StoredOrderList()}) {
+        int columns = 0;
+        for (int col = 0; col < list->GetColumnCount(); ++col) columns += list->GetColumnWidth(col);
+        EXPECT_LE(columns, list->width()) << list->objectName().toStdString();
+        EXPECT_LE(list->geometry().right(), page.width()) << list->objectName().toStdString();
+    }
+    EXPECT_LT(page.AlertList()->geometry().right(), page.StoredOrderList()->geometry().left());
+}
+
 TEST_F(AlertPageTest, AddedAlertsFireOnceAndLeaveTheFileAtOnce) {
     auto page = MakePage();
     EXPECT_EQ(w.agent->CountCalls(L"subscribeContracts"), 0);  // no alerts, no call

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <filesystem>
 
 #include "OrderTestSupport.h"
@@ -300,6 +302,37 @@ TEST_F(MarginWindowsTest, WatchDogOnePerAccountKeepsTypedInputsSmsAndSave) {
     EXPECT_EQ(w.Shown().back(), LoadLocalizedString(kTextSaveSuccessfully));
     EXPECT_EQ(w.agent->Calls().back(), L"inputMarginCallRemark ACC1 00 Handled paid 1.250000");
     EXPECT_FALSE(dog->isVisible());
+}
+
+// A main view that is a real window.
+class WidgetMainView final : public MainViewAnchor {
+public:
+    QWidget window;
+    WindowRect GetWindowRect() const override { return {0, 0, 1190, 950}; }
+    WindowRect GetControlRect(int) const override { return {}; }
+    QWidget* widget() override { return &window; }
+};
+
+// The controller owns the WatchDog: it stays above the main window without being its child,
+// so the main window's end (the program's exit) does not delete it behind the controller.
+TEST_F(MarginWindowsTest, WatchDogOutlivesTheMainWindowItStaysAbove) {
+    auto view = std::make_unique<WidgetMainView>();
+    view->window.show();
+    controller.popups().setMainView(view.get());
+    controller.popups().showMarginCallListFrm();
+    ASSERT_NE(callList, nullptr);
+    Answer(*callList, {Record(L"LF", L"ACC1", 150, 100, L"t")});
+    ClickCell(*callList->List(), 0, 1, true);
+    ASSERT_EQ(dogs.size(), 1u);
+    QPointer<QDialog> dog(dogs.front());
+    EXPECT_TRUE(dog->isWindow());
+    ASSERT_NE(dog->windowHandle(), nullptr);
+    EXPECT_EQ(dog->windowHandle()->transientParent(), view->window.windowHandle());
+
+    controller.popups().setMainView(nullptr);
+    view.reset();
+    EXPECT_FALSE(dog.isNull());
+    // The controller ends it when it goes (the fixture's end).
 }
 
 TEST_F(MarginWindowsTest, MarginTableListsClampsQuantityAndTotals) {

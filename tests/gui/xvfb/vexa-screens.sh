@@ -3,8 +3,8 @@
 # the login dialog, then the live main window with a contract loaded, then a contract picked by
 # keys in the contract picker, then the foreign futures page with its quotes, then the market
 # data page with its moving quote board, then the quick-trade ladder from the navigator with a
-# contract typed into it. Screenshots go to <shots>; the checks read the window titles and the
-# screen's pixels.
+# contract typed into it, then the "Alert + SO" page with an alert that fires and its notice.
+# Screenshots go to <shots>; the checks read the window titles and the screen's pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
 set -euo pipefail
@@ -237,4 +237,42 @@ centre=$(($(count_colour "$shots/quick-trade.png" "$all" "rgb(220,220,220)" 2) +
 [ "$centre" -gt 2000 ] || fail "no centre row in the ladder ($centre)"
 echo "quick-trade ladder: HSIZ6 typed, $digits dark price pixels"
 
+# The "Alert + SO" tab: two alerts on the loaded HHIZ6 (about 9128) for A12345, each confirmed
+# with "Yes": last <= 1000 stays listed, last >= 9000 fires at the next price and opens its notice
+# ("Alert"), which is moved off the alert list for the shot.
+click "$main" 146 171
+sleep 1
+add_alert() {  # limit price; the Compare combo is left on "<=" or moved one down to ">="
+  [ "$2" = ">=" ] && { click "$main" 157 331; sleep 0.5; xdotool key Down Return; }
+  click "$main" 157 371
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  click "$main" 157 411
+  xdotool key ctrl+a
+  xdotool type --delay 20 A12345
+  click "$main" 157 437
+  local confirm
+  confirm=$(window '^VEXA$')
+  eval "$(xdotool getwindowgeometry --shell "$confirm")"
+  click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+}
+add_alert 1000 "<="
+add_alert 9000 ">="
+notice=$(window '^Alert$')
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool windowmove "$notice" $((X + 340)) $((Y + 560))
+sleep 1
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/alert-notice.png"
+# The page's olive titles, the notice's wheat background, and the alert left in the list.
+titles=$(count_colour "$shots/alert-notice.png" 660x40+0+200 "rgb(130,132,17)" 10)
+wheat=$(count_colour "$shots/alert-notice.png" "${WIDTH}x${HEIGHT}+0+0" "rgb(245,222,179)" 3)
+listed=$(count_colour "$shots/alert-notice.png" 300x24+12+500 "rgb(0,0,0)" 30)
+[ "$titles" -gt 200 ] || fail "the alert page is not shown ($titles title pixels)"
+[ "$wheat" -gt 20000 ] || fail "no alert notice ($wheat background pixels)"
+[ "$listed" -gt 50 ] || fail "the alert that did not fire is not listed ($listed dark pixels)"
+echo "alert page with a notice: $titles title, $wheat notice and $listed list pixels"
 echo "PASS: login and the live main window on $display; screenshots in $shots"
