@@ -236,6 +236,9 @@ centre=$(($(count_colour "$shots/quick-trade.png" "$all" "rgb(220,220,220)" 2) +
 [ "$pink" -gt 5000 ] && [ "$yellow" -gt 5000 ] || fail "ladder cells not drawn ($pink, $yellow)"
 [ "$centre" -gt 2000 ] || fail "no centre row in the ladder ($centre)"
 echo "quick-trade ladder: HSIZ6 typed, $digits dark price pixels"
+# The ladder stays open, off the main window, for the pages that follow.
+xdotool windowmove "$quick" 1040 0
+sleep 0.5
 
 # The "Alert + SO" tab: two alerts on the loaded HHIZ6 (about 9128) for A12345, each confirmed
 # with "Yes": last <= 1000 stays listed, last >= 9000 fires at the next price and opens its notice
