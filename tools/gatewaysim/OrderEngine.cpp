@@ -1148,7 +1148,8 @@ void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options) {
     accounts(216, 4, false);
     const std::vector<std::string> margins = answer(210);
     for (std::size_t i = 0; i + 1 < margins.size(); i += 2) {
-        if (auto margin = Number(margins[i + 1])) options.margins[margins[i]] = *margin;
+        // The table carries each margin as a debit; the engine works with its size.
+        if (auto margin = Number(margins[i + 1])) options.margins[margins[i]] = std::fabs(*margin);
     }
 }
 

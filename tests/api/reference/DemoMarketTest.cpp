@@ -266,7 +266,7 @@ TEST_F(DemoMarket, ContractLookUps) {
     EXPECT_TRUE(seen);
 
     EXPECT_EQ(first->getValueA().value, 25630);
-    EXPECT_EQ(first->getMarginValue().value, -132500);
+    EXPECT_EQ(first->getMarginValue().value, 132500);  // the debit turned round
     qmx::ZqSharedPtrT<api::ICommodity> hsi;
     ASSERT_EQ(first->getCommodity(std::addressof(hsi)), 0);
     EXPECT_EQ(hsi->getMultiplier().value, 50);  // "HS" stands for HSI

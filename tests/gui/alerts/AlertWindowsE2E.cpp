@@ -401,8 +401,8 @@ TEST_F(AlertWindowsEndToEnd, AlertStoredOrdersMarginCallsWatchDogTableAndCalcula
     EXPECT_EQ(callList.GetItemText(RowOf(callList, 1, L"B67890"), 11), L"");
     calls->close();
 
-    // The margin table from the navigator: every contract with the data set's margin, which
-    // the reference store keeps negated (HSIZ6 132500, HHIZ6 45200), as the table shows it.
+    // The margin table from the navigator: every contract with the data set's margin, sent as
+    // a debit and turned round by the reference store (HSIZ6 132500, HHIZ6 45200).
     ASSERT_NO_FATAL_FAILURE(OpenFromNavigator(view, kNavigatorMarginTable));
     auto* table = dynamic_cast<MarginTableFrm*>(controller.popups().marginTable().get());
     ASSERT_NE(table, nullptr);
@@ -410,13 +410,13 @@ TEST_F(AlertWindowsEndToEnd, AlertStoredOrdersMarginCallsWatchDogTableAndCalcula
     table->Box(kMtShowAll)->click();
     const int hsi = RowOf(*table->List(), 0, L"HSIZ6");
     ASSERT_GE(hsi, 0);
-    EXPECT_EQ(table->List()->GetItemText(hsi, 3), L"-132500");
-    EXPECT_EQ(table->List()->GetItemText(RowOf(*table->List(), 0, L"HHIZ6"), 3), L"-45200");
+    EXPECT_EQ(table->List()->GetItemText(hsi, 3), L"132500");
+    EXPECT_EQ(table->List()->GetItemText(RowOf(*table->List(), 0, L"HHIZ6"), 3), L"45200");
     QTest::mouseClick(table->List()->viewport(), Qt::LeftButton, {},
                       CellCentre(*table->List(), hsi, 1));
-    EXPECT_EQ(table->Edit(kMtMarginEdit)->text(), QStringLiteral("-132500"));
+    EXPECT_EQ(table->Edit(kMtMarginEdit)->text(), QStringLiteral("132500"));
     table->Edit(kMtQuantityEdit)->setText("3");
-    EXPECT_EQ(table->Edit(kMtTotalEdit)->text(), QStringLiteral("-397500"));
+    EXPECT_EQ(table->Edit(kMtTotalEdit)->text(), QStringLiteral("397500"));
     table->close();
 
     // The calculator: A12345's 8 long HSIZ6 imported, 2 HHIZ6 sold by hand; the simulator
