@@ -23,8 +23,9 @@ start() {
   local bin=$1 dir=$2
   mkdir -p "$dir/config" "$dir/data"
   # Every price topic the program subscribes to is listed, or the broker refuses it: the local
-  # ones here, the foreign futures and options of the demo market from ForeignPrices.txt. DEMO01
-  # is an AE (user type 2): the program subscribes its accounts' AE codes for the order replies.
+  # futures here, the indexes and options from LocalPrices.txt, the foreign futures and options
+  # of the demo market from ForeignPrices.txt. DEMO01 is an AE (user type 2): the program
+  # subscribes its accounts' AE codes for the order replies.
   cat >"$dir/broker-users.txt" <<'USERS'
 gateway gwsim
 client DEMO01 A12345 B67890 F012345 AE01 AE02
@@ -34,7 +35,8 @@ topic \RealTime\HKFEFeed\HSIH7
 topic \RealTime\HKFEFeed\HHIZ6
 topic \RealTime\HKFEFeed\MHIZ6
 USERS
-  awk '!/^#/ && NF { print "topic " $1 }' "$bin/ForeignPrices.txt" >>"$dir/broker-users.txt"
+  awk '!/^#/ && NF { print "topic " $1 }' "$bin/LocalPrices.txt" "$bin/ForeignPrices.txt" \
+    >>"$dir/broker-users.txt"
   bash "$broker_script" start "$dir/broker" "$dir/broker-users.txt" >/dev/null
   local broker_address
   broker_address=$(cat "$dir/broker/address")
@@ -45,7 +47,7 @@ USERS
 \RealTime\HKFEFeed\HHIZ6 9128 1
 \RealTime\HKFEFeed\MHIZ6 25630 1
 PRICES
-  cat "$bin/ForeignPrices.txt" >>"$dir/prices.txt"
+  cat "$bin/LocalPrices.txt" "$bin/ForeignPrices.txt" >>"$dir/prices.txt"
   sed 's/^0 acct=8800123 | OK$/0 acct=8800123 | P/' "$bin/GatewaySimReplies.txt" >"$dir/replies.txt"
   printf '274 | F\n281 | Pass\n239 | %s\n' "$broker_address" >>"$dir/replies.txt"
   # Lines naming a user answer that user before the lines above.
@@ -56,7 +58,7 @@ PRICES
   mkfifo "$dir/sim.in"
   # The simulator reads commands ("push 5") from its standard input; a writer that never
   # closes keeps it open. The feed moves one contract an update, in turn: at 200 a second each
-  # of the about 200 contracts moves about once a second.
+  # of the about 230 contracts moves about once a second.
   (exec 3<>"$dir/sim.in"; exec "$bin/vexa-gatewaysim" 0 "$bin/VEXAServerProtocol.mdl" \
      "$dir/replies.txt" --orders --prices "$dir/prices.txt" --price-rate 200 \
      --broker "$broker_address" --broker-user gwsim \

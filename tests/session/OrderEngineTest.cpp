@@ -50,6 +50,11 @@ protected:
         options.localContracts = {"HSIZ6", "HHIZ6"};
         options.foreignContracts = {{"ESH27", "CME"}};
         options.margins = {{"HSIZ6", 132500}};
+        options.localCash = 1000000;
+        options.localCheque = 20000;
+        options.localCashTransfer = 5000;
+        options.localUsdCash = 10000;
+        options.foreignRateToHkd = 7.8;
         options.maxQuantity = 1000;
         options.approvalAbove = 100;
         options.firstNumber = 1001;
@@ -353,11 +358,20 @@ TEST_F(OrderEngineTest, RecoveryPositionsAndBalancesComeFromTheOrdersSeen) {
               (Fields{"HSIZ6", "2", "1", "1", "100", "100", "100", "0.00"}));
     engine->OnPrice("HSIZ6", 110);
     EXPECT_EQ(Split(Ask(kAvgPrice, {"A12345", "F"}), "~:~").back(), "10.00");
-    // Balance: the margin of the net lot.
+    // Balance, a line per currency: cheque, cash transfer, cash, P/L, allowance (equity less
+    // margin), equity, margin. HKD: 20,000 + 5,000 + 1,000,000 + 10 of P/L, the margin of the
+    // net lot; USD: cash alone; BASE_HKD: both, the USD at 7.8 (10,000 USD = 78,000 HKD).
     const Fields balance = Split(Ask(240, {"A12345"}), "~:~");
-    ASSERT_EQ(balance.size(), 9u);
-    EXPECT_EQ(balance[0], "HKD");
-    EXPECT_EQ(balance[7], "132500.00");
+    ASSERT_EQ(balance.size(), 27u);
+    EXPECT_EQ(Fields(balance.begin(), balance.begin() + 9),
+              (Fields{"HKD", "20000.00", "5000.00", "1000000.00", "10.00", "892510.00",
+                      "1025010.00", "132500.00", ""}));
+    EXPECT_EQ(
+        Fields(balance.begin() + 9, balance.begin() + 18),
+        (Fields{"USD", "0.00", "0.00", "10000.00", "0.00", "10000.00", "10000.00", "0.00", ""}));
+    EXPECT_EQ(Fields(balance.begin() + 18, balance.end()),
+              (Fields{"BASE_HKD", "20000.00", "5000.00", "1078000.00", "10.00", "970510.00",
+                      "1103010.00", "132500.00", ""}));
 }
 
 // Foreign futures, a spread and an option series priced by their feed codes; what the

@@ -687,12 +687,29 @@ struct OrderEngine::State {
         return Join(records, kSeparator);
     }
 
+    // Per currency: cheque, cash transfer, balance brought forward, P/L, allowance (equity less
+    // margin), equity, margin and an empty field. The local products trade in HKD, so the USD
+    // line holds cash only; the "BASE_HKD" line is the HKD line plus the USD line in HKD.
     std::string AllBalance(const std::vector<std::string>& b) {
         const Figures f = LocalFigures(FieldAt(b, 0));
-        const double equity = options.localCash + f.profitLoss;
-        return Join({"HKD", "0", "0", Money(options.localCash), Money(f.profitLoss),
-                     Money(equity - f.margin), Money(equity), Money(f.margin), ""},
-                    kSeparator);
+        struct Line {
+            double cheque, transfer, cash, profitLoss, margin;
+        };
+        auto join = [](const char* currency, const Line& l) {
+            const double equity = l.cheque + l.transfer + l.cash + l.profitLoss;
+            return Join(
+                {currency, Money(l.cheque), Money(l.transfer), Money(l.cash), Money(l.profitLoss),
+                 Money(equity - l.margin), Money(equity), Money(l.margin), ""},
+                kSeparator);
+        };
+        const Line hkd{options.localCheque, options.localCashTransfer, options.localCash,
+                       f.profitLoss, f.margin};
+        const double rate = options.foreignRateToHkd;
+        const Line usd{0, 0, options.localUsdCash, 0, 0};
+        const Line base{hkd.cheque + usd.cheque * rate, hkd.transfer + usd.transfer * rate,
+                        hkd.cash + usd.cash * rate, hkd.profitLoss + usd.profitLoss * rate,
+                        hkd.margin + usd.margin * rate};
+        return Join({join("HKD", hkd), join("USD", usd), join("BASE_HKD", base)}, kSeparator);
     }
 
     Figures ForeignFigures(const std::string& account) const {

@@ -22,6 +22,8 @@
 //     stated direction: it is published "SP" and its order is placed;
 //   - foreign positions (Tag 249) are the futures (kind 1) or the option series (kind 2) of the
 //     account's fills; the foreign equity (Tag 220) is one USD line and its "BASE_HKD" value;
+//   - the local balance (Tag 240) is an HKD line (cash, cheques, transfers, the fills' P/L and
+//     margin), a USD line of cash only and their sum in HKD, the "BASE_HKD" line;
 //   - the roll-trade query (Tag 206) of a spread order or its fill gives the two legs: the near
 //     leg at its last price, the far leg at that price less the spread's, the order's lots
 //     bought on one leg and sold on the other as its side says.
@@ -58,7 +60,12 @@ struct OrderEngineOptions {
     // Local margin per lot by contract; contracts without a row take defaultMargin.
     std::map<std::string, double> margins;
     double defaultMargin = 10000;
-    double localCash = 1000000;   // each local account's cash, HKD
+    double localCash = 1000000;  // each local account's cash, HKD
+    // Each local account's uncleared cheques and cash transferred in, HKD, and its USD cash:
+    // the balance answer's HKD, USD and "BASE_HKD" lines.
+    double localCheque = 20000;
+    double localCashTransfer = 5000;
+    double localUsdCash = 10000;
     double foreignCash = 100000;  // each foreign account's cash, USD
     long long maxQuantity = 1000;
     long long approvalAbove = 100;  // 0: no order awaits approval

@@ -1,7 +1,6 @@
 #include "gui/orders/trade/AccumTradeFrm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,14 +10,12 @@
 #include <QVBoxLayout>
 
 #include "gui/common/AgentExecutor.h"
-#include "gui/common/ApiViews.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/common/ProductCodes.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/info/InfoDialogKit.h"
-#include "gui/orders/trade/TradeWindowKit.h"
 #include "gui/orders/windows/OrderWindowKit.h"
 #include "gui/shell/controller/ApplicationController.h"
 
@@ -63,30 +60,16 @@ void AccumTradeFrm::LadderCallback::OnCellActivated(int row, int col, ItemData,
 
 AccumTradeFrm::AccumTradeFrm(ApplicationController& controller, AgentExecutor& executor,
                              OrderActionHelper* helper)
-    : QDialog(nullptr),
-      OrderPopupWindow<IAccumTradeFrm>(*this, executor),
-      controller_(controller),
-      executor_(executor),
-      parts_(
-          *this, controller, executor, helper, AccumTradeKeys().Next(),
+    : TradeFormWindow(
+          controller, executor, helper, AccumTradeKeys().Next(),
           [this](unsigned, const std::wstring&, const PriceSubscriptionSet::Price& price) {
               if (!price) return;
               ShowLadder(true, FillAccumLadder(*price, true));
               ShowLadder(false, FillAccumLadder(*price, false));
           },
-          [this] { ResetPrices(); }) {}
+          [this] { ResetPrices(); }, &AgentExecutor::notifyMainAccumTradeClosed) {}
 
 AccumTradeFrm::~AccumTradeFrm() = default;
-
-QLineEdit* AccumTradeFrm::Edit(int id) const {
-    return findChild<QLineEdit*>(window_kit::IdName(id));
-}
-QCheckBox* AccumTradeFrm::Box(int id) const {
-    return findChild<QCheckBox*>(window_kit::IdName(id));
-}
-QLabel* AccumTradeFrm::Label(int id) const {
-    return findChild<QLabel*>(window_kit::IdName(id));
-}
 
 void AccumTradeFrm::CreateModeless() {
     if (built_) return;
@@ -94,17 +77,7 @@ void AccumTradeFrm::CreateModeless() {
     setFont(info_kit::DialogFont());
     parts_.SetPlainTitle(trade_text::kAccumTrade);
     auto label = [this](int id, const QString& text) { return Named(new QLabel(text, this), id); };
-    auto search = [this](int id) {
-        auto* b = Named(new QPushButton(Text(trade_text::kSearch), this), id);
-        b->setAutoDefault(false);
-        b->setFixedWidth(24);
-        return b;
-    };
-    parts_.contract = Named(new QLineEdit(this), kAccumContractEdit);
-    trade_kit::MakeUpperCase(*parts_.contract);
-    parts_.account = Named(new QComboBox(this), kAccumAccountCombo);
-    parts_.account->setEditable(true);
-    parts_.account->setInsertPolicy(QComboBox::NoInsert);
+    parts_.MakeCodeFields(kAccumContractEdit, kAccumAccountCombo);
     parts_.tPlusOne = Named(new QCheckBox(QStringLiteral("T+1"), this), kAccumTPlusOne);
     parts_.padlock = Named(new QLabel(this), kAccumPadlock);
     parts_.disableTrading =
@@ -114,10 +87,10 @@ void AccumTradeFrm::CreateModeless() {
     auto* top = new QGridLayout;
     top->addWidget(label(1059, Text(trade_text::kContract)), 0, 0);
     top->addWidget(parts_.contract, 0, 1);
-    top->addWidget(search(kAccumContractSearch), 0, 2);
+    top->addWidget(parts_.MakeSearchButton(kAccumContractSearch), 0, 2);
     top->addWidget(label(1638, Text(trade_text::kAccount)), 0, 3);
     top->addWidget(parts_.account, 0, 4);
-    top->addWidget(search(kAccumAccountSearch), 0, 5);
+    top->addWidget(parts_.MakeSearchButton(kAccumAccountSearch), 0, 5);
     top->addWidget(parts_.tPlusOne, 0, 6);
     top->setColumnStretch(1, 1);
     top->setColumnStretch(4, 1);
@@ -177,22 +150,8 @@ void AccumTradeFrm::CreateModeless() {
     connect(parts_.onTop, &QCheckBox::clicked, this, [this] { parts_.OnTopToggled(); });
     connect(parts_.disableTrading, &QCheckBox::clicked, this,
             [this] { parts_.OnDisableTradingToggled(); });
-    window_kit::OnComboSelChange(*parts_.account, [this] {
-        qmx::ZqSharedPtrT<api::IAccount> chosen;
-        parts_.SelectAccount(chosen);
-    });
-    new window_kit::EnterEscapeFilter(
-        *this,
-        [this] {
-            if (trade_kit::HasFocus(parts_.contract)) {
-                OnContractEntered();
-            } else if (trade_kit::HasFocus(parts_.account)) {
-                qmx::ZqSharedPtrT<api::IAccount> chosen;
-                parts_.SelectAccount(chosen);
-            }
-            return true;
-        },
-        nullptr);
+    window_kit::OnComboSelChange(*parts_.account, [this] { parts_.SelectAccount(); });
+    parts_.HandleEnterKey([this] { OnContractEntered(); }, [this] { parts_.SelectAccount(); });
 
     parts_.Start();
     Subscribe(kAccumTradeEvents);
@@ -224,44 +183,12 @@ void AccumTradeFrm::ShowContractName() {
     Label(kAccumContractName)->setText(Q(BuildContractDisplayName(*contract)));
 }
 
-void AccumTradeFrm::GetLayout(SavedWindowRecord& record) const {
-    if (!built_ || parts_.contract->text().isEmpty()) return;
-    record.valid = true;
-    record.rect = GetWindowRect();
-    record.contract = parts_.contract->text().toStdWString();
-}
-
 void AccumTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
     CreateModeless();
     MoveWindow(record.rect.left, record.rect.top);
     parts_.SubscribeCode(record.contract);
     ShowContractName();
-    ExecutorAgentSource source(executor_);
-    std::wstring only;
-    GetCurrentAccount(only, source);
-    parts_.account->setEditText(Q(only));
-}
-
-void AccumTradeFrm::Shutdown() {
-    bridge().unsubscribe(GetSafeHwnd());
-    parts_.Drop();
-}
-
-void AccumTradeFrm::closeEvent(QCloseEvent* event) {
-    if (parts_.PickerOpen()) {
-        event->ignore();
-        return;
-    }
-    Shutdown();
-    event->accept();
-    executor_.notifyMainAccumTradeClosed(GetSafeHwnd());
-}
-
-LResult AccumTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam) {
-    if (message == WM_VEXA_PRICE_UPDATE) parts_.DispatchPrice(wParam);
-    if (message == WM_VEXA_SETTINGS_CHANGED && wParam == kSettingsChangedAccounts)
-        parts_.RefillAccounts();
-    return 0;
+    parts_.ShowOnlyAccount();
 }
 
 void AccumTradeFrm::OnLevelActivated(bool bidLadder, int row, int column) {

@@ -1,16 +1,10 @@
 #pragma once
-#include <QDialog>
 #include <memory>
 #include <string>
 
 #include "gui/controls/DataGrid.h"
 #include "gui/orders/trade/AccumTradeRules.h"
-#include "gui/orders/trade/TradeFormParts.h"
-#include "gui/orders/windows/OrderPopupWindow.h"
-
-class QCheckBox;
-class QLabel;
-class QLineEdit;
+#include "gui/orders/trade/TradeFormWindow.h"
 
 // The accumulate-trade window: five bid and five ask levels of one contract with their
 // accumulated quantities; a double-click on a level's quantity sends, in one order, the whole
@@ -25,32 +19,21 @@ inline constexpr int kAccumContractEdit = 1648, kAccumContractSearch = 1643,
                      kAccumDisableTrading = 1246, kAccumOnTop = 1247;
 inline constexpr ColorRef kAccumOddRowColour = 0xB3E4FF;
 
-class AccumTradeFrm final : public QDialog, public OrderPopupWindow<IAccumTradeFrm> {
+class AccumTradeFrm final : public TradeFormWindow<IAccumTradeFrm> {
 public:
     AccumTradeFrm(ApplicationController& controller, AgentExecutor& executor,
                   OrderActionHelper* helper = nullptr);
     ~AccumTradeFrm() override;
 
     void CreateModeless();
-    void GetLayout(SavedWindowRecord& record) const override;
     void RestoreLayout(const SavedWindowRecord& record) override;
-    void Shutdown() override;
-    LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override;
 
     // A double-click on a cell of a ladder.
     void OnLevelActivated(bool bidLadder, int row, int column);
     void OnContractEntered();
     void OnContractSearch();
 
-    const std::wstring& Key() const { return parts_.Key(); }
     CDataGrid* Ladder(bool bid) const { return bid ? bidLadder_ : askLadder_; }
-    QLineEdit* Edit(int id) const;
-    QCheckBox* Box(int id) const;
-    QLabel* Label(int id) const;
-    TradeFormParts& Parts() { return parts_; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     class LadderCallback final : public CDataGrid::DataControlCallBack {
@@ -70,15 +53,11 @@ private:
     void ResetPrices();
     void ShowContractName();
 
-    ApplicationController& controller_;
-    AgentExecutor& executor_;
-    TradeFormParts parts_;
     LadderCallback bidCallback_{*this, true};
     LadderCallback askCallback_{*this, false};
     CDataGrid* bidLadder_ = nullptr;
     CDataGrid* askLadder_ = nullptr;
     AccumLadder bids_{}, asks_{};
-    bool built_ = false;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -1,7 +1,6 @@
 #include "gui/orders/trade/FastTradeFrm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,20 +13,17 @@
 #include <QVBoxLayout>
 
 #include "gui/common/AgentExecutor.h"
-#include "gui/common/ApiViews.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/info/InfoDialogKit.h"
-#include "gui/orders/trade/TradeWindowKit.h"
 #include "gui/orders/windows/OrderWindowKit.h"
 #include "gui/shell/controller/ApplicationController.h"
 
 namespace dorvane::vexa::frontend {
 
 using window_kit::Named;
-using window_kit::Q;
 using window_kit::Text;
 
 namespace {
@@ -43,51 +39,19 @@ SubscriberKeyCounter& FastTradeKeys() {
     return keys;
 }
 
-class AgentAppContext final : public AppContext {
-public:
-    explicit AgentAppContext(ApplicationController& controller) : controller_(controller) {}
-    std::shared_ptr<const AccountProfile> getAccountProfile() const override {
-        const auto& profile = controller_.getAccountProfile();
-        return profile ? std::make_shared<ApiAccountProfile>(profile) : nullptr;
-    }
-
-private:
-    ApplicationController& controller_;
-};
-
-class EditText final : public TextControl {
-public:
-    explicit EditText(QLineEdit& edit) : edit_(edit) {}
-    std::wstring GetText() const override { return edit_.text().toStdWString(); }
-    void SetText(const std::wstring& text) override { window_kit::SetEditText(edit_, text); }
-
-private:
-    QLineEdit& edit_;
-};
-
 }  // namespace
 
 FastTradeFrm::FastTradeFrm(ApplicationController& controller, AgentExecutor& executor,
                            OrderActionHelper* helper)
-    : QDialog(nullptr),
-      OrderPopupWindow<IFastTradeFrm>(*this, executor),
-      controller_(controller),
-      executor_(executor),
-      parts_(
-          *this, controller, executor, helper, FastTradeKeys().Next(),
+    : TradeFormWindow(
+          controller, executor, helper, FastTradeKeys().Next(),
           [this](unsigned, const std::wstring&, const PriceSubscriptionSet::Price& price) {
               if (!price) return;
               rules_.OnPrice(price->getBestAsk(), price->getBestBid());
               RefreshButtons();
           },
-          [this] { ResetPrices(); }) {}
+          [this] { ResetPrices(); }, &AgentExecutor::notifyMainFastTradeClosed) {}
 
-QLineEdit* FastTradeFrm::Edit(int id) const {
-    return findChild<QLineEdit*>(window_kit::IdName(id));
-}
-QCheckBox* FastTradeFrm::Box(int id) const {
-    return findChild<QCheckBox*>(window_kit::IdName(id));
-}
 CButtonEx* FastTradeFrm::Button(int id) const {
     return findChild<CButtonEx*>(window_kit::IdName(id));
 }
@@ -99,17 +63,7 @@ void FastTradeFrm::CreateModeless() {
     PaintBackground(*this, kFastTradeBackground);
     parts_.SetPlainTitle(trade_text::kFastTrade);
     auto label = [this](int id, const QString& text) { return Named(new QLabel(text, this), id); };
-    auto search = [this](int id) {
-        auto* b = Named(new QPushButton(Text(trade_text::kSearch), this), id);
-        b->setAutoDefault(false);
-        b->setFixedWidth(24);
-        return b;
-    };
-    parts_.contract = Named(new QLineEdit(this), kFastContractEdit);
-    trade_kit::MakeUpperCase(*parts_.contract);
-    parts_.account = Named(new QComboBox(this), kFastAccountCombo);
-    parts_.account->setEditable(true);
-    parts_.account->setInsertPolicy(QComboBox::NoInsert);
+    parts_.MakeCodeFields(kFastContractEdit, kFastAccountCombo);
     auto* quantity = Named(new QLineEdit(QStringLiteral("1"), this), kFastQuantityEdit);
     quantity->setValidator(new QIntValidator(0, 999999, quantity));
     auto* quantitySpin = Named(new window_kit::UpDownControl(this), kFastQuantitySpin);
@@ -123,10 +77,10 @@ void FastTradeFrm::CreateModeless() {
     auto* grid = new QGridLayout;
     grid->addWidget(label(1619, Text(trade_text::kContract)), 0, 0);
     grid->addWidget(parts_.contract, 0, 1);
-    grid->addWidget(search(kFastContractSearch), 0, 2);
+    grid->addWidget(parts_.MakeSearchButton(kFastContractSearch), 0, 2);
     grid->addWidget(label(1620, Text(trade_text::kAccount)), 1, 0);
     grid->addWidget(parts_.account, 1, 1);
-    grid->addWidget(search(kFastAccountSearch), 1, 2);
+    grid->addWidget(parts_.MakeSearchButton(kFastAccountSearch), 1, 2);
     grid->addWidget(label(1621, Text(trade_text::kQuantity)), 2, 0);
     auto* quantityRow = new QHBoxLayout;
     quantityRow->addWidget(quantity);
@@ -180,10 +134,7 @@ void FastTradeFrm::CreateModeless() {
     connect(findChild<QPushButton*>(window_kit::IdName(kFastAccountSearch)), &QPushButton::clicked,
             this, [this] { OnAccountSearch(); });
     connect(parts_.onTop, &QCheckBox::clicked, this, [this] { parts_.OnTopToggled(); });
-    window_kit::OnComboSelChange(*parts_.account, [this] {
-        qmx::ZqSharedPtrT<api::IAccount> chosen;
-        parts_.SelectAccount(chosen);
-    });
+    window_kit::OnComboSelChange(*parts_.account, [this] { parts_.SelectAccount(); });
     window_kit::OnEditChange(*parts_.contract, [this] { OnContractEdited(); });
     window_kit::OnEditChange(*markup, [markup] {
         if (auto corrected = FastTradeRules::CorrectedMarkup(markup->text().toStdWString()))
@@ -196,18 +147,7 @@ void FastTradeFrm::CreateModeless() {
     const auto wheelOn = [this] { return controller_.getUserSettings().getMouseWheel(); };
     StepOnWheel(*quantity, wheelOn, [quantity](bool up) { StepQuantityOf(*quantity, up); });
     StepOnWheel(*markup, wheelOn, [this](bool up) { OnMarkupStep(up); });
-    new window_kit::EnterEscapeFilter(
-        *this,
-        [this] {
-            if (trade_kit::HasFocus(parts_.contract)) {
-                OnContractEdited();
-            } else if (trade_kit::HasFocus(parts_.account)) {
-                qmx::ZqSharedPtrT<api::IAccount> chosen;
-                parts_.SelectAccount(chosen);
-            }
-            return true;
-        },
-        nullptr);
+    parts_.HandleEnterKey([this] { OnContractEdited(); }, [this] { parts_.SelectAccount(); });
 
     parts_.Start();
     Subscribe(kFastTradeEvents);
@@ -219,37 +159,12 @@ void FastTradeFrm::CreateModeless() {
     adjustSize();
 }
 
-void FastTradeFrm::GetLayout(SavedWindowRecord& record) const {
-    if (!built_ || parts_.contract->text().isEmpty()) return;
-    record.valid = true;
-    record.rect = GetWindowRect();
-    record.contract = parts_.contract->text().toStdWString();
-}
-
 void FastTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
     CreateModeless();
     MoveWindow(record.rect.left, record.rect.top);
     parts_.SubscribeCode(record.contract);
     if (parts_.Contract()) parts_.SetCaption(trade_text::kFastTrade);
-    ExecutorAgentSource source(executor_);
-    std::wstring only;
-    GetCurrentAccount(only, source);
-    parts_.account->setEditText(Q(only));
-}
-
-void FastTradeFrm::Shutdown() {
-    bridge().unsubscribe(GetSafeHwnd());
-    parts_.Drop();
-}
-
-void FastTradeFrm::closeEvent(QCloseEvent* event) {
-    if (parts_.PickerOpen()) {
-        event->ignore();
-        return;
-    }
-    Shutdown();
-    event->accept();
-    executor_.notifyMainFastTradeClosed(GetSafeHwnd());
+    parts_.ShowOnlyAccount();
 }
 
 void FastTradeFrm::keyPressEvent(QKeyEvent* event) {
@@ -260,13 +175,6 @@ void FastTradeFrm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-LResult FastTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam) {
-    if (message == WM_VEXA_PRICE_UPDATE) parts_.DispatchPrice(wParam);
-    if (message == WM_VEXA_SETTINGS_CHANGED && wParam == kSettingsChangedAccounts)
-        parts_.RefillAccounts();
-    return 0;
 }
 
 void FastTradeFrm::ResetPrices() {
@@ -292,10 +200,7 @@ int FastTradeFrm::PlaceOrder(int side) {
 }
 
 void FastTradeFrm::OnContractEdited() {
-    ExecutorAgentSource source(executor_);
-    const AgentAppContext context(controller_);
-    const EditText edit(*parts_.contract);
-    const bool usable = ResolveContractCode(context, source, edit);
+    const bool usable = parts_.TypedCodeTradable();
     Button(kFastBuyButton)->EnableAndRepaint(usable);
     Button(kFastSellButton)->EnableAndRepaint(usable);
     parts_.ApplyTyped();

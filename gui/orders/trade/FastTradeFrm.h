@@ -1,13 +1,8 @@
 #pragma once
-#include <QDialog>
 #include <string>
 
 #include "gui/orders/trade/FastTradeRules.h"
-#include "gui/orders/trade/TradeFormParts.h"
-#include "gui/orders/windows/OrderPopupWindow.h"
-
-class QCheckBox;
-class QLineEdit;
+#include "gui/orders/trade/TradeFormWindow.h"
 
 // The fast-trade window: one contract, a buy button at the best ask plus a markup and a sell
 // button at the best bid less the markup, also on F3 and F4 while "Hotkey" is ticked. Up to
@@ -23,16 +18,13 @@ inline constexpr int kFastContractEdit = 1625, kFastContractSearch = 1629, kFast
                      kFastBuyButton = 1631, kFastSellButton = 1632;
 inline constexpr ColorRef kFastTradeBackground = 0xF0CAA6;
 
-class FastTradeFrm final : public QDialog, public OrderPopupWindow<IFastTradeFrm> {
+class FastTradeFrm final : public TradeFormWindow<IFastTradeFrm> {
 public:
     FastTradeFrm(ApplicationController& controller, AgentExecutor& executor,
                  OrderActionHelper* helper = nullptr);
 
     void CreateModeless();
-    void GetLayout(SavedWindowRecord& record) const override;
     void RestoreLayout(const SavedWindowRecord& record) override;
-    void Shutdown() override;
-    LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override;
 
     // Side 1 buys (button or F3), 0 sells (button or F4); the order service's result, or
     // 1 when nothing was sent for want of a price.
@@ -43,25 +35,16 @@ public:
     void OnContractSearch();
     void OnAccountSearch();
 
-    const std::wstring& Key() const { return parts_.Key(); }
     const FastTradeRules& Rules() const { return rules_; }
-    QLineEdit* Edit(int id) const;
-    QCheckBox* Box(int id) const;
     CButtonEx* Button(int id) const;
-    TradeFormParts& Parts() { return parts_; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ResetPrices();
 
-    ApplicationController& controller_;
-    AgentExecutor& executor_;
-    TradeFormParts parts_;
     FastTradeRules rules_;
-    bool built_ = false;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -1,7 +1,6 @@
 #include "gui/orders/trade/QuickTradeFrm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -63,16 +62,12 @@ constexpr ColumnSpec kColumns[kLadderColumns] = {{trade_text::kBuyMkt, 75},
 
 QuickTradeFrm::QuickTradeFrm(ApplicationController& controller, AgentExecutor& executor,
                              OrderActionHelper* helper)
-    : QDialog(nullptr),
-      OrderPopupWindow<IQuickTradeFrm>(*this, executor),
-      controller_(controller),
-      executor_(executor),
-      parts_(
-          *this, controller, executor, helper, QuickTradeKeys().Next(),
+    : TradeFormWindow(
+          controller, executor, helper, QuickTradeKeys().Next(),
           [this](unsigned, const std::wstring&, const PriceSubscriptionSet::Price& price) {
               if (price) OnContractPrice(*price);
           },
-          [this] { ResetLadder(); }),
+          [this] { ResetLadder(); }, &AgentExecutor::notifyMainQuickTradeClosed),
       ladder_([this](int row, int col, const std::wstring& text) {
           if (list_ != nullptr) list_->SetItemText(row, col, text);
       }) {
@@ -84,16 +79,6 @@ QuickTradeFrm::~QuickTradeFrm() {
     timer_.stop();
 }
 
-QLineEdit* QuickTradeFrm::Edit(int id) const {
-    return findChild<QLineEdit*>(window_kit::IdName(id));
-}
-QCheckBox* QuickTradeFrm::Box(int id) const {
-    return findChild<QCheckBox*>(window_kit::IdName(id));
-}
-QLabel* QuickTradeFrm::Label(int id) const {
-    return findChild<QLabel*>(window_kit::IdName(id));
-}
-
 void QuickTradeFrm::CreateModeless() {
     if (built_) return;
     built_ = true;
@@ -101,17 +86,7 @@ void QuickTradeFrm::CreateModeless() {
     parts_.SetPlainTitle(trade_text::kQuickTrade);
     auto* top = new QGridLayout;
     auto label = [this](int id, int textId) { return Named(new QLabel(Text(textId), this), id); };
-    auto search = [this](int id) {
-        auto* b = Named(new QPushButton(Text(trade_text::kSearch), this), id);
-        b->setAutoDefault(false);
-        b->setFixedWidth(24);
-        return b;
-    };
-    parts_.contract = Named(new QLineEdit(this), kQuickContractEdit);
-    trade_kit::MakeUpperCase(*parts_.contract);
-    parts_.account = Named(new QComboBox(this), kQuickAccountCombo);
-    parts_.account->setEditable(true);
-    parts_.account->setInsertPolicy(QComboBox::NoInsert);
+    parts_.MakeCodeFields(kQuickContractEdit, kQuickAccountCombo);
     auto* quantity = Named(new QLineEdit(QStringLiteral("1"), this), kQuickQuantityEdit);
     quantity->setValidator(new QIntValidator(0, 999999, quantity));
     auto* spin = Named(new window_kit::UpDownControl(this), kQuickQuantitySpin);
@@ -120,10 +95,10 @@ void QuickTradeFrm::CreateModeless() {
     parts_.onTop = Named(new QCheckBox(Text(trade_text::kOnTop), this), kQuickOnTop);
     top->addWidget(label(1651, trade_text::kContract), 0, 0);
     top->addWidget(parts_.contract, 0, 1);
-    top->addWidget(search(kQuickContractSearch), 0, 2);
+    top->addWidget(parts_.MakeSearchButton(kQuickContractSearch), 0, 2);
     top->addWidget(label(1652, trade_text::kAccount), 0, 3);
     top->addWidget(parts_.account, 0, 4);
-    top->addWidget(search(kQuickAccountSearch), 0, 5);
+    top->addWidget(parts_.MakeSearchButton(kQuickAccountSearch), 0, 5);
     top->addWidget(label(1653, trade_text::kQuantity), 1, 0);
     auto* quantityRow = new QHBoxLayout;
     quantityRow->addWidget(quantity);
@@ -195,16 +170,7 @@ void QuickTradeFrm::CreateModeless() {
     StepOnWheel(
         *quantity, [this] { return controller_.getUserSettings().getMouseWheel(); },
         [quantity](bool up) { StepQuantityOf(*quantity, up); });
-    new window_kit::EnterEscapeFilter(
-        *this,
-        [this] {
-            if (trade_kit::HasFocus(parts_.contract))
-                OnContractEntered();
-            else if (trade_kit::HasFocus(parts_.account))
-                OnAccountSelected();
-            return true;
-        },
-        nullptr);
+    parts_.HandleEnterKey([this] { OnContractEntered(); }, [this] { OnAccountSelected(); });
 
     OnRecentre();
     timer_.start();
@@ -242,27 +208,12 @@ void QuickTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
     parts_.SubscribeCode(record.contract);
     TakeContractStep();
     if (parts_.Contract()) parts_.SetCaption(trade_text::kQuickTrade);
-    ExecutorAgentSource source(executor_);
-    std::wstring only;
-    GetCurrentAccount(only, source);
-    parts_.account->setEditText(Q(only));
+    parts_.ShowOnlyAccount();
 }
 
-void QuickTradeFrm::Shutdown() {
-    bridge().unsubscribe(GetSafeHwnd());
-    parts_.Drop();
-}
-
-void QuickTradeFrm::closeEvent(QCloseEvent* event) {
-    if (parts_.PickerOpen()) {
-        event->ignore();
-        return;
-    }
+void QuickTradeFrm::OnClosing() {
     if (scroller_) scroller_->hide();
     timer_.stop();
-    Shutdown();
-    event->accept();
-    executor_.notifyMainQuickTradeClosed(GetSafeHwnd());
 }
 
 void QuickTradeFrm::showEvent(QShowEvent* event) {
@@ -283,10 +234,8 @@ void QuickTradeFrm::moveEvent(QMoveEvent* event) {
 }
 
 LResult QuickTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam lParam) {
+    parts_.OnSharedEvent(message, wParam);
     switch (message) {
-        case WM_VEXA_PRICE_UPDATE:
-            parts_.DispatchPrice(wParam);
-            break;
         case WM_VEXA_POSITION_UPDATE:
             if (wParam != 0)
                 if (auto net =
@@ -299,9 +248,6 @@ LResult QuickTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam lP
                 if (auto equity = EquityText(*reinterpret_cast<const BalanceQueryResult*>(wParam),
                                              account_, parts_.Contract() != nullptr))
                     Label(kQuickEquityValue)->setText(Q(*equity));
-            break;
-        case WM_VEXA_SETTINGS_CHANGED:
-            if (wParam == kSettingsChangedAccounts) parts_.RefillAccounts();
             break;
         case WM_VEXA_ORDER_UPDATE: {
             const auto* order = reinterpret_cast<const api::IOrderDetail*>(wParam);
@@ -332,7 +278,11 @@ void QuickTradeFrm::OnContractPrice(const PriceDetailView& price) {
 void QuickTradeFrm::ResetLadder() {
     parts_.SetPlainTitle(trade_text::kQuickTrade);
     ladder_.Reset();
-    if (list_ != nullptr) OnRecentre();
+    if (list_ == nullptr) return;
+    // The centre row has no cell text for the reset to clear: repainted here, it drops the old
+    // contract's last trade now rather than when the new one first trades.
+    list_->RedrawItems(kCentreRow, kCentreRow);
+    OnRecentre();
 }
 
 void QuickTradeFrm::OnTimer() {

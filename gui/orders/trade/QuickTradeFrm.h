@@ -1,17 +1,11 @@
 #pragma once
-#include <QDialog>
 #include <QTimer>
 #include <memory>
 #include <string>
 
 #include "gui/controls/ListCallbackHandler.h"
 #include "gui/orders/trade/QuickTradeLadder.h"
-#include "gui/orders/trade/TradeFormParts.h"
-#include "gui/orders/windows/OrderPopupWindow.h"
-
-class QCheckBox;
-class QLabel;
-class QLineEdit;
+#include "gui/orders/trade/TradeFormWindow.h"
 
 // The quick-trade window: a 51-row price ladder of one contract on which one click buys,
 // sells or cancels at a row's price, the price scroller over the two best cells, and the
@@ -29,9 +23,7 @@ inline constexpr int kQuickContractEdit = 1661, kQuickContractSearch = 1664,
                      kQuickPadlock = 1672, kQuickDisableTrading = 1246, kQuickOutstanding = 1670,
                      kQuickNetValue = 1657, kQuickEquityValue = 1656;
 
-class QuickTradeFrm final : public QDialog,
-                            public OrderPopupWindow<IQuickTradeFrm>,
-                            private ListCallbackHandler {
+class QuickTradeFrm final : public TradeFormWindow<IQuickTradeFrm>, private ListCallbackHandler {
 public:
     QuickTradeFrm(ApplicationController& controller, AgentExecutor& executor,
                   OrderActionHelper* helper = nullptr);
@@ -42,7 +34,6 @@ public:
 
     void GetLayout(SavedWindowRecord& record) const override;
     void RestoreLayout(const SavedWindowRecord& record) override;
-    void Shutdown() override;
     LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override;
 
     // Handlers, public for the tests' sake.
@@ -56,18 +47,13 @@ public:
     void PlaceAtPrice(int side, const std::wstring& price);
     void CancelOrdersAtPrice(const std::wstring& price);
 
-    const std::wstring& Key() const { return parts_.Key(); }
     const std::wstring& Account() const { return account_; }
     const QuickTradeLadder& Ladder() const { return ladder_; }
     CListCtrlEx* List() const { return list_; }
     ScrollPriceFrm* Scroller() const { return scroller_.get(); }
-    QLineEdit* Edit(int id) const;
-    QCheckBox* Box(int id) const;
-    QLabel* Label(int id) const;
-    TradeFormParts& Parts() { return parts_; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void OnClosing() override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -82,15 +68,11 @@ private:
     void ResetLadder();
     void TakeContractStep();
 
-    ApplicationController& controller_;
-    AgentExecutor& executor_;
-    TradeFormParts parts_;
     QuickTradeLadder ladder_;
     std::wstring account_;
     CListCtrlEx* list_ = nullptr;
     std::unique_ptr<ScrollPriceFrm> scroller_;
     QTimer timer_;
-    bool built_ = false;
     bool shown_ = false;
 };
 

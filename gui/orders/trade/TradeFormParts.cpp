@@ -1,18 +1,22 @@
 #include "gui/orders/trade/TradeFormParts.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/WindowKit.h"
+#include "gui/orders/trade/TradeWindowKit.h"
 #include "gui/settings/SettingsContext.h"
+#include "gui/settings/UserSettings.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "gui/shell/controller/QtWindowAdapters.h"
 #include "gui/shell/controller/WindowHelpers.h"
@@ -29,6 +33,18 @@ public:
 
 private:
     QLineEdit& edit_;
+};
+
+class AgentAppContext final : public AppContext {
+public:
+    explicit AgentAppContext(ApplicationController& controller) : controller_(controller) {}
+    std::shared_ptr<const AccountProfile> getAccountProfile() const override {
+        const auto& profile = controller_.getAccountProfile();
+        return profile ? std::make_shared<ApiAccountProfile>(profile) : nullptr;
+    }
+
+private:
+    ApplicationController& controller_;
 };
 
 class ComboText final : public TextControl {
@@ -83,19 +99,60 @@ bool TradeFormParts::TradingDisabled() const {
     return disableTrading != nullptr && disableTrading->isChecked();
 }
 
+void TradeFormParts::MakeCodeFields(int contractId, int accountId) {
+    contract = window_kit::Named(new QLineEdit(&window_), contractId);
+    trade_kit::MakeUpperCase(*contract);
+    account = window_kit::Named(new QComboBox(&window_), accountId);
+    account->setEditable(true);
+    account->setInsertPolicy(QComboBox::NoInsert);
+}
+
+QPushButton* TradeFormParts::MakeSearchButton(int id) {
+    auto* button =
+        window_kit::Named(new QPushButton(window_kit::Text(trade_text::kSearch), &window_), id);
+    button->setAutoDefault(false);
+    button->setFixedWidth(24);
+    return button;
+}
+
+void TradeFormParts::HandleEnterKey(std::function<void()> onContract,
+                                    std::function<void()> onAccount) {
+    new window_kit::EnterEscapeFilter(
+        window_,
+        [this, onContract = std::move(onContract), onAccount = std::move(onAccount)] {
+            if (trade_kit::HasFocus(contract))
+                onContract();
+            else if (trade_kit::HasFocus(account))
+                onAccount();
+            return true;
+        },
+        nullptr);
+}
+
 void TradeFormParts::Start() {
     RefillAccounts();
+    ShowOnlyAccount();
+    OnDisableTradingToggled();
+}
+
+void TradeFormParts::ShowOnlyAccount() {
     ExecutorAgentSource source(executor_);
     std::wstring only;
     GetCurrentAccount(only, source);
     if (account) account->setEditText(window_kit::Q(only));
-    OnDisableTradingToggled();
 }
 
 void TradeFormParts::RefillAccounts() {
     if (!account) return;
     QtComboBoxControl combo(*account);
     FillAccountCombo(combo, controller_.getAccountQuickSearchTable());
+}
+
+bool TradeFormParts::TypedCodeTradable() {
+    ExecutorAgentSource source(executor_);
+    const AgentAppContext context(controller_);
+    const EditText edit(*contract);
+    return ResolveContractCode(context, source, edit);
 }
 
 bool TradeFormParts::ApplyTyped() {
@@ -180,6 +237,32 @@ bool TradeFormParts::SelectAccount(qmx::ZqSharedPtrT<api::IAccount>& chosen) {
                                   agent.Get(), chosen, false);
 }
 
+bool TradeFormParts::SelectAccount() {
+    qmx::ZqSharedPtrT<api::IAccount> chosen;
+    return SelectAccount(chosen);
+}
+
+void TradeFormParts::RecordLayout(SavedWindowRecord& record, const WindowRect& place) const {
+    if (!contract || contract->text().isEmpty()) return;
+    record.valid = true;
+    record.rect = place;
+    record.contract = contract->text().toStdWString();
+}
+
+bool TradeFormParts::AcceptClose(QCloseEvent& event) const {
+    if (pickerOpen_) {
+        event.ignore();
+        return false;
+    }
+    event.accept();
+    return true;
+}
+
+void TradeFormParts::End(WindowHandle window) {
+    executor_.unsubscribe(window);
+    Drop();
+}
+
 void TradeFormParts::OnTopToggled() {
     if (onTop) window_kit::SetTopmost(window_, onTop->isChecked());
 }
@@ -190,6 +273,11 @@ void TradeFormParts::OnDisableTradingToggled() {
 
 void TradeFormParts::DispatchPrice(WParam update) {
     if (update != 0) prices_.DispatchChanged(*reinterpret_cast<const PriceUpdateView*>(update));
+}
+
+void TradeFormParts::OnSharedEvent(unsigned message, WParam wParam) {
+    if (message == WM_VEXA_PRICE_UPDATE) DispatchPrice(wParam);
+    if (message == WM_VEXA_SETTINGS_CHANGED && wParam == kSettingsChangedAccounts) RefillAccounts();
 }
 
 void TradeFormParts::Log(const wchar_t* action, const std::wstring& text) const {

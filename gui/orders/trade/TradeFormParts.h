@@ -12,6 +12,7 @@
 #include "gui/orders/trade/TradeRules.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -27,6 +28,8 @@ namespace dorvane::vexa::frontend {
 class AgentExecutor;
 class ApplicationController;
 class OrderActionHelper;
+struct SavedWindowRecord;
+struct WindowRect;
 
 // The padlock pictures: closed while trading is disabled, open otherwise (14 x 18).
 QPixmap PadlockPicture(bool closed);
@@ -53,11 +56,23 @@ public:
     bool PickerOpen() const { return pickerOpen_; }
     bool TradingDisabled() const;
 
+    // The contract edit (capitals only) and the editable account combo, children of the
+    // window with these control ids; and an "S" search button.
+    void MakeCodeFields(int contractId, int accountId);
+    QPushButton* MakeSearchButton(int id);
+    // Enter on the contract edit or the account combo runs their step; Enter and Escape never
+    // close the window.
+    void HandleEnterKey(std::function<void()> onContract, std::function<void()> onAccount);
+
     // After the widgets: fills the account combo, the only account's text and the padlock.
     void Start();
+    // The agent's only account into the combo (empty when it has several).
+    void ShowOnlyAccount();
     // The edit's code becomes the held contract (an empty edit drops it); false when one
     // contract replaced another.
     bool ApplyTyped();
+    // The edit's code may be traded by the user, or is too short to be a code yet.
+    bool TypedCodeTradable();
     // `code` into the edit, then subscribed as the start contract or a restored layout is.
     void SubscribeCode(const std::wstring& code);
     // Drops the contract and its subscription (the window's end).
@@ -71,7 +86,16 @@ public:
     bool SearchAccount(qmx::ZqSharedPtrT<api::IAccount>& chosen);
     // The combo's account (a nick name resolved); false when the agent does not know it.
     bool SelectAccount(qmx::ZqSharedPtrT<api::IAccount>& chosen);
+    bool SelectAccount();
     void RefillAccounts();
+
+    // The window's layout record: its place and the contract edit's text as typed; nothing
+    // before the window was built or while the edit is empty.
+    void RecordLayout(SavedWindowRecord& record, const WindowRect& place) const;
+    // A close while a picker is open is ignored (false); otherwise accepted.
+    bool AcceptClose(QCloseEvent& event) const;
+    // The window's end: its events unsubscribed, its contract dropped.
+    void End(WindowHandle window);
 
     // The one-click order; a field error 5 moves the focus to the contract edit, 4 to the
     // account combo. The order service's result (non-zero when nothing was sent).
@@ -83,6 +107,9 @@ public:
     void OnDisableTradingToggled();
     // WM_VEXA_PRICE_UPDATE.
     void DispatchPrice(WParam update);
+    // The events every trade window takes alike: prices to the subscription, a changed account
+    // list into the combo.
+    void OnSharedEvent(unsigned message, WParam wParam);
     // Log lines of the window ("MAIN" source).
     void Log(const wchar_t* action, const std::wstring& text) const;
 

@@ -181,8 +181,11 @@ TEST_F(DemoMarket, ContractListQueries) {
     } rows[] = {
         {"local Dec 2026 calls of HSI",
          Local(2026, 12, 'C', L"HSI"),
-         {L"HSI25000L6", L"HSI25200L6", L"HSI25400L6", L"HSI25600L6", L"HSI25600L6W51",
-          L"HSI25800L6", L"HSI25800L6W51", L"HSI26000L6", L"HSI26200L6"}},
+         {L"HSI23600L6", L"HSI23800L6",    L"HSI24000L6", L"HSI24200L6",    L"HSI24400L6",
+          L"HSI24600L6", L"HSI24800L6",    L"HSI25000L6", L"HSI25200L6",    L"HSI25400L6",
+          L"HSI25600L6", L"HSI25600L6W51", L"HSI25800L6", L"HSI25800L6W51", L"HSI26000L6",
+          L"HSI26200L6", L"HSI26400L6",    L"HSI26600L6", L"HSI26800L6",    L"HSI27000L6",
+          L"HSI27200L6", L"HSI27400L6",    L"HSI27600L6"}},
         {"local Dec 2026 calls of HSI, week 51",
          Local(2026, 12, 'C', L"HSI", L"W51"),
          {L"HSI25600L6W51", L"HSI25800L6W51"}},
@@ -229,7 +232,7 @@ TEST_F(DemoMarket, ContractListQueries) {
     EXPECT_EQ(AsSet(OfMonth(L"CME", L"ES", 2027, 3, 0x1001)), AsSet({L"ESH27", L"ESH27/M27"}));
     EXPECT_EQ(AsSet(Local(2026, 12, 'F', L"HSI")), AsSet({L"HSIZ6", L"HSIZ6/F7"}));
     EXPECT_EQ(OfExchange(L"CME", 0x3003).size(), 7u + 12u + 160u);  // futures, spread, options
-    EXPECT_EQ(Local(0, 0, 'U', L"").size(), 16u + 45u + 1u);        // futures, options, HSIU7
+    EXPECT_EQ(Local(0, 0, 'U', L"").size(), 16u + 73u + 1u);        // futures, options, HSIU7
 
     // Unknown exchanges leave the out-parameter alone.
     qmx::ZqSharedPtrT<api::ReferenceStore::ContractList> kept =

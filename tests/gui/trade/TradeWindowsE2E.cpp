@@ -3,7 +3,8 @@
 // prices, and a private mosquitto, started as the demo starts them (scripts/vexa-peers.sh).
 // The quick-trade ladder opened from the navigator follows the simulator's depth, places an
 // order with a click and cancels it from its own-order cell; a fast-trade window buys and sells
-// with a markup; the net position follows a fill.
+// with a markup; the net position follows a fill and the equity is the account's. The windows
+// come back at their places after a restart, with an accumulate window from the saved layout.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,12 @@ TEST_F(TradeWindowsEndToEnd, LadderFollowsTheDepthPlacesAndCancelsFastTradeWithA
     ASSERT_EQ(quick->Account(), L"A12345");
     // The simulator's book starts empty: no position, the value keeps its "0".
     EXPECT_EQ(net(), 0);
+    // Equity from the balance's "BASE_HKD" line: the simulator's HKD cash 1,000,000, cheques
+    // 20,000 and cash transferred in 5,000, plus its USD 10,000 at 7.78, with no P/L yet.
+    const auto equity = [&] { return quick->Label(kQuickEquityValue)->text(); };
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return equity() == QStringLiteral("1,102,800.0000"); }, 20000))
+        << equity().toStdString();
 
     // A click on the "Bid" cell ten ticks under the best bid: a resting buy of one lot there,
     // shown in the row's own-order cell once the reply is in.
@@ -245,6 +253,129 @@ TEST_F(TradeWindowsEndToEnd, LadderFollowsTheDepthPlacesAndCancelsFastTradeWithA
         << QString::fromStdWString(presenter_.shown.front()).toStdString();
     EXPECT_TRUE(app.mainFrame()->close());
     app.ExitInstance();
+}
+
+// The trade windows of one session come back at their places in the next, and an accumulate
+// window the saved layout records (nothing else opens one) comes up with its contract, follows
+// the depth and sends the quantity accumulated up to the level double-clicked.
+TEST_F(TradeWindowsEndToEnd, SavedWindowsComeBackAtTheirPlacesAndARestoredAccumWindowSends) {
+    const QPoint quickAt(210, 140), fastAt(530, 170), accumAt(310, 260);
+    const fs::path settings = dir_ / "data" / "VEXA" / "DEMO01" / "Setting.ini";
+    // No windows from an earlier test's session.
+    std::error_code ignored;
+    fs::remove(settings, ignored);
+    {
+        CVEXAApp app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        CVEXAView& view = *app.mainView();
+        PopupWindowManager& popups = app.controller().popups();
+        view.OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
+        ASSERT_NO_FATAL_FAILURE(OpenFromNavigator(view, kNavigatorQuickTrade));
+        ASSERT_NO_FATAL_FAILURE(OpenFromNavigator(view, kNavigatorFastTrade));
+        auto* quick = dynamic_cast<QuickTradeFrm*>(popups.quickTrade().get());
+        ASSERT_NE(quick, nullptr);
+        ASSERT_EQ(popups.fastTradeWindows().size(), 1u);
+        auto* fast = dynamic_cast<FastTradeFrm*>(popups.fastTradeWindows().back().get());
+        ASSERT_NE(fast, nullptr);
+        quick->move(quickAt);
+        fast->move(fastAt);
+        QApplication::processEvents();
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+    }
+    std::string text;
+    {
+        std::ifstream in(settings);
+        ASSERT_TRUE(in) << settings;
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto record = [](const char* key, QPoint at) {
+        return std::string(key) + "=" + std::to_string(at.x()) + "," + std::to_string(at.y()) +
+               ",HSIZ6";
+    };
+    EXPECT_NE(text.find(record("QuickTrade", quickAt)), std::string::npos) << text;
+    EXPECT_NE(text.find(record("Fast_Trade_Form_01", fastAt)), std::string::npos) << text;
+    // An accumulate window as an earlier session left it.
+    const std::size_t section = text.find("[Windows]\n");
+    ASSERT_NE(section, std::string::npos) << text;
+    text.insert(section + 10, record("Accum_Trade_Form_01", accumAt) + "\n");
+    std::ofstream(settings, std::ios::trunc) << text;
+
+    CVEXAApp app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    ApplicationController& controller = app.controller();
+    controller.getUserSettings().setPromptPlaceOrder(false);
+    PopupWindowManager& popups = controller.popups();
+    ScriptedRunner runner;
+
+    auto* quick = dynamic_cast<QuickTradeFrm*>(popups.quickTrade().get());
+    ASSERT_NE(quick, nullptr);
+    EXPECT_TRUE(quick->isVisible());
+    EXPECT_EQ(quick->pos(), quickAt);
+    EXPECT_EQ(quick->Edit(kQuickContractEdit)->text(), QStringLiteral("HSIZ6"));
+    ASSERT_EQ(popups.fastTradeWindows().size(), 1u);
+    auto* fast = dynamic_cast<FastTradeFrm*>(popups.fastTradeWindows().back().get());
+    ASSERT_NE(fast, nullptr);
+    EXPECT_TRUE(fast->isVisible());
+    EXPECT_EQ(fast->pos(), fastAt);
+    EXPECT_EQ(fast->Edit(kFastContractEdit)->text(), QStringLiteral("HSIZ6"));
+    ASSERT_EQ(popups.accumTradeWindows().size(), 1u);
+    auto* accum = dynamic_cast<AccumTradeFrm*>(popups.accumTradeWindows().back().get());
+    ASSERT_NE(accum, nullptr);
+    EXPECT_TRUE(accum->isVisible());
+    EXPECT_EQ(accum->pos(), accumAt);
+    EXPECT_EQ(accum->Edit(kAccumContractEdit)->text(), QStringLiteral("HSIZ6"));
+    EXPECT_TRUE(accum->windowTitle().startsWith(QStringLiteral("Accum Trade - ")))
+        << accum->windowTitle().toStdString();
+
+    // The ask ladder fills from the feed: five prices one tick apart upwards, each with a
+    // quantity. A double-click on the third level's quantity buys at its price the sum of the
+    // three quantities shown.
+    CDataGrid& asks = *accum->Ladder(false);
+    const auto filled = [&asks] {
+        for (int row = 0; row < kAccumLevels; ++row)
+            if (Number(asks.GetCellText(row, kAccumColQuantity)) <= 0 ||
+                Number(asks.GetCellText(row, kAccumColPrice)) !=
+                    Number(asks.GetCellText(0, kAccumColPrice)) + row)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(filled, 20000));
+    accum->Parts().account->setEditText(QStringLiteral("A12345"));
+    const long long price = std::llround(Number(asks.GetCellText(2, kAccumColPrice)));
+    long long quantity = 0;
+    for (int row = 0; row < 3; ++row)
+        quantity += std::llround(Number(asks.GetCellText(row, kAccumColQuantity)));
+    const std::size_t before = SimRequests(dir_, kPlaceOrderTag).size();
+    CListCtrlEx& cells = *asks.CellList();
+    QTest::mouseDClick(cells.viewport(), Qt::LeftButton, {},
+                       CellCentre(cells, 2, kAccumColQuantity));
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return SimRequests(dir_, kPlaceOrderTag).size() > before; }, 20000));
+    // The record's side, price and quantity (the price may carry a ".0").
+    const std::string sent = SimRequests(dir_, kPlaceOrderTag).back();
+    const std::string head = OrderFields(1, price);
+    const std::size_t at = sent.find(head.substr(0, head.rfind(',') + 1));
+    ASSERT_NE(at, std::string::npos) << sent;
+    std::size_t used = 0;
+    const std::string fields = sent.substr(at + head.rfind(',') + 1);
+    EXPECT_EQ(std::stod(fields, &used), static_cast<double>(price)) << sent;
+    EXPECT_EQ(std::stoll(fields.substr(used + 1)), quantity) << sent;
+
+    // Its place is saved in turn for the start after this one.
+    accum->move(accumAt + QPoint(20, 10));
+    QApplication::processEvents();
+    EXPECT_TRUE(presenter_.shown.empty())
+        << QString::fromStdWString(presenter_.shown.front()).toStdString();
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+    std::ifstream in(settings);
+    const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(saved.find(record("Accum_Trade_Form_01", accumAt + QPoint(20, 10))),
+              std::string::npos)
+        << saved;
+    // The next test of this run starts without these windows.
+    fs::remove(settings, ignored);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -146,6 +147,40 @@ TEST_F(TradeWindows, QuickTradeLadderFollowsQuotesWithItsColoursAndFlashingCentr
     quick.OnTimer();
     shot = Grab(quick);
     EXPECT_EQ(pixel(25, kColBid), kCentreGreyColour);
+}
+
+// The centre row holds no cell text, so clearing the cells leaves it alone: a contract change
+// must repaint it itself, or the last trade of the old contract stays on screen until the new
+// one trades (never, when the edit was emptied).
+TEST_F(TradeWindows, QuickTradeContractChangeRepaintsTheCentreRowAtOnce) {
+    controller.setCurrentContract(L"HSIZ4");
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.show();
+    Deliver(quick, Quote(21349, 21351));
+    ASSERT_EQ(quick.Ladder().CentreText(), L"21349(3)");
+    CListCtrlEx& list = *quick.List();
+    QApplication::processEvents();
+
+    struct PaintWatch final : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } watch;
+    list.viewport()->installEventFilter(&watch);
+    const Rect cell = list.GetCellRect(kCentreRow, kColPrice);
+    const QRect centre(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
+    ASSERT_TRUE(list.viewport()->rect().contains(centre.center()));
+
+    quick.Edit(kQuickContractEdit)->clear();
+    quick.OnContractEntered();
+    EXPECT_TRUE(quick.Ladder().CentreText().empty());
+    QApplication::processEvents();
+    EXPECT_TRUE(watch.painted.contains(centre.center()));
+    list.viewport()->removeEventFilter(&watch);
 }
 
 TEST_F(TradeWindows, QuickTradeClicksPlaceAndCancelAndTheScrollerPicksAPrice) {
@@ -353,6 +388,80 @@ TEST_F(TradeWindows, LayoutsWithAnUnknownContractKeepTheCodeWithoutPrices) {
     SavedWindowRecord none;
     empty.GetLayout(none);
     EXPECT_FALSE(none.valid);
+}
+
+// Start-up brings back every trade window the layout records, each at its place with its
+// contract (an unknown one kept as typed); exit records them again with where they stand then.
+TEST_F(TradeWindows, ControllerRestoresTheSavedWindowsAndRecordsTheirPlacesAtExit) {
+    InstallTradeWindows(controller.popups().makers(), controller, w.executor, &w.Helper());
+    PopupWindowManager& popups = controller.popups();
+    WindowLayout& layout = controller.getWindowLayout();
+    const auto saved = [](int left, int top, const wchar_t* contract) {
+        SavedWindowRecord record;
+        record.valid = true;
+        record.rect = {left, top, 0, 0};
+        record.contract = contract;
+        return record;
+    };
+    layout.setQuickTradeRecord(saved(30, 40, L"HSIZ4"));
+    layout.setFastTradeRecord(0, saved(300, 50, L"HSIZ4"));
+    layout.setFastTradeRecord(1, saved(360, 80, L"ZZZ99"));
+    layout.setAccumTradeRecord(0, saved(500, 90, L"HSIZ4"));
+    popups.restoreWindows();
+
+    auto* quick = dynamic_cast<QuickTradeFrm*>(popups.quickTrade().get());
+    ASSERT_NE(quick, nullptr);
+    ASSERT_EQ(popups.fastTradeWindows().size(), 2u);
+    auto* fast = dynamic_cast<FastTradeFrm*>(popups.fastTradeWindows().front().get());
+    auto* unknown = dynamic_cast<FastTradeFrm*>(popups.fastTradeWindows().back().get());
+    ASSERT_EQ(popups.accumTradeWindows().size(), 1u);
+    auto* accum = dynamic_cast<AccumTradeFrm*>(popups.accumTradeWindows().front().get());
+    ASSERT_TRUE(fast && unknown && accum);
+    struct Expected {
+        QWidget* window;
+        QLineEdit* contract;
+        QPoint at;
+        QString code;
+        QString title;
+    };
+    const QString name = QString::fromStdWString(DisplayName());
+    const Expected windows[] = {
+        {quick, quick->Edit(kQuickContractEdit), {30, 40}, "HSIZ4", "Quick Trade - " + name},
+        {fast, fast->Edit(kFastContractEdit), {300, 50}, "HSIZ4", "Fast Trade - " + name},
+        {unknown, unknown->Edit(kFastContractEdit), {360, 80}, "ZZZ99", "Fast Trade"},
+        {accum, accum->Edit(kAccumContractEdit), {500, 90}, "HSIZ4", "Accum Trade - " + name},
+    };
+    for (const Expected& e : windows) {
+        SCOPED_TRACE(e.title.toStdString());
+        EXPECT_TRUE(e.window->isVisible());
+        EXPECT_EQ(e.window->frameGeometry().topLeft(), e.at);
+        EXPECT_EQ(e.contract->text(), e.code);
+        EXPECT_EQ(e.window->windowTitle(), e.title);
+    }
+    EXPECT_EQ(accum->Label(kAccumContractName)->text(), name);
+
+    // The user moves two of them; exit records every window where it stands.
+    quick->move(70, 45);
+    accum->move(520, 110);
+    WindowLayout atExit;
+    popups.saveLayout(atExit);
+    SavedWindowRecord record;
+    ASSERT_TRUE(atExit.getQuickTradeRecord(record));
+    EXPECT_EQ(std::pair(record.rect.left, record.rect.top), std::pair(70, 45));
+    EXPECT_EQ(record.contract, L"HSIZ4");
+    const std::tuple<int, int, const wchar_t*> fastSlots[] = {{300, 50, L"HSIZ4"},
+                                                              {360, 80, L"ZZZ99"}};
+    for (int slot = 0; slot < 2; ++slot) {
+        ASSERT_TRUE(atExit.getFastTradeRecord(slot, record)) << slot;
+        const auto& [left, top, code] = fastSlots[slot];
+        EXPECT_EQ(std::pair(record.rect.left, record.rect.top), std::pair(left, top)) << slot;
+        EXPECT_EQ(record.contract, code);
+    }
+    ASSERT_TRUE(atExit.getAccumTradeRecord(0, record));
+    EXPECT_EQ(std::pair(record.rect.left, record.rect.top), std::pair(520, 110));
+    EXPECT_EQ(record.contract, L"HSIZ4");
+    EXPECT_FALSE(atExit.getAccumTradeRecord(1, record));
+    EXPECT_TRUE(popups.fastTradeWindows().empty());
 }
 
 TEST_F(TradeWindows, ControllerMakesThemThroughTheNavigatorWithKeysCountedPerClass) {

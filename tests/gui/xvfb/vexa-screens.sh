@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real VEXA binary on a virtual display against the demo's peers, driven by keys and clicks:
 # the login dialog, then the live main window with a contract loaded, then a contract picked by
-# keys in the contract picker, then the foreign futures page with its quotes. Screenshots go to
-# <shots>; the checks read the window titles and the screen's pixels.
+# keys in the contract picker, then the foreign futures page with its quotes, then the market
+# data page with its moving quote board, then the quick-trade ladder from the navigator with a
+# contract typed into it. Screenshots go to <shots>; the checks read the window titles and the
+# screen's pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
 set -euo pipefail
@@ -155,4 +157,84 @@ sleep 3
 import -window "$main" "$shots/foreign-futures.png"
 rows=$(count_colour "$shots/foreign-futures.png" 650x380+8+325 "rgb(0,0,0)" 30)
 [ "$rows" -gt 300 ] || fail "no foreign futures rows with quotes ($rows dark pixels)"
+
+# The "Data,P/L" tab: the quote board of the first default set, every row priced (dark digits
+# in the Last column) and its prices moving between shots.
+click "$main" 36 190
+sleep 2
+import -window "$main" "$shots/data-page.png"
+board=655x75+3+265
+last_digits=$(count_colour "$shots/data-page.png" 60x75+390+265 "rgb(0,0,0)" 30)
+[ "$last_digits" -gt 120 ] || fail "the quote board's rows have no last prices ($last_digits)"
+changed=0
+for _ in $(seq 1 20); do
+  sleep 0.5
+  import -window "$main" "$work/data-page-later.png"
+  changed=$(compare -metric AE -crop "$board" "$shots/data-page.png" "$work/data-page-later.png" \
+    null: 2>&1 || true)
+  [ "${changed%% *}" != "0" ] && break
+done
+[ "${changed%% *}" != "0" ] || fail "the quote board's prices did not move"
+cp "$work/data-page-later.png" "$shots/data-page-later.png"
+echo "quote board: changed pixels between shots: $changed"
+
+# The quick-trade ladder: "Quick Open" drops the navigator under it, its "Quick Trade" opens the
+# ladder on the main panel's contract (HHIZ6, picked above) and hides the navigator again. Keys
+# then load HSIZ6 in the ladder's contract edit: Enter applies the code, the ladder starts over
+# (its title back to the plain "Quick Trade") and the window stays open. The ladder then shows
+# HSIZ6's prices between its pink bid and yellow ask cells, the centre row grey or dark.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+if [ "$WIDTH" -ge 1190 ]; then click "$main" 710 19; else click "$main" 609 15; fi
+# The navigator is a small frameless window of the program's own.
+navigator=""
+for _ in $(seq 1 50); do
+  for id in $(xdotool search --onlyvisible --pid "$vexa" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    if [ "$WIDTH" -lt 200 ] && [ "$HEIGHT" -lt 200 ] && [ "$HEIGHT" -gt 60 ]; then navigator=$id; fi
+  done
+  [ -n "$navigator" ] && break
+  sleep 0.1
+done
+[ -n "$navigator" ] || fail "Quick Open showed no navigator"
+import -window root "$work/with-navigator.png"
+eval "$(xdotool getwindowgeometry --shell "$navigator")"
+convert "$work/with-navigator.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/navigator.png"
+# "Quick Trade", the third of its four buttons.
+click "$navigator" $((WIDTH / 2)) $((HEIGHT * 62 / 100))
+quick=$(window '^Quick Trade')
+xdotool search --onlyvisible --pid "$vexa" 2>/dev/null | grep -qx "$navigator" &&
+  fail "the navigator stayed after its choice"
+name=$(xdotool getwindowname "$quick")
+case "$name" in *HHIZ6*) ;; *) fail "the ladder opened on '$name', not the main panel's HHIZ6" ;; esac
+click "$quick" 110 20  # its contract edit
+xdotool key ctrl+a
+xdotool type --delay 20 HSIZ6
+xdotool key Return
+for _ in $(seq 1 50); do
+  name=$(xdotool getwindowname "$quick" 2>/dev/null || true)
+  [ "$name" = "Quick Trade" ] && break
+  sleep 0.1
+done
+[ "$name" = "Quick Trade" ] || fail "Enter did not apply HSIZ6 in the ladder ('$name')"
+xdotool search --onlyvisible --name '^Quick Trade$' >/dev/null || fail "Enter closed the ladder"
+eval "$(xdotool getwindowgeometry --shell "$quick")"
+# The price column, the middle fifth of the list.
+prices="$((WIDTH * 16 / 100))x$((HEIGHT * 70 / 100))+$((WIDTH * 38 / 100))+$((HEIGHT * 16 / 100))"
+digits=0
+for _ in $(seq 1 50); do
+  sleep 0.1
+  import -window "$quick" "$shots/quick-trade.png"
+  digits=$(count_colour "$shots/quick-trade.png" "$prices" "rgb(0,0,0)" 30)
+  [ "$digits" -gt 500 ] && break
+done
+[ "$digits" -gt 500 ] || fail "no HSIZ6 prices on the ladder ($digits dark pixels)"
+all="${WIDTH}x${HEIGHT}+0+0"
+pink=$(count_colour "$shots/quick-trade.png" "$all" "rgb(252,194,192)" 3)
+yellow=$(count_colour "$shots/quick-trade.png" "$all" "rgb(255,253,189)" 3)
+centre=$(($(count_colour "$shots/quick-trade.png" "$all" "rgb(220,220,220)" 2) +
+          $(count_colour "$shots/quick-trade.png" "$all" "rgb(100,107,48)" 3)))
+[ "$pink" -gt 5000 ] && [ "$yellow" -gt 5000 ] || fail "ladder cells not drawn ($pink, $yellow)"
+[ "$centre" -gt 2000 ] || fail "no centre row in the ladder ($centre)"
+echo "quick-trade ladder: HSIZ6 typed, $digits dark price pixels"
+
 echo "PASS: login and the live main window on $display; screenshots in $shots"

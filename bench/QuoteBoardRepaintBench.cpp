@@ -1,0 +1,326 @@
+// The "Data,P/L" page's quote board of 200 contracts under 10,000 price updates a second,
+// offscreen: a notification thread hands the agent executor each update (one contract's new
+// record) at its due time, the bridge sends it to the page on the GUI thread, the board writes
+// the row; the time runs from the update's due time to the end of the first repaint of the
+// board's viewport that began after the update was handled. All 200 rows are on screen. Beside
+// it, in the same run, the floor: the same updates through the same executor and bridge to an
+// empty handler, to its return. p50/p99 in microseconds per update.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "FakeAgent.h"
+#include "FakeMarketAgent.h"
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/CsvExport.h"
+#include "gui/common/MessageRouter.h"
+#include "gui/common/QtMessagePump.h"
+#include "gui/controls/ListCtrlEx.h"
+#include "gui/controls/UIMetrics.h"
+#include "gui/marketdata/MarketDataPage.h"
+#include "gui/settings/UserSettings.h"
+#include "platform/DebugOutput.h"
+
+namespace {
+
+using namespace dorvane::vexa::frontend;
+using namespace vexa_test;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kContracts = 200;
+constexpr int kUpdates = 20000;
+constexpr double kUpdatesPerSecond = 10000;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "quote_board_repaint_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: its end at exit would come after Qt's own thread storage is gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Settings go to a folder of the run's own.
+struct ScratchHome {
+    std::filesystem::path dir;
+    ScratchHome() {
+        char pattern[] = "/tmp/vexa-board-bench-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr) dir = pattern;
+        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        ::setenv("VEXA_CONFIG_HOME", dir.c_str(), 1);
+    }
+    ~ScratchHome() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+void Report(benchmark::State& state, std::vector<double>& micros) {
+    std::sort(micros.begin(), micros.end());
+    state.counters["p50_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    state.counters["updates"] = static_cast<double>(micros.size());
+}
+
+std::wstring Code(int i) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"T%03dF7", i);
+    return text;
+}
+
+// A notice of one price that looks a code up as the library's notice does (by wcscmp).
+class OnePriceUpdate final : public qmx::ZqSharedObjectImplT<MarketDataPriceUpdateResult> {
+public:
+    std::wstring code;
+    qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> price;
+    std::uint32_t count() const override { return 1; }
+    int find(const wchar_t* wanted,
+             qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const override {
+        if (wanted == nullptr || out == nullptr || std::wcscmp(wanted, code.c_str()) != 0)
+            return api::kErrNotFound;
+        *out = price;
+        return 0;
+    }
+    int item(std::uint32_t index,
+             qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const override {
+        if (index != 0 || out == nullptr) return api::kErrNotFound;
+        *out = price;
+        return 0;
+    }
+};
+
+// The updates, made before the run: update i carries a fresh record of contract i % 200 whose
+// prices and quantities differ from its previous one, so every update rewrites its row.
+std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>> MakeUpdates() {
+    std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>> updates;
+    updates.reserve(kUpdates);
+    for (int i = 0; i < kUpdates; ++i) {
+        const int contract = i % kContracts;
+        const int round = i / kContracts;
+        auto price = MakeApi<FakeApiPrice>();
+        price->code = Code(contract);
+        price->updateCount = static_cast<std::uint64_t>(round) + 2;
+        const double last = 1000 + contract + (round % 7);
+        price->open = 1000 + contract;
+        price->high = last + 5;
+        price->low = last - 5;
+        price->last = last;
+        price->previousClose = 1000 + contract;
+        price->bestBid = last - 1;
+        price->bestAsk = last + 1;
+        for (std::size_t level = 0; level < 5; ++level) {
+            price->bidPrices[level] = last - 1 - static_cast<double>(level);
+            price->askPrices[level] = last + 1 + static_cast<double>(level);
+            price->bidQuantities[level] = 10 + (round + static_cast<int>(level)) % 40;
+            price->askQuantities[level] = 20 + (round * 7 + static_cast<int>(level)) % 40;
+        }
+        price->turnover = 100 + round;
+        price->volume = 1 + round % 9;
+        auto update = MakeApi<OnePriceUpdate>();
+        update->code = Code(contract);
+        update->price = qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>(price.Get());
+        updates.emplace_back(update.Get());
+    }
+    return updates;
+}
+
+// Records when each paint of a widget began and ended (GUI thread), by painting it itself.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    struct Paint {
+        Clock::time_point begin, end;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painting_) return false;
+        painting_ = true;
+        const auto begin = Clock::now();
+        QCoreApplication::sendEvent(watched, event);  // past this filter, to the widget
+        paints.push_back({begin, Clock::now()});
+        painting_ = false;
+        return true;
+    }
+
+private:
+    bool painting_ = false;
+};
+
+// A world of fakes behind a real executor and bridge: the executor is started on the fake
+// foundation, and the router's messages from other threads come through the Qt pump.
+struct ExecutorWorld {
+    MessageRouter router;
+    QtMessagePump pump{router};
+    AgentExecutor executor{router};
+    bool started = false;
+    ExecutorWorld() {
+        FakeFoundationQuery::QueryResult() = 0;
+        FakeFoundationQuery::Installed() = MakeApi<FakeFoundationFactory>();
+        auto agents = MakeApi<FakeAgentFactory>();
+        FakeFoundationQuery::Installed()->foundation->factory = agents.Get();
+        agents_ = agents;
+        StartOptions options = PresetStartOptions();
+        started = executor.startup(options, &FakeFoundationQuery::Query) == 0;
+    }
+    ~ExecutorWorld() {
+        executor.shutdown();
+        FakeFoundationQuery::Installed() = {};
+    }
+
+private:
+    qmx::ZqSharedPtrT<FakeAgentFactory> agents_;
+};
+
+// Hands the updates to the executor at kUpdatesPerSecond from a thread of its own while this
+// thread runs the event loop; the time each call returned.
+std::vector<Clock::time_point> Paced(
+    AgentExecutor& executor,
+    const std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>>& updates,
+    Clock::time_point start) {
+    std::vector<Clock::time_point> handled(updates.size());
+    QEventLoop loop;
+    std::thread notifier([&] {
+        const auto period = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / kUpdatesPerSecond));
+        for (std::size_t i = 0; i < updates.size(); ++i) {
+            const auto due = start + period * static_cast<long>(i);
+            while (Clock::now() < due) std::this_thread::yield();
+            executor.onPriceUpdate(updates[i]);
+            handled[i] = Clock::now();
+        }
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    notifier.join();
+    // The last paints.
+    QCoreApplication::processEvents();
+    return handled;
+}
+
+Clock::duration Period() {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / kUpdatesPerSecond));
+}
+
+void BM_PriceUpdatesToQuoteBoardRepaint(benchmark::State& state) {
+    App();
+    ::vexa::platform::SetDebugSink([](std::string_view) {});
+    for (auto _ : state) {
+        ScratchHome home;
+        ExecutorWorld world;
+        if (!world.started) {
+            state.SkipWithError("the executor did not start");
+            return;
+        }
+        FakeMarketAgent agent;
+        std::vector<std::optional<std::wstring>> codes;
+        for (int i = 0; i < kContracts; ++i) codes.emplace_back(Code(i));
+        agent.defaultSets[1] = codes;
+        UIMetrics metrics;
+        UserSettings settings;
+        struct NoCsv : CsvSaveDialog {
+            bool run(std::wstring&) override { return false; }
+        } csv;
+        const auto updates = MakeUpdates();
+        {
+            MarketDataPage page(MarketDataPage::Context{
+                agent, world.executor, metrics, settings, csv, nullptr, {}, {}});
+            page.CreatePage(QRect(0, 0, 661, 520), nullptr);
+            // Every row on screen.
+            CListCtrlEx& list = page.QuoteList();
+            const Rect row = list.GetCellRect(0, 0);
+            const int height = (row.bottom - row.top) * (kContracts + 2) + row.top + 4;
+            page.resize(661, height + 400);
+            list.resize(list.width(), height);
+            page.show();
+            QCoreApplication::processEvents();
+            if (list.GetItemCount() != kContracts) {
+                state.SkipWithError("the board does not list the set");
+                return;
+            }
+            PaintLog log(list.viewport());
+            const auto start = Clock::now() + std::chrono::milliseconds(20);
+            const std::vector<Clock::time_point> handled = Paced(world.executor, updates, start);
+            std::vector<double> micros;
+            micros.reserve(handled.size());
+            for (std::size_t i = 0; i < handled.size(); ++i) {
+                const auto paint =
+                    std::find_if(log.paints.begin(), log.paints.end(),
+                                 [&](const auto& p) { return p.begin > handled[i]; });
+                if (paint == log.paints.end()) continue;
+                micros.push_back(std::chrono::duration<double, std::micro>(
+                                     paint->end - (start + Period() * static_cast<long>(i)))
+                                     .count());
+            }
+            const std::wstring lastRow = list.GetItemText(kContracts - 1, 6);
+            if (micros.size() < handled.size() * 99 / 100 || lastRow.empty())
+                state.SkipWithError("updates were not painted");
+            else
+                Report(state, micros);
+            state.counters["paints"] = static_cast<double>(log.paints.size());
+            double painting = 0;
+            for (const auto& p : log.paints)
+                painting += std::chrono::duration<double, std::milli>(p.end - p.begin).count();
+            state.counters["paint_ms"] = painting;
+        }
+    }
+}
+
+// The floor: the same updates through the same executor and bridge to a subscribed window that
+// does nothing, to the return of each call.
+class EmptyWindow final : public EventWindow {
+public:
+    LResult OnEventMessage(unsigned, WParam, LParam) override { return 0; }
+};
+
+void BM_PriceUpdatesToEmptyHandler(benchmark::State& state) {
+    App();
+    for (auto _ : state) {
+        ExecutorWorld world;
+        if (!world.started) {
+            state.SkipWithError("the executor did not start");
+            return;
+        }
+        EmptyWindow window;
+        WindowRegistration registration(world.router, window);
+        world.executor.subscribe(registration.handle(), kEventPriceUpdate);
+        const auto updates = MakeUpdates();
+        const auto start = Clock::now() + std::chrono::milliseconds(20);
+        const std::vector<Clock::time_point> handled = Paced(world.executor, updates, start);
+        std::vector<double> micros;
+        for (std::size_t i = 0; i < handled.size(); ++i)
+            micros.push_back(std::chrono::duration<double, std::micro>(
+                                 handled[i] - (start + Period() * static_cast<long>(i)))
+                                 .count());
+        world.executor.unsubscribe(registration.handle());
+        Report(state, micros);
+    }
+}
+
+BENCHMARK(BM_PriceUpdatesToQuoteBoardRepaint)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PriceUpdatesToEmptyHandler)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
