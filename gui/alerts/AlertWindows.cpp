@@ -2,7 +2,7 @@
 
 #include "gui/alerts/MarginWindows.h"
 #include "gui/alerts/PriceAlertPage.h"
-#include "gui/shell/TabPages.h"
+#include "gui/common/TabPageMakers.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "gui/shell/controller/QtWindowAdapters.h"
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "gui/common/DesktopServices.h"
+#include "gui/common/TabPageMakers.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
@@ -14,7 +15,6 @@
 #include "gui/foreign/ForeignTexts.h"
 #include "gui/info/ContractForeignListDefineFrm.h"
 #include "gui/info/InfoDialogKit.h"
-#include "gui/shell/TabPages.h"
 
 namespace dorvane::vexa::frontend {
 

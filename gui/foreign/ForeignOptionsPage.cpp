@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "gui/common/TabPageMakers.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/foreign/ForeignPageKit.h"
 #include "gui/foreign/ForeignTexts.h"
 #include "gui/info/InfoDialogKit.h"
-#include "gui/shell/TabPages.h"
 
 namespace dorvane::vexa::frontend {
 

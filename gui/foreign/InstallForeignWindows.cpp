@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gui/common/AgentExecutor.h"
+#include "gui/common/TabPageMakers.h"
 #include "gui/common/WindowServices.h"
 #include "gui/foreign/ForeignFuturesPage.h"
 #include "gui/foreign/ForeignOptionsPage.h"
@@ -10,7 +11,6 @@
 #include "gui/foreign/ForeignSource.h"
 #include "gui/foreign/OrderDonePositionFrm.h"
 #include "gui/info/ForeignWatchListRules.h"
-#include "gui/shell/TabPages.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "gui/shell/controller/QtWindowAdapters.h"
 #include "platform/IniFile.h"

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "gui/common/AgentExecutor.h"
+#include "gui/common/TabPageMakers.h"
 #include "gui/info/ContractLocalListDefineFrm.h"
 #include "gui/info/PickerSource.h"
 #include "gui/marketdata/IntradayTickFrm.h"
 #include "gui/marketdata/LocalOptionsPage.h"
 #include "gui/marketdata/MarketDataPage.h"
 #include "gui/marketdata/PriceDepth5Frm.h"
-#include "gui/shell/TabPages.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "gui/shell/controller/QtWindowAdapters.h"
 #include "platform/Clock.h"

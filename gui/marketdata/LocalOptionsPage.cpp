@@ -5,11 +5,11 @@
 #include <QPushButton>
 
 #include "gui/common/MessageRouter.h"
+#include "gui/common/TabPageMakers.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/info/InfoDialogKit.h"
-#include "gui/shell/TabPages.h"
 
 namespace dorvane::vexa::frontend {
 

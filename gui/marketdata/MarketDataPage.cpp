@@ -11,6 +11,7 @@
 #include "gui/common/ApiViews.h"
 #include "gui/common/CsvExport.h"
 #include "gui/common/MessageRouter.h"
+#include "gui/common/TabPageMakers.h"
 #include "gui/common/WindowKit.h"
 #include "gui/common/WindowServices.h"
 #include "gui/controls/ControlStyles.h"
@@ -20,7 +21,6 @@
 #include "gui/marketdata/EnterKeyFilter.h"
 #include "gui/marketdata/MarketDataTexts.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/TabPages.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -3,13 +3,12 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/CsvExport.h"
 #include "gui/common/LocalizedText.h"
+#include "gui/common/TabPageMakers.h"
 #include "gui/common/UserMessages.h"
 #include "gui/orderbook/OrderBookPages.h"
 #include "gui/orderbook/OrderBookWindows.h"
 #include "gui/orderbook/StopLimitPage.h"
 #include "gui/orders/OrderActionHelper.h"
-#include "gui/shell/MainViewRules.h"
-#include "gui/shell/TabPages.h"
 #include "gui/shell/controller/ApplicationController.h"
 
 namespace dorvane::vexa::frontend {

@@ -65,6 +65,44 @@ void SetText(void (api::ISingleOrder::*setter)(const wchar_t*), api::ISingleOrde
     if (text.HasValue() && text.value != nullptr) (order.*setter)(text.value);
 }
 
+// What the user is told of a price field: empty, not a number, beyond the bounds.
+struct PriceTexts {
+    int empty, notNumber, outOfRange;
+};
+constexpr PriceTexts kPriceTexts{kTextEnterPrice, kTextPriceNotNumber, kTextPriceOutOfRange};
+constexpr PriceTexts kStopPriceTexts{kTextEnterStopPrice, kTextStopPriceNotNumber,
+                                     kTextStopPriceOutOfRange};
+
+bool ReadPrice(const std::wstring& text, const PriceTexts& texts, double& price) {
+    if (text.empty()) {
+        Tell(texts.empty);
+        return false;
+    }
+    const OptionalDouble value = ParseOptionalDouble(text);
+    if (!value) {
+        Tell(texts.notNumber);
+        return false;
+    }
+    if (!WithinPriceRange(*value)) {
+        Tell(texts.outOfRange);
+        return false;
+    }
+    price = *value;
+    return true;
+}
+
+// What a cancel or a re-input repeats of the order it follows: the side, the session, the
+// account and the AE.
+void CopyOrderParty(const api::IOrderDetail& detail, api::ISingleOrder& order) {
+    if (const auto side = detail.getInteger1(); side.HasValue())
+        order.setSide(static_cast<std::uint32_t>(side.value));
+    order.setInputSource(kOrderClassNormal);
+    if (const auto session = detail.getInteger5(); session.HasValue())
+        order.setAhft(static_cast<std::uint32_t>(session.value));
+    SetText(&api::ISingleOrder::setAccount, order, detail.getText4());
+    SetText(&api::ISingleOrder::setAe, order, detail.getText8());
+}
+
 }  // namespace
 
 // ---- lifetime
@@ -177,39 +215,12 @@ bool OrderActionHelper::CheckQuantity(const std::wstring& text, std::int32_t& qu
 }
 
 bool OrderActionHelper::CheckStopPrice(const std::wstring& text, double& stopPrice) {
-    if (text.empty()) {
-        Tell(kTextEnterStopPrice);
-        return false;
-    }
-    const OptionalDouble value = ParseOptionalDouble(text);
-    if (!value) {
-        Tell(kTextStopPriceNotNumber);
-        return false;
-    }
-    if (!WithinPriceRange(*value)) {
-        Tell(kTextStopPriceOutOfRange);
-        return false;
-    }
-    stopPrice = *value;
-    return true;
+    return ReadPrice(text, kStopPriceTexts, stopPrice);
 }
 
 bool OrderActionHelper::CheckPrice(const qmx::ZqSharedPtrT<api::IContract>& contract,
                                    const std::wstring& text, bool checkDeviation, double& price) {
-    if (text.empty()) {
-        Tell(kTextEnterPrice);
-        return false;
-    }
-    const OptionalDouble value = ParseOptionalDouble(text);
-    if (!value) {
-        Tell(kTextPriceNotNumber);
-        return false;
-    }
-    if (!WithinPriceRange(*value)) {
-        Tell(kTextPriceOutOfRange);
-        return false;
-    }
-    price = *value;
+    if (!ReadPrice(text, kPriceTexts, price)) return false;
     if (!checkDeviation || !contract) return true;
 
     const UserSettings& settings = host_.getUserSettings();
@@ -338,6 +349,24 @@ qmx::ZqSharedPtrT<api::ISingleOrder> OrderActionHelper::NewOrder(
     return order;
 }
 
+bool OrderActionHelper::ConfirmPlace(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                                     const std::wstring& account, const std::wstring& contract,
+                                     double price, std::int32_t side, std::int32_t quantity) {
+    bool duplicate = false;
+    CheckDuplicate(account, contract, price, side, quantity, duplicate);
+    return !host_.getUserSettings().getPromptPlaceOrder() || host_.confirmOrder(order, duplicate);
+}
+
+bool OrderActionHelper::CheckOrderAccount(api::ISingleOrder& order, const std::wstring& account,
+                                          bool localContract) {
+    std::wstring accountCode, aeCode;
+    qmx::ZqSharedPtrT<api::IAccount> found;
+    if (!CheckAccount(account, localContract, accountCode, aeCode, found)) return false;
+    order.setAccount(accountCode.c_str());
+    order.setAe(aeCode.c_str());
+    return true;
+}
+
 void OrderActionHelper::Remember(const std::wstring& account, const std::wstring& contract,
                                  double price, std::int32_t side, std::int32_t quantity) {
     last_ = LastOrder{account, contract, price, side, quantity};
@@ -379,14 +408,10 @@ int OrderActionHelper::PlaceOrderFromTicket(int side, EditField& account,
     order->setAhft(tPlusOne.isChecked() ? kSessionTPlusOne : 0);
 
     const std::wstring accountText = TrimField(account);
-    std::wstring accountCode, aeCode;
-    qmx::ZqSharedPtrT<api::IAccount> accountFound;
-    if (!CheckAccount(accountText, IsLocal(*found), accountCode, aeCode, accountFound)) {
+    if (!CheckOrderAccount(*order, accountText, IsLocal(*found))) {
         account.placeCaretAtEndAndFocus();
         return kOrderNotSent;
     }
-    order->setAccount(accountCode.c_str());
-    order->setAe(aeCode.c_str());
 
     const bool ao = auctionOrder.isChecked();
     double priceValue = 0;
@@ -432,9 +457,7 @@ int OrderActionHelper::PlaceOrderFromTicket(int side, EditField& account,
     if (!AskAdvisory(advisory, isAdvisory)) return kOrderNotSent;
     if (isAdvisory) order->setAdvisory(true);
 
-    bool duplicate = false;
-    CheckDuplicate(accountText, contractText, priceValue, side, quantityValue, duplicate);
-    if (host_.getUserSettings().getPromptPlaceOrder() && !host_.confirmOrder(order, duplicate))
+    if (!ConfirmPlace(order, accountText, contractText, priceValue, side, quantityValue))
         return kOrderNotSent;
     Remember(accountText, contractText, priceValue, side, quantityValue);
     return agent_->placeOrder(order, 1);
@@ -449,13 +472,7 @@ int OrderActionHelper::CancelOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& d
     if (!order) return kOrderNotSent;
     SetText(&api::ISingleOrder::setOrderNumber, *order, detail->getOrderNumber());
     order->setAction(kRequestCancel);
-    if (const auto side = detail->getInteger1(); side.HasValue())
-        order->setSide(static_cast<std::uint32_t>(side.value));
-    order->setInputSource(kOrderClassNormal);
-    if (const auto session = detail->getInteger5(); session.HasValue())
-        order->setAhft(static_cast<std::uint32_t>(session.value));
-    SetText(&api::ISingleOrder::setAccount, *order, detail->getText4());
-    SetText(&api::ISingleOrder::setAe, *order, detail->getText8());
+    CopyOrderParty(*detail, *order);
     if (const auto price = detail->getNumber1(); price.HasValue()) order->setPrice(price.value);
     if (const auto quantity = detail->getInteger3(); quantity.HasValue())
         order->setQuantity(static_cast<std::uint32_t>(quantity.value));
@@ -539,13 +556,7 @@ int OrderActionHelper::SendPendingAmend(const qmx::ZqSharedPtrT<api::IOrderDetai
     qmx::ZqSharedPtrT<api::ISingleOrder> order = NewOrder(contract);
     if (!order) return kOrderNotSent;
     order->setAction(kRequestReinput);
-    if (const auto side = detail->getInteger1(); side.HasValue())
-        order->setSide(static_cast<std::uint32_t>(side.value));
-    order->setInputSource(kOrderClassNormal);
-    if (const auto session = detail->getInteger5(); session.HasValue())
-        order->setAhft(static_cast<std::uint32_t>(session.value));
-    SetText(&api::ISingleOrder::setAccount, *order, detail->getText4());
-    SetText(&api::ISingleOrder::setAe, *order, detail->getText8());
+    CopyOrderParty(*detail, *order);
     if (const auto type = detail->getOrderTypeId(); type.HasValue())
         order->setOrderType(static_cast<std::uint32_t>(type.value));
     if (price) order->setPrice(*price);
@@ -606,14 +617,10 @@ int OrderActionHelper::PlaceQuickOrder(const std::wstring& contract, const std::
     order->setInputSource(orderClass.c_str());
     order->setAdvisory(false);
 
-    std::wstring accountCode, aeCode;
-    qmx::ZqSharedPtrT<api::IAccount> accountFound;
-    if (!CheckAccount(account, IsLocal(*found), accountCode, aeCode, accountFound)) {
+    if (!CheckOrderAccount(*order, account, IsLocal(*found))) {
         fieldError = kFieldErrorAccount;
         return kOrderNotSent;
     }
-    order->setAccount(accountCode.c_str());
-    order->setAe(aeCode.c_str());
     double priceValue = 0;
     if (!CheckPrice(found, price, false, priceValue)) {
         fieldError = kFieldErrorPrice;
@@ -634,14 +641,9 @@ int OrderActionHelper::PlaceQuickOrder(const std::wstring& contract, const std::
         }
         order->setStopPrice(stopValue);
     }
-    if (interactive) {
-        bool duplicate = false;
-        CheckDuplicate(account, contract, priceValue, side, quantityValue, duplicate);
-        if (host_.getUserSettings().getPromptPlaceOrder() &&
-            !host_.confirmOrder(order, duplicate)) {
-            fieldError = kFieldErrorNotSent;
-            return kOrderNotSent;
-        }
+    if (interactive && !ConfirmPlace(order, account, contract, priceValue, side, quantityValue)) {
+        fieldError = kFieldErrorNotSent;
+        return kOrderNotSent;
     }
     Remember(account, contract, priceValue, side, quantityValue);
     const int result = agent_->placeOrder(order, interactive ? 1 : 0);
@@ -673,14 +675,10 @@ int OrderActionHelper::StopOrder(int kind, const std::wstring& stopOrderNo, int 
     order->setInputSource(kOrderClassStop);
     order->setAhft(static_cast<std::uint32_t>(sessionFlag));
 
-    std::wstring accountCode, aeCode;
-    qmx::ZqSharedPtrT<api::IAccount> accountFound;
-    if (!CheckAccount(TrimField(account), IsLocal(*found), accountCode, aeCode, accountFound)) {
+    if (!CheckOrderAccount(*order, TrimField(account), IsLocal(*found))) {
         account.placeCaretAtEndAndFocus();
         return kOrderNotSent;
     }
-    order->setAccount(accountCode.c_str());
-    order->setAe(aeCode.c_str());
 
     double trigger = 0;
     if (!CheckPrice(found, TrimField(triggerPrice), false, trigger)) {
@@ -763,14 +761,10 @@ int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int s
     order->setAdvisory(false);
 
     const std::wstring accountText = TrimField(account);
-    std::wstring accountCode, aeCode;
-    qmx::ZqSharedPtrT<api::IAccount> accountFound;
-    if (!CheckAccount(accountText, IsLocal(*found), accountCode, aeCode, accountFound)) {
+    if (!CheckOrderAccount(*order, accountText, IsLocal(*found))) {
         account.placeCaretAtEndAndFocus();
         return kOrderNotSent;
     }
-    order->setAccount(accountCode.c_str());
-    order->setAe(aeCode.c_str());
     double priceValue = 0;
     if (!CheckPrice(found, TrimField(price), false, priceValue)) {
         price.placeCaretAtEndAndFocus();
@@ -784,9 +778,7 @@ int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int s
         return kOrderNotSent;
     }
     order->setQuantity(static_cast<std::uint32_t>(quantityValue));
-    bool duplicate = false;
-    CheckDuplicate(accountText, contractText, priceValue, side, quantityValue, duplicate);
-    if (host_.getUserSettings().getPromptPlaceOrder() && !host_.confirmOrder(order, duplicate))
+    if (!ConfirmPlace(order, accountText, contractText, priceValue, side, quantityValue))
         return kOrderNotSent;
     Remember(accountText, contractText, priceValue, side, quantityValue);
     return agent_->placeOrder(order, 1);

@@ -213,6 +213,14 @@ private:
     qmx::ZqSharedPtrT<api::ISingleOrder> NewOrder(
         const qmx::ZqSharedPtrT<api::IContract>& contract);
     bool AskAdvisory(CheckField* advisory, bool& isAdvisory);
+    // Checks the account typed for an order and names it and its AE on the order.
+    bool CheckOrderAccount(api::ISingleOrder& order, const std::wstring& account,
+                           bool localContract);
+    // The user's go-ahead where the settings ask for one, told whether the order repeats the
+    // last one.
+    bool ConfirmPlace(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                      const std::wstring& account, const std::wstring& contract, double price,
+                      std::int32_t side, std::int32_t quantity);
     void Remember(const std::wstring& account, const std::wstring& contract, double price,
                   std::int32_t side, std::int32_t quantity);
     int StopOrder(int kind, const std::wstring& stopOrderNo, int side, EditField& account,

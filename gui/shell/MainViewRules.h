@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "gui/common/TabPageMakers.h"
 #include "gui/controls/UIMetrics.h"
 
 // The main view's state that needs no window: the connection lights, the new-activity marks of
@@ -18,7 +19,6 @@ inline ColorRef LightColour(bool up) {
 // Tab marks: a bar at the right end of a tab item that has news the user has not looked at.
 inline constexpr ColorRef kOrderPanelMarkColour = 0x008000;
 inline constexpr ColorRef kMainTabMarkColour = 0x00FFFF;
-inline constexpr int kStopLimitTab = 8;
 inline constexpr int kLocalPanel = 0;
 inline constexpr int kForeignPanel = 1;
 

@@ -5,9 +5,6 @@
 #include <QPainter>
 #include <QStyleOptionTab>
 #include <QStylePainter>
-#include <QVariant>
-
-#include "gui/common/EventBridge.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -157,18 +154,6 @@ void MarkedTabBar::mousePressEvent(QMouseEvent* event) {
             return;
         }
     }
-}
-
-namespace {
-constexpr char kPageHandleProperty[] = "vexaPageHandle";
-}  // namespace
-
-void SetPageHandle(QWidget& page, WindowHandle handle) {
-    page.setProperty(kPageHandleProperty, QVariant::fromValue<qulonglong>(handle));
-}
-
-WindowHandle PageHandle(const QWidget& page) {
-    return static_cast<WindowHandle>(page.property(kPageHandleProperty).toULongLong());
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "gui/common/EventBridge.h"
-
-class QRect;
+#include "gui/common/TabPageMakers.h"
 
 // The tab controls of the main view: the twelve pages and the two order panels. Each page is
-// made by the folder that owns it through a maker; a tab without a maker holds an empty page
-// until its folder offers one.
+// made by the folder that owns it through a maker (gui/common/TabPageMakers.h); a tab without a
+// maker holds an empty page until its folder offers one.
 namespace dorvane::vexa::frontend {
 
-inline constexpr int kMainTabCount = 12;
 inline constexpr int kOrderPanelCount = 2;
 inline constexpr int kSettingsTab = 5;
 inline constexpr int kFunctionKeyTab = 6;
@@ -24,15 +21,6 @@ inline constexpr std::array<int, kMainTabCount> kMainTabTextIds = {
     5116, 5117, 5118, 5119, 5120, 5121, 5122, 5123, 5124, 5125, 5126, 5127};
 inline constexpr int kTextLocalPanel = 5128;
 inline constexpr int kTextForeignPanel = 5129;
-
-// Creates a page as a hidden child of `parent` filling `rect`; returns it (owned by `parent`).
-using TabPageMaker = std::function<QWidget*(const QRect& rect, QWidget* parent)>;
-struct TabPageMakers {
-    std::array<TabPageMaker, kMainTabCount> pages;
-    // The local panel's maker is told whether the user may approve ("Need Approval").
-    std::function<QWidget*(const QRect& rect, QWidget* parent, bool approval)> localPanel;
-    TabPageMaker foreignPanel;
-};
 
 // A tab control whose items are drawn by the view: several rows of items stretched to the
 // control's width (the last row at the bottom, next to the pages), the selected item raised,
@@ -73,10 +61,5 @@ private:
     int mark_ = -1;
     unsigned markColour_ = 0;
 };
-
-// A page that takes the container's notices (shown, hidden, the loaded contract) names its
-// window handle on its widget; a page without one is only shown and hidden.
-void SetPageHandle(QWidget& page, WindowHandle handle);
-WindowHandle PageHandle(const QWidget& page);
 
 }  // namespace dorvane::vexa::frontend

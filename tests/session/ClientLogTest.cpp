@@ -13,37 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Clock.h"
+#include "tests/foundation/FixedDateClock.h"
 
 namespace {
 
 using namespace vexa::client;
+using vexa_test::FixedDateClock;
 
 namespace fs = std::filesystem;
-
-// The wall time fixed at a local time of day.
-class FixedClock : public vexa::platform::Clock {
-public:
-    FixedClock(int hour, int minute, int second) {
-        std::tm local{};
-        local.tm_year = 2026 - 1900;
-        local.tm_mon = 0;
-        local.tm_mday = 15;
-        local.tm_hour = hour;
-        local.tm_min = minute;
-        local.tm_sec = second;
-        local.tm_isdst = -1;
-        m_now = std::chrono::system_clock::from_time_t(std::mktime(&local));
-        m_previous = vexa::platform::SetClock(this);
-    }
-    ~FixedClock() override { vexa::platform::SetClock(m_previous); }
-    std::uint64_t SteadyMilliseconds() override { return 0; }
-    std::chrono::system_clock::time_point Now() override { return m_now; }
-
-private:
-    std::chrono::system_clock::time_point m_now;
-    vexa::platform::Clock* m_previous;
-};
 
 class ClientLogTest : public testing::Test {
 protected:
@@ -67,7 +44,7 @@ protected:
 };
 
 TEST_F(ClientLogTest, LineIsTimeBlankTextCarriageReturnLineFeed) {
-    FixedClock clock(9, 5, 7);
+    FixedDateClock clock(2026, 1, 15, 9, 5, 7);
     ClientLog log;
     ASSERT_TRUE(log.Open((dir / "log" / "VEXAClient.log").string()));
     log.Write("ReConnect");
@@ -76,7 +53,7 @@ TEST_F(ClientLogTest, LineIsTimeBlankTextCarriageReturnLineFeed) {
 }
 
 TEST_F(ClientLogTest, AppendsAcrossRuns) {
-    FixedClock clock(23, 59, 59);
+    FixedDateClock clock(2026, 1, 15, 23, 59, 59);
     for (const char* text : {"first", "second"}) {
         ClientLog log;
         ASSERT_TRUE(log.Open((dir / "log" / "VEXAClient.log").string()));

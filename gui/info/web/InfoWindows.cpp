@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "gui/common/AgentExecutor.h"
+#include "gui/common/TabPageMakers.h"
 #include "gui/info/ChartPage.h"
 #include "gui/info/ContractInfoViewFrm.h"
 #include "gui/info/InfoPageSettings.h"
 #include "gui/info/MessagePage.h"
 #include "gui/info/NewsPage.h"
 #include "gui/info/web/WebEngineBrowser.h"
-#include "gui/shell/TabPages.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "gui/shell/controller/PopupWindows.h"
 

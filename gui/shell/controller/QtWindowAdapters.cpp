@@ -14,22 +14,7 @@ namespace dorvane::vexa::frontend {
 
 using window_kit::Q;
 
-#define VEXA_WIDGET_STATE(Class, member)    \
-    void Class::ShowWindow(bool show) {     \
-        member.setVisible(show);            \
-    }                                       \
-    bool Class::IsWindowVisible() const {   \
-        return !member.isHidden();          \
-    }                                       \
-    void Class::EnableWindow(bool enable) { \
-        member.setEnabled(enable);          \
-    }                                       \
-    bool Class::IsWindowEnabled() const {   \
-        return member.isEnabled();          \
-    }
-
-QtLineEditControl::QtLineEditControl(QLineEdit& edit) : edit_(edit) {}
-VEXA_WIDGET_STATE(QtLineEditControl, edit_)
+QtLineEditControl::QtLineEditControl(QLineEdit& edit) : QtWidgetControl(edit), edit_(edit) {}
 std::wstring QtLineEditControl::GetWindowText() const {
     return edit_.text().toStdWString();
 }
@@ -37,8 +22,7 @@ void QtLineEditControl::SetWindowText(const std::wstring& text) {
     window_kit::SetEditText(edit_, text);
 }
 
-QtLabelControl::QtLabelControl(QLabel& label) : label_(label) {}
-VEXA_WIDGET_STATE(QtLabelControl, label_)
+QtLabelControl::QtLabelControl(QLabel& label) : QtWidgetControl(label), label_(label) {}
 std::wstring QtLabelControl::GetWindowText() const {
     return label_.text().toStdWString();
 }
@@ -46,8 +30,7 @@ void QtLabelControl::SetWindowText(const std::wstring& text) {
     label_.setText(Q(text));
 }
 
-QtCheckBoxControl::QtCheckBoxControl(QCheckBox& box) : box_(box) {}
-VEXA_WIDGET_STATE(QtCheckBoxControl, box_)
+QtCheckBoxControl::QtCheckBoxControl(QCheckBox& box) : QtWidgetControl(box), box_(box) {}
 bool QtCheckBoxControl::GetCheck() const {
     return box_.isChecked();
 }
@@ -55,8 +38,7 @@ void QtCheckBoxControl::SetCheck(bool checked) {
     box_.setChecked(checked);
 }
 
-QtComboBoxControl::QtComboBoxControl(QComboBox& combo) : combo_(combo) {}
-VEXA_WIDGET_STATE(QtComboBoxControl, combo_)
+QtComboBoxControl::QtComboBoxControl(QComboBox& combo) : QtWidgetControl(combo), combo_(combo) {}
 std::wstring QtComboBoxControl::GetWindowText() const {
     return combo_.currentText().toStdWString();
 }
@@ -85,8 +67,6 @@ void QtComboBoxControl::SetCurSel(int index) {
 std::wstring QtComboBoxControl::GetLBText(int index) const {
     return combo_.itemText(index).toStdWString();
 }
-
-#undef VEXA_WIDGET_STATE
 
 WindowRect PopupScreenRect(const QWidget& window) {
     const QRect frame = window.frameGeometry();

@@ -16,26 +16,31 @@ class QLineEdit;
 // widgets, and the window steps every Qt popup window shares.
 namespace dorvane::vexa::frontend {
 
-// Show and enable over any widget; the widget must outlive the adapter.
-class QtWindowControl final : public WindowControl {
+// Show and enable over any widget, for each kind of control; the widget must outlive the
+// adapter.
+template <typename Control>
+class QtWidgetControl : public Control {
 public:
-    explicit QtWindowControl(QWidget& widget) : widget_(widget) {}
     void ShowWindow(bool show) override { widget_.setVisible(show); }
     bool IsWindowVisible() const override { return !widget_.isHidden(); }
     void EnableWindow(bool enable) override { widget_.setEnabled(enable); }
     bool IsWindowEnabled() const override { return widget_.isEnabled(); }
 
+protected:
+    explicit QtWidgetControl(QWidget& widget) : widget_(widget) {}
+
 private:
     QWidget& widget_;
 };
 
-class QtLineEditControl final : public TextWindowControl {
+class QtWindowControl final : public QtWidgetControl<WindowControl> {
+public:
+    explicit QtWindowControl(QWidget& widget) : QtWidgetControl(widget) {}
+};
+
+class QtLineEditControl final : public QtWidgetControl<TextWindowControl> {
 public:
     explicit QtLineEditControl(QLineEdit& edit);
-    void ShowWindow(bool show) override;
-    bool IsWindowVisible() const override;
-    void EnableWindow(bool enable) override;
-    bool IsWindowEnabled() const override;
     std::wstring GetWindowText() const override;
     // The edit's change notice follows, also for the same text.
     void SetWindowText(const std::wstring& text) override;
@@ -44,13 +49,9 @@ private:
     QLineEdit& edit_;
 };
 
-class QtLabelControl final : public TextWindowControl {
+class QtLabelControl final : public QtWidgetControl<TextWindowControl> {
 public:
     explicit QtLabelControl(QLabel& label);
-    void ShowWindow(bool show) override;
-    bool IsWindowVisible() const override;
-    void EnableWindow(bool enable) override;
-    bool IsWindowEnabled() const override;
     std::wstring GetWindowText() const override;
     void SetWindowText(const std::wstring& text) override;
 
@@ -58,13 +59,9 @@ private:
     QLabel& label_;
 };
 
-class QtCheckBoxControl final : public CheckBoxControl {
+class QtCheckBoxControl final : public QtWidgetControl<CheckBoxControl> {
 public:
     explicit QtCheckBoxControl(QCheckBox& box);
-    void ShowWindow(bool show) override;
-    bool IsWindowVisible() const override;
-    void EnableWindow(bool enable) override;
-    bool IsWindowEnabled() const override;
     bool GetCheck() const override;
     void SetCheck(bool checked) override;
 
@@ -73,13 +70,9 @@ private:
 };
 
 // A program's selection never raises the user's selection notice.
-class QtComboBoxControl final : public ComboBoxControl {
+class QtComboBoxControl final : public QtWidgetControl<ComboBoxControl> {
 public:
     explicit QtComboBoxControl(QComboBox& combo);
-    void ShowWindow(bool show) override;
-    bool IsWindowVisible() const override;
-    void EnableWindow(bool enable) override;
-    bool IsWindowEnabled() const override;
     std::wstring GetWindowText() const override;
     void SetWindowText(const std::wstring& text) override;
     void ResetContent() override;
@@ -94,17 +87,12 @@ private:
     QComboBox& combo_;
 };
 
-class QtPageWindow final : public PageWindow {
+class QtPageWindow final : public QtWidgetControl<PageWindow> {
 public:
-    QtPageWindow(QWidget& page, WindowHandle handle) : page_(page), handle_(handle) {}
-    void ShowWindow(bool show) override { page_.setVisible(show); }
-    bool IsWindowVisible() const override { return !page_.isHidden(); }
-    void EnableWindow(bool enable) override { page_.setEnabled(enable); }
-    bool IsWindowEnabled() const override { return page_.isEnabled(); }
+    QtPageWindow(QWidget& page, WindowHandle handle) : QtWidgetControl(page), handle_(handle) {}
     WindowHandle GetSafeHwnd() const override { return handle_; }
 
 private:
-    QWidget& page_;
     WindowHandle handle_;
 };
 

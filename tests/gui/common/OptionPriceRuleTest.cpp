@@ -4,33 +4,12 @@
 
 #include <ctime>
 
-#include "platform/Clock.h"
+#include "tests/foundation/FixedDateClock.h"
 
 namespace {
 
 using dorvane::vexa::frontend::OptionPriceRule;
-
-// A clock standing at local noon of a fixed date.
-class FixedDateClock : public vexa::platform::Clock {
-public:
-    FixedDateClock(int year, int month, int day) {
-        std::tm tm {};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = 12;
-        tm.tm_isdst = -1;
-        now_ = std::chrono::system_clock::from_time_t(std::mktime(&tm));
-        previous_ = vexa::platform::SetClock(this);
-    }
-    ~FixedDateClock() override { vexa::platform::SetClock(previous_); }
-    std::uint64_t SteadyMilliseconds() override { return 0; }
-    std::chrono::system_clock::time_point Now() override { return now_; }
-
-private:
-    std::chrono::system_clock::time_point now_;
-    vexa::platform::Clock* previous_;
-};
+using vexa_test::FixedDateClock;
 
 TEST(OptionPricing, NormalCdfAgainstTableValues) {
     EXPECT_NEAR(OptionPriceRule::NormalCdf(0), 0.5, 1e-7);
@@ -104,15 +83,15 @@ TEST(OptionPricing, ImpliedVolatilityGivesZeroOutsideTheSearch) {
     OptionPriceRule rule(OptionPriceRule::MaxVolatility(), 0.04);
     rule.SetUnderlying(100);
     rule.SetExpiry(2024, 7, 1);
-    EXPECT_EQ(rule.ImpliedVolatility(100, true, 0), 0);    // no market price
+    EXPECT_EQ(rule.ImpliedVolatility(100, true, 0), 0);  // no market price
     EXPECT_EQ(rule.ImpliedVolatility(100, true, -1), 0);
-    EXPECT_EQ(rule.ImpliedVolatility(100, true, 99), 0);   // above the price at 1.99
+    EXPECT_EQ(rule.ImpliedVolatility(100, true, 99), 0);  // above the price at 1.99
     // Deep in the money, a price under the lower bound's price (below intrinsic value) has
     // no volatility in the search range: 0, as specified.
     EXPECT_EQ(rule.ImpliedVolatility(50, true, 45), 0);
-    rule.SetExpiry(2024, 1, 2);                             // expires today
+    rule.SetExpiry(2024, 1, 2);  // expires today
     EXPECT_EQ(rule.ImpliedVolatility(100, true, 5), 0);
-    rule.SetExpiry(2023, 12, 1);                            // already expired
+    rule.SetExpiry(2023, 12, 1);  // already expired
     EXPECT_EQ(rule.ImpliedVolatility(100, true, 5), 0);
 }
 
@@ -120,10 +99,10 @@ TEST(OptionPricing, CalendarDays) {
     struct Case {
         int y1, m1, d1, y2, m2, d2, days;
     } cases[] = {
-        {2024, 2, 28, 2024, 3, 1, 2},   {2023, 2, 28, 2023, 3, 1, 1},
-        {2024, 3, 1, 2024, 2, 28, -2},  {2024, 1, 1, 2024, 1, 1, 0},
-        {2023, 12, 31, 2024, 1, 1, 1},  {2000, 1, 1, 2100, 1, 1, 36525},
-        {1900, 2, 28, 1900, 3, 1, 1},   {2000, 2, 28, 2000, 3, 1, 2},
+        {2024, 2, 28, 2024, 3, 1, 2},  {2023, 2, 28, 2023, 3, 1, 1},
+        {2024, 3, 1, 2024, 2, 28, -2}, {2024, 1, 1, 2024, 1, 1, 0},
+        {2023, 12, 31, 2024, 1, 1, 1}, {2000, 1, 1, 2100, 1, 1, 36525},
+        {1900, 2, 28, 1900, 3, 1, 1},  {2000, 2, 28, 2000, 3, 1, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OptionPriceRule::DaysBetween(c.y1, c.m1, c.d1, c.y2, c.m2, c.d2), c.days)

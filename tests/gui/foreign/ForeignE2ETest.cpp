@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "EndToEnd.h"
 #include "QtTestApp.h"
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
@@ -39,89 +40,20 @@ namespace dorvane::vexa::frontend {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace vexa_test;
 
-const std::string kPeers = VEXA_PEERS_SCRIPT;
-
-// Confirmations are answered Yes; information is noted.
-struct YesPresenter final : UserMessagePresenter {
-    int messageBoxOk(const std::wstring&, const std::wstring&) override { return kIdOk; }
-    int messageBoxYesNo(const std::wstring&, const std::wstring&) override { return kIdYes; }
-    int confirmDialog(const std::wstring&) override { return kIdYes; }
-    int infoDialog(const std::wstring&) override { return kIdYes; }
-};
-
-// Plays the user at the login: "Login" once enabled, "I Agree", then "OK" on the message.
-class LoginDriver {
-public:
-    LoginDriver() {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
-        timer_.start();
-    }
-
-private:
-    void Step() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            const std::wstring title = w->windowTitle().toStdWString();
-            const auto click = [w](const QString& text) {
-                for (auto* b : w->findChildren<QAbstractButton*>())
-                    if (b->text() == text && b->isEnabled() && b->isVisible()) {
-                        b->click();
-                        return true;
-                    }
-                return false;
-            };
-            if (title.rfind(L"Login", 0) == 0) {
-                auto* login = w->findChild<QAbstractButton*>(QString::number(kCtlLogin));
-                if (login && login->isEnabled() && !pressed_) {
-                    pressed_ = true;
-                    login->click();
-                }
-            } else if (!click(QStringLiteral("I Agree")) && title == L"Message") {
-                click(QStringLiteral("OK"));
-            }
-        }
-    }
-    QTimer timer_;
-    bool pressed_ = false;
-};
-
-class ForeignEndToEnd : public ::testing::Test {
+class ForeignEndToEnd : public PeersEndToEnd {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("vexa-foreign-e2e-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-        ASSERT_EQ(Run("start " + bin.string() + " " + dir_.string()), 0);
-        setenv("VEXA_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        Run("stop " + dir_.string());
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    static int Run(const std::string& args) {
-        return std::system(("bash '" + kPeers + "' " + args + " >/dev/null").c_str());
-    }
     void SetUp() override {
-        vexa_test::TestApp();
-        previous_ = SetUserMessagePresenter(&presenter_);
-        StartOptions options = PresetStartOptions();
-        ApplyStartArgument(options, L"-noupdate");
-        ApplyStartArgument(options, L"-setLoginID=DEMO01");
-        ApplyStartArgument(options, L"-setLoginCredential=demo-password");
-        LoginDriver driver;
-        ASSERT_TRUE(app_.InitInstance(options));
+        PeersEndToEnd::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Start(app_));
     }
     void TearDown() override {
         if (app_.mainFrame() != nullptr) app_.mainFrame()->close();
         app_.ExitInstance();
         // Windows closed on the way out are deleted while their router still lives.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetUserMessagePresenter(previous_);
+        PeersEndToEnd::TearDown();
     }
 
     // Shows tab `index` as the user's click does and gives its page.
@@ -155,10 +87,7 @@ protected:
         ASSERT_EQ(agent->placeOrder(order, 1), 0);
     }
 
-    static inline fs::path dir_;
     CVEXAApp app_;
-    YesPresenter presenter_;
-    UserMessagePresenter* previous_ = nullptr;
 };
 
 TEST_F(ForeignEndToEnd, FuturesPageListsAMarketWithQuotesAndOpensARowsInformation) {

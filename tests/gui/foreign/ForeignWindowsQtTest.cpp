@@ -18,6 +18,7 @@
 #include "ForeignFakes.h"
 #include "QtTestApp.h"
 #include "gui/common/DesktopServices.h"
+#include "gui/common/TabPageMakers.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
@@ -27,7 +28,6 @@
 #include "gui/foreign/OrderDonePositionFrm.h"
 #include "gui/info/ContractForeignListDefineFrm.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/TabPages.h"
 
 namespace vexa_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "Fakes.h"
 #include "gui/info/IdleSupervisor.h"
 #include "gui/info/PickerSource.h"
-#include "platform/Clock.h"
+#include "tests/foundation/FixedDateClock.h"
 
 namespace vexa_test {
 
@@ -24,15 +24,7 @@ public:
     std::chrono::system_clock::time_point Now() override { return wall; }
     // The wall clock at a local date and time.
     void SetLocal(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
-        std::tm parts{};
-        parts.tm_year = year - 1900;
-        parts.tm_mon = month - 1;
-        parts.tm_mday = day;
-        parts.tm_hour = hour;
-        parts.tm_min = minute;
-        parts.tm_sec = second;
-        parts.tm_isdst = -1;
-        wall = std::chrono::system_clock::from_time_t(std::mktime(&parts));
+        wall = LocalTimePoint(year, month, day, hour, minute, second);
     }
     void AdvanceSeconds(std::uint64_t seconds) {
         steadyMs += seconds * 1000;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "EndToEnd.h"
 #include "QtTestApp.h"
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
@@ -51,37 +52,7 @@ namespace dorvane::vexa::frontend {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kPeers = VEXA_PEERS_SCRIPT;
-
-// Confirmations are answered Yes; information is noted.
-struct YesPresenter final : UserMessagePresenter {
-    int messageBoxOk(const std::wstring&, const std::wstring& text) override {
-        shown.push_back(text);
-        return kIdOk;
-    }
-    int messageBoxYesNo(const std::wstring&, const std::wstring&) override { return kIdYes; }
-    int confirmDialog(const std::wstring&) override { return kIdYes; }
-    int infoDialog(const std::wstring& text) override {
-        shown.push_back(text);
-        return kIdYes;
-    }
-    std::vector<std::wstring> shown;
-};
-
-// Modal dialogs run the test's script instead of an event loop.
-struct ScriptedRunner final : window_kit::DialogRunner {
-    std::function<void(QDialog&)> script;
-    window_kit::DialogRunner* previous;
-    ScriptedRunner() : previous(window_kit::SetDialogRunner(this)) {}
-    ~ScriptedRunner() override { window_kit::SetDialogRunner(previous); }
-    int runModal(QDialog& dialog) override {
-        dialog.show();
-        QApplication::processEvents();
-        if (script) script(dialog);
-        return dialog.result();
-    }
-};
+using namespace vexa_test;
 
 // The save-file dialog of the export answers with a file of the test.
 struct FixedFileChooser final : SaveFileChooser {
@@ -127,55 +98,6 @@ private:
     ::vexa::platform::Clock* previous_ = nullptr;
 };
 
-// Plays the user at the login: "Login" once enabled, "I Agree", then "OK" on the message.
-class LoginDriver {
-public:
-    LoginDriver() {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
-        timer_.start();
-    }
-
-private:
-    void Step() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            const std::wstring title = w->windowTitle().toStdWString();
-            const auto click = [w](const QString& text) {
-                for (auto* b : w->findChildren<QAbstractButton*>())
-                    if (b->text() == text && b->isEnabled() && b->isVisible()) {
-                        b->click();
-                        return true;
-                    }
-                return false;
-            };
-            if (title.rfind(L"Login", 0) == 0) {
-                auto* login = w->findChild<QAbstractButton*>(QString::number(kCtlLogin));
-                if (login && login->isEnabled() && !pressed_) {
-                    pressed_ = true;
-                    login->click();
-                }
-            } else if (!click(QStringLiteral("I Agree")) && title == L"Message") {
-                click(QStringLiteral("OK"));
-            }
-        }
-    }
-    QTimer timer_;
-    bool pressed_ = false;
-};
-
-QPoint CellCentre(CListCtrlEx& list, int row, int col) {
-    const Rect cell = list.GetCellRect(row, col);
-    return QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-}
-
-// The row whose column `col` reads `text`; -1 when none.
-int RowOf(CListCtrlEx& list, int col, const std::wstring& text) {
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        if (list.GetItemText(row, col) == text) return row;
-    return -1;
-}
-
 // A number as the lists write it ("1,025,000", "-20.00"); NaN for an empty or other text.
 double Number(std::wstring text) {
     std::erase(text, L',');
@@ -189,55 +111,17 @@ double Number(std::wstring text) {
     }
 }
 
-template <typename W>
-W* TopLevel() {
-    W* found = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* typed = dynamic_cast<W*>(w); typed && typed->isVisible()) found = typed;
-    return found;
-}
-
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class MarketDataEndToEnd : public ::testing::Test {
+class MarketDataEndToEnd : public PeersEndToEnd {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("vexa-marketdata-e2e-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-        ASSERT_EQ(Run("start " + bin.string() + " " + dir_.string()), 0);
-        setenv("VEXA_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        Run("stop " + dir_.string());
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    static int Run(const std::string& args) {
-        return std::system(("bash '" + kPeers + "' " + args + " >/dev/null").c_str());
-    }
-    void SetUp() override {
-        vexa_test::TestApp();
-        previous_ = SetUserMessagePresenter(&presenter_);
-    }
     void TearDown() override {
         // Windows closed on the way out are deleted while their router still lives.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetUserMessagePresenter(previous_);
-    }
-
-    static void Start(CVEXAApp& app) {
-        StartOptions options = PresetStartOptions();
-        ApplyStartArgument(options, L"-noupdate");
-        ApplyStartArgument(options, L"-setLoginID=DEMO01");
-        ApplyStartArgument(options, L"-setLoginCredential=demo-password");
-        LoginDriver driver;
-        ASSERT_TRUE(app.InitInstance(options));
+        PeersEndToEnd::TearDown();
     }
 
     // Shows tab `index` as the user's click does and gives its page.
@@ -266,10 +150,7 @@ protected:
         ASSERT_EQ(agent->placeOrder(order, 1), 0);
     }
 
-    static inline fs::path dir_;
     DemoDayClock clock_;
-    YesPresenter presenter_;
-    UserMessagePresenter* previous_ = nullptr;
 };
 
 TEST_F(MarketDataEndToEnd, BoardIndexesEquityPositionsExportChainAndTicksFollowTheSimulator) {

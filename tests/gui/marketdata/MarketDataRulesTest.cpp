@@ -21,7 +21,7 @@
 #include "gui/marketdata/PriceDepthRules.h"
 #include "gui/marketdata/QuoteBoardRules.h"
 #include "gui/settings/UserSettings.h"
-#include "platform/Clock.h"
+#include "tests/foundation/FixedDateClock.h"
 
 namespace {
 
@@ -30,6 +30,7 @@ using vexa_test::FakeBridge;
 using vexa_test::FakeMarketAgent;
 using vexa_test::FakePrice;
 using vexa_test::FakeUpdate;
+using vexa_test::FixedDateClock;
 using vexa_test::ScopedPresenter;
 
 std::shared_ptr<FakePrice> Price(const std::wstring& code, std::uint64_t version = 1) {
@@ -682,27 +683,6 @@ TEST(OptionChain, ExpiryFromTradingDatesOrTheWeeklyCode) {
         EXPECT_EQ(expiry.month, c.month) << c.futures.code;
     }
 }
-
-class FixedDateClock : public vexa::platform::Clock {
-public:
-    FixedDateClock(int year, int month, int day) {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = 12;
-        tm.tm_isdst = -1;
-        now_ = std::chrono::system_clock::from_time_t(std::mktime(&tm));
-        previous_ = vexa::platform::SetClock(this);
-    }
-    ~FixedDateClock() override { vexa::platform::SetClock(previous_); }
-    std::uint64_t SteadyMilliseconds() override { return 0; }
-    std::chrono::system_clock::time_point Now() override { return now_; }
-
-private:
-    std::chrono::system_clock::time_point now_;
-    vexa::platform::Clock* previous_;
-};
 
 struct ChainFixture : ::testing::Test {
     FakeMarketAgent agent;

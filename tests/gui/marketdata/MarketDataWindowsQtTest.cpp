@@ -30,7 +30,7 @@
 #include "gui/marketdata/MarketDataPage.h"
 #include "gui/marketdata/PriceDepth5Frm.h"
 #include "gui/settings/UserSettings.h"
-#include "platform/Clock.h"
+#include "tests/foundation/FixedDateClock.h"
 
 namespace vexa_test {
 namespace {
@@ -428,28 +428,6 @@ ContractRecord Option(wchar_t type, int strike) {
     c.code = L"HSI" + std::to_wstring(strike) + (type == L'C' ? L"L4" : L"X4");
     return c;
 }
-
-// A clock standing at local noon of a fixed date (the model prices to the expiry from it).
-class FixedDateClock final : public ::vexa::platform::Clock {
-public:
-    FixedDateClock(int year, int month, int day) {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = 12;
-        tm.tm_isdst = -1;
-        now_ = std::chrono::system_clock::from_time_t(std::mktime(&tm));
-        previous_ = ::vexa::platform::SetClock(this);
-    }
-    ~FixedDateClock() override { ::vexa::platform::SetClock(previous_); }
-    std::uint64_t SteadyMilliseconds() override { return 0; }
-    std::chrono::system_clock::time_point Now() override { return now_; }
-
-private:
-    std::chrono::system_clock::time_point now_;
-    ::vexa::platform::Clock* previous_;
-};
 
 TEST(OptionPage, ShowsTheChainAroundTheStrikeWithPricesRiskAndClicks) {
     TestApp();

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "EndToEnd.h"
 #include "QtTestApp.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/UserMessages.h"
@@ -38,72 +39,7 @@ namespace dorvane::vexa::frontend {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kPeers = VEXA_PEERS_SCRIPT;
-
-// Every question is answered Yes; information is noted.
-struct YesPresenter final : UserMessagePresenter {
-    int messageBoxOk(const std::wstring&, const std::wstring& text) override {
-        shown.push_back(text);
-        return kIdOk;
-    }
-    int messageBoxYesNo(const std::wstring&, const std::wstring&) override { return kIdYes; }
-    int confirmDialog(const std::wstring&) override { return kIdYes; }
-    int infoDialog(const std::wstring& text) override {
-        shown.push_back(text);
-        return kIdYes;
-    }
-    std::vector<std::wstring> shown;
-};
-
-// Modal dialogs are shown and answered at once with their default result.
-struct ShowOnlyRunner final : window_kit::DialogRunner {
-    window_kit::DialogRunner* previous;
-    ShowOnlyRunner() : previous(window_kit::SetDialogRunner(this)) {}
-    ~ShowOnlyRunner() override { window_kit::SetDialogRunner(previous); }
-    int runModal(QDialog& dialog) override {
-        dialog.show();
-        QApplication::processEvents();
-        return dialog.result();
-    }
-};
-
-// Plays the user at the login: "Login" once enabled, "I Agree", and "OK" on the message.
-class LoginDriver {
-public:
-    LoginDriver() {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
-        timer_.start();
-    }
-
-private:
-    void Step() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            const QString title = w->windowTitle();
-            const auto click = [w](const QString& text) {
-                for (auto* b : w->findChildren<QAbstractButton*>())
-                    if (b->text() == text && b->isEnabled() && b->isVisible()) {
-                        b->click();
-                        return true;
-                    }
-                return false;
-            };
-            if (title.startsWith(QStringLiteral("Login"))) {
-                auto* login = w->findChild<QAbstractButton*>(QString::number(kCtlLogin));
-                if (login && login->isEnabled() && !pressed_) {
-                    pressed_ = true;
-                    login->click();
-                }
-            } else if (!click(QStringLiteral("I Agree")) && title == QStringLiteral("Message")) {
-                click(QStringLiteral("OK"));
-            }
-        }
-    }
-    QTimer timer_;
-    bool pressed_ = false;
-};
+using namespace vexa_test;
 
 // The row of `list` with a cell reading `text`; -1 when none.
 int RowWith(CListCtrlEx& list, const std::wstring& text) {
@@ -113,50 +49,11 @@ int RowWith(CListCtrlEx& list, const std::wstring& text) {
     return -1;
 }
 
-// The pages have no meta-object of their own: found by their C++ type.
-template <typename W>
-W* Child(QWidget& root) {
-    for (QWidget* w : root.findChildren<QWidget*>())
-        if (auto* typed = dynamic_cast<W*>(w)) return typed;
-    return nullptr;
-}
-
-template <typename W>
-W* TopLevel() {
-    W* found = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* typed = dynamic_cast<W*>(w); typed && typed->isVisible()) found = typed;
-    return found;
-}
-
-class OrderBookEndToEnd : public ::testing::Test {
+class OrderBookEndToEnd : public PeersEndToEnd {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("vexa-book-e2e-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-        ASSERT_EQ(Run("start " + bin.string() + " " + dir_.string()), 0);
-        setenv("VEXA_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        Run("stop " + dir_.string());
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    static int Run(const std::string& args) {
-        return std::system(("bash '" + kPeers + "' " + args + " >/dev/null").c_str());
-    }
     void SetUp() override {
-        vexa_test::TestApp();
-        previous_ = SetUserMessagePresenter(&presenter_);
-        StartOptions options = PresetStartOptions();
-        ApplyStartArgument(options, L"-noupdate");
-        ApplyStartArgument(options, L"-setLoginID=DEMO01");
-        ApplyStartArgument(options, L"-setLoginCredential=demo-password");
-        LoginDriver driver;
-        ASSERT_TRUE(app_.InitInstance(options));
+        PeersEndToEnd::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Start(app_));
         for (QWidget* w : app_.mainView()->findChildren<QWidget*>()) {
             auto* panel = dynamic_cast<OrderPanelPage*>(w);
             if (panel != nullptr && panel->rules().local()) local_ = panel;
@@ -170,7 +67,7 @@ protected:
             EXPECT_TRUE(app_.mainFrame()->close());
         }
         app_.ExitInstance();
-        SetUserMessagePresenter(previous_);
+        PeersEndToEnd::TearDown();
     }
 
     // A local order placed through the agent; its number once the gateway has it.
@@ -239,18 +136,8 @@ protected:
         return tail;
     }
     // The simulator's record lines of the requests with that Tag.
-    static std::vector<std::string> Requests(int tag) {
-        std::ifstream in(dir_ / "sim.out");
-        std::vector<std::string> lines;
-        const std::string mark = "\"tag\":" + std::to_string(tag) + "}";
-        for (std::string line; std::getline(in, line);)
-            if (line.find(mark) != std::string::npos) lines.push_back(line);
-        return lines;
-    }
+    static std::vector<std::string> Requests(int tag) { return SimRequests(dir_, tag); }
 
-    static inline fs::path dir_;
-    YesPresenter presenter_;
-    UserMessagePresenter* previous_ = nullptr;
     CVEXAApp app_;
     OrderPanelPage* local_ = nullptr;
     qmx::ZqSharedPtrT<api::IAgent> agent_;

@@ -13,8 +13,8 @@
 #include "gui/orderbook/ApprovalRules.h"
 #include "gui/orderbook/OrderBookRules.h"
 #include "gui/orderbook/StopLimitRules.h"
-#include "platform/Clock.h"
 #include "platform/TextCodec.h"
+#include "tests/foundation/FixedDateClock.h"
 
 namespace vexa_test {
 namespace {
@@ -390,25 +390,6 @@ TEST_F(BookTest, UpdatesReloadFillTheAccountAndOpenTheDoneNotice) {
     EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"rules-changed"}));
 }
 
-// The program's clock at a local time of today.
-class LocalClock : public ::vexa::platform::Clock {
-public:
-    LocalClock(int hour, int minute) {
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        local.tm_hour = hour;
-        local.tm_min = minute;
-        local.tm_sec = 0;
-        at_ = std::chrono::system_clock::from_time_t(std::mktime(&local));
-    }
-    std::uint64_t SteadyMilliseconds() override { return 0; }
-    std::chrono::system_clock::time_point Now() override { return at_; }
-
-private:
-    std::chrono::system_clock::time_point at_;
-};
-
 TEST_F(BookTest, TheDoneNoticeGateOfAnotherLoginFollowsTheHours) {
     world.profile->supervisor = 1;
     host.userSettings.setPopupForDoneOrder(true);
@@ -422,11 +403,9 @@ TEST_F(BookTest, TheDoneNoticeGateOfAnotherLoginFollowsTheHours) {
         bool notice;
     };
     for (const Case& c : {Case{10, 0, false}, Case{17, 15, true}, Case{3, 59, true}}) {
-        LocalClock clock(c.hour, c.minute);
-        auto* previous = ::vexa::platform::SetClock(&clock);
+        FixedDateClock clock(2024, 6, 12, c.hour, c.minute);
         host.calls.clear();
         panel.OnOrderUpdate(Order({.no = L"9", .status = L"DN", .inputer = L"USER2"}));
-        ::vexa::platform::SetClock(previous);
         EXPECT_EQ(host.Count(L"notice"), c.notice ? 1 : 0) << c.hour << ":" << c.minute;
     }
 }

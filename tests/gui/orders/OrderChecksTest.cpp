@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "OrderTestSupport.h"
-#include "platform/Clock.h"
+#include "tests/foundation/FixedDateClock.h"
 
 namespace {
 
@@ -319,27 +319,6 @@ TEST(OrderChecks, AStopOrderEntryWithANonNumberTriggerIsRefusedSilently) {
 
 // ---- the done-notice gate
 
-class LocalTimeClock : public ::vexa::platform::Clock {
-public:
-    LocalTimeClock(int hour, int minute) : previous_(::vexa::platform::SetClock(this)) {
-        std::tm parts{};
-        parts.tm_year = 2024 - 1900;
-        parts.tm_mon = 5;
-        parts.tm_mday = 12;
-        parts.tm_hour = hour;
-        parts.tm_min = minute;
-        parts.tm_isdst = -1;
-        now_ = std::chrono::system_clock::from_time_t(std::mktime(&parts));
-    }
-    ~LocalTimeClock() override { ::vexa::platform::SetClock(previous_); }
-    std::uint64_t SteadyMilliseconds() override { return 0; }
-    std::chrono::system_clock::time_point Now() override { return now_; }
-
-private:
-    ::vexa::platform::Clock* previous_;
-    std::chrono::system_clock::time_point now_;
-};
-
 struct GateCase {
     const wchar_t* account;
     bool supervisor;
@@ -359,7 +338,7 @@ TEST(OrderChecks, TheDoneNoticeGateOpensForOwnOrdersAndOutsideCheckedHours) {
         OrderWorld world;
         world.agent->supervisedLogins = {{L"SUB1", 0}, {L"SUB2", 1}};
         world.profile->supervisor = c.supervisor ? 1 : 0;
-        LocalTimeClock clock(c.hour, c.minute);
+        FixedDateClock clock(2024, 6, 12, c.hour, c.minute);
         EXPECT_EQ(OrderActionHelper::IsOutsideCheckedHours(world.executor, world.profile.Get(),
                                                            c.account),
                   c.outside)

@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 
+#include "EndToEnd.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
 #include "gui/common/ApiViews.h"
@@ -57,41 +58,7 @@ namespace dorvane::vexa::frontend {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kPeers = VEXA_PEERS_SCRIPT;
-
-// Confirmations are answered Yes; information is noted.
-struct YesPresenter final : UserMessagePresenter {
-    int messageBoxOk(const std::wstring&, const std::wstring& text) override {
-        shown.push_back(text);
-        return kIdOk;
-    }
-    int messageBoxYesNo(const std::wstring&, const std::wstring&) override { return kIdYes; }
-    int confirmDialog(const std::wstring& text) override {
-        confirmed.push_back(text);
-        return kIdYes;
-    }
-    int infoDialog(const std::wstring& text) override {
-        shown.push_back(text);
-        return kIdYes;
-    }
-    std::vector<std::wstring> shown;
-    std::vector<std::wstring> confirmed;
-};
-
-// Modal dialogs run the test's script instead of an event loop.
-struct ScriptedRunner final : window_kit::DialogRunner {
-    std::function<void(QDialog&)> script;
-    window_kit::DialogRunner* previous;
-    ScriptedRunner() : previous(window_kit::SetDialogRunner(this)) {}
-    ~ScriptedRunner() override { window_kit::SetDialogRunner(previous); }
-    int runModal(QDialog& dialog) override {
-        dialog.show();
-        QApplication::processEvents();
-        if (script) script(dialog);
-        return dialog.result();
-    }
-};
+using namespace vexa_test;
 
 // The save-file dialog answering with one path.
 struct FixedChooser final : SaveFileChooser {
@@ -123,121 +90,8 @@ W* Control(QWidget& root, int id) {
     return root.findChild<W*>(QString::number(id));
 }
 
-QPoint CellCentre(CListCtrlEx& list, int row, int col) {
-    const Rect cell = list.GetCellRect(row, col);
-    return QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-}
-
-// The row whose column `col` reads `text`; -1 when none.
-int RowOf(CListCtrlEx& list, int col, const std::wstring& text) {
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        if (list.GetItemText(row, col) == text) return row;
-    return -1;
-}
-
-// Plays the user at the login: presses "Login" once it is enabled, "I Agree" on the
-// agreement and "OK" on the message. Given a security code, it also notes the second-factor
-// window as it is shown and, once it was and the dialog asks for the code, types it and logs
-// in again.
-class LoginDriver {
-public:
-    explicit LoginDriver(std::wstring securityCode = {}) : securityCode_(std::move(securityCode)) {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
-        timer_.start();
-    }
-    std::set<std::wstring> seen;  // dialog titles met
-    // The second-factor window as first seen: its picture, the picture as drawn, its code.
-    QImage qrPicture;
-    QImage qrDrawn;
-    QString qrCode;
-
-private:
-    void Step() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            const std::wstring title = w->windowTitle().toStdWString();
-            const auto click = [w](const QString& text) {
-                for (auto* b : w->findChildren<QAbstractButton*>())
-                    if (b->text() == text && b->isEnabled() && b->isVisible()) {
-                        b->click();
-                        return true;
-                    }
-                return false;
-            };
-            if (auto* qr = dynamic_cast<QRCodeFrm*>(w)) {
-                if (seen.insert(L"QRCode").second) NoteSecondFactor(*qr);
-            } else if (title.rfind(L"Login", 0) == 0) {
-                auto* login = w->findChild<QAbstractButton*>(QString::number(kCtlLogin));
-                if (!login || !login->isEnabled()) continue;
-                if (!loginPressed_) {
-                    loginPressed_ = true;
-                    seen.insert(L"Login");
-                    login->click();
-                } else if (!securityCode_.empty() && !codeSent_ && seen.count(L"QRCode") &&
-                           AsksForCode(*w)) {
-                    codeSent_ = true;
-                    seen.insert(L"Security code");
-                    w->findChild<QLineEdit*>(QString::number(kCtlPassword))
-                        ->setText(QString::fromStdWString(securityCode_));
-                    login->click();
-                }
-            } else if (click(QStringLiteral("I Agree"))) {
-                seen.insert(L"Agreement");
-            } else if (title == L"Message" && click(QStringLiteral("OK"))) {
-                seen.insert(L"Message");
-            }
-        }
-    }
-    static bool AsksForCode(const QWidget& login) {
-        auto* label = login.findChild<QLabel*>(QString::number(kCtlPasswordLabel));
-        return label && label->text() == QStringLiteral("Security code");
-    }
-    void NoteSecondFactor(QRCodeFrm& window) {
-        qrPicture = window.Picture();
-        if (auto* frame = window.findChild<QWidget*>(QString::number(kCtlQrPicture)))
-            qrDrawn = frame->grab().toImage();
-        if (auto* code = window.findChild<QLabel*>(QString::number(kCtlCodeText)))
-            qrCode = code->text();
-    }
-    std::wstring securityCode_;
-    QTimer timer_;
-    bool loginPressed_ = false;
-    bool codeSent_ = false;
-};
-
-class ShellEndToEnd : public ::testing::Test {
+class ShellEndToEnd : public PeersEndToEnd {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("vexa-shell-e2e-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        bin_ = fs::canonical("/proc/self/exe").parent_path();
-        ASSERT_EQ(Run("start " + bin_.string() + " " + dir_.string()), 0);
-        setenv("VEXA_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        Run("stop " + dir_.string());
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    static int Run(const std::string& args) {
-        return std::system(("bash '" + kPeers + "' " + args + " >/dev/null").c_str());
-    }
-    void SetUp() override {
-        vexa_test::TestApp();
-        previous_ = SetUserMessagePresenter(&presenter_);
-    }
-    void TearDown() override { SetUserMessagePresenter(previous_); }
-
-    static StartOptions Options() {
-        StartOptions options = PresetStartOptions();
-        ApplyStartArgument(options, L"-noupdate");
-        ApplyStartArgument(options, L"-setLoginID=DEMO01");
-        ApplyStartArgument(options, L"-setLoginCredential=demo-password");
-        return options;
-    }
     static bool LightUp(CVEXAView& view, int id) {
         return view.light(id)->property("lightUp").toBool();
     }
@@ -252,21 +106,6 @@ protected:
                 return false;
         return true;
     }
-
-    // A user whose login asks for the second factor starts the peers with these reply lines.
-    static void StartPeersWith(const std::string& extraReplies) {
-        const fs::path file =
-            fs::temp_directory_path() / ("vexa-shell-e2e-replies-" + std::to_string(::getpid()));
-        std::ofstream(file) << extraReplies;
-        setenv("VEXA_PEERS_REPLIES", file.c_str(), 1);
-        SetUpTestSuite();
-        unsetenv("VEXA_PEERS_REPLIES");
-        fs::remove(file);
-    }
-
-    static inline fs::path dir_, bin_;
-    YesPresenter presenter_;
-    UserMessagePresenter* previous_ = nullptr;
 };
 
 TEST_F(ShellEndToEnd, LoginLivePricesLightsAndTheSavedPlace) {
@@ -585,16 +424,6 @@ TEST_F(ShellEndToEnd, APlacedOrderComesBackAsAnUpdateAndThroughRecovery) {
 
     EXPECT_TRUE(app.mainFrame()->close());
     app.ExitInstance();
-}
-
-// The requests the simulator received with that Tag, as its record lines.
-std::vector<std::string> SimRequests(const fs::path& dir, int tag) {
-    std::ifstream in(dir / "sim.out");
-    std::vector<std::string> lines;
-    const std::string mark = "\"tag\":" + std::to_string(tag) + "}";
-    for (std::string line; std::getline(in, line);)
-        if (line.find(mark) != std::string::npos) lines.push_back(line);
-    return lines;
 }
 
 // The agent's working order of `account` at `price`, if any.

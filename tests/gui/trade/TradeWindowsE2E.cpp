@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "EndToEnd.h"
 #include "QtTestApp.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/StartOptions.h"
@@ -46,103 +47,7 @@ namespace dorvane::vexa::frontend {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kPeers = VEXA_PEERS_SCRIPT;
-
-// Confirmations are answered Yes and counted.
-struct YesPresenter final : UserMessagePresenter {
-    int messageBoxOk(const std::wstring&, const std::wstring& text) override {
-        shown.push_back(text);
-        return kIdOk;
-    }
-    int messageBoxYesNo(const std::wstring&, const std::wstring& text) override {
-        confirmed.push_back(text);
-        return kIdYes;
-    }
-    int confirmDialog(const std::wstring& text) override {
-        confirmed.push_back(text);
-        return kIdYes;
-    }
-    int infoDialog(const std::wstring& text) override {
-        shown.push_back(text);
-        return kIdYes;
-    }
-    std::vector<std::wstring> shown;
-    std::vector<std::wstring> confirmed;
-};
-
-// Modal dialogs run the test's script instead of an event loop.
-struct ScriptedRunner final : window_kit::DialogRunner {
-    std::function<void(QDialog&)> script;
-    window_kit::DialogRunner* previous;
-    ScriptedRunner() : previous(window_kit::SetDialogRunner(this)) {}
-    ~ScriptedRunner() override { window_kit::SetDialogRunner(previous); }
-    int runModal(QDialog& dialog) override {
-        dialog.show();
-        QApplication::processEvents();
-        if (script) script(dialog);
-        return dialog.result();
-    }
-};
-
-// Plays the user at the login: "Login" once enabled, "I Agree", then "OK" on the message.
-class LoginDriver {
-public:
-    LoginDriver() {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
-        timer_.start();
-    }
-
-private:
-    void Step() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            const std::wstring title = w->windowTitle().toStdWString();
-            const auto click = [w](const QString& text) {
-                for (auto* b : w->findChildren<QAbstractButton*>())
-                    if (b->text() == text && b->isEnabled() && b->isVisible()) {
-                        b->click();
-                        return true;
-                    }
-                return false;
-            };
-            if (title.rfind(L"Login", 0) == 0) {
-                auto* login = w->findChild<QAbstractButton*>(QString::number(kCtlLogin));
-                if (login && login->isEnabled() && !pressed_) {
-                    pressed_ = true;
-                    login->click();
-                }
-            } else if (!click(QStringLiteral("I Agree")) && title == L"Message") {
-                click(QStringLiteral("OK"));
-            }
-        }
-    }
-    QTimer timer_;
-    bool pressed_ = false;
-};
-
-QPoint CellCentre(CListCtrlEx& list, int row, int col) {
-    const Rect cell = list.GetCellRect(row, col);
-    return QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-}
-
-// The row whose column `col` reads `text`; -1 when none.
-int RowOf(CListCtrlEx& list, int col, const std::wstring& text) {
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        if (list.GetItemText(row, col) == text) return row;
-    return -1;
-}
-
-// The simulator's record lines of the requests with that Tag.
-std::vector<std::string> SimRequests(const fs::path& dir, int tag) {
-    std::ifstream in(dir / "sim.out");
-    std::vector<std::string> lines;
-    const std::string mark = "\"tag\":" + std::to_string(tag) + "}";
-    for (std::string line; std::getline(in, line);)
-        if (line.find(mark) != std::string::npos) lines.push_back(line);
-    return lines;
-}
+using namespace vexa_test;
 
 constexpr int kPlaceOrderTag = 284;
 constexpr int kCancelOrderTag = 153;
@@ -157,40 +62,8 @@ double Number(const std::wstring& text) {
     return text.empty() ? 0 : std::stod(text);
 }
 
-class TradeWindowsEndToEnd : public ::testing::Test {
+class TradeWindowsEndToEnd : public PeersEndToEnd {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("vexa-trade-e2e-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-        ASSERT_EQ(Run("start " + bin.string() + " " + dir_.string()), 0);
-        setenv("VEXA_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        Run("stop " + dir_.string());
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    static int Run(const std::string& args) {
-        return std::system(("bash '" + kPeers + "' " + args + " >/dev/null").c_str());
-    }
-    void SetUp() override {
-        vexa_test::TestApp();
-        previous_ = SetUserMessagePresenter(&presenter_);
-    }
-    void TearDown() override { SetUserMessagePresenter(previous_); }
-
-    static void Start(CVEXAApp& app) {
-        StartOptions options = PresetStartOptions();
-        ApplyStartArgument(options, L"-noupdate");
-        ApplyStartArgument(options, L"-setLoginID=DEMO01");
-        ApplyStartArgument(options, L"-setLoginCredential=demo-password");
-        LoginDriver driver;
-        ASSERT_TRUE(app.InitInstance(options));
-    }
-
     // "Quick Open", then one of the navigator's buttons: the panel hides again.
     static void OpenFromNavigator(CVEXAView& view, int button) {
         view.findChild<QPushButton*>(QString::number(kCtlQuickOpen))->click();
@@ -203,10 +76,6 @@ protected:
         QTest::mouseClick(navigator->Button(button), Qt::LeftButton);
         EXPECT_FALSE(navigator->isVisible());
     }
-
-    static inline fs::path dir_;
-    YesPresenter presenter_;
-    UserMessagePresenter* previous_ = nullptr;
 };
 
 // The five depth levels of each side sit on the rows next to the best ones, one tick apart,

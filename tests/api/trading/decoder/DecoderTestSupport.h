@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api/trading/decoder/GatewayDecoderHub.h"
-#include "platform/Clock.h"
+#include "tests/foundation/FixedDateClock.h"
 
 namespace vexa_test {
 
@@ -62,36 +62,13 @@ void ExpectRecords(std::int32_t layout, std::wstring_view text, const std::vecto
     }
 }
 
-// A clock fixed at noon on 15 June of a chosen year, local time.
-class FixedYearClock : public vexa::platform::Clock {
-public:
-    explicit FixedYearClock(int year) {
-        std::tm local{};
-        local.tm_year = year - 1900;
-        local.tm_mon = 5;
-        local.tm_mday = 15;
-        local.tm_hour = 12;
-        local.tm_isdst = -1;
-        now_ = std::chrono::system_clock::from_time_t(std::mktime(&local));
-    }
-    std::uint64_t SteadyMilliseconds() override { return 0; }
-    std::chrono::system_clock::time_point Now() override { return now_; }
-
-private:
-    std::chrono::system_clock::time_point now_;
-};
-
-// Installs a fixed-year clock for the scope.
+// The clock fixed at noon on 15 June of a chosen year, local time, for the scope.
 class ScopedYear {
 public:
-    explicit ScopedYear(int year) : clock_(year), previous_(vexa::platform::SetClock(&clock_)) {}
-    ~ScopedYear() { vexa::platform::SetClock(previous_); }
-    ScopedYear(const ScopedYear&) = delete;
-    ScopedYear& operator=(const ScopedYear&) = delete;
+    explicit ScopedYear(int year) : clock_(year, 6, 15) {}
 
 private:
-    FixedYearClock clock_;
-    vexa::platform::Clock* previous_;
+    FixedDateClock clock_;
 };
 
 }  // namespace vexa_test

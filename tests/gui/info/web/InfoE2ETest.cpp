@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "EndToEnd.h"
 #include "QtTestApp.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
@@ -49,53 +50,7 @@ namespace dorvane::vexa::frontend {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kPeers = VEXA_PEERS_SCRIPT;
-
-struct YesPresenter final : UserMessagePresenter {
-    int messageBoxOk(const std::wstring&, const std::wstring&) override { return kIdOk; }
-    int messageBoxYesNo(const std::wstring&, const std::wstring&) override { return kIdYes; }
-    int confirmDialog(const std::wstring&) override { return kIdYes; }
-    int infoDialog(const std::wstring&) override { return kIdYes; }
-};
-
-// Plays the user at the login: "Login" once enabled, "I Agree" on the agreement, "OK" on the
-// message.
-class LoginDriver {
-public:
-    LoginDriver() {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
-        timer_.start();
-    }
-
-private:
-    void Step() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            const std::wstring title = w->windowTitle().toStdWString();
-            const auto click = [w](const QString& text) {
-                for (auto* b : w->findChildren<QAbstractButton*>())
-                    if (b->text() == text && b->isEnabled() && b->isVisible()) {
-                        b->click();
-                        return true;
-                    }
-                return false;
-            };
-            if (title.rfind(L"Login", 0) == 0) {
-                auto* login = w->findChild<QAbstractButton*>(QString::number(kCtlLogin));
-                if (login && login->isEnabled() && !pressed_) {
-                    pressed_ = true;
-                    login->click();
-                }
-            } else if (!click(QStringLiteral("I Agree")) && title == L"Message") {
-                click(QStringLiteral("OK"));
-            }
-        }
-    }
-    QTimer timer_;
-    bool pressed_ = false;
-};
+using namespace vexa_test;
 
 // What the screen shows of a top-level window, as the X server has it.
 void SaveScreenshot(QWidget& window, const char* name) {
@@ -134,17 +89,11 @@ std::string ReadFile(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-class InfoEndToEnd : public ::testing::Test {
+class InfoEndToEnd : public PeersEndToEnd {
 protected:
     static void SetUpTestSuite() {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under Xvfb)";
-        dir_ = fs::temp_directory_path() / ("vexa-info-e2e-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        bin_ = fs::canonical("/proc/self/exe").parent_path();
-        ASSERT_EQ(Run("start " + bin_.string() + " " + dir_.string()), 0);
-        setenv("VEXA_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(PeersEndToEnd::SetUpTestSuite());
         setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
         // The engine's process reads these when it starts: no sandbox for a test that may run
         // as root (the product keeps it), drawing without a GPU.
@@ -179,29 +128,10 @@ protected:
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
-        if (dir_.empty()) return;
-        Run("stop " + dir_.string());
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    static int Run(const std::string& args) {
-        return std::system(("bash '" + kPeers + "' " + args + " >/dev/null").c_str());
-    }
-    void SetUp() override { previous_ = SetUserMessagePresenter(&presenter_); }
-    void TearDown() override { SetUserMessagePresenter(previous_); }
-
-    static StartOptions Options() {
-        StartOptions options = PresetStartOptions();
-        ApplyStartArgument(options, L"-noupdate");
-        ApplyStartArgument(options, L"-setLoginID=DEMO01");
-        ApplyStartArgument(options, L"-setLoginCredential=demo-password");
-        return options;
+        PeersEndToEnd::TearDownTestSuite();
     }
 
-    static inline fs::path dir_, bin_;
     static inline dorvane::vexa::api::test::LoopbackHttpServer* server_ = nullptr;
-    YesPresenter presenter_;
-    UserMessagePresenter* previous_ = nullptr;
 };
 
 TEST_F(InfoEndToEnd, MessagePageNewsContractWindowAndChart) {

@@ -13,6 +13,7 @@
 #include "QtTestApp.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/LocalizedText.h"
+#include "gui/common/TabPageMakers.h"
 #include "gui/common/WindowKit.h"
 #include "gui/info/BrowserData.h"
 #include "gui/info/ChartPage.h"
@@ -21,7 +22,6 @@
 #include "gui/info/NewsPage.h"
 #include "gui/info/web/InfoWindows.h"
 #include "gui/info/web/WebEngineBrowser.h"
-#include "gui/shell/TabPages.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "tests/io/TestCertificates.h"
 
