@@ -182,9 +182,17 @@ TEST_F(MarketDataEndToEnd, BoardIndexesEquityPositionsExportChainAndTicksFollowT
     EXPECT_NEAR(firstIndex, 25630, 200);
     ASSERT_TRUE(
         vexa_test::ProcessEventsUntil([&] { return *index(L"HSIZ6") != firstIndex; }, 20000));
-    // Read within one turn of the event loop: the row and the index are of the same moment.
-    QApplication::processEvents();
-    EXPECT_EQ(Number(quotes.GetItemText(hsi, quote_col::kPremium)), last() - *index(L"HSIZ6"));
+    // The premium is written with the future's row, from the index of that moment; an index
+    // that moves later leaves it until the future's next price. So it must hold once the
+    // future's row is written after the index's last move.
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] {
+            return Number(quotes.GetItemText(hsi, quote_col::kPremium)) ==
+                   last() - *index(L"HSIZ6");
+        },
+        20000))
+        << "premium " << Number(quotes.GetItemText(hsi, quote_col::kPremium)) << ", last " << last()
+        << ", index " << *index(L"HSIZ6");
 
     // A double click on the row opens the tick window on its contract.
     QTest::mouseDClick(quotes.viewport(), Qt::LeftButton, {},
