@@ -1,52 +1,54 @@
 #include "gui/common/QtMessagePump.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
-#include <QSocketNotifier>
-#include <cstdint>
+#include <atomic>
 
 namespace dorvane::vexa::frontend {
 
-// Lives on the GUI thread. Other threads wake it through an eventfd, which the Qt loop watches:
-// nothing is allocated or handed over on the waking thread, the queue itself stays behind the
-// router's lock.
+namespace {
+QEvent::Type WakeEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+}  // namespace
+
+// Lives on the GUI thread. A wake-up is a posted event of high priority: the queue runs before
+// the repaints and other posted events already waiting, as sent and posted window messages go
+// before painting. The event to post is made here, on the GUI thread, and waits as the spare; a
+// waking thread takes it and posts it, so nothing is allocated or handed over there, and at most
+// one wake-up is pending (each drains the whole queue).
 class QtMessagePump::Receiver final : public QObject {
 public:
-    explicit Receiver(MessageRouter& router)
-        : router_(router), fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-        if (fd_ < 0) return;
-        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this, [this] {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const auto n = ::read(fd_, &count, sizeof count);
-            router_.processPending();
-        });
-    }
-    ~Receiver() override {
-        delete notifier_;
-        if (fd_ >= 0) ::close(fd_);
-    }
+    explicit Receiver(MessageRouter& router) : router_(router), spare_(new QEvent(WakeEvent())) {}
+    ~Receiver() override { delete spare_.load(); }
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
 
-    bool valid() const { return fd_ >= 0; }
+    // Any thread.
     void wake() {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(fd_, &one, sizeof one);
+        if (QEvent* event = spare_.exchange(nullptr))
+            QCoreApplication::postEvent(this, event, Qt::HighEventPriority);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != WakeEvent()) return QObject::event(event);
+        // Before draining: what is queued meanwhile wakes the loop again.
+        spare_.store(new QEvent(WakeEvent()));
+        router_.processPending();
+        return true;
     }
 
 private:
     MessageRouter& router_;
-    int fd_;
-    QSocketNotifier* notifier_ = nullptr;
+    std::atomic<QEvent*> spare_;
 };
 
 QtMessagePump::QtMessagePump(MessageRouter& router)
     : router_(router), receiver_(std::make_unique<Receiver>(router)) {
     router_.bindGuiThread();
-    if (!receiver_->valid()) return;
     Receiver* receiver = receiver_.get();
     router_.setWakeup([receiver] { receiver->wake(); });
     receiver->wake();  // anything queued before the pump existed

@@ -4,8 +4,9 @@
 #include "gui/common/MessageRouter.h"
 
 // Drives a MessageRouter from the Qt event loop of the calling thread: that thread becomes the
-// router's GUI thread, and a wake-up from any thread makes the loop run the router's queue (an
-// eventfd the loop watches). Qt stays out of this header.
+// router's GUI thread, and a wake-up from any thread makes the loop run the router's queue ahead
+// of the repaints already waiting (a posted event of high priority). Qt stays out of this
+// header.
 namespace dorvane::vexa::frontend {
 
 class QtMessagePump {

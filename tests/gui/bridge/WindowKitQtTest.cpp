@@ -10,8 +10,12 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <string>
+#include <vector>
 
 #include "QtTestApp.h"
 #include "StubWindows.h"
@@ -40,6 +44,35 @@ TEST(QtMessagePump, ASendFromAnotherThreadIsHandledByTheQtEventLoop) {
     EXPECT_EQ(sender.get(), 5);
     EXPECT_TRUE(router.postMessage(window.handle(), kWmUser + 2, 0, 0));
     ASSERT_TRUE(ProcessEventsUntil([&] { return window.Count(kWmUser + 2) == 1; }));
+}
+
+// Queued messages run before a repaint that was waiting already, as window messages go before
+// painting: an order's answer is not held up behind the lists' repaints.
+TEST(QtMessagePump, QueuedMessagesRunBeforeAWaitingRepaint) {
+    vexa_test::TestApp();
+    MessageRouter router;
+    QtMessagePump pump(router);
+    std::vector<std::string> seen;
+    struct PaintNoter : QWidget {
+        std::function<void()> onPaint;
+        void paintEvent(QPaintEvent*) override {
+            if (onPaint) onPaint();
+        }
+    } widget;
+    widget.onPaint = [&] { seen.push_back("paint"); };
+    widget.resize(40, 40);
+    widget.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !seen.empty(); }));  // its first paint
+    vexa_test::StubWindow window(router);
+    window.onMessage = [&](unsigned, WParam, LParam) -> LResult {
+        seen.push_back("message");
+        return 0;
+    };
+    seen.clear();
+    widget.update();
+    ASSERT_TRUE(router.postMessage(window.handle(), kWmUser + 3, 0, 0));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"message", "paint"}));
 }
 
 TEST(WindowKit, EditChangeFollowsEverySetAndComboSelChangeOnlyTheUser) {

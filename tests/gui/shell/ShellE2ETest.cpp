@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
@@ -28,6 +29,7 @@
 #include <string>
 
 #include "EndToEnd.h"
+#include "FunctionKeyWindowDriver.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
 #include "gui/common/ApiViews.h"
@@ -43,8 +45,11 @@
 #include "gui/info/OutputWizardFrm.h"
 #include "gui/orders/windows/OrderAmendFrm.h"
 #include "gui/orders/windows/OrderDoneWizardFrm.h"
+#include "gui/orders/windows/OrderOCOWizardFrm.h"
 #include "gui/orders/windows/OrderPlaceFrm.h"
 #include "gui/orders/windows/OrderProgressReportFrm.h"
+#include "gui/settings/FunctionKeyPageRules.h"
+#include "gui/settings/UserFunctionKeyPage.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
@@ -671,6 +676,148 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
     runner.script = nullptr;
     EXPECT_TRUE(app.mainFrame()->close());
     app.ExitInstance();
+}
+
+// The program's F.Keys page (a widget without a meta-object of its own).
+UserFunctionKeyPage* FunctionKeyPage(CVEXAView& view) {
+    for (QWidget* w : view.findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<UserFunctionKeyPage*>(w)) return page;
+    return nullptr;
+}
+
+// The main view's quantity field with the keyboard focus, as a user's key finds it; null when
+// it did not get the focus.
+QLineEdit* FocusedField(CVEXAApp& app) {
+    auto* field = Control<QLineEdit>(*app.mainView(), kCtlQuantity);
+    app.mainFrame()->activateWindow();
+    field->setFocus();
+    return vexa_test::ProcessEventsUntil([&] { return QApplication::focusWidget() == field; })
+               ? field
+               : nullptr;
+}
+
+// The function-key page: the buy key's rule set through its window (market order on, HSIZ6,
+// one lot for A12345 at the last price + 500, so it fills); F1 pressed in the main view places
+// the order at the page's own quote. The fill's OCO wizard stores a rule in OrderRule.ini and the
+// page's OCO list shows it. After a restart the stored rule still places on F1.
+TEST_F(ShellEndToEnd, FunctionKeyOrderAndAnOCORuleOnTheFKeysPage) {
+    const fs::path ruleFile = dir_ / "data" / "VEXA" / "DEMO01" / "OrderRule.ini";
+    {
+        CVEXAApp app;
+        {
+            StartOptions options = Options();
+            LoginDriver driver;
+            ASSERT_TRUE(app.InitInstance(options));
+        }
+        CVEXAView& view = *app.mainView();
+        ApplicationController& controller = app.controller();
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] {
+            return LightUp(view, kCtlGatewayLight) && LightUp(view, kCtlPriceLight) &&
+                   LightUp(view, kCtlOrderLight);
+        }));
+        vexa_test::StubWindow watcher(app.router());
+        app.executor().subscribe(watcher.handle(), kEventOrderUpdate);
+        qmx::ZqSharedPtrT<api::IOrderDetail> filled;
+        watcher.onMessage = [&filled](unsigned message, WParam wParam, LParam) -> LResult {
+            const auto* order = reinterpret_cast<const api::IOrderDetail*>(wParam);
+            if (message == WM_VEXA_ORDER_UPDATE && order != nullptr &&
+                TextOrEmpty(order->getStatus()) == L"DN" &&
+                TextOrEmpty(order->getText4()) == L"A12345")
+                filled =
+                    qmx::ZqSharedPtrT<api::IOrderDetail>(const_cast<api::IOrderDetail*>(order));
+            return 1;
+        };
+
+        // "Set Function Key" on the F.Keys page opens the window; its BUY page sets F1's rule.
+        UserFunctionKeyPage* page = FunctionKeyPage(view);
+        ASSERT_NE(page, nullptr);
+        fkeys_test::BuyKeyRule rule;
+        rule.marketSource = 0;  // last price
+        rule.marketPriceDiff = QStringLiteral("500");
+        rule.contract = QStringLiteral("HSIZ6");
+        rule.quantity = QStringLiteral("1");
+        rule.account = QStringLiteral("A12345");
+        ASSERT_TRUE(fkeys_test::SetBuyKeyRule(*page, rule));
+        EXPECT_TRUE(controller.getHotKeyRule(1).PlaceMarketOrder);
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] {
+            return Control<QLabel>(*page, 1360)->text() == QStringLiteral("Enabled");  // F1
+        })) << Control<QLabel>(*page, 1360)->text().toStdString();
+
+        // The page's own subscription brings the quote the key prices from.
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+            [&] { return fkeys_test::BuyKeyLastPrice(*page).has_value(); }, 20000));
+        QLineEdit* focus = FocusedField(app);
+        ASSERT_NE(focus, nullptr);
+        const std::size_t placesBefore = SimRequests(dir_, 284).size();
+        const std::string price =
+            QString::number(*fkeys_test::BuyKeyLastPrice(*page) + 500, 'f', 1).toStdString();
+        QTest::keyClick(focus, Qt::Key_F1);
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+            [&] { return SimRequests(dir_, 284).size() > placesBefore; }, 20000));
+        const std::string sent = SimRequests(dir_, 284).back();
+        EXPECT_NE(sent.find("\"A12345\",\"HSIZ6\",12,2026,\"HKFE_F\",1," + price + ",1,"),
+                  std::string::npos)
+            << sent;
+
+        // Above the market it fills; the OCO wizard of the fill stores its rule, keyed by the
+        // order's reference number as the gateway reported it.
+        ASSERT_TRUE(
+            vexa_test::ProcessEventsUntil([&] { return static_cast<bool>(filled); }, 20000));
+        EXPECT_EQ(SimRequests(dir_, 284).size(), placesBefore + 1);  // one key, one order
+        const std::wstring refNo = TextOrEmpty(filled->getReferenceNumber());
+        ASSERT_FALSE(refNo.empty());
+        std::shared_ptr<IOrderOCOWizardFrm> made;
+        controller.popups().showOrderOCOWizardFrm(made, filled, false);
+        auto* wizard = dynamic_cast<OrderOCOWizardFrm*>(made.get());
+        ASSERT_NE(wizard, nullptr);
+        made->ShowWindow(kSwShowNormal);  // the caller shows it
+        ASSERT_TRUE(wizard->isVisible());
+        wizard->Box(1331)->click();     // OCO: both legs
+        wizard->Button(1348)->click();  // Confirm, answered Yes
+        EXPECT_FALSE(wizard->isVisible());
+
+        std::ifstream written(ruleFile);
+        const std::string rules((std::istreambuf_iterator<char>(written)), {});
+        for (const std::string& line :
+             {"ORDER_RefNo_1=" + QString::fromStdWString(refNo).toStdString(),
+              std::string("ORDER_Contract_1=HSIZ6"), std::string("ORDER_Account_1=A12345"),
+              std::string("ORDER_Side_1=1"), std::string("ORDER_FilledQuantity_1=1"),
+              std::string("ORDER_Status_1=1"), std::string("ORDER_AHFT_1=0")})  // not T+1
+            EXPECT_NE(rules.find(line + "\n"), std::string::npos) << line << "\n" << rules;
+        // The page's OCO list takes the rule from the announcement.
+        CListCtrlEx& oco = page->List(kOCOList)->GetList();
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return oco.GetItemCount() == 1; }))
+            << oco.GetItemCount();
+        EXPECT_EQ(oco.GetItemText(0, 0), refNo);
+        EXPECT_EQ(oco.GetItemText(0, 1), L"HSIZ6");
+
+        EXPECT_TRUE(app.mainFrame()->close());
+        app.ExitInstance();
+    }
+
+    // The next start reads F1's rule from the file; its page subscribes at once.
+    {
+        CVEXAApp again;
+        {
+            StartOptions options = Options();
+            LoginDriver driver;
+            ASSERT_TRUE(again.InitInstance(options));
+        }
+        UserFunctionKeyPage* page = FunctionKeyPage(*again.mainView());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+            [&] { return fkeys_test::BuyKeyLastPrice(*page).has_value(); }, 20000));
+        QLineEdit* focus = FocusedField(again);
+        ASSERT_NE(focus, nullptr);
+        const std::size_t placesBefore = SimRequests(dir_, 284).size();
+        QTest::keyClick(focus, Qt::Key_F1);
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+            [&] { return SimRequests(dir_, 284).size() == placesBefore + 1; }, 20000));
+        EXPECT_TRUE(again.mainFrame()->close());
+        again.ExitInstance();
+    }
+    // The suite's later tests start without these rules.
+    fs::remove(ruleFile);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real VEXA binary on a virtual display against the demo's peers, driven by keys and clicks:
-# the login dialog, then the live main window with a contract loaded, then a contract picked by
-# keys in the contract picker, then the foreign futures page with its quotes, then the market
-# data page with its moving quote board, then the quick-trade ladder from the navigator with a
-# contract typed into it, then the "Alert + SO" page with an alert that fires and its notice.
-# Screenshots go to <shots>; the checks read the window titles and the screen's pixels.
+# the login dialog, then the live main window with a contract loaded, then a BUY through its
+# progress window, then a contract picked by keys in the contract picker, then the foreign
+# futures page with its quotes, then the market data page with its moving quote board, then the
+# quick-trade ladder from the navigator with a contract typed into it, then the "Alert + SO"
+# page with an alert that fires and its notice. Screenshots go to <shots>; the checks read the
+# window titles and the screen's pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
 set -euo pipefail
@@ -101,6 +102,73 @@ sell=$(count_colour "$shots/main.png" 1002x80+600+110 "rgb(255,255,128)" 3)
 [ "$buy" -gt 1000 ] && [ "$sell" -gt 1000 ] || fail "BUY/SELL not drawn ($buy, $sell)"
 diff=$(compare -metric AE -crop 1002x80+0+40 "$shots/main.png" "$shots/main-later.png" null: 2>&1 || true)
 echo "changed pixels in the quote lists between shots: $diff"
+
+# BUY with the confirmation on (the default): A12345 typed into the order panel's account box,
+# one lot at 20001 (below the market: it rests). The progress window asks; its OK sends the
+# order, and the window closes on the gateway's reply. Points of the main window are given for
+# its 1024 x 770 size and scaled to the larger one.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+main_w=$WIDTH main_h=$HEIGHT
+on_main() { click "$main" $(($1 * main_w / 1024)) $(($2 * main_h / 770)); }
+on_main 740 55  # the account box
+xdotool type --delay 20 A12345
+xdotool key Tab
+on_main 760 81  # PRICE
+xdotool key ctrl+a
+xdotool type --delay 20 20001
+orders_before=$(grep -c '"tag":284}' "$work/sim.out" || true)
+# The working list's right-hand columns (BQ, AQ, A/C), clear of the popups in the screen's middle.
+rows_box=$((160 * main_w / 1024))x$((150 * main_h / 770))+$((835 * main_w / 1024))+$((280 * main_h / 770))
+import -window "$main" "$work/before-buy.png"
+on_main 751 161  # BUY
+# 20001 lies far below the market: the deviation question comes first; Yes is the left of its
+# two buttons below the middle.
+deviation=$(window '^VEXA$')
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$deviation")"
+click "$deviation" $((WIDTH / 2 - 65)) $((HEIGHT - 23))
+progress=$(window '^Orders information$')
+sleep 1
+import -window "$progress" "$shots/progress.png"
+# What it shows: "Buy" on the buy colour, the contract, the account and its holder.
+[ "$(pixel "$shots/progress.png" 3 3)" = "srgb(255,204,232)" ] ||
+  fail "the progress window is not on the buy colour: $(pixel "$shots/progress.png" 3 3)"
+dark=$(count_colour "$shots/progress.png" 200x200+0+0 "rgb(0,0,0)" 30)
+[ "$dark" -gt 800 ] || fail "the progress window shows no values ($dark dark pixels)"
+# OK (left of Cancel at the bottom right) sends. The gateway records the request after its
+# answer (which makes the progress window); the order's update through the broker fills the
+# working list and ends the window: once both are seen, no progress window may be left.
+eval "$(xdotool getwindowgeometry --shell "$progress")"
+click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))
+sent=0
+for _ in $(seq 1 100); do
+  sent=$(grep -c '"tag":284}' "$work/sim.out" || true)
+  [ "$sent" -gt "$orders_before" ] && break
+  sleep 0.1
+done
+[ "$sent" -gt "$orders_before" ] || fail "the BUY did not reach the gateway"
+grep '"tag":284}' "$work/sim.out" | tail -1 | grep -q '"A12345","HSIZ6",12,2026,"HKFE_F",1,' ||
+  fail "the BUY reached the gateway as: $(grep '"tag":284}' "$work/sim.out" | tail -1)"
+listed=0
+for _ in $(seq 1 100); do
+  import -window "$main" "$work/after-buy.png"
+  listed=$(compare -metric AE -crop "$rows_box" "$work/before-buy.png" "$work/after-buy.png" \
+    null: 2>&1 || true)
+  [ "${listed%% *}" -gt 100 ] 2>/dev/null && break
+  sleep 0.1
+done
+[ "${listed%% *}" -gt 100 ] 2>/dev/null || fail "the BUY did not show in the working list"
+closed=0
+for _ in $(seq 1 100); do
+  if ! xdotool search --onlyvisible --name '^Orders information$' >/dev/null 2>&1; then
+    closed=1
+    break
+  fi
+  sleep 0.1
+done
+[ "$closed" = 1 ] || fail "the progress window stayed open after the reply"
+cp "$work/after-buy.png" "$shots/bought.png"
+echo "BUY confirmed in the progress window, sent, and the window closed on the reply"
 
 # The contract picker behind the "S" beside the quote "ID:", driven by keys: "Show All" lists
 # the demo market (HHIZ6 first, HHIF7 second); a click on the second row gives the list the focus,
