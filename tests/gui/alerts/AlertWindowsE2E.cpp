@@ -7,29 +7,25 @@
 // calculator show the data set's margins and the simulator's evaluation.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "EndToEnd.h"
 #include "QtTestApp.h"
 #include "gui/alerts/MarginWindows.h"
 #include "gui/alerts/PriceAlertPage.h"
 #include "gui/common/LocalizedText.h"
-#include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
-#include "gui/common/WindowKit.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/info/NavigatorFrm.h"
@@ -39,36 +35,12 @@
 #include "gui/shell/VEXAApp.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "gui/shell/controller/PopupWindows.h"
-#include "gui/shell/login/LoginFrm.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kPeers = VEXA_PEERS_SCRIPT;
-
-// Confirmations are answered Yes and the texts kept.
-struct YesPresenter final : UserMessagePresenter {
-    int messageBoxOk(const std::wstring&, const std::wstring& text) override {
-        shown.push_back(text);
-        return kIdOk;
-    }
-    int messageBoxYesNo(const std::wstring&, const std::wstring& text) override {
-        confirmed.push_back(text);
-        return kIdYes;
-    }
-    int confirmDialog(const std::wstring& text) override {
-        confirmed.push_back(text);
-        return kIdYes;
-    }
-    int infoDialog(const std::wstring& text) override {
-        shown.push_back(text);
-        return kIdYes;
-    }
-    std::vector<std::wstring> shown;
-    std::vector<std::wstring> confirmed;
-};
+using namespace vexa_test;
 
 // The sounds asked for, by file.
 struct SoundLog final : SoundPlayer {
@@ -79,68 +51,9 @@ struct SoundLog final : SoundPlayer {
     std::vector<std::wstring> played;
 };
 
-// Plays the user at the login: "Login" once enabled, "I Agree", then "OK" on the message.
-class LoginDriver {
-public:
-    LoginDriver() {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
-        timer_.start();
-    }
-
-private:
-    void Step() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            const std::wstring title = w->windowTitle().toStdWString();
-            const auto click = [w](const QString& text) {
-                for (auto* b : w->findChildren<QAbstractButton*>())
-                    if (b->text() == text && b->isEnabled() && b->isVisible()) {
-                        b->click();
-                        return true;
-                    }
-                return false;
-            };
-            if (title.rfind(L"Login", 0) == 0) {
-                auto* login = w->findChild<QAbstractButton*>(QString::number(kCtlLogin));
-                if (login && login->isEnabled() && !pressed_) {
-                    pressed_ = true;
-                    login->click();
-                }
-            } else if (!click(QStringLiteral("I Agree")) && title == L"Message") {
-                click(QStringLiteral("OK"));
-            }
-        }
-    }
-    QTimer timer_;
-    bool pressed_ = false;
-};
-
-QPoint CellCentre(CListCtrlEx& list, int row, int col) {
-    const Rect cell = list.GetCellRect(row, col);
-    return QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-}
-
 void DoubleClickRow(CListCtrlEx& list, int row) {
     list.scrollTo(list.model()->index(row, 0));
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, row, 1));
-}
-
-// The row whose column `col` reads `text`; -1 when none.
-int RowOf(CListCtrlEx& list, int col, const std::wstring& text) {
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        if (list.GetItemText(row, col) == text) return row;
-    return -1;
-}
-
-// The simulator's record lines of the requests with that Tag.
-std::vector<std::string> SimRequests(const fs::path& dir, int tag) {
-    std::ifstream in(dir / "sim.out");
-    std::vector<std::string> lines;
-    const std::string mark = "\"tag\":" + std::to_string(tag) + "}";
-    for (std::string line; std::getline(in, line);)
-        if (line.find(mark) != std::string::npos) lines.push_back(line);
-    return lines;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -168,50 +81,22 @@ constexpr int kAlertContract = 1706, kAlertKind = 1710, kAlertCondition = 1711, 
 constexpr int kOrderAccount = 1722, kOrderContract = 1723, kOrderPrice = 1724,
               kOrderQuantity = 1197, kOrderSide = 1141, kAddOrder = 1142;
 
-class AlertWindowsEndToEnd : public ::testing::Test {
+// The peers' suite with the sounds noted instead of played.
+class AlertWindowsEndToEnd : public PeersEndToEnd {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("vexa-alerts-e2e-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-        ASSERT_EQ(Run("start " + bin.string() + " " + dir_.string()), 0);
-        setenv("VEXA_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        Run("stop " + dir_.string());
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    static int Run(const std::string& args) {
-        return std::system(("bash '" + kPeers + "' " + args + " >/dev/null").c_str());
-    }
     void SetUp() override {
-        vexa_test::TestApp();
-        previous_ = SetUserMessagePresenter(&presenter_);
+        PeersEndToEnd::SetUp();
         previousSound_ = SetSoundPlayer(&sounds_);
     }
     void TearDown() override {
         SetSoundPlayer(previousSound_);
-        SetUserMessagePresenter(previous_);
-    }
-
-    static void Start(CVEXAApp& app) {
-        StartOptions options = PresetStartOptions();
-        ApplyStartArgument(options, L"-noupdate");
-        ApplyStartArgument(options, L"-setLoginID=DEMO01");
-        ApplyStartArgument(options, L"-setLoginCredential=demo-password");
-        LoginDriver driver;
-        ASSERT_TRUE(app.InitInstance(options));
+        PeersEndToEnd::TearDown();
     }
 
     // "Quick Open", then one of the navigator's buttons.
     static void OpenFromNavigator(CVEXAView& view, int button) {
         view.findChild<QPushButton*>(QString::number(kCtlQuickOpen))->click();
-        NavigatorFrm* navigator = nullptr;
-        for (QWidget* w : view.findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<NavigatorFrm*>(w)) navigator = found;
+        NavigatorFrm* navigator = Child<NavigatorFrm>(view);
         ASSERT_NE(navigator, nullptr);
         ASSERT_TRUE(navigator->isVisible());
         QTest::mouseClick(navigator->Button(button), Qt::LeftButton);
@@ -225,10 +110,7 @@ protected:
         return notices;
     }
 
-    static inline fs::path dir_;
-    YesPresenter presenter_;
     SoundLog sounds_;
-    UserMessagePresenter* previous_ = nullptr;
     SoundPlayer* previousSound_ = nullptr;
 };
 
