@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPaintEvent>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -142,6 +143,7 @@ public:
     explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
     struct Paint {
         Clock::time_point begin, end;
+        int pixelRows;  // the height of the area painted, summed over its rectangles
     };
     std::vector<Paint> paints;
 
@@ -149,15 +151,42 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint || painting_) return false;
         painting_ = true;
+        int pixelRows = 0;
+        for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+            pixelRows += rect.height();
         const auto begin = Clock::now();
         QCoreApplication::sendEvent(watched, event);  // past this filter, to the widget
-        paints.push_back({begin, Clock::now()});
+        paints.push_back({begin, Clock::now(), pixelRows});
         painting_ = false;
         return true;
     }
 
 private:
     bool painting_ = false;
+};
+
+// The time the window spends in its repaint passes (the update request that paints every dirty
+// widget and flushes the backing store), GUI thread.
+class PassLog : public QObject {
+public:
+    explicit PassLog(QWidget* window) { window->installEventFilter(this); }
+    double millis = 0;
+    int passes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest || inside_) return false;
+        inside_ = true;
+        const auto begin = Clock::now();
+        QCoreApplication::sendEvent(watched, event);
+        millis += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        ++passes;
+        inside_ = false;
+        return true;
+    }
+
+private:
+    bool inside_ = false;
 };
 
 // A world of fakes behind a real executor and bridge: the executor is started on the fake
@@ -254,6 +283,7 @@ void BM_PriceUpdatesToQuoteBoardRepaint(benchmark::State& state) {
                 return;
             }
             PaintLog log(list.viewport());
+            PassLog passes(page.window());
             const auto start = Clock::now() + std::chrono::milliseconds(20);
             const std::vector<Clock::time_point> handled = Paced(world.executor, updates, start);
             std::vector<double> micros;
@@ -274,9 +304,19 @@ void BM_PriceUpdatesToQuoteBoardRepaint(benchmark::State& state) {
                 Report(state, micros);
             state.counters["paints"] = static_cast<double>(log.paints.size());
             double painting = 0;
-            for (const auto& p : log.paints)
+            double pixelRows = 0;
+            for (const auto& p : log.paints) {
                 painting += std::chrono::duration<double, std::milli>(p.end - p.begin).count();
+                pixelRows += p.pixelRows;
+            }
             state.counters["paint_ms"] = painting;
+            // Repaint passes of the whole window, and the board's rows painted per paint.
+            state.counters["pass_ms"] = passes.millis;
+            state.counters["passes"] = passes.passes;
+            if (!log.paints.empty())
+                state.counters["rows_per_paint"] = pixelRows /
+                                                   static_cast<double>(log.paints.size()) /
+                                                   std::max(1, row.bottom - row.top);
         }
     }
 }

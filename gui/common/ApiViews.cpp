@@ -333,6 +333,26 @@ std::shared_ptr<const PriceDetailView> ApiPriceUpdateView::findPrice(
     return std::make_shared<ApiPriceDetailView>(std::move(price));
 }
 
+void ApiPriceUpdateView::forEachCode(
+    const std::function<void(std::wstring_view code, std::size_t position)>& visit) const {
+    if (result_ == nullptr) return;
+    const std::uint32_t count = result_->count();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> price;
+        if (result_->item(i, std::addressof(price)) != 0 || !price) continue;
+        const api::OptionalText code = price->getCode();
+        if (code.HasValue() && code.value != nullptr) visit(code.value, i);
+    }
+}
+
+std::shared_ptr<const PriceDetailView> ApiPriceUpdateView::priceAt(std::size_t position) const {
+    if (result_ == nullptr || position >= result_->count()) return nullptr;
+    qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> price;
+    if (result_->item(static_cast<std::uint32_t>(position), std::addressof(price)) != 0 || !price)
+        return nullptr;
+    return std::make_shared<ApiPriceDetailView>(std::move(price));
+}
+
 // ---- profile
 
 // The profile's rights, one table: which byte of the profile grants what.

@@ -185,6 +185,9 @@ class ApiPriceUpdateView final : public PriceUpdateView {
 public:
     explicit ApiPriceUpdateView(const MarketDataPriceUpdateResult* result) : result_(result) {}
     std::shared_ptr<const PriceDetailView> findPrice(const std::wstring& code) const override;
+    void forEachCode(const std::function<void(std::wstring_view code, std::size_t position)>& visit)
+        const override;
+    std::shared_ptr<const PriceDetailView> priceAt(std::size_t position) const override;
     // The update's result object; null when the event carried none.
     const MarketDataPriceUpdateResult* api() const { return result_; }
 

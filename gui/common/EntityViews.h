@@ -1,8 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What the shared GUI helpers read of the API library's objects. The shell adapts the
 // library's entity interfaces to these; tests implement them directly. A getter that the
@@ -146,6 +149,12 @@ public:
     virtual ~PriceUpdateView() = default;
     // The price of `code` (compared exactly), or nullptr when the update has none.
     virtual std::shared_ptr<const PriceDetailView> findPrice(const std::wstring& code) const = 0;
+    // Each price the update carries, in its order: its code (valid during the call) and its
+    // position for priceAt. A code listed twice is found by findPrice at its first position.
+    virtual void forEachCode(
+        const std::function<void(std::wstring_view code, std::size_t position)>& visit) const = 0;
+    // The price at `position`, or nullptr when there is none.
+    virtual std::shared_ptr<const PriceDetailView> priceAt(std::size_t position) const = 0;
 };
 
 // The agent's account look-up.

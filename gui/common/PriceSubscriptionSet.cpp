@@ -1,5 +1,6 @@
 #include "gui/common/PriceSubscriptionSet.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace dorvane::vexa::frontend {
@@ -7,16 +8,20 @@ namespace dorvane::vexa::frontend {
 PriceSubscriptionSet::PriceSubscriptionSet(Handler handler) : handler_(std::move(handler)) {}
 
 void PriceSubscriptionSet::Add(const std::wstring& code, unsigned id) {
+    indexes_[code].push_back(codes_.size());
     codes_.push_back(code);
     versions_.push_back(0);
     ids_.push_back(id);
+    ++generation_;
 }
 
 void PriceSubscriptionSet::Clear() {
     codes_.clear();
     versions_.clear();
     ids_.clear();
+    indexes_.clear();
     pending_.clear();
+    ++generation_;
 }
 
 bool PriceSubscriptionSet::FindCode(unsigned id, std::wstring& code) const {
@@ -39,10 +44,35 @@ void PriceSubscriptionSet::SetEnabled(bool enabled) {
             handler_(ids_[entry.index], codes_[entry.index], entry.price);
 }
 
+std::vector<PriceSubscriptionSet::Match> PriceSubscriptionSet::MatchesOf(
+    const PriceUpdateView& update, std::size_t from, std::size_t to) const {
+    std::vector<Match> matches;
+    if (from >= to) return matches;
+    update.forEachCode([&](std::wstring_view code, std::size_t position) {
+        const auto found = indexes_.find(code);
+        if (found == indexes_.end()) return;
+        for (std::size_t index : found->second)
+            if (index >= from && index < to) matches.push_back({index, position});
+    });
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        return a.index != b.index ? a.index < b.index : a.position < b.position;
+    });
+    matches.erase(std::unique(matches.begin(), matches.end(),
+                              [](const Match& a, const Match& b) { return a.index == b.index; }),
+                  matches.end());
+    return matches;
+}
+
 int PriceSubscriptionSet::DispatchChanged(const PriceUpdateView& update) {
+    // Entries added by a handler during the update wait for the next one.
     const std::size_t count = codes_.size();
-    for (std::size_t i = 0; i < count && i < codes_.size(); ++i) {
-        Price price = update.findPrice(codes_[i]);
+    std::vector<Match> matches = MatchesOf(update, 0, count);
+    std::uint64_t generation = generation_;
+    std::size_t next = 0;
+    while (next < matches.size()) {
+        const Match match = matches[next++];
+        const std::size_t i = match.index;
+        Price price = update.priceAt(match.position);
         if (!price) continue;
         const std::uint64_t version = price->getVersion();
         if (version == versions_[i]) continue;
@@ -56,6 +86,13 @@ int PriceSubscriptionSet::DispatchChanged(const PriceUpdateView& update) {
                     break;
                 }
             pending_.push_back({i, std::move(price)});
+        }
+        if (generation != generation_) {
+            // The handler changed the set: the rest of the update goes to the entries after
+            // this one as they now stand.
+            generation = generation_;
+            matches = MatchesOf(update, i + 1, std::min(count, codes_.size()));
+            next = 0;
         }
     }
     return static_cast<int>(codes_.size());

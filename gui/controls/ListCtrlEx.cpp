@@ -12,6 +12,7 @@
 #include <cwctype>
 
 #include "gui/controls/QtDrawing.h"
+#include "gui/controls/TextLayoutCache.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -226,6 +227,7 @@ CListCtrlEx::CListCtrlEx(const ListCtrlStyle& style, CallbackHandler* handler, Q
 
     penGrid_ = ToQPen(LineStyle::Solid, 1, kGridLineColor);
     penDot_ = ToQPen(LineStyle::Dot, 1, 0);
+    texts_ = std::make_unique<TextLayoutCache>();
 }
 
 CListCtrlEx::~CListCtrlEx() {
@@ -793,8 +795,8 @@ void CListCtrlEx::RenderPlan(QPainter* painter, const QRect& cellRect, int col) 
         if (text.column != col || text.text.empty()) continue;
         painter->setFont(plan_.ownFont ? FontOf(plan_.font) : rowFont_);
         painter->setPen(ToQColor(text.color));
-        painter->drawText(ToQRect(text.rect), ToQtTextFlags(text.format),
-                          QString::fromStdWString(text.text));
+        texts_->Draw(*painter, ToQRect(text.rect), ToQtTextFlags(text.format),
+                     QString::fromStdWString(text.text));
     }
 }
 

@@ -15,6 +15,10 @@
 class QLineEdit;
 class QComboBox;
 
+namespace dorvane::vexa::frontend {
+class TextLayoutCache;
+}
+
 // CListCtrlEx: the list control every list window uses. A QTableView whose rows are painted
 // from a plan that the owner's CallbackHandler answers (colours, formats, fonts), with the
 // owner's cell input (current cell, in-place edit box and drop-down list) and a header drawn
@@ -218,6 +222,7 @@ private:
     FontSpec ownFontSpec_;
     QFont ownFont_;
     QPen penGrid_, penDot_;
+    std::unique_ptr<TextLayoutCache> texts_;
 };
 
 }  // namespace dorvane::vexa::frontend

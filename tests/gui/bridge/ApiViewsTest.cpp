@@ -6,6 +6,7 @@
 #include "FakeAgent.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/MessageRouter.h"
+#include "gui/common/PriceSubscriptionSet.h"
 #include "gui/settings/ApiSettingsAgent.h"
 
 namespace {
@@ -100,6 +101,43 @@ TEST(ApiViews, APriceRecordCarriesEveryFieldAndFiveDepthLevels) {
     EXPECT_EQ(updateView.findPrice(L"HSIZ4")->getBestAsk(), 101);
     EXPECT_FALSE(updateView.findPrice(L"hsiz4"));
     EXPECT_FALSE(ApiPriceUpdateView(nullptr).findPrice(L"HSIZ4"));
+}
+
+// An update's prices in its own order, code-less records passed over; a code it carries twice
+// reaches a subscription set as its first record, which is what a look-up by code finds.
+TEST(ApiViews, AnUpdateListsItsPricesInOrder) {
+    auto update = MakeApi<FakePriceUpdate>();
+    const std::pair<const wchar_t*, std::uint64_t> records[] = {
+        {L"HSIZ4", 3}, {nullptr, 4}, {L"MHIZ4", 1}, {L"HSIZ4", 9}};
+    for (auto [code, version] : records) {
+        auto price = MakeApi<FakeApiPrice>();
+        if (code != nullptr) price->code = code;
+        price->updateCount = version;
+        update->prices.emplace_back(price.Get());
+    }
+    const ApiPriceUpdateView view(update.Get());
+    std::vector<std::pair<std::wstring, std::size_t>> listed;
+    view.forEachCode(
+        [&](std::wstring_view code, std::size_t position) { listed.emplace_back(code, position); });
+    EXPECT_EQ(listed, (std::vector<std::pair<std::wstring, std::size_t>>{
+                          {L"HSIZ4", 0}, {L"MHIZ4", 2}, {L"HSIZ4", 3}}));
+    ASSERT_TRUE(view.priceAt(3));
+    EXPECT_EQ(view.priceAt(3)->getVersion(), 9u);
+    EXPECT_FALSE(view.priceAt(4));
+
+    std::vector<std::uint64_t> delivered;
+    PriceSubscriptionSet set(
+        [&](unsigned, const std::wstring&, const PriceSubscriptionSet::Price& price) {
+            delivered.push_back(price->getVersion());
+        });
+    set.Add(L"HSIZ4", 1);
+    set.DispatchChanged(view);
+    EXPECT_EQ(delivered, (std::vector<std::uint64_t>{3}));
+    EXPECT_EQ(view.findPrice(L"HSIZ4")->getVersion(), 3u);
+
+    const ApiPriceUpdateView none(nullptr);
+    none.forEachCode([&](std::wstring_view, std::size_t) { ADD_FAILURE(); });
+    EXPECT_FALSE(none.priceAt(0));
 }
 
 TEST(ApiViews, ContractCommodityAndAccountMapping) {

@@ -2,7 +2,10 @@
 // Small stand-ins for the API library's objects as the views see them, the event bridge, the
 // edit fields and the message dialogs.
 #include <array>
+#include <cstddef>
 #include <deque>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -194,6 +197,15 @@ struct FakeUpdate : PriceUpdateView {
     std::shared_ptr<const PriceDetailView> findPrice(const std::wstring& code) const override {
         auto it = prices.find(code);
         return it == prices.end() ? nullptr : it->second;
+    }
+    void forEachCode(
+        const std::function<void(std::wstring_view, std::size_t)>& visit) const override {
+        std::size_t position = 0;
+        for (const auto& entry : prices) visit(entry.first, position++);
+    }
+    std::shared_ptr<const PriceDetailView> priceAt(std::size_t position) const override {
+        if (position >= prices.size()) return nullptr;
+        return std::next(prices.begin(), static_cast<std::ptrdiff_t>(position))->second;
     }
 };
 

@@ -86,6 +86,72 @@ TEST_F(PriceSet, ClearWhileDisabledDropsPendingChanges) {
     EXPECT_EQ(set.DispatchChanged(VersionedUpdate{{L"A", 2}}), 0);
 }
 
+TEST_F(PriceSet, HandlersRunInTheSetsOrderWhateverTheUpdatesOrder) {
+    set.Add(L"MHIH4", 1);
+    set.Add(L"HSIH4", 2);
+    set.Add(L"MHIH4", 3);
+    // The update lists HSIH4 first; a code nobody shows is passed over.
+    set.DispatchChanged(VersionedUpdate{{L"HSIH4", 4}, {L"MHIH4", 7}, {L"XX", 1}});
+    EXPECT_EQ(calls, (std::vector<Call>{{1, L"MHIH4", 7}, {2, L"HSIH4", 4}, {3, L"MHIH4", 7}}));
+}
+
+// A handler may rebuild or disable the set while an update runs: the entries after the one
+// handled come from the set as it then stands, up to the size it had when the update began.
+TEST(PriceSetChangedByItsHandler, TheRestOfTheUpdateGoesToTheSetAsItStands) {
+    std::vector<Call> calls;
+    bool rebuilt = false;
+    PriceSubscriptionSet* self = nullptr;
+    PriceSubscriptionSet set{
+        [&](unsigned id, const std::wstring& code, const PriceSubscriptionSet::Price& price) {
+            calls.push_back({id, code, price->getVersion()});
+            if (rebuilt) return;
+            rebuilt = true;
+            self->Clear();
+            self->Add(L"B", 20);
+            self->Add(L"A", 10);
+            self->Add(L"C", 30);
+        }};
+    self = &set;
+    set.Add(L"A", 1);
+    set.Add(L"B", 2);
+    EXPECT_EQ(set.DispatchChanged(VersionedUpdate{{L"A", 5}, {L"B", 6}, {L"C", 7}}), 3);
+    EXPECT_EQ(calls, (std::vector<Call>{{1, L"A", 5}, {10, L"A", 5}}));
+
+    calls.clear();
+    PriceSubscriptionSet pausing{
+        [&](unsigned id, const std::wstring& code, const PriceSubscriptionSet::Price& price) {
+            calls.push_back({id, code, price->getVersion()});
+            self->SetEnabled(false);
+        }};
+    self = &pausing;
+    pausing.Add(L"A", 1);
+    pausing.Add(L"B", 2);
+    pausing.DispatchChanged(VersionedUpdate{{L"A", 5}, {L"B", 6}});
+    EXPECT_EQ(calls, (std::vector<Call>{{1, L"A", 5}}));
+    EXPECT_EQ(pausing.PendingCount(), 1u);
+}
+
+// An update of one price reads that price alone, however many entries the set has.
+TEST_F(PriceSet, AnUpdateIsReadOncePerPriceItCarries) {
+    struct CountingUpdate : VersionedUpdate {
+        using VersionedUpdate::VersionedUpdate;
+        mutable int reads = 0;
+        std::shared_ptr<const PriceDetailView> findPrice(const std::wstring& code) const override {
+            ++reads;
+            return VersionedUpdate::findPrice(code);
+        }
+        std::shared_ptr<const PriceDetailView> priceAt(std::size_t position) const override {
+            ++reads;
+            return VersionedUpdate::priceAt(position);
+        }
+    };
+    for (unsigned id = 0; id < 200; ++id) set.Add(L"C" + std::to_wstring(id), id);
+    const CountingUpdate update{{L"C150", 3}};
+    set.DispatchChanged(update);
+    EXPECT_EQ(update.reads, 1);
+    EXPECT_EQ(calls, (std::vector<Call>{{150, L"C150", 3}}));
+}
+
 TEST_F(PriceSet, FindCode) {
     set.Add(L"A", 7);
     set.Add(L"B", 7);

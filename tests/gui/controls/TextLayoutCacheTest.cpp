@@ -1,0 +1,72 @@
+// Cell texts drawn from laid-out texts kept between paints look exactly as QPainter::drawText
+// draws them, for every placement, font and cell height, the first time and from the cache.
+#include "gui/controls/TextLayoutCache.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <vector>
+
+#include "QtTestApp.h"
+
+namespace {
+
+using dorvane::vexa::frontend::TextLayoutCache;
+
+QImage Canvas() {
+    QImage image(140, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+TEST(TextLayoutCache, DrawsAsDrawTextDoes) {
+    vexa_test::TestApp();
+    std::vector<QFont> fonts;
+    for (const char* face : {"Arial", "DejaVu Sans", "Courier New"})
+        for (int pixels : {11, 13, 15})
+            for (bool bold : {false, true}) {
+                QFont font(face);
+                font.setPixelSize(pixels);
+                font.setBold(bold);
+                fonts.push_back(font);
+            }
+    QFont points("Arial");
+    points.setPointSizeF(10.5);
+    fonts.push_back(points);
+    // Fitting and cut texts; the last ones go to drawText itself (mnemonic, blanks, non-ASCII,
+    // several lines).
+    const QString texts[] = {"23456", "-12.25", "HSIZ4", "1,234,567", "a text wider than the cell",
+                             "A&&B",  " 12",    "漢字",  "two\nlines"};
+    const int horizontal[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+    const int vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    TextLayoutCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QFont& font : fonts)
+            for (const QString& text : texts)
+                for (int h : horizontal)
+                    for (int v : vertical)
+                        for (int height : {13, 16, 17}) {
+                            const QRect rect(3, 2, 61, height);
+                            const int flags = h | v | Qt::TextSingleLine | Qt::TextShowMnemonic;
+                            QImage expected = Canvas(), drawn = Canvas();
+                            {
+                                QPainter painter(&expected);
+                                painter.setFont(font);
+                                painter.setPen(QColor(0x20, 0x40, 0x80));
+                                painter.drawText(rect, flags, text);
+                            }
+                            {
+                                QPainter painter(&drawn);
+                                painter.setFont(font);
+                                painter.setPen(QColor(0x20, 0x40, 0x80));
+                                cache.Draw(painter, rect, flags, text);
+                            }
+                            ASSERT_EQ(drawn, expected)
+                                << text.toStdString() << " in " << font.family().toStdString()
+                                << " " << font.pixelSize() << " flags " << flags << " height "
+                                << height << " pass " << pass;
+                        }
+}
+
+}  // namespace
