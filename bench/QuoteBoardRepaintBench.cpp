@@ -4,7 +4,9 @@
 // the row; the time runs from the update's due time to the end of the first repaint of the
 // board's viewport that began after the update was handled. All 200 rows are on screen. Beside
 // it, in the same run, the floor: the same updates through the same executor and bridge to an
-// empty handler, to its return. p50/p99 in microseconds per update.
+// empty handler, to its return. p50/p99 in microseconds per update. The same rate also comes
+// as the library delivers prices: one notice per subscription interval with the latest record
+// of each of the 200 contracts, timed from the notice's due time to the repaint.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -102,36 +104,79 @@ public:
     }
 };
 
-// The updates, made before the run: update i carries a fresh record of contract i % 200 whose
-// prices and quantities differ from its previous one, so every update rewrites its row.
+// A fresh record of `contract` for round `round`: its prices and quantities differ from the
+// previous round's, so each one rewrites the contract's row.
+qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> PriceRecord(int contract, int round) {
+    auto price = MakeApi<FakeApiPrice>();
+    price->code = Code(contract);
+    price->updateCount = static_cast<std::uint64_t>(round) + 2;
+    const double last = 1000 + contract + (round % 7);
+    price->open = 1000 + contract;
+    price->high = last + 5;
+    price->low = last - 5;
+    price->last = last;
+    price->previousClose = 1000 + contract;
+    price->bestBid = last - 1;
+    price->bestAsk = last + 1;
+    for (std::size_t level = 0; level < 5; ++level) {
+        price->bidPrices[level] = last - 1 - static_cast<double>(level);
+        price->askPrices[level] = last + 1 + static_cast<double>(level);
+        price->bidQuantities[level] = 10 + (round + static_cast<int>(level)) % 40;
+        price->askQuantities[level] = 20 + (round * 7 + static_cast<int>(level)) % 40;
+    }
+    price->turnover = 100 + round;
+    price->volume = 1 + round % 9;
+    return qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>(price.Get());
+}
+
+// The updates, made before the run: update i carries a fresh record of contract i % 200.
 std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>> MakeUpdates() {
     std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>> updates;
     updates.reserve(kUpdates);
     for (int i = 0; i < kUpdates; ++i) {
-        const int contract = i % kContracts;
-        const int round = i / kContracts;
-        auto price = MakeApi<FakeApiPrice>();
-        price->code = Code(contract);
-        price->updateCount = static_cast<std::uint64_t>(round) + 2;
-        const double last = 1000 + contract + (round % 7);
-        price->open = 1000 + contract;
-        price->high = last + 5;
-        price->low = last - 5;
-        price->last = last;
-        price->previousClose = 1000 + contract;
-        price->bestBid = last - 1;
-        price->bestAsk = last + 1;
-        for (std::size_t level = 0; level < 5; ++level) {
-            price->bidPrices[level] = last - 1 - static_cast<double>(level);
-            price->askPrices[level] = last + 1 + static_cast<double>(level);
-            price->bidQuantities[level] = 10 + (round + static_cast<int>(level)) % 40;
-            price->askQuantities[level] = 20 + (round * 7 + static_cast<int>(level)) % 40;
-        }
-        price->turnover = 100 + round;
-        price->volume = 1 + round % 9;
         auto update = MakeApi<OnePriceUpdate>();
-        update->code = Code(contract);
-        update->price = qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>(price.Get());
+        update->code = Code(i % kContracts);
+        update->price = PriceRecord(i % kContracts, i / kContracts);
+        updates.emplace_back(update.Get());
+    }
+    return updates;
+}
+
+// A notice of many prices, as the library's subscription processor sends one each interval:
+// the latest record of every contract that changed since the last one.
+class ManyPricesUpdate final : public qmx::ZqSharedObjectImplT<MarketDataPriceUpdateResult> {
+public:
+    std::vector<std::wstring> codes;
+    std::vector<qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>> prices;
+    std::uint32_t count() const override { return static_cast<std::uint32_t>(prices.size()); }
+    int find(const wchar_t* wanted,
+             qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const override {
+        if (wanted == nullptr || out == nullptr) return api::kErrNotFound;
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            if (std::wcscmp(wanted, codes[i].c_str()) == 0) {
+                *out = prices[i];
+                return 0;
+            }
+        return api::kErrNotFound;
+    }
+    int item(std::uint32_t index,
+             qmx::ZqSharedPtrT<api::IMarketDataPriceDetail>* out) const override {
+        if (index >= prices.size() || out == nullptr) return api::kErrNotFound;
+        *out = prices[index];
+        return 0;
+    }
+};
+
+// 10,000 price updates a second over 200 contracts change every contract within any interval
+// of 20 ms or more, so each of the library's notices carries all 200 latest records.
+std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>> MakeIntervalUpdates(int intervals) {
+    std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>> updates;
+    for (int round = 0; round < intervals; ++round) {
+        auto update = MakeApi<ManyPricesUpdate>();
+        for (int contract = 0; contract < kContracts; ++contract) {
+            update->codes.push_back(Code(contract));
+            update->prices.push_back(PriceRecord(contract, round));
+        }
         updates.emplace_back(update.Get());
     }
     return updates;
@@ -214,17 +259,15 @@ private:
     qmx::ZqSharedPtrT<FakeAgentFactory> agents_;
 };
 
-// Hands the updates to the executor at kUpdatesPerSecond from a thread of its own while this
+// Hands the updates to the executor one every `period` from a thread of its own while this
 // thread runs the event loop; the time each call returned.
 std::vector<Clock::time_point> Paced(
     AgentExecutor& executor,
     const std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>>& updates,
-    Clock::time_point start) {
+    Clock::time_point start, Clock::duration period) {
     std::vector<Clock::time_point> handled(updates.size());
     QEventLoop loop;
     std::thread notifier([&] {
-        const auto period = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(1.0 / kUpdatesPerSecond));
         for (std::size_t i = 0; i < updates.size(); ++i) {
             const auto due = start + period * static_cast<long>(i);
             while (Clock::now() < due) std::this_thread::yield();
@@ -246,7 +289,11 @@ Clock::duration Period() {
         std::chrono::duration<double>(1.0 / kUpdatesPerSecond));
 }
 
-void BM_PriceUpdatesToQuoteBoardRepaint(benchmark::State& state) {
+// The board under `updates`, one every `period`: from each one's due time to the end of the
+// first paint of the board that began after it was handled.
+void RunBoard(benchmark::State& state,
+              const std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>>& updates,
+              Clock::duration period) {
     App();
     ::vexa::platform::SetDebugSink([](std::string_view) {});
     for (auto _ : state) {
@@ -265,7 +312,6 @@ void BM_PriceUpdatesToQuoteBoardRepaint(benchmark::State& state) {
         struct NoCsv : CsvSaveDialog {
             bool run(std::wstring&) override { return false; }
         } csv;
-        const auto updates = MakeUpdates();
         {
             MarketDataPage page(MarketDataPage::Context{
                 agent, world.executor, metrics, settings, csv, nullptr, {}, {}});
@@ -285,7 +331,8 @@ void BM_PriceUpdatesToQuoteBoardRepaint(benchmark::State& state) {
             PaintLog log(list.viewport());
             PassLog passes(page.window());
             const auto start = Clock::now() + std::chrono::milliseconds(20);
-            const std::vector<Clock::time_point> handled = Paced(world.executor, updates, start);
+            const std::vector<Clock::time_point> handled =
+                Paced(world.executor, updates, start, period);
             std::vector<double> micros;
             micros.reserve(handled.size());
             for (std::size_t i = 0; i < handled.size(); ++i) {
@@ -294,7 +341,7 @@ void BM_PriceUpdatesToQuoteBoardRepaint(benchmark::State& state) {
                                  [&](const auto& p) { return p.begin > handled[i]; });
                 if (paint == log.paints.end()) continue;
                 micros.push_back(std::chrono::duration<double, std::micro>(
-                                     paint->end - (start + Period() * static_cast<long>(i)))
+                                     paint->end - (start + period * static_cast<long>(i)))
                                      .count());
             }
             const std::wstring lastRow = list.GetItemText(kContracts - 1, 6);
@@ -321,6 +368,18 @@ void BM_PriceUpdatesToQuoteBoardRepaint(benchmark::State& state) {
     }
 }
 
+void BM_PriceUpdatesToQuoteBoardRepaint(benchmark::State& state) {
+    RunBoard(state, MakeUpdates(), Period());
+}
+
+// The same rate as the library delivers it: one notice each interval (the subscription
+// processor's 250 ms, and a tenth of it) carrying every contract's latest record.
+void BM_IntervalNoticesToQuoteBoardRepaint(benchmark::State& state) {
+    const auto interval = std::chrono::milliseconds(state.range(0));
+    const int intervals = static_cast<int>(std::chrono::seconds(10) / interval);
+    RunBoard(state, MakeIntervalUpdates(intervals), interval);
+}
+
 // The floor: the same updates through the same executor and bridge to a subscribed window that
 // does nothing, to the return of each call.
 class EmptyWindow final : public EventWindow {
@@ -341,7 +400,8 @@ void BM_PriceUpdatesToEmptyHandler(benchmark::State& state) {
         world.executor.subscribe(registration.handle(), kEventPriceUpdate);
         const auto updates = MakeUpdates();
         const auto start = Clock::now() + std::chrono::milliseconds(20);
-        const std::vector<Clock::time_point> handled = Paced(world.executor, updates, start);
+        const std::vector<Clock::time_point> handled =
+            Paced(world.executor, updates, start, Period());
         std::vector<double> micros;
         for (std::size_t i = 0; i < handled.size(); ++i)
             micros.push_back(std::chrono::duration<double, std::micro>(
@@ -353,6 +413,12 @@ void BM_PriceUpdatesToEmptyHandler(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PriceUpdatesToQuoteBoardRepaint)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_IntervalNoticesToQuoteBoardRepaint)
+    ->Arg(250)
+    ->Arg(25)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
