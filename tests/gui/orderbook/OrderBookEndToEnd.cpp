@@ -76,6 +76,19 @@ struct ShowOnlyRunner final : window_kit::DialogRunner {
     }
 };
 
+// Modal dialogs are shown and confirmed at once (the order confirmation's OK).
+struct ConfirmingRunner final : window_kit::DialogRunner {
+    window_kit::DialogRunner* previous;
+    ConfirmingRunner() : previous(window_kit::SetDialogRunner(this)) {}
+    ~ConfirmingRunner() override { window_kit::SetDialogRunner(previous); }
+    int runModal(QDialog& dialog) override {
+        dialog.show();
+        QApplication::processEvents();
+        dialog.accept();
+        return QDialog::Accepted;
+    }
+};
+
 // Plays the user at the login: "Login" once enabled, "I Agree", and "OK" on the message.
 class LoginDriver {
 public:
@@ -645,7 +658,8 @@ TEST_F(OrderBookEndToEnd, SupervisorApprovesAndRejectsTheOrdersOfASupervisedLogi
 }
 
 // The stop-limit page: a stop order added from its fields lists; Cancel withdraws it at the
-// gateway (the page has no status column: the row stays).
+// gateway (the page has no status column: the row stays). Another is changed in the amend
+// dialog, and its replacement turned into an order there.
 TEST_F(OrderBookEndToEnd, StopLimitOrderAddedListedAndWithdrawn) {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     StopLimitPage* page = nullptr;
@@ -682,6 +696,79 @@ TEST_F(OrderBookEndToEnd, StopLimitOrderAddedListedAndWithdrawn) {
         [&] { return Requests(107).size() == withdrawals + 1; }, 20000))
         << Tail();
     EXPECT_NE(Requests(107).back().find("\"A12345\""), std::string::npos) << Requests(107).back();
+
+    // Another stop order, changed in the amend dialog: the gateway withdraws it and monitors
+    // its replacement at the new trigger price, with the new order price and quantity.
+    const auto choose = [&](const wchar_t* text) {
+        const int row = RowWith(page->list(), text);
+        if (row < 0) return false;
+        const QRect at = page->list().visualRect(page->list().model()->index(row, 1));
+        QTest::mouseClick(page->list().viewport(), Qt::LeftButton, {}, at.center());
+        return page->list().GetSelectedRow() == row;
+    };
+    page->Edit(1741)->setText(QStringLiteral("40300"));
+    page->Button(1686)->click();
+    ASSERT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return RowWith(page->list(), L"40300") >= 0; }, 20000))
+        << Tail();
+    ASSERT_TRUE(choose(L"40300"));
+    page->Button(1688)->click();
+    StopLimitAmendFrm* amend = page->amendDialog();
+    ASSERT_NE(amend, nullptr);
+    ASSERT_TRUE(amend->isVisible());
+    EXPECT_EQ(amend->Edit(1741)->text(), QStringLiteral("40300"));
+    EXPECT_EQ(amend->Edit(1743)->text(), QStringLiteral("40302"));  // a buy stop: trigger + 2
+    amend->Edit(1741)->setText(QStringLiteral("40400"));
+    amend->Edit(1743)->setText(QStringLiteral("40405"));
+    amend->Edit(1194)->setText(QStringLiteral("2"));
+    const std::size_t monitors = Requests(105).size(), withdrawn = Requests(107).size();
+    amend->Button(1758)->click();
+    EXPECT_FALSE(amend->isVisible());
+    ASSERT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return RowWith(page->list(), L"40400") >= 0; }, 20000))
+        << Tail();
+    ASSERT_EQ(Requests(107).size(), withdrawn + 1);
+    ASSERT_EQ(Requests(105).size(), monitors + 1);
+    // Monitor: number, account, trigger contract, trigger price, ">", "L", contract, order
+    // price, quantity, side (a buy), user.
+    const auto monitored = nlohmann::json::parse(Requests(105).back())["body"];
+    EXPECT_EQ(monitored[1], "A12345");
+    EXPECT_EQ(monitored[2], "HSIZ6");
+    EXPECT_EQ(monitored[3], 40400);
+    EXPECT_EQ(monitored[4], ">");
+    EXPECT_EQ(monitored[7], 40405);
+    EXPECT_EQ(monitored[8], 2);
+    EXPECT_EQ(monitored[9], 1);
+
+    // The replacement turned into an order from the dialog's "Order": the stop order is
+    // withdrawn and the order placed at its order price; it reaches the order panel.
+    ASSERT_TRUE(choose(L"40400"));
+    page->Button(1688)->click();
+    ASSERT_TRUE(amend->isVisible());
+    EXPECT_EQ(amend->Edit(1743)->text(), QStringLiteral("40405"));
+    const std::size_t places = Requests(284).size();
+    {
+        ConfirmingRunner confirm;
+        amend->Button(1757)->click();
+    }
+    EXPECT_FALSE(amend->isVisible());
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return Requests(284).size() > places && Requests(107).size() > withdrawn + 1; },
+        20000))
+        << Tail();
+    const auto placed = nlohmann::json::parse(Requests(284).back())["body"];
+    EXPECT_EQ(placed[0], "A12345");
+    EXPECT_EQ(placed[1], "HSIZ6");
+    EXPECT_EQ(placed[5], 1);
+    EXPECT_EQ(placed[6], 40405);
+    EXPECT_EQ(placed[7], 2);
+    std::wstring order;
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] {
+            order = NumberOf(L"A12345", 40405, 2);
+            return !order.empty() && (Listed(Working(), order) || Listed(Done(), order));
+        },
+        20000));
 }
 
 }  // namespace
