@@ -25,10 +25,13 @@ start() {
   # Every price topic the program subscribes to is listed, or the broker refuses it: the local
   # futures here, the indexes and options from LocalPrices.txt, the foreign futures and options
   # of the demo market from ForeignPrices.txt. DEMO01 is an AE (user type 2): the program
-  # subscribes its accounts' AE codes for the order replies.
+  # subscribes its accounts' AE codes for the order replies. The supervisor SUP01 (type 0)
+  # subscribes every account's ("ALL"); VEXA.ini holds DEMO01's messaging password,
+  # <dir>/broker/password.SUP01 the supervisor's.
   cat >"$dir/broker-users.txt" <<'USERS'
 gateway gwsim
 client DEMO01 A12345 B67890 F012345 AE01 AE02
+client SUP01 ALL
 topic \RealTime\HKFEFeed\HSIZ6
 topic \RealTime\HKFEFeed\HSIF7
 topic \RealTime\HKFEFeed\HSIH7

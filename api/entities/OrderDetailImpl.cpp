@@ -99,6 +99,11 @@ OptionalValue<std::int32_t> OrderDetailImpl::Integer(
     return FromOptionalAs<std::int32_t>(Read(member));
 }
 
+std::optional<std::wstring> OrderDetailImpl::SortKey(bool byOrderNumber) const {
+    RecordReadLock lock(m_record->lock);
+    return byOrderNumber ? m_record->orderNo : m_record->orderTime;
+}
+
 int OrderDetailImpl::getContract(qmx::ZqSharedPtrT<api::IContract>* out) const {
     if (out == nullptr) return api::kErrNotReady;
     *out = m_contract;
@@ -238,19 +243,19 @@ void OrderDetailViewImpl::sort(std::int32_t kind) {
     const bool descending =
         sortKind == Kind::kOrderNumberDescending || sortKind == Kind::kSecondKeyDescending;
 
-    // Each key is read once; comparing re-reads nothing.
-    struct Keyed {
+    // Each key is read once; comparing re-reads nothing. The sort moves indexes, not the
+    // reference-counted details (each of their moves is a pair of atomic operations).
+    std::vector<std::optional<std::wstring>> keys;
+    keys.reserve(m_details.size());
+    for (const auto& detail : m_details) {
         std::optional<std::wstring> key;
-        qmx::ZqSharedPtrT<api::IOrderDetail> detail;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(m_details.size());
-    for (auto& detail : m_details) {
-        OptionalText text;
-        if (detail) text = byOrderNumber ? detail->getOrderNumber() : detail->getText5();
-        std::optional<std::wstring> key;
-        if (text.HasValue() && text.value != nullptr) key = text.value;
-        keyed.push_back({std::move(key), std::move(detail)});
+        if (const auto* own = dynamic_cast<const OrderDetailImpl*>(detail.Get())) {
+            key = own->SortKey(byOrderNumber);
+        } else if (detail) {
+            const OptionalText text = byOrderNumber ? detail->getOrderNumber() : detail->getText5();
+            if (text.HasValue() && text.value != nullptr) key = text.value;
+        }
+        keys.push_back(std::move(key));
     }
     // Locale-aware, case-sensitive comparison. An absent key sorts after every
     // other in ascending order and before every other in descending order.
@@ -259,10 +264,15 @@ void OrderDetailViewImpl::sort(std::int32_t kind) {
         if (!a || !b) return a.has_value() && !b.has_value();
         return std::wcscoll(a->c_str(), b->c_str()) < 0;
     };
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        return descending ? before(b.key, a.key) : before(a.key, b.key);
+    std::vector<std::uint32_t> order(m_details.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return descending ? before(keys[b], keys[a]) : before(keys[a], keys[b]);
     });
-    for (std::size_t i = 0; i < keyed.size(); ++i) m_details[i] = std::move(keyed[i].detail);
+    std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> sorted;
+    sorted.reserve(m_details.size());
+    for (const std::uint32_t i : order) sorted.push_back(std::move(m_details[i]));
+    m_details.swap(sorted);
 }
 
 qmx::ZqSharedPtrT<api::IStopOrderDetail> StopOrderDetailImpl::Create(

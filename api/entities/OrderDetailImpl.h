@@ -53,6 +53,10 @@ public:
 
     ~OrderDetailImpl() override = default;
 
+    // The order number (or the order time, Text5) as the view sorts by it: read once under the
+    // record's lock, without the getters' kept copy.
+    std::optional<std::wstring> SortKey(bool byOrderNumber) const;
+
 private:
     OrderDetailImpl(std::shared_ptr<api::entity::OrderInfo> record,
                     qmx::ZqSharedPtrT<api::IContract> contract);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "api/entities/OrderDetailImpl.h"
@@ -190,14 +191,20 @@ int AssetsManager::queryOrders(bool local, std::int32_t kind,
     if (listKind == 0) return kErrOrderListKind;
     if (out == nullptr) return kErrNotReady;
     auto view = frontend::OrderDetailViewImpl::Create();
+    // A list holds many orders of few contracts: each contract is looked up once.
+    std::unordered_map<std::wstring, qmx::ZqSharedPtrT<IContract>> contracts;
     for (const auto& [orderNo, record] : list(listKind).orders) {
         if (!CommodityIsLocal(*record) && record->status == L"DN" &&
             record->tradedQuantity.value_or(0) != 0) {
             continue;
         }
-        qmx::ZqSharedPtrT<IContract> contract;
-        m_store.getContract(record->contractCode, std::addressof(contract));
-        view->append(frontend::OrderDetailImpl::Create(record, contract));
+        auto found = contracts.find(record->contractCode);
+        if (found == contracts.end()) {
+            qmx::ZqSharedPtrT<IContract> contract;
+            m_store.getContract(record->contractCode, std::addressof(contract));
+            found = contracts.emplace(record->contractCode, std::move(contract)).first;
+        }
+        view->append(frontend::OrderDetailImpl::Create(record, found->second));
     }
     *out = AsInterface<IOrderDetailView>(view);
     return 0;

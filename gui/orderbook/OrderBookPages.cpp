@@ -1,5 +1,7 @@
 #include "gui/orderbook/OrderBookPages.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -295,6 +297,48 @@ void OrderPanelPage::PlaceIndicators() {
     }
 }
 
+// The filter row at its controls' own widths, the account edit taking what is left; a panel
+// too narrow for the captions draws the row in a smaller font rather than cut them.
+void OrderPanelPage::LayOutFilterRow(int top, int height) {
+    constexpr int kGap = 3, kEditMin = 48, kEditMax = 90;
+    QWidget* const row[] = {doneButton_, accountCheck_, myOrder_, doneOnly_, print_};
+    // Push buttons ask for a wide minimum; theirs is the caption with a margin.
+    const auto widthOf = [](QWidget* widget) {
+        if (auto* button = qobject_cast<QPushButton*>(widget))
+            return button->fontMetrics().horizontalAdvance(button->text()) + 16;
+        return widget->sizeHint().width();
+    };
+    const auto needed = [&] {
+        int total = kEditMin + 5 * kGap;
+        for (QWidget* widget : row) total += widthOf(widget);
+        return total;
+    };
+    QFont font = this->font();
+    for (QWidget* widget : row) widget->setFont(font);
+    account_->setFont(font);
+    while (needed() > width() && (font.pointSizeF() > 6 || font.pixelSize() > 8)) {
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        else
+            font.setPixelSize(font.pixelSize() - 1);
+        for (QWidget* widget : row) widget->setFont(font);
+        account_->setFont(font);
+    }
+    const int edit = std::clamp(width() - needed() + kEditMin, kEditMin, kEditMax);
+    int x = 0;
+    auto place = [&](QWidget* widget, int w) {
+        widget->setGeometry(x, top, w, height);
+        x += w + kGap;
+    };
+    place(doneButton_, widthOf(doneButton_));
+    place(account_, edit);
+    place(accountCheck_, widthOf(accountCheck_));
+    place(myOrder_, widthOf(myOrder_));
+    place(doneOnly_, widthOf(doneOnly_));
+    const int print = widthOf(print_);
+    print_->setGeometry(std::max(x, width() - print - 2), top, print, height);
+}
+
 void OrderPanelPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int w = width(), h = height();
@@ -309,17 +353,7 @@ void OrderPanelPage::resizeEvent(QResizeEvent* event) {
         page->view().list().setGeometry(0, 0, pageArea_->width(), pageArea_->height());
     }
     const int rowHeight = 24;
-    int x = 0;
-    auto place = [&](QWidget* widget, int width) {
-        widget->setGeometry(x, filterTop + 2, width, rowHeight - 2);
-        x += width + 4;
-    };
-    place(doneButton_, 44);
-    place(account_, 78);
-    place(accountCheck_, 48);
-    place(myOrder_, 76);
-    place(doneOnly_, 82);
-    print_->setGeometry(w - 52, filterTop + 2, 50, rowHeight - 2);
+    LayOutFilterRow(filterTop + 2, rowHeight - 2);
     done_->list().setGeometry(0, filterTop + rowHeight + 2, w, h - filterTop - rowHeight - 2);
     PlaceIndicators();
 }

@@ -97,6 +97,7 @@ private:
     void Sync();
     void ApplyFiltersFromControls();
     void PlaceIndicators();
+    void LayOutFilterRow(int top, int height);
     void resizeEvent(QResizeEvent* event) override;
 
     OrderPanelRules rules_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -372,6 +373,28 @@ TEST_F(OrderEngineTest, RecoveryPositionsAndBalancesComeFromTheOrdersSeen) {
     EXPECT_EQ(Fields(balance.begin() + 18, balance.end()),
               (Fields{"BASE_HKD", "20000.00", "5000.00", "1078000.00", "10.00", "970510.00",
                       "1103010.00", "132500.00", ""}));
+
+    // A supervisor recovers the orders of the logins it supervises as well as its own.
+    OrderEngineOptions supervised;
+    supervised.localContracts = {"HSIZ6"};
+    supervised.supervisedLogins = {{"sup", {"trader1", "trader3"}}};
+    Start(supervised);
+    Ask(kPlaceLocal, Local("HSIZ6", "1", "1", "1"));
+    Fields byOther = Local("HSIZ6", "1", "1", "2");
+    byOther[10] = "trader2";
+    Ask(kPlaceLocal, byOther);
+    Fields bySup = Local("HSIZ6", "1", "1", "3");
+    bySup[10] = "sup";
+    Ask(kPlaceLocal, bySup);
+    const auto quantities = [&](const std::string& user) {
+        const Fields fields = Split(Ask(kRecoverLocal, {user}), "~:~");
+        Fields out;
+        for (std::size_t i = 6; i < fields.size(); i += 19) out.push_back(fields[i]);
+        return out;
+    };
+    EXPECT_EQ(quantities("sup"), (Fields{"1", "3"}));
+    EXPECT_EQ(quantities("trader1"), (Fields{"1"}));
+    EXPECT_EQ(quantities("trader2"), (Fields{"2"}));
 }
 
 // A foreign fill is a done record of its own, for the lots it filled, that refers to its order
@@ -549,6 +572,10 @@ TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {
     EXPECT_EQ(options.feedCodes.at("CMEESH27M27R"), "ESH27/M27");
     EXPECT_EQ(options.feedCodes.at("LMELMECA3MR"), "LMECA3M");
     EXPECT_EQ(options.foreignRateToHkd, 7.78);
+    // The users a CheckSupervisor line names with T supervise the logins of Tag 254.
+    const std::map<std::string, std::set<std::string>> supervised = {{"DEMO01", {"DEMO01"}},
+                                                                     {"SUP01", {"DEMO01"}}};
+    EXPECT_EQ(options.supervisedLogins, supervised);
 }
 
 // A user subscribes the order replies of its accounts (a client), of its AE codes (an AE) or of

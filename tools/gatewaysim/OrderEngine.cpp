@@ -594,11 +594,18 @@ struct OrderEngine::State {
 
     // ---- recovery
 
+    // The user's orders, and a supervisor's the orders of the logins it supervises too.
     std::string RecoverLocal(const std::vector<std::string>& b) {
+        const std::string& user = FieldAt(b, 0);
+        const auto supervised = options.supervisedLogins.find(user);
+        const auto visible = [&](const Order& order) {
+            return order.inputBy == user || (supervised != options.supervisedLogins.end() &&
+                                             supervised->second.count(order.inputBy) != 0);
+        };
         std::vector<std::string> records;
         for (const std::string& number : sequence) {
             const Order& order = orders.at(number);
-            if (order.local && order.inputBy == FieldAt(b, 0)) {
+            if (order.local && visible(order)) {
                 records.push_back(Join(order.LocalFields(), kSeparator));
             }
         }
@@ -1146,6 +1153,17 @@ void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options) {
     };
     accounts(158, 3, true);
     accounts(216, 4, false);
+    // Supervisors: the users a CheckSupervisor line (Tag 166) names with "T"; each supervises
+    // the logins of SUV_GetAllLogin_AHFT (Tag 254).
+    std::set<std::string> supervised;
+    for (const std::string& login : answer(254)) {
+        if (!login.empty()) supervised.insert(login);
+    }
+    for (const std::string& user : script.NamedUsers(166)) {
+        const std::vector<ReplyStep> steps = script.MatchingSteps(166, {user});
+        if (!supervised.empty() && !steps.empty() && steps.front().text == "T")
+            options.supervisedLogins[user] = supervised;
+    }
     const std::vector<std::string> margins = answer(210);
     for (std::size_t i = 0; i + 1 < margins.size(); i += 2) {
         // The table carries each margin as a debit; the engine works with its size.

@@ -20,6 +20,9 @@
 //     fill is a trade record "DN" with a number of its own and the order's number as reference;
 //   - a stop order fires when its trigger contract's price reaches the trigger price in the
 //     stated direction: it is published "SP" and its order is placed;
+//   - the local recovery (Tag 244) holds the orders the user input and, for a supervisor, those
+//     of the logins it supervises (supervisedLogins: the users a Tag 166 line names with "T",
+//     over the logins of Tag 254);
 //   - foreign positions (Tag 249) are the futures (kind 1) or the option series (kind 2) of the
 //     account's fills; the foreign equity (Tag 220) is one USD line and its "BASE_HKD" value;
 //   - the local balance (Tag 240) is an HKD line (cash, cheques, transfers, the fills' P/L and
@@ -75,13 +78,17 @@ struct OrderEngineOptions {
     long long firstNumber = 1001;
     // Account code (local or foreign) -> its AE code, for the AE's reply topic.
     std::map<std::string, std::string> accountAe;
+    // Supervisor login -> the logins it supervises: its local recovery (Tag 244) holds their
+    // orders as well as its own.
+    std::map<std::string, std::set<std::string>> supervisedLogins;
 };
 
 // Reads the contracts and margins out of the reference answers of a reply script: local codes
 // from GetContracts (Tag 164), foreign codes from FFGetTradableContract (Tag 224) with their
 // exchanges from FFGetDefaultContract (Tag 223), option series from FFGetOptionContract
 // (Tag 232), the USD rate from FFGetValPerPoint_WithEx (Tag 265), margins from GetMarginTable
-// (Tag 210), the accounts' AE codes from GetAcct (Tag 158) and FFGetAcct (Tag 216).
+// (Tag 210), the accounts' AE codes from GetAcct (Tag 158) and FFGetAcct (Tag 216), the
+// supervisors from CheckSupervisor (Tag 166) and SUV_GetAllLogin_AHFT (Tag 254).
 void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options);
 
 class OrderEngine {

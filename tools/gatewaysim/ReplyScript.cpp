@@ -128,4 +128,14 @@ std::vector<ReplyStep> ReplyScript::MatchingSteps(std::int32_t tag,
     return steps;
 }
 
+std::set<std::string> ReplyScript::NamedUsers(std::int32_t tag) const {
+    std::set<std::string> users;
+    auto it = m_steps.find(tag);
+    if (it == m_steps.end()) return users;
+    for (const ReplyStep& step : it->second) {
+        if (step.user) users.insert(*step.user);
+    }
+    return users;
+}
+
 }  // namespace vexa::gatewaysim

@@ -25,6 +25,7 @@
 #include <istream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ public:
     std::vector<ReplyStep> MatchingSteps(std::int32_t tag,
                                          const std::vector<std::string>& body) const;
     bool HasTag(std::int32_t tag) const { return m_steps.count(tag) != 0; }
+    // The users that lines of `tag` name with user=.
+    std::set<std::string> NamedUsers(std::int32_t tag) const;
 
 private:
     std::map<std::int32_t, std::vector<ReplyStep>> m_steps;

@@ -423,7 +423,7 @@ TEST_F(DemoMarket, AccountProfileAndTextQueries) {
     EXPECT_EQ(profile->getMaxDContract(), 50);
 
     std::int32_t out = 7;
-    EXPECT_TRUE(store_.isSupervisedLogin(L"B67890", &out));
+    EXPECT_TRUE(store_.isSupervisedLogin(L"DEMO01", &out));
     EXPECT_EQ(out, 0);
     out = 7;
     EXPECT_FALSE(store_.isSupervisedLogin(L"A12345", &out));

@@ -8,14 +8,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "EndToEnd.h"
@@ -34,12 +41,26 @@
 #include "gui/shell/MainViewRules.h"
 #include "gui/shell/VEXAApp.h"
 #include "gui/shell/login/LoginFrm.h"
+#include "tests/e2e/AgentLoader.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace vexa_test;
+
+// Modal dialogs are shown and confirmed at once (the order confirmation's OK).
+struct ConfirmingRunner final : window_kit::DialogRunner {
+    window_kit::DialogRunner* previous;
+    ConfirmingRunner() : previous(window_kit::SetDialogRunner(this)) {}
+    ~ConfirmingRunner() override { window_kit::SetDialogRunner(previous); }
+    int runModal(QDialog& dialog) override {
+        dialog.show();
+        QApplication::processEvents();
+        dialog.accept();
+        return QDialog::Accepted;
+    }
+};
 
 // The row of `list` with a cell reading `text`; -1 when none.
 int RowWith(CListCtrlEx& list, const std::wstring& text) {
@@ -49,11 +70,204 @@ int RowWith(CListCtrlEx& list, const std::wstring& text) {
     return -1;
 }
 
+// Notes the sound files the program plays.
+class HeardSounds final : public SoundPlayer {
+public:
+    HeardSounds() : previous_(SetSoundPlayer(this)) {}
+    ~HeardSounds() override { SetSoundPlayer(previous_); }
+    bool playAsync(const std::wstring& path) override {
+        std::lock_guard lock(lock_);
+        played_.push_back(fs::path(path).filename().wstring());
+        return true;
+    }
+    std::size_t Count(const std::wstring& file) {
+        std::lock_guard lock(lock_);
+        return static_cast<std::size_t>(std::count(played_.begin(), played_.end(), file));
+    }
+
+private:
+    SoundPlayer* previous_;
+    std::mutex lock_;
+    std::vector<std::wstring> played_;
+};
+
+// Another user's program: an agent of the API library, logged in and placing orders without a
+// window. The client library holds one session a process, so it runs in a process of its own
+// (OtherProgram). Its events arrive on its own notification thread.
+class OtherLogin final : public api::AgentEvent {
+public:
+    // Logged in as `user` with its reference data loaded; false when a step failed.
+    bool LogIn(const wchar_t* user) {
+        qmx::ZqSharedPtrT<qmx::IObjectFactory> factory;
+        api::IAgentFactory* agents = api::e2e::LoadAgentFactory(foundation_, factory);
+        StartOptions start{};
+        start.skipFFODownload = 1;
+        if (agents == nullptr || agents->createAgent(&start, this, std::addressof(agent)) != 0 ||
+            !agent || agent->connect(0) != 0 || !Wait([this] { return locations_; }))
+            return false;
+        qmx::ZqSharedPtrT<api::ObjectList<api::ILocationInfo>> list;
+        qmx::ZqSharedPtrT<api::ILocationInfo> location;
+        if (agent->getLocationInfoList(std::addressof(list)) != 0 || !list ||
+            list->item(0, std::addressof(location)) != 0)
+            return false;
+        return agent->login(user, L"demo-password", location, false) == 0 &&
+               Wait([this] { return loaded_; });
+    }
+    // A local limit order of `quantity` lots; its number once the gateway took it.
+    std::wstring Place(const wchar_t* account, int side, double price, int quantity) {
+        qmx::ZqSharedPtrT<api::IContract> contract;
+        qmx::ZqSharedPtrT<api::ISingleOrder> order;
+        qmx::ZqSharedPtrT<api::IAccount> owner;
+        if (agent->getContract(L"HSIZ6", std::addressof(contract)) != 0 ||
+            agent->createSingleOrder(contract, std::addressof(order)) != 0 || !order ||
+            agent->getAccount(account, std::addressof(owner)) != 0 || !owner)
+            return {};
+        order->setAction(1);
+        order->setAccount(account);
+        order->setAe(TextOrEmpty(owner->getAeCode()).c_str());
+        order->setQuantity(static_cast<std::uint32_t>(quantity));
+        order->setSide(static_cast<std::uint32_t>(side));
+        order->setOrderType(2);
+        order->setPrice(price);
+        std::size_t before;
+        {
+            std::lock_guard lock(lock_);
+            before = placed_.size();
+        }
+        if (agent->placeOrder(order, 1) != 0 ||
+            !Wait([&] { return placed_.size() > before && placed_.back() > 0; }))
+            return {};
+        std::lock_guard lock(lock_);
+        return std::to_wstring(placed_.back());
+    }
+    void LogOut() {
+        if (agent) agent->shutdown(0);
+        agent = nullptr;
+    }
+    virtual ~OtherLogin() { LogOut(); }
+
+    void onLoadProgress(std::int32_t stage) override {
+        Set(stage == 0 ? locations_ : loaded_, stage);
+    }
+    void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>& result) override {
+        const auto code = result->getCode();
+        std::lock_guard lock(lock_);
+        placed_.push_back(code.HasValue() ? code.value : 0);
+        changed_.notify_all();
+    }
+
+    qmx::ZqSharedPtrT<api::IAgent> agent;
+
+private:
+    void Set(bool& flag, std::int32_t stage) {
+        if (stage != 0 && stage != 3) return;
+        std::lock_guard lock(lock_);
+        flag = true;
+        changed_.notify_all();
+    }
+    bool Wait(const std::function<bool()>& done) {
+        std::unique_lock lock(lock_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), done);
+    }
+
+    qmx::ZqSharedPtrT<qmx::tbx::IFoundation> foundation_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool locations_ = false, loaded_ = false;
+    std::vector<std::int32_t> placed_;
+};
+
+// This test program started again as another user's program: it logs in as
+// VEXA_BOOK_E2E_LOGIN, says "ready", then places one order for each line
+// "<account> <side> <price> <quantity>" on its input and answers the order's number ("0" when
+// refused), until its input ends. Its answers are the lines that start "other: " (the libraries
+// write to the same output).
+constexpr char kOtherLoginVariable[] = "VEXA_BOOK_E2E_LOGIN";
+
+int RunOtherLogin(const char* user) {
+    OtherLogin login;
+    if (!login.LogIn(QString::fromUtf8(user).toStdWString().c_str())) return 1;
+    std::cout << "\nother: ready" << std::endl;
+    std::string account;
+    int side = 0, quantity = 0;
+    double price = 0;
+    while (std::cin >> account >> side >> price >> quantity) {
+        const std::wstring number = login.Place(
+            QString::fromStdString(account).toStdWString().c_str(), side, price, quantity);
+        std::cout << "\nother: "
+                  << (number.empty() ? std::string("0")
+                                     : QString::fromStdWString(number).toStdString())
+                  << std::endl;
+    }
+    login.LogOut();
+    return 0;
+}
+
+// The other user's program as the tests drive it, waiting on its answers with time-outs.
+class OtherProgram {
+public:
+    bool Start(const QString& user) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kOtherLoginVariable), user);
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral("/proc/self/exe"), {});
+        return process_.waitForStarted(10000) && Line() == "ready";
+    }
+    // The number of a local limit order placed by the other user; empty when none.
+    std::wstring Place(const wchar_t* account, int side, double price, int quantity) {
+        const std::string request = QString::fromWCharArray(account).toStdString() + " " +
+                                    std::to_string(side) + " " + std::to_string(price) + " " +
+                                    std::to_string(quantity) + "\n";
+        process_.write(request.c_str());
+        const std::string number = Line();
+        return number.empty() || number == "0" ? std::wstring()
+                                               : QString::fromStdString(number).toStdWString();
+    }
+    ~OtherProgram() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(20000)) process_.kill();
+    }
+
+private:
+    // Its next answer, within 30 s; empty when none came.
+    std::string Line() {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            while (process_.canReadLine()) {
+                const QByteArray line = process_.readLine().trimmed();
+                if (line.startsWith("other: ")) return line.mid(7).toStdString();
+            }
+            if (timer.elapsed() > 30000 || process_.state() == QProcess::NotRunning) return {};
+            process_.waitForReadyRead(100);
+        }
+    }
+    QProcess process_;
+};
+
 class OrderBookEndToEnd : public PeersEndToEnd {
 protected:
-    void SetUp() override {
-        PeersEndToEnd::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Start(app_));
+    void SetUp() override { PeersEndToEnd::SetUp(); }
+    // The program started and logged in as `login`, with that user's messaging password.
+    void StartProgram(const std::wstring& login = L"DEMO01") {
+        const fs::path ini = dir_ / "config" / "VEXA.ini";
+        std::ifstream in(ini);
+        std::ifstream secret(dir_ / "broker" / ("password." + fs::path(login).string()));
+        std::string line, password, settings;
+        ASSERT_TRUE(std::getline(secret, password)) << "no broker user " << fs::path(login);
+        while (std::getline(in, line))
+            settings += (line.rfind("Password=", 0) == 0 ? "Password=" + password : line) + "\n";
+        in.close();
+        std::ofstream(ini) << settings;
+
+        StartOptions options = PresetStartOptions();
+        ApplyStartArgument(options, L"-noupdate");
+        ApplyStartArgument(options, L"-setLoginID=" + login);
+        ApplyStartArgument(options, L"-setLoginCredential=demo-password");
+        LoginDriver driver;
+        ASSERT_TRUE(app_.InitInstance(options));
+        started_ = true;
         for (QWidget* w : app_.mainView()->findChildren<QWidget*>()) {
             auto* panel = dynamic_cast<OrderPanelPage*>(w);
             if (panel != nullptr && panel->rules().local()) local_ = panel;
@@ -63,10 +277,12 @@ protected:
         ASSERT_EQ(agent_->getContract(L"HSIZ6", std::addressof(contract_)), 0);
     }
     void TearDown() override {
-        if (app_.mainFrame() != nullptr) {
-            EXPECT_TRUE(app_.mainFrame()->close());
+        if (started_) {
+            if (app_.mainFrame() != nullptr) {
+                EXPECT_TRUE(app_.mainFrame()->close());
+            }
+            app_.ExitInstance();
         }
-        app_.ExitInstance();
         PeersEndToEnd::TearDown();
     }
 
@@ -120,6 +336,22 @@ protected:
         }
         return {};
     }
+    // Whether the agent holds a record of that order (or of its fill) with that status.
+    bool HasRecord(const std::wstring& number, const std::wstring& status) {
+        for (int kind = 0; kind < 4; ++kind) {
+            qmx::ZqSharedPtrT<api::IOrderDetailView> list;
+            if (agent_->queryOrders(true, kind, std::addressof(list)) != 0 || !list) continue;
+            for (std::uint32_t i = 0; i < list->count(); ++i) {
+                qmx::ZqSharedPtrT<api::IOrderDetail> detail;
+                if (list->item(i, std::addressof(detail)) == 0 && detail &&
+                    (TextOrEmpty(detail->getOrderNumber()) == number ||
+                     TextOrEmpty(detail->getReferenceNumber()) == number) &&
+                    TextOrEmpty(detail->getStatus()) == status)
+                    return true;
+            }
+        }
+        return false;
+    }
     CListCtrlEx& Working() { return local_->Page(0)->view().list(); }
     CListCtrlEx& Pending() { return local_->Page(1)->view().list(); }
     CListCtrlEx& Done() { return local_->DoneList().list(); }
@@ -138,6 +370,7 @@ protected:
     // The simulator's record lines of the requests with that Tag.
     static std::vector<std::string> Requests(int tag) { return SimRequests(dir_, tag); }
 
+    bool started_ = false;
     CVEXAApp app_;
     OrderPanelPage* local_ = nullptr;
     qmx::ZqSharedPtrT<api::IAgent> agent_;
@@ -147,6 +380,7 @@ protected:
 // A resting buy shows in Working and moves to the done list when the market comes down to it;
 // another is cancelled from the panel's Cancel through the amend window.
 TEST_F(OrderBookEndToEnd, WorkingOrderFillsIntoDoneAndOneIsCancelledFromThePanel) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     const std::wstring filled = Place(L"A12345", 1, 10007, 1);
     const std::wstring cancelled = Place(L"A12345", 1, 10001, 1);
     ASSERT_FALSE(filled.empty());
@@ -180,59 +414,144 @@ TEST_F(OrderBookEndToEnd, WorkingOrderFillsIntoDoneAndOneIsCancelledFromThePanel
     EXPECT_EQ(Requests(153).size(), cancels + 1);
 }
 
-// DEMO01 supervises: an order over 100 lots waits for approval; the approval window, filled
-// from live queries, approves one (it fills at once) and rejects another.
-TEST_F(OrderBookEndToEnd, ApprovalWindowApprovesAndRejectsAWaitingOrder) {
-    const std::wstring approved = Place(L"A12345", 1, 27001, 150);
-    const std::wstring rejected = Place(L"A12345", 1, 10011, 120);
+// SUP01 supervises DEMO01. DEMO01's program places two orders over 100 lots: one before the
+// supervisor logs in (its recovery brings it), one after (through every account's replies).
+// The supervisor's Need Approval tab lists both and reminds with "Approval.wav"; a double-click
+// opens the approval window, filled from the gateway's answers. APPROVE with a reason holding
+// a quote and a backslash sends the escaped approval record (LogData) and the approval; the
+// order fills into the done list. REJECT sends its record and the order ends rejected.
+TEST_F(OrderBookEndToEnd, SupervisorApprovesAndRejectsTheOrdersOfASupervisedLogin) {
+    OtherProgram demo;
+    ASSERT_TRUE(demo.Start(QStringLiteral("DEMO01")));
+    const std::wstring approved = demo.Place(L"A12345", 1, 27001, 150);
     ASSERT_FALSE(approved.empty());
-    ASSERT_FALSE(rejected.empty());
-    // DEMO01 is an AE (user type 2): its panel has no Need Approval tab, so the waiting orders
-    // are in neither of its lists; the approval window opens on them as that tab would.
-    for (const std::wstring& number : {approved, rejected}) {
-        const auto detail = Detail(number);
-        ASSERT_TRUE(detail);
-        EXPECT_EQ(TextOrEmpty(detail->getStatus()), L"PA");
-        EXPECT_FALSE(Listed(Working(), number));
-        EXPECT_FALSE(Listed(Pending(), number));
-    }
 
-    const auto decide = [&](const std::wstring& number, bool approve) {
-        app_.controller().popups().showLocalOrderApprovalWizardFrm(Detail(number), 0);
+    // Staff log in only from the office network, which this machine's settings name.
+    const fs::path office =
+        dir_ / "data" / "VEXA" / "Dorvane Securities" / "VEXA" / "application_settings";
+    fs::create_directories(office);
+    std::ofstream(office / "Network.ini") << "[NetworkConfig]\nNetworkUAT=I\n";
+    HeardSounds sounds;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"SUP01"));
+    ASSERT_EQ(local_->tabs()->count(), 3);
+    CListCtrlEx& waiting = local_->Page(2)->view().list();
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return Listed(waiting, approved); }, 20000))
+        << "need-approval rows: " << waiting.GetItemCount();
+    const std::wstring rejected = demo.Place(L"A12345", 1, 10011, 120);
+    ASSERT_FALSE(rejected.empty());
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return Listed(waiting, rejected); }, 20000));
+    EXPECT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return sounds.Count(L"Approval.wav") > 0; }, 5000));
+    EXPECT_FALSE(Listed(Working(), approved));
+    EXPECT_FALSE(Listed(Pending(), approved));
+
+    // A reason as a user's reason list may hold it: a quote and a backslash.
+    const std::wstring oddReason = L"Margin \"topped up\" C:\\ok";
+    app_.controller().getApprovalReasons().push_back(oddReason);
+    local_->tabs()->setCurrentIndex(2);
+
+    struct Decision {
+        const std::wstring& number;
+        bool approve;
+        int reason;  // index in its list
+        const char* function;
+        int tag;  // the approval or the rejection
+        std::wstring approveReason, rejectReason;
+        const char* status;  // the order at the end
+    };
+    const Decision decisions[] = {
+        {approved, true, -1, "Approval Order", 131, oddReason, L"Not Enough Margin", "DN"},
+        {rejected, false, 1, "Reject Order", 130, L"Released Margin", L"Over Margin Limit", "RJ"},
+    };
+    for (const Decision& d : decisions) {
+        SCOPED_TRACE(d.function);
+        const int row = RowWith(waiting, d.number);
+        ASSERT_GE(row, 0);
+        const QRect cell = waiting.visualRect(waiting.model()->index(row, 1));
+        QTest::mouseDClick(waiting.viewport(), Qt::LeftButton, {}, cell.center());
         auto* window = TopLevel<LocalOrderApprovalWizardFrm>();
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->Value(approval::kOrderNo)->text().toStdWString(), number);
-        // The balance answer arrives from the gateway.
+        const auto value = [&](int id) { return window->Value(id)->text().toStdWString(); };
+        EXPECT_EQ(value(approval::kOrderNo), d.number);
+        EXPECT_EQ(value(approval::kInputer), L"DEMO01");
+        EXPECT_EQ(value(approval::kAccountName), L"CHAN TAI MAN");
+        EXPECT_EQ(value(approval::kAECode), L"AE01");
+        EXPECT_EQ(value(approval::kBlackRecord), L"NO");
+        EXPECT_EQ(value(approval::kLoginId), L"SUP01");
+        // The balance and the supervisor's limits come from the gateway.
         ASSERT_TRUE(vexa_test::ProcessEventsUntil(
-            [&] { return window->Value(approval::kEquity)->text() != QStringLiteral("-"); },
+            [&] {
+                return value(approval::kEquity) != L"-" && value(approval::kTodayApproved) != L"-";
+            },
             20000));
-        const std::size_t before = Requests(130).size() + Requests(131).size();
-        if (approve) {
-            window->Combo(approval::kApproveReasons)->setCurrentIndex(1);
-            window->Button(approval::kApprove)->click();
-        } else {
-            window->Combo(approval::kRejectReasons)->setCurrentIndex(1);
-            window->Button(approval::kReject)->click();
-        }
+        EXPECT_NE(value(approval::kMarginRatio), L"-");
+        EXPECT_NE(value(approval::kSingleTradeLimit), L"-");
+
+        const std::size_t records = Requests(388).size(), calls = Requests(d.tag).size();
+        QComboBox* reasons =
+            window->Combo(d.approve ? approval::kApproveReasons : approval::kRejectReasons);
+        reasons->setCurrentIndex(d.reason < 0 ? reasons->count() - 1 : d.reason);
+        window->Button(d.approve ? approval::kApprove : approval::kReject)->click();
         EXPECT_FALSE(window->isVisible());
-        EXPECT_TRUE(vexa_test::ProcessEventsUntil(
-            [&] { return Requests(130).size() + Requests(131).size() > before; }, 20000))
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+            [&] { return Requests(388).size() > records && Requests(d.tag).size() > calls; },
+            20000))
             << Tail();
-    };
-    decide(approved, true);
-    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
-        [&] { return !Listed(Pending(), approved) && Listed(Done(), approved); }, 20000));
-    decide(rejected, false);
-    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
-        [&] { return !Listed(Pending(), rejected) && Listed(Done(), rejected); }, 20000));
-    const auto detail = Detail(rejected);
-    ASSERT_TRUE(detail);
-    EXPECT_EQ(TextOrEmpty(detail->getStatus()), L"RJ");
+
+        // LogData: function, user, version, the record; the record is JSON with the 27 pairs.
+        const auto logged = nlohmann::json::parse(Requests(388).back())["body"];
+        ASSERT_EQ(logged.size(), 4u);
+        EXPECT_EQ(logged[0], d.function);
+        EXPECT_EQ(logged[1], "SUP01");
+        nlohmann::json record;
+        ASSERT_NO_THROW(record = nlohmann::json::parse(logged[3].get<std::string>())) << logged[3];
+        ASSERT_TRUE(record.is_object());
+        EXPECT_EQ(record.size(), 27u);
+        const auto text = [](const std::wstring& w) {
+            return QString::fromStdWString(w).toStdString();
+        };
+        const std::string price = d.approve ? "27001" : "10011";
+        const std::string quantity = d.approve ? "150" : "120";
+        const std::pair<const char*, std::string> pairs[] = {
+            {"ordernumber", text(d.number)},
+            {"contract", "HSIZ6"},
+            {"buysell", "Buy"},
+            {"price", price},
+            {"quantity", quantity},
+            {"inputby", "DEMO01"},
+            {"code", "A12345"},
+            {"name", "CHAN TAI MAN"},
+            {"ae", "AE01"},
+            {"currentaccount", "SUP01"},
+            {"postil", ""},
+            {"approvereason", text(d.approveReason)},
+            {"rejectreason", text(d.rejectReason)},
+        };
+        for (const auto& [key, expected] : pairs)
+            EXPECT_EQ(record.value(key, "?"), expected) << key;
+        const std::string& raw = logged[3].get_ref<const std::string&>();
+        EXPECT_EQ(raw.rfind("{\"ordernumber\":", 0), 0u) << raw;
+        EXPECT_LT(raw.find("\"approvereason\""), raw.find("\"rejectreason\""));
+
+        // The decision itself: order number, "<Approved|Rejected> by SUP01 - <reason>", user.
+        const auto call = nlohmann::json::parse(Requests(d.tag).back())["body"];
+        EXPECT_EQ(call[0].dump(), text(d.number));
+        EXPECT_EQ(call[1], (d.approve ? "Approved by SUP01 - " : "Rejected by SUP01 - ") +
+                               text(d.approve ? d.approveReason : d.rejectReason));
+        EXPECT_EQ(call[2], "SUP01");
+
+        // The order leaves Need Approval for the done list.
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+            [&] { return !Listed(waiting, d.number) && Listed(Done(), d.number); }, 20000));
+        EXPECT_TRUE(HasRecord(d.number, QString(d.status).toStdWString()));
+    }
 }
 
 // The stop-limit page: a stop order added from its fields lists; Cancel withdraws it at the
-// gateway (the page has no status column: the row stays).
+// gateway (the page has no status column: the row stays). Another is changed in the amend
+// dialog, and its replacement turned into an order there.
 TEST_F(OrderBookEndToEnd, StopLimitOrderAddedListedAndWithdrawn) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     StopLimitPage* page = nullptr;
     app_.mainView()->OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT,
                                     reinterpret_cast<WParam>(L"HSIZ6"), 0);
@@ -267,7 +586,87 @@ TEST_F(OrderBookEndToEnd, StopLimitOrderAddedListedAndWithdrawn) {
         [&] { return Requests(107).size() == withdrawals + 1; }, 20000))
         << Tail();
     EXPECT_NE(Requests(107).back().find("\"A12345\""), std::string::npos) << Requests(107).back();
+
+    // Another stop order, changed in the amend dialog: the gateway withdraws it and monitors
+    // its replacement at the new trigger price, with the new order price and quantity.
+    const auto choose = [&](const wchar_t* text) {
+        const int row = RowWith(page->list(), text);
+        if (row < 0) return false;
+        const QRect at = page->list().visualRect(page->list().model()->index(row, 1));
+        QTest::mouseClick(page->list().viewport(), Qt::LeftButton, {}, at.center());
+        return page->list().GetSelectedRow() == row;
+    };
+    page->Edit(1741)->setText(QStringLiteral("40300"));
+    page->Button(1686)->click();
+    ASSERT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return RowWith(page->list(), L"40300") >= 0; }, 20000))
+        << Tail();
+    ASSERT_TRUE(choose(L"40300"));
+    page->Button(1688)->click();
+    StopLimitAmendFrm* amend = page->amendDialog();
+    ASSERT_NE(amend, nullptr);
+    ASSERT_TRUE(amend->isVisible());
+    EXPECT_EQ(amend->Edit(1741)->text(), QStringLiteral("40300"));
+    EXPECT_EQ(amend->Edit(1743)->text(), QStringLiteral("40302"));  // a buy stop: trigger + 2
+    amend->Edit(1741)->setText(QStringLiteral("40400"));
+    amend->Edit(1743)->setText(QStringLiteral("40405"));
+    amend->Edit(1194)->setText(QStringLiteral("2"));
+    const std::size_t monitors = Requests(105).size(), withdrawn = Requests(107).size();
+    amend->Button(1758)->click();
+    EXPECT_FALSE(amend->isVisible());
+    ASSERT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return RowWith(page->list(), L"40400") >= 0; }, 20000))
+        << Tail();
+    ASSERT_EQ(Requests(107).size(), withdrawn + 1);
+    ASSERT_EQ(Requests(105).size(), monitors + 1);
+    // Monitor: number, account, trigger contract, trigger price, ">", "L", contract, order
+    // price, quantity, side (a buy), user.
+    const auto monitored = nlohmann::json::parse(Requests(105).back())["body"];
+    EXPECT_EQ(monitored[1], "A12345");
+    EXPECT_EQ(monitored[2], "HSIZ6");
+    EXPECT_EQ(monitored[3], 40400);
+    EXPECT_EQ(monitored[4], ">");
+    EXPECT_EQ(monitored[7], 40405);
+    EXPECT_EQ(monitored[8], 2);
+    EXPECT_EQ(monitored[9], 1);
+
+    // The replacement turned into an order from the dialog's "Order": the stop order is
+    // withdrawn and the order placed at its order price; it reaches the order panel.
+    ASSERT_TRUE(choose(L"40400"));
+    page->Button(1688)->click();
+    ASSERT_TRUE(amend->isVisible());
+    EXPECT_EQ(amend->Edit(1743)->text(), QStringLiteral("40405"));
+    const std::size_t places = Requests(284).size();
+    {
+        ConfirmingRunner confirm;
+        amend->Button(1757)->click();
+    }
+    EXPECT_FALSE(amend->isVisible());
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return Requests(284).size() > places && Requests(107).size() > withdrawn + 1; },
+        20000))
+        << Tail();
+    const auto placed = nlohmann::json::parse(Requests(284).back())["body"];
+    EXPECT_EQ(placed[0], "A12345");
+    EXPECT_EQ(placed[1], "HSIZ6");
+    EXPECT_EQ(placed[5], 1);
+    EXPECT_EQ(placed[6], 40405);
+    EXPECT_EQ(placed[7], 2);
+    std::wstring order;
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] {
+            order = NumberOf(L"A12345", 40405, 2);
+            return !order.empty() && (Listed(Working(), order) || Listed(Done(), order));
+        },
+        20000));
 }
 
 }  // namespace
 }  // namespace dorvane::vexa::frontend
+
+int main(int argc, char** argv) {
+    if (const char* user = std::getenv(dorvane::vexa::frontend::kOtherLoginVariable))
+        return dorvane::vexa::frontend::RunOtherLogin(user);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

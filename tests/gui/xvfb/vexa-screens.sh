@@ -2,10 +2,11 @@
 # The real VEXA binary on a virtual display against the demo's peers, driven by keys and clicks:
 # the login dialog, then the live main window with a contract loaded, then a BUY through its
 # progress window, then a contract picked by keys in the contract picker, then the foreign
-# futures page with its quotes, then the market data page with its moving quote board, then the
-# quick-trade ladder from the navigator with a contract typed into it, then the "Alert + SO"
-# page with an alert that fires and its notice. Screenshots go to <shots>; the checks read the
-# window titles and the screen's pixels.
+# futures page with its quotes, then an order placed at the gateway in the local order panel,
+# then the market data page with its moving quote board, then the quick-trade ladder from the
+# navigator with a contract typed into it, then the "Alert + SO" page with an alert that fires
+# and its notice. Screenshots go to <shots>; the checks read the window titles and the
+# screen's pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
 set -euo pipefail
@@ -225,6 +226,24 @@ sleep 3
 import -window "$main" "$shots/foreign-futures.png"
 rows=$(count_colour "$shots/foreign-futures.png" 650x380+8+325 "rgb(0,0,0)" 30)
 [ "$rows" -gt 300 ] || fail "no foreign futures rows with quotes ($rows dark pixels)"
+
+# An order placed at the gateway for A12345 by DEMO01 (the simulator's burst of one resting buy)
+# comes back through the broker into the local order panel's Working list, drawn in the local
+# buy rows' pink, in the right part of the window where the panel sits.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+panel="$((WIDTH * 35 / 100))x$((HEIGHT * 45 / 100))+$((WIDTH * 65 / 100))+$((HEIGHT * 30 / 100))"
+import -window "$main" "$work/before-order.png"
+pink_before=$(count_colour "$work/before-order.png" "$panel" "rgb(255,192,192)" 3)
+bash "$peers" push "$work" "burst A12345 HSIZ6 1 10 DEMO01"
+pink=0
+for _ in $(seq 1 50); do
+  sleep 0.2
+  import -window "$main" "$shots/local-order.png"
+  pink=$(count_colour "$shots/local-order.png" "$panel" "rgb(255,192,192)" 3)
+  [ "$pink" -gt $((pink_before + 1000)) ] && break
+done
+[ "$pink" -gt $((pink_before + 1000)) ] || fail "no placed order in the local panel ($pink_before, then $pink pink pixels)"
+echo "placed order in the local panel: $pink_before, then $pink pink pixels"
 
 # The "Data,P/L" tab: the quote board of the first default set, every row priced (dark digits
 # in the Last column) and its prices moving between shots.
