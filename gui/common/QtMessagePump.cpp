@@ -14,11 +14,13 @@ QEvent::Type WakeEvent() {
 }
 }  // namespace
 
-// Lives on the GUI thread. A wake-up is a posted event of high priority: the queue runs before
-// the repaints and other posted events already waiting, as sent and posted window messages go
-// before painting. The event to post is made here, on the GUI thread, and waits as the spare; a
-// waking thread takes it and posts it, so nothing is allocated or handed over there, and at most
-// one wake-up is pending (each drains the whole queue).
+// Lives on the GUI thread. A wake-up is a posted event: the queue runs before the repaints
+// waiting on their timers, as sent and posted window messages go before painting. Its priority
+// stays normal: posted at high priority, a repaint asked for while the queue ran sometimes
+// waited for the next wake-up (a quarter of a second on a quote board fed once a quarter). The
+// event to post is made here, on the GUI thread, and waits as the spare; a waking thread takes it
+// and posts it, so nothing is allocated or handed over there, and at most one wake-up is pending
+// (each drains the whole queue).
 class QtMessagePump::Receiver final : public QObject {
 public:
     explicit Receiver(MessageRouter& router) : router_(router), spare_(new QEvent(WakeEvent())) {}
@@ -29,7 +31,7 @@ public:
     // Any thread.
     void wake() {
         if (QEvent* event = spare_.exchange(nullptr))
-            QCoreApplication::postEvent(this, event, Qt::HighEventPriority);
+            QCoreApplication::postEvent(this, event, Qt::NormalEventPriority);
     }
 
 protected:

@@ -5,7 +5,7 @@
 
 // Drives a MessageRouter from the Qt event loop of the calling thread: that thread becomes the
 // router's GUI thread, and a wake-up from any thread makes the loop run the router's queue ahead
-// of the repaints already waiting (a posted event of high priority). Qt stays out of this
+// of the repaints waiting on their timers (a posted event). Qt stays out of this
 // header.
 namespace dorvane::vexa::frontend {
 
