@@ -293,7 +293,7 @@ Clock::duration Period() {
 // first paint of the board that began after it was handled.
 void RunBoard(benchmark::State& state,
               const std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>>& updates,
-              Clock::duration period) {
+              Clock::duration period, bool everyRowOnScreen = true) {
     App();
     ::vexa::platform::SetDebugSink([](std::string_view) {});
     for (auto _ : state) {
@@ -316,12 +316,14 @@ void RunBoard(benchmark::State& state,
             MarketDataPage page(MarketDataPage::Context{
                 agent, world.executor, metrics, settings, csv, nullptr, {}, {}});
             page.CreatePage(QRect(0, 0, 661, 520), nullptr);
-            // Every row on screen.
+            // Every row on screen, or the page at the size the program's tab area gives it.
             CListCtrlEx& list = page.QuoteList();
             const Rect row = list.GetCellRect(0, 0);
-            const int height = (row.bottom - row.top) * (kContracts + 2) + row.top + 4;
-            page.resize(661, height + 400);
-            list.resize(list.width(), height);
+            if (everyRowOnScreen) {
+                const int height = (row.bottom - row.top) * (kContracts + 2) + row.top + 4;
+                page.resize(661, height + 400);
+                list.resize(list.width(), height);
+            }
             page.show();
             QCoreApplication::processEvents();
             if (list.GetItemCount() != kContracts) {
@@ -373,11 +375,13 @@ void BM_PriceUpdatesToQuoteBoardRepaint(benchmark::State& state) {
 }
 
 // The same rate as the library delivers it: one notice each interval (the subscription
-// processor's 250 ms, and a tenth of it) carrying every contract's latest record.
+// processor's 250 ms, and a tenth of it) carrying every contract's latest record; with every
+// row on screen, and with the page at the size it has in the program, where the rows below
+// the fold are written but not painted.
 void BM_IntervalNoticesToQuoteBoardRepaint(benchmark::State& state) {
     const auto interval = std::chrono::milliseconds(state.range(0));
     const int intervals = static_cast<int>(std::chrono::seconds(10) / interval);
-    RunBoard(state, MakeIntervalUpdates(intervals), interval);
+    RunBoard(state, MakeIntervalUpdates(intervals), interval, state.range(1) != 0);
 }
 
 // The floor: the same updates through the same executor and bridge to a subscribed window that
@@ -416,9 +420,12 @@ BENCHMARK(BM_PriceUpdatesToQuoteBoardRepaint)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Arguments: the interval in ms; 1 with all 200 rows on screen, 0 at the program's page size.
 BENCHMARK(BM_IntervalNoticesToQuoteBoardRepaint)
-    ->Arg(250)
-    ->Arg(25)
+    ->Args({250, 1})
+    ->Args({25, 1})
+    ->Args({250, 0})
+    ->Args({25, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
