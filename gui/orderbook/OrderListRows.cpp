@@ -179,6 +179,22 @@ void OrderRowStore::Refresh(const OrderListSource* source, const std::wstring& a
                             const std::wstring& inputerFilter, bool doneOnly,
                             const AccountDirectory& accounts) {
     rows_.clear();
+    unmade_ = {};
+    const auto* api = dynamic_cast<const ApiOrderListSource*>(source);
+    if (api != nullptr && api->api() && accountFilter.empty() && inputerFilter.empty() &&
+        !doneOnly && sortColumn_ < 0) {
+        // No filter reads a field: the rows are the orders up to the first one the list cannot
+        // hand out, made when drawn.
+        const auto& view = api->api();
+        const std::uint32_t count = view->count();
+        std::uint32_t passed = 0;
+        for (qmx::ZqSharedPtrT<api::IOrderDetail> order; passed < count; ++passed) {
+            if (view->item(passed, std::addressof(order)) != 0 || !order) break;
+        }
+        rows_.resize(passed);
+        unmade_ = view;
+        return;
+    }
     if (source != nullptr) FilterOrderList(*source, accountFilter, inputerFilter, doneOnly, rows_);
     if (sortColumn_ >= 0) {
         const auto it = columnKinds_.find(sortColumn_);
@@ -191,25 +207,46 @@ void OrderRowStore::SortByColumn(int column, const AccountDirectory& accounts) {
     const int kind = it != columnKinds_.end() ? it->second : kKindContract;
     // The direction alternates with every click, whichever header is clicked.
     const bool ascending = sortColumn_ < 0 ? true : !lastAscending_;
+    rows();
     SortOrderList(accounts, rows_, kind, ascending);
     sortColumn_ = column;
     lastAscending_ = ascending;
 }
 
+const std::shared_ptr<const OrderView>& OrderRowStore::RowAt(std::size_t row) const {
+    auto& slot = rows_[row];
+    if (!slot && unmade_) {
+        qmx::ZqSharedPtrT<api::IOrderDetail> order;
+        if (unmade_->item(static_cast<std::uint32_t>(row), std::addressof(order)) == 0 && order)
+            slot = std::make_shared<ApiOrderView>(std::move(order));
+    }
+    return slot;
+}
+
+const OrderList& OrderRowStore::rows() const {
+    if (unmade_) {
+        for (std::size_t row = 0; row < rows_.size(); ++row) RowAt(row);
+        unmade_ = {};
+    }
+    return rows_;
+}
+
 std::shared_ptr<const OrderView> OrderRowStore::Row(int row) const {
     if (row < 0 || row >= Count()) return nullptr;
-    return rows_[static_cast<std::size_t>(row)];
+    return RowAt(static_cast<std::size_t>(row));
 }
 
 std::wstring OrderRowStore::CellText(int row, int column, const AccountDirectory& accounts) const {
-    const auto order = Row(row);
+    if (row < 0 || row >= Count()) return {};
+    const auto& order = RowAt(static_cast<std::size_t>(row));
     const auto it = columnKinds_.find(column);
     if (!order || it == columnKinds_.end()) return {};
     return OrderFieldText(accounts, *order, it->second, kind_ == OrderListKind::Working);
 }
 
 ColorRef OrderRowStore::RowColour(int row) const {
-    const auto order = Row(row);
+    if (row < 0 || row >= Count()) return 0xFFFFFF;
+    const auto& order = RowAt(static_cast<std::size_t>(row));
     return order ? OrderRowColour(kind_, *order) : 0xFFFFFF;
 }
 

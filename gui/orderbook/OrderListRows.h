@@ -80,7 +80,7 @@ public:
     void SortByColumn(int column, const AccountDirectory& accounts);
 
     int Count() const { return static_cast<int>(rows_.size()); }
-    const OrderList& rows() const { return rows_; }
+    const OrderList& rows() const;
     // Null for a row outside the store.
     std::shared_ptr<const OrderView> Row(int row) const;
     qmx::ZqSharedPtrT<api::IOrderDetail> Order(int row) const { return ApiOrderOf(Row(row)); }
@@ -91,9 +91,15 @@ public:
     bool lastAscending() const { return lastAscending_; }
 
 private:
+    // The row at `row`, made from the agent's list the first time it is asked for.
+    const std::shared_ptr<const OrderView>& RowAt(std::size_t row) const;
+
     OrderListKind kind_;
     ColumnKindMap columnKinds_;
-    OrderList rows_;
+    // An unfiltered agent list passes every order it hands out: its rows stay empty until read
+    // (a list draws only its visible rows), so an update makes no row object per order.
+    mutable OrderList rows_;
+    mutable qmx::ZqSharedPtrT<api::IOrderDetailView> unmade_;
     int sortColumn_ = -1;
     bool lastAscending_ = false;
 };

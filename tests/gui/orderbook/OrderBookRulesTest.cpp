@@ -352,6 +352,40 @@ TEST_F(BookTest, FiltersApplyToWorkingPendingAndDoneButNotToNeedApproval) {
     EXPECT_EQ(panel.Page(0).store().Count(), 2);
 }
 
+// Filtered or not, the lists show the agent's orders newest first, and what is drawn, exported
+// and sorted is the same rows.
+TEST_F(BookTest, ListsShowTheSameRowsFilteredOrNot) {
+    const std::vector<std::wstring> newestFirst{L"13", L"12", L"11"};
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "filtered " << filtered);
+        std::vector<qmx::ZqSharedPtrT<IOrderDetail>> orders;
+        for (const wchar_t* no : {L"12", L"11", L"13"})
+            orders.emplace_back(Order({.no = no, .account = L"ACC1", .status = L"DN"}).fake.Get());
+        world.agent->orderLists[{true, kOrderListWorking}] = orders;
+        world.agent->orderLists[{true, kOrderListFinished}] = orders;
+        world.agent->orderLists[{true, kOrderListPending}] = {};
+        OrderPanelRules panel(host, true, false);
+        panel.accountText = L"ACC1";
+        panel.accountChecked = filtered;
+        panel.OnOrderListReady(1);
+        for (OrderRowStore* store : {&panel.Page(0).store(), &panel.doneStore()}) {
+            int orderNoColumn = -1;
+            for (const auto& [column, kind] : store->columnKinds())
+                if (kind == kKindOrderNo) orderNoColumn = column;
+            EXPECT_EQ(Column(*store, orderNoColumn), newestFirst);
+            std::vector<std::wstring> rows;
+            for (const auto& row : store->rows()) rows.push_back(row->getOrderNo().value_or(L""));
+            EXPECT_EQ(rows, newestFirst);
+            EXPECT_EQ(store->Row(store->Count()), nullptr);
+        }
+        panel.OnPrint();
+        ASSERT_EQ(host.exported.size(), newestFirst.size());
+        EXPECT_EQ(host.exported.front()->getOrderNo().value_or(L""), L"13");
+        panel.OnDoneHeaderClicked(0);  // ascending by contract: all alike
+        EXPECT_EQ(panel.doneStore().Count(), 3);
+    }
+}
+
 TEST_F(BookTest, UpdatesReloadFillTheAccountAndOpenTheDoneNotice) {
     OrderPanelRules panel(host, true, false);
     host.userSettings.setPopupForDoneOrder(true);
