@@ -136,6 +136,7 @@ struct World {
     ui::OrderPanelPage* panel = nullptr;
     qmx::ZqSharedPtrT<IOrderDetail> updated;  // a working order, the update every round repeats
     bool ready = false;
+    double recoveryMillis = 0;  // login to all recovered orders in the agent's lists
 
     World() {
         App();
@@ -162,9 +163,11 @@ struct World {
                        locations->item(0, std::addressof(location)) == 0;
             }))
             return;
+        const auto loginAt = Clock::now();
         agent->login(kUser, L"secret", location, false);
         // Loaded once the recovered orders are all in the agent's lists.
         if (!Until([&] { return Count(*agent) == kOrders; })) return;
+        recoveryMillis = std::chrono::duration<double, std::milli>(Clock::now() - loginAt).count();
 
         host = std::make_unique<PanelHost>(*executor);
         panel = new ui::OrderPanelPage(*host, *executor, metrics, true, true);
@@ -211,6 +214,7 @@ void BM_PanelOrderUpdateToRepaint(benchmark::State& state) {
         }));
     }
     state.counters["orders"] = kOrders;
+    state.counters["recovery_ms"] = w.recoveryMillis;
     Report(state, "update_to_repaint", std::move(micros));
 }
 

@@ -1,6 +1,10 @@
 #include "api/entities/OrderDetailImpl.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <cwchar>
 #include <utility>
 
@@ -31,6 +35,12 @@ enum TextField : std::size_t {
     kText15,
     kOrderTypeNameText,  // three slots, one per language
 };
+
+// Whether the calling thread's collation is the "C" (POSIX) one, where wcscoll and wcscmp agree.
+bool CollatesByCodePoint() {
+    const char* name = nl_langinfo(_NL_LOCALE_NAME(LC_COLLATE));
+    return name != nullptr && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
+}
 
 }  // namespace
 
@@ -99,9 +109,9 @@ OptionalValue<std::int32_t> OrderDetailImpl::Integer(
     return FromOptionalAs<std::int32_t>(Read(member));
 }
 
-std::optional<std::wstring> OrderDetailImpl::SortKey(bool byOrderNumber) const {
+void OrderDetailImpl::AppendSortKey(bool byOrderNumber, std::wstring& keys) const {
     RecordReadLock lock(m_record->lock);
-    return byOrderNumber ? m_record->orderNo : m_record->orderTime;
+    keys.append(byOrderNumber ? m_record->orderNo : m_record->orderTime);
 }
 
 int OrderDetailImpl::getContract(qmx::ZqSharedPtrT<api::IContract>* out) const {
@@ -243,32 +253,50 @@ void OrderDetailViewImpl::sort(std::int32_t kind) {
     const bool descending =
         sortKind == Kind::kOrderNumberDescending || sortKind == Kind::kSecondKeyDescending;
 
-    // Each key is read once; comparing re-reads nothing. The sort moves indexes, not the
-    // reference-counted details (each of their moves is a pair of atomic operations).
-    std::vector<std::optional<std::wstring>> keys;
-    keys.reserve(m_details.size());
-    for (const auto& detail : m_details) {
-        std::optional<std::wstring> key;
+    // Each key is read once, into one buffer, each ending in a null (the comparison stops at
+    // the first null, as it would on the key's own text); comparing re-reads nothing and nothing
+    // is allocated per order. The sort moves indexes, not the reference-counted details (each of
+    // their moves is a pair of atomic operations).
+    constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+    std::wstring keys;
+    keys.reserve(m_details.size() * 16);
+    std::vector<std::size_t> start(m_details.size(), kAbsent);
+    for (std::size_t i = 0; i < m_details.size(); ++i) {
+        const auto& detail = m_details[i];
+        const std::size_t offset = keys.size();
         if (const auto* own = dynamic_cast<const OrderDetailImpl*>(detail.Get())) {
-            key = own->SortKey(byOrderNumber);
+            own->AppendSortKey(byOrderNumber, keys);
         } else if (detail) {
             const OptionalText text = byOrderNumber ? detail->getOrderNumber() : detail->getText5();
-            if (text.HasValue() && text.value != nullptr) key = text.value;
+            if (!text.HasValue() || text.value == nullptr) continue;
+            keys.append(text.value);
+        } else {
+            continue;
         }
-        keys.push_back(std::move(key));
+        keys.push_back(L'\0');
+        start[i] = offset;
     }
-    // Locale-aware, case-sensitive comparison. An absent key sorts after every
-    // other in ascending order and before every other in descending order.
-    const auto before = [](const std::optional<std::wstring>& a,
-                           const std::optional<std::wstring>& b) {
-        if (!a || !b) return a.has_value() && !b.has_value();
-        return std::wcscoll(a->c_str(), b->c_str()) < 0;
-    };
+    const wchar_t* const base = keys.data();
     std::vector<std::uint32_t> order(m_details.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return descending ? before(keys[b], keys[a]) : before(keys[a], keys[b]);
-    });
+    // Locale-aware, case-sensitive comparison. An absent key sorts after every
+    // other in ascending order and before every other in descending order.
+    const auto sortBy = [&](auto compare) {
+        const auto before = [&](std::size_t a, std::size_t b) {
+            if (a == kAbsent || b == kAbsent) return a != kAbsent && b == kAbsent;
+            return compare(base + a, base + b) < 0;
+        };
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return descending ? before(start[b], start[a]) : before(start[a], start[b]);
+        });
+    };
+    // In the "C" locale collation is the code-point order wcscmp gives, without the lookup of
+    // the locale's rules on every comparison.
+    if (CollatesByCodePoint()) {
+        sortBy([](const wchar_t* a, const wchar_t* b) { return std::wcscmp(a, b); });
+    } else {
+        sortBy([](const wchar_t* a, const wchar_t* b) { return std::wcscoll(a, b); });
+    }
     std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> sorted;
     sorted.reserve(m_details.size());
     for (const std::uint32_t i : order) sorted.push_back(std::move(m_details[i]));

@@ -53,9 +53,9 @@ public:
 
     ~OrderDetailImpl() override = default;
 
-    // The order number (or the order time, Text5) as the view sorts by it: read once under the
-    // record's lock, without the getters' kept copy.
-    std::optional<std::wstring> SortKey(bool byOrderNumber) const;
+    // Appends the order number (or the order time, Text5) as the view sorts by it: read once
+    // under the record's lock, without the getters' kept copy.
+    void AppendSortKey(bool byOrderNumber, std::wstring& keys) const;
 
 private:
     OrderDetailImpl(std::shared_ptr<api::entity::OrderInfo> record,

@@ -193,7 +193,7 @@ int AssetsManager::queryOrders(bool local, std::int32_t kind,
     auto view = frontend::OrderDetailViewImpl::Create();
     // A list holds many orders of few contracts: each contract is looked up once.
     std::unordered_map<std::wstring, qmx::ZqSharedPtrT<IContract>> contracts;
-    for (const auto& [orderNo, record] : list(listKind).orders) {
+    for (const auto& [orderNo, record] : list(listKind).all()) {
         if (!CommodityIsLocal(*record) && record->status == L"DN" &&
             record->tradedQuantity.value_or(0) != 0) {
             continue;
@@ -238,7 +238,7 @@ AssetsManager::OrderMap AssetsManager::bookSnapshot(bool local) const {
 AssetsManager::OrderMap AssetsManager::listSnapshot(std::int32_t kind) const {
     Lock lock(m_lock);
     if (kind < 1 || kind > 7) return {};
-    return m_orderLists[static_cast<std::size_t>(kind - 1)]->orders;
+    return m_orderLists[static_cast<std::size_t>(kind - 1)]->all();
 }
 
 // ---- routing
@@ -315,7 +315,7 @@ std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool loc
     } else {
         book.emplace(orderNo, record);
     }
-    target.orders.insert_or_assign(orderNo, record);
+    target.assign(orderNo, record);
 
     if (!IsDoneOrPartlyDone(record->status)) {
         static constexpr std::int32_t kLocalWorkingLists[] = {kLocalPending, kLocalWorking,
@@ -334,11 +334,10 @@ std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool loc
         return previous;
     }
     if (local) {
-        if (record->tradedQuantity == record->quantity)
-            list(kLocalWorking).orders.erase(referenceKey);
+        if (record->tradedQuantity == record->quantity) list(kLocalWorking).erase(referenceKey);
         return previous;
     }
-    OrderMap& outstanding = list(kForeignOutstanding).orders;
+    ORDER_LIST& outstanding = list(kForeignOutstanding);
     auto root = outstanding.find(referenceKey);
     if (root == outstanding.end()) return previous;
     const std::int32_t left = static_cast<std::int32_t>(record->quantity.value_or(0) -
@@ -352,7 +351,7 @@ std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool loc
             inBook != m_foreignOrders.end() && inBook->second == root->second) {
             inBook->second = reduced;
         }
-        root->second = reduced;
+        outstanding.replace(root, std::move(reduced));
     } else {
         outstanding.erase(root);
     }
@@ -361,14 +360,45 @@ std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool loc
 
 bool AssetsManager::removeByReference(std::int32_t targetKind, const std::wstring& key,
                                       ORDER_LIST& from) {
-    if (from.kind == targetKind) return false;
-    for (const auto& entry : from.orders) {
-        if (entry.second->referenceNo == key) {
-            from.orders.erase(key);
-            return true;
-        }
+    if (from.kind == targetKind || !from.holdsReference(key)) return false;
+    from.erase(key);
+    return true;
+}
+
+// ---- order lists
+
+void AssetsManager::ORDER_LIST::assign(const std::wstring& orderNo,
+                                       const std::shared_ptr<OrderInfo>& record) {
+    auto [it, inserted] = orders.try_emplace(orderNo, record);
+    if (!inserted) {
+        uncount(*it->second);
+        it->second = record;
     }
-    return false;
+    count(*record);
+}
+
+void AssetsManager::ORDER_LIST::replace(OrderMap::iterator at, std::shared_ptr<OrderInfo> record) {
+    uncount(*at->second);
+    at->second = std::move(record);
+    count(*at->second);
+}
+
+void AssetsManager::ORDER_LIST::erase(const std::wstring& orderNo) {
+    if (auto it = orders.find(orderNo); it != orders.end()) erase(it);
+}
+
+void AssetsManager::ORDER_LIST::erase(OrderMap::iterator at) {
+    uncount(*at->second);
+    orders.erase(at);
+}
+
+void AssetsManager::ORDER_LIST::count(const OrderInfo& record) {
+    ++references[record.referenceNo];
+}
+
+void AssetsManager::ORDER_LIST::uncount(const OrderInfo& record) {
+    auto it = references.find(record.referenceNo);
+    if (it != references.end() && --it->second == 0) references.erase(it);
 }
 
 // ---- recovery and replies

@@ -60,13 +60,35 @@ public:
     using OrderMap = std::unordered_map<std::wstring, std::shared_ptr<entity::OrderInfo>>;
 
     // One order list: its kind (1 to 7, see below) and its orders by order number. It shares
-    // the records of its book.
+    // the records of its book. Beside the orders it counts them by reference number, so a move
+    // asks in constant time whether the list holds an order of a reference; every change of the
+    // orders goes through the members below to keep the count in step.
     struct ORDER_LIST {
         explicit ORDER_LIST(std::int32_t listKind) : kind(listKind) {}
-        void clear() { orders.clear(); }
+        void clear() {
+            orders.clear();
+            references.clear();
+        }
+        const OrderMap& all() const { return orders; }
+        // Adds the order or replaces the list's record of that order number.
+        void assign(const std::wstring& orderNo, const std::shared_ptr<entity::OrderInfo>& record);
+        void replace(OrderMap::iterator at, std::shared_ptr<entity::OrderInfo> record);
+        void erase(const std::wstring& orderNo);
+        void erase(OrderMap::iterator at);
+        bool holdsReference(const std::wstring& referenceNo) const {
+            return references.find(referenceNo) != references.end();
+        }
+        OrderMap::iterator find(const std::wstring& orderNo) { return orders.find(orderNo); }
+        OrderMap::iterator end() { return orders.end(); }
 
         const std::int32_t kind;
+
+    private:
+        void count(const entity::OrderInfo& record);
+        void uncount(const entity::OrderInfo& record);
+
         OrderMap orders;
+        std::unordered_map<std::wstring, std::size_t> references;
     };
 
     // Kinds: local 1 pending, 2 working, 3 done, 4 need approval; foreign 5 pending,

@@ -63,6 +63,87 @@ TEST_F(OrderViewTest, SortKinds) {
     }
 }
 
+// A detail of another implementation (as a host may put in a view): only its two sort keys,
+// either of them absent.
+class OtherDetail final : public qmx::ZqSharedObjectImplT<api::IOrderDetail> {
+public:
+    OtherDetail(std::optional<std::wstring> number, std::optional<std::wstring> secondKey)
+        : m_number(std::move(number)), m_secondKey(std::move(secondKey)) {}
+    int getContract(qmx::ZqSharedPtrT<api::IContract>*) const override { return api::kErrNotReady; }
+    api::OptionalText getOrderNumber() const override { return Of(m_number); }
+    api::OptionalText getText5() const override { return Of(m_secondKey); }
+    api::OptionalText getReferenceNumber() const override { return {}; }
+    api::OptionalText getContractCode() const override { return {}; }
+    api::OptionalText getText4() const override { return {}; }
+    api::OptionalText getStatus() const override { return {}; }
+    api::OptionalValue<std::int32_t> getInteger1() const override { return {}; }
+    api::OptionalValue<std::int32_t> getOrderTypeId() const override { return {}; }
+    api::OptionalText getOrderTypeName(std::int32_t) const override { return {}; }
+    api::OptionalValue<std::int32_t> getInteger3() const override { return {}; }
+    api::OptionalValue<std::int32_t> getInteger4() const override { return {}; }
+    api::OptionalValue<double> getNumber1() const override { return {}; }
+    api::OptionalValue<double> getNumber2() const override { return {}; }
+    api::OptionalText getText7() const override { return {}; }
+    api::OptionalText getText8() const override { return {}; }
+    api::OptionalText getText9() const override { return {}; }
+    api::OptionalText getText10() const override { return {}; }
+    api::OptionalText getText11() const override { return {}; }
+    api::OptionalValue<bool> getIsLocal() const override { return {}; }
+    api::OptionalValue<std::int32_t> getInteger5() const override { return {}; }
+    api::OptionalText getText12() const override { return {}; }
+    api::OptionalText getText13() const override { return {}; }
+    api::OptionalText getText14() const override { return {}; }
+    api::OptionalText getText15() const override { return {}; }
+    api::OptionalValue<std::int32_t> getInteger6() const override { return {}; }
+    api::OptionalValue<std::int32_t> getInteger7() const override { return {}; }
+    api::OptionalValue<double> getNumber3() const override { return {}; }
+    api::OptionalValue<double> getNumber4() const override { return {}; }
+
+private:
+    static api::OptionalText Of(const std::optional<std::wstring>& text) {
+        if (!text) return {};
+        return api::PresentValue(text->c_str());
+    }
+    std::optional<std::wstring> m_number;
+    std::optional<std::wstring> m_secondKey;
+};
+
+// Equal keys, absent keys and details of both implementations in one view. Tied details may come
+// in either order, so the view is read back as its keys ("-" for an absent one).
+TEST_F(OrderViewTest, SortTiesAbsentKeysAndOtherDetails) {
+    using V = std::vector<std::wstring>;
+    struct Case {
+        std::int32_t kind;
+        V expectedKeys;
+    };
+    const Case cases[] = {
+        {0, V{L"1", L"10", L"100", L"9", L"9", L"-"}},
+        {1, V{L"-", L"9", L"9", L"100", L"10", L"1"}},
+        {2, V{L"B", L"a", L"b", L"b", L"c", L"-"}},  // code-point order: capitals first
+        {3, V{L"-", L"c", L"b", L"b", L"a", L"B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto view = OrderDetailViewImpl::Create();
+        view->append(OrderDetailImpl::Create(MakeOrder(L"10", L"b"), {}));
+        view->append(qmx::ZqSharedPtrT<api::IOrderDetail>(new OtherDetail(L"9", std::nullopt)));
+        view->append(OrderDetailImpl::Create(MakeOrder(L"100", L"b"), {}));
+        view->append(qmx::ZqSharedPtrT<api::IOrderDetail>(new OtherDetail(std::nullopt, L"B")));
+        view->append(OrderDetailImpl::Create(MakeOrder(L"9", L"c"), {}));
+        view->append(qmx::ZqSharedPtrT<api::IOrderDetail>(new OtherDetail(L"1", L"a")));
+        view->sort(c.kind);
+        V keys;
+        for (std::uint32_t i = 0; i < view->count(); ++i) {
+            qmx::ZqSharedPtrT<api::IOrderDetail> detail;
+            ASSERT_EQ(view->item(i, std::addressof(detail)), 0);
+            const api::OptionalText key =
+                c.kind < 2 ? detail->getOrderNumber() : detail->getText5();
+            keys.push_back(key.HasValue() ? TextOf(key) : L"-");
+        }
+        EXPECT_EQ(keys, c.expectedKeys);
+    }
+}
+
 TEST_F(OrderViewTest, EmptyViewAndBounds) {
     auto view = OrderDetailViewImpl::Create();
     EXPECT_EQ(view->count(), 0u);

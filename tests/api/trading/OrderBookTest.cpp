@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,69 @@ TEST_F(OrderBookTest, LocalRecoveryThenRepliesMoveOrdersThroughTheLists) {
         EXPECT_EQ(Lists({1, 2, 3, 4}), step.lists);
     }
     EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[L13] status:[RD]"));
+}
+
+// An order placed in a working list takes out of the other working lists the order whose number
+// it names as reference, but only from a list that holds an order carrying that reference.
+// The orders that carried it may since have been replaced, moved on or cleared.
+TEST_F(OrderBookTest, RecoveredOrdersTakeTheirReferencedOrderOutOfTheOtherWorkingLists) {
+    using Records = std::vector<OrderFields>;
+    struct Case {
+        const char* what;
+        std::vector<Records> recoveries;  // one after the other; the lists after the last
+        const char* lists;
+    };
+    const Case cases[] = {
+        {"moved by an order naming it",
+         {{{L"P1", L"P1", L"PA", 1, 0, L"HSIZ6"}, {L"W1", L"P1", L"OS", 1, 0, L"HSIZ6"}}},
+         "1[] 2[W1] 4[]"},
+        {"the list holds the number but no order carries it as reference",
+         {{{L"X", L"Q", L"PA", 1, 0, L"HSIZ6"}, {L"Y", L"X", L"OS", 1, 0, L"HSIZ6"}}},
+         "1[X] 2[Y] 4[]"},
+        {"the list carries the reference but holds no such number",
+         {{{L"Z", L"X", L"PA", 1, 0, L"HSIZ6"}, {L"Y", L"X", L"OS", 1, 0, L"HSIZ6"}}},
+         "1[Z] 2[Y] 4[]"},
+        {"the order that carried the reference was replaced",
+         {{{L"X", L"Q", L"PA", 1, 0, L"HSIZ6"},
+           {L"W", L"X", L"PA", 1, 0, L"HSIZ6"},
+           {L"W", L"W", L"PA", 2, 0, L"HSIZ6"},
+           {L"Y", L"X", L"OS", 1, 0, L"HSIZ6"}}},
+         "1[W,X] 2[Y] 4[]"},
+        {"one of two orders carrying the reference was replaced",
+         {{{L"X", L"Q", L"PA", 1, 0, L"HSIZ6"},
+           {L"W", L"X", L"PA", 1, 0, L"HSIZ6"},
+           {L"V", L"X", L"PA", 1, 0, L"HSIZ6"},
+           {L"W", L"W", L"PA", 2, 0, L"HSIZ6"},
+           {L"Y", L"X", L"OS", 1, 0, L"HSIZ6"}}},
+         "1[V,W] 2[Y] 4[]"},
+        {"the order that carried the reference moved on",
+         {{{L"X", L"Q", L"PA", 1, 0, L"HSIZ6"},
+           {L"W", L"X", L"PA", 1, 0, L"HSIZ6"},
+           {L"V", L"W", L"PA", 1, 0, L"HSIZ6"},
+           {L"U", L"W", L"OS", 1, 0, L"HSIZ6"},
+           {L"Y", L"X", L"OS", 1, 0, L"HSIZ6"}}},
+         "1[V,X] 2[U,Y] 4[]"},
+        {"the order that carried the reference was filled",
+         {{{L"X", L"Q", L"OS", 1, 0, L"HSIZ6"},
+           {L"W", L"X", L"OS", 1, 0, L"HSIZ6"},
+           {L"D", L"W", L"DN", 1, 1, L"HSIZ6"},
+           {L"P", L"X", L"PA", 1, 0, L"HSIZ6"}}},
+         "1[P] 2[X] 4[]"},
+        {"the order that carried the reference went with the last recovery",
+         {{{L"W", L"X", L"PA", 1, 0, L"HSIZ6"}},
+          {{L"X", L"Q", L"PA", 1, 0, L"HSIZ6"}, {L"Y", L"X", L"OS", 1, 0, L"HSIZ6"}}},
+         "1[X] 2[Y] 4[]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Records& recovery : c.recoveries) {
+            std::list<entity::RecoverOrders_VEXA_AHFTRespsonse> records;
+            for (const OrderFields& order : recovery) records.push_back(LocalRecord(order));
+            manager.recoverLocalOrders(records);
+        }
+        Drain();
+        EXPECT_EQ(Lists({1, 2, 4}), c.lists);  // a recovery keeps the done list: left out
+    }
 }
 
 TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
