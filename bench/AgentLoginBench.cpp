@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/AgentBenchHost.h"
+#include "bench/BenchKit.h"
 #include "client/exports/ClientExports.h"
 
 namespace {
@@ -147,14 +148,6 @@ private:
     std::vector<Recorded> m_requests;
 };
 
-void Percentiles(benchmark::State& state, const char* name, std::vector<double> micros) {
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    state.counters[std::string(name) + "_p50_us"] = micros[micros.size() / 2];
-    state.counters[std::string(name) + "_p99_us"] =
-        micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-}
-
 void BM_LoginToDataLoaded(benchmark::State& state) {
     Recorder recorder;
     GatewayWithBroker gateway;
@@ -217,8 +210,8 @@ void BM_LoginToDataLoaded(benchmark::State& state) {
         bare.push_back(std::chrono::duration<double, std::micro>(bareEnd - bareStart).count());
         ratio.push_back(login.back() / bare.back());
     }
-    Percentiles(state, "login", login);
-    Percentiles(state, "bare_calls", bare);
+    ReportPercentiles(state, login, "login");
+    ReportPercentiles(state, bare, "bare_calls");
     if (!ratio.empty()) {
         std::sort(ratio.begin(), ratio.end());
         state.counters["ratio_p50"] = ratio[ratio.size() / 2];

@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/AgentBenchHost.h"
+#include "bench/BenchKit.h"
 #include "client/exports/ClientExports.h"
 #include "client/protocol/KVXFieldType.h"
 #include "client/protocol/KVXMessage.h"
@@ -120,13 +121,6 @@ struct LoggedInHost {
 LoggedInHost& Host() {
     static LoggedInHost host;
     return host;
-}
-
-void ReportPercentiles(benchmark::State& state, std::vector<double>& micros) {
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
 
 void BM_PlaceOrderToPlacedEvent(benchmark::State& state) {

@@ -21,6 +21,8 @@
 
 #include "Fakes.h"
 #include "OrderTestSupport.h"
+#include "bench/BenchApp.h"
+#include "bench/BenchKit.h"
 #include "gui/alerts/PriceAlertPage.h"
 #include "gui/common/EntityViews.h"
 #include "gui/common/MessageRouter.h"
@@ -32,6 +34,7 @@ namespace {
 
 using namespace dorvane::vexa::frontend;
 using namespace vexa_test;
+using namespace ::vexa::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kUpdates = 20000;
@@ -42,34 +45,7 @@ constexpr double kBase = 20000;   // prices move by a tick around it
 constexpr double kLimit = 20050;  // every alert: last >= this
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "alert_page_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: its end at exit would come after Qt's own thread storage is gone.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-// Settings and alert files go to a folder of the run's own.
-struct ScratchHome {
-    std::filesystem::path dir;
-    ScratchHome() {
-        char pattern[] = "/tmp/vexa-alert-bench-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) dir = pattern;
-        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        ::setenv("VEXA_CONFIG_HOME", dir.c_str(), 1);
-    }
-    ~ScratchHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
-
-double Percentile(std::vector<double> micros, int percent) {
-    if (micros.empty()) return 0;
-    std::sort(micros.begin(), micros.end());
-    return micros[std::min(micros.size() - 1, micros.size() * percent / 100)];
+    return OffscreenApp("alert_page_bench");
 }
 
 std::wstring Code(int contract) {
@@ -98,56 +74,50 @@ struct Timings {
 };
 
 // Sends the updates at kUpdatesPerSecond to `target`; whenever updates are due, all of them are
-// handled, then `settle` (the repaint) runs once. Each update's time from due to settled.
+// handled, then `settle` (the repaint) runs once. Each update's time from due to settled, and
+// apart those of the batches in which an alert fired.
 template <typename Settle>
 Timings Paced(MessageRouter& router, WindowHandle target, Settle settle) {
     std::vector<FakeUpdate> updates(kUpdates);
     for (int i = 0; i < kUpdates; ++i)
         updates[static_cast<std::size_t>(i)].prices[Code(i % kContracts)] = Quote(i);
+    std::vector<int> batchOf(kUpdates);
+    std::vector<bool> batchFired;
+    bool fired = false;
     Timings timings;
-    timings.all.reserve(kUpdates);
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / kUpdatesPerSecond));
-    const auto start = Clock::now() + std::chrono::milliseconds(10);
-    int next = 0;
-    while (next < kUpdates) {
-        const auto due = start + period * next;
-        while (Clock::now() < due) std::this_thread::yield();
-        const int first = next;
-        bool fired = false;
-        const auto now = Clock::now();
-        while (next < kUpdates && start + period * next <= now) {
-            fired = fired || Fires(next);
+    timings.all = PacedBatches(
+        kUpdates, kUpdatesPerSecond,
+        [&](int i) {
+            fired = fired || Fires(i);
+            batchOf[static_cast<std::size_t>(i)] = static_cast<int>(batchFired.size());
             router.sendMessage(target, WM_VEXA_PRICE_UPDATE,
                                reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(
-                                   &updates[static_cast<std::size_t>(next)])),
+                                   &updates[static_cast<std::size_t>(i)])),
                                0);
-            ++next;
-        }
-        settle();
-        const auto settled = Clock::now();
-        for (int i = first; i < next; ++i) {
-            const double micros =
-                std::chrono::duration<double, std::micro>(settled - (start + period * i)).count();
-            timings.all.push_back(micros);
-            if (fired) timings.firing.push_back(micros);
-        }
-    }
+        },
+        [&] {
+            settle();
+            batchFired.push_back(fired);
+            fired = false;
+        });
+    for (std::size_t i = 0; i < timings.all.size(); ++i)
+        if (batchFired[static_cast<std::size_t>(batchOf[i])])
+            timings.firing.push_back(timings.all[i]);
     return timings;
 }
 
 void Report(benchmark::State& state, const Timings& timings) {
-    state.counters["p50_us"] = Percentile(timings.all, 50);
-    state.counters["p99_us"] = Percentile(timings.all, 99);
-    state.counters["updates"] = static_cast<double>(timings.all.size());
-    if (!timings.firing.empty()) state.counters["fire_max_us"] = Percentile(timings.firing, 100);
+    ReportPercentiles(state, timings.all, nullptr, "updates");
+    if (!timings.firing.empty())
+        state.counters["fire_max_us"] =
+            *std::max_element(timings.firing.begin(), timings.firing.end());
 }
 
 void BM_PriceUpdatesToAlertListRepaint(benchmark::State& state) {
     App();
     ::vexa::platform::SetDebugSink([](std::string_view) {});
     for (auto _ : state) {
-        ScratchHome home;
+        ScratchHome home("alert");
         OrderWorld world;
         ApplicationController controller;
         controller.configure(L"DEMO01",

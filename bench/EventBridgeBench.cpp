@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchKit.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/EntityViews.h"
 #include "gui/common/MessageRouter.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace dorvane::vexa::frontend;
+using namespace ::vexa::bench;
 namespace api = dorvane::vexa::api;
 using Clock = std::chrono::steady_clock;
 
@@ -86,11 +88,8 @@ public:
     }
 };
 
-void Report(benchmark::State& state, std::vector<double>& micros) {
-    std::sort(micros.begin(), micros.end());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    state.counters["events"] = static_cast<double>(micros.size());
+void Report(benchmark::State& state, const std::vector<double>& micros) {
+    ReportPercentiles(state, micros, nullptr, "events");
 }
 
 // Calls `once` kEvents times at kEventsPerSecond and returns each call's duration.

@@ -25,6 +25,8 @@
 
 #include "Fakes.h"
 #include "ForeignFakes.h"
+#include "bench/BenchApp.h"
+#include "bench/BenchKit.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
@@ -37,42 +39,20 @@ namespace {
 
 using namespace dorvane::vexa::frontend;
 using namespace vexa_test;
+using namespace ::vexa::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kUpdates = 20000;
 constexpr double kUpdatesPerSecond = 10000;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "foreign_quote_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: its end at exit would come after Qt's own thread storage is gone.
-    static QApplication* app = new QApplication(argc, argv);
+    QApplication& app = OffscreenApp("foreign_quote_bench");
     LoadSubstituteFonts();
-    return *app;
+    return app;
 }
 
-// Settings go to a folder of the run's own.
-struct ScratchHome {
-    std::filesystem::path dir;
-    ScratchHome() {
-        char pattern[] = "/tmp/vexa-foreign-bench-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) dir = pattern;
-        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        ::setenv("VEXA_CONFIG_HOME", dir.c_str(), 1);
-    }
-    ~ScratchHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
-
-void Report(benchmark::State& state, std::vector<double>& micros) {
-    std::sort(micros.begin(), micros.end());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    state.counters["updates"] = static_cast<double>(micros.size());
+void Report(benchmark::State& state, const std::vector<double>& micros) {
+    ReportPercentiles(state, micros, nullptr, "updates");
 }
 
 // The updates, one contract each, going round the codes: around `base[code]` the prices step
@@ -114,32 +94,15 @@ std::vector<std::shared_ptr<FakeUpdate>> Updates(const std::map<std::wstring, do
 template <typename Settle>
 std::vector<double> Paced(MessageRouter& router, WindowHandle target,
                           const std::vector<std::shared_ptr<FakeUpdate>>& updates, Settle settle) {
-    std::vector<double> micros;
-    micros.reserve(updates.size());
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / kUpdatesPerSecond));
-    const auto start = Clock::now() + std::chrono::milliseconds(10);
-    const int count = static_cast<int>(updates.size());
-    int next = 0;
-    while (next < count) {
-        const auto due = start + period * next;
-        while (Clock::now() < due) std::this_thread::yield();
-        const int first = next;
-        const auto now = Clock::now();
-        while (next < count && start + period * next <= now) {
-            const PriceUpdateView& view = *updates[static_cast<std::size_t>(next)];
+    return PacedBatches(
+        static_cast<int>(updates.size()), kUpdatesPerSecond,
+        [&](int i) {
+            const PriceUpdateView& view = *updates[static_cast<std::size_t>(i)];
             router.sendMessage(target, WM_VEXA_PRICE_UPDATE,
                                reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(&view)),
                                0);
-            ++next;
-        }
-        settle();
-        const auto settled = Clock::now();
-        for (int i = first; i < next; ++i)
-            micros.push_back(
-                std::chrono::duration<double, std::micro>(settled - (start + period * i)).count());
-    }
-    return micros;
+        },
+        settle);
 }
 
 // Counts the paints of the widgets it watches: proof that the updates reached the screen.
@@ -193,7 +156,7 @@ void BM_FuturesPageUpdatesToRepaint(benchmark::State& state) {
     App();
     ::vexa::platform::SetDebugSink([](std::string_view) {});
     for (auto _ : state) {
-        ScratchHome home;
+        ScratchHome home("foreign");
         TabArea area;
         FakeForeignSource source;
         source.futuresExchanges = {L"CME"};
@@ -234,7 +197,7 @@ void BM_OptionChainUpdatesToRepaint(benchmark::State& state) {
     App();
     ::vexa::platform::SetDebugSink([](std::string_view) {});
     for (auto _ : state) {
-        ScratchHome home;
+        ScratchHome home("foreign");
         TabArea area;
         FakeForeignSource source;
         source.optionExchanges = {L"CME"};

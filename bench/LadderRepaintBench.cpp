@@ -18,6 +18,8 @@
 
 #include "Fakes.h"
 #include "OrderTestSupport.h"
+#include "bench/BenchApp.h"
+#include "bench/BenchKit.h"
 #include "gui/common/EntityViews.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/UserMessages.h"
@@ -30,41 +32,18 @@ namespace {
 
 using namespace dorvane::vexa::frontend;
 using namespace vexa_test;
+using namespace ::vexa::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kUpdates = 20000;
 constexpr double kUpdatesPerSecond = 10000;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "ladder_repaint_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: its end at exit would come after Qt's own thread storage is gone.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return OffscreenApp("ladder_repaint_bench");
 }
 
-// Settings and layouts go to a folder of the run's own.
-struct ScratchHome {
-    std::filesystem::path dir;
-    ScratchHome() {
-        char pattern[] = "/tmp/vexa-ladder-bench-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) dir = pattern;
-        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        ::setenv("VEXA_CONFIG_HOME", dir.c_str(), 1);
-    }
-    ~ScratchHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
-
-void Report(benchmark::State& state, std::vector<double>& micros) {
-    std::sort(micros.begin(), micros.end());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    state.counters["updates"] = static_cast<double>(micros.size());
+void Report(benchmark::State& state, const std::vector<double>& micros) {
+    ReportPercentiles(state, micros, nullptr, "updates");
 }
 
 // The i-th quote of HSIZ4: the best prices move by one tick back and forth, the quantities
@@ -94,39 +73,23 @@ std::vector<double> Paced(MessageRouter& router, WindowHandle target, Settle set
     std::vector<std::shared_ptr<FakePrice>> quotes;
     quotes.reserve(kUpdates);
     for (int i = 0; i < kUpdates; ++i) quotes.push_back(std::make_shared<FakePrice>(Quote(i)));
-    std::vector<double> micros;
-    micros.reserve(kUpdates);
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / kUpdatesPerSecond));
-    const auto start = Clock::now() + std::chrono::milliseconds(10);
-    int next = 0;
-    while (next < kUpdates) {
-        const auto due = start + period * next;
-        while (Clock::now() < due) std::this_thread::yield();
-        const int first = next;
-        const auto now = Clock::now();
-        while (next < kUpdates && start + period * next <= now) {
+    return PacedBatches(
+        kUpdates, kUpdatesPerSecond,
+        [&](int i) {
             FakeUpdate update;
-            update.prices[L"HSIZ4"] = quotes[static_cast<std::size_t>(next)];
+            update.prices[L"HSIZ4"] = quotes[static_cast<std::size_t>(i)];
             router.sendMessage(
                 target, WM_VEXA_PRICE_UPDATE,
                 reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(&update)), 0);
-            ++next;
-        }
-        settle();
-        const auto settled = Clock::now();
-        for (int i = first; i < next; ++i)
-            micros.push_back(
-                std::chrono::duration<double, std::micro>(settled - (start + period * i)).count());
-    }
-    return micros;
+        },
+        settle);
 }
 
 void BM_DepthUpdatesToLadderRepaint(benchmark::State& state) {
     App();
     ::vexa::platform::SetDebugSink([](std::string_view) {});
     for (auto _ : state) {
-        ScratchHome home;
+        ScratchHome home("ladder");
         OrderWorld world;
         world.local->priceStep = 1.0;
         ApplicationController controller;

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "FakeAgent.h"
+#include "bench/BenchKit.h"
+#include "bench/FakeExecutorWorld.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/QtMessagePump.h"
@@ -30,11 +32,13 @@ namespace {
 
 using namespace dorvane::vexa::frontend;
 using namespace vexa_test;
+using namespace ::vexa::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kEvents = 1000;
 constexpr double kEventsPerSecond = 200;
 
+// Destroyed at exit, unlike the shared offscreen application: this bench's run ends clean that way.
 QApplication& App() {
     static int argc = 1;
     static char name[] = "main_view_repaint_bench";
@@ -44,11 +48,8 @@ QApplication& App() {
     return app;
 }
 
-void Report(benchmark::State& state, std::vector<double>& micros) {
-    std::sort(micros.begin(), micros.end());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    state.counters["events"] = static_cast<double>(micros.size());
+void Report(benchmark::State& state, const std::vector<double>& micros) {
+    ReportPercentiles(state, micros, nullptr, "events");
 }
 
 // Tells when `widget` has painted: at a paint event it queues a call that runs once the paint
@@ -118,20 +119,14 @@ void BM_PriceEventToMainViewRepaint(benchmark::State& state) {
     App();
     ::vexa::platform::SetDebugSink([](std::string_view) {});
     for (auto _ : state) {
-        FakeFoundationQuery::QueryResult() = 0;
-        FakeFoundationQuery::Installed() = MakeApi<FakeFoundationFactory>();
-        auto agents = MakeApi<FakeAgentFactory>();
-        FakeFoundationQuery::Installed()->foundation->factory = agents.Get();
-        MessageRouter router;
-        QtMessagePump pump(router);
-        AgentExecutor executor(router);
         ApplicationController controller;
-        StartOptions options = PresetStartOptions();
-        if (executor.startup(options, &FakeFoundationQuery::Query) != 0) {
+        FakeExecutorWorld world;
+        if (!world.started) {
             state.SkipWithError("the executor did not start");
             return;
         }
-        auto agent = agents->agent;
+        AgentExecutor& executor = world.executor;
+        auto agent = world.agents->agent;
         auto contract = MakeApi<FakeApiContract>();
         contract->code = L"HSIZ6";
         contract->local = true;
@@ -173,8 +168,6 @@ void BM_PriceEventToMainViewRepaint(benchmark::State& state) {
             else
                 Report(state, micros);
         }
-        executor.shutdown();
-        FakeFoundationQuery::Installed() = {};
     }
 }
 

@@ -26,6 +26,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/AgentBenchHost.h"
+#include "bench/BenchApp.h"
+#include "bench/BenchKit.h"
 #include "gui/common/StartOptions.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
@@ -42,20 +44,7 @@ constexpr int kOrders = 500;
 constexpr int kPlaceTag = 284;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "order_entry_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);  // torn down by nobody, as in tests
-    return *app;
-}
-
-void Report(benchmark::State& state, const char* name, std::vector<double> micros) {
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    state.counters[std::string(name) + "_p50_us"] = micros[micros.size() / 2];
-    state.counters[std::string(name) + "_p99_us"] =
-        micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    return OffscreenApp("order_entry_bench");
 }
 
 // The simulator, its broker and the settings folder, shared by both benchmarks; the time each
@@ -146,7 +135,7 @@ void BM_Floor_ApiOrderRoundTrip(benchmark::State& state) {
     }
     if (!warm) state.SkipWithError("no order reply ever came");
     agent->shutdown(0);
-    Report(state, "reply", micros);
+    ReportPercentiles(state, micros, "reply");
 }
 
 // Plays the user at the login: "Login" once enabled, "I Agree" and "OK".
@@ -289,10 +278,10 @@ void BM_BuyClickToSimulatorAndProgressClose(benchmark::State& state) {
             std::to_string(peers.Placed(nullptr)) + ", measured " + std::to_string(toClosed.size());
         state.SkipWithError(why.c_str());
     }
-    Report(state, "simulator", toSimulator);
-    Report(state, "closed", toClosed);
-    Report(state, "placed_event", toMade);
-    Report(state, "window_made", making);
+    ReportPercentiles(state, toSimulator, "simulator");
+    ReportPercentiles(state, toClosed, "closed");
+    ReportPercentiles(state, toMade, "placed_event");
+    ReportPercentiles(state, making, "window_made");
     state.counters["stuck_windows"] = stuck;
     app.mainFrame()->close();
     app.ExitInstance();

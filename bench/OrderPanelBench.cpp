@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "bench/AgentBenchHost.h"
+#include "bench/BenchApp.h"
+#include "bench/BenchKit.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ColumnTables.h"
 #include "gui/common/MessageRouter.h"
@@ -36,20 +38,7 @@ constexpr const wchar_t* kUser = L"agente2e";
 constexpr int kPanelWidth = 600, kPanelHeight = 800;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "order_panel_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);  // torn down by nobody, as in tests
-    return *app;
-}
-
-void Report(benchmark::State& state, const char* name, std::vector<double> micros) {
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    state.counters[std::string(name) + "_p50_us"] = micros[micros.size() / 2];
-    state.counters[std::string(name) + "_p99_us"] =
-        micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    return OffscreenApp("order_panel_bench");
 }
 
 template <typename Body>
@@ -215,7 +204,7 @@ void BM_PanelOrderUpdateToRepaint(benchmark::State& state) {
     }
     state.counters["orders"] = kOrders;
     state.counters["recovery_ms"] = w.recoveryMillis;
-    Report(state, "update_to_repaint", std::move(micros));
+    ReportPercentiles(state, std::move(micros), "update_to_repaint");
 }
 
 // Floor: the four queries alone, on the same agent and book.
@@ -236,7 +225,7 @@ void BM_Floor_FourQueryOrders(benchmark::State& state) {
             }
         }));
     }
-    Report(state, "four_queries", std::move(micros));
+    ReportPercentiles(state, std::move(micros), "four_queries");
 }
 
 // Floor: bare owner-data lists of the panel's visible lists (the Working tab and the done
@@ -289,7 +278,7 @@ void BM_Floor_ListRepaintOfTheSameRows(benchmark::State& state) {
             QApplication::processEvents();
         }));
     }
-    Report(state, "list_repaint", std::move(micros));
+    ReportPercentiles(state, std::move(micros), "list_repaint");
 }
 
 BENCHMARK(BM_PanelOrderUpdateToRepaint)->Unit(benchmark::kMillisecond)->Iterations(300);

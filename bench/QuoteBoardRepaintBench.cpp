@@ -25,6 +25,9 @@
 
 #include "FakeAgent.h"
 #include "FakeMarketAgent.h"
+#include "bench/BenchApp.h"
+#include "bench/BenchKit.h"
+#include "bench/FakeExecutorWorld.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/CsvExport.h"
 #include "gui/common/MessageRouter.h"
@@ -39,6 +42,7 @@ namespace {
 
 using namespace dorvane::vexa::frontend;
 using namespace vexa_test;
+using namespace ::vexa::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kContracts = 200;
@@ -46,35 +50,11 @@ constexpr int kUpdates = 20000;
 constexpr double kUpdatesPerSecond = 10000;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "quote_board_repaint_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: its end at exit would come after Qt's own thread storage is gone.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return OffscreenApp("quote_board_repaint_bench");
 }
 
-// Settings go to a folder of the run's own.
-struct ScratchHome {
-    std::filesystem::path dir;
-    ScratchHome() {
-        char pattern[] = "/tmp/vexa-board-bench-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) dir = pattern;
-        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        ::setenv("VEXA_CONFIG_HOME", dir.c_str(), 1);
-    }
-    ~ScratchHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
-
-void Report(benchmark::State& state, std::vector<double>& micros) {
-    std::sort(micros.begin(), micros.end());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    state.counters["updates"] = static_cast<double>(micros.size());
+void Report(benchmark::State& state, const std::vector<double>& micros) {
+    ReportPercentiles(state, micros, nullptr, "updates");
 }
 
 std::wstring Code(int i) {
@@ -234,31 +214,6 @@ private:
     bool inside_ = false;
 };
 
-// A world of fakes behind a real executor and bridge: the executor is started on the fake
-// foundation, and the router's messages from other threads come through the Qt pump.
-struct ExecutorWorld {
-    MessageRouter router;
-    QtMessagePump pump{router};
-    AgentExecutor executor{router};
-    bool started = false;
-    ExecutorWorld() {
-        FakeFoundationQuery::QueryResult() = 0;
-        FakeFoundationQuery::Installed() = MakeApi<FakeFoundationFactory>();
-        auto agents = MakeApi<FakeAgentFactory>();
-        FakeFoundationQuery::Installed()->foundation->factory = agents.Get();
-        agents_ = agents;
-        StartOptions options = PresetStartOptions();
-        started = executor.startup(options, &FakeFoundationQuery::Query) == 0;
-    }
-    ~ExecutorWorld() {
-        executor.shutdown();
-        FakeFoundationQuery::Installed() = {};
-    }
-
-private:
-    qmx::ZqSharedPtrT<FakeAgentFactory> agents_;
-};
-
 // Hands the updates to the executor one every `period` from a thread of its own while this
 // thread runs the event loop; the time each call returned.
 std::vector<Clock::time_point> Paced(
@@ -297,8 +252,8 @@ void RunBoard(benchmark::State& state,
     App();
     ::vexa::platform::SetDebugSink([](std::string_view) {});
     for (auto _ : state) {
-        ScratchHome home;
-        ExecutorWorld world;
+        ScratchHome home("board");
+        FakeExecutorWorld world;
         if (!world.started) {
             state.SkipWithError("the executor did not start");
             return;
@@ -394,7 +349,7 @@ public:
 void BM_PriceUpdatesToEmptyHandler(benchmark::State& state) {
     App();
     for (auto _ : state) {
-        ExecutorWorld world;
+        FakeExecutorWorld world;
         if (!world.started) {
             state.SkipWithError("the executor did not start");
             return;
