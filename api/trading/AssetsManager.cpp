@@ -194,8 +194,9 @@ int AssetsManager::queryOrders(bool local, std::int32_t kind,
     // A list holds many orders of few contracts: each contract is looked up once.
     std::unordered_map<std::wstring, qmx::ZqSharedPtrT<IContract>> contracts;
     for (const auto& [orderNo, record] : list(listKind).all()) {
-        if (!CommodityIsLocal(*record) && record->status == L"DN" &&
-            record->tradedQuantity.value_or(0) != 0) {
+        // The status first: the commodity's look-up takes two locks, and few orders are "DN".
+        if (record->status == L"DN" && record->tradedQuantity.value_or(0) != 0 &&
+            !CommodityIsLocal(*record)) {
             continue;
         }
         auto found = contracts.find(record->contractCode);
