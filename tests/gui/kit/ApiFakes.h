@@ -231,6 +231,8 @@ class FakeApiPosition final : public qmx::ZqSharedObjectImplT<api::IPosition> {
 public:
     Text contractCode;
     std::optional<std::int32_t> longQuantity, shortQuantity, netQuantity;
+    // Bought, sold and net average prices, then the P/L.
+    std::array<std::optional<double>, 4> numbers{};
     int getContract(qmx::ZqSharedPtrT<api::IContract>*) const override { return api::kErrNotReady; }
     api::OptionalValue<std::int32_t> getLongQuantity() const override { return Opt(longQuantity); }
     api::OptionalValue<std::int32_t> getShortQuantity() const override {
@@ -238,10 +240,10 @@ public:
     }
     api::OptionalValue<std::int32_t> getNetQuantity() const override { return Opt(netQuantity); }
     api::OptionalValue<std::int32_t> getMultiplier() const override { return {}; }
-    api::OptionalValue<double> getNumber1() const override { return {}; }
-    api::OptionalValue<double> getNumber2() const override { return {}; }
-    api::OptionalValue<double> getNumber3() const override { return {}; }
-    api::OptionalValue<double> getNumber4() const override { return {}; }
+    api::OptionalValue<double> getNumber1() const override { return Opt(numbers[0]); }
+    api::OptionalValue<double> getNumber2() const override { return Opt(numbers[1]); }
+    api::OptionalValue<double> getNumber3() const override { return Opt(numbers[2]); }
+    api::OptionalValue<double> getNumber4() const override { return Opt(numbers[3]); }
     api::OptionalValue<double> getValueB() const override { return {}; }
     api::OptionalValue<double> getRate() const override { return {}; }
     api::OptionalText getRateLabel() const override { return {}; }

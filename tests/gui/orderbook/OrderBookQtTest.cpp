@@ -165,12 +165,12 @@ TEST_F(BookQtTest, ApprovalWindowFillsPaintsAndDecides) {
     auto positions = MakeApi<FakePositionResult>();
     positions->cookie = 390;
     positions->account = L"ACC1";
-    auto p = MakeApi<BookPosition>();
-    p->code = L"HSIZ4";
-    p->bought = 3;
-    p->sold = 1;
-    p->net = 2;
-    p->boughtPrice = 23000;
+    auto p = MakeApi<FakeApiPosition>();
+    p->contractCode = L"HSIZ4";
+    p->longQuantity = 3;
+    p->shortQuantity = 1;
+    p->netQuantity = 2;
+    p->numbers[0] = 23000;
     positions->positions.emplace_back(p.Get());
     world.router.sendMessage(window.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
                              reinterpret_cast<WParam>(positions.Get()), 0);

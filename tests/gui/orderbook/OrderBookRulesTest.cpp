@@ -537,9 +537,9 @@ protected:
         result->cookie = cookie;
         result->account = account;
         for (auto& [code, net] : nets) {
-            auto p = MakeApi<BookPosition>();
-            p->code = code;
-            p->net = net;
+            auto p = MakeApi<FakeApiPosition>();
+            p->contractCode = code;
+            p->netQuantity = net;
             result->positions.emplace_back(p.Get());
         }
         rules.OnPositionResult(*result);

@@ -149,34 +149,6 @@ public:
     api::OptionalValue<double> getEquity3() const override { return Opt(today); }
 };
 
-class BookPosition final : public qmx::ZqSharedObjectImplT<api::IPosition> {
-public:
-    Text code;
-    std::optional<std::int32_t> bought, sold, net;
-    std::optional<double> boughtPrice, soldPrice, netPrice, pl;
-    int getContract(qmx::ZqSharedPtrT<api::IContract>*) const override { return 0; }
-    api::OptionalValue<std::int32_t> getLongQuantity() const override { return Opt(bought); }
-    api::OptionalValue<std::int32_t> getShortQuantity() const override { return Opt(sold); }
-    api::OptionalValue<std::int32_t> getNetQuantity() const override { return Opt(net); }
-    api::OptionalValue<std::int32_t> getMultiplier() const override { return {}; }
-    api::OptionalValue<double> getNumber1() const override { return Opt(boughtPrice); }
-    api::OptionalValue<double> getNumber2() const override { return Opt(soldPrice); }
-    api::OptionalValue<double> getNumber3() const override { return Opt(netPrice); }
-    api::OptionalValue<double> getNumber4() const override { return Opt(pl); }
-    api::OptionalValue<double> getValueB() const override { return {}; }
-    api::OptionalValue<double> getRate() const override { return {}; }
-    api::OptionalText getRateLabel() const override { return {}; }
-    api::OptionalValue<std::int32_t> getLotSize() const override { return {}; }
-    api::OptionalText getContractCode() const override { return code.get(); }
-    api::OptionalText getExchangeCode() const override { return {}; }
-    api::OptionalText getProductCode() const override { return {}; }
-    api::OptionalText getStrikeText() const override { return {}; }
-    api::OptionalText getText5() const override { return {}; }
-    api::OptionalText getMonth() const override { return {}; }
-    api::OptionalText getYear() const override { return {}; }
-    api::OptionalText getDisplayCode() const override { return {}; }
-};
-
 class FakeStopOrder final : public qmx::ZqSharedObjectImplT<api::IStopOrderDetail> {
 public:
     Text no, account = L"ACC1", trigger = L"HSIZ4", orderContract = L"HSIZ4", status,
