@@ -1,10 +1,6 @@
 #include "api/entities/OrderDetailImpl.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
-#include <clocale>
-#include <cstring>
 #include <cwchar>
 #include <utility>
 
@@ -35,12 +31,6 @@ enum TextField : std::size_t {
     kText15,
     kOrderTypeNameText,  // three slots, one per language
 };
-
-// Whether the calling thread's collation is the "C" (POSIX) one, where wcscoll and wcscmp agree.
-bool CollatesByCodePoint() {
-    const char* name = nl_langinfo(_NL_LOCALE_NAME(LC_COLLATE));
-    return name != nullptr && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
-}
 
 }  // namespace
 
@@ -281,22 +271,13 @@ void OrderDetailViewImpl::sort(std::int32_t kind) {
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     // Locale-aware, case-sensitive comparison. An absent key sorts after every
     // other in ascending order and before every other in descending order.
-    const auto sortBy = [&](auto compare) {
-        const auto before = [&](std::size_t a, std::size_t b) {
-            if (a == kAbsent || b == kAbsent) return a != kAbsent && b == kAbsent;
-            return compare(base + a, base + b) < 0;
-        };
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return descending ? before(start[b], start[a]) : before(start[a], start[b]);
-        });
+    const auto before = [&](std::size_t a, std::size_t b) {
+        if (a == kAbsent || b == kAbsent) return a != kAbsent && b == kAbsent;
+        return std::wcscoll(base + a, base + b) < 0;
     };
-    // In the "C" locale collation is the code-point order wcscmp gives, without the lookup of
-    // the locale's rules on every comparison.
-    if (CollatesByCodePoint()) {
-        sortBy([](const wchar_t* a, const wchar_t* b) { return std::wcscmp(a, b); });
-    } else {
-        sortBy([](const wchar_t* a, const wchar_t* b) { return std::wcscoll(a, b); });
-    }
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return descending ? before(start[b], start[a]) : before(start[a], start[b]);
+    });
     std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> sorted;
     sorted.reserve(m_details.size());
     for (const std::uint32_t i : order) sorted.push_back(std::move(m_details[i]));
