@@ -87,7 +87,7 @@ std::wstring Trim(const QString& text) {
 
 MarginCallListFrm::MarginCallListFrm(ApplicationController& controller, AgentExecutor& executor)
     : QDialog(nullptr),
-      OrderPopupWindow<IMarginCallListFrm>(*this, executor),
+      PopupWindowBase<IMarginCallListFrm>(*this, executor),
       controller_(controller),
       executor_(executor) {
     timer_.setInterval(kTimerMilliseconds);
@@ -335,7 +335,7 @@ void MarginCallListFrm::closeEvent(QCloseEvent* event) {
 
 WatchDogFrm::WatchDogFrm(ApplicationController& controller, AgentExecutor& executor)
     : QDialog(nullptr),
-      OrderPopupWindow<IWatchDogFrm>(*this, executor),
+      PopupWindowBase<IWatchDogFrm>(*this, executor),
       controller_(controller),
       executor_(executor) {}
 
@@ -539,7 +539,7 @@ void WatchDogFrm::closeEvent(QCloseEvent* event) {
 
 MarginTableFrm::MarginTableFrm(ApplicationController& controller, AgentExecutor& executor)
     : QDialog(nullptr),
-      OrderPopupWindow<IMarginTableFrm>(*this, executor),
+      PopupWindowBase<IMarginTableFrm>(*this, executor),
       controller_(controller),
       executor_(executor) {}
 
@@ -727,7 +727,7 @@ void MarginTableFrm::closeEvent(QCloseEvent* event) {
 
 MarginCalculatorFrm::MarginCalculatorFrm(ApplicationController& controller, AgentExecutor& executor)
     : QDialog(nullptr),
-      OrderPopupWindow<IMarginCalculatorFrm>(*this, executor),
+      PopupWindowBase<IMarginCalculatorFrm>(*this, executor),
       controller_(controller),
       executor_(executor) {}
 

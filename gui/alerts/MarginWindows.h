@@ -8,7 +8,7 @@
 #include "gui/alerts/MarginCallRules.h"
 #include "gui/alerts/MarginToolRules.h"
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/orders/windows/OrderPopupWindow.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 
 class QCheckBox;
 class QComboBox;
@@ -48,7 +48,7 @@ inline constexpr int kMcList = 1484, kMcAccountCombo = 1500, kMcAccountSearch = 
 
 // "Futures Margin Call List": one per run, hidden when closed.
 class MarginCallListFrm final : public QDialog,
-                                public OrderPopupWindow<IMarginCallListFrm>,
+                                public PopupWindowBase<IMarginCallListFrm>,
                                 private CListCtrlEx::CallbackHandler,
                                 private ListDisplayInfoSource {
 public:
@@ -97,7 +97,7 @@ private:
 };
 
 // "WatchDog-Supervisor Version": one per account; closing it asks the controller to drop it.
-class WatchDogFrm final : public QDialog, public OrderPopupWindow<IWatchDogFrm> {
+class WatchDogFrm final : public QDialog, public PopupWindowBase<IWatchDogFrm> {
 public:
     WatchDogFrm(ApplicationController& controller, AgentExecutor& executor);
     ~WatchDogFrm() override;
@@ -128,7 +128,7 @@ private:
 
 // "Margin Table": one per run, hidden when closed.
 class MarginTableFrm final : public QDialog,
-                             public OrderPopupWindow<IMarginTableFrm>,
+                             public PopupWindowBase<IMarginTableFrm>,
                              private CListCtrlEx::CallbackHandler,
                              private ListDisplayInfoSource {
 public:
@@ -177,7 +177,7 @@ private:
 
 // "Margin Calculator": one per run, emptied at every opening.
 class MarginCalculatorFrm final : public QDialog,
-                                  public OrderPopupWindow<IMarginCalculatorFrm>,
+                                  public PopupWindowBase<IMarginCalculatorFrm>,
                                   private CListCtrlEx::CallbackHandler,
                                   private ListDisplayInfoSource {
 public:

@@ -19,15 +19,12 @@ constexpr int kListId = 1424;
 OrderDonePositionFrm::OrderDonePositionFrm(ForeignMarketSource& source, EventBridge& bridge,
                                            const UIMetrics& metrics)
     : QWidget(nullptr, Qt::Window),
-      source_(source),
-      bridge_(bridge),
-      registration_(std::make_unique<WindowRegistration>(bridge.windows(), *this)) {
+      PopupWindowBase<IOrderDonePositionFrm>(*this, bridge),
+      source_(source) {
     list_ = window_kit::Named(new CListCtrlEx(MakeListStyle(metrics, 0), this, this), kListId);
 }
 
-OrderDonePositionFrm::~OrderDonePositionFrm() {
-    End();
-}
+OrderDonePositionFrm::~OrderDonePositionFrm() = default;
 
 void OrderDonePositionFrm::CreateModeless() {
     setFont(info_kit::DialogFont());
@@ -42,7 +39,7 @@ void OrderDonePositionFrm::CreateModeless() {
                         60);
     list_->InsertColumn(3, LoadLocalizedString(foreign_text::kDetailAskQuantity), kColumnCentre,
                         60);
-    if (registration_) bridge_.subscribe(registration_->handle(), kEventRollTradeInfo);
+    Subscribe(kEventRollTradeInfo);
 }
 
 void OrderDonePositionFrm::StartQuery(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
@@ -61,40 +58,13 @@ LResult OrderDonePositionFrm::OnEventMessage(unsigned message, WParam, LParam lP
     return 0;
 }
 
-WindowHandle OrderDonePositionFrm::GetSafeHwnd() const {
-    return registration_ ? registration_->handle() : kNoWindow;
-}
-void OrderDonePositionFrm::ShowWindow(int command) {
-    PopupShow(*this, command);
-}
-void OrderDonePositionFrm::BringWindowToTop() {
-    PopupBringToTop(*this);
-}
-WindowRect OrderDonePositionFrm::GetWindowRect() const {
-    return PopupScreenRect(*this);
-}
-void OrderDonePositionFrm::MoveWindow(int left, int top) {
-    PopupMove(*this, left, top);
-}
-
-void OrderDonePositionFrm::End() {
-    if (!registration_) return;
-    bridge_.unsubscribe(registration_->handle());
-    registration_.reset();
-}
-
-void OrderDonePositionFrm::DestroyWindow() {
-    End();
-    hide();
-}
-
 void OrderDonePositionFrm::closeEvent(QCloseEvent* event) {
     event->ignore();
     hide();
     const WindowHandle handle = GetSafeHwnd();
-    if (registration_) bridge_.unsubscribe(handle);
+    if (!IsDestroyed()) bridge().unsubscribe(handle);
     // The controller drops and destroys the window from inside this notice.
-    if (handle != kNoWindow) bridge_.notifyMainDonePositionClosed(handle);
+    if (handle != kNoWindow) bridge().notifyMainDonePositionClosed(handle);
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -6,6 +6,7 @@
 #include "gui/common/MessageRouter.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/foreign/ForeignPositionRules.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 #include "gui/shell/controller/PopupWindows.h"
 
 // The "Spread contract detail" window: the legs of one done order from the roll-trade
@@ -15,8 +16,7 @@ namespace dorvane::vexa::frontend {
 class UIMetrics;
 
 class OrderDonePositionFrm : public QWidget,
-                             public IOrderDonePositionFrm,
-                             public EventWindow,
+                             public PopupWindowBase<IOrderDonePositionFrm>,
                              private ListCallbackHandler,
                              private ListDisplayInfoSource {
 public:
@@ -29,13 +29,6 @@ public:
     void StartQuery(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) override;
     // The same with the order number (tests).
     void StartQueryFor(const std::wstring& orderNo);
-
-    WindowHandle GetSafeHwnd() const override;
-    void ShowWindow(int command) override;
-    void BringWindowToTop() override;
-    WindowRect GetWindowRect() const override;
-    void MoveWindow(int left, int top) override;
-    void DestroyWindow() override;
 
     const DonePositionRules& Rules() const { return rules_; }
     CListCtrlEx& List() { return *list_; }
@@ -52,11 +45,8 @@ private:
     void OnGetDispInfo(int row, int col, std::wstring& text) override {
         text = rules_.CellText(row, col);
     }
-    void End();
 
     ForeignMarketSource& source_;
-    EventBridge& bridge_;
-    std::unique_ptr<WindowRegistration> registration_;
     DonePositionRules rules_;
     CListCtrlEx* list_ = nullptr;
 };

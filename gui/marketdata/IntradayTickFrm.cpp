@@ -35,16 +35,13 @@ IntradayTickFrm::IntradayTickFrm(MarketDataAgent& agent, EventBridge& bridge,
                                  IntradayTickRules::Allocator allocate,
                                  std::function<void(const std::wstring&)> log)
     : QWidget(nullptr, Qt::Window | Qt::WindowCloseButtonHint),
-      bridge_(bridge),
-      registration_(std::make_unique<WindowRegistration>(bridge.windows(), *this)),
+      PopupWindowBase<IIntradayTickFrm>(*this, bridge),
       rules_(agent, capacity, std::move(allocate), std::move(log)) {
     list_ = Named(new CListCtrlEx(MakeListStyle(metrics, kTickListStyle), this, this), kTickList);
     rules_.onCountChanged = [this] { list_->SetRowCount(static_cast<int>(rules_.Count())); };
 }
 
-IntradayTickFrm::~IntradayTickFrm() {
-    if (registration_) bridge_.unsubscribe(registration_->handle());
-}
+IntradayTickFrm::~IntradayTickFrm() = default;
 
 void IntradayTickFrm::Initialize() {
     setFont(info_kit::DialogFont());
@@ -65,7 +62,7 @@ void IntradayTickFrm::Initialize() {
     window_kit::OnComboSelChange(*combo_, [this] { OnContractChanged(); });
     if (!rules_.LoadOfferedCodes()) return;
     for (const std::wstring& code : rules_.OfferedCodes()) combo_->addItem(Q(code));
-    if (registration_) bridge_.subscribe(registration_->handle(), kEventPriceUpdate);
+    Subscribe(kEventPriceUpdate);
 }
 
 bool IntradayTickFrm::SelectContract(const std::wstring& code) {
@@ -97,30 +94,6 @@ LResult IntradayTickFrm::OnEventMessage(unsigned message, WParam wParam, LParam)
     if (message == WM_VEXA_PRICE_UPDATE && wParam != 0)
         rules_.OnPriceUpdate(*reinterpret_cast<const PriceUpdateView*>(wParam));
     return 0;
-}
-
-WindowHandle IntradayTickFrm::GetSafeHwnd() const {
-    return registration_ ? registration_->handle() : kNoWindow;
-}
-void IntradayTickFrm::ShowWindow(int command) {
-    PopupShow(*this, command);
-}
-void IntradayTickFrm::BringWindowToTop() {
-    PopupBringToTop(*this);
-}
-WindowRect IntradayTickFrm::GetWindowRect() const {
-    return PopupScreenRect(*this);
-}
-void IntradayTickFrm::MoveWindow(int left, int top) {
-    PopupMove(*this, left, top);
-}
-
-void IntradayTickFrm::DestroyWindow() {
-    if (registration_) {
-        bridge_.unsubscribe(registration_->handle());
-        registration_.reset();
-    }
-    hide();
 }
 
 void IntradayTickFrm::closeEvent(QCloseEvent* event) {

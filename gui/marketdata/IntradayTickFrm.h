@@ -6,6 +6,7 @@
 #include "gui/common/EventBridge.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/marketdata/IntradayTickRules.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 #include "gui/shell/controller/PopupWindows.h"
 
 class QComboBox;
@@ -15,11 +16,9 @@ class QComboBox;
 namespace dorvane::vexa::frontend {
 
 class UIMetrics;
-class WindowRegistration;
 
 class IntradayTickFrm : public QWidget,
-                        public IIntradayTickFrm,
-                        public EventWindow,
+                        public PopupWindowBase<IIntradayTickFrm>,
                         private ListCallbackHandler,
                         private ListDisplayInfoSource {
 public:
@@ -41,12 +40,6 @@ public:
 
     // IIntradayTickFrm
     bool SelectContract(const std::wstring& code) override;
-    WindowHandle GetSafeHwnd() const override;
-    void ShowWindow(int command) override;
-    void BringWindowToTop() override;
-    WindowRect GetWindowRect() const override;
-    void MoveWindow(int left, int top) override;
-    void DestroyWindow() override;
 
     const IntradayTickRules& Rules() const { return rules_; }
     CListCtrlEx& TickList() { return *list_; }
@@ -67,8 +60,6 @@ private:
         text = rules_.CellText(row, col);
     }
 
-    EventBridge& bridge_;
-    std::unique_ptr<WindowRegistration> registration_;
     IntradayTickRules rules_;
     CListCtrlEx* list_ = nullptr;
     QComboBox* combo_ = nullptr;

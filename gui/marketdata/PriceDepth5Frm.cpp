@@ -51,11 +51,10 @@ int PriceDepth5Frm::NextKeyNumber() {
 PriceDepth5Frm::PriceDepth5Frm(MarketDataAgent& agent, EventBridge& bridge,
                                const UIMetrics& metrics, SearchDialogs* search, int keyNumber)
     : QWidget(nullptr, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      PopupWindowBase<IPriceDepth5Frm>(*this, bridge),
       agent_(agent),
-      bridge_(bridge),
       metrics_(metrics),
       search_(search),
-      registration_(std::make_unique<WindowRegistration>(bridge.windows(), *this)),
       infoDesc_(this, kInfoListId),
       depthDesc_(metrics, this, kDepthListId) {
     infoList_ =
@@ -70,12 +69,12 @@ PriceDepth5Frm::PriceDepth5Frm(MarketDataAgent& agent, EventBridge& bridge,
     SetupContractInfoListColumns(*infoList_, metrics_);
     SetupContractDepthListColumns(*depthList_, metrics_, false);
     rules_ =
-        std::make_unique<PriceDepthRules>(agent_, bridge_, *infoTable_, *depthTable_, keyNumber);
+        std::make_unique<PriceDepthRules>(agent_, bridge, *infoTable_, *depthTable_, keyNumber);
     rules_->onLookChanged = [this] { ShowLook(); };
 }
 
 PriceDepth5Frm::~PriceDepth5Frm() {
-    if (registration_) bridge_.unsubscribe(registration_->handle());
+    End();
     rules_.reset();
 }
 
@@ -126,7 +125,7 @@ void PriceDepth5Frm::Initialize() {
     new EnterKeyFilter(*this, [this](QObject* target) {
         if (target == edit_) OnDisplay();
     });
-    if (registration_) bridge_.subscribe(registration_->handle(), kEventPriceUpdate);
+    Subscribe(kEventPriceUpdate);
 }
 
 void PriceDepth5Frm::ShowLook() {
@@ -196,30 +195,6 @@ void PriceDepth5Frm::RestoreLayout(const SavedWindowRecord& record) {
     PopupMove(*this, record.rect.left, record.rect.top);
     edit_->setText(Q(record.contract));
     SetContract(record.contract);
-}
-
-WindowHandle PriceDepth5Frm::GetSafeHwnd() const {
-    return registration_ ? registration_->handle() : kNoWindow;
-}
-void PriceDepth5Frm::ShowWindow(int command) {
-    PopupShow(*this, command);
-}
-void PriceDepth5Frm::BringWindowToTop() {
-    PopupBringToTop(*this);
-}
-WindowRect PriceDepth5Frm::GetWindowRect() const {
-    return PopupScreenRect(*this);
-}
-void PriceDepth5Frm::MoveWindow(int left, int top) {
-    PopupMove(*this, left, top);
-}
-
-void PriceDepth5Frm::DestroyWindow() {
-    if (registration_) {
-        bridge_.unsubscribe(registration_->handle());
-        registration_.reset();
-    }
-    hide();
 }
 
 void PriceDepth5Frm::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include "gui/marketdata/CellTable.h"
 #include "gui/marketdata/PriceDepthRules.h"
 #include "gui/marketdata/QuoteListDescriptors.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 #include "gui/shell/controller/PopupWindows.h"
 
 class QCheckBox;
@@ -21,9 +22,8 @@ namespace dorvane::vexa::frontend {
 class CButtonEx;
 class SearchDialogs;
 class UIMetrics;
-class WindowRegistration;
 
-class PriceDepth5Frm : public QWidget, public IPriceDepth5Frm, public EventWindow {
+class PriceDepth5Frm : public QWidget, public PopupWindowBase<IPriceDepth5Frm> {
 public:
     // Control ids.
     static constexpr int kIdLabel = 1282, kContractEdit = 1279, kSearch = 1283, kDisplay = 1284;
@@ -53,12 +53,6 @@ public:
     void Shutdown() override { rules_->Shutdown(); }
     void GetLayout(SavedWindowRecord& record) const override;
     void RestoreLayout(const SavedWindowRecord& record) override;
-    WindowHandle GetSafeHwnd() const override;
-    void ShowWindow(int command) override;
-    void BringWindowToTop() override;
-    WindowRect GetWindowRect() const override;
-    void MoveWindow(int left, int top) override;
-    void DestroyWindow() override;
 
     const PriceDepthRules& Rules() const { return *rules_; }
     CListCtrlEx& InfoList() { return *infoList_; }
@@ -77,10 +71,8 @@ private:
     void ShowLook();
 
     MarketDataAgent& agent_;
-    EventBridge& bridge_;
     const UIMetrics& metrics_;
     SearchDialogs* search_;
-    std::unique_ptr<WindowRegistration> registration_;
     ContractInfoCtrlDesc<PriceDepth5Frm> infoDesc_;
     ContractDepthCtrlDesc<PriceDepth5Frm> depthDesc_;
     CListCtrlEx* infoList_ = nullptr;

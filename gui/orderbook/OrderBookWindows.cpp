@@ -34,7 +34,7 @@ constexpr unsigned kApprovalEventMask = kEventPositionUpdate | kEventQueryResult
 
 LocalDoneOrderViewFrm::LocalDoneOrderViewFrm(OrderBookHost& host, EventBridge& bridge,
                                              const UIMetrics& metrics, QWidget* parent)
-    : QDialog(parent), OrderPopupWindow(*this, bridge), rules_(host) {
+    : QDialog(parent), PopupWindowBase(*this, bridge), rules_(host) {
     setObjectName(QStringLiteral("1084"));
     setWindowTitle(QStringLiteral("Order Done"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -180,7 +180,7 @@ private:
 LocalOrderApprovalWizardFrm::LocalOrderApprovalWizardFrm(OrderBookHost& host, EventBridge& bridge,
                                                          const UIMetrics& metrics, QWidget* parent)
     : QDialog(parent),
-      OrderPopupWindow(*this, bridge),
+      PopupWindowBase(*this, bridge),
       rules_(host),
       positionRows_(std::make_unique<Positions>(rules_)),
       workingRows_(std::make_unique<Working>(rules_)) {
@@ -374,7 +374,7 @@ void LocalOrderApprovalWizardFrm::SetOrderDetail(const qmx::ZqSharedPtrT<api::IO
 
 void LocalOrderApprovalWizardFrm::ShowWindow(int command) {
     if (command != kSwHide && !rules_.HoldsOrder()) return;
-    OrderPopupWindow::ShowWindow(command);
+    PopupWindowBase::ShowWindow(command);
 }
 
 LResult LocalOrderApprovalWizardFrm::OnEventMessage(unsigned message, WParam wParam,

@@ -5,7 +5,7 @@
 
 #include "gui/orderbook/ApprovalRules.h"
 #include "gui/orderbook/OrderBookPages.h"
-#include "gui/orders/windows/OrderPopupWindow.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,8 +17,7 @@ class QPushButton;
 // and "Order Approval" (made on first use). Closing either only hides it.
 namespace dorvane::vexa::frontend {
 
-class LocalDoneOrderViewFrm final : public QDialog,
-                                    public OrderPopupWindow<ILocalDoneOrderViewFrm> {
+class LocalDoneOrderViewFrm final : public QDialog, public PopupWindowBase<ILocalDoneOrderViewFrm> {
 public:
     LocalDoneOrderViewFrm(OrderBookHost& host, EventBridge& bridge, const UIMetrics& metrics,
                           QWidget* parent = nullptr);
@@ -45,7 +44,7 @@ private:
 };
 
 class LocalOrderApprovalWizardFrm final : public QDialog,
-                                          public OrderPopupWindow<ILocalOrderApprovalWizardFrm> {
+                                          public PopupWindowBase<ILocalOrderApprovalWizardFrm> {
 public:
     LocalOrderApprovalWizardFrm(OrderBookHost& host, EventBridge& bridge, const UIMetrics& metrics,
                                 QWidget* parent = nullptr);

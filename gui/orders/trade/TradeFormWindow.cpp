@@ -17,7 +17,7 @@ TradeFormWindow<Interface>::TradeFormWindow(ApplicationController& controller,
                                             std::wstring key, PriceSubscriptionSet::Handler onPrice,
                                             std::function<void()> onReset, ClosedNotice closed)
     : QDialog(nullptr),
-      OrderPopupWindow<Interface>(*this, executor),
+      PopupWindowBase<Interface>(*this, executor),
       controller_(controller),
       executor_(executor),
       parts_(*this, controller, executor, helper, std::move(key), std::move(onPrice),

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gui/orders/trade/TradeFormParts.h"
-#include "gui/orders/windows/OrderPopupWindow.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 
 class QCheckBox;
 class QLabel;
@@ -16,7 +16,7 @@ class QLineEdit;
 namespace dorvane::vexa::frontend {
 
 template <typename Interface>
-class TradeFormWindow : public QDialog, public OrderPopupWindow<Interface> {
+class TradeFormWindow : public QDialog, public PopupWindowBase<Interface> {
 public:
     // The main view's notice of a closed window of this kind.
     using ClosedNotice = void (AgentExecutor::*)(WindowHandle);

@@ -7,8 +7,8 @@
 #include "gui/orders/trade/AccumTradeFrm.h"
 #include "gui/orders/trade/FastTradeFrm.h"
 #include "gui/orders/trade/QuickTradeFrm.h"
-#include "gui/orders/windows/OrderPopupWindow.h"
 #include "gui/shell/controller/ApplicationController.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 #include "gui/shell/controller/QtWindowAdapters.h"
 
 namespace dorvane::vexa::frontend {

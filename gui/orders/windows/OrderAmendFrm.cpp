@@ -46,7 +46,7 @@ constexpr int kHideButton = 1134;
 OrderAmendFrm::OrderAmendFrm(ApplicationController& controller, AgentExecutor& executor,
                              OrderActionHelper* helper, QWidget* parent)
     : QDialog(parent),
-      OrderPopupWindow<IOrderAmendFrm>(*this, executor),
+      PopupWindowBase<IOrderAmendFrm>(*this, executor),
       controller_(controller),
       executor_(executor),
       helper_(helper) {}

@@ -2,7 +2,7 @@
 #include <QDialog>
 
 #include "gui/orders/windows/OrderAmendRules.h"
-#include "gui/orders/windows/OrderPopupWindow.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,7 +17,7 @@ class AgentExecutor;
 class ApplicationController;
 class OrderActionHelper;
 
-class OrderAmendFrm final : public QDialog, public OrderPopupWindow<IOrderAmendFrm> {
+class OrderAmendFrm final : public QDialog, public PopupWindowBase<IOrderAmendFrm> {
 public:
     // `helper` null takes OrderActionHelper::Instance() when a button needs it.
     OrderAmendFrm(ApplicationController& controller, AgentExecutor& executor,

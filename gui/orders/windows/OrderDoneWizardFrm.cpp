@@ -38,7 +38,7 @@ constexpr int kCaptionTexts[] = {kTextDoneContract, kTextDoneExecutedPrice, kTex
 OrderDoneWizardFrm::OrderDoneWizardFrm(ApplicationController& controller, AgentExecutor& executor,
                                        QWidget* parent)
     : QDialog(parent),
-      OrderPopupWindow<IOrderDoneWizardFrm>(*this, executor),
+      PopupWindowBase<IOrderDoneWizardFrm>(*this, executor),
       controller_(controller),
       executor_(executor) {}
 

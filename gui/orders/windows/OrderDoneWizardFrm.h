@@ -2,7 +2,7 @@
 #include <QDialog>
 
 #include "gui/orders/windows/OrderDoneRules.h"
-#include "gui/orders/windows/OrderPopupWindow.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 
 class QLabel;
 class QLineEdit;
@@ -16,7 +16,7 @@ namespace dorvane::vexa::frontend {
 class AgentExecutor;
 class ApplicationController;
 
-class OrderDoneWizardFrm final : public QDialog, public OrderPopupWindow<IOrderDoneWizardFrm> {
+class OrderDoneWizardFrm final : public QDialog, public PopupWindowBase<IOrderDoneWizardFrm> {
 public:
     OrderDoneWizardFrm(ApplicationController& controller, AgentExecutor& executor,
                        QWidget* parent = nullptr);

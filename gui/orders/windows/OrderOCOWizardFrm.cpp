@@ -52,7 +52,7 @@ constexpr ColorRef kStopCaptionColour = 0xC000C0;
 OrderOCOWizardFrm::OrderOCOWizardFrm(ApplicationController& controller, AgentExecutor& executor,
                                      OrderActionHelper* helper, QWidget* parent)
     : QDialog(parent),
-      OrderPopupWindow<IOrderOCOWizardFrm>(*this, executor),
+      PopupWindowBase<IOrderOCOWizardFrm>(*this, executor),
       controller_(controller),
       executor_(executor),
       helper_(helper) {}

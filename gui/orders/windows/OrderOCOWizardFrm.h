@@ -2,7 +2,7 @@
 #include <QDialog>
 
 #include "gui/orders/windows/OCOWizardRules.h"
-#include "gui/orders/windows/OrderPopupWindow.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 
 class QCheckBox;
 class QLabel;
@@ -18,7 +18,7 @@ class AgentExecutor;
 class ApplicationController;
 class OrderActionHelper;
 
-class OrderOCOWizardFrm final : public QDialog, public OrderPopupWindow<IOrderOCOWizardFrm> {
+class OrderOCOWizardFrm final : public QDialog, public PopupWindowBase<IOrderOCOWizardFrm> {
 public:
     OrderOCOWizardFrm(ApplicationController& controller, AgentExecutor& executor,
                       OrderActionHelper* helper = nullptr, QWidget* parent = nullptr);

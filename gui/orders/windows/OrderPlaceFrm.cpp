@@ -102,7 +102,7 @@ struct OrderPlaceFrm::Adapters {
 OrderPlaceFrm::OrderPlaceFrm(ApplicationController& controller, AgentExecutor& executor,
                              OrderActionHelper* helper, QWidget* parent)
     : QDialog(parent),
-      OrderPopupWindow<IOrderPlaceFrm>(*this, executor),
+      PopupWindowBase<IOrderPlaceFrm>(*this, executor),
       controller_(controller),
       executor_(executor),
       helper_(helper) {}

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include <unordered_map>
-#include "gui/orders/windows/OrderPopupWindow.h"
 #include "gui/orders/windows/OrderTicketRules.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +23,7 @@ class CButtonEx;
 class OrderActionHelper;
 struct OrderEntryFields;
 
-class OrderPlaceFrm final : public QDialog, public OrderPopupWindow<IOrderPlaceFrm> {
+class OrderPlaceFrm final : public QDialog, public PopupWindowBase<IOrderPlaceFrm> {
 public:
     OrderPlaceFrm(ApplicationController& controller, AgentExecutor& executor,
                   OrderActionHelper* helper = nullptr, QWidget* parent = nullptr);

@@ -41,7 +41,7 @@ OrderProgressReportFrm::OrderProgressReportFrm(ApplicationController& controller
                                                bool confirmMode, bool sent, bool duplicate,
                                                QWidget* parent)
     : QDialog(parent),
-      OrderPopupWindow<IOrderProgressReportFrm>(*this, executor),
+      PopupWindowBase<IOrderProgressReportFrm>(*this, executor),
       controller_(controller),
       executor_(executor),
       rules_(std::move(order), confirmMode, sent, duplicate) {}

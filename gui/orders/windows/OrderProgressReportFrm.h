@@ -1,9 +1,9 @@
 #pragma once
 #include <QDialog>
 
-#include "gui/orders/windows/OrderPopupWindow.h"
 #include "gui/orders/windows/OrderProgressRules.h"
 #include "gui/shell/controller/MainUXMessageHub.h"
+#include "gui/shell/controller/PopupWindowBase.h"
 
 class QLabel;
 class QPushButton;
@@ -17,7 +17,7 @@ class AgentExecutor;
 class ApplicationController;
 
 class OrderProgressReportFrm final : public QDialog,
-                                     public OrderPopupWindow<IOrderProgressReportFrm> {
+                                     public PopupWindowBase<IOrderProgressReportFrm> {
 public:
     OrderProgressReportFrm(ApplicationController& controller, AgentExecutor& executor,
                            qmx::ZqSharedPtrT<api::ISingleOrder> order, bool confirmMode, bool sent,

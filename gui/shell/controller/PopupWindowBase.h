@@ -7,18 +7,18 @@
 #include "gui/shell/controller/PopupWindows.h"
 #include "gui/shell/controller/QtWindowAdapters.h"
 
-// The popup-window steps every order window shares: a handle from the router (its closed
+// The popup-window steps every popup window shares: a handle from the router (its closed
 // notices carry it, events reach it), the screen rectangle, show and move, and an end that
 // drops the subscription and the handle. The window object itself is deleted by its owner.
 namespace dorvane::vexa::frontend {
 
 template <typename Interface>
-class OrderPopupWindow : public Interface, public EventWindow {
+class PopupWindowBase : public Interface, public EventWindow {
 public:
-    OrderPopupWindow(QWidget& window, EventBridge& bridge) : window_(window), bridge_(bridge) {
+    PopupWindowBase(QWidget& window, EventBridge& bridge) : window_(window), bridge_(bridge) {
         registration_ = std::make_unique<WindowRegistration>(bridge.windows(), *this);
     }
-    ~OrderPopupWindow() override { End(); }
+    ~PopupWindowBase() override { End(); }
 
     WindowHandle GetSafeHwnd() const override {
         return registration_ ? registration_->handle() : kNoWindow;
@@ -39,14 +39,14 @@ protected:
     }
     bool IsDestroyed() const { return !registration_; }
     EventBridge& bridge() { return bridge_; }
-
-private:
+    // For a window whose members must not outlive its subscription.
     void End() {
         if (!registration_) return;
         bridge_.unsubscribe(registration_->handle());
         registration_.reset();
     }
 
+private:
     QWidget& window_;
     EventBridge& bridge_;
     std::unique_ptr<WindowRegistration> registration_;
