@@ -275,9 +275,16 @@ void OrderDetailViewImpl::sort(std::int32_t kind) {
         if (a == kAbsent || b == kAbsent) return a != kAbsent && b == kAbsent;
         return std::wcscoll(base + a, base + b) < 0;
     };
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto inOrder = [&](std::uint32_t a, std::uint32_t b) {
         return descending ? before(start[b], start[a]) : before(start[a], start[b]);
-    });
+    };
+    // The order books hand their lists out by order number: such a list, asked for the other
+    // way round, only needs turning over, and one asked for its own order none. Either is seen
+    // in one pass; any other order gets the full sort.
+    if (std::is_sorted(order.begin(), order.end(), inOrder)) return;
+    std::reverse(order.begin(), order.end());
+    if (!std::is_sorted(order.begin(), order.end(), inOrder))
+        std::sort(order.begin(), order.end(), inOrder);
     std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> sorted;
     sorted.reserve(m_details.size());
     for (const std::uint32_t i : order) sorted.push_back(std::move(m_details[i]));

@@ -95,6 +95,7 @@ public:
     int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IOrderDetail>* out) const override;
     void sort(std::int32_t kind) override;
 
+    void reserve(std::size_t count) { m_details.reserve(count); }
     void append(const qmx::ZqSharedPtrT<api::IOrderDetail>& detail) { m_details.push_back(detail); }
 
     ~OrderDetailViewImpl() override = default;

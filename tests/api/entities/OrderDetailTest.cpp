@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <map>
 
 #include "api/entities/ContractImpl.h"
 #include "api/entities/OrderDetailImpl.h"
@@ -58,6 +59,32 @@ TEST_F(OrderViewTest, SortKinds) {
         view->append(OrderDetailImpl::Create(MakeOrder(L"10", L"c"), {}));
         view->append(OrderDetailImpl::Create(MakeOrder(L"9", L"a"), {}));
         view->append(OrderDetailImpl::Create(MakeOrder(L"100", L"b"), {}));
+        view->sort(c.kind);
+        EXPECT_EQ(OrderNumbers(view), c.expected);
+    }
+}
+
+// Views whose details already come in one order of a key (as the order books hand them out) or
+// in its reverse, each asked for every kind. Second keys a, b, c run against the numbers.
+TEST_F(OrderViewTest, SortOfDetailsAlreadyInOrderOrReversed) {
+    using V = std::vector<std::wstring>;
+    const V ascending{L"1", L"2", L"3"}, descending{L"3", L"2", L"1"};
+    struct Case {
+        V given;
+        std::int32_t kind;
+        V expected;
+    };
+    const Case cases[] = {
+        {ascending, 0, ascending},   {ascending, 1, descending}, {ascending, 2, descending},
+        {ascending, 3, ascending},   {descending, 0, ascending}, {descending, 1, descending},
+        {descending, 2, descending}, {descending, 3, ascending},
+    };
+    const std::map<std::wstring, std::wstring> secondKey{{L"1", L"c"}, {L"2", L"b"}, {L"3", L"a"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.given) + " kind " + std::to_string(c.kind));
+        auto view = OrderDetailViewImpl::Create();
+        for (const auto& number : c.given)
+            view->append(OrderDetailImpl::Create(MakeOrder(number, secondKey.at(number)), {}));
         view->sort(c.kind);
         EXPECT_EQ(OrderNumbers(view), c.expected);
     }
