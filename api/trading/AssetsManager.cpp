@@ -197,11 +197,7 @@ int AssetsManager::queryOrders(bool local, std::int32_t kind,
     std::unordered_map<std::wstring, qmx::ZqSharedPtrT<IContract>> contracts;
     for (auto& [orderNo, entry] : orders.entries()) {
         const OrderInfo& record = *entry.record;
-        // The status first: the commodity's look-up takes two locks, and few orders are "DN".
-        if (record.status == L"DN" && record.tradedQuantity.value_or(0) != 0 &&
-            !CommodityIsLocal(record)) {
-            continue;
-        }
+        if (entry.doneTraded && !CommodityIsLocal(record)) continue;
         auto found = contracts.find(record.contractCode);
         if (found == contracts.end()) {
             qmx::ZqSharedPtrT<IContract> contract;
@@ -379,9 +375,13 @@ bool AssetsManager::removeByReference(std::int32_t targetKind, const std::wstrin
 
 // ---- order lists
 
+AssetsManager::ORDER_LIST::Entry::Entry(std::shared_ptr<OrderInfo> orderRecord)
+    : record(std::move(orderRecord)),
+      doneTraded(record->status == L"DN" && record->tradedQuantity.value_or(0) != 0) {}
+
 void AssetsManager::ORDER_LIST::assign(const std::wstring& orderNo,
                                        const std::shared_ptr<OrderInfo>& record) {
-    auto [it, inserted] = orders.try_emplace(orderNo, Entry{record, {}, nullptr});
+    auto [it, inserted] = orders.try_emplace(orderNo, record);
     if (!inserted) {
         replace(it, record);
         return;
@@ -391,7 +391,7 @@ void AssetsManager::ORDER_LIST::assign(const std::wstring& orderNo,
 
 void AssetsManager::ORDER_LIST::replace(Entries::iterator at, std::shared_ptr<OrderInfo> record) {
     uncount(*at->second.record);
-    at->second = Entry{std::move(record), {}, nullptr};
+    at->second = Entry(std::move(record));
     count(*at->second.record);
 }
 

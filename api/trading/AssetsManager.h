@@ -70,7 +70,10 @@ public:
         // records are never rewritten) instead of making one per order again. A new record
         // drops the detail.
         struct Entry {
+            explicit Entry(std::shared_ptr<entity::OrderInfo> orderRecord);
             std::shared_ptr<entity::OrderInfo> record;
+            // "DN" with a traded quantity: a query asks its commodity whether to list it.
+            bool doneTraded;
             qmx::ZqSharedPtrT<IOrderDetail> detail;
             const IContract* contract = nullptr;  // the one the detail was made with
         };
