@@ -209,7 +209,7 @@ int AssetsManager::queryOrders(bool local, std::int32_t kind,
             entry.detail = frontend::OrderDetailImpl::Create(entry.record, found->second);
             entry.contract = found->second.Get();
         }
-        view->append(entry.detail);
+        view->append(entry.detail, orderNo);  // the list's key is its record's order number
     }
     *out = AsInterface<IOrderDetailView>(view);
     return 0;
@@ -323,7 +323,7 @@ std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool loc
     } else {
         book.emplace(orderNo, record);
     }
-    target.assign(orderNo, record);
+    target.assign(record);
 
     if (!IsDoneOrPartlyDone(record->status)) {
         static constexpr std::int32_t kLocalWorkingLists[] = {kLocalPending, kLocalWorking,
@@ -379,9 +379,8 @@ AssetsManager::ORDER_LIST::Entry::Entry(std::shared_ptr<OrderInfo> orderRecord)
     : record(std::move(orderRecord)),
       doneTraded(record->status == L"DN" && record->tradedQuantity.value_or(0) != 0) {}
 
-void AssetsManager::ORDER_LIST::assign(const std::wstring& orderNo,
-                                       const std::shared_ptr<OrderInfo>& record) {
-    auto [it, inserted] = orders.try_emplace(orderNo, record);
+void AssetsManager::ORDER_LIST::assign(const std::shared_ptr<OrderInfo>& record) {
+    auto [it, inserted] = orders.try_emplace(record->orderNo, record);
     if (!inserted) {
         replace(it, record);
         return;

@@ -88,8 +88,10 @@ public:
         }
         Entries& entries() { return orders; }
         const Entries& entries() const { return orders; }
-        // Adds the order or replaces the list's record of that order number.
-        void assign(const std::wstring& orderNo, const std::shared_ptr<entity::OrderInfo>& record);
+        // Adds the order or replaces the list's record of that order number (the record's own:
+        // a list's keys are its records' order numbers).
+        void assign(const std::shared_ptr<entity::OrderInfo>& record);
+        // A new record of the same order number.
         void replace(Entries::iterator at, std::shared_ptr<entity::OrderInfo> record);
         void erase(const std::wstring& orderNo);
         void erase(Entries::iterator at);

@@ -65,7 +65,8 @@ TEST_F(OrderViewTest, SortKinds) {
 }
 
 // Views whose details already come in one order of a key (as the order books hand them out) or
-// in its reverse, each asked for every kind. Second keys a, b, c run against the numbers.
+// in its reverse, each asked for every kind, then by order number again; with and without the
+// order numbers handed in beside the details. Second keys a, b, c run against the numbers.
 TEST_F(OrderViewTest, SortOfDetailsAlreadyInOrderOrReversed) {
     using V = std::vector<std::wstring>;
     const V ascending{L"1", L"2", L"3"}, descending{L"3", L"2", L"1"};
@@ -80,13 +81,23 @@ TEST_F(OrderViewTest, SortOfDetailsAlreadyInOrderOrReversed) {
         {descending, 2, descending}, {descending, 3, ascending},
     };
     const std::map<std::wstring, std::wstring> secondKey{{L"1", L"c"}, {L"2", L"b"}, {L"3", L"a"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.given) + " kind " + std::to_string(c.kind));
-        auto view = OrderDetailViewImpl::Create();
-        for (const auto& number : c.given)
-            view->append(OrderDetailImpl::Create(MakeOrder(number, secondKey.at(number)), {}));
-        view->sort(c.kind);
-        EXPECT_EQ(OrderNumbers(view), c.expected);
+    for (const bool numbered : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.given) + " kind " + std::to_string(c.kind) +
+                         (numbered ? " numbered" : ""));
+            auto view = OrderDetailViewImpl::Create();
+            for (const auto& number : c.given) {
+                auto detail = OrderDetailImpl::Create(MakeOrder(number, secondKey.at(number)), {});
+                if (numbered)
+                    view->append(detail, number);
+                else
+                    view->append(detail);
+            }
+            view->sort(c.kind);
+            EXPECT_EQ(OrderNumbers(view), c.expected);
+            view->sort(1);
+            EXPECT_EQ(OrderNumbers(view), descending);
+        }
     }
 }
 
