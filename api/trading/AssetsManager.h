@@ -138,9 +138,10 @@ public:
     // dropped with a log line.
     void Handle(std::shared_ptr<AssetsSubscriptMessage>* message) override;
 
-    // The orders of one list as a new view (never null on success): local kinds 0 to 3 and
-    // foreign kinds 0 to 2; kErrOrderListKind for any other, with *out untouched. A done
-    // foreign order that traded is left out.
+    // The orders of one list as a new view (never null on success), by order number: local
+    // kinds 0 to 3 and foreign kinds 0 to 2; kErrOrderListKind for any other, with *out
+    // untouched. A done foreign order that traded is left out. An order whose record is
+    // unchanged since the last query comes as the same detail object.
     int queryOrders(bool local, std::int32_t kind, qmx::ZqSharedPtrT<IOrderDetailView>* out);
 
     // Posts the "lists ready" notification of each book that holds orders; answers whether a
