@@ -248,23 +248,29 @@ void OrderDetailViewImpl::sort(std::int32_t kind) {
     // is allocated per order. The sort moves indexes, not the reference-counted details (each of
     // their moves is a pair of atomic operations).
     constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-    std::wstring keys;
-    keys.reserve(m_details.size() * 16);
-    std::vector<std::size_t> start(m_details.size(), kAbsent);
-    for (std::size_t i = 0; i < m_details.size(); ++i) {
+    const bool given = byOrderNumber && m_numbered && m_numberAt.size() == m_details.size();
+    std::wstring read;
+    std::vector<std::size_t> readAt;
+    if (!given) {
+        read.reserve(m_details.size() * 16);
+        readAt.assign(m_details.size(), kAbsent);
+    }
+    const std::wstring& keys = given ? m_numbers : read;
+    const std::vector<std::size_t>& start = given ? m_numberAt : readAt;
+    for (std::size_t i = 0; !given && i < m_details.size(); ++i) {
         const auto& detail = m_details[i];
-        const std::size_t offset = keys.size();
+        const std::size_t offset = read.size();
         if (const auto* own = dynamic_cast<const OrderDetailImpl*>(detail.Get())) {
-            own->AppendSortKey(byOrderNumber, keys);
+            own->AppendSortKey(byOrderNumber, read);
         } else if (detail) {
             const OptionalText text = byOrderNumber ? detail->getOrderNumber() : detail->getText5();
             if (!text.HasValue() || text.value == nullptr) continue;
-            keys.append(text.value);
+            read.append(text.value);
         } else {
             continue;
         }
-        keys.push_back(L'\0');
-        start[i] = offset;
+        read.push_back(L'\0');
+        readAt[i] = offset;
     }
     const wchar_t* const base = keys.data();
     std::vector<std::uint32_t> order(m_details.size());
@@ -275,13 +281,35 @@ void OrderDetailViewImpl::sort(std::int32_t kind) {
         if (a == kAbsent || b == kAbsent) return a != kAbsent && b == kAbsent;
         return std::wcscoll(base + a, base + b) < 0;
     };
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto inOrder = [&](std::uint32_t a, std::uint32_t b) {
         return descending ? before(start[b], start[a]) : before(start[a], start[b]);
-    });
+    };
+    // The order books hand their lists out by order number: such a list, asked for the other
+    // way round, only needs turning over, and one asked for its own order none. Either is seen
+    // in one pass; any other order gets the full sort.
+    if (std::is_sorted(order.begin(), order.end(), inOrder)) return;
+    std::reverse(order.begin(), order.end());
+    if (!std::is_sorted(order.begin(), order.end(), inOrder))
+        std::sort(order.begin(), order.end(), inOrder);
     std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> sorted;
     sorted.reserve(m_details.size());
     for (const std::uint32_t i : order) sorted.push_back(std::move(m_details[i]));
     m_details.swap(sorted);
+    if (m_numbered) {
+        std::vector<std::size_t> numberAt;
+        numberAt.reserve(m_numberAt.size());
+        for (const std::uint32_t i : order) numberAt.push_back(m_numberAt[i]);
+        m_numberAt.swap(numberAt);
+    }
+}
+
+void OrderDetailViewImpl::append(const qmx::ZqSharedPtrT<api::IOrderDetail>& detail,
+                                 const std::wstring& number) {
+    m_details.push_back(detail);
+    if (!m_numbered) return;
+    m_numberAt.push_back(m_numbers.size());
+    m_numbers.append(number);
+    m_numbers.push_back(L'\0');
 }
 
 qmx::ZqSharedPtrT<api::IStopOrderDetail> StopOrderDetailImpl::Create(

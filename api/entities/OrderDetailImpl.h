@@ -95,7 +95,18 @@ public:
     int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IOrderDetail>* out) const override;
     void sort(std::int32_t kind) override;
 
-    void append(const qmx::ZqSharedPtrT<api::IOrderDetail>& detail) { m_details.push_back(detail); }
+    void reserve(std::size_t count) {
+        m_details.reserve(count);
+        m_numberAt.reserve(count);
+        m_numbers.reserve(count * 16);
+    }
+    void append(const qmx::ZqSharedPtrT<api::IOrderDetail>& detail) {
+        m_details.push_back(detail);
+        m_numbered = false;
+    }
+    // With the order number the detail reads, as its owner already holds it: a sort by order
+    // number takes the numbers from here instead of reading every order's record.
+    void append(const qmx::ZqSharedPtrT<api::IOrderDetail>& detail, const std::wstring& number);
 
     ~OrderDetailViewImpl() override = default;
 
@@ -103,6 +114,11 @@ private:
     OrderDetailViewImpl() = default;
 
     std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> m_details;
+    // Every detail's order number, when each came with one: null-ended texts, and the offset of
+    // each detail's number, in the details' order.
+    bool m_numbered = true;
+    std::wstring m_numbers;
+    std::vector<std::size_t> m_numberAt;
 };
 
 class StopOrderDetailImpl final : public qmx::ZqSharedObjectImplT<api::IStopOrderDetail> {

@@ -190,22 +190,26 @@ int AssetsManager::queryOrders(bool local, std::int32_t kind,
     if (!local && kind >= 0 && kind <= 2) listKind = kind + 5;
     if (listKind == 0) return kErrOrderListKind;
     if (out == nullptr) return kErrNotReady;
+    ORDER_LIST& orders = list(listKind);
     auto view = frontend::OrderDetailViewImpl::Create();
+    view->reserve(orders.entries().size());
     // A list holds many orders of few contracts: each contract is looked up once.
     std::unordered_map<std::wstring, qmx::ZqSharedPtrT<IContract>> contracts;
-    for (const auto& [orderNo, record] : list(listKind).all()) {
-        // The status first: the commodity's look-up takes two locks, and few orders are "DN".
-        if (record->status == L"DN" && record->tradedQuantity.value_or(0) != 0 &&
-            !CommodityIsLocal(*record)) {
-            continue;
-        }
-        auto found = contracts.find(record->contractCode);
+    for (auto& [orderNo, entry] : orders.entries()) {
+        const OrderInfo& record = *entry.record;
+        if (entry.doneTraded && !CommodityIsLocal(record)) continue;
+        auto found = contracts.find(record.contractCode);
         if (found == contracts.end()) {
             qmx::ZqSharedPtrT<IContract> contract;
-            m_store.getContract(record->contractCode, std::addressof(contract));
-            found = contracts.emplace(record->contractCode, std::move(contract)).first;
+            m_store.getContract(record.contractCode, std::addressof(contract));
+            found = contracts.emplace(record.contractCode, std::move(contract)).first;
         }
-        view->append(frontend::OrderDetailImpl::Create(record, found->second));
+        // The detail made last time serves again while the store gives the same contract.
+        if (!entry.detail || entry.contract != found->second.Get()) {
+            entry.detail = frontend::OrderDetailImpl::Create(entry.record, found->second);
+            entry.contract = found->second.Get();
+        }
+        view->append(entry.detail, orderNo);  // the list's key is its record's order number
     }
     *out = AsInterface<IOrderDetailView>(view);
     return 0;
@@ -239,7 +243,10 @@ AssetsManager::OrderMap AssetsManager::bookSnapshot(bool local) const {
 AssetsManager::OrderMap AssetsManager::listSnapshot(std::int32_t kind) const {
     Lock lock(m_lock);
     if (kind < 1 || kind > 7) return {};
-    return m_orderLists[static_cast<std::size_t>(kind - 1)]->all();
+    OrderMap orders;
+    for (const auto& [orderNo, entry] : m_orderLists[static_cast<std::size_t>(kind - 1)]->entries())
+        orders.emplace(orderNo, entry.record);
+    return orders;
 }
 
 // ---- routing
@@ -316,7 +323,7 @@ std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool loc
     } else {
         book.emplace(orderNo, record);
     }
-    target.assign(orderNo, record);
+    target.assign(record);
 
     if (!IsDoneOrPartlyDone(record->status)) {
         static constexpr std::int32_t kLocalWorkingLists[] = {kLocalPending, kLocalWorking,
@@ -342,14 +349,14 @@ std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool loc
     auto root = outstanding.find(referenceKey);
     if (root == outstanding.end()) return previous;
     const std::int32_t left = static_cast<std::int32_t>(record->quantity.value_or(0) -
-                                                        root->second->quantity.value_or(0));
+                                                        root->second.record->quantity.value_or(0));
     if (left > 0) {
         // The root order keeps the quantity still open. Published as a new record: the GUI may
         // be reading the old one.
-        auto reduced = std::make_shared<OrderInfo>(*root->second);
+        auto reduced = std::make_shared<OrderInfo>(*root->second.record);
         reduced->quantity = static_cast<std::uint32_t>(left);
         if (auto inBook = m_foreignOrders.find(referenceKey);
-            inBook != m_foreignOrders.end() && inBook->second == root->second) {
+            inBook != m_foreignOrders.end() && inBook->second == root->second.record) {
             inBook->second = reduced;
         }
         outstanding.replace(root, std::move(reduced));
@@ -368,28 +375,31 @@ bool AssetsManager::removeByReference(std::int32_t targetKind, const std::wstrin
 
 // ---- order lists
 
-void AssetsManager::ORDER_LIST::assign(const std::wstring& orderNo,
-                                       const std::shared_ptr<OrderInfo>& record) {
-    auto [it, inserted] = orders.try_emplace(orderNo, record);
+AssetsManager::ORDER_LIST::Entry::Entry(std::shared_ptr<OrderInfo> orderRecord)
+    : record(std::move(orderRecord)),
+      doneTraded(record->status == L"DN" && record->tradedQuantity.value_or(0) != 0) {}
+
+void AssetsManager::ORDER_LIST::assign(const std::shared_ptr<OrderInfo>& record) {
+    auto [it, inserted] = orders.try_emplace(record->orderNo, record);
     if (!inserted) {
-        uncount(*it->second);
-        it->second = record;
+        replace(it, record);
+        return;
     }
     count(*record);
 }
 
-void AssetsManager::ORDER_LIST::replace(OrderMap::iterator at, std::shared_ptr<OrderInfo> record) {
-    uncount(*at->second);
-    at->second = std::move(record);
-    count(*at->second);
+void AssetsManager::ORDER_LIST::replace(Entries::iterator at, std::shared_ptr<OrderInfo> record) {
+    uncount(*at->second.record);
+    at->second = Entry(std::move(record));
+    count(*at->second.record);
 }
 
 void AssetsManager::ORDER_LIST::erase(const std::wstring& orderNo) {
     if (auto it = orders.find(orderNo); it != orders.end()) erase(it);
 }
 
-void AssetsManager::ORDER_LIST::erase(OrderMap::iterator at) {
-    uncount(*at->second);
+void AssetsManager::ORDER_LIST::erase(Entries::iterator at) {
+    uncount(*at->second.record);
     orders.erase(at);
 }
 

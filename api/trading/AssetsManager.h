@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,27 +60,46 @@ class AssetsManager final
 public:
     using OrderMap = std::unordered_map<std::wstring, std::shared_ptr<entity::OrderInfo>>;
 
-    // One order list: its kind (1 to 7, see below) and its orders by order number. It shares
-    // the records of its book. Beside the orders it counts them by reference number, so a move
-    // asks in constant time whether the list holds an order of a reference; every change of the
-    // orders goes through the members below to keep the count in step.
+    // One order list: its kind (1 to 7, see below) and its orders in order-number order. It
+    // shares the records of its book. Beside the orders it counts them by reference number, so a
+    // move asks in constant time whether the list holds an order of a reference; every change of
+    // the orders goes through the members below to keep the count in step.
     struct ORDER_LIST {
+        // One order of the list: its record and the detail the last query made over it, kept so
+        // that the next query hands out the same object (a detail reads its record live, and
+        // records are never rewritten) instead of making one per order again. A new record
+        // drops the detail.
+        struct Entry {
+            explicit Entry(std::shared_ptr<entity::OrderInfo> orderRecord);
+            std::shared_ptr<entity::OrderInfo> record;
+            // "DN" with a traded quantity: a query asks its commodity whether to list it.
+            bool doneTraded;
+            qmx::ZqSharedPtrT<IOrderDetail> detail;
+            const IContract* contract = nullptr;  // the one the detail was made with
+        };
+        // Ordered by order number: a query hands the orders out in the order a view's sort by
+        // order number asks for (or its reverse), so sorting them again costs one pass.
+        using Entries = std::map<std::wstring, Entry, std::less<>>;
+
         explicit ORDER_LIST(std::int32_t listKind) : kind(listKind) {}
         void clear() {
             orders.clear();
             references.clear();
         }
-        const OrderMap& all() const { return orders; }
-        // Adds the order or replaces the list's record of that order number.
-        void assign(const std::wstring& orderNo, const std::shared_ptr<entity::OrderInfo>& record);
-        void replace(OrderMap::iterator at, std::shared_ptr<entity::OrderInfo> record);
+        Entries& entries() { return orders; }
+        const Entries& entries() const { return orders; }
+        // Adds the order or replaces the list's record of that order number (the record's own:
+        // a list's keys are its records' order numbers).
+        void assign(const std::shared_ptr<entity::OrderInfo>& record);
+        // A new record of the same order number.
+        void replace(Entries::iterator at, std::shared_ptr<entity::OrderInfo> record);
         void erase(const std::wstring& orderNo);
-        void erase(OrderMap::iterator at);
+        void erase(Entries::iterator at);
         bool holdsReference(const std::wstring& referenceNo) const {
             return references.find(referenceNo) != references.end();
         }
-        OrderMap::iterator find(const std::wstring& orderNo) { return orders.find(orderNo); }
-        OrderMap::iterator end() { return orders.end(); }
+        Entries::iterator find(const std::wstring& orderNo) { return orders.find(orderNo); }
+        Entries::iterator end() { return orders.end(); }
 
         const std::int32_t kind;
 
@@ -87,7 +107,7 @@ public:
         void count(const entity::OrderInfo& record);
         void uncount(const entity::OrderInfo& record);
 
-        OrderMap orders;
+        Entries orders;
         std::unordered_map<std::wstring, std::size_t> references;
     };
 
@@ -118,9 +138,10 @@ public:
     // dropped with a log line.
     void Handle(std::shared_ptr<AssetsSubscriptMessage>* message) override;
 
-    // The orders of one list as a new view (never null on success): local kinds 0 to 3 and
-    // foreign kinds 0 to 2; kErrOrderListKind for any other, with *out untouched. A done
-    // foreign order that traded is left out.
+    // The orders of one list as a new view (never null on success), by order number: local
+    // kinds 0 to 3 and foreign kinds 0 to 2; kErrOrderListKind for any other, with *out
+    // untouched. A done foreign order that traded is left out. An order whose record is
+    // unchanged since the last query comes as the same detail object.
     int queryOrders(bool local, std::int32_t kind, qmx::ZqSharedPtrT<IOrderDetailView>* out);
 
     // Posts the "lists ready" notification of each book that holds orders; answers whether a

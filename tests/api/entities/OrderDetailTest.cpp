@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <map>
 
 #include "api/entities/ContractImpl.h"
 #include "api/entities/OrderDetailImpl.h"
@@ -60,6 +61,43 @@ TEST_F(OrderViewTest, SortKinds) {
         view->append(OrderDetailImpl::Create(MakeOrder(L"100", L"b"), {}));
         view->sort(c.kind);
         EXPECT_EQ(OrderNumbers(view), c.expected);
+    }
+}
+
+// Views whose details already come in one order of a key (as the order books hand them out) or
+// in its reverse, each asked for every kind, then by order number again; with and without the
+// order numbers handed in beside the details. Second keys a, b, c run against the numbers.
+TEST_F(OrderViewTest, SortOfDetailsAlreadyInOrderOrReversed) {
+    using V = std::vector<std::wstring>;
+    const V ascending{L"1", L"2", L"3"}, descending{L"3", L"2", L"1"};
+    struct Case {
+        V given;
+        std::int32_t kind;
+        V expected;
+    };
+    const Case cases[] = {
+        {ascending, 0, ascending},   {ascending, 1, descending}, {ascending, 2, descending},
+        {ascending, 3, ascending},   {descending, 0, ascending}, {descending, 1, descending},
+        {descending, 2, descending}, {descending, 3, ascending},
+    };
+    const std::map<std::wstring, std::wstring> secondKey{{L"1", L"c"}, {L"2", L"b"}, {L"3", L"a"}};
+    for (const bool numbered : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.given) + " kind " + std::to_string(c.kind) +
+                         (numbered ? " numbered" : ""));
+            auto view = OrderDetailViewImpl::Create();
+            for (const auto& number : c.given) {
+                auto detail = OrderDetailImpl::Create(MakeOrder(number, secondKey.at(number)), {});
+                if (numbered)
+                    view->append(detail, number);
+                else
+                    view->append(detail);
+            }
+            view->sort(c.kind);
+            EXPECT_EQ(OrderNumbers(view), c.expected);
+            view->sort(1);
+            EXPECT_EQ(OrderNumbers(view), descending);
+        }
     }
 }
 

@@ -237,6 +237,15 @@ TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
             EXPECT_EQ(manager.listSnapshot(6).at(L"F1")->quantity, 3u);
             EXPECT_EQ(manager.bookSnapshot(false).at(L"F1")->quantity, 3u);
             EXPECT_EQ(heldF1->getInteger3().value, 5);
+            // A new query reads the new record, not the one the earlier query was made over.
+            qmx::ZqSharedPtrT<api::IOrderDetailView> after;
+            ASSERT_EQ(manager.queryOrders(false, 1, std::addressof(after)), 0);
+            after->sort(0);
+            ASSERT_EQ(after->count(), 3u);
+            qmx::ZqSharedPtrT<api::IOrderDetail> nowF1;
+            ASSERT_EQ(after->item(0, std::addressof(nowF1)), 0);
+            EXPECT_EQ(Narrow(nowF1->getOrderNumber()), "F1");
+            EXPECT_EQ(nowF1->getInteger3().value, 3);
         }
     }
     EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[F9] status:[PA]"));
