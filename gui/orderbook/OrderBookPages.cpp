@@ -1,8 +1,11 @@
 #include "gui/orderbook/OrderBookPages.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -264,7 +267,43 @@ void OrderPanelPage::Sync() {
     syncing_ = false;
 }
 
+namespace {
+QEvent::Type RefreshEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+}  // namespace
+
+// The refresh is a posted event of low priority: it runs after the messages queued by then (an
+// order's reply closing its progress window does not wait behind a re-query and repaint), and
+// one refresh serves every update that came before it.
+void OrderPanelPage::QueueOrderUpdate(const OrderPtr& order) {
+    pendingUpdates_.push_back(order);
+    if (refreshPosted_) return;
+    refreshPosted_ = true;
+    QCoreApplication::postEvent(this, new QEvent(RefreshEvent()), Qt::LowEventPriority);
+}
+
+void OrderPanelPage::RunOrderUpdates() {
+    if (pendingUpdates_.empty()) return;
+    // Taken first: an update that comes during the refresh (a notice's own event loop) posts
+    // another.
+    const std::vector<OrderPtr> updates = std::exchange(pendingUpdates_, {});
+    rules_.OnOrderUpdates(updates);
+    Sync();
+}
+
+bool OrderPanelPage::event(QEvent* event) {
+    if (event->type() != RefreshEvent()) return QWidget::event(event);
+    refreshPosted_ = false;
+    RunOrderUpdates();
+    return true;
+}
+
 LResult OrderPanelPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
+    // A list or an account that comes finds the updates before it handled, as it would have.
+    if (message == WM_VEXA_ORDER_LIST_READY || message == WM_VEXA_ACCOUNT_CHANGED)
+        RunOrderUpdates();
     switch (message) {
         case WM_VEXA_ORDER_LIST_READY:
             rules_.OnOrderListReady(wParam);
@@ -273,8 +312,7 @@ LResult OrderPanelPage::OnEventMessage(unsigned message, WParam wParam, LParam) 
         case WM_VEXA_ORDER_UPDATE: {
             auto* order = reinterpret_cast<api::IOrderDetail*>(wParam);
             if (order == nullptr) break;
-            rules_.OnOrderUpdate(OrderPtr(order));
-            Sync();
+            QueueOrderUpdate(OrderPtr(order));  // the panel's own reference
             break;
         }
         case WM_VEXA_ACCOUNT_CHANGED:

@@ -93,7 +93,13 @@ public:
     OrderSubPage* Page(int tab) const { return pages_.at(static_cast<std::size_t>(tab)); }
     OrderListView& DoneList() { return *done_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // Order updates wait for one refresh, after the messages queued behind them.
+    void QueueOrderUpdate(const OrderPtr& order);
+    void RunOrderUpdates();
     void Sync();
     void ApplyFiltersFromControls();
     void PlaceIndicators();
@@ -112,6 +118,8 @@ private:
     QPushButton *cancel_ = nullptr, *doneButton_ = nullptr, *print_ = nullptr;
     std::unique_ptr<OrderListView> done_;
     bool syncing_ = false;
+    std::vector<OrderPtr> pendingUpdates_;
+    bool refreshPosted_ = false;
 };
 
 }  // namespace dorvane::vexa::frontend

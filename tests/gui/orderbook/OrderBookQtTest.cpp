@@ -108,6 +108,75 @@ TEST_F(BookQtTest, LocalPanelThroughItsWidgets) {
     EXPECT_EQ(host.calls.back(), L"done-view");
 }
 
+// A window that notes the panel's list queries made by the time a message reaches it.
+class QueryWitness final : public EventWindow {
+public:
+    explicit QueryWitness(FakeAgent& agent) : agent_(agent) {}
+    LResult OnEventMessage(unsigned, WParam, LParam) override {
+        seen.push_back(agent_.CountCalls(L"queryOrders"));
+        return 0;
+    }
+    std::vector<int> seen;
+
+private:
+    FakeAgent& agent_;
+};
+
+// Updates of one turn make one refresh, after the messages queued behind them (a progress
+// window's closing reply): both orders shown, each update's own effects in order.
+TEST_F(BookQtTest, OrderUpdatesOfOneTurnRefreshThePanelOnceAfterTheMessagesBehindThem) {
+    host.userSettings.setPopupForDoneOrder(true);
+    OrderPanelPage panel(host, world.executor, metrics, true, true);
+    panel.CreatePage(QRect(0, 0, 620, 520));
+    for (int kind : {kOrderListWorking, kOrderListPending, kOrderListApproval, kOrderListFinished})
+        SetList(true, kind, {});
+    Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+    QueryWitness witness(*world.agent);
+    WindowRegistration witnessWindow(world.router, witness);
+    world.agent->ClearCalls();
+
+    const OrderPtr working = Order({.no = L"1002", .account = L"ACC2"});
+    const OrderPtr done = Order({.no = L"1001", .status = L"DN"});
+    SetList(true, kOrderListWorking, {working});
+    SetList(true, kOrderListFinished, {done});
+    Send(panel.handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(working.Get()));
+    Send(panel.handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(done.Get()));
+    Send(witnessWindow.handle(), WM_VEXA_MAIN_ORDER_UPDATED, 0, kMainOrderUpdatedProgressClosed);
+    EXPECT_EQ(witness.seen, std::vector<int>{0});
+
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return panel.Page(0)->view().list().GetItemCount() == 1 &&
+               panel.DoneList().list().GetItemCount() == 1;
+    }));
+    EXPECT_EQ(world.agent->CountCalls(L"queryOrders"), 4);  // one reload of the four lists
+    EXPECT_EQ(panel.AccountEdit()->text(), "ACC2");         // the first update's account
+    EXPECT_EQ(host.calls, std::vector<std::wstring>{L"notice 1001 per-order"});
+}
+
+// An update that comes while the panel refreshes (here from inside the done notice) is
+// refreshed in turn.
+TEST_F(BookQtTest, AnOrderUpdateDuringARefreshIsNotLost) {
+    host.userSettings.setPopupForDoneOrder(true);
+    OrderPanelPage panel(host, world.executor, metrics, true, false);
+    panel.CreatePage(QRect(0, 0, 620, 520));
+    for (int kind : {kOrderListWorking, kOrderListPending, kOrderListFinished})
+        SetList(true, kind, {});
+    Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+
+    const OrderPtr done = Order({.no = L"1001", .status = L"DN"});
+    const OrderPtr working = Order({.no = L"1002"});
+    SetList(true, kOrderListFinished, {done});
+    host.onNotice = [&] {
+        SetList(true, kOrderListWorking, {working});
+        Send(panel.handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(working.Get()));
+    };
+    Send(panel.handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(done.Get()));
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return panel.Page(0)->view().list().GetItemCount() == 1 &&
+               panel.DoneList().list().GetItemCount() == 1;
+    }));
+}
+
 TEST_F(BookQtTest, ForeignPanelAndItsCancelRight) {
     host.profileRights.foreignTrading = false;
     OrderPanelPage panel(host, world.executor, metrics, false, false);
