@@ -1,7 +1,9 @@
 #pragma once
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gui/common/EventBridge.h"
@@ -75,6 +77,9 @@ private:
 // the done list. Subscribed to order lists, order updates and account changes while it lives.
 class OrderPanelPage final : public QWidget, public EventWindow {
 public:
+    // The least time between two refreshes for order updates (a display frame).
+    static constexpr int kRefreshIntervalMs = 16;
+
     OrderPanelPage(OrderBookHost& host, EventBridge& bridge, const UIMetrics& metrics, bool local,
                    bool withApproval, QWidget* parent = nullptr);
     ~OrderPanelPage() override;
@@ -97,8 +102,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // Order updates wait for one refresh, after the messages queued behind them.
+    // Order updates wait for one refresh, after the messages queued behind them and at most
+    // once a frame.
     void QueueOrderUpdate(const OrderPtr& order);
+    void PostRefresh();
     void RunOrderUpdates();
     void Sync();
     void ApplyFiltersFromControls();
@@ -119,7 +126,9 @@ private:
     std::unique_ptr<OrderListView> done_;
     bool syncing_ = false;
     std::vector<OrderPtr> pendingUpdates_;
-    bool refreshPosted_ = false;
+    bool refreshPosted_ = false;  // a refresh is posted, or waits on the timer to be
+    QTimer* refreshTimer_ = nullptr;
+    std::optional<std::uint64_t> lastRefreshMs_;
 };
 
 }  // namespace dorvane::vexa::frontend

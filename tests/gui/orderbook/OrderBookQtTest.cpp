@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "gui/orderbook/OrderBookPages.h"
 #include "gui/orderbook/OrderBookWindows.h"
 #include "gui/orderbook/StopLimitPage.h"
+#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 
 namespace vexa_test {
@@ -175,6 +177,52 @@ TEST_F(BookQtTest, AnOrderUpdateDuringARefreshIsNotLost) {
         return panel.Page(0)->view().list().GetItemCount() == 1 &&
                panel.DoneList().list().GetItemCount() == 1;
     }));
+}
+
+// A steady clock the test moves.
+class SteppedClock final : public ::vexa::platform::Clock {
+public:
+    SteppedClock() : previous_(::vexa::platform::SetClock(this)) {}
+    ~SteppedClock() override { ::vexa::platform::SetClock(previous_); }
+    SteppedClock(const SteppedClock&) = delete;
+    SteppedClock& operator=(const SteppedClock&) = delete;
+    std::uint64_t SteadyMilliseconds() override { return ms; }
+    std::chrono::system_clock::time_point Now() override {
+        return std::chrono::system_clock::now();
+    }
+    std::uint64_t ms = 100000;
+
+private:
+    ::vexa::platform::Clock* previous_;
+};
+
+// A stream of updates refreshes the panel at most once a frame: an update within a frame of the
+// last refresh waits for the frame's end, one after it is refreshed at the next turn.
+TEST_F(BookQtTest, StreamingOrderUpdatesRefreshThePanelAtMostOnceAFrame) {
+    SteppedClock clock;
+    OrderPanelPage panel(host, world.executor, metrics, true, false);
+    panel.CreatePage(QRect(0, 0, 620, 520));
+    for (int kind : {kOrderListWorking, kOrderListPending, kOrderListFinished})
+        SetList(true, kind, {});
+    Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+    const auto rows = [&] { return panel.Page(0)->view().list().GetItemCount(); };
+    std::vector<OrderPtr> working;
+    const auto update = [&](const wchar_t* no) {
+        working.insert(working.begin(), Order({.no = no}));
+        SetList(true, kOrderListWorking, working);
+        Send(panel.handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(working[0].Get()));
+        QCoreApplication::sendPostedEvents();  // the posted refresh, never a timer
+    };
+
+    update(L"1001");
+    EXPECT_EQ(rows(), 1);
+    clock.ms += OrderPanelPage::kRefreshIntervalMs - 1;
+    update(L"1002");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return rows() == 2; }));
+    clock.ms += OrderPanelPage::kRefreshIntervalMs;
+    update(L"1003");
+    EXPECT_EQ(rows(), 3);
 }
 
 TEST_F(BookQtTest, ForeignPanelAndItsCancelRight) {
