@@ -1,11 +1,12 @@
 // An order from the main view's BUY button, in-process over the real libVEXAApi.so, the gateway
 // simulator with its order book and a private mosquitto: the click (every prompt off) to the
 // simulator's record of the placing request, and the click to the progress window's close on
-// the order reply; also the click to the order-placed event reaching the hub, and the making of
-// the progress window. The floor, in the same run and against the same simulator and broker: the
-// API library's own round trip (IAgent::placeOrder to the order reply event), as
-// agent_order_bench measures it. The floor's agent logs out before the program starts.
-// p50/p99 in microseconds.
+// the order reply (closed: the event loop's turn that closed it is over; ended: the hub has
+// hidden and ended it, before whatever else that turn runs); also the click to the order-placed
+// event reaching the hub, and the making of the progress window. The floor, in the same run and
+// against the same simulator and broker: the API library's own round trip (IAgent::placeOrder to
+// the order reply event), as agent_order_bench measures it. The floor's agent logs out before the
+// program starts. p50/p99 in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -18,9 +19,11 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +35,7 @@
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
+#include "gui/shell/controller/MainUXMessageHub.h"
 #include "gui/shell/login/LoginFrm.h"
 #include "platform/DebugOutput.h"
 
@@ -175,6 +179,30 @@ private:
     bool pressed_ = false;
 };
 
+// A progress window that notes when the hub ends it.
+class TimedProgressWindow final : public ui::IOrderProgressReportFrm {
+public:
+    TimedProgressWindow(std::shared_ptr<ui::IOrderProgressReportFrm> window,
+                        Clock::time_point& endedAt)
+        : window_(std::move(window)), endedAt_(endedAt) {}
+    bool OnOrderUpdate(const qmx::ZqSharedPtrT<dorvane::vexa::api::IOrderDetail>& order) override {
+        return window_->OnOrderUpdate(order);
+    }
+    ui::WindowHandle GetSafeHwnd() const override { return window_->GetSafeHwnd(); }
+    void ShowWindow(int command) override { window_->ShowWindow(command); }
+    void BringWindowToTop() override { window_->BringWindowToTop(); }
+    ui::WindowRect GetWindowRect() const override { return window_->GetWindowRect(); }
+    void MoveWindow(int left, int top) override { window_->MoveWindow(left, top); }
+    void DestroyWindow() override {
+        window_->DestroyWindow();
+        endedAt_ = Clock::now();
+    }
+
+private:
+    std::shared_ptr<ui::IOrderProgressReportFrm> window_;
+    Clock::time_point& endedAt_;
+};
+
 template <typename W>
 W* Control(QWidget& root, int id) {
     return root.findChild<W*>(QString::number(id));
@@ -222,7 +250,8 @@ void BM_BuyClickToSimulatorAndProgressClose(benchmark::State& state) {
     settings.setPopupForDoneOrder(false);
     settings.setSoundMode(false);
     int made = 0;
-    Clock::time_point madeAt, shownAt;  // the last window's making and its return to the hub
+    // The last window's making, its return to the hub and its end.
+    Clock::time_point madeAt, shownAt, endedAt;
     view.hub().setProgressWindowMaker(
         [&, maker = app.controller().popups().makers().orderProgress](
             const qmx::ZqSharedPtrT<dorvane::vexa::api::ISingleOrder>& order, bool sent) {
@@ -230,7 +259,8 @@ void BM_BuyClickToSimulatorAndProgressClose(benchmark::State& state) {
             madeAt = Clock::now();
             auto window = maker(order, sent);
             shownAt = Clock::now();
-            return window;
+            return window ? std::make_shared<TimedProgressWindow>(std::move(window), endedAt)
+                          : nullptr;
         });
     view.OnEventMessage(ui::WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<ui::WParam>(L"HSIZ6"),
                         0);
@@ -239,7 +269,7 @@ void BM_BuyClickToSimulatorAndProgressClose(benchmark::State& state) {
     Control<QLineEdit>(view, ui::kCtlQuantity)->setText(QStringLiteral("1"));
     auto* buy = Control<QPushButton>(view, ui::kCtlBuy);
     // One order, and its window closed, before any figure: the broker's subscription is live.
-    std::vector<double> toSimulator, toClosed, toMade, making;
+    std::vector<double> toSimulator, toClosed, toEnded, toMade, making;
     bool ok = false;
     for (int warm = 0; warm < 20 && !ok; ++warm) {
         const int before = made;
@@ -268,6 +298,7 @@ void BM_BuyClickToSimulatorAndProgressClose(benchmark::State& state) {
         const auto closed = Clock::now();
         toSimulator.push_back(std::chrono::duration<double, std::micro>(recorded - start).count());
         toClosed.push_back(std::chrono::duration<double, std::micro>(closed - start).count());
+        toEnded.push_back(std::chrono::duration<double, std::micro>(endedAt - start).count());
         toMade.push_back(std::chrono::duration<double, std::micro>(madeAt - start).count());
         making.push_back(std::chrono::duration<double, std::micro>(shownAt - madeAt).count());
     }
@@ -280,6 +311,7 @@ void BM_BuyClickToSimulatorAndProgressClose(benchmark::State& state) {
     }
     ReportPercentiles(state, toSimulator, "simulator");
     ReportPercentiles(state, toClosed, "closed");
+    ReportPercentiles(state, toEnded, "ended");
     ReportPercentiles(state, toMade, "placed_event");
     ReportPercentiles(state, making, "window_made");
     state.counters["stuck_windows"] = stuck;

@@ -196,6 +196,13 @@ void BM_PanelOrderUpdateToRepaint(benchmark::State& state) {
     }
     std::vector<double> micros;
     for (auto _ : state) {
+        // Each update a frame after the last refresh, as a lone update comes (a stream of them
+        // is refreshed once a frame). The wait runs nothing: what the last update left for the
+        // event loop still runs inside the next measurement, as it did back to back.
+        const auto resume =
+            Clock::now() + std::chrono::milliseconds(ui::OrderPanelPage::kRefreshIntervalMs);
+        while (Clock::now() < resume) {
+        }
         micros.push_back(Micros([&] {
             w.panel->OnEventMessage(ui::WM_VEXA_ORDER_UPDATE,
                                     reinterpret_cast<ui::WParam>(w.updated.Get()), 0);

@@ -1,8 +1,12 @@
 #include "gui/orderbook/OrderBookPages.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -13,6 +17,7 @@
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/UIMetrics.h"
+#include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -223,6 +228,9 @@ OrderPanelPage::OrderPanelPage(OrderBookHost& host, EventBridge& bridge, const U
         },
         [] { return true; });
     cancel_->setEnabled(rules_.CancelEnabled());
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setSingleShot(true);
+    QObject::connect(refreshTimer_, &QTimer::timeout, this, [this] { PostRefresh(); });
     bridge_.subscribe(registration_.handle(), kPanelEventMask);
 }
 
@@ -264,7 +272,57 @@ void OrderPanelPage::Sync() {
     syncing_ = false;
 }
 
+namespace {
+QEvent::Type RefreshEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+}  // namespace
+
+// The refresh is a posted event of low priority: it runs after the messages queued by then (an
+// order's reply closing its progress window does not wait behind a re-query and repaint), and
+// one refresh serves every update that came before it. Within a frame of the last refresh it
+// waits for the frame's end: a stream of updates (an order every millisecond or two) refreshed
+// more often shows nothing more, and each refresh and its repaint would sit in the way of the
+// next order's reply.
+void OrderPanelPage::QueueOrderUpdate(const OrderPtr& order) {
+    pendingUpdates_.push_back(order);
+    if (refreshPosted_) return;
+    refreshPosted_ = true;
+    const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    const std::uint64_t since = lastRefreshMs_ ? now - *lastRefreshMs_ : kRefreshIntervalMs;
+    if (since < static_cast<std::uint64_t>(kRefreshIntervalMs)) {
+        refreshTimer_->start(static_cast<int>(kRefreshIntervalMs - since));
+        return;
+    }
+    PostRefresh();
+}
+
+void OrderPanelPage::PostRefresh() {
+    QCoreApplication::postEvent(this, new QEvent(RefreshEvent()), Qt::LowEventPriority);
+}
+
+void OrderPanelPage::RunOrderUpdates() {
+    if (pendingUpdates_.empty()) return;
+    lastRefreshMs_ = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    // Taken first: an update that comes during the refresh (a notice's own event loop) posts
+    // another.
+    const std::vector<OrderPtr> updates = std::exchange(pendingUpdates_, {});
+    rules_.OnOrderUpdates(updates);
+    Sync();
+}
+
+bool OrderPanelPage::event(QEvent* event) {
+    if (event->type() != RefreshEvent()) return QWidget::event(event);
+    refreshPosted_ = false;
+    RunOrderUpdates();
+    return true;
+}
+
 LResult OrderPanelPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
+    // A list or an account that comes finds the updates before it handled, as it would have.
+    if (message == WM_VEXA_ORDER_LIST_READY || message == WM_VEXA_ACCOUNT_CHANGED)
+        RunOrderUpdates();
     switch (message) {
         case WM_VEXA_ORDER_LIST_READY:
             rules_.OnOrderListReady(wParam);
@@ -273,8 +331,7 @@ LResult OrderPanelPage::OnEventMessage(unsigned message, WParam wParam, LParam) 
         case WM_VEXA_ORDER_UPDATE: {
             auto* order = reinterpret_cast<api::IOrderDetail*>(wParam);
             if (order == nullptr) break;
-            rules_.OnOrderUpdate(OrderPtr(order));
-            Sync();
+            QueueOrderUpdate(OrderPtr(order));  // the panel's own reference
             break;
         }
         case WM_VEXA_ACCOUNT_CHANGED:

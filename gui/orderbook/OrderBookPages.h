@@ -1,7 +1,9 @@
 #pragma once
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gui/common/EventBridge.h"
@@ -75,6 +77,9 @@ private:
 // the done list. Subscribed to order lists, order updates and account changes while it lives.
 class OrderPanelPage final : public QWidget, public EventWindow {
 public:
+    // The least time between two refreshes for order updates (a display frame).
+    static constexpr int kRefreshIntervalMs = 16;
+
     OrderPanelPage(OrderBookHost& host, EventBridge& bridge, const UIMetrics& metrics, bool local,
                    bool withApproval, QWidget* parent = nullptr);
     ~OrderPanelPage() override;
@@ -93,7 +98,15 @@ public:
     OrderSubPage* Page(int tab) const { return pages_.at(static_cast<std::size_t>(tab)); }
     OrderListView& DoneList() { return *done_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // Order updates wait for one refresh, after the messages queued behind them and at most
+    // once a frame.
+    void QueueOrderUpdate(const OrderPtr& order);
+    void PostRefresh();
+    void RunOrderUpdates();
     void Sync();
     void ApplyFiltersFromControls();
     void PlaceIndicators();
@@ -112,6 +125,10 @@ private:
     QPushButton *cancel_ = nullptr, *doneButton_ = nullptr, *print_ = nullptr;
     std::unique_ptr<OrderListView> done_;
     bool syncing_ = false;
+    std::vector<OrderPtr> pendingUpdates_;
+    bool refreshPosted_ = false;  // a refresh is posted, or waits on the timer to be
+    QTimer* refreshTimer_ = nullptr;
+    std::optional<std::uint64_t> lastRefreshMs_;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -1,5 +1,6 @@
 #include "gui/orderbook/OrderBookRules.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <memory>
 
@@ -170,21 +171,37 @@ void OrderPanelRules::ApplyFilters(bool /*refresh*/) {
 }
 
 void OrderPanelRules::OnOrderUpdate(const OrderPtr& order) {
-    if (!order || IsLocalOrder(*order) != local_) return;
+    OnOrderUpdates({order});
+}
+
+bool OrderPanelRules::Concerns(const OrderPtr& order) const {
+    if (!order || IsLocalOrder(*order) != local_) return false;
     const std::wstring status = TextOf(order->getStatus());
-    if (local_ && (status == L"SO" || status == L"SP" || status == L"SW")) return;
-    ReloadOrderLists();
-    if (accountText.empty()) accountText = TextOf(order->getText4());
-    if (accountChecked) ApplyFilters(true);
-    if (local_ && host_.updateOCOEntries(*order)) {
-        host_.postOrderRulesChanged();
+    return !local_ || (status != L"SO" && status != L"SP" && status != L"SW");
+}
+
+void OrderPanelRules::OnOrderUpdates(const std::vector<OrderPtr>& orders) {
+    if (std::none_of(orders.begin(), orders.end(),
+                     [this](const OrderPtr& order) { return Concerns(order); }))
         return;
+    // One reload serves every update: the lists are queried whole, after all of them.
+    ReloadOrderLists();
+    for (const OrderPtr& order : orders) {
+        if (!Concerns(order)) continue;
+        if (accountText.empty()) {
+            accountText = TextOf(order->getText4());
+            if (accountChecked) ApplyFilters(true);
+        }
+        if (local_ && host_.updateOCOEntries(*order)) {
+            host_.postOrderRulesChanged();
+            continue;
+        }
+        if (TextOf(order->getStatus()) != L"DN") continue;
+        if (!host_.settings().getPopupForDoneOrder()) continue;
+        if (!host_.doneNoticeGate(TextOf(order->getText9()))) continue;
+        if (host_.settings().getSoundMode()) host_.playSound(kDoneOrderSound);
+        host_.showDoneNotice(order, true, false);
     }
-    if (status != L"DN") return;
-    if (!host_.settings().getPopupForDoneOrder()) return;
-    if (!host_.doneNoticeGate(TextOf(order->getText9()))) return;
-    if (host_.settings().getSoundMode()) host_.playSound(kDoneOrderSound);
-    host_.showDoneNotice(order, true, false);
 }
 
 void OrderPanelRules::OnAccountChanged(const std::wstring& code) {

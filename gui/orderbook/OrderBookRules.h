@@ -92,6 +92,9 @@ public:
     // `refresh` is handed on and changes nothing here.
     void ApplyFilters(bool refresh = false);
     void OnOrderUpdate(const OrderPtr& order);
+    // Several updates over one reload of the lists; then each update's own effects (the
+    // account edit, the OCO entries, the done notice) in their order of arrival.
+    void OnOrderUpdates(const std::vector<OrderPtr>& orders);
     // WM_VEXA_ACCOUNT_CHANGED: the edit takes a different code; nothing is filtered again.
     void OnAccountChanged(const std::wstring& code);
     void OnTabSelected(int tab);
@@ -110,6 +113,8 @@ public:
 
 private:
     void ReloadList(int kind, int tab);
+    // A local panel takes local orders but stop statuses, a foreign one foreign orders.
+    bool Concerns(const OrderPtr& order) const;
 
     OrderBookHost& host_;
     HostAccounts accounts_;

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "gui/orderbook/OrderBookPages.h"
 #include "gui/orderbook/OrderBookWindows.h"
 #include "gui/orderbook/StopLimitPage.h"
+#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 
 namespace vexa_test {
@@ -106,6 +108,121 @@ TEST_F(BookQtTest, LocalPanelThroughItsWidgets) {
     EXPECT_EQ(host.calls.back(), L"export L 1");
     panel.Button(1074)->click();
     EXPECT_EQ(host.calls.back(), L"done-view");
+}
+
+// A window that notes the panel's list queries made by the time a message reaches it.
+class QueryWitness final : public EventWindow {
+public:
+    explicit QueryWitness(FakeAgent& agent) : agent_(agent) {}
+    LResult OnEventMessage(unsigned, WParam, LParam) override {
+        seen.push_back(agent_.CountCalls(L"queryOrders"));
+        return 0;
+    }
+    std::vector<int> seen;
+
+private:
+    FakeAgent& agent_;
+};
+
+// Updates of one turn make one refresh, after the messages queued behind them (a progress
+// window's closing reply): both orders shown, each update's own effects in order.
+TEST_F(BookQtTest, OrderUpdatesOfOneTurnRefreshThePanelOnceAfterTheMessagesBehindThem) {
+    host.userSettings.setPopupForDoneOrder(true);
+    OrderPanelPage panel(host, world.executor, metrics, true, true);
+    panel.CreatePage(QRect(0, 0, 620, 520));
+    for (int kind : {kOrderListWorking, kOrderListPending, kOrderListApproval, kOrderListFinished})
+        SetList(true, kind, {});
+    Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+    QueryWitness witness(*world.agent);
+    WindowRegistration witnessWindow(world.router, witness);
+    world.agent->ClearCalls();
+
+    const OrderPtr working = Order({.no = L"1002", .account = L"ACC2"});
+    const OrderPtr done = Order({.no = L"1001", .status = L"DN"});
+    SetList(true, kOrderListWorking, {working});
+    SetList(true, kOrderListFinished, {done});
+    Send(panel.handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(working.Get()));
+    Send(panel.handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(done.Get()));
+    Send(witnessWindow.handle(), WM_VEXA_MAIN_ORDER_UPDATED, 0, kMainOrderUpdatedProgressClosed);
+    EXPECT_EQ(witness.seen, std::vector<int>{0});
+
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return panel.Page(0)->view().list().GetItemCount() == 1 &&
+               panel.DoneList().list().GetItemCount() == 1;
+    }));
+    EXPECT_EQ(world.agent->CountCalls(L"queryOrders"), 4);  // one reload of the four lists
+    EXPECT_EQ(panel.AccountEdit()->text(), "ACC2");         // the first update's account
+    EXPECT_EQ(host.calls, std::vector<std::wstring>{L"notice 1001 per-order"});
+}
+
+// An update that comes while the panel refreshes (here from inside the done notice) is
+// refreshed in turn.
+TEST_F(BookQtTest, AnOrderUpdateDuringARefreshIsNotLost) {
+    host.userSettings.setPopupForDoneOrder(true);
+    OrderPanelPage panel(host, world.executor, metrics, true, false);
+    panel.CreatePage(QRect(0, 0, 620, 520));
+    for (int kind : {kOrderListWorking, kOrderListPending, kOrderListFinished})
+        SetList(true, kind, {});
+    Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+
+    const OrderPtr done = Order({.no = L"1001", .status = L"DN"});
+    const OrderPtr working = Order({.no = L"1002"});
+    SetList(true, kOrderListFinished, {done});
+    host.onNotice = [&] {
+        SetList(true, kOrderListWorking, {working});
+        Send(panel.handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(working.Get()));
+    };
+    Send(panel.handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(done.Get()));
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return panel.Page(0)->view().list().GetItemCount() == 1 &&
+               panel.DoneList().list().GetItemCount() == 1;
+    }));
+}
+
+// A steady clock the test moves.
+class SteppedClock final : public ::vexa::platform::Clock {
+public:
+    SteppedClock() : previous_(::vexa::platform::SetClock(this)) {}
+    ~SteppedClock() override { ::vexa::platform::SetClock(previous_); }
+    SteppedClock(const SteppedClock&) = delete;
+    SteppedClock& operator=(const SteppedClock&) = delete;
+    std::uint64_t SteadyMilliseconds() override { return ms; }
+    std::chrono::system_clock::time_point Now() override {
+        return std::chrono::system_clock::now();
+    }
+    std::uint64_t ms = 100000;
+
+private:
+    ::vexa::platform::Clock* previous_;
+};
+
+// A stream of updates refreshes the panel at most once a frame: an update within a frame of the
+// last refresh waits for the frame's end, one after it is refreshed at the next turn.
+TEST_F(BookQtTest, StreamingOrderUpdatesRefreshThePanelAtMostOnceAFrame) {
+    SteppedClock clock;
+    OrderPanelPage panel(host, world.executor, metrics, true, false);
+    panel.CreatePage(QRect(0, 0, 620, 520));
+    for (int kind : {kOrderListWorking, kOrderListPending, kOrderListFinished})
+        SetList(true, kind, {});
+    Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+    const auto rows = [&] { return panel.Page(0)->view().list().GetItemCount(); };
+    std::vector<OrderPtr> working;
+    const auto update = [&](const wchar_t* no) {
+        working.insert(working.begin(), Order({.no = no}));
+        SetList(true, kOrderListWorking, working);
+        Send(panel.handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(working[0].Get()));
+        QCoreApplication::sendPostedEvents();  // the posted refresh, never a timer
+    };
+
+    update(L"1001");
+    EXPECT_EQ(rows(), 1);
+    clock.ms += OrderPanelPage::kRefreshIntervalMs - 1;
+    update(L"1002");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return rows() == 2; }));
+    clock.ms += OrderPanelPage::kRefreshIntervalMs;
+    update(L"1003");
+    EXPECT_EQ(rows(), 3);
 }
 
 TEST_F(BookQtTest, ForeignPanelAndItsCancelRight) {

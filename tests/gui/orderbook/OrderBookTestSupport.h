@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ApiFakes.h"
@@ -37,6 +38,7 @@ public:
     bool showDoneNotice(const OrderPtr& order, bool perOrder, bool sameOrderOnly) override {
         Add(L"notice " + No(order) + (perOrder ? L" per-order" : L" shared") +
             (sameOrderOnly ? L" same" : L""));
+        if (onNotice) std::exchange(onNotice, {})();
         return true;
     }
     bool showOpenOCOWizard(const OrderPtr& order) override {
@@ -85,6 +87,8 @@ public:
     std::vector<std::wstring> reasons{L"Released Margin", L"Deposited but not add yet"};
     bool ocoOpen = false, ocoChanged = false;
     std::function<bool(const std::wstring&)> gate;
+    // Runs once, inside the next notice (as a notice's own event loop would run messages).
+    std::function<void()> onNotice;
     std::vector<std::wstring> calls;
     OrderList exported;
 
