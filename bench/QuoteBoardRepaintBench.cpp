@@ -2,7 +2,7 @@
 // offscreen: a notification thread hands the agent executor each update (one contract's new
 // record) at its due time, the bridge sends it to the page on the GUI thread, the board writes
 // the row; the time runs from the update's due time to the end of the first repaint of the
-// board's viewport that began after the update was handled. All 200 rows are on screen. Beside
+// board's viewport that began after the update was handled on the GUI thread. All 200 rows are on screen. Beside
 // it, in the same run, the floor: the same updates through the same executor and bridge to an
 // empty handler, to its return. p50/p99 in microseconds per update. The same rate also comes
 // as the library delivers prices: one notice per subscription interval with the latest record
@@ -214,6 +214,21 @@ private:
     bool inside_ = false;
 };
 
+// Stamps, on the GUI thread, each price notice as the bridge hands it to the windows. The page
+// gets the same notice in the same pass, before or after, and no paint can begin in between; so
+// the first paint that begins after the stamp is the first that shows the notice. (The caller's
+// return on the notification thread comes a thread wake-up later, after a paint that may
+// already have begun and shown it.)
+class HandledLog final : public EventWindow {
+public:
+    explicit HandledLog(std::size_t notices) { stamps.reserve(notices); }
+    std::vector<Clock::time_point> stamps;
+    LResult OnEventMessage(unsigned message, WParam, LParam) override {
+        if (message == WM_VEXA_PRICE_UPDATE) stamps.push_back(Clock::now());
+        return 0;
+    }
+};
+
 // Hands the updates to the executor one every `period` from a thread of its own while this
 // thread runs the event loop; the time each call returned.
 std::vector<Clock::time_point> Paced(
@@ -287,9 +302,17 @@ void RunBoard(benchmark::State& state,
             }
             PaintLog log(list.viewport());
             PassLog passes(page.window());
+            HandledLog handledLog(updates.size());
+            WindowRegistration handledWindow(world.router, handledLog);
+            world.executor.subscribe(handledWindow.handle(), kEventPriceUpdate);
             const auto start = Clock::now() + std::chrono::milliseconds(20);
-            const std::vector<Clock::time_point> handled =
-                Paced(world.executor, updates, start, period);
+            Paced(world.executor, updates, start, period);
+            world.executor.unsubscribe(handledWindow.handle());
+            const std::vector<Clock::time_point>& handled = handledLog.stamps;
+            if (handled.size() != updates.size()) {
+                state.SkipWithError("notices were lost");
+                return;
+            }
             std::vector<double> micros;
             micros.reserve(handled.size());
             for (std::size_t i = 0; i < handled.size(); ++i) {
