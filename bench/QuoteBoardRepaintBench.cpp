@@ -2,10 +2,10 @@
 // offscreen: a notification thread hands the agent executor each update (one contract's new
 // record) at its due time, the bridge sends it to the page on the GUI thread, the board writes
 // the row; the time runs from the update's due time to the end of the first repaint of the
-// board's viewport that began after the update was handled on the GUI thread. All 200 rows are on screen. Beside
-// it, in the same run, the floor: the same updates through the same executor and bridge to an
-// empty handler, to its return. p50/p99 in microseconds per update. The same rate also comes
-// as the library delivers prices: one notice per subscription interval with the latest record
+// board's viewport that began after the update was handled on the GUI thread. All 200 rows are on
+// screen. Beside it, in the same run, the floor: the same updates through the same executor and
+// bridge to an empty handler, to its return. p50/p99 in microseconds per update. The same rate also
+// comes as the library delivers prices: one notice per subscription interval with the latest record
 // of each of the 200 contracts, timed from the notice's due time to the repaint.
 #include <benchmark/benchmark.h>
 

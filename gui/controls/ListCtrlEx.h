@@ -3,6 +3,7 @@
 #include <QPen>
 #include <QTableView>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,17 @@ private:
     void ReportColumnLayout(int col);
     void BuildPlan(int row);
     void RenderPlan(QPainter* painter, const QRect& cellRect, int col);
+    // What the painter holds between rows of one paint.
+    struct RowPainter {
+        bool fontSet = false;
+        bool ownFont = false;
+        FontSpec font;
+        std::optional<ColorRef> penColor;
+        bool clipped = false;
+    };
+    // One row from its plan; `band` is the row, `part` its dirty part.
+    void PaintRow(QPainter& painter, RowPainter& state, int row, const QRect& band,
+                  const QRect& part);
     const QFont& FontOf(const FontSpec& spec);
 
     ListCtrlStyle style_;
@@ -222,6 +234,7 @@ private:
     FontSpec ownFontSpec_;
     QFont ownFont_;
     QPen penGrid_, penDot_;
+    std::vector<QRect> rowParts_;
     std::unique_ptr<TextLayoutCache> texts_;
 };
 

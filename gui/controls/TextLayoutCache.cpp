@@ -3,36 +3,45 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
+#include <cstdint>
 
 namespace dorvane::vexa::frontend {
 
 TextLayoutCache::TextLayoutCache() = default;
 TextLayoutCache::~TextLayoutCache() = default;
 
-bool TextLayoutCache::Cacheable(int flags, const QString& text) {
-    if (!(flags & Qt::TextSingleLine) || text.isEmpty()) return false;
-    if (text.front() == u' ' || text.back() == u' ') return false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+namespace {
+std::uint32_t CodeOf(QChar c) {
+    return c.unicode();
+}
+std::uint32_t CodeOf(wchar_t c) {
+    return static_cast<std::uint32_t>(c);
+}
+}  // namespace
+
+template <typename Text>
+bool TextLayoutCache::Cacheable(int flags, const Text& text) {
+    if (!(flags & Qt::TextSingleLine) || text.size() == 0) return false;
+    if (CodeOf(text.front()) == u' ' || CodeOf(text.back()) == u' ') return false;
+    for (const auto c : text) {
+        const std::uint32_t u = CodeOf(c);
         if (u < 0x20 || u > 0x7E || u == u'&') return false;
     }
     return true;
 }
 
-void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, const QString& text) {
-    if (!Cacheable(flags, text) || painter.layoutDirection() != Qt::LeftToRight) {
-        painter.drawText(rect, flags, text);
-        return;
-    }
+QTextLayout* TextLayoutCache::Find(QPainter& painter, std::wstring_view text) {
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
-    if (dpi != dpi_ || !(painter.font() == font_) || layouts_.size() >= kMaxTexts) {
+    if (dpi != dpi_ || !(painter.font() == font_) ||
+        layouts_.size() >= static_cast<std::size_t>(kMaxTexts)) {
         layouts_.clear();
         font_ = painter.font();
         dpi_ = dpi;
     }
-    std::shared_ptr<QTextLayout>& layout = layouts_[text];
-    if (!layout) {
-        layout = std::make_shared<QTextLayout>(text, font_);
+    auto found = layouts_.find(text);
+    if (found == layouts_.end()) {
+        auto layout = std::make_unique<QTextLayout>(
+            QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size())), font_);
         layout->setCacheEnabled(true);
         layout->beginLayout();
         QTextLine line = layout->createLine();
@@ -40,8 +49,32 @@ void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, cons
         line.setLineWidth(0x01000000);
         line.setPosition(QPointF(0, 0));
         layout->endLayout();
+        found = layouts_.emplace(std::wstring(text), std::move(layout)).first;
     }
-    const QTextLine line = layout->lineAt(0);
+    return found->second.get();
+}
+
+void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, const QString& text) {
+    if (!Cacheable(flags, text) || painter.layoutDirection() != Qt::LeftToRight) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    DrawLayout(painter, rect, flags, *Find(painter, text.toStdWString()));
+}
+
+void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags,
+                           std::wstring_view text) {
+    if (!Cacheable(flags, text) || painter.layoutDirection() != Qt::LeftToRight) {
+        painter.drawText(rect, flags,
+                         QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size())));
+        return;
+    }
+    DrawLayout(painter, rect, flags, *Find(painter, text));
+}
+
+void TextLayoutCache::DrawLayout(QPainter& painter, const QRect& rect, int flags,
+                                 QTextLayout& layout) {
+    const QTextLine line = layout.lineAt(0);
     // Placed as drawText places a single line: by the line's exact height and advance.
     const qreal height = line.ascent() + line.descent();
     const qreal width = line.naturalTextWidth();
@@ -66,7 +99,7 @@ void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, cons
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
     }
-    layout->draw(&painter, QPointF(rect.x() + xoff, rect.y() + yoff));
+    layout.draw(&painter, QPointF(rect.x() + xoff, rect.y() + yoff));
     if (clip) painter.restore();
 }
 

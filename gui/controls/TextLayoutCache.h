@@ -1,8 +1,11 @@
 #pragma once
 #include <QFont>
-#include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 class QPainter;
 class QRect;
@@ -23,15 +26,29 @@ public:
 
     // With the painter's font and pen.
     void Draw(QPainter& painter, const QRect& rect, int flags, const QString& text);
+    // The same for a text the caller keeps as a wide string: a text met before costs no
+    // conversion.
+    void Draw(QPainter& painter, const QRect& rect, int flags, std::wstring_view text);
 
     // Laid-out texts kept at most; the cache starts over when full.
     static constexpr qsizetype kMaxTexts = 2048;
 
 private:
-    static bool Cacheable(int flags, const QString& text);
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view text) const {
+            return std::hash<std::wstring_view>{}(text);
+        }
+    };
+    template <typename Text>
+    static bool Cacheable(int flags, const Text& text);
+    // The layout of `text` in the painter's font, laid out on first use.
+    QTextLayout* Find(QPainter& painter, std::wstring_view text);
+    void DrawLayout(QPainter& painter, const QRect& rect, int flags, QTextLayout& layout);
+
     QFont font_;
     int dpi_ = 0;
-    QHash<QString, std::shared_ptr<QTextLayout>> layouts_;
+    std::unordered_map<std::wstring, std::unique_ptr<QTextLayout>, Hash, std::equal_to<>> layouts_;
 };
 
 }  // namespace dorvane::vexa::frontend
