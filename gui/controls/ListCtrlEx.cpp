@@ -810,6 +810,10 @@ void CListCtrlEx::PaintRow(QPainter& painter, RowPainter& state, int row, const 
             painter.drawLine(line.from.x, line.from.y, x2, y2);
         }
     }
+    if (state.clipped) {
+        painter.setClipping(false);
+        state.clipped = false;
+    }
     // Texts, each cut at its cell; font and pen set only when they change.
     if (state.ownFont != plan_.ownFont || (plan_.ownFont && !(state.font == plan_.font)) ||
         !state.fontSet) {
@@ -828,13 +832,7 @@ void CListCtrlEx::PaintRow(QPainter& painter, RowPainter& state, int row, const 
             painter.setPen(ToQColor(text.color));
             state.penColor = text.color;
         }
-        painter.setClipRect(cellRect);
-        state.clipped = true;
-        texts_->Draw(painter, ToQRect(text.rect), ToQtTextFlags(text.format), text.text);
-    }
-    if (state.clipped) {
-        painter.setClipping(false);
-        state.clipped = false;
+        texts_->Draw(painter, ToQRect(text.rect), ToQtTextFlags(text.format), text.text, cellRect);
     }
 }
 

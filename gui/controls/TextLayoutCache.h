@@ -1,5 +1,6 @@
 #pragma once
 #include <QFont>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -26,9 +27,11 @@ public:
 
     // With the painter's font and pen.
     void Draw(QPainter& painter, const QRect& rect, int flags, const QString& text);
-    // The same for a text the caller keeps as a wide string: a text met before costs no
-    // conversion.
-    void Draw(QPainter& painter, const QRect& rect, int flags, std::wstring_view text);
+    // The same for a text the caller keeps as a wide string (a text met before costs no
+    // conversion), cut at `cut` as a painter clipped there would cut it; the clip is only set
+    // when the text's ink reaches past `cut`.
+    void Draw(QPainter& painter, const QRect& rect, int flags, std::wstring_view text,
+              const QRect& cut);
 
     // Laid-out texts kept at most; the cache starts over when full.
     static constexpr qsizetype kMaxTexts = 2048;
@@ -40,15 +43,20 @@ private:
             return std::hash<std::wstring_view>{}(text);
         }
     };
+    struct Entry {
+        std::unique_ptr<QTextLayout> layout;
+        QRectF ink;  // the glyphs' pixels, from the line's top left
+    };
     template <typename Text>
     static bool Cacheable(int flags, const Text& text);
     // The layout of `text` in the painter's font, laid out on first use.
-    QTextLayout* Find(QPainter& painter, std::wstring_view text);
-    void DrawLayout(QPainter& painter, const QRect& rect, int flags, QTextLayout& layout);
+    const Entry& Find(QPainter& painter, std::wstring_view text);
+    void DrawLayout(QPainter& painter, const QRect& rect, int flags, const Entry& entry,
+                    const QRect* cut);
 
     QFont font_;
     int dpi_ = 0;
-    std::unordered_map<std::wstring, std::unique_ptr<QTextLayout>, Hash, std::equal_to<>> layouts_;
+    std::unordered_map<std::wstring, Entry, Hash, std::equal_to<>> layouts_;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -119,7 +119,8 @@ MarketDataPage::MarketDataPage(Context context, QWidget* parent)
     grid_ = Named(new CDataGrid(MakeGridStyle(metrics, 0), &equityCallback_, this), kEquityGrid);
     tendency_ = Named(new CTendencyBar(this), kTendencyBar);
 
-    quoteTable_ = std::make_unique<ListCellTable>(*quoteList_);
+    // Quote colours go by column and code alone: a repeated field needs no repaint.
+    quoteTable_ = std::make_unique<ListCellTable>(*quoteList_, true);
     openInterestTable_ = std::make_unique<ListCellTable>(*openInterestList_);
     positionTable_ = std::make_unique<ListCellTable>(*positionList_);
     board_ = std::make_unique<QuoteBoardRules>(context_.agent, context_.bridge, *quoteTable_,
