@@ -168,7 +168,7 @@ public:
     explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
     struct Paint {
         Clock::time_point begin, end;
-        int pixelRows;  // the height of the area painted, summed over its rectangles
+        int pixelRows;  // the height the area painted spans
     };
     std::vector<Paint> paints;
 
@@ -176,12 +176,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint || painting_) return false;
         painting_ = true;
-        int pixelRows = 0;
-        for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
-            pixelRows += rect.height();
+        const QRegion area = static_cast<QPaintEvent*>(event)->region();
         const auto begin = Clock::now();
         QCoreApplication::sendEvent(watched, event);  // past this filter, to the widget
-        paints.push_back({begin, Clock::now(), pixelRows});
+        const auto end = Clock::now();
+        // The pixel rows the area spans (a row of several changed cells counts once).
+        QRegion rows;
+        for (const QRect& rect : area) rows += QRect(0, rect.top(), 1, rect.height());
+        int pixelRows = 0;
+        for (const QRect& rect : rows) pixelRows += rect.height();
+        paints.push_back({begin, end, pixelRows});
         painting_ = false;
         return true;
     }

@@ -730,6 +730,10 @@ void CListCtrlEx::paintEvent(QPaintEvent* event) {
         painter.fillRect(rect, background);
     const QRect dirty = region.boundingRect() & cellsArea;
     if (dirty.isEmpty()) return;
+    paintColumns_.resize(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        paintColumns_[static_cast<std::size_t>(c)] = {columnViewportPosition(c), columnWidth(c)};
+    columnsGeneration_ = paintGeneration_;
 
     // The dirty part of each row, from one pass over the region's rectangles (a board that
     // changed cell by cell hands over thousands).
@@ -848,8 +852,19 @@ void CListCtrlEx::BuildPlan(int row) {
     const int columns = GetColumnCount();
     planCells_.resize(static_cast<std::size_t>(columns));
     planTexts_.resize(static_cast<std::size_t>(columns));
+    // Inside a paint the columns stand still: their places were taken once.
+    const bool placed = columnsGeneration_ == paintGeneration_ && row >= 0 &&
+                        row < GetItemCount() &&
+                        paintColumns_.size() == static_cast<std::size_t>(columns);
+    const int top = placed ? rowViewportPosition(row) : 0;
+    const int bottom = top + std::max(1, style_.rowHeight);
     for (int c = 0; c < columns; ++c) {
-        planCells_[static_cast<std::size_t>(c)] = GetCellRect(row, c);
+        if (placed) {
+            const auto [left, width] = paintColumns_[static_cast<std::size_t>(c)];
+            planCells_[static_cast<std::size_t>(c)] = Rect{left, top, left + width, bottom};
+        } else {
+            planCells_[static_cast<std::size_t>(c)] = GetCellRect(row, c);
+        }
         std::wstring& text = planTexts_[static_cast<std::size_t>(c)];
         text.clear();
         if (source_) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/common/ColumnTables.h"  // column formats kColumnLeft, kColumnRight, kColumnCentre
@@ -235,6 +236,9 @@ private:
     QFont ownFont_;
     QPen penGrid_, penDot_;
     std::vector<QRect> rowParts_;
+    // Each column's left edge and width in the viewport, taken once per paint.
+    std::vector<std::pair<int, int>> paintColumns_;
+    unsigned columnsGeneration_ = 0;
     std::unique_ptr<TextLayoutCache> texts_;
 };
 
