@@ -203,6 +203,32 @@ TEST_F(QuoteBoardFixture, AHiddenBoardWritesTheNewestRecordOnceWhenShown) {
     EXPECT_LE(quotes.Writes() - before, kQuoteColumns);
 }
 
+// The update-time label changes once per notice, to the time of the last row it wrote, and not
+// at all when that time stands; a hidden board's rows shown later bring it too.
+TEST_F(QuoteBoardFixture, TheUpdateTimeLabelChangesOncePerNotice) {
+    int shown = 0;
+    board->onLabelsChanged = [&] { ++shown; };
+    auto futures = Price(L"HSIZ4", 2);
+    futures->f201 = L"20241203 10:15:01";
+    auto currency = Price(L"HKD/CNH", 2);
+    currency->f201 = L"20241203 10:15:02";
+    board->OnPriceUpdate(UpdateOf({futures, currency}));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(board->UpdateTime(), L"10:15:02");
+    futures->version = currency->version = 3;
+    currency->f201 = futures->f201 = L"20241203 10:15:02";
+    board->OnPriceUpdate(UpdateOf({futures, currency}));
+    EXPECT_EQ(shown, 1);
+    board->SetEnabled(false);
+    futures->version = 4;
+    futures->f201 = L"20241203 10:15:09";
+    board->OnPriceUpdate(UpdateOf({futures}));
+    EXPECT_EQ(shown, 1);
+    board->SetEnabled(true);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(board->UpdateTime(), L"10:15:09");
+}
+
 TEST(TendencyBar, SegmentsRunFromTheFifthBidToTheFifthAsk) {
     FakePrice p;
     for (unsigned level = 0; level < 5; ++level) {
