@@ -2,7 +2,7 @@
 // offscreen: a notification thread hands the agent executor each update (one contract's new
 // record) at its due time, the bridge sends it to the page on the GUI thread, the board writes
 // the row; the time runs from the update's due time to the end of the first repaint of the
-// board's viewport that began after the update was handled on the GUI thread. All 200 rows are on
+// board's viewport that began after the board wrote the update's row. All 200 rows are on
 // screen. Beside it, in the same run, the floor: the same updates through the same executor and
 // bridge to an empty handler, to its return. p50/p99 in microseconds per update. The same rate also
 // comes as the library delivers prices: one notice per subscription interval with the latest record
@@ -218,19 +218,26 @@ private:
     bool inside_ = false;
 };
 
-// Stamps, on the GUI thread, each price notice as the bridge hands it to the windows. The page
-// gets the same notice in the same pass, before or after, and no paint can begin in between; so
-// the first paint that begins after the stamp is the first that shows the notice. (The caller's
-// return on the notification thread comes a thread wake-up later, after a paint that may
-// already have begun and shown it.)
-class HandledLog final : public EventWindow {
+// Stamps, on the GUI thread, each price notice once the board has written its rows: the page
+// holds the notices the bridge hands it and writes them when the event loop turns, so every
+// notice handed over since the last write is written by the next. The first paint that begins
+// after the stamp is the first that shows the notice. (The caller's return on the notification
+// thread comes a thread wake-up after the hand-over, sometimes after that paint began.)
+class WrittenLog final : public EventWindow {
 public:
-    explicit HandledLog(std::size_t notices) { stamps.reserve(notices); }
+    explicit WrittenLog(std::size_t notices) { stamps.reserve(notices); }
     std::vector<Clock::time_point> stamps;
     LResult OnEventMessage(unsigned message, WParam, LParam) override {
-        if (message == WM_VEXA_PRICE_UPDATE) stamps.push_back(Clock::now());
+        if (message == WM_VEXA_PRICE_UPDATE) ++handed_;
         return 0;
     }
+    void Written() {
+        const auto now = Clock::now();
+        while (stamps.size() < handed_) stamps.push_back(now);
+    }
+
+private:
+    std::size_t handed_ = 0;
 };
 
 // Hands the updates to the executor one every `period` from a thread of its own while this
@@ -264,7 +271,7 @@ Clock::duration Period() {
 }
 
 // The board under `updates`, one every `period`: from each one's due time to the end of the
-// first paint of the board that began after it was handled.
+// first paint of the board that began after its row was written.
 void RunBoard(benchmark::State& state,
               const std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>>& updates,
               Clock::duration period, bool everyRowOnScreen = true) {
@@ -306,13 +313,15 @@ void RunBoard(benchmark::State& state,
             }
             PaintLog log(list.viewport());
             PassLog passes(page.window());
-            HandledLog handledLog(updates.size());
-            WindowRegistration handledWindow(world.router, handledLog);
-            world.executor.subscribe(handledWindow.handle(), kEventPriceUpdate);
+            WrittenLog written(updates.size());
+            WindowRegistration handedWindow(world.router, written);
+            world.executor.subscribe(handedWindow.handle(), kEventPriceUpdate);
+            page.onQuotesWritten = [&written] { written.Written(); };
             const auto start = Clock::now() + std::chrono::milliseconds(20);
             Paced(world.executor, updates, start, period);
-            world.executor.unsubscribe(handledWindow.handle());
-            const std::vector<Clock::time_point>& handled = handledLog.stamps;
+            world.executor.unsubscribe(handedWindow.handle());
+            page.onQuotesWritten = nullptr;
+            const std::vector<Clock::time_point>& handled = written.stamps;
             if (handled.size() != updates.size()) {
                 state.SkipWithError("notices were lost");
                 return;

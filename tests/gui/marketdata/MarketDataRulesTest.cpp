@@ -15,6 +15,7 @@
 #include "gui/common/CsvExport.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/marketdata/AccountRules.h"
+#include "gui/marketdata/HeldPrices.h"
 #include "gui/marketdata/IntradayTickRules.h"
 #include "gui/marketdata/LocalOptionsRules.h"
 #include "gui/marketdata/MarketDataDescriptors.h"
@@ -227,6 +228,30 @@ TEST_F(QuoteBoardFixture, TheUpdateTimeLabelChangesOncePerNotice) {
     board->SetEnabled(true);
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(board->UpdateTime(), L"10:15:09");
+}
+
+// Held notices: each code once, in the order codes first came, with the latest notice's record.
+TEST(HeldPrices, EachCodeKeepsItsLatestRecordInFirstComeOrder) {
+    HeldPrices held;
+    EXPECT_TRUE(held.Empty());
+    auto a1 = Price(L"A", 1), b1 = Price(L"B", 1), a2 = Price(L"A", 2), c1 = Price(L"C", 1);
+    held.Merge(UpdateOf({b1}));
+    held.Merge(UpdateOf({a1, c1}));
+    held.Merge(UpdateOf({a2}));
+    std::vector<std::wstring> order;
+    std::vector<std::uint64_t> versions;
+    held.forEachCode([&](std::wstring_view code, std::size_t position) {
+        order.emplace_back(code);
+        versions.push_back(held.priceAt(position)->getVersion());
+    });
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"B", L"A", L"C"}));
+    EXPECT_EQ(versions, (std::vector<std::uint64_t>{1, 2, 1}));
+    EXPECT_EQ(held.findPrice(L"A"), a2);
+    EXPECT_EQ(held.findPrice(L"D"), nullptr);
+    EXPECT_EQ(held.priceAt(3), nullptr);
+    held.Clear();
+    EXPECT_TRUE(held.Empty());
+    EXPECT_EQ(held.findPrice(L"A"), nullptr);
 }
 
 TEST(TendencyBar, SegmentsRunFromTheFifthBidToTheFifthAsk) {
