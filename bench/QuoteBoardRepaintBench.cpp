@@ -2,10 +2,10 @@
 // offscreen: a notification thread hands the agent executor each update (one contract's new
 // record) at its due time, the bridge sends it to the page on the GUI thread, the board writes
 // the row; the time runs from the update's due time to the end of the first repaint of the
-// board's viewport that began after the update was handled. All 200 rows are on screen. Beside
-// it, in the same run, the floor: the same updates through the same executor and bridge to an
-// empty handler, to its return. p50/p99 in microseconds per update. The same rate also comes
-// as the library delivers prices: one notice per subscription interval with the latest record
+// board's viewport that began after the board wrote the update's row. All 200 rows are on
+// screen. Beside it, in the same run, the floor: the same updates through the same executor and
+// bridge to an empty handler, to its return. p50/p99 in microseconds per update. The same rate also
+// comes as the library delivers prices: one notice per subscription interval with the latest record
 // of each of the 200 contracts, timed from the notice's due time to the repaint.
 #include <benchmark/benchmark.h>
 
@@ -168,7 +168,7 @@ public:
     explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
     struct Paint {
         Clock::time_point begin, end;
-        int pixelRows;  // the height of the area painted, summed over its rectangles
+        int pixelRows;  // the height the area painted spans
     };
     std::vector<Paint> paints;
 
@@ -176,12 +176,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint || painting_) return false;
         painting_ = true;
-        int pixelRows = 0;
-        for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
-            pixelRows += rect.height();
+        const QRegion area = static_cast<QPaintEvent*>(event)->region();
         const auto begin = Clock::now();
         QCoreApplication::sendEvent(watched, event);  // past this filter, to the widget
-        paints.push_back({begin, Clock::now(), pixelRows});
+        const auto end = Clock::now();
+        // The pixel rows the area spans (a row of several changed cells counts once).
+        QRegion rows;
+        for (const QRect& rect : area) rows += QRect(0, rect.top(), 1, rect.height());
+        int pixelRows = 0;
+        for (const QRect& rect : rows) pixelRows += rect.height();
+        paints.push_back({begin, end, pixelRows});
         painting_ = false;
         return true;
     }
@@ -212,6 +216,28 @@ protected:
 
 private:
     bool inside_ = false;
+};
+
+// Stamps, on the GUI thread, each price notice once the board has written its rows: the page
+// holds the notices the bridge hands it and writes them when the event loop turns, so every
+// notice handed over since the last write is written by the next. The first paint that begins
+// after the stamp is the first that shows the notice. (The caller's return on the notification
+// thread comes a thread wake-up after the hand-over, sometimes after that paint began.)
+class WrittenLog final : public EventWindow {
+public:
+    explicit WrittenLog(std::size_t notices) { stamps.reserve(notices); }
+    std::vector<Clock::time_point> stamps;
+    LResult OnEventMessage(unsigned message, WParam, LParam) override {
+        if (message == WM_VEXA_PRICE_UPDATE) ++handed_;
+        return 0;
+    }
+    void Written() {
+        const auto now = Clock::now();
+        while (stamps.size() < handed_) stamps.push_back(now);
+    }
+
+private:
+    std::size_t handed_ = 0;
 };
 
 // Hands the updates to the executor one every `period` from a thread of its own while this
@@ -245,7 +271,7 @@ Clock::duration Period() {
 }
 
 // The board under `updates`, one every `period`: from each one's due time to the end of the
-// first paint of the board that began after it was handled.
+// first paint of the board that began after its row was written.
 void RunBoard(benchmark::State& state,
               const std::vector<qmx::ZqSharedPtrT<MarketDataPriceUpdateResult>>& updates,
               Clock::duration period, bool everyRowOnScreen = true) {
@@ -287,9 +313,19 @@ void RunBoard(benchmark::State& state,
             }
             PaintLog log(list.viewport());
             PassLog passes(page.window());
+            WrittenLog written(updates.size());
+            WindowRegistration handedWindow(world.router, written);
+            world.executor.subscribe(handedWindow.handle(), kEventPriceUpdate);
+            page.onQuotesWritten = [&written] { written.Written(); };
             const auto start = Clock::now() + std::chrono::milliseconds(20);
-            const std::vector<Clock::time_point> handled =
-                Paced(world.executor, updates, start, period);
+            Paced(world.executor, updates, start, period);
+            world.executor.unsubscribe(handedWindow.handle());
+            page.onQuotesWritten = nullptr;
+            const std::vector<Clock::time_point>& handled = written.stamps;
+            if (handled.size() != updates.size()) {
+                state.SkipWithError("notices were lost");
+                return;
+            }
             std::vector<double> micros;
             micros.reserve(handled.size());
             for (std::size_t i = 0; i < handled.size(); ++i) {

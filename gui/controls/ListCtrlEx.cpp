@@ -215,6 +215,8 @@ CListCtrlEx::CListCtrlEx(const ListCtrlStyle& style, CallbackHandler* handler, Q
     palette.setColor(QPalette::Base, ToQColor(style_.listBkColor));
     viewport()->setPalette(palette);
     viewport()->setAutoFillBackground(true);
+    // Rows painted from their plans cover their cells; paintEvent fills the rest.
+    if (!style_.ownerDrawRows) viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
 
     connect(header_, &QHeaderView::sectionResized, this, [this](int col, int, int) {
         if (!style_.fixedColumnWidths) ReportColumnLayout(col);
@@ -706,7 +708,136 @@ void CListCtrlEx::ReportColumnLayout(int col) {
 
 void CListCtrlEx::paintEvent(QPaintEvent* event) {
     ++paintGeneration_;
-    QTableView::paintEvent(event);
+    // Owner-drawn rows paint over whatever lies beneath them: the table view's own path.
+    if (style_.ownerDrawRows) {
+        QTableView::paintEvent(event);
+        return;
+    }
+    // Every row's plan covers its cells, so the viewport paints opaquely (no fill beneath) and
+    // only the part of the dirty area outside the rows takes the list's background.
+    QPainter painter(viewport());
+    const QRegion& region = event->region();
+    const int rows = GetItemCount();
+    const int columns = GetColumnCount();
+    const int height = std::max(1, style_.rowHeight);
+    QRect cellsArea;
+    if (rows > 0 && columns > 0) {
+        cellsArea = QRect(columnViewportPosition(0), rowViewportPosition(0), header_->length(),
+                          verticalHeader()->length());
+    }
+    const QBrush& background = viewport()->palette().brush(viewport()->backgroundRole());
+    for (const QRect& rect : region.subtracted(QRegion(cellsArea)))
+        painter.fillRect(rect, background);
+    const QRect dirty = region.boundingRect() & cellsArea;
+    if (dirty.isEmpty()) return;
+    paintColumns_.resize(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        paintColumns_[static_cast<std::size_t>(c)] = {columnViewportPosition(c), columnWidth(c)};
+    columnsGeneration_ = paintGeneration_;
+
+    // The dirty part of each row, from one pass over the region's rectangles (a board that
+    // changed cell by cell hands over thousands).
+    const int first = std::max(0, rowAt(dirty.top()));
+    int last = rowAt(dirty.bottom());
+    if (last < 0) last = rows - 1;
+    if (last < first) return;
+    const int firstTop = rowViewportPosition(first);
+    rowParts_.assign(static_cast<std::size_t>(last - first + 1), QRect());
+    for (const QRect& rect : region) {
+        const QRect inside = rect & dirty;
+        if (inside.isEmpty()) continue;
+        const int from = std::max(first, first + (inside.top() - firstTop) / height);
+        const int to = std::min(last, first + (inside.bottom() - firstTop) / height);
+        for (int row = from; row <= to; ++row) {
+            const QRect band(cellsArea.left(), firstTop + (row - first) * height, cellsArea.width(),
+                             height);
+            rowParts_[static_cast<std::size_t>(row - first)] |= inside & band;
+        }
+    }
+    RowPainter state;
+    for (int row = first; row <= last; ++row) {
+        const QRect& part = rowParts_[static_cast<std::size_t>(row - first)];
+        if (part.isEmpty()) continue;
+        const QRect band(cellsArea.left(), firstTop + (row - first) * height, cellsArea.width(),
+                         height);
+        PaintRow(painter, state, row, band, part);
+    }
+}
+
+void CListCtrlEx::PaintRow(QPainter& painter, RowPainter& state, int row, const QRect& band,
+                           const QRect& part) {
+    if (planGeneration_ != paintGeneration_ || planRow_ != row) BuildPlan(row);
+    // Each step lands only inside the cells, as each cell cut at its own rectangle would.
+    for (const PlanFill& fill : plan_.fills) {
+        const QRect rect = ToQRect(fill.rect) & band;
+        if (rect.intersects(part)) painter.fillRect(rect, ToQColor(fill.color));
+    }
+    for (const PlanLine& line : plan_.lines) {
+        // Lines end before their end point, as the plan defines them.
+        int x2 = line.to.x, y2 = line.to.y;
+        if (line.from.y == line.to.y) {
+            if (x2 == line.from.x) continue;
+            x2 += x2 > line.from.x ? -1 : 1;
+        } else {
+            if (y2 == line.from.y) continue;
+            y2 += y2 > line.from.y ? -1 : 1;
+        }
+        const QRect bounds = QRect(QPoint(line.from.x, line.from.y), QPoint(x2, y2)).normalized();
+        if (!bounds.intersects(part)) continue;
+        if (line.pen == PlanPen::Grid) {
+            // The one-pixel solid pen with flat caps covers a forward line up to, not
+            // including, its last point: that run of pixels is a rectangle to fill.
+            const bool forward =
+                (line.from.y == y2 && x2 > line.from.x) || (line.from.x == x2 && y2 > line.from.y);
+            if (forward) {
+                const QRect run(
+                    QPoint(line.from.x, line.from.y),
+                    QPoint(line.from.y == y2 ? x2 - 1 : x2, line.from.x == x2 ? y2 - 1 : y2));
+                painter.fillRect(run & band, penGrid_.color());
+                continue;
+            }
+            painter.setPen(penGrid_);
+            state.penColor.reset();
+            painter.setClipRect(band);
+            state.clipped = true;
+            painter.drawLine(line.from.x, line.from.y, x2, y2);
+            continue;
+        }
+        // Dotted frames start their pattern afresh inside each cell they cross: cell by cell.
+        painter.setPen(penDot_);
+        state.penColor.reset();
+        for (const Rect& cell : planCells_) {
+            const QRect cellRect = ToQRect(cell);
+            if (!cellRect.intersects(part) || !bounds.intersects(cellRect)) continue;
+            painter.setClipRect(cellRect);
+            state.clipped = true;
+            painter.drawLine(line.from.x, line.from.y, x2, y2);
+        }
+    }
+    if (state.clipped) {
+        painter.setClipping(false);
+        state.clipped = false;
+    }
+    // Texts, each cut at its cell; font and pen set only when they change.
+    if (state.ownFont != plan_.ownFont || (plan_.ownFont && !(state.font == plan_.font)) ||
+        !state.fontSet) {
+        painter.setFont(plan_.ownFont ? FontOf(plan_.font) : rowFont_);
+        state.fontSet = true;
+        state.ownFont = plan_.ownFont;
+        state.font = plan_.font;
+    }
+    for (const PlanText& text : plan_.texts) {
+        if (text.text.empty() || text.column < 0 ||
+            text.column >= static_cast<int>(planCells_.size()))
+            continue;
+        const QRect cellRect = ToQRect(planCells_[static_cast<std::size_t>(text.column)]);
+        if (!cellRect.intersects(part)) continue;
+        if (state.penColor != text.color) {
+            painter.setPen(ToQColor(text.color));
+            state.penColor = text.color;
+        }
+        texts_->Draw(painter, ToQRect(text.rect), ToQtTextFlags(text.format), text.text, cellRect);
+    }
 }
 
 const RowPaintPlan& CListCtrlEx::PlanFor(int row) {
@@ -721,8 +852,19 @@ void CListCtrlEx::BuildPlan(int row) {
     const int columns = GetColumnCount();
     planCells_.resize(static_cast<std::size_t>(columns));
     planTexts_.resize(static_cast<std::size_t>(columns));
+    // Inside a paint the columns stand still: their places were taken once.
+    const bool placed = columnsGeneration_ == paintGeneration_ && row >= 0 &&
+                        row < GetItemCount() &&
+                        paintColumns_.size() == static_cast<std::size_t>(columns);
+    const int top = placed ? rowViewportPosition(row) : 0;
+    const int bottom = top + std::max(1, style_.rowHeight);
     for (int c = 0; c < columns; ++c) {
-        planCells_[static_cast<std::size_t>(c)] = GetCellRect(row, c);
+        if (placed) {
+            const auto [left, width] = paintColumns_[static_cast<std::size_t>(c)];
+            planCells_[static_cast<std::size_t>(c)] = Rect{left, top, left + width, bottom};
+        } else {
+            planCells_[static_cast<std::size_t>(c)] = GetCellRect(row, c);
+        }
         std::wstring& text = planTexts_[static_cast<std::size_t>(c)];
         text.clear();
         if (source_) {

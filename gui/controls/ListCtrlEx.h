@@ -3,7 +3,9 @@
 #include <QPen>
 #include <QTableView>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/common/ColumnTables.h"  // column formats kColumnLeft, kColumnRight, kColumnCentre
@@ -196,6 +198,17 @@ private:
     void ReportColumnLayout(int col);
     void BuildPlan(int row);
     void RenderPlan(QPainter* painter, const QRect& cellRect, int col);
+    // What the painter holds between rows of one paint.
+    struct RowPainter {
+        bool fontSet = false;
+        bool ownFont = false;
+        FontSpec font;
+        std::optional<ColorRef> penColor;
+        bool clipped = false;
+    };
+    // One row from its plan; `band` is the row, `part` its dirty part.
+    void PaintRow(QPainter& painter, RowPainter& state, int row, const QRect& band,
+                  const QRect& part);
     const QFont& FontOf(const FontSpec& spec);
 
     ListCtrlStyle style_;
@@ -222,6 +235,10 @@ private:
     FontSpec ownFontSpec_;
     QFont ownFont_;
     QPen penGrid_, penDot_;
+    std::vector<QRect> rowParts_;
+    // Each column's left edge and width in the viewport, taken once per paint.
+    std::vector<std::pair<int, int>> paintColumns_;
+    unsigned columnsGeneration_ = 0;
     std::unique_ptr<TextLayoutCache> texts_;
 };
 

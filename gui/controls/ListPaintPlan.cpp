@@ -56,10 +56,15 @@ void AddCellFrame(const Rect& c, std::vector<PlanLine>& lines) {
 
 void PlanRow(const ListCtrlStyle& style, ListCallbackHandler& handler, const RowPaintInput& in,
              RowPaintPlan& plan) {
-    plan.clear();
     static const std::vector<Rect> kNoCells;
     const std::vector<Rect>& cells = in.cells ? *in.cells : kNoCells;
     const int columns = static_cast<int>(cells.size());
+    // One text per column, written in place: rows planned one after another reuse the texts'
+    // storage.
+    plan.fills.clear();
+    plan.lines.clear();
+    plan.ownFont = false;
+    plan.texts.resize(static_cast<std::size_t>(columns));
     bool drawnSelected = false;
 
     if (style.cellColors) {
@@ -125,16 +130,16 @@ void PlanRow(const ListCtrlStyle& style, ListCallbackHandler& handler, const Row
             color = handler.GetCellTextColor(in.row, c, in.itemData);
         }
 
-        PlanText text;
+        PlanText& text = plan.texts[static_cast<std::size_t>(c)];
         text.column = c;
         text.rect = Rect{cell.left + 5, cell.top, cell.right - 3, cell.bottom};
+        text.text.clear();
         if (in.texts && c < static_cast<int>(in.texts->size())) {
             const std::wstring& full = (*in.texts)[c];
             text.text.assign(full, 0, std::min(full.size(), kMaxCellText));
         }
         text.color = color;
         text.format = handler.GetCellTextFormat(in.row, c, in.itemData, style.cellTextFormat);
-        plan.texts.push_back(std::move(text));
     }
 }
 

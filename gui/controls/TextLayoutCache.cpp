@@ -1,22 +1,67 @@
 #include "gui/controls/TextLayoutCache.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
+#include <cstdint>
 
 namespace dorvane::vexa::frontend {
 
 TextLayoutCache::TextLayoutCache() = default;
 TextLayoutCache::~TextLayoutCache() = default;
 
-bool TextLayoutCache::Cacheable(int flags, const QString& text) {
-    if (!(flags & Qt::TextSingleLine) || text.isEmpty()) return false;
-    if (text.front() == u' ' || text.back() == u' ') return false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+namespace {
+std::uint32_t CodeOf(QChar c) {
+    return c.unicode();
+}
+std::uint32_t CodeOf(wchar_t c) {
+    return static_cast<std::uint32_t>(c);
+}
+}  // namespace
+
+template <typename Text>
+bool TextLayoutCache::Cacheable(int flags, const Text& text) {
+    if (!(flags & Qt::TextSingleLine) || text.size() == 0) return false;
+    if (CodeOf(text.front()) == u' ' || CodeOf(text.back()) == u' ') return false;
+    for (const auto c : text) {
+        const std::uint32_t u = CodeOf(c);
         if (u < 0x20 || u > 0x7E || u == u'&') return false;
     }
     return true;
+}
+
+const TextLayoutCache::Entry& TextLayoutCache::Find(QPainter& painter, std::wstring_view text) {
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    if (dpi != dpi_ || !(painter.font() == font_) ||
+        layouts_.size() >= static_cast<std::size_t>(kMaxTexts)) {
+        layouts_.clear();
+        font_ = painter.font();
+        dpi_ = dpi;
+    }
+    auto found = layouts_.find(text);
+    if (found == layouts_.end()) {
+        const QString string =
+            QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
+        Entry entry;
+        entry.layout = std::make_unique<QTextLayout>(string, font_);
+        QTextLayout& layout = *entry.layout;
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        // One line however long, as drawText lays out a text that does not wrap.
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        // Glyph bounds as the layout measures them (from the baseline), widened by a pixel
+        // each side for anti-aliasing.
+        entry.ink = QFontMetricsF(font_)
+                        .tightBoundingRect(string)
+                        .translated(0, line.ascent())
+                        .adjusted(-1, -1, 1, 1);
+        found = layouts_.emplace(std::wstring(text), std::move(entry)).first;
+    }
+    return found->second;
 }
 
 void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, const QString& text) {
@@ -24,24 +69,26 @@ void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, cons
         painter.drawText(rect, flags, text);
         return;
     }
-    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
-    if (dpi != dpi_ || !(painter.font() == font_) || layouts_.size() >= kMaxTexts) {
-        layouts_.clear();
-        font_ = painter.font();
-        dpi_ = dpi;
+    DrawLayout(painter, rect, flags, Find(painter, text.toStdWString()), nullptr);
+}
+
+void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, std::wstring_view text,
+                           const QRect& cut) {
+    if (!Cacheable(flags, text) || painter.layoutDirection() != Qt::LeftToRight) {
+        painter.save();
+        painter.setClipRect(cut, Qt::IntersectClip);
+        painter.drawText(rect, flags,
+                         QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size())));
+        painter.restore();
+        return;
     }
-    std::shared_ptr<QTextLayout>& layout = layouts_[text];
-    if (!layout) {
-        layout = std::make_shared<QTextLayout>(text, font_);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
-        // One line however long, as drawText lays out a text that does not wrap.
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        layout->endLayout();
-    }
-    const QTextLine line = layout->lineAt(0);
+    DrawLayout(painter, rect, flags, Find(painter, text), &cut);
+}
+
+void TextLayoutCache::DrawLayout(QPainter& painter, const QRect& rect, int flags,
+                                 const Entry& entry, const QRect* cut) {
+    QTextLayout& layout = *entry.layout;
+    const QTextLine line = layout.lineAt(0);
     // Placed as drawText places a single line: by the line's exact height and advance.
     const qreal height = line.ascent() + line.descent();
     const qreal width = line.naturalTextWidth();
@@ -60,14 +107,20 @@ void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, cons
         xoff = (rect.width() - line.horizontalAdvance()) / 2;
     }
     const QRectF bounds(rect.x() + boundsX, rect.y() + yoff, width, height);
-    // drawText cuts a text at its rectangle only when it does not fit.
-    const bool clip = !QRectF(rect).contains(bounds);
-    if (clip) {
-        painter.save();
-        painter.setClipRect(rect, Qt::IntersectClip);
+    const QPointF origin(rect.x() + xoff, rect.y() + yoff);
+    // drawText cuts a text at its rectangle only when it does not fit; the caller's cut
+    // matters only where the ink reaches past it.
+    const bool fits = QRectF(rect).contains(bounds);
+    const bool inside = cut == nullptr || QRectF(*cut).contains(entry.ink.translated(origin));
+    if (fits && inside) {
+        layout.draw(&painter, origin);
+        return;
     }
-    layout->draw(&painter, QPointF(rect.x() + xoff, rect.y() + yoff));
-    if (clip) painter.restore();
+    painter.save();
+    if (!fits) painter.setClipRect(rect, Qt::IntersectClip);
+    if (!inside) painter.setClipRect(*cut, Qt::IntersectClip);
+    layout.draw(&painter, origin);
+    painter.restore();
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -1,8 +1,12 @@
 #pragma once
 #include <QFont>
-#include <QHash>
+#include <QRectF>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 class QPainter;
 class QRect;
@@ -23,15 +27,36 @@ public:
 
     // With the painter's font and pen.
     void Draw(QPainter& painter, const QRect& rect, int flags, const QString& text);
+    // The same for a text the caller keeps as a wide string (a text met before costs no
+    // conversion), cut at `cut` as a painter clipped there would cut it; the clip is only set
+    // when the text's ink reaches past `cut`.
+    void Draw(QPainter& painter, const QRect& rect, int flags, std::wstring_view text,
+              const QRect& cut);
 
     // Laid-out texts kept at most; the cache starts over when full.
     static constexpr qsizetype kMaxTexts = 2048;
 
 private:
-    static bool Cacheable(int flags, const QString& text);
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view text) const {
+            return std::hash<std::wstring_view>{}(text);
+        }
+    };
+    struct Entry {
+        std::unique_ptr<QTextLayout> layout;
+        QRectF ink;  // the glyphs' pixels, from the line's top left
+    };
+    template <typename Text>
+    static bool Cacheable(int flags, const Text& text);
+    // The layout of `text` in the painter's font, laid out on first use.
+    const Entry& Find(QPainter& painter, std::wstring_view text);
+    void DrawLayout(QPainter& painter, const QRect& rect, int flags, const Entry& entry,
+                    const QRect* cut);
+
     QFont font_;
     int dpi_ = 0;
-    QHash<QString, std::shared_ptr<QTextLayout>> layouts_;
+    std::unordered_map<std::wstring, Entry, Hash, std::equal_to<>> layouts_;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -35,6 +35,7 @@ void ListCellTable::DeleteAllRows() {
 }
 
 void ListCellTable::SetCell(int row, int col, const std::wstring& text) {
+    if (changedOnly_ && list_.GetItemText(row, col) == text) return;
     list_.SetItemText(row, col, text);
 }
 

@@ -40,10 +40,13 @@ private:
     std::vector<std::vector<std::wstring>> rows_;
 };
 
-// A list control's items.
+// A list control's items. With `changedOnly`, writing the text a cell already shows does
+// nothing, so the cell is not repainted: for lists whose colours follow their texts and places
+// alone, such as the quote board, where most of a record's fields repeat the last one.
 class ListCellTable final : public CellTable {
 public:
-    explicit ListCellTable(CListCtrlEx& list) : list_(list) {}
+    explicit ListCellTable(CListCtrlEx& list, bool changedOnly = false)
+        : list_(list), changedOnly_(changedOnly) {}
     int RowCount() const override;
     void InsertRow(int row, const std::wstring& firstText) override;
     void DeleteAllRows() override;
@@ -52,6 +55,7 @@ public:
 
 private:
     CListCtrlEx& list_;
+    bool changedOnly_;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -19,6 +19,7 @@
 #include "gui/controls/TendencyBar.h"
 #include "gui/info/InfoDialogKit.h"
 #include "gui/marketdata/EnterKeyFilter.h"
+#include "gui/marketdata/HeldPrices.h"
 #include "gui/marketdata/MarketDataTexts.h"
 #include "gui/settings/UserSettings.h"
 
@@ -109,7 +110,8 @@ MarketDataPage::MarketDataPage(Context context, QWidget* parent)
       quoteDesc_(this),
       positionDesc_(this),
       openInterestDesc_(this),
-      equityCallback_(*this) {
+      equityCallback_(*this),
+      heldPrices_(std::make_unique<HeldPrices>()) {
     const UIMetrics& metrics = context_.metrics;
     quoteList_ = Named(new CListCtrlEx(MakeListStyle(metrics, 2), &quoteDesc_, this), kQuoteList);
     openInterestList_ = Named(new CListCtrlEx(MakeListStyle(metrics, 4), &openInterestDesc_, this),
@@ -119,7 +121,8 @@ MarketDataPage::MarketDataPage(Context context, QWidget* parent)
     grid_ = Named(new CDataGrid(MakeGridStyle(metrics, 0), &equityCallback_, this), kEquityGrid);
     tendency_ = Named(new CTendencyBar(this), kTendencyBar);
 
-    quoteTable_ = std::make_unique<ListCellTable>(*quoteList_);
+    // Quote colours go by column and code alone: a repeated field needs no repaint.
+    quoteTable_ = std::make_unique<ListCellTable>(*quoteList_, true);
     openInterestTable_ = std::make_unique<ListCellTable>(*openInterestList_);
     positionTable_ = std::make_unique<ListCellTable>(*positionList_);
     board_ = std::make_unique<QuoteBoardRules>(context_.agent, context_.bridge, *quoteTable_,
@@ -165,8 +168,8 @@ void MarketDataPage::BuildControls() {
     tendency_->setGeometry(Du(129, 4, 111, 22));
     setName_ = label(kSetName, mdtext::kDefault, Du(248, 1, 120, 13));
     SetLabelLook(*setName_, 0x118482, 16, 700);
-    button(kDef1, mdtext::kDefault1, Du(247, 17, 28, 14), [this] { board_->LoadDefaultSet(1); });
-    button(kDef2, mdtext::kDefault2, Du(278, 17, 28, 14), [this] { board_->LoadDefaultSet(2); });
+    button(kDef1, mdtext::kDefault1, Du(247, 17, 28, 14), [this] { LoadDefaultSet(1); });
+    button(kDef2, mdtext::kDefault2, Du(278, 17, 28, 14), [this] { LoadDefaultSet(2); });
     userListCombo_ = combo(kUserListCombo, Du(310, 17, 50, 14));
     button(kSetUserDefined, mdtext::kSetUserDefined, Du(365, 1, 75, 14),
            [this] { OnSetUserDefined(); });
@@ -329,8 +332,14 @@ void MarketDataPage::FillAccountCombo() {
 
 // ---- commands
 
+void MarketDataPage::LoadDefaultSet(int n) {
+    WriteHeldPrices();
+    board_->LoadDefaultSet(n);
+}
+
 void MarketDataPage::OnUserListSelChange() {
     if (userListCombo_->currentIndex() < 0) return;
+    WriteHeldPrices();
     board_->ShowUserDefined(userListCombo_->currentText().toStdWString(),
                             context_.settings.getLocalContractListSet());
 }
@@ -339,6 +348,7 @@ void MarketDataPage::OnSetUserDefined() {
     const int selected = userListCombo_->currentIndex();
     if (selected < 0 || !context_.editWatchList) return;
     if (!context_.editWatchList(selected + 1)) return;
+    WriteHeldPrices();
     board_->ShowEditedList(selected + 1, context_.settings.getLocalContractListSet());
 }
 
@@ -402,13 +412,29 @@ ColorRef MarketDataPage::GetQuoteRowBackColor(int row, ItemData) {
 
 // ---- events
 
+void MarketDataPage::HoldPrices(const PriceUpdateView& update) {
+    heldPrices_->Merge(update);
+    if (heldPricesPosted_) return;
+    heldPricesPosted_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { WriteHeldPrices(); }, Qt::QueuedConnection);
+}
+
+void MarketDataPage::WriteHeldPrices() {
+    heldPricesPosted_ = false;
+    if (heldPrices_->Empty()) return;
+    board_->OnPriceUpdate(*heldPrices_);
+    heldPrices_->Clear();
+    if (onQuotesWritten) onQuotesWritten();
+}
+
 LResult MarketDataPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
     if (!account_) return 0;
     switch (message) {
         case WM_VEXA_PRICE_UPDATE:
             if (wParam != 0) {
                 const auto& update = *reinterpret_cast<const PriceUpdateView*>(wParam);
-                board_->OnPriceUpdate(update);
+                HoldPrices(update);
                 account_->OnPriceUpdate(update);
             }
             break;
@@ -449,9 +475,11 @@ LResult MarketDataPage::OnEventMessage(unsigned message, WParam wParam, LParam) 
             tendency_->update();
             break;
         case WM_VEXA_PAGE_SHOWN:
+            WriteHeldPrices();
             board_->SetEnabled(true);
             break;
         case WM_VEXA_PAGE_HIDDEN:
+            WriteHeldPrices();
             board_->SetEnabled(false);
             break;
         default:

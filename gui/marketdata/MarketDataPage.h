@@ -24,6 +24,7 @@ namespace dorvane::vexa::frontend {
 
 class CTendencyBar;
 class CsvSaveDialog;
+class HeldPrices;
 class MessageRouter;
 class SearchDialogs;
 class UIMetrics;
@@ -66,6 +67,7 @@ public:
     WindowHandle Handle() const;
 
     // The buttons and combos, as the user would use them.
+    void LoadDefaultSet(int n);
     void OnUserListSelChange();
     void OnSetUserDefined();
     void OnAccountSelChange();
@@ -75,6 +77,8 @@ public:
     void OnHideEquity();
 
     QuoteBoardRules& Board() { return *board_; }
+    // Runs after the quote board wrote the prices held since the last time.
+    std::function<void()> onQuotesWritten;
     AccountRules& Account() { return *account_; }
     CListCtrlEx& QuoteList() { return *quoteList_; }
     CListCtrlEx& PositionList() { return *positionList_; }
@@ -108,6 +112,11 @@ private:
                              const std::wstring& text) override;
     ColorRef GetQuoteRowBackColor(int row, ItemData data) override;
 
+    // The board's share of each price notice, written once the event loop turns: notices that
+    // come faster than the board repaints collapse into one write of each row's latest record.
+    // What changes the board's set or state first writes what is held, keeping the order.
+    void HoldPrices(const PriceUpdateView& update);
+    void WriteHeldPrices();
     void BuildControls();
     void ShowLabels();
     void ShowPositionLook();
@@ -140,6 +149,8 @@ private:
     std::unique_ptr<ListCellTable> openInterestTable_;
     std::unique_ptr<ListCellTable> positionTable_;
     std::unique_ptr<CellTable> gridTable_;
+    std::unique_ptr<HeldPrices> heldPrices_;
+    bool heldPricesPosted_ = false;
     std::unique_ptr<QuoteBoardRules> board_;
     std::unique_ptr<AccountRules> account_;
 };

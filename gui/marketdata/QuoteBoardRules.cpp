@@ -141,6 +141,18 @@ void QuoteBoardRules::ShowEditedList(int n, const ContractListSet& lists) {
 void QuoteBoardRules::OnPriceUpdate(const PriceUpdateView& update) {
     indexes_.Update(update);
     quotes_.DispatchChanged(update);
+    ShowChangedLabels();
+}
+
+void QuoteBoardRules::SetEnabled(bool enabled) {
+    quotes_.SetEnabled(enabled);
+    ShowChangedLabels();
+}
+
+void QuoteBoardRules::ShowChangedLabels() {
+    if (!updateTimeChanged_) return;
+    updateTimeChanged_ = false;
+    if (onLabelsChanged) onLabelsChanged();
 }
 
 void QuoteBoardRules::OnQuoteRowPrice(unsigned id, const std::wstring& code,
@@ -148,8 +160,11 @@ void QuoteBoardRules::OnQuoteRowPrice(unsigned id, const std::wstring& code,
     const int row = static_cast<int>(id);
     if (!price || row >= table_.RowCount()) return;
     using namespace quote_col;
-    updateTime_ = TimeOfUpdateText(price->getF201Text());
-    if (onLabelsChanged) onLabelsChanged();
+    std::wstring time = TimeOfUpdateText(price->getF201Text());
+    if (time != updateTime_) {
+        updateTime_ = std::move(time);
+        updateTimeChanged_ = true;
+    }
     if (!IsIndexCode(code)) {
         table_.SetCell(
             row, kBuy,

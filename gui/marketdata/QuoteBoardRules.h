@@ -67,7 +67,7 @@ public:
     // Index records first, then the rows whose record has a new version.
     void OnPriceUpdate(const PriceUpdateView& update);
     // A hidden page collects; shown, each changed row is written once with its newest record.
-    void SetEnabled(bool enabled) { quotes_.SetEnabled(enabled); }
+    void SetEnabled(bool enabled);
 
     ColorRef RowBackColor(int row) const;
     // A click: the row's contract and price choice 16 (columns 5 and on) or 17; nothing for an
@@ -89,6 +89,8 @@ private:
     void OnQuoteRowPrice(unsigned id, const std::wstring& code,
                          const PriceSubscriptionSet::Price& price);
     void SetLabel(std::wstring name);
+    // The labels once after the rows a notice wrote, not once per row.
+    void ShowChangedLabels();
 
     MarketDataAgent& agent_;
     EventBridge& bridge_;
@@ -101,6 +103,7 @@ private:
     bool indexesSubscribed_ = false;
     std::wstring setName_;
     std::wstring updateTime_;
+    bool updateTimeChanged_ = false;
 };
 
 }  // namespace dorvane::vexa::frontend

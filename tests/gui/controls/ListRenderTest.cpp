@@ -342,3 +342,80 @@ TEST(ListRenderPart, OneCellOrRowRepaintedAlone) {
 }
 
 }  // namespace
+
+// A cell whose text changed, repainted alone (whole or in part), gives the pixels of the whole
+// list repainted: the new text lands in its cell and nothing around it changes. For plain,
+// cell-coloured and selected rows, the current cell on the row, a bold row, a text too wide for
+// its cell and one the cache leaves to drawText.
+TEST(ListRenderPart, ChangedCellRepaintedAloneMatchesTheWholeList) {
+    vexa_test::TestApp();
+    constexpr int kRow = 2, kCol = 1;
+    const struct {
+        const char* name;
+        Mode mode;
+        int selectedRow, currentCol, boldRow;
+        const wchar_t* text;
+        bool leftHalfOnly;
+    } cases[] = {
+        {"plain", Mode::PlainRows, -1, -1, -1, L"123.45", false},
+        {"current_cell_beside", Mode::PlainRows, -1, kCol + 1, -1, L"123.45", false},
+        {"current_cell_itself", Mode::PlainRows, -1, kCol, -1, L"123.45", false},
+        {"cell_colors", Mode::CellColors, -1, -1, -1, L"-0.5", false},
+        {"selected_row", Mode::RowSelect, kRow, -1, -1, L"98765", false},
+        {"bold_row", Mode::CellColors, -1, -1, kRow, L"123.45", false},
+        {"too_wide", Mode::CellColors, -1, -1, -1, L"a text far wider than its own cell", false},
+        {"not_cached", Mode::CellColors, -1, -1, -1, L"\u00c5 \u6f22\u5b57 ", false},
+        {"left_half", Mode::CellColors, -1, -1, -1, L"123.45", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handler handler;
+        handler.boldRow = c.boldRow;
+        CListCtrlEx list(StyleFor(c.mode), &handler);
+        list.resize(kColumns * kColumnWidth + 20, 6 * kRowHeight + list.Style().headerHeight);
+        for (int col = 0; col < kColumns; ++col) list.InsertColumn(col, L"C", 0, kColumnWidth);
+        for (int r = 0; r < 8; ++r) {
+            list.InsertItem(r, L"s" + std::to_wstring(r));
+            for (int col = 1; col < kColumns; ++col) list.SetItemText(r, col, L"1234.5");
+        }
+        list.show();
+        QApplication::processEvents();
+        if (c.selectedRow >= 0) list.SetRowSelected(c.selectedRow, true);
+        if (c.currentCol >= 0) {
+            QTest::mouseClick(
+                list.viewport(), Qt::LeftButton, {},
+                QPoint((2 * c.currentCol + 1) * kColumnWidth / 2, (2 * kRow + 1) * kRowHeight / 2));
+        }
+        QApplication::processEvents();
+        const QSize size = list.viewport()->size();
+        const auto renderAll = [&] {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            list.viewport()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage before = renderAll();
+        list.SetItemText(kRow, kCol, c.text);
+        const QImage after = renderAll();
+        const QRect cell(kCol * kColumnWidth, kRow * kRowHeight, kColumnWidth, kRowHeight);
+        const QRect part = c.leftHalfOnly ? cell.adjusted(0, 0, -kColumnWidth / 2, 0) : cell;
+        QImage alone = before;
+        list.viewport()->render(&alone, part.topLeft(), QRegion(part), QWidget::DrawChildren);
+        // Inside the part as the whole list repainted, outside it untouched.
+        int wrong = 0, changed = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QImage& expected = part.contains(x, y) ? after : before;
+                if (PixelOf(alone, x, y) != PixelOf(expected, x, y)) ++wrong;
+                if (PixelOf(before, x, y) == PixelOf(after, x, y)) continue;
+                EXPECT_TRUE(cell.contains(x, y)) << "pixel " << x << "," << y;
+                ++changed;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels of the part repainted alone";
+        EXPECT_GT(changed, 0) << "the new text did not show";
+        if (const char* dir = std::getenv("VEXA_LIST_RENDER_DIR")) {
+            QDir().mkpath(dir);
+            after.save(QString(dir) + "/changed_cell_" + c.name + ".png");
+        }
+    }
+}

@@ -15,6 +15,7 @@
 #include "gui/common/CsvExport.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/marketdata/AccountRules.h"
+#include "gui/marketdata/HeldPrices.h"
 #include "gui/marketdata/IntradayTickRules.h"
 #include "gui/marketdata/LocalOptionsRules.h"
 #include "gui/marketdata/MarketDataDescriptors.h"
@@ -201,6 +202,56 @@ TEST_F(QuoteBoardFixture, AHiddenBoardWritesTheNewestRecordOnceWhenShown) {
     EXPECT_EQ(quotes.Cell(0, quote_col::kLast), L"400");
     // One row written once: its eleven-column record, not three.
     EXPECT_LE(quotes.Writes() - before, kQuoteColumns);
+}
+
+// The update-time label changes once per notice, to the time of the last row it wrote, and not
+// at all when that time stands; a hidden board's rows shown later bring it too.
+TEST_F(QuoteBoardFixture, TheUpdateTimeLabelChangesOncePerNotice) {
+    int shown = 0;
+    board->onLabelsChanged = [&] { ++shown; };
+    auto futures = Price(L"HSIZ4", 2);
+    futures->f201 = L"20241203 10:15:01";
+    auto currency = Price(L"HKD/CNH", 2);
+    currency->f201 = L"20241203 10:15:02";
+    board->OnPriceUpdate(UpdateOf({futures, currency}));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(board->UpdateTime(), L"10:15:02");
+    futures->version = currency->version = 3;
+    currency->f201 = futures->f201 = L"20241203 10:15:02";
+    board->OnPriceUpdate(UpdateOf({futures, currency}));
+    EXPECT_EQ(shown, 1);
+    board->SetEnabled(false);
+    futures->version = 4;
+    futures->f201 = L"20241203 10:15:09";
+    board->OnPriceUpdate(UpdateOf({futures}));
+    EXPECT_EQ(shown, 1);
+    board->SetEnabled(true);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(board->UpdateTime(), L"10:15:09");
+}
+
+// Held notices: each code once, in the order codes first came, with the latest notice's record.
+TEST(HeldPrices, EachCodeKeepsItsLatestRecordInFirstComeOrder) {
+    HeldPrices held;
+    EXPECT_TRUE(held.Empty());
+    auto a1 = Price(L"A", 1), b1 = Price(L"B", 1), a2 = Price(L"A", 2), c1 = Price(L"C", 1);
+    held.Merge(UpdateOf({b1}));
+    held.Merge(UpdateOf({a1, c1}));
+    held.Merge(UpdateOf({a2}));
+    std::vector<std::wstring> order;
+    std::vector<std::uint64_t> versions;
+    held.forEachCode([&](std::wstring_view code, std::size_t position) {
+        order.emplace_back(code);
+        versions.push_back(held.priceAt(position)->getVersion());
+    });
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"B", L"A", L"C"}));
+    EXPECT_EQ(versions, (std::vector<std::uint64_t>{1, 2, 1}));
+    EXPECT_EQ(held.findPrice(L"A"), a2);
+    EXPECT_EQ(held.findPrice(L"D"), nullptr);
+    EXPECT_EQ(held.priceAt(3), nullptr);
+    held.Clear();
+    EXPECT_TRUE(held.Empty());
+    EXPECT_EQ(held.findPrice(L"A"), nullptr);
 }
 
 TEST(TendencyBar, SegmentsRunFromTheFifthBidToTheFifthAsk) {

@@ -89,6 +89,8 @@ void SendPrices(FakeBridge& bridge, std::initializer_list<std::shared_ptr<FakePr
     for (const auto& p : prices) update.prices[p->code] = p;
     bridge.Send(WM_VEXA_PRICE_UPDATE,
                 reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(&update)));
+    // The page writes the board when the event loop turns.
+    QCoreApplication::processEvents();
 }
 
 struct FakeCsv : CsvSaveDialog {
@@ -242,6 +244,37 @@ PositionRecord Position(const wchar_t* code, const wchar_t* product, int net, do
     p.exchangeRate = 1;
     p.profitLoss = 1000;
     return p;
+}
+
+// Notices that come before the event loop turns are written once, each row with its latest
+// record; what changes the board's state first writes what is held, so a notice sent before the
+// page was hidden still shows.
+TEST_F(DataPage, NoticesBetweenTwoTurnsWriteEachRowOnceWithItsLatestRecord) {
+    const auto send = [this](std::initializer_list<std::shared_ptr<FakePrice>> prices) {
+        FakeUpdate update;
+        for (const auto& p : prices) update.prices[p->code] = p;
+        bridge.Send(WM_VEXA_PRICE_UPDATE,
+                    reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(&update)));
+    };
+    CListCtrlEx& quotes = page->QuoteList();
+    auto hsi = Quote(L"HSIZ4", 2);
+    hsi->last = 24301;
+    auto hhi = Quote(L"HHIZ4", 2);
+    hhi->last = 8801;
+    send({hsi, hhi});
+    auto newer = Quote(L"HSIZ4", 3);
+    newer->last = 24302;
+    send({newer});
+    EXPECT_EQ(quotes.GetItemText(0, quote_col::kLast), L"");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quotes.GetItemText(0, quote_col::kLast), L"24302");
+    EXPECT_EQ(quotes.GetItemText(1, quote_col::kLast), L"8801");
+
+    auto last = Quote(L"HSIZ4", 4);
+    last->last = 24303;
+    send({last});
+    bridge.router.sendMessage(page->Handle(), WM_VEXA_PAGE_HIDDEN, 0, 0);
+    EXPECT_EQ(quotes.GetItemText(0, quote_col::kLast), L"24303");
 }
 
 TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
