@@ -353,7 +353,11 @@ void CListCtrlEx::SetOwnerData(ListDisplayInfoSource* source) {
 
 void CListCtrlEx::SetRowCount(int count) {
     input_->ResetSelection();
-    if (IsOwnerData()) model_->Reset(true, count);
+    if (!IsOwnerData()) return;
+    model_->Reset(true, count);
+    // The reset's layout now, into the repaint it asks for; left to its zero timer it runs on
+    // the next turn of the loop and repaints the whole list a second time.
+    executeDelayedItemsLayout();
 }
 
 int CListCtrlEx::GetItemCount() const {

@@ -204,6 +204,26 @@ TEST_F(ListFixture, OwnerDataAsksOnlyForVisibleRows) {
     EXPECT_EQ(list->GetItemText(99999, 2), L"r99999c2");
 }
 
+// A row count set on an owner-data list (every order-list refresh sets one) repaints the list
+// once, not once more when the model's layout runs on a later turn of the loop.
+TEST_F(ListFixture, ANewRowCountRepaintsTheListOnce) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    Make(PlainStyle(), true, 10);
+    list->viewport()->installEventFilter(&counter);
+    for (const int rows : {40, 40, 5}) {
+        counter.paints = 0;
+        list->SetRowCount(rows);
+        for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+        EXPECT_EQ(counter.paints, 1) << rows << " rows";
+    }
+}
+
 TEST_F(ListFixture, ClickOpensTheEditorEnterCommitsEscapeRestores) {
     ListCtrlStyle style = PlainStyle();
     style.inPlaceEdit = true;
