@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,14 @@ struct World {
 };
 
 World& TheWorld() {
-    static World* world = new World();  // lives until the process ends, with its threads
+    static World* world = [] {
+        auto* made = new World();  // lives until the process ends, with its threads
+        // Its broker is a process of its own and would outlive this one.
+        std::atexit([] {
+            if (TheWorld().gateway.broker) TheWorld().gateway.broker->Stop();
+        });
+        return made;
+    }();
     return *world;
 }
 

@@ -133,8 +133,10 @@ ListHeader::ListHeader(CListCtrlEx& list, ListCallbackHandler* handler, Look loo
     if (look_.height <= 0) setVisible(false);
 }
 
+// The height is the style's. Qt's own hint lays out every caption's text again after each
+// model reset, which every new row count of an owner-data list is.
 QSize ListHeader::sizeHint() const {
-    return QSize(QHeaderView::sizeHint().width(), std::max(0, look_.height));
+    return QSize(length(), std::max(0, look_.height));
 }
 
 bool ListHeader::GetItemRect(int index, Rect& rect) const {
