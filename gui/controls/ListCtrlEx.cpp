@@ -770,6 +770,23 @@ void CListCtrlEx::paintEvent(QPaintEvent* event) {
     }
 }
 
+namespace {
+// The last point a plan line covers: lines end before their end point, as the plan defines
+// them. False for a line of no length.
+bool LastPoint(const PlanLine& line, int& x2, int& y2) {
+    x2 = line.to.x;
+    y2 = line.to.y;
+    if (line.from.y == line.to.y) {
+        if (x2 == line.from.x) return false;
+        x2 += x2 > line.from.x ? -1 : 1;
+    } else {
+        if (y2 == line.from.y) return false;
+        y2 += y2 > line.from.y ? -1 : 1;
+    }
+    return true;
+}
+}  // namespace
+
 void CListCtrlEx::PaintRow(QPainter& painter, RowPainter& state, int row, const QRect& band,
                            const QRect& part) {
     if (planGeneration_ != paintGeneration_ || planRow_ != row) BuildPlan(row);
@@ -779,15 +796,8 @@ void CListCtrlEx::PaintRow(QPainter& painter, RowPainter& state, int row, const 
         if (rect.intersects(part)) painter.fillRect(rect, ToQColor(fill.color));
     }
     for (const PlanLine& line : plan_.lines) {
-        // Lines end before their end point, as the plan defines them.
-        int x2 = line.to.x, y2 = line.to.y;
-        if (line.from.y == line.to.y) {
-            if (x2 == line.from.x) continue;
-            x2 += x2 > line.from.x ? -1 : 1;
-        } else {
-            if (y2 == line.from.y) continue;
-            y2 += y2 > line.from.y ? -1 : 1;
-        }
+        int x2 = 0, y2 = 0;
+        if (!LastPoint(line, x2, y2)) continue;
         const QRect bounds = QRect(QPoint(line.from.x, line.from.y), QPoint(x2, y2)).normalized();
         if (!bounds.intersects(part)) continue;
         if (line.pen == PlanPen::Grid) {
@@ -925,15 +935,8 @@ void CListCtrlEx::RenderPlan(QPainter* painter, const QRect& cellRect, int col) 
         if (rect.intersects(cellRect)) painter->fillRect(rect, ToQColor(fill.color));
     }
     for (const PlanLine& line : plan_.lines) {
-        // Lines end before their end point, as the plan defines them.
-        int x2 = line.to.x, y2 = line.to.y;
-        if (line.from.y == line.to.y) {
-            if (x2 == line.from.x) continue;
-            x2 += x2 > line.from.x ? -1 : 1;
-        } else {
-            if (y2 == line.from.y) continue;
-            y2 += y2 > line.from.y ? -1 : 1;
-        }
+        int x2 = 0, y2 = 0;
+        if (!LastPoint(line, x2, y2)) continue;
         const QRect bounds = QRect(QPoint(line.from.x, line.from.y), QPoint(x2, y2)).normalized();
         if (!bounds.intersects(cellRect)) continue;
         painter->setPen(line.pen == PlanPen::Grid ? penGrid_ : penDot_);
