@@ -23,6 +23,7 @@
 #include "OrderTestSupport.h"
 #include "bench/BenchApp.h"
 #include "bench/BenchKit.h"
+#include "bench/EmptyWindow.h"
 #include "gui/alerts/PriceAlertPage.h"
 #include "gui/common/EntityViews.h"
 #include "gui/common/MessageRouter.h"
@@ -152,11 +153,6 @@ void BM_PriceUpdatesToAlertListRepaint(benchmark::State& state) {
 }
 
 // The floor: the same updates, the same router, a handler that does nothing and no paint.
-class EmptyWindow final : public EventWindow {
-public:
-    LResult OnEventMessage(unsigned, WParam, LParam) override { return 0; }
-};
-
 void BM_PriceUpdatesToEmptyHandler(benchmark::State& state) {
     App();
     for (auto _ : state) {

@@ -27,6 +27,7 @@
 #include "ForeignFakes.h"
 #include "bench/BenchApp.h"
 #include "bench/BenchKit.h"
+#include "bench/EmptyWindow.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
@@ -256,11 +257,6 @@ void BM_OptionChainUpdatesToRepaint(benchmark::State& state) {
 }
 
 // The floor: the same updates, the same router, a handler that does nothing and no paint.
-class EmptyWindow final : public EventWindow {
-public:
-    LResult OnEventMessage(unsigned, WParam, LParam) override { return 0; }
-};
-
 void BM_PriceUpdatesToEmptyHandler(benchmark::State& state) {
     App();
     std::map<std::wstring, double> base;

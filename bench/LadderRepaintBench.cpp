@@ -20,6 +20,7 @@
 #include "OrderTestSupport.h"
 #include "bench/BenchApp.h"
 #include "bench/BenchKit.h"
+#include "bench/EmptyWindow.h"
 #include "gui/common/EntityViews.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/UserMessages.h"
@@ -114,11 +115,6 @@ void BM_DepthUpdatesToLadderRepaint(benchmark::State& state) {
 }
 
 // The floor: the same updates, the same router, a handler that does nothing and no paint.
-class EmptyWindow final : public EventWindow {
-public:
-    LResult OnEventMessage(unsigned, WParam, LParam) override { return 0; }
-};
-
 void BM_DepthUpdatesToEmptyHandler(benchmark::State& state) {
     App();
     for (auto _ : state) {

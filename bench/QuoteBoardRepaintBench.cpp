@@ -27,6 +27,7 @@
 #include "FakeMarketAgent.h"
 #include "bench/BenchApp.h"
 #include "bench/BenchKit.h"
+#include "bench/EmptyWindow.h"
 #include "bench/FakeExecutorWorld.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/CsvExport.h"
@@ -377,11 +378,6 @@ void BM_IntervalNoticesToQuoteBoardRepaint(benchmark::State& state) {
 
 // The floor: the same updates through the same executor and bridge to a subscribed window that
 // does nothing, to the return of each call.
-class EmptyWindow final : public EventWindow {
-public:
-    LResult OnEventMessage(unsigned, WParam, LParam) override { return 0; }
-};
-
 void BM_PriceUpdatesToEmptyHandler(benchmark::State& state) {
     App();
     for (auto _ : state) {
