@@ -139,6 +139,13 @@ QSize ListHeader::sizeHint() const {
     return QSize(length(), std::max(0, look_.height));
 }
 
+// The list's model resets for its rows alone (columns come and go by their own signals): a
+// header reset with the same sections would only lay out and repaint every caption again.
+void ListHeader::reset() {
+    if (model() != nullptr && count() == model()->columnCount(rootIndex())) return;
+    QHeaderView::reset();
+}
+
 bool ListHeader::GetItemRect(int index, Rect& rect) const {
     if (index < 0 || index >= count()) return false;
     const int left = sectionPosition(index);

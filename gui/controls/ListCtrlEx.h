@@ -68,6 +68,7 @@ public:
     // The section's rectangle in header coordinates (unscrolled); false for a bad index.
     bool GetItemRect(int index, Rect& rect) const;
     QSize sizeHint() const override;
+    void reset() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -98,6 +98,8 @@ OrderListView::OrderListView(OrderRowStore& store, const AccountDirectory& accou
 }
 
 void OrderListView::Reset() {
+    // Empty before and after: nothing to show again, no row to clear.
+    if (store_.Count() == 0 && list_->GetItemCount() == 0) return;
     list_->SetRowCount(store_.Count());
     list_->viewport()->update();
 }
@@ -308,8 +310,7 @@ void OrderPanelPage::RunOrderUpdates() {
     // Taken first: an update that comes during the refresh (a notice's own event loop) posts
     // another.
     const std::vector<OrderPtr> updates = std::exchange(pendingUpdates_, {});
-    rules_.OnOrderUpdates(updates);
-    Sync();
+    if (rules_.OnOrderUpdates(updates)) Sync();
 }
 
 bool OrderPanelPage::event(QEvent* event) {

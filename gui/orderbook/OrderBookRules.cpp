@@ -180,10 +180,10 @@ bool OrderPanelRules::Concerns(const OrderPtr& order) const {
     return !local_ || (status != L"SO" && status != L"SP" && status != L"SW");
 }
 
-void OrderPanelRules::OnOrderUpdates(const std::vector<OrderPtr>& orders) {
+bool OrderPanelRules::OnOrderUpdates(const std::vector<OrderPtr>& orders) {
     if (std::none_of(orders.begin(), orders.end(),
                      [this](const OrderPtr& order) { return Concerns(order); }))
-        return;
+        return false;
     // One reload serves every update: the lists are queried whole, after all of them.
     ReloadOrderLists();
     for (const OrderPtr& order : orders) {
@@ -202,6 +202,7 @@ void OrderPanelRules::OnOrderUpdates(const std::vector<OrderPtr>& orders) {
         if (host_.settings().getSoundMode()) host_.playSound(kDoneOrderSound);
         host_.showDoneNotice(order, true, false);
     }
+    return true;
 }
 
 void OrderPanelRules::OnAccountChanged(const std::wstring& code) {

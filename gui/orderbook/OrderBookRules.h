@@ -93,8 +93,9 @@ public:
     void ApplyFilters(bool refresh = false);
     void OnOrderUpdate(const OrderPtr& order);
     // Several updates over one reload of the lists; then each update's own effects (the
-    // account edit, the OCO entries, the done notice) in their order of arrival.
-    void OnOrderUpdates(const std::vector<OrderPtr>& orders);
+    // account edit, the OCO entries, the done notice) in their order of arrival. False when
+    // none concerned this panel: nothing was reloaded.
+    bool OnOrderUpdates(const std::vector<OrderPtr>& orders);
     // WM_VEXA_ACCOUNT_CHANGED: the edit takes a different code; nothing is filtered again.
     void OnAccountChanged(const std::wstring& code);
     void OnTabSelected(int tab);

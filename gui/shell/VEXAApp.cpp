@@ -12,6 +12,7 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/QtMessagePump.h"
 #include "gui/common/UserMessages.h"
+#include "gui/controls/ScrollBarStyle.h"
 #include "gui/foreign/InstallForeignWindows.h"
 #include "gui/info/web/InfoWindows.h"
 #include "gui/marketdata/InstallMarketDataWindows.h"
@@ -176,6 +177,7 @@ void CVEXAApp::Log(const wchar_t* action, const wchar_t* text) {
 }
 
 bool CVEXAApp::InitInstance(StartOptions& options) {
+    InstallProgramStyle();
     pump_ = std::make_unique<QtMessagePump>(router_);
 
     if (options.updateFlag) {

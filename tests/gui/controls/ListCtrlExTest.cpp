@@ -206,22 +206,43 @@ TEST_F(ListFixture, OwnerDataAsksOnlyForVisibleRows) {
 
 // A row count set on an owner-data list (every order-list refresh sets one) repaints the list
 // once, not once more when the model's layout runs on a later turn of the loop.
-TEST_F(ListFixture, ANewRowCountRepaintsTheListOnce) {
+// A new row count repaints the rows once and leaves the captions be (while the width stays);
+// columns added or taken away still reach the header.
+TEST_F(ListFixture, ANewRowCountRepaintsTheListOnceAndNotItsHeader) {
     struct PaintCounter : QObject {
         int paints = 0;
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() == QEvent::Paint) ++paints;
             return false;
         }
-    } counter;
+    } rowPaints, headerPaints;
     Make(PlainStyle(), true, 10);
-    list->viewport()->installEventFilter(&counter);
-    for (const int rows : {40, 40, 5}) {
-        counter.paints = 0;
+    list->viewport()->installEventFilter(&rowPaints);
+    list->horizontalHeader()->viewport()->installEventFilter(&headerPaints);
+    // Past the rows that fit from the start: the scroll bar stays, and with it the header's width.
+    list->SetRowCount(30);
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    for (const int rows : {40, 40, 31}) {
+        rowPaints.paints = headerPaints.paints = 0;
         list->SetRowCount(rows);
         for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
-        EXPECT_EQ(counter.paints, 1) << rows << " rows";
+        EXPECT_EQ(rowPaints.paints, 1) << rows << " rows";
+        EXPECT_EQ(headerPaints.paints, 0) << rows << " rows";
     }
+    ListHeader& header = *static_cast<ListHeader*>(list->horizontalHeader());
+    list->InsertColumn(3, L"C3", 0, 50);
+    list->SetRowCount(7);
+    ASSERT_EQ(header.count(), 4);
+    EXPECT_EQ(header.sectionSize(3), 50);
+    Rect rect;
+    ASSERT_TRUE(header.GetItemRect(3, rect));
+    EXPECT_EQ(rect.left, 240);
+    list->DeleteColumn(0);
+    list->SetRowCount(8);
+    EXPECT_EQ(header.count(), 3);
+    EXPECT_EQ(header.sectionSize(0), 80);
+    EXPECT_EQ(header.sectionSize(2), 50);
+    EXPECT_EQ(list->GetItemCount(), 8);
 }
 
 TEST_F(ListFixture, ClickOpensTheEditorEnterCommitsEscapeRestores) {

@@ -225,6 +225,49 @@ TEST_F(BookQtTest, StreamingOrderUpdatesRefreshThePanelAtMostOnceAFrame) {
     EXPECT_EQ(rows(), 3);
 }
 
+// An update repaints what it changed: the local panel's working list, not its done list that
+// stays empty, and nothing of the foreign panel it does not concern.
+TEST_F(BookQtTest, AnUpdateLeavesUnchangedEmptyListsAndUnconcernedPanelsUnpainted) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    };
+    QWidget window;
+    window.resize(1240, 520);
+    OrderPanelPage local(host, world.executor, metrics, true, false, &window);
+    OrderPanelPage foreign(host, world.executor, metrics, false, false, &window);
+    local.CreatePage(QRect(0, 0, 620, 520));
+    foreign.CreatePage(QRect(620, 0, 620, 520));
+    for (const bool isLocal : {true, false})
+        for (int kind : {kOrderListWorking, kOrderListPending, kOrderListFinished})
+            SetList(isLocal, kind, {});
+    Send(local.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+    Send(foreign.handle(), WM_VEXA_ORDER_LIST_READY, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintCounter working, done, foreignWorking, foreignDone;
+    local.Page(0)->view().list().viewport()->installEventFilter(&working);
+    local.DoneList().list().viewport()->installEventFilter(&done);
+    foreign.Page(0)->view().list().viewport()->installEventFilter(&foreignWorking);
+    foreign.DoneList().list().viewport()->installEventFilter(&foreignDone);
+    world.agent->ClearCalls();
+
+    const OrderPtr order = Order({.no = L"1001"});
+    SetList(true, kOrderListWorking, {order});
+    for (const OrderPanelPage* panel : {&local, &foreign})
+        Send(panel->handle(), WM_VEXA_ORDER_UPDATE, reinterpret_cast<WParam>(order.Get()));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return working.paints > 0; }));
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    EXPECT_EQ(local.Page(0)->view().list().GetItemCount(), 1);
+    EXPECT_EQ(world.agent->CountCalls(L"queryOrders"), 3);  // the local panel's lists alone
+    EXPECT_EQ(done.paints, 0);
+    EXPECT_EQ(foreignWorking.paints, 0);
+    EXPECT_EQ(foreignDone.paints, 0);
+}
+
 TEST_F(BookQtTest, ForeignPanelAndItsCancelRight) {
     host.profileRights.foreignTrading = false;
     OrderPanelPage panel(host, world.executor, metrics, false, false);
