@@ -209,13 +209,7 @@ TEST_F(ListFixture, OwnerDataAsksOnlyForVisibleRows) {
 // A new row count repaints the rows once and leaves the captions be (while the width stays);
 // columns added or taken away still reach the header.
 TEST_F(ListFixture, ANewRowCountRepaintsTheListOnceAndNotItsHeader) {
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) ++paints;
-            return false;
-        }
-    } rowPaints, headerPaints;
+    vexa_test::PaintCounter rowPaints, headerPaints;
     Make(PlainStyle(), true, 10);
     list->viewport()->installEventFilter(&rowPaints);
     list->horizontalHeader()->viewport()->installEventFilter(&headerPaints);

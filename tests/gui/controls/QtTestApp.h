@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
@@ -39,6 +40,15 @@ inline bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs 
     }
     return true;
 }
+
+// Counts the paint events of the widgets it is installed on.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 inline QImage Grab(QWidget& widget) {
     QApplication::processEvents();

@@ -228,13 +228,6 @@ TEST_F(BookQtTest, StreamingOrderUpdatesRefreshThePanelAtMostOnceAFrame) {
 // An update repaints what it changed: the local panel's working list, not its done list that
 // stays empty, and nothing of the foreign panel it does not concern.
 TEST_F(BookQtTest, AnUpdateLeavesUnchangedEmptyListsAndUnconcernedPanelsUnpainted) {
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) ++paints;
-            return false;
-        }
-    };
     QWidget window;
     window.resize(1240, 520);
     OrderPanelPage local(host, world.executor, metrics, true, false, &window);
