@@ -7,8 +7,6 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QStyleOptionSlider>
-#include <cstdio>
-#include <cstdlib>
 
 namespace dorvane::vexa::frontend {
 
@@ -75,7 +73,6 @@ void CachedScrollBarStyle::drawComplexControl(ComplexControl control,
             QProxyStyle::drawComplexControl(control, option, &inner, widget);
         }
         ++drawings_;
-        if (getenv("SBDEBUG")) fprintf(stderr, "MISS %s\n", qPrintable(key));
         if (!Opaque(image)) {
             if (translucent_.size() >= 256) translucent_.clear();
             translucent_.insert(key);
