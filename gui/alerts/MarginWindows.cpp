@@ -651,11 +651,14 @@ void MarginTableFrm::CreateModeless() {
             quantity->setText(Q(*normal));
         UpdateTotalMargin();
     });
-    spin->onDelta = [this, quantity](int delta) {
+    const auto step = [this, quantity](bool up) {
         window_kit::LineEditField field(*quantity);
-        StepIntEditClamped(field, 0, kMaxTableQuantity, window_kit::IsUpDelta(delta));
+        StepIntEditClamped(field, 0, kMaxTableQuantity, up);
         UpdateTotalMargin();
     };
+    spin->onDelta = [step](int delta) { step(window_kit::IsUpDelta(delta)); };
+    StepOnWheel(
+        *quantity, [this] { return controller_.getUserSettings().getMouseWheel(); }, step);
     quantity->setText(QStringLiteral("1"));
     new window_kit::EnterEscapeFilter(*this, nullptr, nullptr);
     hide();

@@ -24,6 +24,7 @@
 #include "gui/orders/OrderActionHelper.h"
 #include "gui/orders/OrderFields.h"
 #include "gui/orders/windows/OrderWindowKit.h"
+#include "gui/settings/SettingsText.h"
 #include "gui/shell/controller/ApplicationController.h"
 
 namespace dorvane::vexa::frontend {
@@ -707,8 +708,13 @@ void PriceAlertPage::OnAddAlert() {
         ShowInfoDialog(LoadLocalizedString(kTextAlertExists));
         return;
     }
-    if (!created || !ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
-    // The settings keep their cap and tell the user when it is reached.
+    if (!created) return;
+    // A full list is told before the user is asked to confirm an entry it cannot take.
+    if (controller_.getPriceAlerts().size() >= static_cast<std::size_t>(kMaxPriceAlerts)) {
+        ShowListFullMessage(BoundedList::PriceAlerts);
+        return;
+    }
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
     if (!controller_.getUserSettings().addPriceAlert(created)) return;
     book_->AddAlert(created, true);
     SaveAlerts();
@@ -769,7 +775,12 @@ void PriceAlertPage::OnAddStoredOrder() {
         ShowInfoDialog(LoadLocalizedString(kTextStoredOrderExists));
         return;
     }
-    if (!created || !ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
+    if (!created) return;
+    if (controller_.getStoredOrders().size() >= static_cast<std::size_t>(kMaxStoredOrders)) {
+        ShowListFullMessage(BoundedList::StoredOrders);
+        return;
+    }
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
     if (!controller_.getUserSettings().addStoredOrder(created)) return;
     SaveStoredOrders();
 }

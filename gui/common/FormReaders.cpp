@@ -40,10 +40,9 @@ bool ReadStoredOrderForm(const std::vector<std::shared_ptr<StoredOrderEntry>>& o
     for (const auto& order : orders) {
         if (SameText(order->account, accountText) && SameText(order->contract, contractText) &&
             SamePrice(order->price, priceValue) &&
-            ((quantityValue && order->quantity == *quantityValue) || order->side == sideValue)) {
-            if (order->id != ignoreId) return true;
-            break;
-        }
+            ((quantityValue && order->quantity == *quantityValue) || order->side == sideValue) &&
+            order->id != ignoreId)
+            return true;
     }
     if (create)
         created =
@@ -64,10 +63,8 @@ bool ReadPriceAlertForm(const std::vector<std::shared_ptr<PriceAlertEntry>>& ale
     for (const auto& alert : alerts) {
         if (SameText(alert->account, accountText) && SameText(alert->contract, contractText) &&
             SamePrice(alert->price, priceValue) &&
-            (alert->object == kind || (alert->compare ? 1 : 0) == compare)) {
-            if (alert->id != ignoreId) return true;
-            break;
-        }
+            (alert->object == kind || (alert->compare ? 1 : 0) == compare) && alert->id != ignoreId)
+            return true;
     }
     if (create) {
         created =

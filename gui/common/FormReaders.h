@@ -34,9 +34,9 @@ public:
 
 // A stored order repeats another when account and contract match ignoring case, the price is
 // exactly equal, and the quantity OR the side is equal (either one is enough; the forms have
-// always refused such entries). Only the first equal entry decides: true when its id is not
-// `ignoreId`. When false and `create` is set, `created` takes a new entry (not added to any
-// list).
+// always refused such entries). Every equal entry counts except the one whose id is
+// `ignoreId` (the entry being amended; 0 for a new one). When false and `create` is set,
+// `created` takes a new entry (not added to any list).
 bool ReadStoredOrderForm(const std::vector<std::shared_ptr<StoredOrderEntry>>& orders,
                          const EditField& contract, const FormCombo& account,
                          const EditField& price, const EditField& quantity, const FormCombo& side,

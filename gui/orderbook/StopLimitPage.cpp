@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/orders/OrderActionHelper.h"
+#include "gui/orders/windows/OrderWindowKit.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {
@@ -43,6 +45,29 @@ public:
 private:
     QComboBox& combo_;
 };
+
+// A contract code field: what the user types is upper-cased in place.
+class UpperCaseValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// A quantity field takes digits only.
+void DigitsOnly(QLineEdit& edit) {
+    edit.setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), &edit));
+}
+
+// The up-down control beside `buddy`, no taller than the field it steps.
+window_kit::UpDownControl* Spin(QWidget* parent, int id, const QLineEdit& buddy) {
+    auto* spin = Named(new window_kit::UpDownControl(parent), id);
+    spin->setFixedSize(18, buddy.sizeHint().height());
+    return spin;
+}
 
 QComboBox* EditableCombo(QWidget* parent, int id) {
     auto* combo = Named(new QComboBox(parent), id);
@@ -92,6 +117,8 @@ StopLimitAmendFrm::StopLimitAmendFrm(OrderBookHost& host, const StopOrders* all,
     c->addWidget(compare_, 2, 1);
     c->addWidget(new QLabel(Text(5507)), 3, 0);
     c->addWidget(trigger_, 3, 1);
+    auto* triggerSpin = Spin(condition, 1755, *trigger_);
+    c->addWidget(triggerSpin, 3, 2);
     auto* order = new QGroupBox(Text(5256), this);
     auto* o = new QGridLayout(order);
     account_ = Named(new QLineEdit(order), 1140);
@@ -109,8 +136,16 @@ StopLimitAmendFrm::StopLimitAmendFrm(OrderBookHost& host, const StopOrders* all,
     o->addWidget(orderContract_, 1, 1);
     o->addWidget(new QLabel(Text(5916)), 2, 0);
     o->addWidget(orderPrice_, 2, 1);
+    auto* priceSpin = Spin(order, 1756, *orderPrice_);
+    o->addWidget(priceSpin, 2, 2);
     o->addWidget(new QLabel(Text(5249)), 3, 0);
     o->addWidget(quantity_, 3, 1);
+    auto* quantitySpin = Spin(order, 1196, *quantity_);
+    o->addWidget(quantitySpin, 3, 2);
+    DigitsOnly(*quantity_);
+    // Wide enough for a whole contract code and account number.
+    for (QLineEdit* edit : {condition_, trigger_, account_, orderContract_, orderPrice_, quantity_})
+        edit->setMinimumWidth(90);
     o->addWidget(new QLabel(Text(5409)), 0, 2);
     o->addWidget(side_, 0, 3);
     o->addWidget(tPlusOne_, 1, 3);
@@ -132,6 +167,24 @@ StopLimitAmendFrm::StopLimitAmendFrm(OrderBookHost& host, const StopOrders* all,
     QObject::connect(place, &QPushButton::clicked, this, [this] { OnPlace(); });
     QObject::connect(change, &QPushButton::clicked, this, [this] { OnAmend(); });
     QObject::connect(cancel, &QPushButton::clicked, this, [this] { OnWithdraw(); });
+    const auto stepTrigger = [this](bool up) {
+        LineEditField field(*trigger_);
+        rules_.StepTriggerPrice(field, up);
+    };
+    const auto stepPrice = [this](bool up) {
+        LineEditField field(*orderPrice_);
+        rules_.StepOrderPrice(field, up);
+    };
+    const auto stepQuantity = [this](bool up) { StepQuantityOf(*quantity_, up); };
+    triggerSpin->onDelta = [stepTrigger](int delta) { stepTrigger(window_kit::IsUpDelta(delta)); };
+    priceSpin->onDelta = [stepPrice](int delta) { stepPrice(window_kit::IsUpDelta(delta)); };
+    quantitySpin->onDelta = [stepQuantity](int delta) {
+        stepQuantity(window_kit::IsUpDelta(delta));
+    };
+    const auto wheelOn = [h = &host] { return h->settings().getMouseWheel(); };
+    StepOnWheel(*trigger_, wheelOn, stepTrigger);
+    StepOnWheel(*orderPrice_, wheelOn, stepPrice);
+    StepOnWheel(*quantity_, wheelOn, stepQuantity);
     new window_kit::EnterEscapeFilter(
         *this, [] { return true; }, [] { return true; });
     window_kit::InstallCloseAsHide(*this);
@@ -256,6 +309,8 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
     c->addWidget(searchContract, 0, 2);
     c->addWidget(new QLabel(Text(5507)), 1, 0);
     c->addWidget(trigger_, 1, 1);
+    auto* triggerSpin = Spin(condition, 1755, *trigger_);
+    c->addWidget(triggerSpin, 1, 2);
     c->addWidget(new QLabel(Text(5913)), 2, 0);
     c->addWidget(stopType_, 2, 1);
     auto* order = new QGroupBox(Text(5256), form_);
@@ -272,9 +327,15 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
     o->addWidget(searchAccount, 0, 2);
     o->addWidget(new QLabel(Text(5249)), 1, 0);
     o->addWidget(quantity_, 1, 1);
+    auto* quantitySpin = Spin(order, 1196, *quantity_);
+    o->addWidget(quantitySpin, 1, 2);
     o->addWidget(new QLabel(Text(5250)), 2, 0);
     o->addWidget(markup_, 2, 1);
-    o->addWidget(tPlusOne_, 2, 2);
+    auto* markupSpin = Spin(order, 1193, *markup_);
+    o->addWidget(markupSpin, 2, 2);
+    o->addWidget(tPlusOne_, 2, 3);
+    contract_->setValidator(new UpperCaseValidator(contract_));
+    DigitsOnly(*quantity_);
     o->addWidget(add, 3, 1);
     formLayout->addWidget(condition, 1);
     formLayout->addWidget(order, 1);
@@ -318,7 +379,8 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
             std::wstring GetText() const override { return e.text().toStdWString(); }
             void SetText(const std::wstring& text) override { e.setText(Q(text)); }
         } target(*contract_);
-        OpenContractSearch(*search_, true, nullptr, target, false, chosen);
+        if (OpenContractSearch(*search_, true, nullptr, target, false, chosen) && chosen)
+            rules_.HoldContract(chosen);
     });
     QObject::connect(searchAccount, &QPushButton::clicked, this, [this] {
         if (search_ == nullptr) return;
@@ -332,10 +394,31 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
         OpenAccountSearch(*search_, true, nullptr, target, chosen);
     });
     QObject::connect(filter_, &QComboBox::activated, this, [this] { Refresh(); });
+    window_kit::OnEditChange(*contract_, [this] { OnContractChanged(); });
+    const auto stepPrice = [this](QLineEdit& edit, bool up) {
+        LineEditField field(edit);
+        rules_.StepPrice(field, up);
+    };
+    const auto stepQuantity = [this](bool up) { StepQuantityOf(*quantity_, up); };
+    triggerSpin->onDelta = [this, stepPrice](int delta) {
+        stepPrice(*trigger_, window_kit::IsUpDelta(delta));
+    };
+    markupSpin->onDelta = [this, stepPrice](int delta) {
+        stepPrice(*markup_, window_kit::IsUpDelta(delta));
+    };
+    quantitySpin->onDelta = [stepQuantity](int delta) {
+        stepQuantity(window_kit::IsUpDelta(delta));
+    };
+    const auto wheelOn = [this] { return host_.settings().getMouseWheel(); };
+    StepOnWheel(*trigger_, wheelOn, [this, stepPrice](bool up) { stepPrice(*trigger_, up); });
+    StepOnWheel(*markup_, wheelOn, [this, stepPrice](bool up) { stepPrice(*markup_, up); });
+    StepOnWheel(*quantity_, wheelOn, stepQuantity);
     new window_kit::EnterEscapeFilter(
         *this,
         [this] {
-            if (filter_->hasFocus() || filter_->lineEdit()->hasFocus()) {
+            if (contract_->hasFocus()) {
+                OnContractChanged();
+            } else if (filter_->hasFocus() || filter_->lineEdit()->hasFocus()) {
                 std::wstring text = filter_->currentText().toStdWString();
                 // An unknown account is told, and the list still follows the text.
                 if (!text.empty() && host_.resolveAccount(text)) filter_->setEditText(Q(text));
@@ -383,6 +466,10 @@ void StopLimitPage::Refresh() {
     rules_.RefreshList();
     list_->SetRowCount(rules_.Count());
     list_->viewport()->update();
+}
+
+void StopLimitPage::OnContractChanged() {
+    rules_.OnContractChanged(contract_->text().toStdWString());
 }
 
 void StopLimitPage::OnAdd() {

@@ -73,6 +73,8 @@ private:
     class Rows;
     OrderActionHelper* Helper() const;
     void Refresh();
+    // The held contract follows the contract field (every change, and Enter in it).
+    void OnContractChanged();
 
     OrderBookHost& host_;
     EventBridge& bridge_;

@@ -6,6 +6,7 @@
 #include "api/util/TextParse.h"
 #include "gui/common/ColumnTables.h"
 #include "gui/common/DebugTrace.h"
+#include "gui/common/ListHelpers.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
@@ -43,6 +44,36 @@ bool IsSafeAccountCode(const std::wstring& code) {
 
 void Tell(int textId) {
     ShowInfoDialog(LoadLocalizedString(textId));
+}
+
+// The host's agent for the contract look-ups of the shared helpers.
+class HostAgentSource final : public ContractAgentSource {
+public:
+    explicit HostAgentSource(const OrderBookHost& host) : host_(host) {}
+    std::shared_ptr<ContractAgent> getAgent() override {
+        auto agent = host_.agent();
+        return agent ? std::make_shared<ApiContractAgent>(std::move(agent)) : nullptr;
+    }
+
+private:
+    const OrderBookHost& host_;
+};
+
+class PlainText final : public TextControl {
+public:
+    explicit PlainText(std::wstring text) : text_(std::move(text)) {}
+    std::wstring GetText() const override { return text_; }
+    void SetText(const std::wstring& text) override { text_ = text; }
+
+private:
+    std::wstring text_;
+};
+
+std::shared_ptr<const ContractView> ContractOf(const OrderBookHost& host,
+                                               const std::wstring& code) {
+    auto agent = host.agent();
+    if (!agent || code.empty()) return nullptr;
+    return ApiContractAgent(std::move(agent)).getContract(code);
 }
 
 }  // namespace
@@ -103,16 +134,16 @@ void StopLimitPageRules::QueryStopOrders() {
 }
 
 void StopLimitPageRules::OnStopOrderUpdate(const StopOrderQueryResult& result) {
-    // Another window's answer leaves the list alone.
+    // Another window's answer leaves the list alone, and so does a failed (timed-out) query:
+    // it tells nothing about the server's stop orders.
     if (result.getCookie() != kRequestId) return;
-    all_.clear();
     const auto success = result.getSuccess();
-    if (success.HasValue() && success.value) {
-        for (std::uint32_t i = 0; i < result.count(); ++i) {
-            StopOrderPtr order;
-            if (result.item(i, std::addressof(order)) != 0 || !order) break;
-            all_.push_back(order);
-        }
+    if (!success.HasValue() || !success.value) return;
+    all_.clear();
+    for (std::uint32_t i = 0; i < result.count(); ++i) {
+        StopOrderPtr order;
+        if (result.item(i, std::addressof(order)) != 0 || !order) break;
+        all_.push_back(order);
     }
     RefreshList();
 }
@@ -252,6 +283,11 @@ StopAction StopLimitPageRules::Withdraw(OrderActionHelper& helper, int row) {
     return StopAction::Sent;
 }
 
+void StopLimitPageRules::OnContractChanged(const std::wstring& text) {
+    HostAgentSource source(host_);
+    ResolveContractForControl(source, PlainText(text), held_);
+}
+
 bool StopLimitPageRules::AcceptsContract(const std::wstring& code) const {
     const auto agent = host_.agent();
     std::uint8_t local = 0, tradable = 0, type = 0;
@@ -268,7 +304,11 @@ StopLimitAmendRules::StopLimitAmendRules(OrderBookHost& host, const StopOrders* 
 void StopLimitAmendRules::Load(const StopOrderPtr& order) {
     order_ = order;
     form_ = {};
+    conditionContract_.reset();
+    orderContract_.reset();
     if (!order) return;
+    conditionContract_ = ContractOf(host_, TextOf(order->getTriggerContract()));
+    orderContract_ = ContractOf(host_, TextOf(order->getOrderContract()));
     form_.conditionContract = TextOf(order->getTriggerContract());
     form_.orderContract = TextOf(order->getOrderContract());
     form_.triggerKindIndex = TriggerPriceKindToIndex(order->getCompareSide());

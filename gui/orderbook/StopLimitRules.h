@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,8 +108,18 @@ public:
     // WM_VEXA_PAGES_SET_CONTRACT: true when the code is a tradable local contract.
     bool AcceptsContract(const std::wstring& code) const;
 
+    // Every change of the contract field: the held contract is released and, for a code long
+    // enough, looked up again. It gives the tick of the trigger price and the markup.
+    void OnContractChanged(const std::wstring& text);
+    // The contract the user picked from the contract search.
+    void HoldContract(std::shared_ptr<const ContractView> contract) { held_ = std::move(contract); }
+    const std::shared_ptr<const ContractView>& heldContract() const { return held_; }
+    // The trigger price and the markup step by the held contract's tick (nothing without one).
+    void StepPrice(EditField& edit, bool up) const { StepPriceEdit(edit, held_.get(), up); }
+
 private:
     OrderBookHost& host_;
+    std::shared_ptr<const ContractView> held_;
     std::wstring accountText_;
     StopOrders all_;
     StopOrders displayed_;
@@ -147,11 +158,21 @@ public:
     StopAction Amend(OrderActionHelper& helper, Fields fields);
     StopAction Withdraw(OrderActionHelper& helper);
 
+    // The trigger price steps by the condition contract's tick, the order price by the order
+    // contract's (nothing when the agent does not know the contract).
+    void StepTriggerPrice(EditField& edit, bool up) const {
+        StepPriceEdit(edit, conditionContract_.get(), up);
+    }
+    void StepOrderPrice(EditField& edit, bool up) const {
+        StepPriceEdit(edit, orderContract_.get(), up);
+    }
+
 private:
     OrderBookHost& host_;
     const StopOrders* all_;
     std::function<void()> refresh_;
     StopOrderPtr order_;
+    std::shared_ptr<const ContractView> conditionContract_, orderContract_;
     Form form_;
 };
 

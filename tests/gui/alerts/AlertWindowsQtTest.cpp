@@ -19,6 +19,7 @@
 #include "gui/common/ApiViews.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
+#include "gui/settings/SettingsText.h"
 #include "gui/settings/UserSettings.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "tests/platform/TempDir.h"
@@ -217,6 +218,59 @@ TEST_F(AlertPageTest, AmendDialogChangesInPlaceExemptsItselfAndRemoves) {
     page->Button(1166)->click();
     EXPECT_EQ(runner.runs, runs);
     EXPECT_EQ(controller.getPriceAlerts().size(), 1u);
+}
+
+// The alert edited is listed first; the alert it would repeat comes after it.
+TEST_F(AlertPageTest, AmendDialogRefusesADuplicateListedAfterTheEditedAlert) {
+    auto edited = std::make_shared<PriceAlertEntry>(L"HSIZ4", L"ACC1", 20000);
+    edited->object = 0;  // Last <=
+    edited->compare = false;
+    auto other = std::make_shared<PriceAlertEntry>(L"HSIZ4", L"ACC1", 20000);
+    other->object = 1;  // Bid >=
+    other->compare = true;
+    controller.getPriceAlerts() = {edited, other};
+    auto page = MakePage();
+    runner.press = 1165;
+    runner.prepare = [](QDialog& d) {
+        d.findChild<QComboBox*>(wk::IdName(1711))->setCurrentIndex(1);  // ">=", as `other`
+    };
+    page->AmendAlert(0);
+    ASSERT_FALSE(w.Shown().empty());
+    EXPECT_EQ(w.Shown().back(), LoadLocalizedString(kTextStoredOrderExists));  // "Save order exist"
+    EXPECT_FALSE(edited->compare);
+    EXPECT_EQ(page->AlertList()->GetItemText(0, 1), L"Last<=");
+}
+
+// A full list refuses a new entry before the user is asked to confirm it.
+TEST_F(AlertPageTest, AFullListRefusesBeforeTheQuestion) {
+    for (int i = 0; i < kMaxPriceAlerts; ++i)
+        controller.getPriceAlerts().push_back(
+            std::make_shared<PriceAlertEntry>(L"HSIZ4", L"ACC1", 19000 + i));
+    for (int i = 0; i < kMaxStoredOrders; ++i)
+        controller.getStoredOrders().push_back(
+            std::make_shared<StoredOrderEntry>(L"HSIZ4", L"ACC1", 19000 + i, 1, 1));
+    auto page = MakePage();
+
+    FillAlert(*page, "HSIZ4", "20000", 0, 0);
+    w.Shown().clear();
+    QTest::mouseClick(page->Button(1689), Qt::LeftButton);
+    EXPECT_EQ(w.Shown(), std::vector<std::wstring>{ListFullText(BoundedList::PriceAlerts)});
+    EXPECT_EQ(controller.getPriceAlerts().size(), static_cast<std::size_t>(kMaxPriceAlerts));
+
+    page->Combo(1722)->setEditText("ACC1");
+    page->Edit(1723)->setText("HSIZ4");
+    page->Edit(1724)->setText("20000");
+    w.Shown().clear();
+    QTest::mouseClick(page->Button(1142), Qt::LeftButton);
+    EXPECT_EQ(w.Shown(), std::vector<std::wstring>{ListFullText(BoundedList::StoredOrders)});
+    EXPECT_EQ(controller.getStoredOrders().size(), static_cast<std::size_t>(kMaxStoredOrders));
+
+    // One place free: the question comes, and the entry is taken.
+    controller.getPriceAlerts().pop_back();
+    w.Shown().clear();
+    QTest::mouseClick(page->Button(1689), Qt::LeftButton);
+    EXPECT_EQ(w.Shown(), std::vector<std::wstring>{LoadLocalizedString(kTextAreYouSure)});
+    EXPECT_EQ(controller.getPriceAlerts().size(), static_cast<std::size_t>(kMaxPriceAlerts));
 }
 
 TEST_F(AlertPageTest, StoredOrdersAddSendByDoubleClickAndStayWhenRefused) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <filesystem>
 
@@ -380,6 +381,28 @@ TEST_F(MarginWindowsTest, MarginTableListsClampsQuantityAndTotals) {
     }
     table->findChild<wk::UpDownControl*>(wk::IdName(kMtQuantitySpin))->press(true);
     EXPECT_EQ(table->Edit(kMtTotalEdit)->text(), "25");
+
+    // The wheel over the quantity steps it within 0..100 while the user's setting is on.
+    QLineEdit* quantity = table->Edit(kMtQuantityEdit);
+    auto wheel = [quantity](bool up) {
+        const QPointF at(5, 5);
+        QWheelEvent event(at, quantity->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(quantity, &event);
+    };
+    wheel(true);
+    EXPECT_EQ(quantity->text(), "1");
+    controller.getUserSettings().setMouseWheel(true);
+    wheel(true);
+    EXPECT_EQ(quantity->text(), "2");
+    EXPECT_EQ(table->Edit(kMtTotalEdit)->text(), "50");
+    quantity->setText("100");
+    wheel(true);
+    EXPECT_EQ(quantity->text(), "100");
+    quantity->setText("0");
+    wheel(false);
+    EXPECT_EQ(quantity->text(), "0");
+    quantity->setText("1");
 
     // A filter change: the calls of HSI, and the boxes emptied, the quantity kept.
     table->Radio(kMtCalls)->click();

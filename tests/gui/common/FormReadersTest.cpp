@@ -77,15 +77,33 @@ TEST(StoredOrderForm, NewEntryTakesTheTrimmedTextsAndTheNextId) {
     EXPECT_EQ(none, nullptr);
 }
 
-TEST(StoredOrderForm, AmendingTheFirstEqualEntryItselfIsNoDuplicate) {
-    const auto orders = StoredOrders();
-    std::shared_ptr<StoredOrderEntry> created;
-    EXPECT_FALSE(ReadStoredOrderForm(orders, Edit(L"HSIZ4"), Combo(L"A1", 0), Edit(L"100"),
-                                     Edit(L"2"), Combo(L"", kBidIndex), orders[0]->id, false,
-                                     created));
-    EXPECT_TRUE(ReadStoredOrderForm(orders, Edit(L"HSIZ4"), Combo(L"A1", 0), Edit(L"100"),
-                                    Edit(L"2"), Combo(L"", kBidIndex), orders[1]->id, false,
-                                    created));
+// The entry being amended is exempt; any other equal entry refuses, wherever it is listed.
+TEST(StoredOrderForm, AmendingIsRefusedByAnyOtherEqualEntry) {
+    auto lone = StoredOrders();
+    lone.pop_back();
+    // Listed before and after an unequal entry, alone, and beside an equal one.
+    auto unequal = std::make_shared<StoredOrderEntry>(L"HSIZ4", L"A1", 101.0, 2, 1);
+    const auto both = StoredOrders();
+    struct Row {
+        std::vector<std::shared_ptr<StoredOrderEntry>> orders;
+        int edited;
+        bool duplicate;
+    };
+    const Row rows[] = {
+        {lone, lone[0]->id, false},
+        {{lone[0], unequal}, lone[0]->id, false},
+        {{unequal, lone[0]}, lone[0]->id, false},
+        {both, both[0]->id, true},  // the edited entry listed before its duplicate
+        {both, both[1]->id, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(&row - rows);
+        std::shared_ptr<StoredOrderEntry> created;
+        EXPECT_EQ(
+            ReadStoredOrderForm(row.orders, Edit(L"HSIZ4"), Combo(L"A1", 0), Edit(L"100"),
+                                Edit(L"2"), Combo(L"", kBidIndex), row.edited, false, created),
+            row.duplicate);
+    }
 }
 
 TEST(PriceAlertForm, KindOrConditionMakesADuplicate) {
@@ -117,6 +135,26 @@ TEST(PriceAlertForm, KindOrConditionMakesADuplicate) {
     std::shared_ptr<PriceAlertEntry> created;
     EXPECT_FALSE(ReadPriceAlertForm(alerts, Edit(L"HSIZ4"), Combo(L"A1", 0), Edit(L"100"),
                                     Combo(L"", kBid), Combo(L"", kAtMost), stored->id, false,
+                                    created));
+}
+
+// An alert changed to the condition of another alert listed after it is refused.
+TEST(PriceAlertForm, AmendingIsRefusedByAnEqualAlertListedAfterIt) {
+    auto edited = std::make_shared<PriceAlertEntry>(L"HSIZ4", L"A1", 100.0);
+    edited->object = kLast;
+    edited->compare = false;
+    auto other = std::make_shared<PriceAlertEntry>(L"HSIZ4", L"A1", 100.0);
+    other->object = kBid;
+    other->compare = true;
+    const std::vector<std::shared_ptr<PriceAlertEntry>> alerts{edited, other};
+    std::shared_ptr<PriceAlertEntry> created;
+    // Last ">=": equal to `edited` by its kind, to `other` by its condition.
+    EXPECT_TRUE(ReadPriceAlertForm(alerts, Edit(L"HSIZ4"), Combo(L"A1", 0), Edit(L"100"),
+                                   Combo(L"", kLast), Combo(L"", kAtLeast), edited->id, false,
+                                   created));
+    // Last "<=": equal to `edited` only.
+    EXPECT_FALSE(ReadPriceAlertForm(alerts, Edit(L"HSIZ4"), Combo(L"A1", 0), Edit(L"100"),
+                                    Combo(L"", kLast), Combo(L"", kAtMost), edited->id, false,
                                     created));
 }
 

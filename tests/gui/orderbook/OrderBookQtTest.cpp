@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -53,6 +55,21 @@ protected:
     void Key(QWidget* target, int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
+    }
+    // Clicks an arrow of the up-down control `spinId` of `window` as the user does.
+    static bool ClickArrow(QWidget& window, int spinId, bool up) {
+        auto* spin = window.findChild<QWidget*>(QString::number(spinId));
+        auto* arrow = spin != nullptr ? spin->findChild<QToolButton*>(up ? "up" : "down") : nullptr;
+        if (arrow == nullptr) return false;
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        return true;
+    }
+    // One notch of the mouse wheel over `target`.
+    static void Wheel(QWidget* target, bool up) {
+        const QPointF at(5, 5);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
     }
 
     OrderWorld world;
@@ -385,6 +402,108 @@ TEST_F(BookQtTest, StopLimitPageListsAddsAndOpensTheAmendDialog) {
     page.amendDialog()->Button(1758)->click();  // Change, confirmed by the presenter
     EXPECT_EQ(world.SentCount(), 2);
     EXPECT_FALSE(page.amendDialog()->isVisible());
+}
+
+TEST_F(BookQtTest, StopLimitPageStepsByTheTypedContractsTickAndTypesCapitalsAndDigits) {
+    world.local->priceStep = 5;
+    world.agent->AddContract(L"HHIZ4", true)->priceStep = 2;
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    page.show();
+    QLineEdit* contract = page.Edit(1740);
+    QLineEdit* trigger = page.Edit(1741);
+    QLineEdit* quantity = page.Edit(1194);
+    QLineEdit* markup = page.Edit(1195);
+
+    // Codes are typed in capitals; a quantity takes digits only.
+    QTest::keyClicks(contract, "hsiz4");
+    EXPECT_EQ(contract->text(), "HSIZ4");
+    QTest::keyClicks(quantity, "1a-2.");
+    EXPECT_EQ(quantity->text(), "12");
+
+    // The arrows step prices by the typed contract's tick, the quantity by one.
+    trigger->setText("100");
+    ASSERT_TRUE(ClickArrow(page, 1755, true));
+    EXPECT_EQ(trigger->text(), "105");
+    ASSERT_TRUE(ClickArrow(page, 1755, false));
+    ASSERT_TRUE(ClickArrow(page, 1755, false));
+    EXPECT_EQ(trigger->text(), "95");
+    ASSERT_TRUE(ClickArrow(page, 1193, true));
+    EXPECT_EQ(markup->text(), "5");
+    ASSERT_TRUE(ClickArrow(page, 1196, true));
+    EXPECT_EQ(quantity->text(), "13");
+
+    // Another code, another tick; a code too short to look up steps nothing.
+    contract->clear();
+    QTest::keyClicks(contract, "hhiz4");
+    ASSERT_TRUE(ClickArrow(page, 1755, true));
+    EXPECT_EQ(trigger->text(), "97");
+    QTest::keyClick(contract, Qt::Key_Backspace);
+    ASSERT_TRUE(ClickArrow(page, 1755, true));
+    EXPECT_EQ(trigger->text(), "97");
+
+    // The wheel steps the field under it only while the user's setting is on.
+    QTest::keyClicks(contract, "4");
+    Wheel(trigger, true);
+    EXPECT_EQ(trigger->text(), "97");
+    host.userSettings.setMouseWheel(true);
+    Wheel(trigger, true);
+    EXPECT_EQ(trigger->text(), "99");
+    Wheel(markup, false);
+    EXPECT_EQ(markup->text(), "3");
+    Wheel(quantity, false);
+    EXPECT_EQ(quantity->text(), "12");
+    SaveShot(page, "stop_limit_page_stepped");
+}
+
+TEST_F(BookQtTest, StopLimitAmendDialogStepsByTheConditionAndOrderContracts) {
+    world.local->priceStep = 5;
+    auto hhi = world.agent->AddContract(L"HHIZ4", true);
+    hhi->priceStep = 2;
+    hhi->tradable = true;
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    auto stop = MakeApi<FakeStopOrder>();
+    stop->no = L"S1";
+    stop->orderContract = L"HHIZ4";
+    stop->quantity = 3;
+    auto answer = MakeApi<FakeStopAnswer>();
+    answer->orders.emplace_back(stop.Get());
+    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    page.OpenAmendDialog(0);
+    StopLimitAmendFrm* dialog = page.amendDialog();
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* trigger = dialog->Edit(1741);
+    QLineEdit* price = dialog->Edit(1743);
+    QLineEdit* quantity = dialog->Edit(1194);
+
+    ASSERT_TRUE(ClickArrow(*dialog, 1755, true));
+    EXPECT_EQ(trigger->text(), "105");  // HSIZ4 ticks by 5
+    ASSERT_TRUE(ClickArrow(*dialog, 1756, false));
+    EXPECT_EQ(price->text(), "97");  // HHIZ4 by 2
+    ASSERT_TRUE(ClickArrow(*dialog, 1196, true));
+    EXPECT_EQ(quantity->text(), "4");
+    QTest::keyClicks(quantity, "x.");
+    EXPECT_EQ(quantity->text(), "4");
+
+    Wheel(price, true);
+    EXPECT_EQ(price->text(), "97");
+    host.userSettings.setMouseWheel(true);
+    Wheel(price, true);
+    Wheel(price, true);
+    EXPECT_EQ(price->text(), "101");
+    Wheel(trigger, false);
+    EXPECT_EQ(trigger->text(), "100");
+    Wheel(quantity, true);
+    EXPECT_EQ(quantity->text(), "5");
+
+    // "Change" sends what the steppers made.
+    QTest::mouseClick(dialog->Button(1758), Qt::LeftButton);
+    ASSERT_EQ(world.SentCount(), 1) << (world.Shown().empty() ? L"" : world.Shown().back());
+    const auto sent = world.SentOrders()[0];
+    EXPECT_EQ(sent->stopPrice, 100.0);
+    EXPECT_EQ(sent->price, 101.0);
+    EXPECT_EQ(sent->quantity, 5u);
 }
 
 }  // namespace

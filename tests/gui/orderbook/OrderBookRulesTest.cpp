@@ -779,12 +779,18 @@ protected:
     StopLimitPageRules page{host};
 };
 
-TEST_F(StopLimitTest, AnswersFillEmptyOrLeaveTheList) {
+TEST_F(StopLimitTest, AnswersFillOrLeaveTheList) {
     Answer({Stop(L"S1"), Stop(L"S2"), Stop(L"S3")});
     EXPECT_EQ(page.Count(), 3);
     Answer({Stop(L"S4")}, 312);
     EXPECT_EQ(page.Count(), 3);
-    Answer({Stop(L"S4")}, 335, false);
+    // A failed (timed-out) query says nothing about the server's stop orders: keep them.
+    Answer({}, 335, false);
+    EXPECT_EQ(page.Count(), 3);
+    EXPECT_EQ(page.CellText(2, 3), L"ACC1");
+    Answer({Stop(L"S4")});
+    EXPECT_EQ(page.Count(), 1);
+    Answer({});
     EXPECT_EQ(page.Count(), 0);
 }
 
