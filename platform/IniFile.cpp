@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "platform/DebugOutput.h"
 
@@ -48,11 +52,54 @@ std::string ErrorText(int error) {
     return std::generic_category().message(error);
 }
 
-// A file that is not read: said on the debug output, naming the file.
+// Files refused in this run: never written over; each handed out once to tell the user.
+struct RefusedFiles {
+    std::mutex mutex;
+    std::set<std::string> all;
+    std::vector<std::string> untold;
+};
+
+RefusedFiles& Refusals() {
+    static RefusedFiles files;
+    return files;
+}
+
+bool WasRefused(const std::string& path) {
+    RefusedFiles& files = Refusals();
+    std::lock_guard<std::mutex> lock(files.mutex);
+    return files.all.count(path) != 0;
+}
+
+// A file that is not read: said on the debug output, naming the file, and remembered.
 void Refuse(const std::string& path, const std::string& problem) {
     const std::string message = "Settings file \"" + path + "\" " + problem +
                                 "; it is not read and its settings keep their defaults.\n";
     OutputDebugStringA(message.c_str());
+    RefusedFiles& files = Refusals();
+    std::lock_guard<std::mutex> lock(files.mutex);
+    if (files.all.insert(path).second) files.untold.push_back(path);
+}
+
+constexpr int kMaxLinkHops = 40;  // as the kernel follows them
+
+// The file a save replaces: `path`, or the end of its chain of links (which need not exist
+// yet); empty for a loop or a link that cannot be read.
+std::string SaveTarget(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return {};
+        target.resize(static_cast<std::size_t>(length));
+        if (target.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            if (slash != std::string::npos) target = current.substr(0, slash + 1) + target;
+        }
+        current = std::move(target);
+    }
+    return {};
 }
 
 std::string OneLine(std::string_view text) {
@@ -91,22 +138,27 @@ bool IniFile::NameEqual::operator()(std::string_view a, std::string_view b) cons
 
 bool IniFile::Load(const std::string& path) {
     Parse({});
+    m_refused = false;
     // The name is checked before it is opened, so no device or FIFO is ever opened, and the
     // opened file again, since the name may have changed in between; the open does not block,
     // so a FIFO put there meanwhile cannot hold it.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
+        if (errno != ENOENT && errno != ENOTDIR) {
             Refuse(path, "cannot be read: " + ErrorText(errno));
+            m_refused = true;
+        }
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
         Refuse(path, "is not a regular file");
+        m_refused = true;
         return false;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         Refuse(path, "cannot be read: " + ErrorText(errno));
+        m_refused = true;
         return false;
     }
     const std::string tooLarge = "is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
@@ -137,6 +189,7 @@ bool IniFile::Load(const std::string& path) {
     ::close(fd);
     if (problem != nullptr) {
         Refuse(path, problem);
+        m_refused = true;
         return false;
     }
     Parse(text);
@@ -303,25 +356,52 @@ std::string IniFile::Text() const {
 }
 
 bool IniFile::Save(const std::string& path) const {
-    const std::size_t slash = path.rfind('/');
+    auto keep = [&path](const std::string& why) {
+        const std::string message =
+            "Settings file \"" + path + "\" " + why + "; it is not written over.\n";
+        OutputDebugStringA(message.c_str());
+        return false;
+    };
+    if (WasRefused(path)) return keep("could not be read in this run");
+    const std::string target = SaveTarget(path);
+    if (target.empty()) return keep("is a link that does not end at a file");
+    if (target != path && WasRefused(target)) return keep("could not be read in this run");
+    // What Load would refuse is never replaced by what this object holds.
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
+        if (!S_ISREG(existing.st_mode)) return keep("is not a regular file");
+        if (static_cast<std::uint64_t>(existing.st_size) > kMaxFileBytes)
+            return keep("is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+        if (::access(target.c_str(), R_OK) != 0) return keep("cannot be read");
+    }
+    const std::size_t slash = target.rfind('/');
     if (slash != std::string::npos && slash > 0) {
-        const std::string folder = path.substr(0, slash);
+        const std::string folder = target.substr(0, slash);
         for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
             const std::string level = folder.substr(0, at);
             if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
             if (at == std::string::npos) break;
         }
     }
-    std::string temp = path + ".XXXXXX";
+    std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());  // mode 0600
     if (fd < 0) return false;
-    const bool written = WriteAll(fd, Text()) && ::fsync(fd) == 0;
+    // The file a link points at keeps the mode its owner gave it.
+    const bool moded = !exists || target == path || ::fchmod(fd, existing.st_mode & 07777) == 0;
+    const bool written = moded && WriteAll(fd, Text()) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
     return true;
+}
+
+std::vector<std::string> TakeRefusedSettingsFiles() {
+    RefusedFiles& files = Refusals();
+    std::lock_guard<std::mutex> lock(files.mutex);
+    return std::exchange(files.untold, {});
 }
 
 std::string SettingsFilePath() {

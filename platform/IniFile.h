@@ -26,7 +26,11 @@ public:
     // Only a regular file (also through a link) of at most kMaxFileBytes is read: anything else
     // (a device, a FIFO, a folder, a larger file) is refused without waiting, with a message
     // naming it on the debug output, and reads as empty.
+    // A refused file is remembered for the run: Save never writes over it, and
+    // TakeRefusedSettingsFiles hands it out once so the user can be told.
     bool Load(const std::string& path);
+    // True when the last Load found a file it would not read (not when the file was missing).
+    bool Refused() const { return m_refused; }
     void Parse(std::string_view text);
 
     // The value, or `fallback` when the section or key is absent.
@@ -49,7 +53,11 @@ public:
 
     std::string Text() const;
     // Mode 0600; creates the file's folder (0700) when missing. The temporary file is
-    // "<path>.XXXXXX"; one left behind by an interrupted save is never read.
+    // "<path>.XXXXXX"; one left behind by an interrupted save is never read. Through a link
+    // (or a chain of them) the file the link ends at is replaced, keeping its mode, and the link
+    // stays. A file that Load refused in this run, or that Load would refuse now (not a regular
+    // file, larger than kMaxFileBytes, unreadable), is never written over: false, with a
+    // message naming it on the debug output.
     bool Save(const std::string& path) const;
 
 private:
@@ -87,7 +95,12 @@ private:
     // In file order; the lines before the first head sit in a section without a name.
     std::vector<Section> m_sections;
     NameIndex m_index;
+    bool m_refused = false;
 };
+
+// The settings files refused since the last call, in the order they were refused; each file
+// only once per run.
+std::vector<std::string> TakeRefusedSettingsFiles();
 
 // The user's settings file: $VEXA_CONFIG_HOME/VEXA.ini when that variable is set (tests), else
 // $XDG_CONFIG_HOME/VEXA/VEXA.ini (default ~/.config/VEXA/VEXA.ini); empty when neither a

@@ -7,6 +7,11 @@
 // one never retries a first connection that failed, so a broker that was down
 // when the client opened would never be reached. Ours tries from the first
 // attempt with the same back-off as after a lost link, until Close.
+//
+// The network thread only reads and queues; a delivery thread hands the events to
+// the host. While the host is behind, a newer price of a topic is folded into the
+// one still waiting, so prices never queue behind older prices of the same
+// contract; order replies and time items (QoS 1) keep every message.
 
 #include <mosquitto.h>
 #include <sys/random.h>
@@ -29,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "qmx/PendingEvents.h"
 #include "qmx/QMXClientAPI.h"
 
 namespace qmx_impl {
@@ -95,13 +101,6 @@ public:
 
 private:
     int m_code;
-};
-
-using Field = std::pair<std::string, std::string>;
-
-struct ItemData {
-    int type = 0;
-    std::vector<Field> fields;
 };
 
 class FieldList final : public RefCounted<IQMXFieldList> {
@@ -420,9 +419,18 @@ public:
             std::lock_guard<std::mutex> lock(m_waitMutex);
             m_closing = false;
         }
+        m_undelivered.Restart();
+        try {
+            m_delivery = std::thread([this] { DeliverEvents(); });
+        } catch (...) {
+            DestroyLocked();
+            return MakeError(7, "delivery thread did not start");
+        }
         try {
             m_thread = std::thread([this, host, port] { Run(host, port); });
         } catch (...) {
+            m_undelivered.Stop();
+            m_delivery.join();
             DestroyLocked();
             return MakeError(7, "network thread did not start");
         }
@@ -540,6 +548,9 @@ private:
         m_linkUp = false;
         const bool wasOpen = m_reportedOpen.exchange(false);
         if (wasOpen) RaiseClose(0, "closed");
+        // What was received is handed on, the close last; then the delivery thread ends.
+        m_undelivered.Stop();
+        if (m_delivery.joinable()) m_delivery.join();
     }
 
     void DestroyLocked() {
@@ -627,19 +638,46 @@ private:
 
     void RaiseOpen() {
         m_reportedOpen = true;
-        AddRef();
-        m_events->OnOpen(this, 0);
+        PendingEvent event;
+        event.kind = PendingEvent::Kind::Open;
+        m_undelivered.Push(std::move(event));
     }
 
     void RaiseClose(int code, const std::string& text) {
-        AddRef();
-        m_events->OnClose(this, MakeError(code, text));
+        PendingEvent event;
+        event.kind = PendingEvent::Kind::Close;
+        event.status = code;
+        event.text = text;
+        m_undelivered.Push(std::move(event));
     }
 
-    void Deliver(std::string topic, int status,
-                 std::vector<std::shared_ptr<const ItemData>> items) {
-        AddRef();
-        m_events->OnMessage(this, new Message(std::move(topic), status, std::move(items)));
+    void Deliver(std::string topic, int status, Items items) {
+        PendingEvent event;
+        event.topic = std::move(topic);
+        event.status = status;
+        event.items = std::move(items);
+        m_undelivered.Push(std::move(event));
+    }
+
+    // ---- delivery thread: every event reaches the host here, in the order received
+
+    void DeliverEvents() {
+        PendingEvent event;
+        while (m_undelivered.Pop(event)) {
+            AddRef();  // the event's reference to the client
+            switch (event.kind) {
+                case PendingEvent::Kind::Open:
+                    m_events->OnOpen(this, 0);
+                    break;
+                case PendingEvent::Kind::Close:
+                    m_events->OnClose(this, MakeError(event.status, event.text));
+                    break;
+                case PendingEvent::Kind::Message:
+                    m_events->OnMessage(this, new Message(std::move(event.topic), event.status,
+                                                          std::move(event.items)));
+                    break;
+            }
+        }
     }
 
     static void OnConnectCb(mosquitto*, void* self, int rc) {
@@ -724,7 +762,7 @@ private:
         if (message.topic == nullptr) return;
         std::string topic = message.topic;
         std::vector<std::string> fids;
-        bool reliable = false;
+        bool reliable = false;  // QoS 1: order replies and time items
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             const auto it = m_held.find(topic);
@@ -743,7 +781,11 @@ private:
             Log("dropped a payload of unexpected shape on " + topic);
             return;
         }
-        Deliver(std::move(topic), status, std::move(items));
+        if (reliable) {
+            Deliver(std::move(topic), status, std::move(items));
+        } else {
+            m_undelivered.PushPrice(std::move(topic), status, std::move(items));
+        }
     }
 
     QMXClientEvents* m_events;
@@ -751,7 +793,9 @@ private:
     Settings m_settings;     // copied at Open; read by the network thread afterwards
     std::mutex m_lifeMutex;  // Open, Close, and sends against the handle's life
     mosquitto* m_mosq = nullptr;
-    std::thread m_thread;  // the network thread
+    std::thread m_thread;    // the network thread
+    std::thread m_delivery;  // the thread every event reaches the host on
+    PendingEvents m_undelivered;  // events received and not yet handed to the host
     std::mutex m_waitMutex;
     std::condition_variable m_waitCv;  // wakes the back-off wait on Close
     std::atomic<bool> m_closing{false};

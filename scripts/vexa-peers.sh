@@ -21,7 +21,9 @@ die() { echo "vexa-peers: $*" >&2; exit 1; }
 
 start() {
   local bin=$1 dir=$2
-  mkdir -p "$dir/config" "$dir/data"
+  # The program's settings folder and its fresh XDG_DATA_HOME, private as the program makes them.
+  mkdir -p "$dir"
+  mkdir -p -m 700 "$dir/config" "$dir/data"
   # Every price topic the program subscribes to is listed, or the broker refuses it: the local
   # futures here, the indexes and options from LocalPrices.txt, the foreign futures and options
   # of the demo market from ForeignPrices.txt. DEMO01 is an AE (user type 2): the program

@@ -82,7 +82,7 @@ void ApplyLevel1(std::optional<bool>& atAuction, std::optional<double>& level1,
                  std::optional<double>& best, std::string_view text) {
     atAuction = text == kAtAuction;
     if (*atAuction) return;
-    level1 = api::ParseDoubleText(text);
+    level1 = api::ParsePlainDecimalText(text);
     best = level1;
 }
 
@@ -122,9 +122,9 @@ void MergePriceFields(MarketDataPrice& record, const std::vector<PriceField>& fi
     for (const auto& [name, value] : fields) {
         const std::string_view id = name;
         if (auto* number = MemberOf(kIntFields, record, id)) {
-            *number = api::ParseIntText(std::string_view(value));
+            *number = api::ParsePlainIntText(value);
         } else if (auto* real = MemberOf(kDoubleFields, record, id)) {
-            *real = api::ParseDoubleText(std::string_view(value));
+            *real = api::ParsePlainDecimalText(value);
         } else if (auto* text = MemberOf(kTextFields, record, id)) {
             *text = ::vexa::platform::Utf8ToWide(value);
         } else if (id == kBidLevel1) {
@@ -132,8 +132,7 @@ void MergePriceFields(MarketDataPrice& record, const std::vector<PriceField>& fi
         } else if (id == kAskLevel1) {
             ApplyLevel1(record.askIsAo, record.askPrices[0], record.bestAsk, value);
         } else if (id == kReferencePrice) {
-            if (!referenceKnown)
-                record.previousClose = api::ParseDoubleText(std::string_view(value));
+            if (!referenceKnown) record.previousClose = api::ParsePlainDecimalText(value);
         } else if (id == kF040) {
             record.f040Text =
                 value == "-" ? std::wstring(L"0") : ::vexa::platform::Utf8ToWide(value);

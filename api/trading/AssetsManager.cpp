@@ -161,6 +161,16 @@ bool AssetsManager::replyAccepted(const AssetsSubscriptMessage& m, bool local,
                                   const std::wstring& aeCode) {
     // Texts from outside are logged short.
     auto shown = [](const std::wstring& text) { return text.substr(0, 32); };
+    // Order numbers are whole numbers (a cancel or an approval sends one as such): a reply
+    // numbered otherwise would show as an order nobody can act on.
+    const bool wholeNumber =
+        !orderNo.empty() && std::all_of(orderNo.begin(), orderNo.end(),
+                                        [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    if (!wholeNumber) {
+        log(L"AssetsManager", L"order reply dropped",
+            L"order:" + shown(orderNo) + L" the order number is not a whole number");
+        return false;
+    }
     std::int32_t badField = -1;
     if (!GatewayDecoderHub::orderReplyNumbersValid(m.text, local, badField)) {
         log(L"AssetsManager", L"order reply dropped",

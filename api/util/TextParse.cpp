@@ -86,6 +86,40 @@ std::optional<double> ParseFiniteDoubleText(std::wstring_view text) {
     return value;
 }
 
+namespace {
+
+// "-"? digits ("." digits?)?, or "-"? "." digits: at least one digit.
+bool IsPlainDecimal(std::string_view text, bool allowPoint) {
+    std::size_t i = text.empty() || text.front() != '-' ? 0 : 1;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && allowPoint && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParsePlainIntText(std::string_view text) {
+    if (!IsPlainDecimal(text, false)) return std::nullopt;
+    return ParseInt(text, false);
+}
+
+std::optional<double> ParsePlainDecimalText(std::string_view text) {
+    if (!IsPlainDecimal(text, true)) return std::nullopt;
+    const std::optional<double> value = ParseDoubleText(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
 bool ParseBoolText(std::wstring_view text) {
     auto equals = [text](std::wstring_view word) {
         if (text.size() != word.size()) return false;

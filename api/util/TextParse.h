@@ -24,6 +24,12 @@ std::optional<double> ParseDoubleText(std::string_view text);
 std::optional<std::int32_t> ParseExactIntText(std::wstring_view text);
 std::optional<double> ParseFiniteDoubleText(std::wstring_view text);
 
+// The forms for price fields from the feed: an optional "-", digits, and for the real form an
+// optional "." with digits; nothing else (no white space, exponent, hexadecimal, "nan" or
+// "inf"). A value beyond the 32-bit range or beyond a double's is refused.
+std::optional<std::int32_t> ParsePlainIntText(std::string_view text);
+std::optional<double> ParsePlainDecimalText(std::string_view text);
+
 // True for "T", "1" or "true" in any letter case; every other text is false.
 bool ParseBoolText(std::wstring_view text);
 

@@ -7,7 +7,8 @@
 // One settings file read and written the way the program's INI files always were: section and
 // key names match whatever their letter case, values come back trimmed and cut to the reader's
 // buffer, a missing key gives the caller's default. Changes stay in memory until save(), which
-// replaces the file whole (temporary file and rename, mode 0600).
+// replaces the file whole (temporary file and rename, mode 0600; through a link, the link's
+// target with its mode). A file that could not be read is never written over.
 namespace dorvane::vexa::frontend {
 
 // Buffer sizes of the readers, in characters; a value keeps at most one less.
@@ -31,7 +32,8 @@ public:
     void setString(std::wstring_view section, std::wstring_view key, std::wstring_view value);
     void eraseSection(std::wstring_view section);
 
-    // Writes to path() (or `target`), creating missing folders; false when it could not.
+    // Writes to path() (or `target`), creating missing folders; false when it could not, or when
+    // the file is one that could not be read.
     bool save() const { return saveTo(m_path); }
     bool saveTo(const std::wstring& target) const;
 

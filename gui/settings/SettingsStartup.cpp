@@ -1,10 +1,16 @@
 #include "gui/settings/SettingsStartup.h"
 
+#include <string>
+#include <vector>
+
 #include "gui/common/Folders.h"
+#include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/settings/OrderRuleStore.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/UserSettings.h"
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -18,6 +24,17 @@ SettingsSource ChooseSettingsSource(bool userFolderExists, bool forceLegacy,
 SettingsFolders SettingsFoldersFor(const std::wstring& loginId) {
     if (!IsSafeFolderName(loginId)) return {};
     return {GetUserDataSubFolder(loginId, false), JoinPath(GetProgramFolder(), loginId)};
+}
+
+void TellRefusedSettingsFiles() {
+    const std::vector<std::string> refused = ::vexa::platform::TakeRefusedSettingsFiles();
+    if (refused.empty()) return;
+    std::wstring files;
+    for (const std::string& path : refused) files += L"\n" + ::vexa::platform::Utf8ToWide(path);
+    std::wstring text = LoadLocalizedString(kTextSettingsFilesNotRead);
+    const std::size_t at = text.find(L"%1");
+    if (at != std::wstring::npos) text.replace(at, 2, files);
+    ShowMessage(text);
 }
 
 SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceLegacy,

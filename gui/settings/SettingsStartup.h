@@ -28,6 +28,12 @@ SettingsFolders SettingsFoldersFor(const std::wstring& loginId);
 // Fills `settings` and `rules` (freshly constructed) from the chosen source. After a conversion
 // the rules and settings are written to the per-user folder at once and the user is told of
 // entries left out; first-run users get the built-in approval reasons.
+// Tells the user, in one message, of the settings files refused since the last call (each
+// only once per run): they could not be read, so the program runs on its own values and changes
+// to them are not saved. Nothing is shown when there are none.
+inline constexpr int kTextSettingsFilesNotRead = 9470;
+void TellRefusedSettingsFiles();
+
 SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceLegacy,
                                      UserSettings& settings, OrderRuleStore& rules,
                                      std::optional<int> maxOrderQuantity);

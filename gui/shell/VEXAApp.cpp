@@ -21,6 +21,7 @@
 #include "gui/orders/trade/TradeWindows.h"
 #include "gui/orders/windows/InstallOrderWindows.h"
 #include "gui/settings/SettingsContext.h"
+#include "gui/settings/SettingsStartup.h"
 #include "gui/settings/SettingsWindows.h"
 #include "gui/settings/UserFunctionKeyPage.h"
 #include "gui/settings/UserProfilePage.h"
@@ -201,6 +202,7 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
     Log(L"InitInstance", L"start");
     SetLanguage(controller_.getAppConfig().GetLanguage());
     SetMessageBoxTitle(AgentExecutor::getProductName());
+    TellRefusedSettingsFiles();  // Config.ini, VEXA.ini
 
     std::wstring loginId = Utf16FieldText(options.loginId, std::size(options.loginId));
     std::wstring credential =
@@ -228,6 +230,7 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
     if (agent) agent->getAccountProfile(std::addressof(profile));
     executor_.enableSubscription();
     controller_.configure(executor_.getLoginId(), profile, options.forceLegacyConfigure != 0);
+    TellRefusedSettingsFiles();  // the user's own files
     settingsAgent_ = std::make_unique<ApiSettingsAgent>(agent);
     controller_.createSettingsWindows(executor_, settingsAgent_.get());
     if (!CreateMainWindow()) return false;

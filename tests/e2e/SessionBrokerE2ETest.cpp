@@ -429,6 +429,30 @@ TEST_F(SessionBrokerE2ETest, LoginDataLoadOrdersThroughTheBrokerRecoveryAndForce
                                                                      8)));
     ASSERT_TRUE(m_host.WaitFor("stoporders S19001|1"));
 
+    // A reply in the "|" form on the account topic, numbered "abc": dropped with a log line,
+    // never listed. The order placed after it shows that its turn has passed.
+    {
+        vexa::testing::RawMqtt gateway(m_broker, "gwsim", m_broker.Password("gwsim"));
+        ASSERT_EQ(gateway.Connack(), 0);
+        ASSERT_TRUE(gateway.Publish(
+            vexa::gatewaysim::OrderEngine::ReplyTopic(true, "S19001"),
+            vexa::gatewaysim::OrderEngine::ReplyPayload(
+                "abc|S19001|HSIZ6|09:15:00|1|25000|1|0|09:15:01|OS|AE19|abc|25000||TRADER||1|"
+                "ok|0")));
+    }
+    Act(1, 11, Contract(L"HSIZ6"), 25000);
+    ASSERT_TRUE(m_host.WaitFor("placed 1|11|0|1007"));
+    ASSERT_TRUE(m_host.WaitFor("reply 1007|OS|1007"));
+    EXPECT_TRUE(InList(Lists::kLocalWorking, L"1007"));
+    for (const std::int32_t kind :
+         {Lists::kLocalApproval, Lists::kLocalWorking, Lists::kLocalDone, Lists::kLocalPending})
+        EXPECT_FALSE(InList(kind, L"abc")) << kind;
+    bool logged = false;
+    for (const std::string& line : m_log.Lines())
+        logged = logged || (line.find("order reply dropped") != std::string::npos &&
+                            line.find("order:abc") != std::string::npos);
+    EXPECT_TRUE(logged);
+
     // The gateway forces the user out (Tag 5).
     EXPECT_EQ(m_gateway.Push(5, ""), 1);
     ASSERT_TRUE(m_host.WaitFor("state 0|1"));

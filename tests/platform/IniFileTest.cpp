@@ -295,6 +295,99 @@ TEST(IniFileTest, ReadsOnlyRegularFilesUpToFourMiB) {
     }
 }
 
+// A file that was refused is never written over, whether the save starts from that refused
+// read or from a fresh object; each refused file is handed out once for the user to be told.
+TEST(IniFileTest, ARefusedFileIsNeverWrittenOver) {
+    const vexa_test::TempDir dir;
+    const std::string base = dir.path().string() + "/";
+    ::symlink("/dev/zero", (base + "zero.ini").c_str());
+    ASSERT_EQ(::mkfifo((base + "fifo.ini").c_str(), 0600), 0);
+    ::mkdir((base + "folder.ini").c_str(), 0700);
+    std::ofstream(base + "over.ini") << "[Alert]\nAlert_1_Contract=HSIZ6\n";
+    ASSERT_EQ(::truncate((base + "over.ini").c_str(), static_cast<off_t>(kFourMiB + 1)), 0);
+    (void)TakeRefusedSettingsFiles();  // only this test's refusals below
+    const struct {
+        const char* file;
+        mode_t type;  // what the name must still be after the save
+        off_t size;   // for a regular file
+    } cases[] = {
+        {"zero.ini", S_IFLNK, 0},
+        {"fifo.ini", S_IFIFO, 0},
+        {"folder.ini", S_IFDIR, 0},
+        {"over.ini", S_IFREG, static_cast<off_t>(kFourMiB + 1)},
+    };
+    std::vector<std::string> refused;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = base + c.file;
+        const CapturedOutput output;
+        IniFile read;
+        EXPECT_FALSE(read.Load(path));
+        EXPECT_TRUE(read.Refused());
+        refused.push_back(path);
+        read.SetString("Alert", "Alert_1_Contract", "HHIZ6");
+        EXPECT_FALSE(read.Save(path));
+        IniFile fresh;  // a save that did not read the file first
+        fresh.SetString("Alert", "Alert_1_Contract", "HHIZ6");
+        EXPECT_FALSE(fresh.Save(path));
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+        if (c.type == S_IFREG) {
+            EXPECT_EQ(info.st_size, c.size);
+        }
+        EXPECT_NE(output.Text().find("not written"), std::string::npos) << output.Text();
+    }
+    EXPECT_EQ(TakeRefusedSettingsFiles(), refused);
+    EXPECT_EQ(TakeRefusedSettingsFiles(), std::vector<std::string>{});  // each one once
+    IniFile missing;
+    EXPECT_FALSE(missing.Load(base + "missing.ini"));
+    EXPECT_FALSE(missing.Refused());
+    EXPECT_TRUE(missing.Save(base + "missing.ini"));
+}
+
+// A save through a link replaces the file the link ends at, atomically and with its mode, and
+// leaves the link (and a chain of links) in place.
+TEST(IniFileTest, ASaveThroughALinkWritesItsTarget) {
+    const vexa_test::TempDir dir;
+    const std::string base = dir.path().string() + "/";
+    ::mkdir((base + "real").c_str(), 0700);
+    std::ofstream(base + "real/VEXA.ini") << "[Client]\nKey=1\n";
+    ASSERT_EQ(::chmod((base + "real/VEXA.ini").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real/VEXA.ini", (base + "relative.ini").c_str()), 0);
+    ASSERT_EQ(::symlink((base + "relative.ini").c_str(), (base + "chain.ini").c_str()), 0);
+    for (const char* name : {"relative.ini", "chain.ini"}) {
+        SCOPED_TRACE(name);
+        const std::string link = base + name;
+        IniFile ini;
+        ASSERT_TRUE(ini.Load(link));
+        ini.SetString("Client", "Key", name);
+        ASSERT_TRUE(ini.Save(link));
+        struct stat info {};
+        ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        ASSERT_EQ(::stat((base + "real/VEXA.ini").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(ReadAll(base + "real/VEXA.ini"), std::string("[Client]\nKey=") + name + "\n");
+    }
+    // A link whose target does not exist yet: the target is made (0600), the link stays.
+    ASSERT_EQ(::symlink("real/new.ini", (base + "dangling.ini").c_str()), 0);
+    IniFile fresh;
+    fresh.SetString("Client", "Key", "2");
+    ASSERT_TRUE(fresh.Save(base + "dangling.ini"));
+    struct stat info {};
+    ASSERT_EQ(::lstat((base + "dangling.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::stat((base + "real/new.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    // A loop of links is not followed for ever: nothing is written.
+    ASSERT_EQ(::symlink((base + "loop2.ini").c_str(), (base + "loop1.ini").c_str()), 0);
+    ASSERT_EQ(::symlink((base + "loop1.ini").c_str(), (base + "loop2.ini").c_str()), 0);
+    EXPECT_FALSE(fresh.Save(base + "loop1.ini"));
+    ASSERT_EQ(::lstat((base + "loop1.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
 // Hundreds of thousands of sections or keys (a file just under 4 MiB) read and are looked up
 // by name, whatever the letter case, in time bounded by a deadline well above the work.
 TEST(IniFileTest, ManySectionsAndKeysAreFoundByName) {

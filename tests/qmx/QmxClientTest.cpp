@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <set>
@@ -59,6 +60,7 @@ public:
         cv.notify_all();
     }
     void OnMessage(QMXCPP::IQMXClient* client, QMXCPP::IQMXMessage* message) override {
+        if (hold) hold();
         Received r;
         r.topic = message->Topic();
         auto* status = message->Status();
@@ -103,6 +105,7 @@ public:
         return messages;
     }
 
+    std::function<void()> hold;  // set before the client opens: runs before each message
     std::mutex mutex;
     std::condition_variable cv;
     int opens = 0;
@@ -523,6 +526,92 @@ TEST(QmxClient, ClientIdsCarry128RandomBits) {
     // Neither took the other's session over.
     EXPECT_TRUE(a.client->IsOpen());
     EXPECT_TRUE(b.client->IsOpen());
+}
+
+// A host that falls behind gets each contract's newest price next: while a price of a topic waits
+// for the host, newer ones of that topic are folded into it (their values replace the older
+// ones, new fields are added). Order replies (QoS 1) are never folded: every one arrives, in
+// order.
+TEST(QmxClient, PricesWaitingForTheHostAreFoldedOrderRepliesNever) {
+    OwnBroker broker("qmx-conflate");
+    RawMqtt gateway(broker.info(), "gwsim", broker.info().Password("gwsim"));
+    ASSERT_EQ(gateway.Connack(), 0);
+    std::mutex seenMutex;
+    std::condition_variable seenCv;
+    std::size_t seen = 0;
+    RawMqtt watcher(broker.info(), "alice", broker.info().Password("alice"),
+                    [&](const std::string&, const std::string&) {
+                        std::lock_guard<std::mutex> lock(seenMutex);
+                        ++seen;
+                        seenCv.notify_all();
+                    });
+    ASSERT_EQ(watcher.Connack(), 0);
+    ASSERT_EQ(watcher.Subscribe(kHsi, 1), 1);
+    ASSERT_EQ(watcher.Subscribe(kAccount, 1), 1);
+
+    // The host is held in its first message until every later one has reached the broker's
+    // other subscriber.
+    std::mutex gateMutex;
+    std::condition_variable gateCv;
+    bool held = false;
+    bool released = false;
+    Recorder events;
+    events.hold = [&] {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        if (held) return;
+        held = true;
+        gateCv.notify_all();
+        gateCv.wait_for(lock, 20s, [&] { return released; });
+    };
+    ClientHandle handle;
+    ASSERT_EQ(Open(handle, events, broker.info(), "alice", broker.info().Password("alice")), "");
+    ASSERT_TRUE(events.WaitOpens(1));
+    Subscribe(handle.client, kHsi);
+    Subscribe(handle.client, kAccount, "{\"fids\":[\"P1\"]}");
+    ASSERT_TRUE(gateway.Publish(kHsi, Price({{"P11", "0"}})));
+    ASSERT_TRUE(WaitFor(gateMutex, gateCv, [&] { return held; }));
+
+    constexpr int kPrices = 200;
+    std::vector<std::string> replies;
+    for (int i = 1; i <= kPrices; ++i) {
+        ASSERT_TRUE(gateway.Publish(kHsi, Price({{"P11", std::to_string(i)}})));
+        if (i == kPrices / 2) {
+            ASSERT_TRUE(gateway.Publish(kHsi, Price({{"P12", "bid"}})));
+        }
+        if (i % 20 == 0) {
+            replies.push_back(std::to_string(1000 + i) + "|ACC1|HSIZ4");
+            ASSERT_TRUE(gateway.Publish(kAccount, Price({{"P1", replies.back()}})));
+        }
+    }
+    const std::size_t published = 1 + kPrices + 1 + replies.size();
+    ASSERT_TRUE(WaitFor(seenMutex, seenCv, [&] { return seen == published; }));
+    {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        released = true;
+    }
+    gateCv.notify_all();
+    ASSERT_NE(WaitValue(events, kAccount, replies.back()), SIZE_MAX);
+    ASSERT_NE(WaitValue(events, kHsi, std::to_string(kPrices)), SIZE_MAX);
+
+    std::vector<std::string> gotReplies;
+    std::vector<Received> prices;
+    for (const auto& m : events.Messages()) {
+        if (m.topic == kAccount) gotReplies.push_back(m.fields.at(0).at(0).second);
+        if (m.topic == kHsi) prices.push_back(m);
+    }
+    EXPECT_EQ(gotReplies, replies);
+    // The held one, then what waited, folded: how many arrive depends on how far the client
+    // had read when the host was let go (a few here, more under a slow sanitizer), but never
+    // one for each price published. The newest value comes last and no field is lost.
+    EXPECT_LT(prices.size(), static_cast<std::size_t>(1 + kPrices + 1));
+    ASSERT_EQ(prices.back().fields.size(), 1u);
+    EXPECT_EQ(prices.back().fields[0].at(0),
+              std::make_pair(std::string("P11"), std::to_string(kPrices)));
+    bool bidKept = false;
+    for (const auto& m : prices)
+        for (const auto& field : m.fields.at(0))
+            bidKept = bidKept || field == std::make_pair(std::string("P12"), std::string("bid"));
+    EXPECT_TRUE(bidKept);
 }
 
 }  // namespace

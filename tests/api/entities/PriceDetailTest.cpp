@@ -127,6 +127,56 @@ TEST(PriceMergeTest, AuctionMarkersAndBadNumbers) {
     }
 }
 
+// A price or quantity field counts only as a plain finite decimal within its field's range:
+// anything else leaves the field absent, as an unreadable value does.
+TEST(PriceMergeTest, OnlyPlainDecimalsWithinRangeAreNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<double> price;       // as a price (last, level-1 bid, reference price)
+        std::optional<std::int32_t> lots;  // as a volume or a depth quantity
+    };
+    const Case cases[] = {
+        {"25990", 25990.0, 25990},
+        {"-12.5", -12.5, std::nullopt},
+        {"0.25", 0.25, std::nullopt},
+        {"-3", -3.0, -3},
+        {"2147483647", 2147483647.0, 2147483647},
+        {"nan", std::nullopt, std::nullopt},
+        {"NaN", std::nullopt, std::nullopt},
+        {"inf", std::nullopt, std::nullopt},
+        {"-infinity", std::nullopt, std::nullopt},
+        {"1e308", std::nullopt, std::nullopt},
+        {"1E3", std::nullopt, std::nullopt},
+        {"0x1A", std::nullopt, std::nullopt},
+        {"25990abc", std::nullopt, std::nullopt},
+        {" 25990 ", std::nullopt, std::nullopt},
+        {" 25990", std::nullopt, std::nullopt},
+        {"25990 ", std::nullopt, std::nullopt},
+        {"+", std::nullopt, std::nullopt},
+        {".", std::nullopt, std::nullopt},
+        {"1.2.3", std::nullopt, std::nullopt},
+        {"2147483648", 2147483648.0, std::nullopt},
+        {"99999999999999999999", 99999999999999999999.0, std::nullopt},
+        {"-2147483649", -2147483649.0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // Each field holds a value first, so that "absent" means the bad text cleared it.
+        entity::MarketDataPrice record;
+        MergePriceFields(record, {{"F011", "1"}, {"F018", "1"}, {"F016", "1"}, {"F028", "1"}});
+        MergePriceFields(record,
+                         {{"F011", c.text}, {"F018", c.text}, {"F016", c.text}, {"F028", c.text}});
+        EXPECT_EQ(record.lastPrice, c.price);
+        EXPECT_EQ(record.bidPrices[0], c.price);
+        EXPECT_EQ(record.bestBid, c.price);
+        EXPECT_EQ(record.volume, c.lots);
+        EXPECT_EQ(record.bidQuantities[0], c.lots);
+        entity::MarketDataPrice fresh;
+        MergePriceFields(fresh, {{"F003", c.text}});
+        EXPECT_EQ(fresh.previousClose, c.price);
+    }
+}
+
 TEST(PriceMergeTest, ReferencePriceChangeAndF040) {
     entity::MarketDataPrice record;
     MergePriceFields(record, {{"F011", "105"}});

@@ -40,60 +40,60 @@ class OrderBookTest : public ::testing::Test, public TradingFixture {};
 
 TEST_F(OrderBookTest, LocalRecoveryThenRepliesMoveOrdersThroughTheLists) {
     manager.recoverLocalOrders({
-        LocalRecord({L"L1", L"L1", L"OS", 5, 0, L"HSIZ6"}),
-        LocalRecord({L"L2", L"L2", L"PA", 2, 0, L"HSIZ6"}),
-        LocalRecord({L"L3", L"L3", L"DN", 1, 1, L"HSIZ6"}),  // a done root order: skipped
-        LocalRecord({L"L4", L"L4", L"WD", 3, 0, L"MHIH7"}),
-        LocalRecord({L"L5", L"L5", L"OS", 1, 0, L"XXXZ9"}),  // unknown contract
-        LocalRecord({L"L6", L"L6", L"PR", 1, 0, L"HSIZ6"}),  // routes to no list
+        LocalRecord({L"11", L"11", L"OS", 5, 0, L"HSIZ6"}),
+        LocalRecord({L"12", L"12", L"PA", 2, 0, L"HSIZ6"}),
+        LocalRecord({L"13", L"13", L"DN", 1, 1, L"HSIZ6"}),  // a done root order: skipped
+        LocalRecord({L"14", L"14", L"WD", 3, 0, L"MHIH7"}),
+        LocalRecord({L"15", L"15", L"OS", 1, 0, L"XXXZ9"}),  // unknown contract
+        LocalRecord({L"16", L"16", L"PR", 1, 0, L"HSIZ6"}),  // routes to no list
     });
     EXPECT_EQ(Ops(Drain()), "onOrderListReady 1");
-    EXPECT_EQ(Lists({1, 2, 3, 4}), "1[L2] 2[L1] 3[L4] 4[]");
-    EXPECT_TRUE(HasLine(logger, "query Contract|query contract not found|order:L5 contract:XXXZ9"));
-    EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[L6] status:[PR]"));
+    EXPECT_EQ(Lists({1, 2, 3, 4}), "1[12] 2[11] 3[14] 4[]");
+    EXPECT_TRUE(HasLine(logger, "query Contract|query contract not found|order:15 contract:XXXZ9"));
+    EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[16] status:[PR]"));
 
     const ReplyStep steps[] = {
-        {"repeated status", {L"L1", L"L1", L"OS", 5, 0, L"HSIZ6"}, "none", "1[L2] 2[L1] 3[L4] 4[]"},
+        {"repeated status", {L"11", L"11", L"OS", 5, 0, L"HSIZ6"}, "none", "1[12] 2[11] 3[14] 4[]"},
         {"new",
-         {L"L7", L"L7", L"OS", 10, 0, L"HSIZ6"},
-         "L7 OS 10/0 <- none",
-         "1[L2] 2[L1,L7] 3[L4] 4[]"},
+         {L"17", L"17", L"OS", 10, 0, L"HSIZ6"},
+         "17 OS 10/0 <- none",
+         "1[12] 2[11,17] 3[14] 4[]"},
         {"partly filled",
-         {L"L8", L"L7", L"DN", 10, 4, L"HSIZ6"},
-         "L8 DN 10/4 <- none",
-         "1[L2] 2[L1,L7] 3[L4,L8] 4[]"},
+         {L"18", L"17", L"DN", 10, 4, L"HSIZ6"},
+         "18 DN 10/4 <- none",
+         "1[12] 2[11,17] 3[14,18] 4[]"},
         {"filled",
-         {L"L9", L"L7", L"DN", 10, 10, L"HSIZ6"},
-         "L9 DN 10/10 <- none",
-         "1[L2] 2[L1] 3[L4,L8,L9] 4[]"},
+         {L"19", L"17", L"DN", 10, 10, L"HSIZ6"},
+         "19 DN 10/10 <- none",
+         "1[12] 2[11] 3[14,18,19] 4[]"},
         {"cancelled",
-         {L"L1", L"L1", L"WD", 5, 0, L"HSIZ6"},
-         "L1 WD 5/0 <- L1 OS 5/0",
-         "1[L2] 2[] 3[L1,L4,L8,L9] 4[]"},
+         {L"11", L"11", L"WD", 5, 0, L"HSIZ6"},
+         "11 WD 5/0 <- 11 OS 5/0",
+         "1[12] 2[] 3[11,14,18,19] 4[]"},
         {"rejected",
-         {L"L10", L"L10", L"RJ", 1, 0, L"MHIH7"},
-         "L10 RJ 1/0 <- none",
-         "1[L2] 2[] 3[L1,L10,L4,L8,L9] 4[]"},
+         {L"110", L"110", L"RJ", 1, 0, L"MHIH7"},
+         "110 RJ 1/0 <- none",
+         "1[12] 2[] 3[11,110,14,18,19] 4[]"},
         {"approved and amended",
-         {L"L2", L"L2", L"OS", 3, 0, L"HSIZ6"},
-         "L2 OS 3/0 <- L2 PA 2/0",
-         "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
+         {L"12", L"12", L"OS", 3, 0, L"HSIZ6"},
+         "12 OS 3/0 <- 12 PA 2/0",
+         "1[] 2[12] 3[11,110,14,18,19] 4[]"},
         {"stop order",
-         {L"L11", L"L11", L"SW", 1, 0, L"HSIZ6"},
-         "L11 SW 1/0 <- none",
-         "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
+         {L"111", L"111", L"SW", 1, 0, L"HSIZ6"},
+         "111 SW 1/0 <- none",
+         "1[] 2[12] 3[11,110,14,18,19] 4[]"},
         {"done root order",
-         {L"L12", L"L12", L"DN", 1, 1, L"HSIZ6"},
+         {L"112", L"112", L"DN", 1, 1, L"HSIZ6"},
          "none",
-         "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
+         "1[] 2[12] 3[11,110,14,18,19] 4[]"},
         {"done root order again",
-         {L"L12", L"L12", L"DN", 1, 1, L"HSIZ6"},
+         {L"112", L"112", L"DN", 1, 1, L"HSIZ6"},
          "none",
-         "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
+         "1[] 2[12] 3[11,110,14,18,19] 4[]"},
         {"status without list",
-         {L"L13", L"L13", L"RD", 1, 0, L"HSIZ6"},
+         {L"113", L"113", L"RD", 1, 0, L"HSIZ6"},
          "none",
-         "1[] 2[L2] 3[L1,L10,L4,L8,L9] 4[]"},
+         "1[] 2[12] 3[11,110,14,18,19] 4[]"},
     };
     for (const ReplyStep& step : steps) {
         SCOPED_TRACE(step.what);
@@ -102,7 +102,7 @@ TEST_F(OrderBookTest, LocalRecoveryThenRepliesMoveOrdersThroughTheLists) {
         EXPECT_EQ(Ops(Drain()), step.events);
         EXPECT_EQ(Lists({1, 2, 3, 4}), step.lists);
     }
-    EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[L13] status:[RD]"));
+    EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[113] status:[RD]"));
 }
 
 // An order placed in a working list takes out of the other working lists the order whose number
@@ -170,14 +170,14 @@ TEST_F(OrderBookTest, RecoveredOrdersTakeTheirReferencedOrderOutOfTheOtherWorkin
 
 TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
     manager.recoverForeignOrders({
-        ForeignRecord({L"F1", L"0", L"OS", 5, 0, L"CLZ26"}),
-        ForeignRecord({L"F2", L"F2", L"PE", 4, 0, L"CLZ26"}),
-        ForeignRecord({L"F3", L"F1", L"WD", 5, 0, L"CLZ26"}),  // withdrawal of another order
-        ForeignRecord({L"F4", L"F4", L"DN", 2, 2, L"CLZ26"}),
+        ForeignRecord({L"21", L"0", L"OS", 5, 0, L"CLZ26"}),
+        ForeignRecord({L"22", L"22", L"PE", 4, 0, L"CLZ26"}),
+        ForeignRecord({L"23", L"21", L"WD", 5, 0, L"CLZ26"}),  // withdrawal of another order
+        ForeignRecord({L"24", L"24", L"DN", 2, 2, L"CLZ26"}),
     });
     EXPECT_EQ(Ops(Drain()), "onOrderListReady 0");
-    EXPECT_EQ(Lists({5, 6, 7}), "5[F2] 6[F1] 7[F4]");
-    EXPECT_EQ(manager.bookSnapshot(false).at(L"F1")->referenceNo, L"F1");
+    EXPECT_EQ(Lists({5, 6, 7}), "5[22] 6[21] 7[24]");
+    EXPECT_EQ(manager.bookSnapshot(false).at(L"21")->referenceNo, L"21");
 
     // The GUI holds F1 while a partial fill reduces its open quantity.
     qmx::ZqSharedPtrT<api::IOrderDetailView> before;
@@ -187,43 +187,43 @@ TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
     ASSERT_EQ(before->item(0, std::addressof(heldF1)), 0);
 
     const ReplyStep steps[] = {
-        {"new", {L"F5", L"0", L"OR", 6, 0, L"CLZ26"}, "F5 OR 6/0 <- none", "5[F2] 6[F1,F5] 7[F4]"},
+        {"new", {L"25", L"0", L"OR", 6, 0, L"CLZ26"}, "25 OR 6/0 <- none", "5[22] 6[21,25] 7[24]"},
         {"partly filled",
-         {L"F6", L"F1", L"PD", 8, 3, L"CLZ26"},
-         "F6 PD 8/3 <- none",
-         "5[F2] 6[F1,F5,F6] 7[F4]"},
+         {L"26", L"21", L"PD", 8, 3, L"CLZ26"},
+         "26 PD 8/3 <- none",
+         "5[22] 6[21,25,26] 7[24]"},
         {"filled",
-         {L"F7", L"F1", L"DN", 3, 3, L"CLZ26"},
-         "F7 DN 3/3 <- none",
-         "5[F2] 6[F5,F6] 7[F4,F7]"},
+         {L"27", L"21", L"DN", 3, 3, L"CLZ26"},
+         "27 DN 3/3 <- none",
+         "5[22] 6[25,26] 7[24,27]"},
         {"cancelled (WP stored as WD)",
-         {L"F5", L"F5", L"WP", 6, 0, L"CLZ26"},
-         "F5 WD 6/0 <- F5 OR 6/0",
-         "5[F2] 6[F6] 7[F4,F5,F7]"},
+         {L"25", L"25", L"WP", 6, 0, L"CLZ26"},
+         "25 WD 6/0 <- 25 OR 6/0",
+         "5[22] 6[26] 7[24,25,27]"},
         {"rejected",
-         {L"F8", L"F8", L"RJ", 1, 0, L"CLZ26"},
-         "F8 RJ 1/0 <- none",
-         "5[F2] 6[F6] 7[F4,F5,F7,F8]"},
+         {L"28", L"28", L"RJ", 1, 0, L"CLZ26"},
+         "28 RJ 1/0 <- none",
+         "5[22] 6[26] 7[24,25,27,28]"},
         {"amended",
-         {L"F2", L"F2", L"RP", 4, 0, L"CLZ26"},
-         "F2 RP 4/0 <- F2 PE 4/0",
-         "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
+         {L"22", L"22", L"RP", 4, 0, L"CLZ26"},
+         "22 RP 4/0 <- 22 PE 4/0",
+         "5[] 6[22,26] 7[24,25,27,28]"},
         {"PA is no foreign status",
-         {L"F9", L"F9", L"PA", 1, 0, L"CLZ26"},
+         {L"29", L"29", L"PA", 1, 0, L"CLZ26"},
          "none",
-         "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
+         "5[] 6[22,26] 7[24,25,27,28]"},
         {"withdrawal of another order",
-         {L"F10", L"F1", L"WD", 1, 0, L"CLZ26"},
+         {L"210", L"21", L"WD", 1, 0, L"CLZ26"},
          "none",
-         "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
+         "5[] 6[22,26] 7[24,25,27,28]"},
         {"repeated status",
-         {L"F6", L"F1", L"PD", 8, 3, L"CLZ26"},
+         {L"26", L"21", L"PD", 8, 3, L"CLZ26"},
          "none",
-         "5[] 6[F2,F6] 7[F4,F5,F7,F8]"},
+         "5[] 6[22,26] 7[24,25,27,28]"},
         {"done without trade",
-         {L"F11", L"F11", L"DN", 2, 0, L"CLZ26"},
-         "F11 DN 2/0 <- none",
-         "5[] 6[F2,F6] 7[F11,F4,F5,F7,F8]"},
+         {L"211", L"211", L"DN", 2, 0, L"CLZ26"},
+         "211 DN 2/0 <- none",
+         "5[] 6[22,26] 7[211,24,25,27,28]"},
     };
     for (const ReplyStep& step : steps) {
         SCOPED_TRACE(step.what);
@@ -234,8 +234,8 @@ TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
         if (std::string(step.what) == "partly filled") {
             // The root order keeps 8 - 5 = 3 open, published as a new record; the detail the
             // GUI already holds still reads the whole state it had.
-            EXPECT_EQ(manager.listSnapshot(6).at(L"F1")->quantity, 3u);
-            EXPECT_EQ(manager.bookSnapshot(false).at(L"F1")->quantity, 3u);
+            EXPECT_EQ(manager.listSnapshot(6).at(L"21")->quantity, 3u);
+            EXPECT_EQ(manager.bookSnapshot(false).at(L"21")->quantity, 3u);
             EXPECT_EQ(heldF1->getInteger3().value, 5);
             // A new query reads the new record, not the one the earlier query was made over.
             qmx::ZqSharedPtrT<api::IOrderDetailView> after;
@@ -244,11 +244,11 @@ TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
             ASSERT_EQ(after->count(), 3u);
             qmx::ZqSharedPtrT<api::IOrderDetail> nowF1;
             ASSERT_EQ(after->item(0, std::addressof(nowF1)), 0);
-            EXPECT_EQ(Narrow(nowF1->getOrderNumber()), "F1");
+            EXPECT_EQ(Narrow(nowF1->getOrderNumber()), "21");
             EXPECT_EQ(nowF1->getInteger3().value, 3);
         }
     }
-    EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[F9] status:[PA]"));
+    EXPECT_TRUE(HasLine(logger, "query status|status not match|order:[29] status:[PA]"));
 
     // Done foreign orders that traded are not listed; the rest of the done list is.
     qmx::ZqSharedPtrT<api::IOrderDetailView> done;
@@ -261,12 +261,12 @@ TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
         EXPECT_FALSE(order->getIsLocal().value);
     }
     std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, (std::vector<std::string>{"F11", "F5", "F8"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"211", "25", "28"}));
 }
 
 TEST_F(OrderBookTest, LocalDoneOrdersAreListedWhateverTheyTraded) {
-    manager.recoverLocalOrders({LocalRecord({L"L1", L"L0", L"DN", 4, 4, L"HSIZ6"}),
-                                LocalRecord({L"L2", L"L0", L"DN", 4, 0, L"HSIZ6"})});
+    manager.recoverLocalOrders({LocalRecord({L"11", L"10", L"DN", 4, 4, L"HSIZ6"}),
+                                LocalRecord({L"12", L"10", L"DN", 4, 0, L"HSIZ6"})});
     qmx::ZqSharedPtrT<api::IOrderDetailView> done;
     ASSERT_EQ(manager.queryOrders(true, 2, std::addressof(done)), 0);
     EXPECT_EQ(done->count(), 2u);
@@ -291,37 +291,37 @@ TEST_F(OrderBookTest, QueryKindsOutsideTheBookAreRefusedAndLeaveOutAlone) {
 
 TEST_F(OrderBookTest, PendingApprovalGoesToTheSupervisorsList) {
     store.setSupervisor(true);
-    manager.recoverLocalOrders({LocalRecord({L"L1", L"L1", L"PA", 1, 0, L"HSIZ6"})});
-    EXPECT_EQ(Lists({1, 4}), "1[] 4[L1]");
+    manager.recoverLocalOrders({LocalRecord({L"11", L"11", L"PA", 1, 0, L"HSIZ6"})});
+    EXPECT_EQ(Lists({1, 4}), "1[] 4[11]");
     store.setSupervisor(false);
     HandleText(manager, dorvane::vexa::api::kLocalOrderReplyMessage,
-               LocalReplyText({L"L2", L"L2", L"PA", 1, 0, L"HSIZ6"}));
-    EXPECT_EQ(Lists({1, 4}), "1[L2] 4[L1]");
+               LocalReplyText({L"12", L"12", L"PA", 1, 0, L"HSIZ6"}));
+    EXPECT_EQ(Lists({1, 4}), "1[12] 4[11]");
 }
 
 TEST_F(OrderBookTest, RecoveryClearsItsBookButKeepsTheLocalDoneList) {
-    manager.recoverLocalOrders({LocalRecord({L"L1", L"L1", L"OS", 1, 0, L"HSIZ6"}),
-                                LocalRecord({L"L2", L"L2", L"PA", 1, 0, L"HSIZ6"}),
-                                LocalRecord({L"L3", L"L3", L"WD", 1, 0, L"HSIZ6"})});
-    manager.recoverForeignOrders({ForeignRecord({L"F1", L"F1", L"DN", 1, 1, L"CLZ26"})});
-    manager.recoverLocalOrders({LocalRecord({L"L4", L"L4", L"OS", 1, 0, L"HSIZ6"})});
-    manager.recoverForeignOrders({ForeignRecord({L"F2", L"F2", L"PE", 1, 0, L"CLZ26"})});
-    EXPECT_EQ(Lists({1, 2, 3, 4, 5, 6, 7}), "1[] 2[L4] 3[L3] 4[] 5[F2] 6[] 7[]");
+    manager.recoverLocalOrders({LocalRecord({L"11", L"11", L"OS", 1, 0, L"HSIZ6"}),
+                                LocalRecord({L"12", L"12", L"PA", 1, 0, L"HSIZ6"}),
+                                LocalRecord({L"13", L"13", L"WD", 1, 0, L"HSIZ6"})});
+    manager.recoverForeignOrders({ForeignRecord({L"21", L"21", L"DN", 1, 1, L"CLZ26"})});
+    manager.recoverLocalOrders({LocalRecord({L"14", L"14", L"OS", 1, 0, L"HSIZ6"})});
+    manager.recoverForeignOrders({ForeignRecord({L"22", L"22", L"PE", 1, 0, L"CLZ26"})});
+    EXPECT_EQ(Lists({1, 2, 3, 4, 5, 6, 7}), "1[] 2[14] 3[13] 4[] 5[22] 6[] 7[]");
     EXPECT_EQ(manager.bookSnapshot(true).size(), 1u);
     // The status map was cleared with the book: L1's old status does not filter it.
     HandleText(manager, dorvane::vexa::api::kLocalOrderReplyMessage,
-               LocalReplyText({L"L1", L"L1", L"OS", 1, 0, L"HSIZ6"}));
+               LocalReplyText({L"11", L"11", L"OS", 1, 0, L"HSIZ6"}));
     Drain();
     HandleText(manager, dorvane::vexa::api::kLocalOrderReplyMessage,
-               LocalReplyText({L"L1", L"L1", L"OS", 1, 0, L"HSIZ6"}));
+               LocalReplyText({L"11", L"11", L"OS", 1, 0, L"HSIZ6"}));
     EXPECT_EQ(Ops(Drain()), "none");
 }
 
 TEST_F(OrderBookTest, PublishingTheListsFollowsTheRecoveryTime) {
     EXPECT_FALSE(manager.publishOrderLists());
     EXPECT_EQ(Ops(Drain()), "none");
-    manager.recoverLocalOrders({LocalRecord({L"L1", L"L1", L"OS", 1, 0, L"HSIZ6"})});
-    manager.recoverForeignOrders({ForeignRecord({L"F1", L"F1", L"OS", 1, 0, L"CLZ26"})});
+    manager.recoverLocalOrders({LocalRecord({L"11", L"11", L"OS", 1, 0, L"HSIZ6"})});
+    manager.recoverForeignOrders({ForeignRecord({L"21", L"21", L"OS", 1, 0, L"CLZ26"})});
     Drain();
     EXPECT_NE(manager.lastRecoveryYear(), 0);
     EXPECT_TRUE(manager.publishOrderLists());
@@ -334,7 +334,7 @@ TEST_F(OrderBookTest, PublishingTheListsFollowsTheRecoveryTime) {
 TEST_F(OrderBookTest, QueueIgnoresPriceKindsAndSplitsWholeForeignReplies) {
     HandleText(manager, 5, L"HSIZ6");
     EXPECT_EQ(Ops(Drain()), "none");
-    const std::wstring text = ForeignReplyText({L"F1", L"F1", L"OS", 2, 0, L"CLZ26"});
+    const std::wstring text = ForeignReplyText({L"21", L"21", L"OS", 2, 0, L"CLZ26"});
     ASSERT_EQ(std::count(text.begin(), text.end(), L'|'), 22);
     HandleText(manager, dorvane::vexa::api::kForeignOrderReplyMessage, text);
     const auto events = Drain();
@@ -353,7 +353,7 @@ TEST_F(OrderBookTest, RepliesQueuedToTheManagersThreadReachTheHost) {
     dorvane::vexa::api::AssetsQueue queue(&manager);
     ASSERT_TRUE(queue.Start(0, false));
     for (int i = 1; i <= 50; ++i) {
-        const std::wstring number = L"Q" + std::to_wstring(i);
+        const std::wstring number = L"5" + std::to_wstring(i);
         ASSERT_TRUE(queue.Push(std::make_shared<AssetsSubscriptMessage>(
             dorvane::vexa::api::kLocalOrderReplyMessage,
             LocalReplyText({number.c_str(), number.c_str(), L"OS", i, 0, L"HSIZ6"}))));
@@ -363,7 +363,7 @@ TEST_F(OrderBookTest, RepliesQueuedToTheManagersThreadReachTheHost) {
     ASSERT_EQ(events.size(), 50u);
     for (int i = 1; i <= 50; ++i) {
         EXPECT_EQ(events[static_cast<std::size_t>(i - 1)].text,
-                  "Q" + std::to_string(i) + " OS " + std::to_string(i) + "/0 <- none");
+                  "5" + std::to_string(i) + " OS " + std::to_string(i) + "/0 <- none");
     }
 }
 
@@ -384,15 +384,16 @@ std::wstring WithField(const std::wstring& text, std::size_t index, const std::w
 }
 
 // An order reply reaches the books only when it belongs on the topic it came on (its account,
-// the topic of every account, the topic of its AE code, or one of the user's own accounts) and
-// every number it carries is one; any other is dropped with a log line.
+// the topic of every account, the topic of its AE code, or one of the user's own accounts), its
+// order number is a whole number and every number it carries is one; any other is dropped with
+// a log line.
 TEST_F(OrderBookTest, RepliesOfAnotherAccountOrWithoutNumbersAreDroppedAndLogged) {
     using dorvane::vexa::api::kForeignOrderReplyMessage;
     using dorvane::vexa::api::kLocalOrderReplyMessage;
     store.onLocalAccount({L"ACC7", L"Seven", L"AE7", L"A", false});
     store.onForeignAccount({L"FACC7", L"Seven", L"AE7", L"F", false});
-    const std::wstring local = LocalReplyText({L"L1", L"L1", L"OS", 1, 0, L"HSIZ6"});
-    const std::wstring foreign = ForeignReplyText({L"F1", L"F1", L"OS", 1, 0, L"CLZ26"});
+    const std::wstring local = LocalReplyText({L"11", L"11", L"OS", 1, 0, L"HSIZ6"});
+    const std::wstring foreign = ForeignReplyText({L"21", L"21", L"OS", 1, 0, L"CLZ26"});
     struct Case {
         const char* what;
         std::int32_t type;
@@ -418,12 +419,18 @@ TEST_F(OrderBookTest, RepliesOfAnotherAccountOrWithoutNumbersAreDroppedAndLogged
         {"20-digit quantity", kLocalOrderReplyMessage, WithField(local, 6, L"12345678901234567890"),
          L"ACC1", false},
         {"side not a number", kLocalOrderReplyMessage, WithField(local, 4, L"B"), L"ACC1", false},
+        {"order number abc", kLocalOrderReplyMessage, WithField(local, 0, L"abc"), L"ACC1", false},
+        {"order number empty", kLocalOrderReplyMessage, WithField(local, 0, L""), L"ACC1", false},
+        {"order number 12x", kLocalOrderReplyMessage, WithField(local, 0, L"12x"), L"ACC1", false},
+        {"order number -12", kLocalOrderReplyMessage, WithField(local, 0, L"-12"), L"ACC1", false},
         {"largest quantity", kLocalOrderReplyMessage, WithField(local, 6, L"2147483647"), L"ACC1",
          true},
         {"foreign, its own account", kForeignOrderReplyMessage, foreign, L"FACC1", true},
         {"foreign, another account", kForeignOrderReplyMessage, foreign, L"FACC2", false},
         {"foreign, the user's account", kForeignOrderReplyMessage, WithField(foreign, 18, L"FACC7"),
          L"FACC2", true},
+        {"foreign, order number abc", kForeignOrderReplyMessage, WithField(foreign, 0, L"abc"),
+         L"FACC1", false},
         {"foreign, condition price nan", kForeignOrderReplyMessage, WithField(foreign, 22, L"nan"),
          L"FACC1", false},
         {"foreign, traded 20 digits", kForeignOrderReplyMessage,
@@ -455,16 +462,16 @@ namespace {
 // The GUI thread reads order details while the manager's thread applies fills that reduce the
 // root order's open quantity: every read sees one whole record (run under ThreadSanitizer too).
 TEST_F(OrderBookTest, ReadersSeeWholeRecordsWhileFillsArrive) {
-    manager.recoverForeignOrders({ForeignRecord({L"R1", L"R1", L"OS", 1000, 0, L"CLZ26"})});
+    manager.recoverForeignOrders({ForeignRecord({L"41", L"41", L"OS", 1000, 0, L"CLZ26"})});
     dorvane::vexa::api::AssetsQueue queue(&manager);
     ASSERT_TRUE(queue.Start(0, false));
     // Every fill reports more than the root's open quantity, so the root stays listed and is
     // republished with a new remainder each time.
     for (int i = 1; i <= 200; ++i) {
-        const std::wstring number = L"P" + std::to_wstring(i);
+        const std::wstring number = L"3" + std::to_wstring(i);
         queue.Push(std::make_shared<AssetsSubscriptMessage>(
             dorvane::vexa::api::kForeignOrderReplyMessage,
-            ForeignReplyText({number.c_str(), L"R1", L"PD", 1001 + i, 1, L"CLZ26"})));
+            ForeignReplyText({number.c_str(), L"41", L"PD", 1001 + i, 1, L"CLZ26"})));
     }
     for (int round = 0; round < 200; ++round) {
         qmx::ZqSharedPtrT<api::IOrderDetailView> view;

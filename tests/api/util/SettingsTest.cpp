@@ -38,6 +38,50 @@ TEST(FoldersTest, SettingsFolderIsMadeLevelByLevel) {
     EXPECT_EQ(GetModuleFolder().back(), L'/');
 }
 
+// On a fresh account the local application data folder itself may be missing ($XDG_DATA_HOME
+// named but not made, or no ~/.local/share yet): every missing level is made, 0700.
+TEST(FoldersTest, AMissingLocalDataFolderIsMade) {
+    ZqL::IO::test::TempDir dir;
+    const std::string home = dir.Path() + "/home";
+    ::mkdir(home.c_str(), 0700);
+    struct Case {
+        const char* what;
+        const char* xdgDataHome;  // null: unset
+        std::string made;         // the data folder expected
+    };
+    const Case cases[] = {
+        {"named, two levels missing", "/fresh/data", dir.Path() + "/fresh/data"},
+        {"unset, no ~/.local yet", nullptr, home + "/.local/share"},
+    };
+    const char* oldHome = std::getenv("HOME");
+    const std::string keptHome = oldHome != nullptr ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.xdgDataHome != nullptr) {
+            ::setenv("XDG_DATA_HOME", (dir.Path() + c.xdgDataHome).c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+        std::string debug;
+        const auto previous =
+            ::vexa::platform::SetDebugSink([&](std::string_view t) { debug += t; });
+        const std::wstring folder = GetAppSettingsFolder();
+        ::vexa::platform::SetDebugSink(previous);
+        EXPECT_EQ(debug, "");
+        EXPECT_EQ(folder, ::vexa::platform::Utf8ToWide(c.made) +
+                              L"/VEXA/Dorvane Securities/VEXA/application_settings");
+        for (const std::string& level : {c.made, c.made + "/VEXA"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(level.c_str(), &info), 0) << level;
+            EXPECT_TRUE(S_ISDIR(info.st_mode)) << level;
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << level;
+        }
+    }
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", keptHome.c_str(), 1);
+}
+
 TEST(TextConvertTest, ConversionsEndAtNulAndFailEmpty) {
     std::string narrow = "stale";
     EXPECT_EQ(ConvertWideToUtf8(L"\u00e9t\u00e9", narrow), 5);

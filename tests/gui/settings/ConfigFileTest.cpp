@@ -4,10 +4,59 @@
 #include "SettingsTestSupport.h"
 #include "gui/settings/AppConfig.h"
 #include "gui/settings/ProfileFile.h"
+#include "gui/settings/SettingsStartup.h"
 #include "gui/settings/SettingsText.h"
 
 namespace vexa_test {
 namespace {
+
+// Settings files that could not be read are kept as they are for the whole run: the user is
+// told once which ones, the program runs on its own values, and saving writes every other file.
+TEST(RefusedSettingsFiles, AreNeverWrittenOverAndTheUserIsToldOnce) {
+    TempDir dir;
+    const auto config = dir.path() / "config";
+    const ScopedEnv home("VEXA_CONFIG_HOME", config.string());
+    const ScopedEnv common("VEXA_COMMON_DATA", (dir.path() / "common").string());
+    const auto user = dir.path() / "user";
+    std::filesystem::create_directories(user);
+    std::filesystem::create_directories(config);
+    // Over 4 MiB, a FIFO and a link to a device: each refused when read.
+    const std::string alerts = "[AlertOrder]\nAlert_1_Contract=HSIZ6\n";
+    WriteText(user / "AlertOrder.ini", alerts);
+    std::filesystem::resize_file(user / "AlertOrder.ini", (4u << 20) + 1);
+    ASSERT_EQ(::mkfifo((user / "StoredOrder.ini").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", config / "Config.ini");
+    {
+        const CapturedMessages drain;
+        TellRefusedSettingsFiles();
+    }  // earlier tests' files
+
+    AppConfig cfg;
+    cfg.load(kConfigFileName);
+    UserSettings settings;
+    settings.load(user.wstring(), std::nullopt);
+    CapturedMessages shown;
+    TellRefusedSettingsFiles();
+    ASSERT_EQ(shown.texts.size(), 1u);
+    for (const auto& file :
+         {user / "AlertOrder.ini", user / "StoredOrder.ini", config / "Config.ini"})
+        EXPECT_NE(shown.texts[0].find(file.wstring()), std::wstring::npos) << file;
+    EXPECT_NE(shown.texts[0].find(L"will not be saved"), std::wstring::npos);
+    TellRefusedSettingsFiles();
+    EXPECT_EQ(shown.texts.size(), 1u);  // told once
+
+    // The session goes on with its own values; at exit nothing refused is touched.
+    settings.setDefQuantity(7);
+    EXPECT_TRUE(settings.addPriceAlertFromText(L"HHIZ6", L"A12345", L"9000", L"0", L"1"));
+    EXPECT_FALSE(settings.save(user.wstring()));
+    EXPECT_FALSE(cfg.save(kConfigFileName));
+    EXPECT_EQ(std::filesystem::file_size(user / "AlertOrder.ini"), (4u << 20) + 1);
+    EXPECT_EQ(ReadText(user / "AlertOrder.ini").substr(0, alerts.size()), alerts);
+    EXPECT_EQ(std::filesystem::symlink_status(user / "StoredOrder.ini").type(),
+              std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::read_symlink(config / "Config.ini"), "/dev/zero");
+    EXPECT_NE(ReadText(user / "Setting.ini").find("DefQuantity=7"), std::string::npos);
+}
 
 TEST(SwitchSpellings, EachFileReadsItsOwnSpelling) {
     struct Row {
