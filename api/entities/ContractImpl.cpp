@@ -183,6 +183,11 @@ OptionalValue<std::int32_t> CommodityImpl::getContractInfoValue() const {
     return FromOptional(m_record->infoNumber);
 }
 
+OptionalValue<double> CommodityImpl::getValuePerPoint() const {
+    RecordReadLock lock(m_record->lock);
+    return FromOptional(m_record->valuePerPoint);
+}
+
 // ---- contracts
 
 namespace {

@@ -67,6 +67,7 @@ public:
     OptionalText getRateLabel() const override;
     OptionalValue<std::int32_t> getStrikeDecimals() const override;
     OptionalValue<std::int32_t> getContractInfoValue() const override;
+    OptionalValue<double> getValuePerPoint() const override;
 
     ~CommodityImpl() override = default;
 

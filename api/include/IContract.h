@@ -44,6 +44,8 @@ public:
     virtual OptionalText getRateLabel() const = 0;
     virtual OptionalValue<std::int32_t> getStrikeDecimals() const = 0;
     virtual OptionalValue<std::int32_t> getContractInfoValue() const = 0;
+    // Money per price point of a foreign commodity, in its rate label's currency.
+    virtual OptionalValue<double> getValuePerPoint() const = 0;
 
 protected:
     ~ICommodity() = default;

@@ -8,6 +8,8 @@ namespace dorvane::vexa::frontend {
 namespace {
 
 constexpr double kInvSqrt2Pi = 0.3989422804;
+// The relative price error the option pages accept from the implied-volatility search.
+constexpr double kNearEnough = 0.001;
 
 int MonthLength(int year, int month) {
     static constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -115,6 +117,9 @@ double OptionPriceRule::ImpliedVolatility(double strike, bool call, double marke
     double a = std::fabs(fLow), b = std::fabs(fHigh);
     const double absC = std::fabs(c);
     if ((fLow - c) * (c - fHigh) < 0 || c <= 0) return 0;
+    // The approximated normal distribution can keep the search from reaching 5e-9; the closest
+    // volatility still serves when its price is within 0.1% of the market's.
+    double closest = 0, closestError = kNearEnough;
     for (int round = 0; round < 50; ++round) {
         double mid;
         if (a > 1 && b > 1 && std::fabs((a - absC) / absC) > 0.001 &&
@@ -125,7 +130,12 @@ double OptionPriceRule::ImpliedVolatility(double strike, bool call, double marke
             mid = (low + high) / 2;
         const double fMid = Price(call, mid);
         const double m = std::fabs(fMid);
-        if (std::fabs((m - absC) / absC) < 5e-9) return mid;
+        const double error = std::fabs((m - absC) / absC);
+        if (error < 5e-9) return mid;
+        if (error < closestError) {
+            closest = mid;
+            closestError = error;
+        }
         if ((fLow - c) * (fMid - c) > 0) {
             low = mid;
             fLow = fMid;
@@ -136,7 +146,7 @@ double OptionPriceRule::ImpliedVolatility(double strike, bool call, double marke
             b = m;
         }
     }
-    return 0;
+    return closest;
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -16,7 +16,8 @@ public:
     void SetUnderlying(double price);
 
     // Stores the strike and the years to expiry from today's local date (the current clock),
-    // then searches the volatility that reproduces `marketPrice`; 0 when none is found.
+    // then searches the volatility that reproduces `marketPrice`. When 50 rounds do not reach
+    // a relative error of 5e-9, the closest volatility within 0.1% of the price; else 0.
     double ImpliedVolatility(double strike, bool call, double marketPrice);
     // At the strike and years to expiry of the last ImpliedVolatility call; zeros when any
     // of S, K, sigma, T is not positive. Vega is per unit of volatility.

@@ -231,15 +231,18 @@ void ForeignPositionSubPageRules::OnPositionAnswer(const PositionAnswer& answer)
         const int row = static_cast<int>(i);
         if (!futures_) {
             rows_.push_back(OptionRow(p));
-            tracked_[row] = {p, std::nullopt};
+            tracked_[row] = {p, 0};
             codes_.push_back(p.contractCode);
             priceSet_.Add(p.contractCode, static_cast<unsigned>(row));
             continue;
         }
         rows_.push_back(FuturesRow(p));
+        // The delivered P/L is money: a row whose commodity has no value per point keeps it and
+        // follows no price.
         ForeignContract contract;
-        if (p.net.value_or(0) != 0 && source_.getContract(p.contractCode, contract) == 0) {
-            tracked_[row] = {p, contract.multiplier};
+        if (p.net.value_or(0) != 0 && source_.getContract(p.contractCode, contract) == 0 &&
+            contract.valuePerPoint.value_or(0) != 0) {
+            tracked_[row] = {p, *contract.valuePerPoint};
             codes_.push_back(p.contractCode);
             priceSet_.Add(p.contractCode, static_cast<unsigned>(row));
         }
@@ -255,12 +258,9 @@ void ForeignPositionSubPageRules::OnPriceChanged(unsigned row,
     if (!last) return;
     auto it = tracked_.find(static_cast<int>(row));
     if (it == tracked_.end() || row >= rows_.size()) return;
-    // Money, as the delivered P/L is: without a value per point the row keeps that one.
-    const std::optional<std::int32_t> multiplier = it->second.multiplier;
-    if (!multiplier || *multiplier == 0) return;
     const ForeignPosition& p = it->second.position;
     const double pl = (*last - p.netPrice.value_or(0)) * static_cast<double>(p.net.value_or(0)) *
-                      static_cast<double>(*multiplier);
+                      it->second.valuePerPoint;
     rows_[row][11] = FormatOptionalDouble(pl, true);
     if (onRowChanged) onRowChanged(static_cast<int>(row));
 }

@@ -12,9 +12,9 @@
 #include "gui/foreign/ForeignSource.h"
 
 // The "FF Positions" page's rules: the two sub-pages (foreign futures positions with a live
-// P/L, foreign option positions) that show one account's positions from one assets query, and
-// the container that relays the chosen account between them and shows the account's balance
-// summary and allowance line.
+// P/L in money: points times the commodity's value per point; foreign option positions) that show
+// one account's positions from one assets query, and the container that relays the chosen account
+// between them and shows the account's balance summary and allowance line.
 namespace dorvane::vexa::frontend {
 
 class AccountQuickSearchTable;
@@ -92,7 +92,7 @@ public:
 private:
     struct Tracked {
         ForeignPosition position;
-        std::optional<std::int32_t> multiplier;
+        double valuePerPoint = 0;
     };
     void LoadAccount(const std::wstring& text, bool query);
     void ClearRows();

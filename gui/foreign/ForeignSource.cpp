@@ -72,7 +72,7 @@ ForeignContract ApiForeignMarketSource::Read(const api::IContract& contract) {
         out.hasCommodity = true;
         out.commodityName = TextOrEmpty(commodity->getName(GetLanguage()));
         out.strikeScale = ToOptional(commodity->getStrikeDecimals());
-        out.multiplier = ToOptional(commodity->getMultiplier());
+        out.valuePerPoint = ToOptional(commodity->getValuePerPoint());
     }
     return out;
 }

@@ -35,7 +35,7 @@ struct ForeignContract {
     bool hasCommodity = false;
     std::wstring commodityName;  // in the display language
     std::optional<std::int32_t> strikeScale;
-    std::optional<std::int32_t> multiplier;  // value of one point
+    std::optional<double> valuePerPoint;  // money of one price point
 };
 
 // True when the code carries an expiry day besides month and year: it ends in a day digit,

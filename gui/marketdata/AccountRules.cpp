@@ -160,15 +160,12 @@ void AccountRules::UpdateIndicativeEquity() {
     const auto code = currencyCodes_.find(selectedCurrency_);
     if (code == currencyCodes_.end()) return;
     double sum = 0;
+    // Only money computed from a price: a delivered P/L is in points and would not add up.
     for (const auto& row : all_.rows) {
-        const PositionRecord& p = row->position;
         if (code->second == L"BASE_HKD") {
-            if (row->basePL)
-                sum += *row->basePL;
-            else if (p.profitLoss && p.exchangeRate)
-                sum += *p.profitLoss * *p.exchangeRate;
-        } else if (p.currency == code->second) {
-            sum += row->currencyPL ? *row->currencyPL : p.profitLoss.value_or(0);
+            if (row->basePL) sum += *row->basePL;
+        } else if (row->currencyPL && row->position.currency == code->second) {
+            sum += *row->currencyPL;
         }
     }
     grid_.SetCell(3, 0, FormatGrouped(sum, 0));
@@ -223,7 +220,7 @@ std::wstring AccountRules::Column7Text(const PositionRow& row) const {
             return d == 4 ? FormatFixed(delta, 4) : FormatOptionalDouble(delta, true);
         }
         default:
-            return row.points ? FormatFixed(*row.points, d) : std::wstring();
+            return FormatFixed(row.points ? *row.points : p.profitLoss.value_or(0), d);
     }
 }
 
@@ -236,10 +233,14 @@ void AccountRules::WritePositionColumns(const PositionRow& row) {
     list_.SetCell(r, 3, FormatInt(p.net.value_or(0)));
     list_.SetCell(r, 4, FormatFixed(p.boughtPrice.value_or(0), d));
     list_.SetCell(r, 5, FormatFixed(p.soldPrice.value_or(0), d));
-    if (mode_ == display_mode::kLast)
-        list_.SetCell(r, 6, row.lastPrice ? FormatFixed(*row.lastPrice, 2) : std::wstring());
-    else
+    if (mode_ == display_mode::kLast) {
+        // Before any notice the agent's latest price is shown; it reprices nothing.
+        std::optional<double> last = row.lastPrice;
+        if (!last) last = LatestPrice(p.code);
+        list_.SetCell(r, 6, last ? FormatFixed(*last, 2) : std::wstring());
+    } else {
         list_.SetCell(r, 6, FormatFixed(p.netPrice.value_or(0), d));
+    }
     list_.SetCell(r, 7, Column7Text(row));
 }
 
@@ -260,14 +261,6 @@ void AccountRules::RebuildPositionList(const Rows& rows) {
         row->listRow = r;
         subscribed_.push_back(code);
         subscriptions_.Add(code, static_cast<unsigned>(r));
-        // The agent's latest price reprices the row at once; the feed moves it afterwards.
-        if (!row->lastPrice) {
-            if (const auto price = agent_.getPriceDetail(code)) {
-                const auto value =
-                    price->getLastPrice() ? price->getLastPrice() : price->getPreviousClose();
-                if (value) ApplyPrice(*row, *value);
-            }
-        }
         list_.InsertRow(r, code);
         WritePositionColumns(*row);
         if (delta)
@@ -283,6 +276,12 @@ void AccountRules::RebuildPositionList(const Rows& rows) {
     }
     if (!subscribed_.empty()) agent_.subscribeContracts(subscribed_, kPositionKey);
     if (onPositionLookChanged) onPositionLookChanged();
+}
+
+std::optional<double> AccountRules::LatestPrice(const std::wstring& code) const {
+    const auto price = agent_.getPriceDetail(code);
+    if (!price) return std::nullopt;
+    return price->getLastPrice() ? price->getLastPrice() : price->getPreviousClose();
 }
 
 void AccountRules::OnPositionPrice(unsigned, const std::wstring& code,

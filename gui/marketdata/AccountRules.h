@@ -16,9 +16,11 @@
 // currency with the indicative FPL and Equity, and the position list in five display modes with
 // its live P/L, deltas and their total.
 //
-// Units of the position list's last column, one per mode, at a rebuild and at each price alike:
-//   0 "P/L" and 4 "Last": P/L in price points times quantity, from the row's last price (the
-//     agent's latest price at a rebuild, the feed's after); empty before any price;
+// Units of the position list's last column, one per mode. Rows are repriced only by price
+// notices, and only while "UpdateRealtimePosition" is on; until then they show what the query
+// delivered.
+//   0 "P/L" and 4 "Last": P/L in price points times quantity, from the row's last price; the
+//     delivered P/L before any notice;
 //   1 "P/L Cash": money in the position's currency after its code: live P/L (points times the
 //     multiplier) where repriced, the P/L the query delivered elsewhere;
 //   2 "HSI Delta" and 3 "HHI Delta": net quantity times the contract's delta.
@@ -121,6 +123,8 @@ private:
     void RebuildPositionList(const Rows& rows);
     void WritePositionColumns(const PositionRow& row);
     std::wstring Column7Text(const PositionRow& row) const;
+    // The agent's last price of a contract, else its previous close.
+    std::optional<double> LatestPrice(const std::wstring& code) const;
     bool ApplyPrice(PositionRow& row, double price);
     void OnPositionPrice(unsigned id, const std::wstring& code,
                          const PriceSubscriptionSet::Price& price);

@@ -35,7 +35,6 @@ void LocalOptionsRules::LoadMonths(const std::wstring& product, int year, int mo
     preselected_ = -1;
     latest_.clear();
     months_.clear();
-    underlying_.reset();
     std::vector<ContractRecord> contracts;
     if (!agent_.queryProductContracts(product, contracts) || contracts.empty()) return;
     months_ = GroupByMonth(contracts, year, month);
@@ -46,8 +45,8 @@ void LocalOptionsRules::LoadMonths(const std::wstring& product, int year, int mo
 void LocalOptionsRules::LoadChain(const std::wstring& label) {
     strikes_.clear();
     preselected_ = -1;
-    // A month never prices with another month's futures.
-    underlying_.reset();
+    // The underlying is kept: a weekly label lists options only and prices them on the futures
+    // of the month chosen before it, expiry included.
     const auto month = months_.find(label);
     if (month == months_.end()) return;
     StrikeList strikes = CollectStrikes(month->second, underlying_);

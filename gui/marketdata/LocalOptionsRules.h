@@ -38,7 +38,8 @@ public:
     void Start(int year, int month);
     // The months of a product from (year, month) on; the first month's strikes.
     void LoadMonths(const std::wstring& product, int year, int month);
-    // The strikes of a month; the underlying is that month's futures (none: no strikes).
+    // The strikes of a month; the underlying is that month's futures, else the one kept from
+    // an earlier month (none at all: no strikes).
     void LoadChain(const std::wstring& label);
     // The chain around a strike text; `title` is shown above it.
     void Show(const std::wstring& strikeText, const std::wstring& title);

@@ -244,7 +244,7 @@ TEST(InterfaceSlotTest, OperationsKeepTheirDocumentedSlots) {
          SlotsOf(&ICommodity::getProductCode, &ICommodity::getExchange, &ICommodity::getIsLocal,
                  &ICommodity::getName, &ICommodity::getMultiplier, &ICommodity::getLotSize,
                  &ICommodity::getRate, &ICommodity::getRateLabel, &ICommodity::getStrikeDecimals,
-                 &ICommodity::getContractInfoValue)},
+                 &ICommodity::getContractInfoValue, &ICommodity::getValuePerPoint)},
         {"IExchange", SlotsOf(&IExchange::getCode, &IExchange::getOrderTypes)},
         {"IOrderType", SlotsOf(&IOrderType::getId, &IOrderType::getName)},
         {"ILocationInfo", SlotsOf(&ILocationInfo::getName)},

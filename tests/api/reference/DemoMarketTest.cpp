@@ -284,6 +284,10 @@ TEST_F(DemoMarket, ContractLookUps) {
     ASSERT_EQ(store_.getContract(L"ESH27", std::addressof(es)), 0);
     EXPECT_EQ(es->getPriceStep().value, 0.25);
     EXPECT_EQ(std::wstring(es->getName(0).value), L"E-mini S&P 500");
+    qmx::ZqSharedPtrT<api::ICommodity> esCommodity;
+    ASSERT_EQ(es->getCommodity(std::addressof(esCommodity)), 0);
+    EXPECT_EQ(esCommodity->getValuePerPoint().value, 50);  // FFGetValPerPoint_WithEx
+    EXPECT_FALSE(hsi->getValuePerPoint().HasValue());      // a local commodity has none
 
     const struct {
         const wchar_t* code;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 
 #include "tests/foundation/FixedDateClock.h"
@@ -75,6 +76,52 @@ TEST(OptionPricing, ImpliedVolatilityRecoversThePricingVolatility) {
         const double market = rule.Price(c.call, c.sigma);
         EXPECT_NEAR(rule.ImpliedVolatility(c.strike, c.call, market), c.sigma, 1e-6) << c.spot;
         EXPECT_DOUBLE_EQ(rule.YearsToExpiry(), years);
+    }
+}
+
+// Black-Scholes with the exact normal distribution, N(x) = erfc(-x / sqrt 2) / 2, and its
+// implied volatility by plain bisection: the reference the search is held against.
+double ReferencePrice(bool call, double s, double k, double t, double r, double sigma) {
+    const auto n = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+    const double d1 = (std::log(s / k) + (r + sigma * sigma / 2) * t) / (sigma * std::sqrt(t));
+    const double d2 = d1 - sigma * std::sqrt(t);
+    const double discount = k * std::exp(-r * t);
+    return call ? s * n(d1) - discount * n(d2) : discount * n(-d2) - s * n(-d1);
+}
+
+double ReferenceVolatility(bool call, double s, double k, double t, double r, double price) {
+    double low = 1e-4, high = 3;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (low + high) / 2;
+        (ReferencePrice(call, s, k, t, r, mid) < price ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
+// Quotes whose search ends its 50 rounds short of the 5e-9 tolerance but within 0.1% of the
+// price: the volatility found is shown, not 0.
+TEST(OptionPricing, ImpliedVolatilityNearEnoughAfterFiftyRounds) {
+    FixedDateClock today(2024, 1, 2);
+    const struct {
+        double strike;
+        bool call;
+        double price, rate;
+        int expiryMonth, expiryDay, days;
+    } cases[] = {
+        {90, true, 10.20, 0.02, 2, 1, 30},
+        {92, true, 8.03, 0, 1, 9, 7},
+        {104, false, 4.02, 0, 1, 9, 7},
+    };
+    for (const auto& c : cases) {
+        OptionPriceRule rule(OptionPriceRule::MaxVolatility(), c.rate);
+        rule.SetUnderlying(100);
+        rule.SetExpiry(2024, c.expiryMonth, c.expiryDay);
+        const double t = c.days / 365.0;
+        const double found = rule.ImpliedVolatility(c.strike, c.call, c.price);
+        SCOPED_TRACE(c.strike);
+        ASSERT_NE(found, 0);
+        EXPECT_NEAR(found, ReferenceVolatility(c.call, 100, c.strike, t, c.rate, c.price), 1e-3);
+        EXPECT_NEAR(ReferencePrice(c.call, 100, c.strike, t, c.rate, found) / c.price, 1, 1e-3);
     }
 }
 

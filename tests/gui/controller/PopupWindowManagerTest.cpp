@@ -37,6 +37,7 @@ public:
     api::OptionalText getRateLabel() const override { return {}; }
     api::OptionalValue<std::int32_t> getStrikeDecimals() const override { return {}; }
     api::OptionalValue<std::int32_t> getContractInfoValue() const override { return Opt(pageId); }
+    api::OptionalValue<double> getValuePerPoint() const override { return {}; }
 };
 
 qmx::ZqSharedPtrT<api::IOrderDetail> OrderNo(const std::wstring& number) {

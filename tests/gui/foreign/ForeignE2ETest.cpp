@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -260,6 +261,39 @@ TEST_F(ForeignEndToEnd, FillsShowInTheOrderPanelBothPositionSubPagesAndTheEquity
     const auto futuresRow = [&] { return futures.Rules().Rows()[static_cast<std::size_t>(es)]; };
     EXPECT_EQ(futuresRow()[5], L"2");  // bought
     EXPECT_EQ(futuresRow()[7], L"2");  // net
+
+    // The live P/L is money: (last - net price) x 2 lots x 50 USD, the E-mini's value per point
+    // from the reference data; it follows the feed through two different last prices.
+    auto agent = app_.executor().getAgent();
+    const auto lastOf = [&]() -> std::optional<double> {
+        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> price;
+        if (agent->getPriceDetail(L"ESH27", std::addressof(price)) != 0 || !price)
+            return std::nullopt;
+        const auto last = price->getLastPrice();
+        return last.HasValue() ? std::optional<double>(last.value) : std::nullopt;
+    };
+    const double netPrice = std::stod(futuresRow()[10]);
+    const auto liveInMoney = [&]() -> std::optional<double> {
+        const auto last = lastOf();
+        const std::wstring cell = futuresRow()[11];
+        if (!last || cell.empty()) return std::nullopt;
+        const double expected = (*last - netPrice) * 2 * 50;
+        if (std::fabs(std::stod(cell) - expected) > 1e-6) return std::nullopt;
+        return last;
+    };
+    std::optional<double> firstLast;
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return (firstLast = liveInMoney()).has_value(); }, 20000))
+        << "P/L " << QString::fromStdWString(futuresRow()[11]).toStdString() << ", net price "
+        << netPrice << ", last " << lastOf().value_or(-1);
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] {
+            const auto last = liveInMoney();
+            return last && *last != *firstLast;
+        },
+        20000))
+        << "P/L " << QString::fromStdWString(futuresRow()[11]).toStdString() << ", net price "
+        << netPrice << ", last " << lastOf().value_or(-1);
     const auto& call =
         options.Rules().Rows()[static_cast<std::size_t>(rowOf(options.Rules(), 1, L"ES"))];
     EXPECT_EQ(call[3], L"60000");

@@ -24,7 +24,7 @@ inline fe::ForeignContract Futures(const std::wstring& exchange, const std::wstr
     c.month = month;
     c.hasCommodity = true;
     c.commodityName = commodity + L" name";
-    c.multiplier = 1;
+    c.valuePerPoint = 1;
     return c;
 }
 

@@ -413,14 +413,14 @@ struct PositionsFixture : ::testing::Test {
         source.accounts[L"A12345"] = {L"F012345", true, L""};
         source.accounts[L"FP0001"] = {L"FP0001", false, L"P"};
         auto es = Futures(L"CME", L"ESH27");
-        es.multiplier = 1;
+        es.valuePerPoint = 50;
         source.contracts[L"ESH27"] = es;
         auto gc = Futures(L"CME", L"GCG27", L"GC");
-        gc.multiplier = 100;
+        gc.valuePerPoint = 12.5;
         source.contracts[L"GCG27"] = gc;
-        auto nomult = Futures(L"CME", L"NQH27", L"NQ");
-        nomult.multiplier.reset();
-        source.contracts[L"NQH27"] = nomult;
+        auto none = Futures(L"CME", L"NQH27", L"NQ");
+        none.valuePerPoint.reset();
+        source.contracts[L"NQH27"] = none;
         futures =
             std::make_unique<ForeignPositionSubPageRules>(source, bridge, quickSearch, true, 1);
         options =
@@ -509,8 +509,9 @@ TEST_F(PositionsFixture, RowsLmeCellsAndLiveProfitLoss) {
     EXPECT_EQ(futures->Rows()[2][4], L"-");
     EXPECT_EQ(futures->Rows()[0][3], L"03");
     EXPECT_EQ(futures->Rows()[0][2], L"F");
-    // Net 0 is not tracked; the others are subscribed in one call.
-    EXPECT_EQ(source.calls.back(), L"subscribe FFP:1 ESH27 GCG27 ESH27 NQH27");
+    // Net 0 and a commodity without a value per point are not tracked; the others are
+    // subscribed in one call.
+    EXPECT_EQ(source.calls.back(), L"subscribe FFP:1 ESH27 GCG27 ESH27");
     FakeUpdate update;
     auto es = Quote(L"ESH27", 2);
     es->last = 101.25;
@@ -520,10 +521,14 @@ TEST_F(PositionsFixture, RowsLmeCellsAndLiveProfitLoss) {
     nq->last = 12;
     update.prices = {{L"ESH27", es}, {L"GCG27", gc}, {L"NQH27", nq}};
     futures->OnPriceUpdate(update);
-    EXPECT_EQ(futures->Rows()[0][11], L"1.5");    // (101.25 - 100.5) x 2 x 1
-    EXPECT_EQ(futures->Rows()[1][11], L"-600");   // (52 - 50) x -3 x 100
-    EXPECT_EQ(futures->Rows()[3][11], L"-2.25");  // its own position: (101.25 - 99) x -1
-    EXPECT_EQ(futures->Rows()[4][11], L"7.5");    // no value per point: the delivered P/L
+    // Money: points times quantity times the commodity's value per point.
+    EXPECT_EQ(futures->Rows()[0][11], L"75");      // (101.25 - 100.5) x 2 x 50
+    EXPECT_EQ(futures->Rows()[1][11], L"-75");     // (52 - 50) x -3 x 12.5
+    EXPECT_EQ(futures->Rows()[3][11], L"-112.5");  // its own position: (101.25 - 99) x -1 x 50
+    EXPECT_EQ(futures->Rows()[4][11], L"7.5");     // no value per point: the delivered P/L
+    // The untracked row hands no contract to the order panel.
+    futures->OnCellSelected(4);
+    EXPECT_TRUE(bridge.notices.empty());
     es = Quote(L"ESH27", 3);
     es->last = 100.5;
     update.prices = {{L"ESH27", es}};

@@ -79,6 +79,7 @@ public:
     std::optional<bool> local;
     std::map<int, std::wstring> names;  // 0 English, 1 simplified, 2 traditional
     std::optional<std::int32_t> multiplier, lotSize;
+    std::optional<double> valuePerPoint;
     api::OptionalText getProductCode() const override { return code.get(); }
     int getExchange(qmx::ZqSharedPtrT<api::IExchange>* out) const override;
     api::OptionalValue<bool> getIsLocal() const override { return Opt(local); }
@@ -89,6 +90,7 @@ public:
     api::OptionalText getRateLabel() const override { return {}; }
     api::OptionalValue<std::int32_t> getStrikeDecimals() const override { return {}; }
     api::OptionalValue<std::int32_t> getContractInfoValue() const override { return {}; }
+    api::OptionalValue<double> getValuePerPoint() const override { return Opt(valuePerPoint); }
 
 private:
     mutable std::wstring nameScratch_;

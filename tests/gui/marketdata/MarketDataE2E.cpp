@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -334,6 +335,71 @@ TEST_F(MarketDataEndToEnd, BoardIndexesEquityPositionsExportChainAndTicksFollowT
     EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return ticks->TickList().GetItemCount() >= 2; },
                                               20000));
     EXPECT_GE(ticks->TickList().GetItemText(0, 0), ticks->TickList().GetItemText(1, 0));
+
+    EXPECT_TRUE(presenter_.shown.empty())
+        << QString::fromStdWString(presenter_.shown.front()).toStdString();
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
+}
+
+// A weekly series lists options only: the page prices it on the futures of its month, HSIZ6,
+// and shows its two strikes with their quotes and risk columns.
+TEST_F(MarketDataEndToEnd, AWeeklySeriesShowsItsStrikesPricesAndRiskColumns) {
+    CVEXAApp app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    auto* options = ShowTab<LocalOptionsPage>(app, 1);
+    ASSERT_NE(options, nullptr);
+    QComboBox& months = options->MonthCombo();
+    ASSERT_GE(months.findText(QStringLiteral("2026/12 W51")), 0);
+    // The month chosen from the keyboard, as a user steps through the list.
+    months.setFocus();
+    for (int i = 0; i < months.count() && months.currentText() != QStringLiteral("2026/12 W51");
+         ++i)
+        QTest::keyClick(&months, Qt::Key_Down);
+    ASSERT_EQ(months.currentText(), QStringLiteral("2026/12 W51"));
+    ASSERT_TRUE(options->Rules().Underlying());
+    EXPECT_EQ(options->Rules().Underlying()->code, L"HSIZ6");
+    EXPECT_EQ(options->Rules().StrikeTexts(), (std::vector<std::wstring>{L"25600", L"25800"}));
+    EXPECT_EQ(options->StrikeCombo().count(), 2);
+
+    QTest::mouseClick(
+        options->findChild<QAbstractButton*>(window_kit::IdName(LocalOptionsPage::kShow)),
+        Qt::LeftButton);
+    CListCtrlEx& chain = options->ChainGrid().GetList();
+    ASSERT_EQ(chain.GetItemCount(), 2);
+    EXPECT_EQ(chain.GetItemText(0, kChainStrikeColumn), L"25600");
+    EXPECT_EQ(chain.GetItemText(1, kChainStrikeColumn), L"25800");
+    const auto number = [&](int row, int col) { return Number(chain.GetItemText(row, col)); };
+    // Prices: the calls' bid and ask (columns 3, 4) and the 25600 put's (8, 9); 25800 has no put.
+    const auto priced = [&] {
+        for (const auto& [row, col] : {std::pair{0, 3}, {0, 4}, {0, 8}, {0, 9}, {1, 3}, {1, 4}})
+            if (std::isnan(number(row, col))) return false;
+        return true;
+    };
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(priced, 20000));
+    EXPECT_EQ(chain.GetItemText(1, 8), L"");
+
+    // The risk view: delta and implied volatility of each side quoted on both sides.
+    options->ViewCombo().setFocus();
+    QTest::keyClick(&options->ViewCombo(), Qt::Key_Down);
+    ASSERT_EQ(options->ViewCombo().currentIndex(), 1);
+    const auto riskShown = [&] {
+        for (const auto& [row, col] : {std::pair{0, 0}, {0, 1}, {0, 11}, {0, 12}, {1, 0}, {1, 1}})
+            if (std::isnan(number(row, col))) return false;
+        return true;
+    };
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(riskShown, 20000));
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(chain.GetItemText(row, kChainStrikeColumn));
+        EXPECT_GT(number(row, 0), 0.05);  // call delta
+        EXPECT_LT(number(row, 0), 0.95);
+        EXPECT_GT(number(row, 1), 0);  // call IV, %
+    }
+    EXPECT_LT(number(0, 12), -0.05);  // put delta
+    EXPECT_GT(number(0, 12), -0.95);
+    EXPECT_GT(number(0, 11), 0);  // put IV, %
+    QDir().mkpath(QStringLiteral(VEXA_SCREENSHOT_DIR));
+    EXPECT_TRUE(options->grab().save(QStringLiteral(VEXA_SCREENSHOT_DIR "/weekly_chain.png")));
 
     EXPECT_TRUE(presenter_.shown.empty())
         << QString::fromStdWString(presenter_.shown.front()).toStdString();

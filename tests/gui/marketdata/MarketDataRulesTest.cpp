@@ -483,14 +483,16 @@ TEST_F(AccountFixture, LivePointsAndMoneyFollowTheLastPrice) {
     rules.LoadAccount(L"A1");
     auto open = Position(L"HSIZ4", L"HSI", 2, 20000);
     open.multiplier = 50;
-    open.profitLoss = 777;  // delivered, in HKD
+    open.profitLoss = 777;  // delivered
     auto closed = Position(L"HSIF5", L"HSI", 0, 0);
     closed.bought = 1;
     closed.sold = 1;
     closed.boughtPrice = 20000;
     closed.soldPrice = 20050;
     rules.OnPositionUpdate(Positions({open, closed}));
-    EXPECT_EQ(list.Cell(0, 7), L"");  // no price yet: no points
+    // No price notice yet: the delivered P/L.
+    EXPECT_EQ(list.Cell(0, 7), L"777.00");
+    EXPECT_EQ(list.Cell(1, 7), L"0.00");
     Tick(L"HSIZ4", 20100, 2);
     Tick(L"HSIF5", 99999, 2);
     EXPECT_EQ(list.Cell(0, 7), L"200.00");
@@ -509,31 +511,78 @@ TEST_F(AccountFixture, LivePointsAndMoneyFollowTheLastPrice) {
 
 TEST_F(AccountFixture, RealtimeOffKeepsTheDeliveredFigures) {
     realtime = false;
+    // The agent already holds a price when the list is built.
+    auto held = Price(L"HSIZ4");
+    held->last = 20100;
+    agent.prices[L"HSIZ4"] = held;
+    rules.LoadAccount(L"A1");
+    rules.OnBalanceUpdate(Balances({{L"HKD", 1000, 0, 0, 0, 0, 0, 0}}));
+    auto open = Position(L"HSIZ4", L"HSI", 2, 20000);
+    open.multiplier = 50;
+    open.profitLoss = 777;
+    rules.OnPositionUpdate(Positions({open}));
+    EXPECT_EQ(list.Cell(0, 7), L"777.00");
+    Tick(L"HSIZ4", 20200, 2);
+    EXPECT_EQ(list.Cell(0, 7), L"777.00");
+    rules.OnDisplayModeChange(display_mode::kCash);
+    EXPECT_EQ(list.Cell(0, 7), L"HKD 777.00");
+    // "Last" shows the price held at the rebuild beside the delivered P/L.
+    rules.OnDisplayModeChange(display_mode::kLast);
+    EXPECT_EQ(list.Cell(0, 6), L"20100.00");
+    EXPECT_EQ(list.Cell(0, 7), L"777.00");
+    const auto& row = *rules.AllPositions().rows.front();
+    EXPECT_FALSE(row.lastPrice || row.points || row.currencyPL || row.basePL);
+    EXPECT_EQ(grid.Cell(3, 0), L"0");  // the balance result's FPL, untouched
+}
+
+TEST_F(AccountFixture, ARebuildShowsTheDeliveredFiguresUntilANotice) {
+    auto held = Price(L"HSIZ4");
+    held->last = 20100;
+    agent.prices[L"HSIZ4"] = held;
     rules.LoadAccount(L"A1");
     auto open = Position(L"HSIZ4", L"HSI", 2, 20000);
     open.multiplier = 50;
     open.profitLoss = 777;
     rules.OnPositionUpdate(Positions({open}));
-    rules.OnDisplayModeChange(display_mode::kCash);
+    EXPECT_EQ(list.Cell(0, 7), L"777.00");
+    const auto& row = *rules.AllPositions().rows.front();
+    EXPECT_FALSE(row.lastPrice || row.points || row.currencyPL || row.basePL);
+    // The notice with the same price as the agent held still reprices the row.
     Tick(L"HSIZ4", 20100, 2);
-    EXPECT_EQ(list.Cell(0, 7), L"HKD 777.00");
+    EXPECT_EQ(list.Cell(0, 7), L"200.00");
+    // A later rebuild keeps what the notices computed.
+    rules.OnDisplayModeChange(display_mode::kLast);
+    EXPECT_EQ(list.Cell(0, 7), L"200.00");
 }
 
-TEST_F(AccountFixture, IndicativeFplSumsRepricedAndDeliveredRows) {
+TEST_F(AccountFixture, IndicativeFplSumsOnlyRepricedRows) {
     rules.LoadAccount(L"A1");
-    rules.OnBalanceUpdate(Balances({{L"HKD", 1000, 0, 0, 0, 0, 0, 0}}));
+    rules.OnBalanceUpdate(
+        Balances({{L"HKD", 1000, 0, 0, 0, 0, 0, 0}, {L"BASE_HKD", 2000, 0, 0, 0, 0, 0, 0}}));
     auto repriced = Position(L"HSIZ4", L"HSI", 1, 20000);
     repriced.multiplier = 50;
     repriced.profitLoss = 0;
+    repriced.exchangeRate = 1;
     auto delivered = Position(L"HHIZ4", L"HHI", 1, 7000);
-    delivered.profitLoss = 300;  // no price arrives for it
+    delivered.multiplier = 50;
+    delivered.profitLoss = 12;  // points, delivered; no price arrives for it
+    auto noMultiplier = Position(L"MHIZ4", L"MHI", 1, 20000);
+    noMultiplier.profitLoss = 40;  // a price arrives but no money follows from it
     auto usd = Position(L"UCNZ4", L"UCN", 1, 7);
     usd.currency = L"USD";
+    usd.multiplier = 100;
+    usd.exchangeRate = 7.8;
     usd.profitLoss = 99;
-    rules.OnPositionUpdate(Positions({repriced, delivered, usd}));
+    rules.OnPositionUpdate(Positions({repriced, delivered, noMultiplier, usd}));
     Tick(L"HSIZ4", 20010, 2);  // 10 points x 50
-    EXPECT_EQ(grid.Cell(3, 0), L"800");
-    EXPECT_EQ(grid.Cell(4, 0), L"1,800");
+    Tick(L"MHIZ4", 20010, 2);
+    EXPECT_EQ(grid.Cell(3, 0), L"500");
+    EXPECT_EQ(grid.Cell(4, 0), L"1,500");
+    // In the base currency: each repriced row's money times its rate.
+    rules.OnCurrencyChosen(L"BASE_HKD");
+    Tick(L"UCNZ4", 8, 2);  // 1 point x 100 x 7.8
+    EXPECT_EQ(grid.Cell(3, 0), L"1,280");
+    EXPECT_EQ(grid.Cell(4, 0), L"3,280");
 }
 
 TEST_F(AccountFixture, TheDayTradeBoxSwitchesSetsWithoutAQuery) {
@@ -825,10 +874,32 @@ TEST_F(ChainFixture, FuturesRowPremiumNeedsTheIndex) {
     EXPECT_EQ(bridge.notices[3].choice, kChoiceBestAsk);
 }
 
-TEST_F(ChainFixture, AnotherMonthDropsTheUnderlying) {
+// A weekly series has options only: it is priced on the futures of the month chosen before.
+TEST_F(ChainFixture, AWeeklyLabelKeepsTheEarlierMonthsFutures) {
+    std::vector<ContractRecord> contracts = agent.productContracts[L"HSI"];
+    for (double strike : {40, 41, 42})
+        for (wchar_t type : {L'C', L'P'}) {
+            ContractRecord weekly = Option(type, strike);
+            weekly.code += L"W05";
+            weekly.weekly = true;
+            contracts.push_back(weekly);
+        }
+    agent.productContracts[L"MHI"] = contracts;
+    page->LoadMonths(L"MHI", 2024, 1);
+    ASSERT_EQ(page->MonthLabels(), (std::vector<std::wstring>{L"2024/07 ", L"2024/07 W05"}));
+    page->LoadChain(L"2024/07 W05");
+    ASSERT_TRUE(page->Underlying());
+    EXPECT_EQ(page->Underlying()->code, L"HSIN4");
+    EXPECT_EQ(page->StrikeTexts(), (std::vector<std::wstring>{L"40", L"41", L"42"}));
+    page->Show(L"41", L"MHI 2024/07 W05");
+    ASSERT_EQ(page->ChainRows().size(), 3u);
+    EXPECT_EQ(page->ChainRows()[1]->call->code, L"HSI00041C4W05");
+    EXPECT_EQ(agent.Count(L"subscribeContracts OPI HSIN4"), 1);
+    // A label without contracts empties the strikes and keeps the underlying as well.
     page->LoadChain(L"2025/01 ");
-    EXPECT_FALSE(page->Underlying());
     EXPECT_TRUE(page->StrikeTexts().empty());
+    ASSERT_TRUE(page->Underlying());
+    EXPECT_EQ(page->Underlying()->code, L"HSIN4");
 }
 
 // ---- ticks

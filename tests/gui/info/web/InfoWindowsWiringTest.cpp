@@ -48,6 +48,7 @@ public:
     api::OptionalText getRateLabel() const override { return {}; }
     api::OptionalValue<std::int32_t> getStrikeDecimals() const override { return {}; }
     api::OptionalValue<std::int32_t> getContractInfoValue() const override { return Opt(pageId); }
+    api::OptionalValue<double> getValuePerPoint() const override { return {}; }
 };
 
 qmx::ZqSharedPtrT<api::IContract> InfoContract(const std::wstring& code,
