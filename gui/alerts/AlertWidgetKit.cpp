@@ -31,8 +31,7 @@ void StyleLabel(QWidget& label, ColorRef colour, const std::wstring& face, int h
 
 QComboBox* NewAccountCombo(QWidget* parent, int controlId) {
     auto* combo = window_kit::Named(new QComboBox(parent), controlId);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    MakeTypedAccountCombo(*combo);
     combo->lineEdit()->setValidator(new UpperCaseValidator(combo));
     return combo;
 }

@@ -556,6 +556,13 @@ void PriceAlertPage::Build() {
                 ResolveFormContract(kAlertContractEdit, alertContract_);
             else if (focus == Edit(kOrderContractEdit))
                 ResolveFormContract(kOrderContractEdit, orderContract_);
+            for (int comboId : {kAlertAccountCombo, kOrderAccountCombo}) {
+                // A nick name typed into an account box becomes its account, as a pick does.
+                QComboBox* combo = Combo(comboId);
+                if (focus == combo || focus == combo->lineEdit())
+                    SelectComboAccount(*combo, controller_.getAccountQuickSearchTable(),
+                                       executor_.getAgent().Get());
+            }
             return true;
         },
         nullptr);

@@ -72,6 +72,15 @@ void CButtonEx::paintEvent(QPaintEvent*) {
     }
     if (font_) painter.setFont(*font_);
     painter.setPen(palette().color(QPalette::ButtonText));
+    // A picture sits at the left edge, the text centred in the room beside it.
+    if (!icon().isNull()) {
+        const QSize size = iconSize();
+        const QRect place(r.left() + 2, r.top() + (r.height() - size.height()) / 2, size.width(),
+                          size.height());
+        icon().paint(&painter, place, Qt::AlignCenter,
+                     enabled_ != 0 ? QIcon::Normal : QIcon::Disabled);
+        r.setLeft(place.right() + 2);
+    }
     if (drawWindowText_) {
         painter.drawText(r, ToQtTextFlags(0x1 | 0x4 | 0x20), text());
     } else {

@@ -11,7 +11,8 @@
 class QTimer;
 
 // CButtonEx: a push button with its own background colour and font, grey when disabled, a frame
-// while the mouse moves over it, and either its text or a caption pair on two lines.
+// while the mouse moves over it, its icon (when set) at the left, and either its text or a
+// caption pair on two lines.
 // CEmbeddedButton: a button whose left press goes straight to a callback and is never pressed.
 namespace dorvane::vexa::frontend {
 

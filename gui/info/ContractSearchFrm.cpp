@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,12 +57,35 @@ void ContractSearchPage::MakeList(int listId, int nameId, const QRect& nameRect,
     // One column as wide as the list inside its frame.
     list_->InsertColumn(0, L"", kColumnLeft, list_->width() - 2 * list_->frameWidth());
     list_->SetOwnerData(this);
+    // One contract is picked: one row at a time, by mouse or keys alike.
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { OnRowSelectionChanged(); });
     RowsChanged();
 }
 
 void ContractSearchPage::RowsChanged() {
     list_->SetRowCount(rules_.rowCount(page_));
     list_->viewport()->update();
+    // The name belonged to a row of the old list.
+    name_->clear();
+}
+
+void ContractSearchPage::TakeSelectedRow() {
+    rules_.setSelectedRow(page_, list_->GetNextSelectedRow(-1));
+}
+
+void ContractSearchPage::OnRowSelectionChanged() {
+    const int row = list_->GetNextSelectedRow(-1);
+    const int kept = rules_.selectedRow(page_);
+    if (row < 0 && kept >= 0 && !list_->hasFocus()) {
+        // The list drops its selection as it loses the focus (to OK, say); the user's choice
+        // stays until another row is picked or the rows change.
+        list_->SetRowSelected(kept, true);
+        return;
+    }
+    rules_.setSelectedRow(page_, row);
+    if (row >= 0) name_->setText(Q(rules_.rowDisplayName(page_, row)));
 }
 
 int ContractSearchPage::GetCellTextFormat(int, int, ItemData, int offered) {
@@ -76,6 +100,8 @@ void ContractSearchPage::OnCellSelected(int row, int, ItemData, const std::wstri
 
 void ContractSearchPage::OnCellActivated(int row, int, ItemData, const std::wstring&) {
     if (row < 0) return;
+    // The double-clicked row is the one picked, whatever the list had selected.
+    list_->SetRowSelected(row, true);
     rules_.setSelectedRow(page_, row);
     okButton_.click();
 }
@@ -230,6 +256,9 @@ void ContractSearchFrm::OnShowAll() {
 }
 
 void ContractSearchFrm::OnOk() {
+    // The row the list shows selected is the choice, however it was selected.
+    const std::size_t current = rules_.currentPage() == PickerPage::Foreign ? 1 : 0;
+    if (current < pages_.size()) pages_[current]->TakeSelectedRow();
     done(rules_.ok());
 }
 

@@ -31,6 +31,8 @@ public:
     CListCtrlEx& List() { return *list_; }
     // The rules' rows changed: the row count is set again and the name line emptied.
     void RowsChanged();
+    // The rules take the row the list shows selected (-1: none).
+    void TakeSelectedRow();
 
 protected:
     void MakeList(int listId, int nameId, const QRect& nameRect, const QRect& listRect);
@@ -44,6 +46,7 @@ private:
     void OnCellSelected(int row, int col, ItemData, const std::wstring& text) override;
     void OnCellActivated(int row, int col, ItemData, const std::wstring& text) override;
     void OnGetDispInfo(int row, int col, std::wstring& text) override;
+    void OnRowSelectionChanged();
 
     CListCtrlEx* list_ = nullptr;
     QLabel* name_ = nullptr;

@@ -7,9 +7,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimerEvent>
+#include <QValidator>
 #include <QWheelEvent>
 
+#include "api/util/TextParse.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/EditSteppers.h"
@@ -26,6 +30,7 @@
 #include "gui/controls/QtDrawing.h"
 #include "gui/marketdata/QuoteListDescriptors.h"
 #include "gui/marketdata/QuoteLists.h"
+#include "gui/orders/OrderActionHelper.h"
 #include "gui/orders/windows/OrderTicketPlacement.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/UserSettings.h"
@@ -54,10 +59,64 @@ std::wstring ApiText(const api::OptionalText& text) {
     return TextOrEmpty(text);
 }
 
+// Codes and accounts are upper case as typed; the caret stays where the user put it.
+class UpperCaseValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// The order code edit as the shared contract helpers read it.
+class EditText final : public TextControl {
+public:
+    explicit EditText(QLineEdit& edit) : edit_(edit) {}
+    std::wstring GetText() const override { return edit_.text().toStdWString(); }
+    void SetText(const std::wstring& text) override { window_kit::SetEditText(edit_, text); }
+
+private:
+    QLineEdit& edit_;
+};
+
+// The user's rights as the shared helpers read them.
+class ControllerContext final : public AppContext {
+public:
+    explicit ControllerContext(ApplicationController& controller) : controller_(controller) {}
+    std::shared_ptr<const AccountProfile> getAccountProfile() const override {
+        const auto& profile = controller_.getAccountProfile();
+        if (!profile) return nullptr;
+        return std::make_shared<ApiAccountProfile>(profile);
+    }
+
+private:
+    ApplicationController& controller_;
+};
+
 WindowRect ScreenRect(const QWidget& widget) {
     const QPoint topLeft = widget.mapToGlobal(QPoint(0, 0));
     return WindowRect{topLeft.x(), topLeft.y(), topLeft.x() + widget.width(),
                       topLeft.y() + widget.height()};
+}
+
+// The "Quick Open" button's pictures: a closed pane with a triangle pointing right while the
+// navigator is hidden, an opened pane with the triangle pointing down while it shows.
+QPixmap NavigatorPicture(int bitmap) {
+    QPixmap picture(14, 14);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool shown = bitmap == kBitmapNavigatorShown;
+    painter.setPen(QPen(QColor(70, 70, 70), 1));
+    painter.setBrush(shown ? QColor(255, 255, 255) : QColor(200, 200, 200));
+    painter.drawRect(QRectF(0.5, 0.5, 13, 13));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 90, 170));
+    const QPointF closed[] = {{5, 3}, {10, 7}, {5, 11}};
+    const QPointF open[] = {{3, 5}, {11, 5}, {7, 10}};
+    painter.drawPolygon(shown ? open : closed, 3);
+    return picture;
 }
 
 }  // namespace
@@ -206,7 +265,9 @@ void CVEXAView::BuildControls() {
     accountLabel_ = label(kCtlAccountLabel, Du(448, 30, 20, 11));
     accountLabel_->setAutoFillBackground(true);
     account_ = Named(new QComboBox(this), kCtlAccount);
-    account_->setEditable(true);
+    MakeTypedAccountCombo(*account_);
+    account_->lineEdit()->setValidator(new UpperCaseValidator(account_));
+    MakeSortedCombo(*account_);
     account_->setGeometry(Du(469, 28, 70, 13));
     auto* accountSearch = button(kCtlAccountSearch, {}, Du(541, 28, 12, 13));
     label(kCtlNameLabel, Du(557, 30, 24, 10));
@@ -264,12 +325,11 @@ void CVEXAView::BuildControls() {
     connect(sell_, &QPushButton::clicked, this, [this] { OnPlaceOrder(0); });
     connect(quickOpen_, &QPushButton::clicked, this, [this] { OnToggleNavigator(); });
     window_kit::OnEditChange(*orderCode_, [this] { OnOrderCodeChanged(); });
-    connect(quoteCode_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { quoteCode_->setText(t.toUpper()); });
-    connect(orderCode_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { orderCode_->setText(t.toUpper()); });
-    // Typing in the account box: the typed text is the current account, known or not.
-    connect(account_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    quoteCode_->setValidator(new UpperCaseValidator(quoteCode_));
+    orderCode_->setValidator(new UpperCaseValidator(orderCode_));
+    // Typing in the account box: the typed text is the current account, known or not. A pick
+    // from the list is no typing: it is broadcast once, by the selection below.
+    connect(account_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!initialised_) return;
         const std::wstring typed = text.toStdWString();
         qmx::ZqSharedPtrT<api::IAccount> found;
@@ -431,6 +491,7 @@ void CVEXAView::SetupOrderPanelControls() {
         l->setProperty("lightUp", true);
     }
     quickOpen_->SetColorAndFont(0xF0F0F0, L"Arial", 14, 400);
+    ShowNavigatorPicture(kBitmapNavigatorHidden);
 }
 
 void CVEXAView::CreateTabPages() {
@@ -761,15 +822,24 @@ void CVEXAView::OnQuotePrice(unsigned, const std::wstring&,
                                         reinterpret_cast<WParam>(price.get()), 0);
 }
 
+// BUY and SELL follow whether the user may trade the typed contract; a code too short to be
+// checked leaves them usable, and the order's own check then speaks.
 void CVEXAView::OnOrderCodeChanged() {
-    const std::wstring code = orderCode_->text().toStdWString();
-    auto agent = executor_.getAgent();
+    ExecutorAgentSource source(executor_);
+    const ControllerContext context(controller_);
+    const EditText edit(*orderCode_);
+    const bool tradable = ResolveContractCode(context, source, edit);
+    buy_->EnableAndRepaint(tradable);
+    sell_->EnableAndRepaint(tradable);
+    if (!tradable) return;
+    std::shared_ptr<const ContractView> found;
+    if (!ResolveContractForControl(source, edit, found) || !found) return;
+    // The held contract is the agent's own object, as the price steps and picked prices read it.
     qmx::ZqSharedPtrT<api::IContract> contract;
-    const bool known = agent && !code.empty() &&
-                       agent->getContract(code.c_str(), std::addressof(contract)) == 0 && contract;
-    buy_->EnableAndRepaint(known);
-    sell_->EnableAndRepaint(known);
-    if (known) orderContract_ = contract;
+    auto agent = executor_.getAgent();
+    if (agent && agent->getContract(found->getCode().c_str(), std::addressof(contract)) == 0 &&
+        contract)
+        orderContract_ = contract;
 }
 
 void CVEXAView::ApplyPriceChoice(const std::wstring& text, int choice) {
@@ -782,11 +852,36 @@ void CVEXAView::ApplyPriceChoice(const std::wstring& text, int choice) {
 }
 
 int CVEXAView::OnPlaceOrder(int side) {
+    if (RefuseUntradableContract()) return kOrderNotSent;
     const TicketWidgets widgets{
         *account_,      *orderType_, *orderCode_,
         *price_,        *quantity_,  limitPrice_->isHidden() ? nullptr : limitPrice_,
         *auctionOrder_, *tPlusOne_,  advisory_};
     return PlaceTicketOrder(nullptr, side, widgets, orderTypes_);
+}
+
+// The order's contract check refuses a contract the user has no right to without a word; a
+// code too short for the check made while typing can still name one. Such a click is told
+// and the buttons go grey until the code changes.
+bool CVEXAView::RefuseUntradableContract() {
+    const std::wstring code = api::TrimText(orderCode_->text().toStdWString());
+    auto agent = executor_.getAgent();
+    qmx::ZqSharedPtrT<api::IContract> contract;
+    if (code.empty() || !agent || agent->getContract(code.c_str(), std::addressof(contract)) != 0 ||
+        !contract)
+        return false;  // the order's check names the fault
+    const auto tradable = contract->getIsTradable();
+    if (!tradable.HasValue() || !tradable.value) return false;  // told as quotes only
+    const auto local = contract->getIsLocal();
+    const ProfileRights& rights = controller_.getProfileRights();
+    const bool allowed =
+        controller_.getAccountProfile() &&
+        (local.HasValue() && local.value ? rights.localTrading : rights.foreignTrading);
+    if (allowed) return false;
+    buy_->EnableAndRepaint(false);
+    sell_->EnableAndRepaint(false);
+    ShowInfoDialog(LoadLocalizedString(kTextNotTradable));
+    return true;
 }
 
 void CVEXAView::OnOrderTicket() {
@@ -815,7 +910,14 @@ void CVEXAView::OnServerClock() {
 }
 
 void CVEXAView::OnToggleNavigator() {
-    quickOpen_->setProperty("picture", hub_.toggleNavigator());
+    ShowNavigatorPicture(hub_.toggleNavigator());
+}
+
+void CVEXAView::ShowNavigatorPicture(int bitmap) {
+    quickOpen_->setProperty("picture", bitmap);
+    const QPixmap picture = NavigatorPicture(bitmap);
+    quickOpen_->setIconSize(picture.size());
+    quickOpen_->setIcon(QIcon(picture));
 }
 
 void CVEXAView::OnQuoteRequest() {

@@ -156,6 +156,11 @@ private:
     void OnAccountChanged(const wchar_t* account);
     void OnSettingsChanged(WParam kind);
     void SelectAccountFromCombo();
+    // The "Quick Open" picture: kBitmapNavigatorHidden or kBitmapNavigatorShown.
+    void ShowNavigatorPicture(int bitmap);
+    // True (told, buttons disabled) when the order code names a contract the user may not
+    // trade.
+    bool RefuseUntradableContract();
     void OnSmsSendResult(const SMSSendResult* result);
     void SetLight(int controlId, bool up);
     void PlaceAddDepthButton();

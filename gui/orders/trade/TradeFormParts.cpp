@@ -103,8 +103,7 @@ void TradeFormParts::MakeCodeFields(int contractId, int accountId) {
     contract = window_kit::Named(new QLineEdit(&window_), contractId);
     trade_kit::MakeUpperCase(*contract);
     account = window_kit::Named(new QComboBox(&window_), accountId);
-    account->setEditable(true);
-    account->setInsertPolicy(QComboBox::NoInsert);
+    MakeTypedAccountCombo(*account);
 }
 
 QPushButton* TradeFormParts::MakeSearchButton(int id) {

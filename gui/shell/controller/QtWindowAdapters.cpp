@@ -38,6 +38,21 @@ void QtCheckBoxControl::SetCheck(bool checked) {
     box_.setChecked(checked);
 }
 
+namespace {
+constexpr char kSortedComboProperty[] = "vexaSortedCombo";
+}  // namespace
+
+void MakeTypedAccountCombo(QComboBox& combo) {
+    combo.setEditable(true);
+    combo.setInsertPolicy(QComboBox::NoInsert);
+    combo.setCompleter(nullptr);
+    QObject::disconnect(combo.lineEdit(), &QLineEdit::editingFinished, &combo, nullptr);
+}
+
+void MakeSortedCombo(QComboBox& combo) {
+    combo.setProperty(kSortedComboProperty, true);
+}
+
 QtComboBoxControl::QtComboBoxControl(QComboBox& combo) : QtWidgetControl(combo), combo_(combo) {}
 std::wstring QtComboBoxControl::GetWindowText() const {
     return combo_.currentText().toStdWString();
@@ -50,16 +65,35 @@ void QtComboBoxControl::ResetContent() {
     combo_.clear();
 }
 void QtComboBoxControl::AddString(const std::wstring& text) {
-    combo_.addItem(Q(text));
+    const QString entry = Q(text);
+    int index = combo_.count();
+    if (combo_.property(kSortedComboProperty).toBool()) {
+        index = 0;
+        while (index < combo_.count() &&
+               QString::compare(combo_.itemText(index), entry, Qt::CaseInsensitive) <= 0)
+            ++index;
+    }
+    InsertString(index, text);
 }
 void QtComboBoxControl::InsertString(int index, const std::wstring& text) {
+    // Qt selects the first entry put into an empty box and shows it in the edit; an entry
+    // added to the list must not become the account or order type the user sees.
+    const bool wasEmpty = combo_.count() == 0;
+    const QString shown = combo_.currentText();
+    const QSignalBlocker quiet(combo_);
     combo_.insertItem(index, Q(text));
+    if (!wasEmpty) return;
+    combo_.setCurrentIndex(-1);
+    if (combo_.isEditable()) combo_.setEditText(shown);
 }
 int QtComboBoxControl::GetCount() const {
     return combo_.count();
 }
 int QtComboBoxControl::GetCurSel() const {
-    return combo_.currentIndex();
+    const int index = combo_.currentIndex();
+    if (index >= 0 && combo_.isEditable() && combo_.currentText() != combo_.itemText(index))
+        return -1;
+    return index;
 }
 void QtComboBoxControl::SetCurSel(int index) {
     combo_.setCurrentIndex(index);

@@ -152,7 +152,7 @@ TEST_F(AlertWindowsEndToEnd, AlertStoredOrdersMarginCallsWatchDogTableAndCalcula
         page->Combo(kAlertKind)->setCurrentIndex(0);  // Last
         page->Combo(kAlertCondition)->setCurrentIndex(condition);
         page->Edit(kAlertPrice)->setText(price);
-        page->Combo(kAlertAccount)->setEditText("A12345");
+        ASSERT_TRUE(TypeIntoComboBox(*page->Combo(kAlertAccount), "A12345"));
         page->Button(kAddAlert)->click();
     };
     addAlert("20000", 0);
@@ -188,7 +188,7 @@ TEST_F(AlertWindowsEndToEnd, AlertStoredOrdersMarginCallsWatchDogTableAndCalcula
     // Two stored orders that buy 8 lots each above the market: 8 x 132500 of margin is more
     // than the simulator's 1,025,000 of equity, so each account gets a margin call.
     const auto addOrder = [&](const char* account) {
-        page->Combo(kOrderAccount)->setEditText(account);
+        ASSERT_TRUE(TypeIntoComboBox(*page->Combo(kOrderAccount), account));
         page->Edit(kOrderContract)->setText("HSIZ6");
         page->Edit(kOrderPrice)->setText("26500");
         page->Edit(kOrderQuantity)->setText("8");
@@ -307,7 +307,7 @@ TEST_F(AlertWindowsEndToEnd, AlertStoredOrdersMarginCallsWatchDogTableAndCalcula
     auto* calc = dynamic_cast<MarginCalculatorFrm*>(controller.popups().marginCalculator().get());
     ASSERT_NE(calc, nullptr);
     EXPECT_TRUE(calc->isVisible());
-    calc->Combo(kMcAccountCombo)->setEditText("A12345");
+    ASSERT_TRUE(TypeIntoComboBox(*calc->Combo(kMcAccountCombo), "A12345", false));
     calc->Button(kMcImport)->click();
     ASSERT_TRUE(
         vexa_test::ProcessEventsUntil([&] { return calc->List()->GetItemCount() == 1; }, 20000));

@@ -309,6 +309,39 @@ TEST_F(AlertPageTest, StoredOrdersAddSendByDoubleClickAndStayWhenRefused) {
     EXPECT_EQ(page->StoredOrderList()->GetItemCount(), 0);
 }
 
+// Enter in either account box turns a typed nick name into its account, which the entry added
+// with a mouse click then carries.
+TEST_F(AlertPageTest, EnterInAnAccountBoxResolvesANickName) {
+    controller.getAccountQuickSearchTable().add(L"ann", L"ACC1", L"");
+    auto page = MakePage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const auto typeAndEnter = [](QComboBox& combo, const char* text) {
+        QTest::mouseClick(combo.lineEdit(), Qt::LeftButton);
+        QTest::keyClick(combo.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(combo.lineEdit(), text);
+        QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
+    };
+
+    page->Edit(1706)->setText("HSIZ4");
+    page->Edit(1707)->setText("20000");
+    typeAndEnter(*page->Combo(1714), "ann");
+    EXPECT_EQ(page->Combo(1714)->currentText(), QStringLiteral("ACC1"));
+    QTest::mouseClick(page->Button(1689), Qt::LeftButton);
+    ASSERT_EQ(controller.getPriceAlerts().size(), 1u)
+        << (w.Shown().empty() ? std::string()
+                              : QString::fromStdWString(w.Shown().back()).toStdString());
+    EXPECT_EQ(controller.getPriceAlerts()[0]->account, L"ACC1");
+
+    typeAndEnter(*page->Combo(1722), "ann");
+    EXPECT_EQ(page->Combo(1722)->currentText(), QStringLiteral("ACC1"));
+    page->Edit(1723)->setText("HSIZ4");
+    page->Edit(1724)->setText("20000");
+    QTest::mouseClick(page->Button(1142), Qt::LeftButton);
+    ASSERT_EQ(controller.getStoredOrders().size(), 1u);
+    EXPECT_EQ(controller.getStoredOrders()[0]->account, L"ACC1");
+}
+
 TEST_F(AlertPageTest, WithoutTheOrderRightTheButtonsAreOffAndNothingIsSent) {
     w.profile->permissions = {1, 1, 0, 1, 1};
     controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),

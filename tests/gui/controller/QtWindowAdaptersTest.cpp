@@ -7,12 +7,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
+#include <string>
+#include <vector>
 
 #include "QtTestApp.h"
 #include "gui/common/WindowKit.h"
 #include "gui/settings/UserSettings.h"
 #include "gui/shell/controller/PopupWindowManager.h"
 #include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/shell/controller/WindowHelpers.h"
 
 namespace vexa_test {
 namespace {
@@ -105,6 +109,48 @@ TEST(QtControls, EditsAlwaysNotifyAndTheProgramsComboSelectionIsNoUserChoice) {
     QtLabelControl caption(label);
     caption.SetWindowText(L"PRICE");
     EXPECT_EQ(label.text(), QStringLiteral("PRICE"));
+}
+
+// The account boxes as a user meets them: an entry added to an empty box is not chosen, and a
+// selected entry stops counting once the user types over it.
+TEST(QtControls, AComboSelectionEndsWhenTheUserTypesOverIt) {
+    TestApp();
+    QComboBox combo;
+    combo.setEditable(true);
+    QtComboBoxControl accounts(combo);
+    accounts.AddString(L"ACC1");
+    accounts.AddString(L"ACC2");
+    EXPECT_EQ(accounts.GetCurSel(), -1);
+    EXPECT_EQ(accounts.GetWindowText(), L"");
+
+    combo.show();
+    combo.setCurrentIndex(1);
+    EXPECT_EQ(accounts.GetCurSel(), 1);
+    QTest::mouseClick(combo.lineEdit(), Qt::LeftButton);
+    QTest::keyClick(combo.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(combo.lineEdit(), "ACC9");
+    EXPECT_EQ(accounts.GetWindowText(), L"ACC9");
+    EXPECT_EQ(accounts.GetCurSel(), -1);
+    // Typed back to the entry's own text, it is that entry again.
+    QTest::keyClick(combo.lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(combo.lineEdit(), "2");
+    EXPECT_EQ(accounts.GetCurSel(), 1);
+
+    // Text the user left in the box survives a refill; an empty box stays empty.
+    QComboBox empty;
+    empty.setEditable(true);
+    QtComboBoxControl refilled(empty);
+    AccountQuickSearchTable table;
+    table.add(L"ann", L"ACC2", L"");
+    table.add(L"bob", L"ACC1", L"");
+    FillAccountCombo(refilled, table);
+    EXPECT_EQ(refilled.GetCount(), 2);
+    EXPECT_EQ(refilled.GetWindowText(), L"");
+    EXPECT_EQ(refilled.GetCurSel(), -1);
+    empty.setEditText(QStringLiteral("ACC7"));
+    FillAccountCombo(refilled, table);
+    EXPECT_EQ(refilled.GetWindowText(), L"ACC7");
+    EXPECT_EQ(refilled.GetCurSel(), -1);
 }
 
 }  // namespace

@@ -228,6 +228,41 @@ TEST_F(ContractPickerWindowTest, ForeignTabShowsMarketsAndKeepsRowsOfAFailingOne
     EXPECT_EQ(picker.GetSelectedContract()->getCode(), L"NQZ5");
 }
 
+// One row at a time, chosen by mouse or keys; the name line follows the chosen row and is
+// emptied with the rows; OK pressed with the mouse takes the row the list shows.
+TEST_F(ContractPickerWindowTest, OneSelectedRowTheNameLineFollowsItAndOkTakesIt) {
+    ContractSearchFrm picker(source, true);
+    runner.script = [&](QDialog& dialog) {
+        CListCtrlEx& list = picker.LocalPage().List();
+        auto* name = Control<QLabel>(dialog, ContractSearchLocalPage::kNameText);
+        ASSERT_EQ(list.GetItemCount(), 3);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 0, 0));
+        EXPECT_EQ(name->text(), QStringLiteral("HSIZ5"));
+        // A second row clicked with Ctrl held replaces the first.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          CellCentre(list, 2, 0));
+        EXPECT_FALSE(list.IsRowSelected(0));
+        EXPECT_TRUE(list.IsRowSelected(2));
+        EXPECT_EQ(name->text(), QStringLiteral("HSIH6"));
+
+        // New rows: no name of an old row stays.
+        QTest::mouseClick(Control<QPushButton>(dialog, ContractSearchFrm::kShowAllButton),
+                          Qt::LeftButton);
+        EXPECT_EQ(name->text(), QString());
+
+        // A row chosen with the keys is the one OK takes.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 0, 0));
+        QTest::keyClick(&list, Qt::Key_Down);
+        EXPECT_TRUE(list.IsRowSelected(1));
+        EXPECT_EQ(name->text(), QStringLiteral("HSIF6"));
+        QTest::mouseClick(Control<QPushButton>(dialog, ContractSearchFrm::kOkButton),
+                          Qt::LeftButton);
+    };
+    ASSERT_EQ(picker.DoModal(), kIdOk);
+    ASSERT_TRUE(picker.GetSelectedContract());
+    EXPECT_EQ(picker.GetSelectedContract()->getCode(), L"HSIF6");
+}
+
 TEST_F(ContractPickerWindowTest, LocalOnlyPickerHasOneTab) {
     ContractSearchFrm picker(source, false);
     EXPECT_EQ(picker.Tabs().count(), 1);

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <cstdlib>
 #include <fstream>
 
@@ -85,6 +87,17 @@ void LoginDriver::NoteSecondFactor(fe::QRCodeFrm& window) {
 QPoint CellCentre(fe::CListCtrlEx& list, int row, int col) {
     const fe::Rect cell = list.GetCellRect(row, col);
     return QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+}
+
+bool TypeIntoComboBox(QComboBox& combo, const QString& text, bool enter) {
+    QWidget* window = combo.window();
+    window->activateWindow();
+    if (!ProcessEventsUntil([window] { return window->isActiveWindow(); })) return false;
+    QTest::mouseClick(combo.lineEdit(), Qt::LeftButton);
+    QTest::keyClick(combo.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(combo.lineEdit(), text);
+    if (enter) QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
+    return true;
 }
 
 int RowOf(fe::CListCtrlEx& list, int col, const std::wstring& text) {

@@ -27,6 +27,8 @@ class CVEXAApp;
 class QRCodeFrm;
 }  // namespace dorvane::vexa::frontend
 
+class QComboBox;
+
 namespace vexa_test {
 
 // Every question is answered Yes; information is noted in `shown`, questions in `confirmed`.
@@ -88,6 +90,10 @@ private:
 QPoint CellCentre(dorvane::vexa::frontend::CListCtrlEx& list, int row, int col);
 // The row whose column `col` reads `text`; -1 when none.
 int RowOf(dorvane::vexa::frontend::CListCtrlEx& list, int col, const std::wstring& text);
+// Types `text` into an editable box as a user does: its window brought to the front, a click
+// into its edit, all of it selected and typed over, then Enter when `enter` is set. False when
+// the window never became active.
+bool TypeIntoComboBox(QComboBox& combo, const QString& text, bool enter = true);
 // The simulator's record lines of the requests with that Tag, from the peers' folder `dir`.
 std::vector<std::string> SimRequests(const std::filesystem::path& dir, int tag);
 

@@ -2,6 +2,7 @@
 // each opened, filled through its widgets and its buttons pressed, with a screenshot each.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -185,6 +186,42 @@ TEST_F(OrderWindows, TicketSellPlacesAnOrderAndTPlusOneNeedsItsRight) {
     noRight.close();
     EXPECT_FALSE(noRight.isVisible());
     EXPECT_TRUE(noRight.IsClosed());
+}
+
+// The account box as a user works it: an entry picked from the list, then another account
+// typed over it and Enter pressed. The typed account is the one shown and traded.
+TEST_F(OrderWindows, TicketEnterInTheAccountBoxTakesTheTypedAccount) {
+    w.agent->AddAccount(L"ACC2")->clientName = L"Second Client";
+    w.agent->AddAccount(L"ACC9")->clientName = L"Typed Client";
+    controller.getAccountQuickSearchTable().add(L"one", L"ACC1", L"");
+    controller.getAccountQuickSearchTable().add(L"two", L"ACC2", L"");
+    OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
+    ticket.CreateModeless();
+    ticket.show();
+    ticket.activateWindow();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ticket.isActiveWindow(); }));
+    QComboBox& account = *ticket.Combo(1049);
+    EXPECT_EQ(account.currentText(), QString());  // several accounts: none is assumed
+
+    account.showPopup();
+    QAbstractItemView* list = account.view();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return list->isVisible(); }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    ASSERT_EQ(account.currentText(), QStringLiteral("ACC2"));
+    QTest::mouseClick(account.lineEdit(), Qt::LeftButton);
+    QTest::keyClick(account.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(account.lineEdit(), "ACC9");
+    QTest::keyClick(account.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(account.currentText(), QStringLiteral("ACC9"));
+    EXPECT_EQ(ticket.Label(1059)->text(), QStringLiteral("(),Typed Client"));
+
+    ticket.SetContract(L"HSIZ4");
+    ticket.Edit(1018)->setText("20000");
+    ticket.Edit(1020)->setText("1");
+    QTest::mouseClick(ticket.Button(1028), Qt::LeftButton);  // SELL
+    ASSERT_EQ(w.SentCount(), 1);
+    EXPECT_EQ(w.SentOrders().back()->account.value, std::optional<std::wstring>(L"ACC9"));
 }
 
 TEST_F(OrderWindows, AmendWindowRowsRefusalLargerQuantityAndSuccess) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "EndToEnd.h"
 #include "gui/settings/LocalFunctionKeySettingsFrm.h"
 #include "gui/settings/UserFunctionKeyPage.h"
 
@@ -38,7 +39,8 @@ bool SetBuyKeyRule(UserFunctionKeyPage& page, const BuyKeyRule& rule) {
     Control<QLineEdit>(*buy, kCtlMarketPriceDiff)->setText(rule.marketPriceDiff);
     Control<QLineEdit>(*buy, kCtlContract)->setText(rule.contract);
     Control<QLineEdit>(*buy, kCtlQuantity)->setText(rule.quantity);
-    Control<QComboBox>(*buy, kCtlAccount)->setEditText(rule.account);
+    if (!vexa_test::TypeIntoComboBox(*Control<QComboBox>(*buy, kCtlAccount), rule.account, false))
+        return false;
     Control<QPushButton>(*buy, kCtlSetAllKeys)->click();
     window->close();
     return true;

@@ -19,6 +19,7 @@
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
+#include "tests/platform/TempDir.h"
 
 namespace {
 
@@ -145,6 +146,13 @@ TEST_F(MainWindow, PagesHearTheirTabsAndTheContractAndADepthPriceReachesTheEntry
     price->bidPrices[0] = 25629;
     price->askPrices[0] = 25631;
     agent->prices[L"HSIZ6"] = price.Get();
+    // Prices are picked only for a contract the user may trade.
+    TempDir data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", data.path().string()};
+    agent->profile->permissions = {1, 1, 1, 1, 1};
+    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()),
+                         false);
 
     CMainFrame frame(controller, executor);
     auto* view = new CVEXAView(controller, executor, makers);

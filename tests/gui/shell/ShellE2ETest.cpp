@@ -561,11 +561,11 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
 
     // BUY: HSIZ6 for A12345, one lot at 20001 (below the market: it rests).
     view.OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
-    Control<QComboBox>(view, kCtlAccount)->setEditText(QStringLiteral("A12345"));
+    ASSERT_TRUE(TypeIntoComboBox(*Control<QComboBox>(view, kCtlAccount), QStringLiteral("A12345")));
     Control<QLineEdit>(view, kCtlPrice)->setText(QStringLiteral("20001"));
     Control<QLineEdit>(view, kCtlQuantity)->setText(QStringLiteral("1"));
     const std::size_t placesBefore = SimRequests(dir_, 284).size();
-    Control<QPushButton>(view, kCtlBuy)->click();
+    QTest::mouseClick(Control<QPushButton>(view, kCtlBuy), Qt::LeftButton);
     EXPECT_EQ(confirmations, 1);
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return SimRequests(dir_, 284).size() > placesBefore; }, 20000));
@@ -586,10 +586,11 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
     ASSERT_NE(ticket, nullptr);
     ASSERT_TRUE(ticket->isVisible());
     ticket->Edit(1010)->setText(QStringLiteral("HSIZ6"));
-    ticket->Combo(1049)->setEditText(QStringLiteral("B67890"));
+    ASSERT_TRUE(TypeIntoComboBox(*ticket->Combo(1049), QStringLiteral("B67890")));
     ticket->Edit(1018)->setText(QStringLiteral("30001"));
     ticket->Edit(1020)->setText(QStringLiteral("1"));
-    ticket->findChild<QPushButton*>(QString::number(1028))->click();  // SELL
+    QTest::mouseClick(ticket->findChild<QPushButton*>(QString::number(1028)),
+                      Qt::LeftButton);  // SELL
     EXPECT_EQ(confirmations, 2)
         << (presenter_.shown.empty()
                 ? std::string()
@@ -658,7 +659,7 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
         return 1;
     };
     Control<QLineEdit>(view, kCtlPrice)->setText(QStringLiteral("27000"));
-    Control<QPushButton>(view, kCtlBuy)->click();
+    QTest::mouseClick(Control<QPushButton>(view, kCtlBuy), Qt::LeftButton);
     ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return static_cast<bool>(filled); }, 20000));
     ASSERT_TRUE(controller.popups().showOrderDoneWizardFrm(filled, true, false));
     QPointer<OrderDoneWizardFrm> notice;

@@ -221,7 +221,7 @@ TEST_F(TradeWindowsEndToEnd, LadderFollowsTheDepthPlacesAndCancelsFastTradeWithA
     auto* fast = dynamic_cast<FastTradeFrm*>(controller.popups().fastTradeWindows().back().get());
     ASSERT_NE(fast, nullptr);
     EXPECT_EQ(fast->Edit(kFastContractEdit)->text(), QStringLiteral("HSIZ6"));
-    fast->Parts().account->setEditText(QStringLiteral("A12345"));
+    ASSERT_TRUE(TypeIntoComboBox(*fast->Parts().account, QStringLiteral("A12345")));
     fast->Box(kFastKeepWindow)->setChecked(true);
     fast->Box(kFastHotkey)->setChecked(true);
     for (int i = 0; i < 3; ++i) fast->OnMarkupStep(true);
@@ -341,7 +341,7 @@ TEST_F(TradeWindowsEndToEnd, SavedWindowsComeBackAtTheirPlacesAndARestoredAccumW
         return true;
     };
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(filled, 20000));
-    accum->Parts().account->setEditText(QStringLiteral("A12345"));
+    ASSERT_TRUE(TypeIntoComboBox(*accum->Parts().account, QStringLiteral("A12345")));
     const long long price = std::llround(Number(asks.GetCellText(2, kAccumColPrice)));
     long long quantity = 0;
     for (int row = 0; row < 3; ++row)

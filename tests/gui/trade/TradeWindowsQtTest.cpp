@@ -3,6 +3,7 @@
 // pressed, layouts restored; screenshots under screenshots/trade.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -512,6 +513,33 @@ TEST_F(TradeWindows, ControllerMakesThemThroughTheNavigatorWithKeysCountedPerCla
     WindowLayout layout;
     popups.saveLayout(layout);
     controller.popups().setMainView(nullptr);
+}
+
+// The account box as a user works it: an entry picked from the list, a nick name typed over it
+// and Enter pressed. The nick name's account is the window's account, not the entry picked.
+TEST_F(TradeWindows, QuickTradeEnterResolvesTheTypedNickNameNotThePickedEntry) {
+    controller.getAccountQuickSearchTable().add(L"one", L"ACC1", L"");
+    controller.getAccountQuickSearchTable().add(L"two", L"ACC2", L"");
+    w.agent->AddAccount(L"ACC2");
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.show();
+    quick.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&quick));
+    QComboBox& account = *quick.Parts().account;
+
+    account.showPopup();
+    QAbstractItemView* list = account.view();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return list->isVisible(); }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_EQ(account.currentText(), QStringLiteral("ACC1"));
+    QTest::mouseClick(account.lineEdit(), Qt::LeftButton);
+    QTest::keyClick(account.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(account.lineEdit(), "two");
+    QTest::keyClick(account.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(account.currentText(), QStringLiteral("ACC2"));
+    EXPECT_EQ(quick.Account(), L"ACC2");
 }
 
 }  // namespace
