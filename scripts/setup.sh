@@ -18,6 +18,8 @@ packages=(
   fonts-wine fonts-liberation2 fonts-dejavu-core fonts-noto-cjk
   # the real program under a virtual display, driven by keys and clicks, with screenshots
   xvfb xdotool imagemagick
+  # the start-up benchmark presses keys through XTest
+  libxcb-xtest0-dev
   libmosquitto-dev mosquitto
 )
 

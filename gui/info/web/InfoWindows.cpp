@@ -10,7 +10,7 @@
 #include "gui/info/InfoPageSettings.h"
 #include "gui/info/MessagePage.h"
 #include "gui/info/NewsPage.h"
-#include "gui/info/web/WebEngineBrowser.h"
+#include "gui/info/web/WebEngineModule.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "gui/shell/controller/PopupWindows.h"
 
@@ -73,7 +73,7 @@ void InstallInfoWindows(TabPageMakers& pages, PopupWindowMakers& popups,
         if (api::IAppLogger* logger = controller.getLogger())
             logger->infoDesc(kLogSourceInfo, function.c_str(), text.c_str());
     });
-    SetBrowserEngine(&WebEngineBrowser());
+    SetBrowserEngine(&ModuleWebEngine());
 
     if (!pages.pages[kChartTab])
         pages.pages[kChartTab] = [](const QRect& rect, QWidget* parent) -> QWidget* {

@@ -14,8 +14,8 @@ inline constexpr int kMessageTab = 10;
 inline constexpr int kNewsTab = 11;
 
 // Fills the makers of the three tabs and of the contract-information windows (a maker already
-// set is kept), installs Qt WebEngine as the browser and routes the pages' log lines to the
-// controller's logger. The objects must outlive the windows made.
+// set is kept), installs the browser module's engine (loaded at the first page) and routes the
+// pages' log lines to the controller's logger. The objects must outlive the windows made.
 void InstallInfoWindows(TabPageMakers& pages, PopupWindowMakers& popups,
                         ApplicationController& controller, AgentExecutor& executor);
 
