@@ -3,7 +3,8 @@
 # the login dialog, then the live main window with a contract loaded, then a BUY through its
 # progress window, then a contract picked by keys in the contract picker, then the foreign
 # futures page with its quotes, then an order placed at the gateway in the local order panel,
-# then the market data page with its moving quote board, then the quick-trade ladder from the
+# picked there with a click and cancelled with a click on the panel's Cancel, then the market
+# data page with its moving quote board, then the quick-trade ladder from the
 # navigator with a contract typed into it, then the "Alert + SO" page with an alert that fires
 # and its notice. Screenshots go to <shots>; the checks read the window titles and the
 # screen's pixels.
@@ -244,6 +245,43 @@ for _ in $(seq 1 50); do
 done
 [ "$pink" -gt $((pink_before + 1000)) ] || fail "no placed order in the local panel ($pink_before, then $pink pink pixels)"
 echo "placed order in the local panel: $pink_before, then $pink pink pixels"
+
+# That order (the newest, on the Working list's first row, at price 1) picked with a click and
+# cancelled with a click on the panel's "Cancel": the press takes the focus from the list, and
+# "Change Order" opens for the picked order with the focus on its own Cancel, which sends the
+# cancel. The simulator gets one cancel of that order; its row leaves the list, the BUY at
+# 20001 stays.
+cancels_before=$(grep -c '"tag":153}' "$work/sim.out" || true)
+on_main 730 284  # the first Working row
+sleep 0.5
+import -window "$main" "$shots/cancel-before.png"
+on_main 959 247  # the panel's Cancel
+amend=$(window '^Change Order$')
+sleep 0.5
+import -window "$amend" "$shots/cancel-change-order.png"
+eval "$(xdotool getwindowgeometry --shell "$amend")"
+click "$amend" $((WIDTH * 136 / 274)) $((HEIGHT * 294 / 316))  # its Cancel, the middle button
+cancels=$cancels_before
+for _ in $(seq 1 50); do
+  sleep 0.2
+  cancels=$(grep -c '"tag":153}' "$work/sim.out" || true)
+  [ "$cancels" -gt "$cancels_before" ] && break
+done
+[ "$cancels" -eq $((cancels_before + 1)) ] || fail "the panel's Cancel sent $((cancels - cancels_before)) cancels"
+cancelled=$(grep '"tag":153}' "$work/sim.out" | tail -1 | sed -n 's/^{"body":\[\([0-9]*\),.*/\1/p')
+[ -n "$cancelled" ] || fail "no order number in the cancel: $(grep '"tag":153}' "$work/sim.out" | tail -1)"
+left=$pink
+for _ in $(seq 1 50); do
+  sleep 0.2
+  import -window "$main" "$shots/cancel-after.png"
+  left=$(count_colour "$shots/cancel-after.png" "$panel" "rgb(255,192,192)" 3)
+  [ "$left" -lt $((pink - 1000)) ] && break
+done
+[ "$left" -lt $((pink - 1000)) ] || fail "the cancelled order stays in the Working list ($pink, then $left pink pixels)"
+[ "$left" -gt 1000 ] || fail "the BUY at 20001 left the Working list too ($left pink pixels)"
+sleep 1
+[ "$(grep -c '"tag":153}' "$work/sim.out" || true)" -eq $((cancels_before + 1)) ] || fail "more than one cancel"
+echo "cancelled from the panel with the mouse: one cancel of order $cancelled; $pink, then $left pink pixels"
 
 # The "Data,P/L" tab: the quote board of the first default set, every row priced (dark digits
 # in the Last column) and its prices moving between shots.
