@@ -6,7 +6,8 @@
 # picked there with a click and cancelled with a click on the panel's Cancel, then the market
 # data page with its moving quote board, then the quick-trade ladder from the
 # navigator with a contract typed into it, then the "Alert + SO" page with an alert that fires
-# and its notice. Screenshots go to <shots>; the checks read the window titles and the
+# and its notice, then a fill whose done notice's OCO button leads to an OCO rule on the F.Keys
+# page. Screenshots go to <shots>; the checks read the window titles and the
 # screen's pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
@@ -403,4 +404,49 @@ listed=$(count_colour "$shots/alert-notice.png" 300x24+12+500 "rgb(0,0,0)" 30)
 [ "$wheat" -gt 20000 ] || fail "no alert notice ($wheat background pixels)"
 [ "$listed" -gt 50 ] || fail "the alert that did not fire is not listed ($listed dark pixels)"
 echo "alert page with a notice: $titles title, $wheat notice and $listed list pixels"
+
+# A fill and its OCO rule: the market comes down to the BUY resting at 20001, whose fill opens
+# the "Order Done" notice with its "OCO" button; a click opens "Input OCO Order" for the fill and
+# closes the notice. OCO ticked, Confirm and "Yes" store the rule in OrderRule.ini, and the
+# F.Keys page lists it.
+bash "$peers" push "$work" "price HSIZ6 20001"
+done_notice=$(window '^Order Done$')
+sleep 0.5
+import -window "$done_notice" "$shots/done-notice.png"
+eval "$(xdotool getwindowgeometry --shell "$done_notice")"
+green=$(count_colour "$shots/done-notice.png" "${WIDTH}x40+0+0" "rgb(0,255,0)" 3)
+[ "$green" -gt 300 ] || fail "the done notice shows no OCO button ($green green pixels)"
+click "$done_notice" $((WIDTH - 44)) 23  # "OCO", top right
+wizard=$(window '^Input OCO Order$')
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 && fail "OCO left the notice open"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wizard")"
+click "$wizard" 30 135  # the OCO box: both legs
+sleep 0.3
+import -window "$wizard" "$shots/oco-wizard.png"
+click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
+confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
+eval "$(xdotool getwindowgeometry --shell "$confirm")"
+click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
+rules="$work/data/VEXA/DEMO01/OrderRule.ini"
+for _ in $(seq 1 50); do
+  grep -q '^ORDER_Contract_1=HSIZ6' "$rules" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '^ORDER_Contract_1=HSIZ6' "$rules" 2>/dev/null || fail "no OCO rule in OrderRule.ini"
+grep -q '^ORDER_Account_1=A12345' "$rules" || fail "the OCO rule's account: $(cat "$rules")"
+xdotool windowmove "$notice" 1040 700  # the alert's notice, off the page
+click "$main" 41 190  # F.Keys, in the lower row of tabs after "Alert + SO"
+sleep 1
+import -window "$main" "$shots/fkeys-oco.png"
+# The page's "OCO Order" list: one row in its wheat colour.
+oco_row=$(count_colour "$shots/fkeys-oco.png" \
+  $((320 * main_w / 1024))x$((14 * main_h / 770))+$((14 * main_w / 1024))+$((566 * main_h / 770)) \
+  "rgb(255,228,179)" 3)
+[ "$oco_row" -gt 1500 ] || fail "the F.Keys page lists no OCO rule ($oco_row row pixels)"
+echo "OCO rule from the done notice: $(grep -c '^ORDER_' "$rules") lines in OrderRule.ini"
 echo "PASS: login and the live main window on $display; screenshots in $shots"
