@@ -641,7 +641,7 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* found = dynamic_cast<OrderAmendFrm*>(w)) amendWindow = found;
     ASSERT_NE(amendWindow, nullptr);
-    amendWindow->Button(1227)->click();  // Cancel
+    QTest::mouseClick(amendWindow->Button(1227), Qt::LeftButton);  // Cancel
     EXPECT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return !WorkingOrder(agent, L"B67890", 30001); }, 20000));
     EXPECT_TRUE(recorded(dir_, 153, cancelsBefore + 3));
