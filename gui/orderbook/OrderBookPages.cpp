@@ -151,7 +151,7 @@ OrderSubPage::OrderSubPage(OrderSubPageRules& rules, const UIMetrics& metrics, Q
 }
 
 void OrderSubPage::OnCancelRequest() {
-    rules_.OnCancelRequest(view_->list().GetCurrentRow());
+    rules_.OnCancelRequest();
 }
 
 // ---- panel

@@ -74,6 +74,8 @@ void OrderSubPageRules::Refresh(const OrderListSource* list, const std::wstring&
 }
 
 void OrderSubPageRules::OnCellClicked(int row) {
+    const auto picked = store_.Row(row);
+    pickedOrderNo_ = picked ? picked->getOrderNo() : std::nullopt;
     if (kind() != OrderListKind::Working && kind() != OrderListKind::ForeignOutstanding) return;
     if (!host_.settings().getMouseClickDisplayOutstandingOrderPrice()) return;
     SelectContractOf(host_, store_.Order(row));
@@ -88,10 +90,15 @@ void OrderSubPageRules::OnCellActivated(int row) {
         host_.showOrderAmend(IsLocalList(kind()), order, false);
 }
 
-void OrderSubPageRules::OnCancelRequest(int currentRow) {
-    if (kind() == OrderListKind::Approval) return;
-    const OrderPtr order = store_.Order(currentRow);
-    if (order) host_.showOrderAmend(IsLocalList(kind()), order, true);
+void OrderSubPageRules::OnCancelRequest() {
+    if (kind() == OrderListKind::Approval || !pickedOrderNo_) return;
+    for (int row = 0; row < store_.Count(); ++row) {
+        const auto listed = store_.Row(row);
+        if (!listed || listed->getOrderNo() != pickedOrderNo_) continue;
+        if (const OrderPtr order = store_.Order(row))
+            host_.showOrderAmend(IsLocalList(kind()), order, true);
+        return;
+    }
 }
 
 void OrderSubPageRules::OnTimer() {
@@ -215,8 +222,8 @@ void OrderPanelRules::OnTabSelected(int tab) {
     indicators[static_cast<std::size_t>(tab)] = false;
 }
 
-void OrderPanelRules::OnCancel(int currentRow) {
-    if (currentTab >= 0 && currentTab < TabCount()) Page(currentTab).OnCancelRequest(currentRow);
+void OrderPanelRules::OnCancel() {
+    if (currentTab >= 0 && currentTab < TabCount()) Page(currentTab).OnCancelRequest();
 }
 
 bool OrderPanelRules::OnAccountEnter() {

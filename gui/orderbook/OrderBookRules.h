@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,13 +49,15 @@ public:
     void Refresh(const OrderListSource* list, const std::wstring& accountFilter,
                  const std::wstring& inputerFilter);
     void OnHeaderClicked(int column) { store_.SortByColumn(column, accounts_); }
-    // Working and Outstanding: the row's contract to the main view, when the setting asks.
+    // A row picked (click or arrow key): its order is the one Cancel names. Working and
+    // Outstanding also hand the row's contract to the main view, when the setting asks.
     void OnCellClicked(int row);
     // The amend window (price focus), or the approval window on Need Approval.
     void OnCellActivated(int row);
-    // The panel's Cancel: the amend window of the current row with the focus on Cancel;
-    // Need Approval, no current row or a row outside the rows: nothing.
-    void OnCancelRequest(int currentRow);
+    // The panel's Cancel: the amend window of the order last picked, found again by its number
+    // among the rows as they are now, with the focus on Cancel. Need Approval, nothing picked
+    // or the picked order no longer listed: nothing.
+    void OnCancelRequest();
     // Need Approval's one-second reminder: "Approval.wav" while orders wait.
     void OnTimer();
 
@@ -62,6 +65,8 @@ private:
     OrderBookHost& host_;
     HostAccounts accounts_;
     OrderRowStore store_;
+    // The picked order's number: refreshes and sorts move rows, never the order meant.
+    std::optional<std::wstring> pickedOrderNo_;
 };
 
 // A local (Working, Pending, Need Approval for a supervisor) or foreign (Outstanding, Pending)
@@ -99,8 +104,8 @@ public:
     // WM_VEXA_ACCOUNT_CHANGED: the edit takes a different code; nothing is filtered again.
     void OnAccountChanged(const std::wstring& code);
     void OnTabSelected(int tab);
-    // Cancel: the current tab's page with its list's current row.
-    void OnCancel(int currentRow);
+    // Cancel: the current tab's page with the order picked there.
+    void OnCancel();
     // Return in the account edit: a known account checks "A/C" and filters.
     bool OnAccountEnter();
     void OnDone();

@@ -14,6 +14,7 @@ AccumLadder FillAccumLadder(const PriceDetailView& price, bool bidSide) {
         const auto quantity = bidSide ? price.getBidQuantity(level) : price.getAskQuantity(level);
         running += quantity.value_or(0);
         ladder[level].price = FormatOptionalDouble(levelPrice, true);
+        ladder[level].priced = levelPrice.has_value();
         ladder[level].quantity = FormatOptionalInt(quantity, true);
         ladder[level].accumulated = std::to_wstring(running);
     }
@@ -22,7 +23,8 @@ AccumLadder FillAccumLadder(const PriceDetailView& price, bool bidSide) {
 
 std::optional<AccumOrder> AccumOrderAt(bool bidLadder, int column, const AccumLevel& level,
                                        bool tradingDisabled) {
-    if (tradingDisabled || column == kAccumColPrice || column < 0 || column > kAccumColAccum)
+    if (tradingDisabled || !level.priced || column == kAccumColPrice || column < 0 ||
+        column > kAccumColAccum)
         return std::nullopt;
     return AccumOrder{bidLadder ? 0 : 1, level.price, level.accumulated};
 }

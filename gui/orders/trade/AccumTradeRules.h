@@ -16,7 +16,8 @@ inline constexpr int kAccumColQuantity = 1;
 inline constexpr int kAccumColAccum = 2;
 
 struct AccumLevel {
-    std::wstring price;
+    std::wstring price;  // "0" without one
+    bool priced = false;
     std::wstring quantity;
     std::wstring accumulated;
 };
@@ -31,7 +32,8 @@ struct AccumOrder {
     std::wstring quantity;
 };
 // A double-click on a Qty or Accum cell: the level's price for its accumulated quantity;
-// nothing on a price cell or while trading is disabled.
+// nothing on a price cell, on a level without a price (its "0" was never quoted) or while
+// trading is disabled.
 std::optional<AccumOrder> AccumOrderAt(bool bidLadder, int column, const AccumLevel& level,
                                        bool tradingDisabled);
 

@@ -213,19 +213,29 @@ int QuickTradeLadder::CancelAtPrice(
     const std::function<int(const qmx::ZqSharedPtrT<api::IOrderDetail>&, bool)>& cancel) {
     const OptionalDouble target = ParseOptionalDouble(priceText);
     if (!target) return 0;
-    int cancelled = 0;
-    for (auto it = working_.begin(); it != working_.end();) {
-        const auto price = (*it)->getNumber1();
+    // The orders at the price when clicked, by number: a question's event loop may deliver an
+    // update that refills the working list, so each is looked up again before it is cancelled.
+    std::vector<std::wstring> numbers;
+    for (const auto& order : working_) {
+        const auto price = order->getNumber1();
         const std::optional<long> ticks =
             price.HasValue() ? TicksFrom(*target, price.value, UsableStep(step_)) : std::nullopt;
-        if (!ticks || *ticks != 0) {
-            ++it;
-            continue;
-        }
-        if (cancel(*it, confirm) != 0) break;
+        if (ticks && *ticks == 0) numbers.push_back(TextOrEmpty(order->getOrderNumber()));
+    }
+    const auto find = [this](const std::wstring& number) {
+        return std::find_if(working_.begin(), working_.end(), [&number](const auto& order) {
+            return TextOrEmpty(order->getOrderNumber()) == number;
+        });
+    };
+    int cancelled = 0;
+    for (const std::wstring& number : numbers) {
+        const auto it = find(number);
+        if (it == working_.end()) continue;  // gone meanwhile
+        const qmx::ZqSharedPtrT<api::IOrderDetail> order = *it;
+        if (cancel(order, confirm) != 0) break;
         confirm = false;
         ++cancelled;
-        it = working_.erase(it);
+        if (const auto left = find(number); left != working_.end()) working_.erase(left);
     }
     return cancelled;
 }

@@ -89,9 +89,11 @@ public:
     Click ClickAt(int row, int col) const;
 
     // Cancels every working order at the price (buy and sell alike) through `cancel` (the
-    // order service's CancelOrder with its confirmation flag). The first cancellation asks as
-    // `confirm` says, the later ones never ask; a non-zero result ends the walk. Cancelled
-    // orders leave the working list. Returns how many were cancelled.
+    // order service's CancelOrder with its confirmation flag). The orders are those at the
+    // price when called, each found again by its number in the working list as it is then
+    // (an update may come while a question is open); one no longer listed is skipped. The
+    // first cancellation asks as `confirm` says, the later ones never ask; a non-zero result
+    // ends the walk. Cancelled orders leave the working list. Returns how many were cancelled.
     int CancelAtPrice(const std::wstring& priceText, bool confirm,
                       const std::function<int(const qmx::ZqSharedPtrT<api::IOrderDetail>&,
                                               bool confirm)>& cancel);

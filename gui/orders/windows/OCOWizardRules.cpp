@@ -33,6 +33,7 @@ double OCOLegPrices::limitPrice() const {
 OCOWizardView OCOWizardRules::SetOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
                                        const OCOSettingEntry* setting) {
     order_ = order;
+    markupBy_ = false;
     OCOWizardView view;
     if (!order) return view;
     const auto side = order->getInteger1();
@@ -70,7 +71,7 @@ OCOWizardView OCOWizardRules::SetOrder(const qmx::ZqSharedPtrT<api::IOrderDetail
         view.stopDiff = view.limitDiff = FormatInt(diff);
         legs_.stopDiff = legs_.limitDiff = diff;
     }
-    view.markupBy = setting_.enableMarkup;
+    view.markupBy = markupBy_ = setting_.enableMarkup;
     if (view.markupBy) legs_.markup = setting_.markupBy.value_or(0);
     return view;
 }
@@ -85,7 +86,9 @@ std::optional<std::wstring> OCOWizardRules::StopDiffChanged(const std::wstring& 
 std::optional<std::wstring> OCOWizardRules::MarkupChanged(const std::wstring& text) {
     const OptionalInt value = ParseOptionalInt(text);
     if (!value) return setting_.markupBy ? FormatInt(*setting_.markupBy) : std::wstring(L"0");
-    legs_.markup = *value;
+    // The setting's markup written into the edit while the box is off stays out of the price:
+    // the stored rule would not have it.
+    if (markupBy_) legs_.markup = *value;
     return std::nullopt;
 }
 
@@ -102,6 +105,7 @@ std::optional<std::wstring> OCOWizardRules::QuantityChanged(const std::wstring& 
 }
 
 void OCOWizardRules::MarkupByToggled(bool ticked) {
+    markupBy_ = ticked;
     legs_.markup = ticked ? setting_.markupBy.value_or(0) : 0;
 }
 

@@ -82,7 +82,7 @@ public:
                            const OCOSettingEntry* setting);
 
     // Edit changes: the text to put back when it is not a number, else nothing (the leg
-    // prices follow the number).
+    // prices follow the number; the markup's only while "Markup By" is ticked).
     std::optional<std::wstring> StopDiffChanged(const std::wstring& text);
     std::optional<std::wstring> MarkupChanged(const std::wstring& text);
     std::optional<std::wstring> LimitDiffChanged(const std::wstring& text);
@@ -108,6 +108,8 @@ private:
     qmx::ZqSharedPtrT<api::IOrderDetail> order_;
     OCOSettingEntry setting_;
     OCOLegPrices legs_;
+    // "Markup By" ticked: only then does the markup edit's number move the stop order's price.
+    bool markupBy_ = false;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -29,6 +29,11 @@ bool IsSendableSmsNumber(const std::wstring& number) {
     return digit;
 }
 
+bool DoneNoticeOffersOco(const api::IOrderDetail& order, bool allowsOCOOrders) {
+    const auto local = order.getIsLocal();
+    return allowsOCOOrders && local.HasValue() && local.value;
+}
+
 DoneNoticeView MakeDoneNoticeView(const api::IOrderDetail& order, api::IAgent* agent,
                                   std::int32_t userType, int language, const UIMetrics& metrics) {
     DoneNoticeView view;

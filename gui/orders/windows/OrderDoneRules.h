@@ -32,6 +32,9 @@ bool DoneNoticeAllowsSms(std::int32_t userType);
 // kMaxSmsNumberLength characters.
 bool IsSendableSmsNumber(const std::wstring& number);
 
+// The notice offers its OCO button for a local order when the profile allows OCO orders.
+bool DoneNoticeOffersOco(const api::IOrderDetail& order, bool allowsOCOOrders);
+
 struct DoneNoticeView {
     bool smsAllowed = false;
     ColorRef background = 0;

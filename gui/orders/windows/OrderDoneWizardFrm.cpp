@@ -65,7 +65,8 @@ void OrderDoneWizardFrm::CreateModeless() {
     oco_ = Named(oco, kOcoButton);
     oco->setText(Text(kTextDoneOco));
     oco->SetColorAndFont(0x00FF00, L"Arial", 16, 700);
-    oco->hide();  // the notice offers no way to the OCO wizard
+    oco->setAutoDefault(false);
+    oco->hide();  // shown by ShowOrder when the order may have one
     top->addWidget(oco);
     layout->addLayout(top);
 
@@ -91,6 +92,7 @@ void OrderDoneWizardFrm::CreateModeless() {
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     connect(send, &QPushButton::clicked, this, [this] { OnSend(); });
+    connect(oco, &QPushButton::clicked, this, [this] { OnOco(); });
     new window_kit::EnterEscapeFilter(*this, nullptr, nullptr);
     window_kit::SetTopmost(*this, true);
 }
@@ -103,6 +105,7 @@ void OrderDoneWizardFrm::ShowOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& o
         MakeDoneNoticeView(*order, agent.Get(), controller_.getProfileRights().userType,
                            GetLanguage(), controller_.getUIMetrics());
     send_->setVisible(view.smsAllowed);
+    oco_->setVisible(DoneNoticeOffersOco(*order, controller_.getProfileRights().allowsOCOOrders));
     Label(kSmsCaption)->setVisible(view.smsAllowed);
     sms_->setVisible(view.smsAllowed);
     PaintBackground(*this, view.background);
@@ -127,6 +130,17 @@ void OrderDoneWizardFrm::OnSend() {
     // Only a telephone number goes to the SMS service.
     if (!IsSendableSmsNumber(number) || !agent || agent->sendSMS(number.c_str(), order_) != 0)
         ShowMessage(LoadLocalizedString(kTextSendMessageFailed));
+}
+
+void OrderDoneWizardFrm::OnOco() {
+    if (!order_) return;
+    std::shared_ptr<IOrderOCOWizardFrm> wizard;
+    controller_.popups().showOrderOCOWizardFrm(wizard, order_, false);
+    if (wizard) wizard->ShowWindow(kSwShowNormal);
+    if (persistent_)
+        hide();
+    else
+        close();
 }
 
 void OrderDoneWizardFrm::OnSmsSent(const std::wstring&, bool success) {

@@ -9,8 +9,9 @@ class QLineEdit;
 class QPushButton;
 
 // "Order Done": a filled order over all windows, with an SMS about it for the users who may
-// send one. The persistent notice (made at start-up) only hides; the others report closing
-// and the controller destroys them.
+// send one and, for a local order when the profile allows, the way to its OCO wizard. The
+// persistent notice (made at start-up) only hides; the others report closing and the controller
+// destroys them.
 namespace dorvane::vexa::frontend {
 
 class AgentExecutor;
@@ -30,11 +31,15 @@ public:
     void OnSmsSent(const std::wstring& text, bool success) override;
 
     void OnSend();
+    // "OCO": the wizard of the notice's order, shown; then the notice goes as its close box
+    // would take it, a persistent one only hidden.
+    void OnOco();
 
     bool holdsOrder() const { return static_cast<bool>(order_); }
     QLabel* Label(int id) const;
     QLineEdit* SmsEdit() const { return sms_; }
     QPushButton* SendButton() const { return send_; }
+    QPushButton* OcoButton() const { return oco_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -397,18 +397,25 @@ TEST_F(OrderBookEndToEnd, WorkingOrderFillsIntoDoneAndOneIsCancelledFromThePanel
         << "working " << Listed(Working(), filled) << ", done " << Listed(Done(), filled);
     EXPECT_TRUE(Listed(Working(), cancelled));
 
-    // Cancel with the row chosen: the amend window opens to cancel; its Cancel withdraws.
+    // Cancel with the row chosen by the mouse (the press on Cancel takes the list's focus):
+    // the amend window opens to cancel that order; its Cancel withdraws.
     ShowOnlyRunner runner;
     local_->tabs()->setCurrentIndex(0);
+    QWidget* frame = local_->window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     const int row = RowWith(Working(), cancelled);
     ASSERT_GE(row, 0);
     const QRect cell = Working().visualRect(Working().model()->index(row, 1));
     QTest::mouseClick(Working().viewport(), Qt::LeftButton, {}, cell.center());
     const std::size_t cancels = Requests(153).size();
-    local_->Button(1073)->click();
+    QTest::mouseClick(local_->Button(1073), Qt::LeftButton);
     auto* amend = TopLevel<OrderAmendFrm>();
     ASSERT_NE(amend, nullptr);
-    amend->Button(1227)->click();
+    EXPECT_EQ(amend->focusWidget(), amend->Button(1227));
+    ASSERT_TRUE(amend->rules().order());
+    EXPECT_EQ(TextOrEmpty(amend->rules().order()->getOrderNumber()), cancelled);
+    QTest::mouseClick(amend->Button(1227), Qt::LeftButton);
     EXPECT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return !Listed(Working(), cancelled) && Listed(Done(), cancelled); }, 20000));
     EXPECT_EQ(Requests(153).size(), cancels + 1);

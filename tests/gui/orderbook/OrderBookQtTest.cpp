@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,13 +99,16 @@ TEST_F(BookQtTest, LocalPanelThroughItsWidgets) {
     SaveShot(panel, "local_panel");
 
     // Cancel with no row does nothing; after a click it opens the amend window to cancel.
-    panel.Button(1073)->click();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QTest::mouseClick(panel.Button(1073), Qt::LeftButton);
     EXPECT_TRUE(host.calls.empty());
     auto& list = panel.Page(0)->view().list();
     const QRect cell = list.visualRect(list.model()->index(1, 1));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-    panel.Button(1073)->click();
+    QTest::mouseClick(panel.Button(1073), Qt::LeftButton);
     EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"amend L 1002 cancel"}));
+    host.calls.clear();
 
     // The account filter through the edit and Return; Escape closes nothing.
     panel.AccountEdit()->setFocus();
@@ -125,6 +129,61 @@ TEST_F(BookQtTest, LocalPanelThroughItsWidgets) {
     EXPECT_EQ(host.calls.back(), L"export L 1");
     panel.Button(1074)->click();
     EXPECT_EQ(host.calls.back(), L"done-view");
+}
+
+// Cancel pressed with the mouse takes the focus from the list; it still names the order the
+// user picked, wherever a sort or a refresh moved its row, and nothing once it is gone.
+TEST_F(BookQtTest, MouseCancelNamesThePickedOrderWhereverItsRowMoved) {
+    const OrderPtr a = Order({.no = L"1003", .quantity = 10});
+    const OrderPtr b = Order({.no = L"1002", .account = L"ACC2", .quantity = 2});
+    const OrderPtr c = Order({.no = L"1001", .quantity = 5});
+    const OrderPtr d = Order({.no = L"1004", .quantity = 7});
+    struct Case {
+        const char* name;
+        int pickedRow;  // of a, b, c; -1 none
+        // Between the pick and Cancel: a header click on Qty, and/or a new working list.
+        bool sortByQuantity;
+        std::vector<OrderPtr> relisted;
+        std::vector<std::wstring> calls;
+    };
+    const Case cases[] = {
+        {"nothing picked", -1, false, {}, {}},
+        {"picked", 1, false, {}, {L"amend L 1002 cancel"}},
+        {"sorted after the pick", 0, true, {}, {L"amend L 1003 cancel"}},
+        {"a new order above it", 1, false, {d, a, b, c}, {L"amend L 1002 cancel"}},
+        {"gone, another at its row", 1, false, {a, c}, {}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        host.calls.clear();
+        OrderPanelPage panel(host, world.executor, metrics, true, false);
+        panel.CreatePage(QRect(0, 0, 620, 520));
+        SetList(true, kOrderListWorking, {a, b, c});
+        for (int kind : {kOrderListPending, kOrderListFinished}) SetList(true, kind, {});
+        Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+        panel.show();
+        panel.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        auto& list = panel.Page(0)->view().list();
+        if (t.pickedRow >= 0) {
+            const QRect cell = list.visualRect(list.model()->index(t.pickedRow, 1));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        if (t.sortByQuantity) {
+            // The buy quantity ascending: 1002 (2), 1001 (5), 1003 (10).
+            constexpr int kBuyQuantity = 3, kOrderNo = 10;
+            QHeaderView* header = list.horizontalHeader();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(kBuyQuantity) + 5, 5));
+            ASSERT_EQ(list.GetItemText(0, kOrderNo), std::wstring(L"1002"));
+        }
+        if (!t.relisted.empty()) {
+            SetList(true, kOrderListWorking, t.relisted);
+            Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+        }
+        QTest::mouseClick(panel.Button(1073), Qt::LeftButton);
+        EXPECT_EQ(host.calls, t.calls);
+    }
 }
 
 // A window that notes the panel's list queries made by the time a message reaches it.

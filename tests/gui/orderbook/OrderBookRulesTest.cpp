@@ -250,27 +250,43 @@ protected:
     BookHost host;
 };
 
-TEST_F(BookTest, SubPagesCancelOnlyWithARowAndNeverOnNeedApproval) {
+TEST_F(BookTest, SubPagesCancelThePickedOrderAndNeverOnNeedApproval) {
     OrderSubPageRules working(host, OrderListKind::Working);
     ListSource source;
-    auto order = Order({.no = L"1001"});
-    source.rows = {View(order)};
+    auto first = Order({.no = L"1002"});
+    auto second = Order({.no = L"1001"});
+    source.rows = {View(first), View(second)};
     working.Refresh(&source, {}, {});
-    working.OnCancelRequest(-1);
-    working.OnCancelRequest(5);
+    working.OnCancelRequest();  // nothing picked
+    working.OnCellClicked(5);   // outside the rows: nothing picked
+    working.OnCancelRequest();
     EXPECT_TRUE(host.calls.empty());
-    working.OnCancelRequest(0);
+    working.OnCellClicked(1);
+    working.OnCancelRequest();
     working.OnCellActivated(0);
     EXPECT_EQ(host.calls,
-              (std::vector<std::wstring>{L"amend L 1001 cancel", L"amend L 1001 price"}));
+              (std::vector<std::wstring>{L"amend L 1001 cancel", L"amend L 1002 price"}));
+
+    // A refresh moves the picked order to another row: Cancel still names it; once it is no
+    // longer listed, Cancel does nothing (whatever now sits at its old row).
+    host.calls.clear();
+    auto third = Order({.no = L"1003"});
+    source.rows = {View(third), View(first), View(second)};
+    working.Refresh(&source, {}, {});
+    working.OnCancelRequest();
+    source.rows = {View(third), View(first)};
+    working.Refresh(&source, {}, {});
+    working.OnCancelRequest();
+    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"amend L 1001 cancel"}));
 
     host.calls.clear();
     OrderSubPageRules approval(host, OrderListKind::Approval);
     approval.Refresh(&source, L"OTHER", L"NOBODY");  // its filters are ignored
-    EXPECT_EQ(approval.store().Count(), 1);
-    approval.OnCancelRequest(0);
+    EXPECT_EQ(approval.store().Count(), 2);
+    approval.OnCellClicked(0);
+    approval.OnCancelRequest();
     approval.OnCellActivated(0);
-    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"approval 1001"}));
+    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"approval 1003"}));
 }
 
 TEST_F(BookTest, ApprovalReminderPlaysEachTickUntilTheListIsEmpty) {

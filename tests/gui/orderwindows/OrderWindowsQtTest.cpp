@@ -17,6 +17,7 @@
 #include "StubWindows.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ButtonEx.h"
+#include "gui/orders/windows/InstallOrderWindows.h"
 #include "gui/orders/windows/OrderAmendFrm.h"
 #include "gui/orders/windows/OrderDoneWizardFrm.h"
 #include "gui/orders/windows/OrderOCOWizardFrm.h"
@@ -376,6 +377,80 @@ TEST_F(OrderWindows, DoneNoticeSmsRulesAndResults) {
     EXPECT_TRUE(client.SendButton()->isHidden());
     EXPECT_TRUE(client.SmsEdit()->isHidden());
     EXPECT_TRUE(client.Label(1306)->isHidden());
+}
+
+// The notice of a filled local order offers "OCO" when the profile allows OCO orders; the
+// button opens the wizard of that order, then closes the notice (a persistent one hides).
+TEST_F(OrderWindows, DoneNoticeOpensTheOCOWizardOfItsOrder) {
+    InstallOrderWindows(controller.popups().makers(), controller, w.executor, w.Helper());
+    struct Case {
+        const char* name;
+        std::uint8_t ocoRight;
+        bool local, persistent, offered;
+    };
+    const Case cases[] = {
+        {"local order, OCO right", 1, true, false, true},
+        {"the start-up notice", 1, true, true, true},
+        {"no OCO right", 0, true, false, false},
+        {"foreign order", 1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(1, c.ocoRight);
+        auto order = Order();
+        order->local = c.local;
+        OrderDoneWizardFrm notice(controller, w.executor);
+        notice.CreateModeless();
+        if (c.persistent) notice.MarkPersistent();
+        notice.ShowOrder(Detail(order));
+        notice.show();
+        auto* oco = notice.findChild<QPushButton*>(wk::IdName(1297));
+        ASSERT_NE(oco, nullptr);
+        EXPECT_EQ(oco->isVisible(), c.offered);
+        if (!c.offered) continue;
+        if (c.ocoRight && !c.persistent) SaveShot(notice, "done_notice_oco");
+        const std::size_t closedBefore = main.Count(WM_VEXA_DONE_WIZARD_CLOSED);
+        QTest::mouseClick(oco, Qt::LeftButton);
+        std::shared_ptr<IOrderOCOWizardFrm> open;
+        controller.popups().showOrderOCOWizardFrm(open, Detail(order), true);
+        auto* wizard = dynamic_cast<OrderOCOWizardFrm*>(open.get());
+        ASSERT_NE(wizard, nullptr);
+        EXPECT_TRUE(wizard->isVisible());
+        EXPECT_TRUE(wizard->IsSameOrder(L"123"));
+        EXPECT_FALSE(notice.isVisible());
+        EXPECT_EQ(main.Count(WM_VEXA_DONE_WIZARD_CLOSED), closedBefore + (c.persistent ? 0 : 1));
+        wizard->close();
+    }
+}
+
+// A commodity's OCO setting with a markup but "Markup By" off: the markup shows in its edit and
+// neither moves the stop order's price nor goes into the stored rule.
+TEST_F(OrderWindows, OCOWizardShowsTheSettingsMarkupWithoutApplyingIt) {
+    w.local->productCode = L"HSI";
+    auto setting = std::make_shared<OCOSettingEntry>();
+    setting->contract = L"HSI";
+    setting->triggerMarkup = 50;
+    setting->markupBy = 5;
+    setting->enableMarkup = false;
+    controller.getOCOSettingEntries().push_back(setting);
+    OrderOCOWizardFrm wizard(controller, w.executor, &w.Helper());
+    wizard.CreateModeless();
+    wizard.SetOrderDetail(Detail(Order()), 0);  // a buy filled at 20000
+    wizard.show();
+    EXPECT_EQ(wizard.Edit(1347)->text(), "5");
+    EXPECT_FALSE(wizard.Box(1335)->isChecked());
+    EXPECT_EQ(wizard.Label(1329)->text(), "19950");  // the stop's trigger
+    EXPECT_EQ(wizard.Label(1337)->text(), "19950");  // its order price: no markup
+    QCheckBox* oco = wizard.Box(1331);
+    QTest::mouseClick(oco, Qt::LeftButton, {}, QPoint(6, oco->height() / 2));  // both legs
+    ASSERT_TRUE(wizard.Box(1247)->isChecked());
+    wizard.Edit(1198)->setText("3");
+    QTest::mouseClick(wizard.findChild<QPushButton*>(wk::IdName(1348)), Qt::LeftButton);
+    OrderRuleStore::OCOContractEntries entries;
+    controller.getOCOContractEntries(entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->StopLossPriceDiff, -50);
+    EXPECT_EQ(entries[0]->StopLossLimitPriceDiff, -50);
 }
 
 TEST_F(OrderWindows, OCOWizardConfirmChecksTheQuantityAndStoresTheRule) {

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -641,7 +642,7 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* found = dynamic_cast<OrderAmendFrm*>(w)) amendWindow = found;
     ASSERT_NE(amendWindow, nullptr);
-    amendWindow->Button(1227)->click();  // Cancel
+    QTest::mouseClick(amendWindow->Button(1227), Qt::LeftButton);  // Cancel
     EXPECT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return !WorkingOrder(agent, L"B67890", 30001); }, 20000));
     EXPECT_TRUE(recorded(dir_, 153, cancelsBefore + 3));
@@ -760,19 +761,36 @@ TEST_F(ShellEndToEnd, FunctionKeyOrderAndAnOCORuleOnTheFKeysPage) {
                   std::string::npos)
             << sent;
 
-        // Above the market it fills; the OCO wizard of the fill stores its rule, keyed by the
-        // order's reference number as the gateway reported it.
+        // Above the market it fills; its done notice offers "OCO", which opens the fill's
+        // wizard and closes the notice. The wizard stores its rule, keyed by the order's
+        // reference number as the gateway reported it.
         ASSERT_TRUE(
             vexa_test::ProcessEventsUntil([&] { return static_cast<bool>(filled); }, 20000));
         EXPECT_EQ(SimRequests(dir_, 284).size(), placesBefore + 1);  // one key, one order
         const std::wstring refNo = TextOrEmpty(filled->getReferenceNumber());
         ASSERT_FALSE(refNo.empty());
+        const std::wstring filledNo = TextOrEmpty(filled->getOrderNumber());
+        QPointer<OrderDoneWizardFrm> notice;
+        ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* found = dynamic_cast<OrderDoneWizardFrm*>(w);
+                        found && found->isVisible() && found->IsSameOrder(filledNo))
+                        notice = found;
+                return !notice.isNull();
+            },
+            20000));
+        ASSERT_TRUE(notice->OcoButton()->isVisible());
+        QDir().mkpath(QString(VEXA_SCREENSHOT_DIR));
+        notice->grab().save(QString(VEXA_SCREENSHOT_DIR) + "/done_notice_with_oco.png");
+        QTest::mouseClick(notice->OcoButton(), Qt::LeftButton);
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return notice.isNull(); }, 20000));
         std::shared_ptr<IOrderOCOWizardFrm> made;
-        controller.popups().showOrderOCOWizardFrm(made, filled, false);
+        controller.popups().showOrderOCOWizardFrm(made, filled, true);  // the one open
         auto* wizard = dynamic_cast<OrderOCOWizardFrm*>(made.get());
         ASSERT_NE(wizard, nullptr);
-        made->ShowWindow(kSwShowNormal);  // the caller shows it
         ASSERT_TRUE(wizard->isVisible());
+        wizard->grab().save(QString(VEXA_SCREENSHOT_DIR) + "/oco_wizard_from_notice.png");
         wizard->Box(1331)->click();     // OCO: both legs
         wizard->Button(1348)->click();  // Confirm, answered Yes
         EXPECT_FALSE(wizard->isVisible());

@@ -558,6 +558,8 @@ TEST(AccumTradeRulesTest, LevelsAccumulateFromTheBestAndDoubleClicksTakeTheWhole
         {"A3 price cell: nothing", false, 2, 0, false, std::nullopt, "", ""},
         {"B2 Qty sells the accumulated 8", true, 1, 1, false, 0, "99", "8"},
         {"disabled: nothing", true, 1, 2, true, std::nullopt, "", ""},
+        {"A5 shows 0 for no price: nothing", false, 4, 2, false, std::nullopt, "", ""},
+        {"B3 shows 0 for no price: nothing", true, 2, 1, false, std::nullopt, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "Fakes.h"
 #include "OrderTestSupport.h"
@@ -256,6 +258,70 @@ TEST_F(TradeWindows, QuickTradeClicksPlaceAndCancelAndTheScrollerPicksAPrice) {
     EXPECT_EQ(w.agent->CountCalls(L"placeOrder"), 3);
 }
 
+// The order service's host with a real question: a modal box in its own event loop.
+struct AskingHost final : TestHost {
+    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate) override {
+        TestHost::confirmOrder(order, duplicate);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Cancel?"),
+                        QMessageBox::Yes | QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+};
+
+// "Sell Mkt" cancels the orders at its price. While the first one's question is open an order
+// update refills the ladder's working orders (more of them than before); answered Yes, the
+// cancels go out for the orders at that price when clicked, each once, found by number.
+TEST_F(TradeWindows, QuickTradeCancelOutlivesAnOrderUpdateDuringItsQuestion) {
+    controller.setCurrentContract(L"HSIZ4");
+    controller.getUserSettings().setWithdrawConfirmWhenQuickTrade(true);
+    AskingHost asking;
+    asking.profile = w.host.profile;
+    OrderActionHelper helper(asking, w.executor, &w.notices);
+    QuickTradeFrm quick(controller, w.executor, &helper);
+    quick.CreateModeless();
+    quick.show();
+    quick.Parts().account->setEditText(QStringLiteral("ACC1"));
+    w.agent->orderList = MakeApi<FakeOrderDetailView>();
+    w.agent->orderList->orders.emplace_back(WorkingSell(L"77", 21105, 2).Get());
+    w.agent->orderList->orders.emplace_back(WorkingSell(L"78", 21105, 1).Get());
+    quick.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&quick));
+    quick.Parts().account->setFocus();
+    QTest::keyClick(quick.Parts().account->lineEdit(), Qt::Key_Return);
+    Deliver(quick, Quote(21100, 21105));
+    CListCtrlEx& list = *quick.List();
+    ASSERT_EQ(list.GetItemText(24, kColSellOrders), L"3");
+
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        // A new list: a third order at the price and others elsewhere, each a new object.
+        auto refilled = MakeApi<FakeOrderDetailView>();
+        for (const auto& [number, price] : std::vector<std::pair<std::wstring, double>>{
+                 {L"79", 21105}, {L"78", 21105}, {L"77", 21105}, {L"80", 21106}, {L"81", 21107}})
+            refilled->orders.emplace_back(WorkingSell(number, price, 1).Get());
+        w.agent->orderList = refilled;
+        const auto update = WorkingSell(L"79", 21105, 1);
+        w.router.sendMessage(
+            quick.GetSafeHwnd(), WM_VEXA_ORDER_UPDATE,
+            reinterpret_cast<WParam>(static_cast<api::IOrderDetail*>(update.Get())), 0);
+        answered = true;
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 24, kColSellOrders));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(asking.confirmations.size(), 1u);
+    std::vector<std::wstring> cancelled;
+    for (const auto& sent : w.SentOrders())
+        if (sent->action == 3) cancelled.push_back(TextOrEmpty(sent->getOrderNumber()));
+    EXPECT_EQ(cancelled, (std::vector<std::wstring>{L"77", L"78"}));
+    std::vector<std::wstring> left;
+    for (const auto& order : quick.Ladder().WorkingOrders())
+        left.push_back(TextOrEmpty(order->getOrderNumber()));
+    EXPECT_EQ(left, (std::vector<std::wstring>{L"79", L"80", L"81"}));
+}
+
 TEST_F(TradeWindows, QuickTradeNetAndEquityComeFromItsOwnQueryOnly) {
     controller.setCurrentContract(L"HSIZ4");
     QuickTradeFrm quick(controller, w.executor, &w.Helper());
@@ -349,6 +415,13 @@ TEST_F(TradeWindows, AccumTradeRestoredSendsTheAccumulatedQuantity) {
     EXPECT_EQ(w.SentOrders().back()->side, std::optional<std::uint32_t>(1));
     EXPECT_EQ(w.SentOrders().back()->quantity, std::optional<std::uint32_t>(9));
     EXPECT_EQ(w.SentOrders().back()->price, std::optional<double>(21103));
+    // A level without a price shows "0" and takes no order (10 lots: within the limit).
+    price.askPrices[3].reset();
+    Deliver(accum, price);
+    EXPECT_EQ(accum.Ladder(false)->GetCellText(3, kAccumColPrice), L"0");
+    EXPECT_EQ(accum.Ladder(false)->GetCellText(3, kAccumColAccum), L"10");
+    QTest::mouseDClick(asks.viewport(), Qt::LeftButton, {}, CellCentre(asks, 3, kAccumColAccum));
+    EXPECT_EQ(w.SentCount(), 1);
     SavedWindowRecord saved;
     accum.GetLayout(saved);
     EXPECT_TRUE(saved.valid);

@@ -3,9 +3,11 @@
 # the login dialog, then the live main window with a contract loaded, then a BUY through its
 # progress window, then a contract picked by keys in the contract picker, then the foreign
 # futures page with its quotes, then an order placed at the gateway in the local order panel,
-# then the market data page with its moving quote board, then the quick-trade ladder from the
+# picked there with a click and cancelled with a click on the panel's Cancel, then the market
+# data page with its moving quote board, then the quick-trade ladder from the
 # navigator with a contract typed into it, then the "Alert + SO" page with an alert that fires
-# and its notice. Screenshots go to <shots>; the checks read the window titles and the
+# and its notice, then a fill whose done notice's OCO button leads to an OCO rule on the F.Keys
+# page. Screenshots go to <shots>; the checks read the window titles and the
 # screen's pixels.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder>
@@ -245,6 +247,43 @@ done
 [ "$pink" -gt $((pink_before + 1000)) ] || fail "no placed order in the local panel ($pink_before, then $pink pink pixels)"
 echo "placed order in the local panel: $pink_before, then $pink pink pixels"
 
+# That order (the newest, on the Working list's first row, at price 1) picked with a click and
+# cancelled with a click on the panel's "Cancel": the press takes the focus from the list, and
+# "Change Order" opens for the picked order with the focus on its own Cancel, which sends the
+# cancel. The simulator gets one cancel of that order; its row leaves the list, the BUY at
+# 20001 stays.
+cancels_before=$(grep -c '"tag":153}' "$work/sim.out" || true)
+on_main 730 284  # the first Working row
+sleep 0.5
+import -window "$main" "$shots/cancel-before.png"
+on_main 959 247  # the panel's Cancel
+amend=$(window '^Change Order$')
+sleep 0.5
+import -window "$amend" "$shots/cancel-change-order.png"
+eval "$(xdotool getwindowgeometry --shell "$amend")"
+click "$amend" $((WIDTH * 136 / 274)) $((HEIGHT * 294 / 316))  # its Cancel, the middle button
+cancels=$cancels_before
+for _ in $(seq 1 50); do
+  sleep 0.2
+  cancels=$(grep -c '"tag":153}' "$work/sim.out" || true)
+  [ "$cancels" -gt "$cancels_before" ] && break
+done
+[ "$cancels" -eq $((cancels_before + 1)) ] || fail "the panel's Cancel sent $((cancels - cancels_before)) cancels"
+cancelled=$(grep '"tag":153}' "$work/sim.out" | tail -1 | sed -n 's/^{"body":\[\([0-9]*\),.*/\1/p')
+[ -n "$cancelled" ] || fail "no order number in the cancel: $(grep '"tag":153}' "$work/sim.out" | tail -1)"
+left=$pink
+for _ in $(seq 1 50); do
+  sleep 0.2
+  import -window "$main" "$shots/cancel-after.png"
+  left=$(count_colour "$shots/cancel-after.png" "$panel" "rgb(255,192,192)" 3)
+  [ "$left" -lt $((pink - 1000)) ] && break
+done
+[ "$left" -lt $((pink - 1000)) ] || fail "the cancelled order stays in the Working list ($pink, then $left pink pixels)"
+[ "$left" -gt 1000 ] || fail "the BUY at 20001 left the Working list too ($left pink pixels)"
+sleep 1
+[ "$(grep -c '"tag":153}' "$work/sim.out" || true)" -eq $((cancels_before + 1)) ] || fail "more than one cancel"
+echo "cancelled from the panel with the mouse: one cancel of order $cancelled; $pink, then $left pink pixels"
+
 # The "Data,P/L" tab: the quote board of the first default set, every row priced (dark digits
 # in the Last column) and its prices moving between shots.
 click "$main" 36 190
@@ -365,4 +404,49 @@ listed=$(count_colour "$shots/alert-notice.png" 300x24+12+500 "rgb(0,0,0)" 30)
 [ "$wheat" -gt 20000 ] || fail "no alert notice ($wheat background pixels)"
 [ "$listed" -gt 50 ] || fail "the alert that did not fire is not listed ($listed dark pixels)"
 echo "alert page with a notice: $titles title, $wheat notice and $listed list pixels"
+
+# A fill and its OCO rule: the market comes down to the BUY resting at 20001, whose fill opens
+# the "Order Done" notice with its "OCO" button; a click opens "Input OCO Order" for the fill and
+# closes the notice. OCO ticked, Confirm and "Yes" store the rule in OrderRule.ini, and the
+# F.Keys page lists it.
+bash "$peers" push "$work" "price HSIZ6 20001"
+done_notice=$(window '^Order Done$')
+sleep 0.5
+import -window "$done_notice" "$shots/done-notice.png"
+eval "$(xdotool getwindowgeometry --shell "$done_notice")"
+green=$(count_colour "$shots/done-notice.png" "${WIDTH}x40+0+0" "rgb(0,255,0)" 3)
+[ "$green" -gt 300 ] || fail "the done notice shows no OCO button ($green green pixels)"
+click "$done_notice" $((WIDTH - 44)) 23  # "OCO", top right
+wizard=$(window '^Input OCO Order$')
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 && fail "OCO left the notice open"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wizard")"
+click "$wizard" 30 135  # the OCO box: both legs
+sleep 0.3
+import -window "$wizard" "$shots/oco-wizard.png"
+click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
+confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
+eval "$(xdotool getwindowgeometry --shell "$confirm")"
+click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
+rules="$work/data/VEXA/DEMO01/OrderRule.ini"
+for _ in $(seq 1 50); do
+  grep -q '^ORDER_Contract_1=HSIZ6' "$rules" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '^ORDER_Contract_1=HSIZ6' "$rules" 2>/dev/null || fail "no OCO rule in OrderRule.ini"
+grep -q '^ORDER_Account_1=A12345' "$rules" || fail "the OCO rule's account: $(cat "$rules")"
+xdotool windowmove "$notice" 1040 700  # the alert's notice, off the page
+click "$main" 41 190  # F.Keys, in the lower row of tabs after "Alert + SO"
+sleep 1
+import -window "$main" "$shots/fkeys-oco.png"
+# The page's "OCO Order" list: one row in its wheat colour.
+oco_row=$(count_colour "$shots/fkeys-oco.png" \
+  $((320 * main_w / 1024))x$((14 * main_h / 770))+$((14 * main_w / 1024))+$((566 * main_h / 770)) \
+  "rgb(255,228,179)" 3)
+[ "$oco_row" -gt 1500 ] || fail "the F.Keys page lists no OCO rule ($oco_row row pixels)"
+echo "OCO rule from the done notice: $(grep -c '^ORDER_' "$rules") lines in OrderRule.ini"
 echo "PASS: login and the live main window on $display; screenshots in $shots"
