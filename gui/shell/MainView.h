@@ -116,6 +116,8 @@ public:
     void OnOrderCodeChanged();
     void OnOneSecond();
     void OnRecoverOrder();
+    // An order recovery from the gateway ended (answered or not).
+    void OnOrderRecovery(bool answered);
     void OnQuoteRequest();
     void OnOrderTicket();
     // BUY (1) and SELL (0): the order panel through the order service; its result.
@@ -158,6 +160,7 @@ private:
     void SelectAccountFromCombo();
     void OnSmsSendResult(const SMSSendResult* result);
     void SetLight(int controlId, bool up);
+    void UpdateMessagingLights();
     void PlaceAddDepthButton();
     QRect Du(int x, int y, int w, int h) const;
 
@@ -183,6 +186,9 @@ private:
     int accountLabelState_ = 0;
     std::uint64_t quotePaints_ = 0;
     bool initialised_ = false;
+    OrderRecoveryWatch recovery_;
+    std::uint64_t loginEndMs_ = 0;
+    bool forcedLogoutTold_ = false;
 
     std::vector<QWidget*> tabPages_;
     std::vector<QWidget*> orderPanels_;
