@@ -344,11 +344,12 @@ TEST_F(LoginWindows, AMegabyteOnOneLineShowsItsFirst64KiBAndSaysItWasCut) {
     const std::wstring cutLine =
         L"[The text from the server was cut here: it is longer than 64 KiB.]";
     const auto check = [&](QWidget& window, int textId, wchar_t letter, const char* shot) {
-        const std::wstring shown =
-            Child<QPlainTextEdit>(window, textId)->toPlainText().toStdWString();
+        auto* pane = Child<QPlainTextEdit>(window, textId);
+        ASSERT_NE(pane, nullptr);
+        const std::wstring text = pane->toPlainText().toStdWString();
         std::wstring letters;
         std::size_t longestRun = 0, run = 0;
-        for (const wchar_t c : shown.substr(0, shown.find(L'\n'))) {
+        for (const wchar_t c : text.substr(0, text.find(L'\n'))) {
             if (c == letter) {
                 letters += c;
                 longestRun = std::max(longestRun, ++run);
@@ -358,8 +359,10 @@ TEST_F(LoginWindows, AMegabyteOnOneLineShowsItsFirst64KiBAndSaysItWasCut) {
         }
         EXPECT_EQ(letters.size(), 64u * 1024u);
         EXPECT_LE(longestRun, 256u);
-        ASSERT_GE(shown.size(), cutLine.size());
-        EXPECT_EQ(shown.substr(shown.size() - cutLine.size()), cutLine);
+        ASSERT_GE(text.size(), cutLine.size());
+        EXPECT_EQ(text.substr(text.size() - cutLine.size()), cutLine);
+        pane->moveCursor(QTextCursor::End);  // the picture shows the end and the cut line
+        QApplication::processEvents();
         SaveShot(window, shot);
     };
     agent->agreement = std::wstring(1024 * 1024, L'A');
