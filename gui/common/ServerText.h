@@ -13,12 +13,17 @@ inline constexpr std::size_t kMaxServerTextChars = 64 * 1024;
 // A run longer than this without white space gets a break opportunity (a zero-width space)
 // after every so many characters: nothing changes on screen, and long addresses stay whole.
 inline constexpr std::size_t kMaxUnbrokenRun = 256;
+// A paragraph (a line of the text) longer than this is broken at its next blank or break
+// opportunity: a text widget lays a paragraph out whole, but only the paragraphs in view, so
+// short paragraphs keep the first picture of a long text within a frame.
+inline constexpr std::size_t kMaxParagraphChars = 4096;
 inline constexpr wchar_t kZeroWidthSpace = 0x200B;
 // The line added below a text that was cut.
 inline constexpr int kTextServerTextCut = 9476;
 
-// `text` cut to kMaxServerTextChars (then with a line saying it was cut) and with a break
-// opportunity in every run longer than kMaxUnbrokenRun.
+// `text` cut to kMaxServerTextChars (then with a line saying it was cut), with a break
+// opportunity in every run longer than kMaxUnbrokenRun and no paragraph much longer than
+// kMaxParagraphChars.
 std::wstring DisplayServerText(const std::wstring& text);
 
 }  // namespace dorvane::vexa::frontend

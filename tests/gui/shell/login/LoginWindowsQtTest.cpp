@@ -349,7 +349,7 @@ TEST_F(LoginWindows, AMegabyteOnOneLineShowsItsFirst64KiBAndSaysItWasCut) {
         const std::wstring text = pane->toPlainText().toStdWString();
         std::wstring letters;
         std::size_t longestRun = 0, run = 0;
-        for (const wchar_t c : text.substr(0, text.find(L'\n'))) {
+        for (const wchar_t c : text.substr(0, text.rfind(L'\n'))) {
             if (c == letter) {
                 letters += c;
                 longestRun = std::max(longestRun, ++run);
