@@ -156,8 +156,12 @@ bool SessionManager::doUserLogin(const SessionMessage::UserLoginRequest& request
     if (linkDown()) return lost();
     if (m_networkIndex.load() == 0 && !passcodeAccepted) {
         const std::string twoFactor = m_binding.TwoFA_CheckUserExist(user.c_str());
-        // Silence would otherwise read as a second factor to ask for.
-        if (unanswered()) return fail();
+        // Silence would otherwise read as a second factor to ask for. The password was
+        // accepted: the session ends, so that the next login is no double login.
+        if (unanswered()) {
+            m_binding.LogOut(user.c_str());
+            return fail();
+        }
         if (twoFactor == "Suspend") {
             postLoginResult(L"Suspend", L"Your account has been frozen");
             return fail();
@@ -173,7 +177,10 @@ bool SessionManager::doUserLogin(const SessionMessage::UserLoginRequest& request
 
     if (linkDown()) return lost();
     const std::string userType = m_binding.GetUserType(user.c_str());
-    if (unanswered()) return fail();
+    if (unanswered()) {
+        m_binding.LogOut(user.c_str());
+        return fail();
+    }
     if (m_referenceStore != nullptr) {
         decodeEach<entity::UserTypeResponse>(
             203, userType,
@@ -244,7 +251,12 @@ void SessionManager::doUserDataLoad() {
     ReferenceStore* store = m_referenceStore;
     log("doUserDataLoad", "begin");
     const std::uint32_t losses = m_linkLosses.load();
-    auto up = [this, losses]() { return m_connected.load() && m_linkLosses.load() == losses; };
+    // A call that got no answer because the link closed is seen at once: the client library
+    // knows of the closed link before its notice reaches this library.
+    auto up = [this, losses]() {
+        return m_connected.load() && m_linkLosses.load() == losses &&
+               (m_binding.LastCallAnswered() || m_binding.CheckNetwork());
+    };
     auto link = [this, up]() { return up() && m_loggedIn.load(); };
     auto end = [this, up]() {
         // A load the link's loss stopped is told: the dialog would wait for it forever.
@@ -253,8 +265,10 @@ void SessionManager::doUserDataLoad() {
         log("doUserDataLoad", "end");
     };
     // A list the login cannot go without that the gateway did not send ends the load.
-    auto missing = [this, up](const wchar_t* failure) {
-        if (m_binding.LastCallAnswered() || !up() || !m_binding.CheckNetwork()) return false;
+    auto missing = [this, up, u](const wchar_t* failure) {
+        if (m_binding.LastCallAnswered() || !up()) return false;
+        // The session ends, so that the next login is no double login.
+        m_binding.LogOut(u);
         m_loggedIn.store(false);
         postLoginResult(failure, L"The server did not answer");
         return true;
