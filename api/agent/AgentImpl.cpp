@@ -171,7 +171,9 @@ int AgentImpl::initialize(const void* options) {
             // reconnect the order books are fetched again from the gateway.
             m_subsProcessor->setReopenHandler([this] {
                 log("messaging reopened", "recovering the order books");
-                post(std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, 1));
+                if (m_sessionManager->claimOrderRecovery() &&
+                    !post(std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, 1)))
+                    m_sessionManager->releaseOrderRecovery();
             });
             m_notifyQueue->Start(0, false);
             m_assetsQueue->Start(0, false);
@@ -280,9 +282,22 @@ int AgentImpl::placeOrder(const qmx::ZqSharedPtrT<ISingleOrder>& order, std::int
 
 int AgentImpl::recoverOrders(bool fetch) {
     if (m_closed.load()) return kErrNotReady;
-    return postRequest(
-        std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, fetch ? 1 : 0),
-        VEXA_REQUEST_REPORTS(SessionMessage::kRecoverOrders));
+    if (!m_sessionManager)
+        return postRequest(
+            std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, fetch ? 1 : 0),
+            VEXA_REQUEST_REPORTS(SessionMessage::kRecoverOrders));
+    // A fetch already queued or waiting for the gateway answers this request too: a second one
+    // would only wait behind it.
+    const bool claimed = m_sessionManager->claimOrderRecovery();
+    if (fetch && !claimed) {
+        log("recoverOrders", "joins the order recovery already waiting");
+        return 0;
+    }
+    // Flag 1 fetches; 0 announces the books and fetches them; 2 only announces them.
+    const std::int32_t flag = fetch ? 1 : claimed ? 0 : 2;
+    if (post(std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, flag))) return 0;
+    if (claimed) m_sessionManager->releaseOrderRecovery();
+    return VEXA_REQUEST_REPORTS(SessionMessage::kRecoverOrders) ? kErrNotReady : 0;
 }
 
 int AgentImpl::queryRollTradeInfo(const wchar_t* text) {

@@ -81,6 +81,10 @@ void EventRelay::onStopOrderResult(const qmx::ZqSharedPtrT<frontend::StopOrderQu
     Forward([&](AgentEvent& s) { s.onStopOrderResult(r); });
 }
 
+void EventRelay::onOrderRecovery(bool answered) {
+    Forward([&](AgentEvent& s) { s.onOrderRecovery(answered); });
+}
+
 std::shared_ptr<entity::ContractInfo> AgentServices::findContract(const std::wstring& code) {
     std::shared_ptr<entity::ContractInfo> record;
     if (m_store->findContract(code, &record) != 0) return nullptr;

@@ -58,6 +58,7 @@ public:
     void onMarginCallListResult(
         const qmx::ZqSharedPtrT<frontend::GetMarginCallList_WithNetOptValueResult>& r) override;
     void onStopOrderResult(const qmx::ZqSharedPtrT<frontend::StopOrderQueryResult>& r) override;
+    void onOrderRecovery(bool answered) override;
 
 private:
     template <typename Call>

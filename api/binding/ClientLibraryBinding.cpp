@@ -48,8 +48,15 @@ std::int32_t ClientLibraryBinding::Load(const std::wstring& path) {
 #define VEXA_BOUND(name) Resolve(module, #name, m_entries.name, allFound);
 #include "api/binding/BoundExports.def"
     if (!allFound) return kBindingEntryMissing;  // the library stays mapped, as it is never freed
+    // Optional: a library without it cannot tell a silent gateway from an empty answer.
+    m_lastCallAnswered = reinterpret_cast<decltype(m_lastCallAnswered)>(
+        ::dlsym(module, "VEXAClientLastCallAnswered"));
     m_module = module;
     return 0;
+}
+
+bool ClientLibraryBinding::LastCallAnswered() const {
+    return m_lastCallAnswered == nullptr || m_lastCallAnswered();
 }
 
 void ClientLibraryBinding::Unload() {

@@ -44,6 +44,10 @@ public:
     bool Loaded() const { return m_module != nullptr; }
     // The address found for an export; null before it was looked up or when it is missing.
     const void* Entry(BoundExport id) const;
+    // Whether the calling thread's last wrapper call that waits got an answer from the gateway
+    // (its empty text is then an empty list); false after a time-out or a lost link. True with
+    // a client library that cannot tell.
+    bool LastCallAnswered() const;
 
     // The wrappers, named and typed like the exports.
     bool Init(const char* a1);
@@ -79,6 +83,7 @@ private:
 
     PLoggerHelper* const m_logger;
     void* m_module = nullptr;
+    bool (*m_lastCallAnswered)() = nullptr;
     Entries m_entries;
 };
 

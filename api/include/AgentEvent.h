@@ -49,6 +49,9 @@ public:
         const qmx::ZqSharedPtrT<frontend::GetMarginCallList_WithNetOptValueResult>& /*result*/) {}
     virtual void onStopOrderResult(
         const qmx::ZqSharedPtrT<frontend::StopOrderQueryResult>& /*result*/) {}
+    // An order recovery from the gateway ended: `answered` false when the gateway did not
+    // answer it (time-out or lost link), so the order books may lack live orders.
+    virtual void onOrderRecovery(bool /*answered*/) {}
 
 protected:
     ~AgentEvent() = default;

@@ -87,23 +87,41 @@ bool SessionManager::doUserLogin(const SessionMessage::UserLoginRequest& request
         return false;
     };
     auto linkDown = [this]() { return !m_connected.load(); };
+    // The login ends with a word to the user when the link went or the gateway kept silent.
+    auto lost = [&]() {
+        postLoginResult(kLoginLinkLost, L"The link to the server was lost");
+        return fail();
+    };
+    auto unanswered = [&](const wchar_t* code = kLoginNoAnswer) {
+        if (m_binding.LastCallAnswered()) return false;
+        // The client library knows of a closed link before its notice reaches this library.
+        if (linkDown() || !m_binding.CheckNetwork()) {
+            postLoginResult(kLoginLinkLost, L"The link to the server was lost");
+        } else {
+            postLoginResult(code, L"The server did not answer");
+        }
+        return true;
+    };
 
     // A first login is verified by SMS on the broker's page; this gateway session ends at once.
     const std::string first = m_binding.isFirstLogin_new(user.c_str());
-    if (linkDown()) return fail();
+    if (unanswered()) return fail();
+    if (linkDown()) return lost();
     if (first == "T") {
         const std::string key = m_binding.getePasswordKey(user.c_str());
-        if (linkDown()) return fail();
+        if (unanswered()) return fail();
+        if (linkDown()) return lost();
         m_binding.LogOut(user.c_str());
         postLoginResult(L"OPENIE", SmsVerificationAddress(key));
         return fail();
     }
 
-    if (linkDown()) return fail();
+    if (linkDown()) return lost();
     bool passcodeAccepted = false;
     std::string checkAnswer;
     if (request.verifyPasscode != 0) {
         const std::string verified = m_binding.TwoFA_VerifyPasscode(user.c_str(), secret.c_str());
+        if (unanswered()) return fail();
         if (verified == "Suspend") {
             postLoginResult(L"Suspend", L"Your account has been frozen");
             return fail();
@@ -121,6 +139,8 @@ bool SessionManager::doUserLogin(const SessionMessage::UserLoginRequest& request
     } else {
         const std::string computer = ComputerName();
         checkAnswer = m_binding.CheckLogin(user.c_str(), secret.c_str(), computer.c_str(), 0);
+        // No answer is not a wrong password.
+        if (unanswered(kLoginNoCheckAnswer)) return fail();
         std::lock_guard lock(m_stateLock);
         m_checkLoginAnswer = checkAnswer;
         m_checkLoginUser = user;
@@ -133,9 +153,15 @@ bool SessionManager::doUserLogin(const SessionMessage::UserLoginRequest& request
         return fail();
     }
 
-    if (linkDown()) return fail();
+    if (linkDown()) return lost();
     if (m_networkIndex.load() == 0 && !passcodeAccepted) {
         const std::string twoFactor = m_binding.TwoFA_CheckUserExist(user.c_str());
+        // Silence would otherwise read as a second factor to ask for. The password was
+        // accepted: the session ends, so that the next login is no double login.
+        if (unanswered()) {
+            m_binding.LogOut(user.c_str());
+            return fail();
+        }
         if (twoFactor == "Suspend") {
             postLoginResult(L"Suspend", L"Your account has been frozen");
             return fail();
@@ -149,8 +175,12 @@ bool SessionManager::doUserLogin(const SessionMessage::UserLoginRequest& request
         }
     }
 
-    if (linkDown()) return fail();
+    if (linkDown()) return lost();
     const std::string userType = m_binding.GetUserType(user.c_str());
+    if (unanswered()) {
+        m_binding.LogOut(user.c_str());
+        return fail();
+    }
     if (m_referenceStore != nullptr) {
         decodeEach<entity::UserTypeResponse>(
             203, userType,
@@ -164,11 +194,11 @@ bool SessionManager::doUserLogin(const SessionMessage::UserLoginRequest& request
         return fail();
     }
 
-    if (linkDown()) return fail();
+    if (linkDown()) return lost();
     m_binding.UpdateVersion(user.c_str(),
                             m_bootInfo != nullptr ? m_bootInfo->productVersion().c_str() : "");
 
-    if (linkDown()) return fail();
+    if (linkDown()) return lost();
     if (m_bootInfo != nullptr && m_bootInfo->messagingServer().empty()) {
         if (request.locationCode == L"HK") {
             m_bootInfo->setMessagingServer(
@@ -221,12 +251,33 @@ void SessionManager::doUserDataLoad() {
     ReferenceStore* store = m_referenceStore;
     log("doUserDataLoad", "begin");
     const std::uint32_t losses = m_linkLosses.load();
-    auto up = [this, losses]() { return m_connected.load() && m_linkLosses.load() == losses; };
+    // A call that got no answer because the link closed is seen at once: the client library
+    // knows of the closed link before its notice reaches this library.
+    auto up = [this, losses]() {
+        return m_connected.load() && m_linkLosses.load() == losses &&
+               (m_binding.LastCallAnswered() || m_binding.CheckNetwork());
+    };
     auto link = [this, up]() { return up() && m_loggedIn.load(); };
-    auto end = [this]() { log("doUserDataLoad", "end"); };
+    auto end = [this, up]() {
+        // A load the link's loss stopped is told: the dialog would wait for it forever.
+        if (!up() && m_loggedIn.exchange(false))
+            postLoginResult(kLoginLinkLost, L"The link to the server was lost");
+        log("doUserDataLoad", "end");
+    };
+    // A list the login cannot go without that the gateway did not send ends the load.
+    auto missing = [this, up, u](const wchar_t* failure) {
+        if (m_binding.LastCallAnswered() || !up()) return false;
+        // The session ends, so that the next login is no double login.
+        m_binding.LogOut(u);
+        m_loggedIn.store(false);
+        postLoginResult(failure, L"The server did not answer");
+        return true;
+    };
     if (store == nullptr) return end();
 
-    store->setAgreement(Wide(m_binding.GetAgreement(code)));
+    const std::string agreement = m_binding.GetAgreement(code);
+    if (missing(kLoginNoAgreement)) return end();
+    store->setAgreement(Wide(agreement));
     postProgress(1);
     if (!up()) return end();
 
@@ -341,9 +392,10 @@ void SessionManager::doUserDataLoad() {
         [store](const entity::GetStockFutureNameResponse& r) { store->onStockFutureName(r); });
     if (!link()) return end();
 
+    const std::string accounts = m_binding.GetAcct(u);
+    if (missing(kLoginNoAccounts)) return end();
     decodeEach<entity::GetAcctResponse>(
-        158, m_binding.GetAcct(u),
-        [store](const entity::GetAcctResponse& r) { store->onLocalAccount(r); });
+        158, accounts, [store](const entity::GetAcctResponse& r) { store->onLocalAccount(r); });
     if (!link()) return end();
 
     decodeEach<entity::GetDoneOrderInfoResponse>(
@@ -450,36 +502,55 @@ void SessionManager::doPasswordChange(const SessionMessage::UserChangePasswordRe
 }
 
 void SessionManager::doOrderRecovery(bool fetch) {
-    if (!m_assetsManager) return;
     if (!fetch) {
-        if (m_assetsManager->publishOrderLists()) m_assetsManager->resetRecoveryTime();
+        if (m_assetsManager && m_assetsManager->publishOrderLists())
+            m_assetsManager->resetRecoveryTime();
         return;
     }
-    const std::string user = userName();
-    recoverForeignOrders(user);
-    recoverLocalOrders(user);
+    bool answered = false;
+    if (m_connected.load() && m_assetsManager) {
+        const std::string user = userName();
+        const bool foreign = recoverForeignOrders(user);
+        const bool local = recoverLocalOrders(user);
+        answered = foreign && local;
+    }
+    if (!answered) log("order recovery", "the gateway did not answer: the books may lack orders");
+    // Released before the host hears of it: a request the host makes before it hears the
+    // outcome has joined this fetch, one made after starts a new fetch.
+    m_recoveryClaimed.store(false);
+    post(std::make_shared<entity::NotifyMessage>(entity::kNotifyOrderRecovery, answered));
 }
 
-void SessionManager::recoverForeignOrders(const std::string& user) {
-    const auto orders = decodeList<entity::FFAllOrder_By_UserIdResponse>(
-        276, m_binding.FFAllOrder_By_UserId(user.c_str(), storedUserType()));
-    if (!m_assetsManager) return;
+bool SessionManager::recoverForeignOrders(const std::string& user) {
+    const std::string answer = m_binding.FFAllOrder_By_UserId(user.c_str(), storedUserType());
+    if (!m_binding.LastCallAnswered()) {
+        log("order recovery", "no answer to the foreign recovery: foreign order book kept");
+        return false;
+    }
+    const auto orders = decodeList<entity::FFAllOrder_By_UserIdResponse>(276, answer);
+    if (!m_assetsManager) return true;
     if (orders.empty()) {
         log("order recovery", "no foreign orders in the answer: foreign order book kept");
-        return;
+        return true;
     }
     m_assetsManager->recoverForeignOrders(orders);
+    return true;
 }
 
-void SessionManager::recoverLocalOrders(const std::string& user) {
-    const auto orders = decodeList<entity::RecoverOrders_VEXA_AHFTRespsonse>(
-        244, m_binding.RecoverOrders_VEXA_AHFT(user.c_str()));
-    if (!m_assetsManager) return;
+bool SessionManager::recoverLocalOrders(const std::string& user) {
+    const std::string answer = m_binding.RecoverOrders_VEXA_AHFT(user.c_str());
+    if (!m_binding.LastCallAnswered()) {
+        log("order recovery", "no answer to the local recovery: local order book kept");
+        return false;
+    }
+    const auto orders = decodeList<entity::RecoverOrders_VEXA_AHFTRespsonse>(244, answer);
+    if (!m_assetsManager) return true;
     if (orders.empty()) {
         log("order recovery", "no local orders in the answer: local order book kept");
-        return;
+        return true;
     }
     m_assetsManager->recoverLocalOrders(orders);
+    return true;
 }
 
 // ---- queries ----

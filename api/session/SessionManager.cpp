@@ -121,8 +121,10 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
             if (up && m.changePasswordRequest) doPasswordChange(*m.changePasswordRequest);
             return;
         case SessionMessage::kRecoverOrders:
-            if (m.flag == 0) doOrderRecovery(false);
-            if (m_connected.load()) doOrderRecovery(true);
+            // Flag 0 announces the books and fetches them, 1 fetches them, 2 only announces them
+            // (a fetch already waits).
+            if (m.flag != 1) doOrderRecovery(false);
+            if (m.flag != 2) doOrderRecovery(true);
             return;
         case SessionMessage::kPlaceOrder:
             if (!m.placeOrderRequest) return;
@@ -236,8 +238,17 @@ void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMe
     }
     // The session id is a session key: the log only says whether one came.
     log("connect session ID", id.empty() ? "" : "***");
-    if (id.empty()) return;
+    if (id.empty()) {
+        // The dialog would wait for the locations forever.
+        if (!m_binding.LastCallAnswered() && m_connected.load())
+            postLoginResult(kLoginNoAnswer, L"The server did not answer");
+        return;
+    }
     const std::string locations = m_binding.GetVEXALocationInfo_QMX();
+    if (!m_binding.LastCallAnswered()) {
+        if (m_connected.load()) postLoginResult(kLoginNoAnswer, L"The server did not answer");
+        return;
+    }
     if (m_referenceStore != nullptr) {
         decodeEach<entity::VEXALocationResponse>(
             14, locations,

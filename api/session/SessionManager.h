@@ -60,6 +60,14 @@ private:
     std::shared_ptr<SessionStateQueue> m_queue;
 };
 
+// Codes of the login results the library makes itself when the gateway did not answer a step
+// of the login or the data load, or the link went during them.
+inline constexpr const wchar_t* kLoginNoAnswer = L"NO_ANSWER";
+inline constexpr const wchar_t* kLoginNoCheckAnswer = L"NO_CHECK_ANSWER";
+inline constexpr const wchar_t* kLoginLinkLost = L"LINK_LOST";
+inline constexpr const wchar_t* kLoginNoAgreement = L"NO_AGREEMENT";
+inline constexpr const wchar_t* kLoginNoAccounts = L"NO_ACCOUNTS";
+
 // Deployment settings the login and the link use (section "Login" of the settings file).
 struct SessionSettings {
     // Host of the broker's trading web site that serves the SMS-verification page.
@@ -108,11 +116,18 @@ public:
     bool doUserLogin(const SessionMessage::UserLoginRequest& request);
     void doUserDataLoad();
     void doPasswordChange(const SessionMessage::UserChangePasswordRequest& request);
+    // Without `fetch` the books are announced as they are; with it they are fetched from the
+    // gateway, and the host hears whether the gateway answered (onOrderRecovery).
     void doOrderRecovery(bool fetch);
-    // One book's recovery from the gateway. The client library answers "" on a time-out or a
-    // lost link too, so an answer without records leaves the book as it was.
-    void recoverForeignOrders(const std::string& user);
-    void recoverLocalOrders(const std::string& user);
+    // One book's recovery from the gateway; false when the gateway did not answer (time-out or
+    // lost link). An answer without records leaves the book as it was.
+    bool recoverForeignOrders(const std::string& user);
+    bool recoverLocalOrders(const std::string& user);
+    // A fetch of the order books is queued from now on: true when none was queued or running,
+    // false when one already waits (a new request joins it rather than queueing behind it).
+    bool claimOrderRecovery() { return !m_recoveryClaimed.exchange(true); }
+    // The claimed fetch could not be queued.
+    void releaseOrderRecovery() { m_recoveryClaimed.store(false); }
     void SubmitOrder(const SessionMessage::UserPlaceOrderRequest& request);
     void doAssetsQuery(const SessionMessage::AssetsQueryRequest& request);
     void doQuoteRequest(const SessionMessage::ContractPriceQuoteRequest& request);
@@ -196,6 +211,7 @@ private:
     // when a new link is up by its next test (that link has not been logged in).
     std::atomic<std::uint32_t> m_linkLosses{0};
     std::atomic<bool> m_loggedIn{false};
+    std::atomic<bool> m_recoveryClaimed{false};
     std::atomic<std::int32_t> m_language{0};
     std::atomic<std::int32_t> m_networkIndex{0};
 

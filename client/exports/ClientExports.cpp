@@ -127,6 +127,10 @@ void VEXAClientSetPostMessage(VEXAPostMessageFn post) {
     g_session.SetPostMessage(post);
 }
 
+bool VEXAClientLastCallAnswered() {
+    return vexa::client::LastCallAnswered();
+}
+
 #ifdef VEXA_CLIENT_TEST_BUILD
 void VEXAClientSetTestLimits(int waitRounds, int heartbeatPeriodMs) {
     g_store.SetWaitRounds(waitRounds);

@@ -45,6 +45,10 @@ VEXA_CLIENT_API vexa::platform::BSTR GetWDSIP(int a1, int a2);
 
 // Not part of the gateway interface. The host's way of posting the window-message notices.
 VEXA_CLIENT_API void VEXAClientSetPostMessage(VEXAPostMessageFn post);
+// Not part of the gateway interface. Whether the calling thread's last export that waits for an
+// answer got one: its empty text is the gateway's own answer (an empty list), not a time-out,
+// a lost link or a request that could not be sent.
+VEXA_CLIENT_API bool VEXAClientLastCallAnswered();
 #ifdef VEXA_CLIENT_TEST_BUILD
 // Only in the test build of the library (libVEXAClientTest.so), never in the shipped one: the
 // limit of one blocking wait in rounds of 1 ms and the heartbeat period in ms; 0 or less

@@ -13,4 +13,16 @@ std::string WaitForOpenMarker() {
     return TheStore().WaitForMarker("OnOpen");
 }
 
+namespace {
+thread_local bool t_lastCallAnswered = false;
+}  // namespace
+
+bool LastCallAnswered() {
+    return t_lastCallAnswered;
+}
+
+void NoteCallAnswered(bool answered) {
+    t_lastCallAnswered = answered;
+}
+
 }  // namespace vexa::client

@@ -23,6 +23,11 @@ bool IsLinkUp();
 // The outcome of the last connection attempt ("OnOpen"), waited for by the library's store.
 std::string WaitForOpenMarker();
 
+// Whether the calling thread's last export that waits for an answer got one: an empty text is
+// then the gateway's own (an empty list), not a time-out or a lost link.
+bool LastCallAnswered();
+void NoteCallAnswered(bool answered);
+
 // What an export returns when it has nothing: after a failed link check (`linkDown`), or when
 // no answer came or the request could not be built.
 template <typename R>
@@ -55,6 +60,7 @@ R RunExport(ZqL::KVX::KVXExportId id, Build&& build) noexcept {
     using ZqL::KVX::KVXLinkCheck;
     const ZqL::KVX::KVXExportRow& row = ZqL::KVX::KVXGetExportRow(id);
     try {
+        if (row.waits) NoteCallAnswered(false);
         if (row.link == KVXLinkCheck::Check && !IsLinkUp()) return EmptyResult<R>(row.result, true);
         // Waits for the outcome of the connection attempt instead of checking the link.
         if (row.link == KVXLinkCheck::OnOpen && WaitForOpenMarker() != "1") {
@@ -70,6 +76,7 @@ R RunExport(ZqL::KVX::KVXExportId id, Build&& build) noexcept {
         if (!call.HasTurn()) return EmptyResult<R>(row.result, false);
         build();
         const std::string answer = call.Wait();
+        NoteCallAnswered(call.IsAnswered());
         if constexpr (std::is_void_v<R>) {
             return;
         } else {

@@ -84,6 +84,10 @@ void ClientSession::ApplySettings() {
         kSettingsSection, kDeadLinkSetting, HeartbeatThread::kDefaultDeadRounds, 0, 1000)));
     m_store.SetGraceMs(static_cast<int>(settings.GetInt(kSettingsSection, kGraceSetting,
                                                         ResponseStore::kDefaultGraceMs, 0, 60000)));
+    if (settings.Has(kSettingsSection, kAnswerWaitSetting)) {
+        m_store.SetWaitRounds(static_cast<int>(settings.GetInt(
+            kSettingsSection, kAnswerWaitSetting, ResponseStore::kDefaultWaitRounds, 100, 600000)));
+    }
     // Any value but 0 asks for TLS: a mistyped switch never falls back to plain TCP.
     m_work.SetTls(settings.Has(kSettingsSection, kTlsSetting) &&
                       settings.GetInt(kSettingsSection, kTlsSetting, 1, 0, 0) != 0,

@@ -30,13 +30,15 @@ public:
     // The settings of the user's settings file that the session reads at every Init, in its
     // section "Client": the connection attempt's limit in seconds, the silent heartbeat rounds
     // after which a link counts as dead (0: never), the grace period in milliseconds for a
-    // late answer after a call gave up (0: none), whether the link runs over TLS (0: plain TCP,
+    // late answer after a call gave up (0: none), the wait for one answer in milliseconds (when
+    // absent, the library's own limit stands), whether the link runs over TLS (0: plain TCP,
     // as the gateway has it by default) and the CA file that verifies the gateway's certificate
     // then (empty: the system's trust store); the certificate must name the address's host.
     static constexpr const char* kSettingsSection = "Client";
     static constexpr const char* kConnectTimeoutSetting = "ConnectTimeout";
     static constexpr const char* kDeadLinkSetting = "DeadLinkHeartbeats";
     static constexpr const char* kGraceSetting = "LateAnswerGraceMs";
+    static constexpr const char* kAnswerWaitSetting = "AnswerWaitMs";
     static constexpr const char* kTlsSetting = "TLS";
     static constexpr const char* kCaFileSetting = "CAFile";
 

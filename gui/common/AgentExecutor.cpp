@@ -328,6 +328,7 @@ void AgentExecutor::onGatewayState(bool online, bool forced) {
 }
 
 void AgentExecutor::onMessagingState(bool open) {
+    messagingState_.store(open ? 1 : 0);
     deliver(kEventMessagingState, WM_VEXA_MESSAGING_STATE, open ? 1 : 0, 0);
 }
 
@@ -437,6 +438,11 @@ void AgentExecutor::onMarginCallListResult(
 
 void AgentExecutor::onStopOrderResult(const qmx::ZqSharedPtrT<StopOrderQueryResult>& result) {
     deliver(kEventStopOrderUpdate, WM_VEXA_STOP_ORDER_UPDATE, Borrowed(result), 0);
+}
+
+void AgentExecutor::onOrderRecovery(bool answered) {
+    if (closing_.load()) return;
+    sendToMain(WM_VEXA_MAIN_ORDER_RECOVERY, answered ? 1 : 0, 0);
 }
 
 }  // namespace dorvane::vexa::frontend

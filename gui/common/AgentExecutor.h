@@ -79,6 +79,8 @@ public:
     // After the exit was confirmed: events and broadcasts reach no window any more (the SMS
     // result and the main-view notices still do). Never cleared.
     void setClosing() { closing_.store(true); }
+    // The messaging link as last heard: -1 never heard of, 0 closed, 1 open.
+    int messagingState() const { return messagingState_.load(); }
     bool isClosing() const { return closing_.load(); }
     static std::wstring getProductName() { return kProductName; }
 
@@ -154,6 +156,7 @@ public:
     void onMarginCallListResult(
         const qmx::ZqSharedPtrT<GetMarginCallList_WithNetOptValueResult>& result) override;
     void onStopOrderResult(const qmx::ZqSharedPtrT<StopOrderQueryResult>& result) override;
+    void onOrderRecovery(bool answered) override;
 
 private:
     // Sends to every subscriber of `bit` in one delivery, unless closing.
@@ -166,6 +169,7 @@ private:
     qmx::ZqSharedPtrT<qmx::tbx::IFoundation> foundation_;
     std::atomic<WindowHandle> mainWindow_{kNoWindow};
     std::atomic<bool> closing_{false};
+    std::atomic<int> messagingState_{-1};
     mutable std::recursive_mutex mutex_;
     std::shared_ptr<const SubscriberTable> subscribers_;
     std::unordered_map<std::wstring, std::shared_ptr<const PendingAmend>> pendingAmends_;

@@ -76,6 +76,8 @@ inline constexpr unsigned WM_VEXA_SCROLL_PRICE_PICKED = kWmUser + 1522;  // side
 inline constexpr unsigned WM_VEXA_USER_ACTIVE_PROMPT = kWmUser + 1523;   // 1 "Continue"
 inline constexpr unsigned WM_VEXA_USER_BLOCK = kWmUser + 1524;           // 1 password entered
 inline constexpr unsigned WM_VEXA_PAGES_SET_CONTRACT = kWmUser + 1525;   // const wchar_t* code
+// An order recovery from the gateway ended: 1 answered, 0 not (time-out or lost link).
+inline constexpr unsigned WM_VEXA_MAIN_ORDER_RECOVERY = kWmUser + 1540;
 
 // Subscription mask bits (bit 0x1 is not used).
 inline constexpr unsigned kEventGatewayState = 0x2;

@@ -31,7 +31,7 @@ SettingsFolders SettingsFoldersFor(const std::wstring& loginId);
 // Tells the user, in one message, of the settings files refused since the last call (each
 // only once per run): they could not be read, so the program runs on its own values and changes
 // to them are not saved. Nothing is shown when there are none.
-inline constexpr int kTextSettingsFilesNotRead = 9470;
+inline constexpr int kTextSettingsFilesNotRead = 9478;
 void TellRefusedSettingsFiles();
 
 SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceLegacy,

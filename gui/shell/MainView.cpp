@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QValidator>
 #include <QWheelEvent>
@@ -36,6 +37,7 @@
 #include "gui/settings/UserSettings.h"
 #include "gui/shell/controller/ApplicationController.h"
 #include "gui/shell/controller/QtWindowAdapters.h"
+#include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -48,6 +50,8 @@ namespace {
 constexpr int kTextNotTradable = 5198;
 constexpr int kTextAreYouSure = 5403;
 constexpr int kTextRecoverOrderOk = 5404;
+constexpr int kTextOrdersNotRecovered = 9470;
+constexpr int kTextSessionEnded = 9475;
 constexpr int kTextLightTips[] = {5484, 5485, 5486};
 // The "+" of the depth list sits in the rightmost pixels of the header's last item.
 constexpr int kAddDepthWidth = 14;
@@ -372,6 +376,7 @@ void CVEXAView::BuildControls() {
 
 void CVEXAView::OnInitialUpdate() {
     if (initialised_) return;
+    loginEndMs_ = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     registration_ = std::make_unique<WindowRegistration>(executor_.windows(), *this);
     handle_ = registration_->handle();
     controller_.setMainView(this, handle_);
@@ -575,21 +580,23 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             else
                 executor_.clearPendingAmends();
             SetLight(kCtlGatewayLight, wParam == 1);
+            // The trader must know that he can no longer trade; told once, after this event.
+            if (wParam == 0 && lParam != 0 && !forcedLogoutTold_) {
+                forcedLogoutTold_ = true;
+                QTimer::singleShot(0, this,
+                                   [] { ShowMessage(LoadLocalizedString(kTextSessionEnded)); });
+            }
             return 0;
         case WM_VEXA_MESSAGING_STATE:
-            SetLight(kCtlPriceLight, wParam == 1);
-            SetLight(kCtlOrderLight, wParam == 1);
+            UpdateMessagingLights();
             return 0;
         case WM_VEXA_PRICE_UPDATE:
             if (wParam != 0)
                 quoteSubscriptions_.DispatchChanged(
                     *reinterpret_cast<const PriceUpdateView*>(wParam));
             return 0;
-        case WM_VEXA_ORDER_LIST_READY:
-            if (!recoverOrder_->isEnabled()) {
-                recoverOrder_->EnableAndRepaint(true);
-                ShowConfirmDialog(LoadLocalizedString(kTextRecoverOrderOk));
-            }
+        case WM_VEXA_MAIN_ORDER_RECOVERY:
+            OnOrderRecovery(wParam != 0);
             return 0;
         case WM_VEXA_ORDER_UPDATE:
             OnOrderUpdate(reinterpret_cast<const api::IOrderDetail*>(wParam));
@@ -935,13 +942,44 @@ void CVEXAView::OnQuoteRequest() {
 
 void CVEXAView::OnRecoverOrder() {
     if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
-    if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
+    auto agent = executor_.getAgent();
+    if (!agent) return;
+    recovery_.OnUserRequest();
     recoverOrder_->EnableAndRepaint(false);
+    // A recovery already waiting for the gateway answers this request as well.
+    if (agent->recoverOrders(true) != 0) OnOrderRecovery(false);
+}
+
+void CVEXAView::OnOrderRecovery(bool answered) {
+    recoverOrder_->EnableAndRepaint(true);
+    const auto tell =
+        recovery_.OnOutcome(answered, ::vexa::platform::CurrentClock().SteadyMilliseconds());
+    if (tell == OrderRecoveryWatch::Tell::kNothing) return;
+    // Told after the event, so that the notification thread does not wait on the box.
+    const int text = tell == OrderRecoveryWatch::Tell::kRecovered ? kTextRecoverOrderOk
+                                                                  : kTextOrdersNotRecovered;
+    QTimer::singleShot(0, this, [text] {
+        if (text == kTextRecoverOrderOk)
+            ShowConfirmDialog(LoadLocalizedString(text));
+        else
+            ShowMessage(LoadLocalizedString(text));
+    });
+}
+
+void CVEXAView::UpdateMessagingLights() {
+    const bool up =
+        MessagingLightsUp(executor_.messagingState(),
+                          ::vexa::platform::CurrentClock().SteadyMilliseconds() - loginEndMs_);
+    SetLight(kCtlPriceLight, up);
+    SetLight(kCtlOrderLight, up);
 }
 
 void CVEXAView::OnOneSecond() {
     controller_.validateUserActiveTime();
     if (auto tasks = executor_.getTaskManager()) tasks->tick();
+    UpdateMessagingLights();
+    if (recovery_.RetryDue(::vexa::platform::CurrentClock().SteadyMilliseconds()))
+        if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
 }
 
 void CVEXAView::timerEvent(QTimerEvent* event) {

@@ -116,6 +116,8 @@ public:
     void OnOrderCodeChanged();
     void OnOneSecond();
     void OnRecoverOrder();
+    // An order recovery from the gateway ended (answered or not).
+    void OnOrderRecovery(bool answered);
     void OnQuoteRequest();
     void OnOrderTicket();
     // BUY (1) and SELL (0): the order panel through the order service; its result.
@@ -163,6 +165,7 @@ private:
     bool RefuseUntradableContract();
     void OnSmsSendResult(const SMSSendResult* result);
     void SetLight(int controlId, bool up);
+    void UpdateMessagingLights();
     void PlaceAddDepthButton();
     QRect Du(int x, int y, int w, int h) const;
 
@@ -188,6 +191,9 @@ private:
     int accountLabelState_ = 0;
     std::uint64_t quotePaints_ = 0;
     bool initialised_ = false;
+    OrderRecoveryWatch recovery_;
+    std::uint64_t loginEndMs_ = 0;
+    bool forcedLogoutTold_ = false;
 
     std::vector<QWidget*> tabPages_;
     std::vector<QWidget*> orderPanels_;

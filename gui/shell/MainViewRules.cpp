@@ -80,4 +80,38 @@ FrameSize MainFrameSize(int displayClass) {
     return displayClass == 1 ? FrameSize{1190, 950} : FrameSize{1024, 770};
 }
 
+bool MessagingLightsUp(int messagingState, std::uint64_t msSinceLogin) {
+    if (messagingState >= 0) return messagingState == 1;
+    return msSinceLogin < kMessagingGraceMs;
+}
+
+void OrderRecoveryWatch::OnUserRequest() {
+    userWaiting_ = true;
+    retryAtMs_.reset();
+}
+
+OrderRecoveryWatch::Tell OrderRecoveryWatch::OnOutcome(bool answered, std::uint64_t nowMs) {
+    const bool user = userWaiting_;
+    userWaiting_ = false;
+    if (answered) {
+        told_ = false;
+        retried_ = false;
+        retryAtMs_.reset();
+        return user ? Tell::kRecovered : Tell::kNothing;
+    }
+    const bool tell = user || !told_;
+    told_ = true;
+    if (!retried_ && !user) {
+        retried_ = true;
+        retryAtMs_ = nowMs + kRetryDelayMs;
+    }
+    return tell ? Tell::kNotRecovered : Tell::kNothing;
+}
+
+bool OrderRecoveryWatch::RetryDue(std::uint64_t nowMs) {
+    if (!retryAtMs_ || nowMs < *retryAtMs_) return false;
+    retryAtMs_.reset();
+    return true;
+}
+
 }  // namespace dorvane::vexa::frontend

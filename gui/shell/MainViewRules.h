@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,34 @@ inline constexpr ColorRef kLightDown = 0x0000FF;
 inline ColorRef LightColour(bool up) {
     return up ? kLightUp : kLightDown;
 }
+
+// "P" and "O" follow the messaging link (`messagingState`: -1 never heard of, 0 closed, 1 open).
+// They start green, but a link not open 10 s after the login's end shows red until it opens.
+inline constexpr std::uint64_t kMessagingGraceMs = 10000;
+bool MessagingLightsUp(int messagingState, std::uint64_t msSinceLogin);
+
+// Order recoveries from the gateway as the user hears of them. One that got no answer is told
+// (the first of a row, and always when the user asked for it) and retried once by itself after
+// kRetryDelayMs; after that only "Recover Order" tries again. "Recover Order OK" only answers
+// the user's own request that the gateway answered.
+class OrderRecoveryWatch {
+public:
+    static constexpr std::uint64_t kRetryDelayMs = 5000;
+    enum class Tell { kNothing, kRecovered, kNotRecovered };
+
+    // "Recover Order": the next outcome answers the user; a pending retry is not needed.
+    void OnUserRequest();
+    bool userWaiting() const { return userWaiting_; }
+    Tell OnOutcome(bool answered, std::uint64_t nowMs);
+    // True once, when the automatic retry is due.
+    bool RetryDue(std::uint64_t nowMs);
+
+private:
+    bool userWaiting_ = false;
+    bool told_ = false;
+    bool retried_ = false;
+    std::optional<std::uint64_t> retryAtMs_;
+};
 
 // Tab marks: a bar at the right end of a tab item that has news the user has not looked at.
 inline constexpr ColorRef kOrderPanelMarkColour = 0x008000;

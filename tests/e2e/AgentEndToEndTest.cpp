@@ -119,6 +119,15 @@ protected:
         script.replace(login, 19, "0 acct=8800123 | P");
         script += "274 | F\n281 | Pass\n" + ReadFile(VEXA_DATA_DIR "/ReferenceReplies.txt") +
                   ExtraScript();
+        if (const int silent = SilentTag(); silent >= 0) {
+            // Every line of that Tag becomes one that sends nothing.
+            std::istringstream lines(script);
+            std::string kept;
+            const std::string head = std::to_string(silent) + " ";
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind(head, 0) != 0) kept += line + "\n";
+            script = kept + head + "noanswer |\n";
+        }
         const std::string scriptPath = m_config.Path() + "/replies.txt";
         std::ofstream(scriptPath) << script;
 
@@ -140,7 +149,8 @@ protected:
             std::ofstream ini(m_config.Path() + "/VEXA.ini");
             ini << "[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0."
                    "1:"
-                << m_sim.Port() << "\nGatewayDefault1=127.0.0.1:" << m_sim.Port() << "\n";
+                << m_sim.Port() << "\nGatewayDefault1=127.0.0.1:" << m_sim.Port() << "\n"
+                << ExtraSettings();
         }
         ::setenv("VEXA_CONFIG_HOME", m_config.Path().c_str(), 1);
         ::setenv("XDG_DATA_HOME", m_config.Path().c_str(), 1);
@@ -163,6 +173,10 @@ protected:
 
     // Reply lines added to the script.
     virtual std::string ExtraScript() const { return {}; }
+    // A Tag the gateway never answers (-1: none).
+    virtual int SilentTag() const { return -1; }
+    // Lines added to the settings file.
+    virtual std::string ExtraSettings() const { return {}; }
 
     // Waits until the simulator has received `count` requests with `tag`.
     bool WaitForRequests(int tag, int count) {
@@ -335,6 +349,31 @@ TEST_F(AgentRecoveryTest, ALinkDroppedDuringARecoveryLeavesTheOrderListsAsTheyWe
     EXPECT_EQ(Orders(true), L"L1 ");
     EXPECT_EQ(Orders(false), L"F1 ");
 }
+
+// A gateway silent at the start of the session (Tag 214) or at the location list (Tag 14): the
+// host hears that the server did not answer, within the client library's wait, rather than
+// nothing at all.
+class AgentSilentStartTest : public AgentEndToEndTest, public ::testing::WithParamInterface<int> {
+protected:
+    int SilentTag() const override { return GetParam(); }
+    std::string ExtraSettings() const override { return "[Client]\nAnswerWaitMs=1500\n"; }
+};
+
+TEST_P(AgentSilentStartTest, TheHostHearsThatTheServerDidNotAnswer) {
+    ASSERT_EQ(m_agent->connect(0), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.logins > 0; })) << "nothing said";
+    m_events.WaitFor([&] {
+        EXPECT_EQ(m_events.loginCode, L"NO_ANSWER");
+        EXPECT_EQ(m_events.locationsLoaded, 0);
+        return true;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, AgentSilentStartTest, ::testing::Values(214, 14),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return row.param == 214 ? std::string("SessionStart")
+                                                     : std::string("LocationList");
+                         });
 
 }  // namespace
 }  // namespace dorvane::vexa::api

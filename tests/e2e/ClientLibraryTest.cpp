@@ -72,13 +72,15 @@ struct Exports {
     VEXA_BIND(GetPromotion);
     VEXA_BIND(VEXAClientSetTestLimits);
     VEXA_BIND(VEXAClientSetPostMessage);
+    VEXA_BIND(VEXAClientLastCallAnswered);
 
     bool AllBound() const {
         return Init && InitWithEvent && CClose && SetMainFrmHWND && ConnectToServer &&
                ReConnectToServer && CheckNetwork && GetConnectAddress && CInitConnectSession2 &&
                CInitConnectSession && CheckLogin && SendHeartbeatMsg && GetServerTime &&
                TwoFA_CheckUserExist && GetEncryptStr && GetUserType && GetLatestVersion &&
-               GetPromotion && VEXAClientSetTestLimits && VEXAClientSetPostMessage;
+               GetPromotion && VEXAClientSetTestLimits && VEXAClientSetPostMessage &&
+               VEXAClientLastCallAnswered;
     }
 };
 
@@ -480,6 +482,36 @@ TEST_F(ClientLibraryTest, ALateAnswerIsNotGivenToTheNextCaller) {
     ASSERT_FALSE(gateway.Last(247, 2).is_null());
     EXPECT_EQ(gateway.Push(247, "own answer"), 1);
     EXPECT_EQ(next.get(), "own answer");
+}
+
+// An empty text is the gateway's own answer (an empty list) or no answer at all; the library
+// tells them apart for the thread that called. The wait for an answer comes from the settings.
+TEST_F(ClientLibraryTest, AnEmptyAnswerIsToldApartFromNoAnswer) {
+    Library::Get().WriteSettings("[Client]\nAnswerWaitMs=400\n");
+    api.VEXAClientSetTestLimits(20000, 0);
+    ASSERT_TRUE(gateway.Start({"247 | ", "183 noanswer |", "214 | SESSION-OK"}));
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Text(api.CInitConnectSession2()), "SESSION-OK");
+    EXPECT_TRUE(api.VEXAClientLastCallAnswered());
+
+    EXPECT_EQ(Text(api.GetServerTime()), "");  // answered, with an empty text
+    EXPECT_TRUE(api.VEXAClientLastCallAnswered());
+
+    // Silent: given up after the 400 ms of the settings, not the 20 s of the test limit.
+    auto silent = std::async(std::launch::async, [&] {
+        const std::string text = Text(api.GetLatestVersion(""));
+        return std::make_pair(text, api.VEXAClientLastCallAnswered());
+    });
+    ASSERT_EQ(silent.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(silent.get(), std::make_pair(std::string(), false));
+    // The flag is the calling thread's own.
+    EXPECT_TRUE(api.VEXAClientLastCallAnswered());
+
+    // No link: no answer.
+    EXPECT_EQ(gateway.DropLinks(), 1);
+    ASSERT_TRUE(notices.WaitFor(Notices::kDisconnected));
+    EXPECT_EQ(Text(api.GetServerTime()), "");
+    EXPECT_FALSE(api.VEXAClientLastCallAnswered());
 }
 
 TEST_F(ClientLibraryTest, AnExportCalledFromTheConnectedNoticeReturnsAtOnce) {

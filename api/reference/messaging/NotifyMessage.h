@@ -45,8 +45,9 @@ enum NotifyType : std::int32_t {
     kNotifyServerTime = 17,
     kNotifyMarginCallList = 18,
     kNotifyStopOrders = 19,
+    kNotifyOrderRecovery = 20,
 };
-inline constexpr std::int32_t kNotifyTypeCount = 20;
+inline constexpr std::int32_t kNotifyTypeCount = 21;
 
 // Selects the load-progress constructor (its one argument is an int like the list types').
 struct LoadProgressTag {};
@@ -54,7 +55,7 @@ struct LoadProgressTag {};
 struct NotifyMessage {
     // Types 6 and 7.
     explicit NotifyMessage(std::int32_t listType) : type(listType) {}
-    // Type 1.
+    // Types 1 and 20.
     NotifyMessage(std::int32_t messagingType, bool open)
         : type(messagingType), state(open ? 1 : 0) {}
     // Type 2.

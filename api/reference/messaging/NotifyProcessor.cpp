@@ -127,6 +127,11 @@ constexpr std::array<Delivery, entity::kNotifyTypeCount> kDeliveries = {
         sink.onStopOrderResult(m.stopOrderResult);
         return true;
     },
+    // 20
+    [](AgentEvent& sink, const NotifyMessage& m) {
+        sink.onOrderRecovery(m.state != 0);
+        return true;
+    },
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "gui/common/DebugTrace.h"
 #include "gui/common/Folders.h"
 #include "gui/common/LocalizedText.h"
+#include "gui/common/ServerText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/settings/AppConfig.h"
 #include "gui/shell/login/LoginPassword.h"
@@ -19,13 +20,19 @@ struct FailureDef {
     int textId;
     bool withHotlines;
 };
-constexpr std::array<FailureDef, 6> kFailures{{
+constexpr std::array<FailureDef, 11> kFailures{{
     {L"FU", kTextWrongAccount, false},
     {L"F", kTextWrongPassword, false},
     {L"S", kTextSuspended, true},
     {L"X", kTextDoubleLogin, true},
     {L"SF", kTextServerFull, false},
     {L"IN_OFFICE_ONLY", kTextOfficeOnly, false},
+    // The library's own: the gateway kept silent or the link went.
+    {L"NO_ANSWER", kTextNoAnswer, false},
+    {L"NO_CHECK_ANSWER", kTextNoCheckAnswer, false},
+    {L"LINK_LOST", kTextLinkLost, false},
+    {L"NO_AGREEMENT", kTextNoAgreement, false},
+    {L"NO_ACCOUNTS", kTextNoAccounts, false},
 }};
 
 constexpr int kFirstDownloadStage = 100;
@@ -166,8 +173,14 @@ void LoginRules::Login() {
         return;
     }
     view_.enableControl(kCtlLogin, false);
+    failureShown_ = false;
     auto location = locations_.find(view_.currentLocation());
-    if (location == locations_.end()) return;
+    if (linkLost_ || location == locations_.end()) {
+        // The link went or no location came (the gateway kept silent): the connection is
+        // tried again, and its locations or its failure enable "Login".
+        host_.connect(virtualPlatform_);
+        return;
+    }
     if (!securityCodeMode_) host_.setLoginPassword(password.value());
     sentUserId_ = userId;
     if (agent_)
@@ -198,8 +211,10 @@ bool LoginRules::OnClose() {
 }
 
 void LoginRules::OnGatewayState(bool connected) {
+    linkLost_ = !connected;
     if (!connected) {
-        view_.enableControl(kCtlLogin, false);
+        // After a login ended with a word "Login" stays: pressed, it connects again.
+        if (!failureShown_) view_.enableControl(kCtlLogin, false);
     } else if (view_.locationCount() > 0) {
         view_.enableControl(kCtlLogin, true);
     }
@@ -257,7 +272,7 @@ void LoginRules::OnLoginResult(const frontend::UserLoginResult* result) {
         securityCodeMode_ = true;
         if (qrShown_) {
             view_.setControlText(kCtlPassword, L"");
-            ShowMessage(CopyText(result->getExtra()));
+            ShowMessage(DisplayServerText(CopyText(result->getExtra())));
             view_.enableControl(kCtlLogin, true);
             return;
         }
@@ -283,6 +298,7 @@ void LoginRules::OnLoginResult(const frontend::UserLoginResult* result) {
 void LoginRules::ShowFailure(const frontend::UserLoginResult* result) {
     securityCodeMode_ = false;
     view_.enableControl(kCtlLogin, true);
+    view_.enableControl(kCtlChangePassword, true);
     view_.setControlText(kCtlPasswordLabel, LoadLocalizedString(kTextPassword));
     view_.refreshColours();
     ShowStatusAndMessage(FailureText(result ? result->getCode() : api::OptionalText{}));
@@ -298,6 +314,7 @@ std::wstring LoginRules::FailureText(const api::OptionalText& code) const {
 }
 
 void LoginRules::ShowStatusAndMessage(const std::wstring& text) {
+    failureShown_ = true;
     view_.setControlText(kCtlStatus, text);
     ShowMessage(text);
 }

@@ -64,6 +64,11 @@ inline constexpr int kTextDoubleLogin = 5170;
 inline constexpr int kTextOfficeOnly = 5171;
 inline constexpr int kTextInvalidLogin = 5172;
 inline constexpr int kTextFrozen = 5771;
+inline constexpr int kTextNoAnswer = 9471;
+inline constexpr int kTextLinkLost = 9472;
+inline constexpr int kTextNoAgreement = 9473;
+inline constexpr int kTextNoAccounts = 9474;
+inline constexpr int kTextNoCheckAnswer = 9477;
 // The download steps 100 to 104 (English in every language).
 inline constexpr int kTextDownloadStepFirst = 9100;
 // The fixed captions of the three language buttons.
@@ -190,6 +195,8 @@ private:
     bool securityCodeMode_ = false;
     bool loginDone_ = false;
     bool qrShown_ = false;
+    bool linkLost_ = false;      // the gateway link went and has not come back
+    bool failureShown_ = false;  // the last login ended with a word to the user
     LoginHost& host_;
     qmx::ZqSharedPtrT<api::IAgent> agent_;
     LoginView& view_;

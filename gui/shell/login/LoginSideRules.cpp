@@ -2,6 +2,7 @@
 
 #include "gui/common/DebugTrace.h"
 #include "gui/common/LocalizedText.h"
+#include "gui/common/ServerText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/shell/login/LoginPassword.h"
 #include "gui/shell/login/LoginSettings.h"
@@ -10,11 +11,11 @@
 namespace dorvane::vexa::frontend {
 
 std::wstring LoginAgreementText(api::IAgent& agent) {
-    return CopyText(agent.getMessageText());
+    return DisplayServerText(CopyText(agent.getMessageText()));
 }
 
 std::wstring LoginMessageText(api::IAgent& agent) {
-    return CopyText(agent.getTextList(false));
+    return DisplayServerText(CopyText(agent.getTextList(false)));
 }
 
 bool HasLetterAndDigit(const std::wstring& password) {

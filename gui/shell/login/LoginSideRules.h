@@ -59,10 +59,11 @@ inline constexpr int kTextQrClose = 5180;
 inline constexpr int kTextOpenAuthenticator = 5181;
 inline constexpr int kTextQrTitle = 9105;
 
-// The agreement the server sent during the login, copied out of the agent.
+// The agreement the server sent during the login, copied out of the agent, as shown
+// (DisplayServerText: bounded, long runs breakable).
 std::wstring LoginAgreementText(api::IAgent& agent);
-// The server's login message (the first text list), copied at once: the agent's text is
-// valid only until its next call.
+// The server's login message (the first text list), copied at once (the agent's text is
+// valid only until its next call), as shown.
 std::wstring LoginMessageText(api::IAgent& agent);
 
 // True when the new password holds an ASCII letter and an ASCII digit.

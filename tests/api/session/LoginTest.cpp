@@ -187,10 +187,11 @@ TEST_F(LoginTest, PasscodeCompletesOnlyTheSameUsersPasswordCheck) {
     EXPECT_EQ(Events(), Strings{"login |Login Failed|"});
 }
 
-TEST_F(LoginTest, LinkDownEndsTheLoginWithoutResult) {
+// The dialog would otherwise wait for a result that never comes.
+TEST_F(LoginTest, LinkDownEndsTheLoginSayingTheLinkWasLost) {
     ScriptAccepted();
     EXPECT_FALSE(Login(L"USER1", L"pw", false));
-    EXPECT_EQ(Events(), Strings{});
+    EXPECT_EQ(Events(), Strings{"login LINK_LOST|The link to the server was lost|"});
     EXPECT_EQ(CallNames(), Strings{"isFirstLogin_new"});
 }
 
@@ -379,8 +380,9 @@ TEST_F(LoginTest, DataLoadStopsWhenTheLinkIsLost) {
 // The link is lost while load 10 waits for its answer: the client library reports it from a
 // thread of its own and the export then returns nothing, as its waits do for a lost link. The load
 // stops before load 11, also when the link is back before the export returns (that link has not
-// been logged in); the host saw progress 1, 2 and 103 and the link states only. Once the link is
-// up again, the next login loads everything.
+// been logged in); the host saw progress 1, 2 and 103, the link states and a login result that
+// says the link was lost (the login has ended). Once the link is up again, the next login loads
+// everything.
 TEST_F(LoginTest, DataLoadStopsWhenTheLinkIsLostDuringALoad) {
     struct Drop {
         SessionManager* session;
@@ -415,16 +417,24 @@ TEST_F(LoginTest, DataLoadStopsWhenTheLinkIsLostDuringALoad) {
         };
         const auto endsBefore = endLines();
         Dispatch(LoginRecord(L"USER1", L"pw", false));
-        EXPECT_TRUE(m_session->loggedIn());
-        Strings expected = {"login P|Login Success|", "progress 1", "progress 2", "progress 103",
-                            "state 0|0"};
+        EXPECT_FALSE(m_session->loggedIn());
+        const std::string lost = "login LINK_LOST|The link to the server was lost|";
+        Strings expected = {"login P|Login Success|", "progress 1", "progress 2",
+                            "progress 103",           "state 0|0",  lost};
         Strings calls = loadedBefore;
         if (backBeforeTheAnswer) {
             expected.insert(expected.end(), {"state 1|0", "progress 0"});
             calls.insert(calls.end(), {"CInitConnectSession2", "GetVEXALocationInfo_QMX"});
         }
         ASSERT_TRUE(m_host.WaitFor(expected.size()));
-        EXPECT_EQ(Events(), expected);
+        // The result comes from the load's thread, the link states from their own: it is in no
+        // fixed place among them.
+        Strings events = Events();
+        const auto at = std::find(events.begin(), events.end(), lost);
+        ASSERT_NE(at, events.end());
+        events.erase(at);
+        expected.erase(std::find(expected.begin(), expected.end(), lost));
+        EXPECT_EQ(events, expected);
         EXPECT_EQ(After(CallNames(), "GetAgreement"), calls);
         EXPECT_EQ(endLines(), endsBefore + 1);
 

@@ -44,3 +44,54 @@ TEST(AccountLabel, ColourFollowsTheAccountKind) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace dorvane::vexa::frontend;
+using Tell = OrderRecoveryWatch::Tell;
+
+// "P" and "O" start green; a link not open 10 s after the login shows red until it opens.
+TEST(MessagingLights, RedWhenNoLinkCameWithinTenSeconds) {
+    const struct {
+        int state;
+        std::uint64_t sinceLoginMs;
+        bool up;
+    } cases[] = {
+        {-1, 0, true},     {-1, 9999, true}, {-1, 10000, false}, {-1, 600000, false},
+        {1, 600000, true}, {0, 0, false},    {0, 600000, false}, {1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " after " << c.sinceLoginMs << " ms");
+        EXPECT_EQ(MessagingLightsUp(c.state, c.sinceLoginMs), c.up);
+    }
+}
+
+// A row of unanswered recoveries is told once and retried once by itself; the user's own
+// request always hears its outcome, and only an answer is called OK.
+TEST(OrderRecoveryWatch, ToldOnceRetriedOnceAndOkOnlyForTheUsersAnsweredRequest) {
+    OrderRecoveryWatch watch;
+    EXPECT_EQ(watch.OnOutcome(true, 0), Tell::kNothing);  // nobody asked
+    EXPECT_EQ(watch.OnOutcome(false, 1000), Tell::kNotRecovered);
+    EXPECT_FALSE(watch.RetryDue(1000 + OrderRecoveryWatch::kRetryDelayMs - 1));
+    EXPECT_TRUE(watch.RetryDue(1000 + OrderRecoveryWatch::kRetryDelayMs));
+    EXPECT_FALSE(watch.RetryDue(1000 + OrderRecoveryWatch::kRetryDelayMs));  // once
+    EXPECT_EQ(watch.OnOutcome(false, 7000), Tell::kNothing);  // the retry: told already
+    EXPECT_FALSE(watch.RetryDue(100000));                     // no second retry
+
+    watch.OnUserRequest();
+    EXPECT_TRUE(watch.userWaiting());
+    EXPECT_EQ(watch.OnOutcome(false, 8000), Tell::kNotRecovered);
+    EXPECT_FALSE(watch.RetryDue(100000));
+    watch.OnUserRequest();
+    EXPECT_EQ(watch.OnOutcome(true, 9000), Tell::kRecovered);
+    EXPECT_FALSE(watch.userWaiting());
+
+    // After an answer a new row of silence is told and retried again; the user's request
+    // meanwhile takes the retry's place.
+    EXPECT_EQ(watch.OnOutcome(false, 10000), Tell::kNotRecovered);
+    watch.OnUserRequest();
+    EXPECT_FALSE(watch.RetryDue(100000));
+    EXPECT_EQ(watch.OnOutcome(true, 11000), Tell::kRecovered);
+}
+
+}  // namespace

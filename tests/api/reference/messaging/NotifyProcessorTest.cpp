@@ -27,7 +27,7 @@ qmx::ZqSharedPtrT<Interface> As(const qmx::ZqSharedPtrT<Impl>& impl) {
     return qmx::ZqSharedPtrT<Interface>(impl.Get());
 }
 
-// One message of each type 0 to 19, in type order, with a payload that names its type.
+// One message of each type 0 to 20, in type order, with a payload that names its type.
 std::vector<std::shared_ptr<entity::NotifyMessage>> OneOfEachType() {
     using M = entity::NotifyMessage;
     std::vector<std::shared_ptr<M>> m;
@@ -67,6 +67,7 @@ std::vector<std::shared_ptr<entity::NotifyMessage>> OneOfEachType() {
         frontend::GetMarginCallList_WithNetOptValueResultImpl::Create(18, true, 0))));
     m.push_back(std::make_shared<M>(As<frontend::StopOrderQueryResult>(
         frontend::StopOrderQueryResultImpl::Create(true, L"ACC", 19, 0))));
+    m.push_back(std::make_shared<M>(entity::kNotifyOrderRecovery, false));
     return m;
 }
 
@@ -97,6 +98,7 @@ constexpr Expected kByType[] = {
     {"onServerTimeResult", "17"},     //
     {"onMarginCallListResult", "0"},  //
     {"onStopOrderResult", "0"},       //
+    {"onOrderRecovery", "0"},         // not answered
 };
 
 class NotifyProcessorTest : public ::testing::Test {
@@ -111,11 +113,11 @@ protected:
 
 TEST_F(NotifyProcessorTest, EveryTypeReachesItsOperationInPushOrderOnOneThread) {
     const auto messages = OneOfEachType();
-    ASSERT_EQ(messages.size(), 20u);
+    ASSERT_EQ(messages.size(), 21u);
     for (const auto& m : messages) ASSERT_TRUE(queue.Push(m));
-    ASSERT_TRUE(host.WaitFor(20));
+    ASSERT_TRUE(host.WaitFor(21));
     const auto events = host.Events();
-    ASSERT_EQ(events.size(), 20u);
+    ASSERT_EQ(events.size(), 21u);
     for (std::size_t i = 0; i < events.size(); ++i) {
         SCOPED_TRACE("type " + std::to_string(i));
         EXPECT_EQ(events[i].op, kByType[i].op);
@@ -139,7 +141,7 @@ TEST_F(NotifyProcessorTest, GatewayFlagsPassAsTheyAre) {
 
 TEST_F(NotifyProcessorTest, UnknownTypesAndMissingPayloadsMakeNoCall) {
     auto outside = std::make_shared<entity::NotifyMessage>(entity::kNotifyLocalOrdersReady);
-    outside->type = 20;
+    outside->type = entity::kNotifyTypeCount;
     auto negative = std::make_shared<entity::NotifyMessage>(entity::kNotifyLocalOrdersReady);
     negative->type = -1;
     queue.Push(outside);
@@ -226,6 +228,7 @@ TEST(AgentEventTest, OperationsAreInTheAgreedSlotOrder) {
     EXPECT_EQ(slot(&E::onServerTimeResult), 16);
     EXPECT_EQ(slot(&E::onMarginCallListResult), 17);
     EXPECT_EQ(slot(&E::onStopOrderResult), 18);
+    EXPECT_EQ(slot(&E::onOrderRecovery), 19);
 }
 
 }  // namespace

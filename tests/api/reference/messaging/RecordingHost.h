@@ -133,6 +133,9 @@ public:
         e.stopOrders = r;
         Add(std::move(e));
     }
+    void onOrderRecovery(bool answered) override {
+        Add({"onOrderRecovery", std::to_string(answered)});
+    }
 
     // Waits until at least `count` events arrived; false on time-out.
     bool WaitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {

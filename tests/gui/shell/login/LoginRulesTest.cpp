@@ -314,6 +314,64 @@ TEST_F(Login, AnswerCodesInAnyCase) {
     }
 }
 
+// A gateway that keeps silent or a link that goes ends the login with a word that says so, with
+// "Login" and "Change Password" enabled again, also after the password was accepted.
+TEST_F(Login, SilenceAndALostLinkAreSaidAndLoginComesBack) {
+    const struct {
+        const wchar_t* code;
+        std::wstring message;
+    } cases[] = {
+        {L"NO_ANSWER", L"The server did not answer: the login did not complete. Please try again."},
+        {L"NO_CHECK_ANSWER",
+         L"The server did not answer the password check: the login did not complete. Please try "
+         L"again."},
+        {L"LINK_LOST",
+         L"The link to the server was lost: the login did not complete. Please try again."},
+        {L"NO_AGREEMENT",
+         L"The server did not send the agreement: the login did not complete. Please try again."},
+        {L"NO_ACCOUNTS",
+         L"The server did not send the account list: the login did not complete. Please try "
+         L"again."},
+    };
+    Ready();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code);
+        shown.texts.clear();
+        rules.OnLoginResult(Answer<FakeLoginAnswer>(L"P").Get());
+        rules.OnLoginResult(Answer<FakeLoginAnswer>(c.code).Get());
+        EXPECT_EQ(shown.texts, std::vector<std::wstring>{c.message});
+        EXPECT_EQ(view.texts[kCtlStatus], c.message);
+        EXPECT_TRUE(view.isControlEnabled(kCtlLogin));
+        EXPECT_TRUE(view.isControlEnabled(kCtlChangePassword));
+        EXPECT_FALSE(rules.securityCodeMode());
+    }
+}
+
+// "Login" without a location (none came) or after the link went asks for the connection again
+// rather than doing nothing.
+TEST_F(Login, LoginWithoutLocationsOrLinkConnectsAgain) {
+    rules.OnInitDialog();
+    agent->locationResult = api::kErrNotReady;
+    rules.FillLocations();
+    view.enabled[kCtlLogin] = true;
+    LogIn(L"ALICE", L"pass1");
+    EXPECT_TRUE(agent->logins.empty());
+    EXPECT_EQ(host.connects, std::vector<int>{0});
+    EXPECT_FALSE(view.isControlEnabled(kCtlLogin));
+
+    agent->locationResult = 0;
+    rules.OnLoginProgress(0);
+    rules.OnGatewayState(false);
+    view.enabled[kCtlLogin] = true;  // as a failure's message leaves it
+    LogIn(L"ALICE", L"pass1");
+    EXPECT_TRUE(agent->logins.empty());
+    EXPECT_EQ(host.connects, (std::vector<int>{0, 0}));
+
+    rules.OnGatewayState(true);
+    LogIn(L"ALICE", L"pass1");
+    EXPECT_EQ(agent->logins.size(), 1u);
+}
+
 TEST_F(Login, OpenIEOpensOnlyWebAddresses) {
     struct Case {
         const wchar_t* code;

@@ -338,6 +338,49 @@ TEST_F(LoginWindows, AgreementIAgreeGoesOnAndIDontAgreeEndsTheLogin) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+// A megabyte on one line from the server: each dialog opens and takes input (its step runs
+// from its own event loop), showing the first 64 KiB, breakable, and a line saying it was cut.
+TEST_F(LoginWindows, AMegabyteOnOneLineShowsItsFirst64KiBAndSaysItWasCut) {
+    const std::wstring cutLine =
+        L"[The text from the server was cut here: it is longer than 64 KiB.]";
+    const auto check = [&](QWidget& window, int textId, wchar_t letter, const char* shot) {
+        auto* pane = Child<QPlainTextEdit>(window, textId);
+        ASSERT_NE(pane, nullptr);
+        const std::wstring text = pane->toPlainText().toStdWString();
+        std::wstring letters;
+        std::size_t longestRun = 0, run = 0;
+        for (const wchar_t c : text.substr(0, text.rfind(L'\n'))) {
+            if (c == letter) {
+                letters += c;
+                longestRun = std::max(longestRun, ++run);
+            } else {
+                run = 0;
+            }
+        }
+        EXPECT_EQ(letters.size(), 64u * 1024u);
+        EXPECT_LE(longestRun, 256u);
+        ASSERT_GE(text.size(), cutLine.size());
+        EXPECT_EQ(text.substr(text.size() - cutLine.size()), cutLine);
+        pane->moveCursor(QTextCursor::End);  // the picture shows the end and the cut line
+        QApplication::processEvents();
+        SaveShot(window, shot);
+    };
+    agent->agreement = std::wstring(1024 * 1024, L'A');
+    agent->messageList = std::wstring(1024 * 1024, L'M');
+    Open();
+    WhenModal([&](QWidget& agreement) {
+        check(agreement, kCtlAgreementText, L'A', "agreement-cut");
+        Click(agreement, kCtlAgree);
+    });
+    dialog.OnLoginProgress(1);
+    WhenModal([&](QWidget& message) {
+        check(message, kCtlMessageText, L'M', "message-cut");
+        Click(message, kCtlMessageOk);
+    });
+    dialog.OnLoginProgress(2);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST_F(LoginWindows, PasswordChangeWithItsSecondFactor) {
     Open();
     dialog.OnLoginResult(Answer<FakeLoginAnswer>(L"2FA", L"", L"").Get());  // code mode
