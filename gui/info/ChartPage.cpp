@@ -167,7 +167,16 @@ void ChartPage::CreatePage(const QRect& rect, QWidget* parent) {
 
 void ChartPage::OnBnClickedChart() {
     ChartInstallDialog installer;
-    LaunchChart(LocateChartProgram(), installer, ChartLaunchValue(), GetLanguage());
+    switch (LaunchChart(LocateChartProgram(), installer, ChartLaunchValue(), GetLanguage())) {
+        case ChartLaunch::NotAProgram:
+            ShowMessage(LoadLocalizedString(info_text::kNotAProgram));
+            break;
+        case ChartLaunch::NoLaunchValue:
+            ShowMessage(LoadLocalizedString(info_text::kNoChartLaunchValue));
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace dorvane::vexa::frontend

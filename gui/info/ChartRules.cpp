@@ -63,6 +63,10 @@ ChartLaunch LaunchChart(const std::wstring& located, ChartInstaller& installer,
         InfoLog(L"LaunchChart", L"not an executable file: " + path);
         return ChartLaunch::NotAProgram;
     }
+    if (launchValue.empty()) {
+        InfoLog(L"LaunchChart", L"no launch value set for " + path);
+        return ChartLaunch::NoLaunchValue;
+    }
     // The arguments hold the launch value: they are never logged.
     if (!StartProgram(path, ChartArguments(launchValue, language))) {
         InfoLog(L"LaunchChart", L"could not start " + path);

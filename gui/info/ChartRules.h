@@ -53,6 +53,8 @@ enum class ChartLaunch {
     NoProgram,
     // The file at the path is not an executable file.
     NotAProgram,
+    // No launch value is set: the program would refuse the launch.
+    NoLaunchValue,
 };
 
 // The chart button's action: the program at `located`, or the installer's choice when nothing

@@ -73,5 +73,6 @@ inline constexpr int kAlreadyInstalled = 5852;
 inline constexpr int kSelectExe = 5853;
 // Added by this program: a chosen file that is not a program.
 inline constexpr int kNotAProgram = 9381;
+inline constexpr int kNoChartLaunchValue = 9382;
 
 }  // namespace dorvane::vexa::frontend::info_text

@@ -2,10 +2,14 @@
 
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include "gui/common/QuestionFocus.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/info/InfoDialogKit.h"
@@ -65,6 +69,7 @@ SystemConfirmFrm::SystemConfirmFrm(QWidget* parent)
     no_ = MakeButton(kNoButton, QString(), 92, 58);
     connect(yes_, &QPushButton::clicked, this, [this] { done(kIdYes); });
     connect(no_, &QPushButton::clicked, this, [this] { done(kIdCancel); });
+    AnswerOnlyByChoice(*this);
 }
 
 void SystemConfirmFrm::InitDialog() {
@@ -93,6 +98,45 @@ void SystemInfoFrm::InitDialog() {
     panel_->setGeometry(0, 0, w.width, panel_->height());
     label_->setGeometry(kLabelX, kLabelY, w.labelWidth, label_->height());
     ok_->move(w.firstButtonX, w.buttonY);
+}
+
+int PlainMessageBoxes::messageBoxOk(const std::wstring& caption, const std::wstring& text) {
+    QMessageBox box(QMessageBox::Information, Q(caption), Q(text), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    RunModal(box);
+    return kIdOk;
+}
+
+int PlainMessageBoxes::messageBoxYesNo(const std::wstring& caption, const std::wstring& text) {
+    QDialog box;
+    box.setWindowTitle(Q(caption));
+    box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(&box);
+    auto* label = new QLabel(Q(text), &box);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* yes = Named(new QPushButton(Text(info_text::kYes), &box), kYesButton);
+    auto* no = Named(new QPushButton(Text(info_text::kNo), &box), kNoButton);
+    buttons->addWidget(yes);
+    buttons->addWidget(no);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    QObject::connect(yes, &QPushButton::clicked, &box, [&box] { box.done(kIdYes); });
+    QObject::connect(no, &QPushButton::clicked, &box, [&box] { box.done(kIdNo); });
+    AnswerOnlyByChoice(box);
+    return RunModal(box) == kIdYes ? kIdYes : kIdNo;
+}
+
+int PlainMessageBoxes::confirmDialog(const std::wstring& text) {
+    return messageBoxYesNo(GetMessageBoxTitle(), text) == kIdYes ? kIdYes : kIdCancel;
+}
+
+int PlainMessageBoxes::infoDialog(const std::wstring& text) {
+    messageBoxOk(GetMessageBoxTitle(), text);
+    return kIdYes;
 }
 
 int SystemBoxPresenter::messageBoxOk(const std::wstring& caption, const std::wstring& text) {

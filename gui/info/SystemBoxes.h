@@ -69,6 +69,20 @@ private:
     QPushButton* ok_ = nullptr;
 };
 
+// The plain message boxes: a caption, the text as plain text (server texts among them are never
+// read as markup), and "OK", or "Yes" and "No". The question box answers only a choice: no
+// default button, no button focused when it opens, Escape and the close box are "No".
+class PlainMessageBoxes final : public UserMessagePresenter {
+public:
+    static constexpr int kYesButton = 1;
+    static constexpr int kNoButton = 2;
+    int messageBoxOk(const std::wstring& caption, const std::wstring& text) override;
+    int messageBoxYesNo(const std::wstring& caption, const std::wstring& text) override;
+    // Both as the plain boxes under the message box title.
+    int confirmDialog(const std::wstring& text) override;
+    int infoDialog(const std::wstring& text) override;
+};
+
 // The presenter the program installs (SetUserMessagePresenter): the confirmation and
 // information dialogs are these boxes; the plain message boxes go to `messageBoxes` (not
 // owned; without one, OK and No).

@@ -12,8 +12,10 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/QtMessagePump.h"
 #include "gui/common/UserMessages.h"
+#include "gui/controls/PlainTextLabels.h"
 #include "gui/controls/ScrollBarStyle.h"
 #include "gui/foreign/InstallForeignWindows.h"
+#include "gui/info/InfoDialogKit.h"
 #include "gui/info/web/InfoWindows.h"
 #include "gui/marketdata/InstallMarketDataWindows.h"
 #include "gui/orderbook/InstallOrderBookWindows.h"
@@ -130,6 +132,46 @@ WParam InputFilter::HotKeyOf(int qtKey) {
     }
 }
 
+namespace {
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// While the program is idle-locked: the prompt and the lock, and a modal box one of them raised
+// (the lock's wrong-password message), which is the only other window a user can reach then.
+bool TakesInputWhileIdle(const QWidget& widget) {
+    const QWidget* window = widget.window();
+    if (window == nullptr) return false;
+    if (info_kit::IsIdleWindow(*window)) return true;
+    return window == QApplication::activeModalWidget() && window->isVisible();
+}
+
+}  // namespace
+
 // Every object's events pass here, Qt WebEngine's own among them, whose type information that
 // library keeps to itself: the sanitizer's type check of the widget cast below (made only after
 // isWidgetType) cannot see it and would stop the program on a mouse move over a web page.
@@ -139,6 +181,15 @@ __attribute__((no_sanitize("vptr"))) bool InputFilter::eventFilter(QObject* watc
     // the first widget it reaches only.
     if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
+    if (IsUserInput(event->type()) && idleWindowsUp_ && idleWindowsUp_()) {
+        // Nothing behind the prompt or the lock acts, and no key reaches the hot-key windows:
+        // their quick orders would go out past the lock.
+        if (!TakesInputWhileIdle(*widget)) return true;
+        if (onInput_ && event->type() != QEvent::ShortcutOverride &&
+            event->type() != QEvent::Shortcut)
+            onInput_();
+        return false;
+    }
     QWidget* focus = QApplication::focusWidget();
     switch (event->type()) {
         case QEvent::KeyPress: {
@@ -179,6 +230,7 @@ void CVEXAApp::Log(const wchar_t* action, const wchar_t* text) {
 
 bool CVEXAApp::InitInstance(StartOptions& options) {
     InstallProgramStyle();
+    InstallPlainTextLabels();
     pump_ = std::make_unique<QtMessagePump>(router_);
 
     if (options.updateFlag) {
@@ -236,8 +288,13 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
     if (!CreateMainWindow()) return false;
     Log(L"InitInstance", L"working");
 
-    inputFilter_ =
-        std::make_unique<InputFilter>(executor_, [this] { controller_.refreshUserActiveTime(); });
+    inputFilter_ = std::make_unique<InputFilter>(
+        executor_, [this] { controller_.refreshUserActiveTime(); },
+        [this] {
+            const IdleSupervisor* idle = controller_.idleSupervisor();
+            return idle != nullptr &&
+                   (idle->hasPrompt() || idle->hasLock() || !idle->windowsShown());
+        });
     qApp->installEventFilter(inputFilter_.get());
     return true;
 }

@@ -32,11 +32,14 @@ bool LaunchUpdater(const std::wstring& programFolder, const std::wstring& indexA
 std::wstring UpdateIndexAddress();
 
 // Stamps the time of every key and mouse input and raises the hot-key event for F1, F2, F5 and
-// F6 (key down); it never eats an event, so the key still reaches its window.
+// F6 (key down); it never eats an event, so the key still reaches its window. While
+// `idleWindowsUp` says the idle prompt or lock is up, no hot key is raised and only those two
+// windows (and a modal box over them) take input: every other input is eaten.
 class InputFilter : public QObject {
 public:
-    InputFilter(EventBridge& bridge, std::function<void()> onInput)
-        : bridge_(bridge), onInput_(std::move(onInput)) {}
+    InputFilter(EventBridge& bridge, std::function<void()> onInput,
+                std::function<bool()> idleWindowsUp = {})
+        : bridge_(bridge), onInput_(std::move(onInput)), idleWindowsUp_(std::move(idleWindowsUp)) {}
     // The Windows virtual key of a Qt key among F1, F2, F5, F6; 0 for any other key.
     static WParam HotKeyOf(int qtKey);
 
@@ -46,6 +49,7 @@ protected:
 private:
     EventBridge& bridge_;
     std::function<void()> onInput_;
+    std::function<bool()> idleWindowsUp_;
 };
 
 class CVEXAApp {

@@ -2,7 +2,6 @@
 // list before anything else reads it), then the application object's start-up, the event loop
 // and the exit.
 #include <QApplication>
-#include <QMessageBox>
 #include <QScreen>
 
 #include "gui/common/CrashDump.h"
@@ -13,34 +12,7 @@
 #include "gui/shell/QtSoundPlayer.h"
 #include "gui/shell/VEXAApp.h"
 
-namespace {
-
 using namespace dorvane::vexa::frontend;
-
-// The plain message boxes; the confirmation and information dialogs are the program's own boxes.
-class MessageBoxPresenter final : public UserMessagePresenter {
-public:
-    int messageBoxOk(const std::wstring& caption, const std::wstring& text) override {
-        QMessageBox::information(nullptr, QString::fromStdWString(caption),
-                                 QString::fromStdWString(text));
-        return kIdOk;
-    }
-    int messageBoxYesNo(const std::wstring& caption, const std::wstring& text) override {
-        return QMessageBox::question(nullptr, QString::fromStdWString(caption),
-                                     QString::fromStdWString(text)) == QMessageBox::Yes
-                   ? kIdYes
-                   : kIdNo;
-    }
-    int confirmDialog(const std::wstring& text) override {
-        return messageBoxYesNo(GetMessageBoxTitle(), text) == kIdYes ? kIdYes : kIdCancel;
-    }
-    int infoDialog(const std::wstring& text) override {
-        messageBoxOk(GetMessageBoxTitle(), text);
-        return kIdYes;
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     InstallCrashHandler();
@@ -53,7 +25,7 @@ int main(int argc, char** argv) {
         QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
     });
-    MessageBoxPresenter messageBoxes;
+    PlainMessageBoxes messageBoxes;
     SystemBoxPresenter presenter(&messageBoxes);
     SetUserMessagePresenter(&presenter);
     QtSoundPlayer sound;

@@ -74,9 +74,11 @@ public:
         QObject::connect(
             page, &QWebEnginePage::newWindowRequested, view_,
             [this](QWebEngineNewWindowRequest& request) {
-                // Not opened: the view decides where the address goes.
+                // Not opened: the view decides where the address goes. It is checked as it
+                // travels (encoded), not as a person reads it: "%20" stays "%20".
                 if (onNewWindowRequested)
-                    onNewWindowRequested(request.requestedUrl().toString().toStdWString());
+                    onNewWindowRequested(
+                        request.requestedUrl().toString(QUrl::FullyEncoded).toStdWString());
             });
         QObject::connect(page, &QWebEnginePage::certificateError, view_,
                          [](QWebEngineCertificateError error) { OnCertificateError(error); });

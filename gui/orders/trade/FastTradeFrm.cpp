@@ -150,6 +150,7 @@ void FastTradeFrm::CreateModeless() {
     parts_.HandleEnterKey([this] { OnContractEdited(); }, [this] { parts_.SelectAccount(); });
 
     parts_.Start();
+    for (QWidget* field : findChildren<QWidget*>()) field->installEventFilter(this);
     Subscribe(kFastTradeEvents);
     const std::wstring start = controller_.getCurrentContract();
     if (!start.empty()) {
@@ -167,14 +168,25 @@ void FastTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
     parts_.ShowOnlyAccount();
 }
 
+bool FastTradeFrm::HandleHotKey(const QKeyEvent& event) {
+    if (event.key() != Qt::Key_F3 && event.key() != Qt::Key_F4) return false;
+    if (!Box(kFastHotkey)->isChecked()) return false;
+    PlaceOrder(event.key() == Qt::Key_F3 ? 1 : 0);
+    return true;
+}
+
 void FastTradeFrm::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_F3 || event->key() == Qt::Key_F4) &&
-        Box(kFastHotkey)->isChecked()) {
-        PlaceOrder(event->key() == Qt::Key_F3 ? 1 : 0);
+    if (HandleHotKey(*event)) {
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool FastTradeFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && HandleHotKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return TradeFormWindow<IFastTradeFrm>::eventFilter(watched, event);
 }
 
 void FastTradeFrm::ResetPrices() {

@@ -40,9 +40,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // F3 and F4 of every field, before the field itself (a combo box drops its list on F4).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ResetPrices();
+    // True when the key was F3 or F4 with the hot keys on, and the order went to be placed.
+    bool HandleHotKey(const QKeyEvent& event);
 
     FastTradeRules rules_;
 };

@@ -9,6 +9,7 @@
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/NumberText.h"
+#include "gui/common/QuestionFocus.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
@@ -103,6 +104,7 @@ void OrderProgressReportFrm::Build() {
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);
+    if (rules_.confirmMode()) window_kit::AnswerOnlyByChoice(*this);
     connect(ok_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     // Enter never confirms an order; Escape abandons a confirmation and leaves a progress

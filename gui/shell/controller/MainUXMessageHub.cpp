@@ -19,6 +19,21 @@ namespace {
 constexpr std::uint64_t kUnmatchedKeepMs = 10000;
 constexpr std::size_t kUnmatchedKeep = 32;
 
+// The number of the order a request made: a successful local place answers with it. A foreign
+// place answers 1 for success, not a number, hence only local updates are compared with it.
+std::wstring PlacedOrderNumber(const OrderPlacedResult& result) {
+    if (!ToOptional(result.getSuccess()).value_or(false)) return {};
+    const std::int32_t code = ToOptional(result.getCode()).value_or(0);
+    return code > 0 ? std::to_wstring(code) : std::wstring();
+}
+
+// The local order itself, or a fill of it (a fill carries the order's number as its reference).
+bool IsOrderOrItsFill(const api::IOrderDetail& update, const std::wstring& number) {
+    if (!ToOptional(update.getIsLocal()).value_or(false)) return false;
+    return TextOrEmpty(update.getOrderNumber()) == number ||
+           TextOrEmpty(update.getReferenceNumber()) == number;
+}
+
 constexpr int kDepthPriceRow = 0;
 constexpr int kDepthLastBidColumn = 4;
 
@@ -77,10 +92,14 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     if (!window) return;
     window->ShowWindow(kSwShowNormal);
     progressWindows_.push_back(window);
-    // Its reply may have been handled already.
+    // Its reply may have been handled already. Only the order's own number tells that reply
+    // apart from an earlier look-alike order's fill or an amend's re-input, so without a number
+    // in the answer the window waits for the replies still to come.
+    const std::wstring number = PlacedOrderNumber(result);
+    if (number.empty()) return;
     const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     for (auto it = unmatched_.begin(); it != unmatched_.end(); ++it) {
-        if (now - it->atMs > kUnmatchedKeepMs) continue;
+        if (now - it->atMs > kUnmatchedKeepMs || !IsOrderOrItsFill(*it->order, number)) continue;
         if (window->OnOrderUpdate(it->order)) {
             unmatched_.erase(it);
             dropProgressWindow(window);

@@ -17,12 +17,13 @@ class FakeProgress final : public FakePopup<IOrderProgressReportFrm> {
 public:
     qmx::ZqSharedPtrT<api::ISingleOrder> order;
     bool sent = false;
-    std::wstring endsOn;  // the order number whose update ends it
+    std::wstring endsOn;     // the order number whose update ends it
+    bool endsOnAny = false;  // any update ends it (all look alike to it)
     std::function<void()> onUpdate;
     bool OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& update) override {
         if (onUpdate) onUpdate();
         const auto number = update->getOrderNumber();
-        return number.HasValue() && endsOn == number.value;
+        return endsOnAny || (number.HasValue() && endsOn == number.value);
     }
 };
 
@@ -206,8 +207,10 @@ TEST_F(Hub, AnUpdateEndsTheOldestMatchingWindowWhichIsDestroyedOnce) {
 }
 
 // The order reply comes through messaging, the order-placed answer through the gateway link: the
-// reply may be handled first. A window made afterwards takes a recent reply that ended no window.
-TEST_F(Hub, AReplyHandledBeforeItsWindowWasMadeStillEndsIt) {
+// reply may be handled first. A window made afterwards takes a recent reply that ended no window,
+// but only one of its own order (the number the place answered with, or a fill referring to it):
+// an earlier look-alike order's reply or an amend's re-input leaves it open.
+TEST_F(Hub, AReplyHandledBeforeItsWindowWasMadeEndsOnlyTheWindowOfItsOwnOrder) {
     struct StepClock final : ::vexa::platform::Clock {
         StepClock() : previous(::vexa::platform::SetClock(this)) {}
         ~StepClock() override { ::vexa::platform::SetClock(previous); }
@@ -216,27 +219,65 @@ TEST_F(Hub, AReplyHandledBeforeItsWindowWasMadeStillEndsIt) {
         std::uint64_t ms = 1000;
         ::vexa::platform::Clock* previous;
     } clock;
-    // A reply for "B" with no window yet, and one for "C" that stays too old to count.
-    hub.onOrderUpdate(As<api::IOrderDetail>(Order(L"C", nullptr, 1, 1)));
-    clock.ms += 30000;
-    hub.onOrderUpdate(As<api::IOrderDetail>(Order(L"B", nullptr, 1, 1)));
-
+    auto update = [](const wchar_t* number, const wchar_t* ref, bool local = true) {
+        auto order = Order(number, ref, 1, 1);
+        order->local = local;
+        return As<api::IOrderDetail>(order);
+    };
+    auto placed = [this](std::optional<std::int32_t> code, bool success = true) {
+        auto result = Placed(1, 1, success);
+        result->code = code;
+        return result;
+    };
+    // Every window takes any update offered: the updates all look alike (same inputter,
+    // contract, side and quantity).
     hub.setProgressWindowMaker([this](const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool) {
         auto window = std::make_shared<FakeProgress>();
         window->order = order;
-        window->endsOn = progress.size() == 0 ? L"B" : L"C";
+        window->endsOnAny = true;
         progress.push_back(window);
         return window;
     });
-    hub.onOrderPlaced(*Placed(1, 1, true));  // ends on "B": taken at once
+
+    // An old reply (too old to count), an earlier order's fill, an amend's re-input, the real
+    // reply of order 702, a foreign reply numbered 1 and a fill of order 703.
+    hub.onOrderUpdate(update(L"703", L"703"));
+    clock.ms += 30000;
+    hub.onOrderUpdate(update(L"690", L"689"));
+    hub.onOrderUpdate(update(L"701", L"650"));
+    hub.onOrderUpdate(update(L"702", L"702"));
+    hub.onOrderUpdate(update(L"1", L"1", false));
+    struct Case {
+        const char* what;
+        std::optional<std::int32_t> code;
+        bool success;
+        bool endsAtOnce;
+    };
+    const Case cases[] = {
+        {"no number in the answer", std::nullopt, true, false},
+        {"a failed place", 702, false, false},
+        {"the order whose reply came first", 702, true, true},
+        {"its reply was taken: a second window of that number stays", 702, true, false},
+        {"a look-alike with no reply yet", 704, true, false},
+        {"a foreign place answering 1", 1, true, false},
+        {"the old reply of 703 is too old", 703, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        progress.clear();
+        hub.onOrderPlaced(*placed(c.code, c.success));
+        ASSERT_EQ(progress.size(), 1u);
+        EXPECT_EQ(progress[0]->destroyed, c.endsAtOnce ? 1 : 0);
+        // Closed by its user, so that the updates below are offered to no open window.
+        hub.closeProgressWindow(progress[0]->handle);
+    }
+    EXPECT_TRUE(hub.progressWindows().empty());
+    // A fill referring to order 705 ends its window as well.
+    hub.onOrderUpdate(update(L"706", L"705"));
+    progress.clear();
+    hub.onOrderPlaced(*placed(705));
     ASSERT_EQ(progress.size(), 1u);
     EXPECT_EQ(progress[0]->destroyed, 1);
-    EXPECT_TRUE(hub.progressWindows().empty());
-
-    hub.onOrderPlaced(*Placed(1, 1, true));  // "C" is too old; "B" was taken by the first
-    ASSERT_EQ(progress.size(), 2u);
-    EXPECT_EQ(progress[1]->destroyed, 0);
-    EXPECT_EQ(hub.progressWindows().size(), 1u);
 }
 
 // ---- the quote lists, the "+" button and the navigator

@@ -361,6 +361,34 @@ TEST_F(ChartTest, SelectTheExeTakesOnlyAnExecutableFile) {
     EXPECT_EQ(starter.started[0].arguments, ChartArguments(L"12345abcdefghi", 1));
 }
 
+// The chart button never fails in silence: a program that is there but cannot be started, or
+// no launch value to start it with, is told in a message, and nothing starts.
+TEST_F(ChartTest, AProgramThatCannotBeStartedIsToldInAMessage) {
+    const std::string program = env.MakeFile("Dorvane/Kurvex", 0755);
+    const std::string text = env.MakeFile("Dorvane/Kurvex.txt", 0644);
+    struct Case {
+        const char* what;
+        std::string settings;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {"not a program", "ChartDefaultPath=" + text + "\nChartLaunchValue=12345abcdefghi\n",
+         L"The chosen file is not a program that can be started."},
+        {"no launch value", "ChartDefaultPath=" + program + "\n",
+         L"The charting program cannot be started: no launch value is set for it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.Settings("[Pages]\n" + c.settings);
+        messages.presenter.shown.clear();
+        ChartPage page;
+        QTest::mouseClick(page.chartButton(), Qt::LeftButton);
+        EXPECT_EQ(runner.runs, 0);  // the program was found: no installer
+        EXPECT_TRUE(starter.started.empty());
+        EXPECT_EQ(messages.presenter.shown, std::vector<std::wstring>{c.message});
+    }
+}
+
 TEST_F(ChartTest, ChartPageScreenshot) {
     QWidget tabs;
     tabs.resize(663, 531);

@@ -192,6 +192,13 @@ TEST(ChartLaunch, StartsAnExecutableOrLeadsToTheInstaller) {
          ChartLaunch::NotAProgram, L""},
         {"a folder there", folder, false, L"", 0, ChartLaunch::NotAProgram, L""},
     };
+    // Without the launch value the program would refuse the launch: nothing is started.
+    {
+        RecordingStarter starter;
+        ScriptedInstaller installer;
+        EXPECT_EQ(LaunchChart(folder + L"/Kurvex", installer, L"", 2), ChartLaunch::NoLaunchValue);
+        EXPECT_TRUE(starter.started.empty());
+    }
     for (const Case& c : cases) {
         RecordingStarter starter;
         ScriptedInstaller installer;

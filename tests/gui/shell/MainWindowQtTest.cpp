@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
+#include "gui/info/InfoDialogKit.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
@@ -300,6 +302,53 @@ TEST_F(MainWindow, FunctionKeysReachTheHotKeyWindowsAndTheFocusedField) {
         }
     }
     EXPECT_GE(inputs, 12);  // every press and release stamps the input time
+    qApp->removeEventFilter(&filter);
+}
+
+// While the idle prompt or lock is up, the program's other windows take no input at all and no
+// key becomes a hot key; the idle window itself still takes its keys and clicks.
+TEST_F(MainWindow, BehindTheIdleLockNoInputActsAndNoKeyIsAHotKey) {
+    StubWindow hotKeyPage(router);
+    executor.subscribe(hotKeyPage.handle(), kEventHotKey);
+    bool idle = true;
+    InputFilter filter(
+        executor, [] {}, [&idle] { return idle; });
+    qApp->installEventFilter(&filter);
+    QWidget window;
+    auto* edit = new CountingEdit;
+    edit->setParent(&window);
+    auto* button = new QPushButton(QStringLiteral("BUY"), &window);
+    button->move(0, 40);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QWidget lock;
+    info_kit::MarkIdleWindow(lock);
+    auto* password = new CountingEdit;
+    password->setParent(&lock);
+    window.show();
+    lock.show();
+
+    QTest::keyClick(edit, Qt::Key_F1);
+    QTest::keyClick(edit, Qt::Key_A);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(edit->keys, 0);
+    EXPECT_EQ(clicks, 0);
+    password->setFocus();
+    for (const Qt::Key key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F5, Qt::Key_F6, Qt::Key_A})
+        QTest::keyClick(password, key);
+    EXPECT_EQ(password->keys, 5);
+    EXPECT_TRUE(hotKeyPage.Received().empty());
+
+    // Unlocked: the same keys and clicks act again.
+    idle = false;
+    edit->setFocus();
+    window.activateWindow();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == edit; }));
+    QTest::keyClick(edit, Qt::Key_F1);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(edit->keys, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(hotKeyPage.Received().size(), 1u);
     qApp->removeEventFilter(&filter);
 }
 

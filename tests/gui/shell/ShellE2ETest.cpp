@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -836,6 +837,102 @@ TEST_F(ShellEndToEnd, FunctionKeyOrderAndAnOCORuleOnTheFKeysPage) {
         again.ExitInstance();
     }
     // The suite's later tests start without these rules.
+    fs::remove(ruleFile);
+}
+
+// The idle lock stops every order: with F1's quick order set and priced, the prompt runs out and
+// the lock comes up; F1 pressed in its password box, and a click on the hidden main view's BUY,
+// reach no window and send nothing. Once opened with the password, F1 in the main view sends
+// its one order: the simulator then has exactly that one.
+TEST_F(ShellEndToEnd, NoHotKeyOrderPassesTheIdleLock) {
+    const fs::path ruleFile = dir_ / "data" / "VEXA" / "DEMO01" / "OrderRule.ini";
+    CVEXAApp app;
+    {
+        StartOptions options = Options();
+        LoginDriver driver;
+        ASSERT_TRUE(app.InitInstance(options));
+    }
+    CVEXAView& view = *app.mainView();
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] {
+        return LightUp(view, kCtlGatewayLight) && LightUp(view, kCtlPriceLight) &&
+               LightUp(view, kCtlOrderLight);
+    }));
+    // Texts from the server show as they came in every label the program shows.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (label != nullptr && label->isVisible()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
+    UserFunctionKeyPage* page = FunctionKeyPage(view);
+    ASSERT_NE(page, nullptr);
+    fkeys_test::BuyKeyRule rule;
+    rule.marketSource = 0;
+    rule.marketPriceDiff = QStringLiteral("0");
+    rule.contract = QStringLiteral("HSIZ6");
+    rule.quantity = QStringLiteral("1");
+    rule.account = QStringLiteral("A12345");
+    ASSERT_TRUE(fkeys_test::SetBuyKeyRule(*page, rule));
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return fkeys_test::BuyKeyLastPrice(*page).has_value(); }, 20000));
+    const std::size_t placesBefore = SimRequests(dir_, 284).size();
+
+    JumpingClock idleClock;
+    idleClock.jumpMs = 120ull * 60 * 1000 + 1000;
+    view.OnOneSecond();
+    UserActivePromptFrm* prompt = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<UserActivePromptFrm*>(w); found && found->isVisible())
+            prompt = found;
+    ASSERT_NE(prompt, nullptr);
+    // With the prompt up, F1 in the main view's field is already dead.
+    auto* quantity = Control<QLineEdit>(view, kCtlQuantity);
+    QTest::keyClick(quantity, Qt::Key_F1);
+    for (int tick = 0; tick < 61; ++tick) prompt->OnTimer();
+    UserActionBlockFrm* lock = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<UserActionBlockFrm*>(w); found && found->isVisible())
+            lock = found;
+    ASSERT_NE(lock, nullptr);
+    ASSERT_FALSE(app.mainFrame()->isVisible());
+    lock->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lock));
+    QTest::mouseClick(&lock->PasswordEdit(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), &lock->PasswordEdit());
+    QTest::keyClick(&lock->PasswordEdit(), Qt::Key_F1);
+    QTest::keyClick(&lock->PasswordEdit(), Qt::Key_F5);
+    QTest::mouseClick(Control<QPushButton>(view, kCtlBuy), Qt::LeftButton);
+    // Typing in the lock still works: the password opens it.
+    QTest::keyClicks(&lock->PasswordEdit(), "demo-password");
+    QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+    ASSERT_TRUE(app.mainFrame()->isVisible());
+
+    // F1 now for two lots, told apart from any one-lot order sent under the lock.
+    rule.quantity = QStringLiteral("2");
+    ASSERT_TRUE(fkeys_test::SetBuyKeyRule(*page, rule));
+    QLineEdit* focus = FocusedField(app);
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_F1);
+    const std::regex twoLots(R"("A12345","HSIZ6",12,2026,"HKFE_F",1,[0-9.]+,2,)");
+    const auto sentSince = [&] {
+        const auto all = SimRequests(dir_, 284);
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(placesBefore),
+                                        all.end());
+    };
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] {
+            for (const std::string& sent : sentSince())
+                if (std::regex_search(sent, twoLots)) return true;
+            return false;
+        },
+        20000));
+    // Orders leave one at a time in the order they were asked for: any order sent under the
+    // lock would have reached the simulator first.
+    const auto sent = sentSince();
+    ASSERT_EQ(sent.size(), 1u) << sent.front();
+
+    EXPECT_TRUE(app.mainFrame()->close());
+    app.ExitInstance();
     fs::remove(ruleFile);
 }
 

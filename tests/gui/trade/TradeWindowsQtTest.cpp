@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -387,6 +388,41 @@ TEST_F(TradeWindows, FastTradeF3BuysAtTheAskPlusTheMarkupAndCloses) {
     EXPECT_EQ(other.Edit(kFastMarkupEdit)->text(), "0");
     QTest::keyClick(other.Edit(kFastMarkupEdit), Qt::Key_Escape);
     EXPECT_TRUE(other.isVisible());
+}
+
+// The hot keys work wherever the user left the focus in the window: a focused combo box would
+// take F4 for its list, an edit F3 for nothing.
+TEST_F(TradeWindows, FastTradeHotKeysTradeFromWhicheverFieldHasTheFocus) {
+    controller.setCurrentContract(L"HSIZ4");
+    w.local->priceStep = 0.05;
+    FastTradeFrm fast(controller, w.executor, &w.Helper());
+    fast.CreateModeless();
+    fast.show();
+    fast.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fast));
+    fast.Parts().account->setEditText(QStringLiteral("ACC1"));
+    FakePrice price;
+    price.ask = 100.25;
+    price.bid = 100.2;
+    Deliver(fast, price);
+    fast.Box(kFastHotkey)->setChecked(true);
+    fast.Box(kFastKeepWindow)->setChecked(true);
+    QWidget* fields[] = {fast.Parts().account, fast.Parts().contract, fast.Edit(kFastQuantityEdit),
+                         fast.Edit(kFastMarkupEdit)};
+    for (QWidget* field : fields) {
+        SCOPED_TRACE(field->metaObject()->className());
+        QTest::mouseClick(field, Qt::LeftButton);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_TRUE(focus == field || field->isAncestorOf(focus));
+        for (const auto& [key, side] : {std::pair{Qt::Key_F3, 1u}, std::pair{Qt::Key_F4, 0u}}) {
+            const int before = w.SentCount();
+            QTest::keyClick(focus, key);
+            ASSERT_EQ(w.SentCount(), before + 1) << key;
+            EXPECT_EQ(w.SentOrders().back()->side, std::optional<std::uint32_t>(side));
+        }
+        EXPECT_FALSE(fast.Parts().account->view()->isVisible());  // no list dropped
+    }
 }
 
 TEST_F(TradeWindows, AccumTradeRestoredSendsTheAccumulatedQuantity) {

@@ -111,6 +111,10 @@ TEST_F(RealEngine, ContractWindowLoadsAndAPopupNavigatesInPlace) {
     EngineView(window)->setUrl(QUrl(QString::fromStdString(Host() + "/popup.html")));
     ASSERT_TRUE(TitleBecomes(window, QStringLiteral("/opened.html")));
     EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsBefore);
+    // An address with an encoded space is checked as it travels, and loads in place too.
+    EngineView(window)->setUrl(QUrl(QString::fromStdString(Host() + "/popup-space.html")));
+    EXPECT_TRUE(TitleBecomes(window, QStringLiteral("/opened%20page.html")));
+    EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsBefore);
 }
 
 TEST_F(RealEngine, APageSignedByAnotherCaIsRefused) {

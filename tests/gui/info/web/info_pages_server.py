@@ -2,7 +2,8 @@
 """Pages for the embedded browser's tests on a loopback port the system chooses, over TLS with
 the certificate file given (chain, then key). Prints the port, then serves until killed.
 
-Every page's title names its path; /popup.html asks for a new window on /opened.html."""
+Every page's title names its path; /popup.html asks for a new window on /opened.html,
+/popup-space.html for one on "/opened%20page.html" (an encoded space)."""
 import http.server
 import ssl
 import sys
@@ -14,6 +15,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/popup.html":
             body = ("<html><head><title>popup</title></head><body>"
                     "<script>window.open('/opened.html');</script></body></html>")
+        elif path == "/popup-space.html":
+            body = ("<html><head><title>popup</title></head><body>"
+                    "<script>window.open('/opened%20page.html');</script></body></html>")
         else:
             query = self.path[len(path):]
             body = ("<html><head><title>%s%s</title></head><body><h1>%s%s</h1>"
