@@ -46,7 +46,7 @@ std::int32_t ClientLibraryBinding::Load(const std::wstring& path) {
     if (module == nullptr) return kBindingLoadFailed;
     bool allFound = true;
 #define VEXA_BOUND(name) Resolve(module, #name, m_entries.name, allFound);
-#include "api/binding/BoundExports.def"
+#include "api/exporttable/BoundExports.def"
     if (!allFound) return kBindingEntryMissing;  // the library stays mapped, as it is never freed
     m_module = module;
     return 0;
@@ -63,7 +63,7 @@ const void* ClientLibraryBinding::Entry(BoundExport id) const {
 #define VEXA_BOUND(name) \
     case BoundExport::name: \
         return reinterpret_cast<const void*>(m_entries.name);
-#include "api/binding/BoundExports.def"
+#include "api/exporttable/BoundExports.def"
     }
     return nullptr;
 }

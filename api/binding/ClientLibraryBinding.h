@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/binding/BoundExports.h"
+#include "api/exporttable/BoundExports.h"
 #include "client/exports/ClientExports.h"
 
 // The API library's only way into the client library: libVEXAClient.so loaded at run time, 108

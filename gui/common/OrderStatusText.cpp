@@ -1,4 +1,4 @@
-#include "gui/controls/OrderStatusText.h"
+#include "gui/common/OrderStatusText.h"
 
 #include <cwctype>
 #include <string_view>

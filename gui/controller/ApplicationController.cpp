@@ -1,9 +1,9 @@
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/controller/ApplicationController.h"
 
 #include <QWidget>
 
 #include "gui/common/Folders.h"
-#include "gui/info/InfoPageSettings.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsStartup.h"
 #include "gui/settings/SettingsWindows.h"

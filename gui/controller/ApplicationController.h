@@ -9,17 +9,17 @@
 #include "api/include/IAppLogger.h"
 #include "api/include/IOrderDetail.h"
 #include "gui/common/ApiViews.h"
+#include "gui/controller/PopupWindowManager.h"
 #include "gui/controls/ListCallbackHandler.h"
 #include "gui/controls/UIMetrics.h"
-#include "gui/info/IdleSupervisor.h"
-#include "gui/info/IdleWindows.h"
-#include "gui/info/OutputWizardFrm.h"
-#include "gui/orders/OrderActionHelper.h"
+#include "gui/services/dialogs/IdleSupervisor.h"
+#include "gui/services/dialogs/IdleWindows.h"
+#include "gui/services/dialogs/LoginPassword.h"
+#include "gui/services/dialogs/OutputWizardFrm.h"
+#include "gui/services/orders/OrderActionHelper.h"
 #include "gui/settings/AppConfig.h"
 #include "gui/settings/OrderRuleStore.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/controller/PopupWindowManager.h"
-#include "gui/shell/login/LoginPassword.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "gui/shell/controller/MainUXMessageHub.h"
+#include "gui/controller/MainUXMessageHub.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,8 +7,8 @@
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
-#include "gui/orders/OrderActionHelper.h"
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/controller/ApplicationController.h"
+#include "gui/services/orders/OrderActionHelper.h"
 #include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {

@@ -11,7 +11,7 @@
 #include "api/include/ISingleOrder.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCallbackHandler.h"
-#include "gui/shell/controller/PopupWindows.h"
+#include "gui/services/windowkit/PopupWindows.h"
 
 // The main view's helper: the owner of its two quote lists' descriptors and their cell
 // clicks, the "+" button of the depth list, the open order progress windows, the re-input of

@@ -1,4 +1,4 @@
-#include "gui/shell/controller/PopupWindowManager.h"
+#include "gui/controller/PopupWindowManager.h"
 
 #include <filesystem>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "gui/common/Folders.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
-#include "gui/info/BrowserData.h"
+#include "gui/services/dialogs/BrowserData.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {

@@ -8,7 +8,7 @@
 
 #include "api/include/IContract.h"
 #include "gui/common/ApiViews.h"
-#include "gui/shell/controller/PopupWindows.h"
+#include "gui/services/windowkit/PopupWindows.h"
 
 // Every popup window of the program: how many of a kind may exist, when a closed one is reused
 // and where it goes, which are recreated at start from the saved layout, and which are

@@ -16,7 +16,7 @@
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/UIMetrics.h"
-#include "gui/orders/OrderActionHelper.h"
+#include "gui/services/orders/OrderActionHelper.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {

@@ -1,4 +1,4 @@
-#include "gui/common/FormReaders.h"
+#include "gui/settings/FormReaders.h"
 
 #include <cwctype>
 

@@ -20,6 +20,7 @@
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/ListCtrlEx.h"
@@ -27,10 +28,9 @@
 #include "gui/marketdata/QuoteListDescriptors.h"
 #include "gui/marketdata/QuoteLists.h"
 #include "gui/orders/windows/OrderTicketPlacement.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/controller/ApplicationController.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -11,8 +11,8 @@
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/shell/controller/ApplicationController.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -1,11 +1,11 @@
-#include "gui/info/AccountSearchFrm.h"
+#include "gui/services/dialogs/AccountSearchFrm.h"
 
 #include <QPushButton>
 
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/info/InfoTexts.h"
+#include "gui/services/dialogs/InfoTexts.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/info/AccountSearchRules.h"
+#include "gui/services/dialogs/AccountSearchRules.h"
 
 class QPushButton;
 

@@ -1,8 +1,8 @@
-#include "gui/info/AccountSearchRules.h"
+#include "gui/services/dialogs/AccountSearchRules.h"
 
 #include "gui/common/ColumnTables.h"
 #include "gui/common/LocalizedText.h"
-#include "gui/info/InfoTexts.h"
+#include "gui/services/dialogs/InfoTexts.h"
 
 namespace dorvane::vexa::frontend {
 

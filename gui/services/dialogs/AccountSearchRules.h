@@ -6,7 +6,7 @@
 #include "gui/common/ListSorting.h"
 #include "gui/common/UserMessages.h"
 #include "gui/controls/UIMetrics.h"
-#include "gui/info/PickerSource.h"
+#include "gui/services/dialogs/PickerSource.h"
 
 // The account picker's rules: the local accounts in six columns, one sort direction for every
 // header, the status words, and the choice handed back. The window draws and forwards input.

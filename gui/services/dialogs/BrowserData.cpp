@@ -1,4 +1,4 @@
-#include "gui/info/BrowserData.h"
+#include "gui/services/dialogs/BrowserData.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

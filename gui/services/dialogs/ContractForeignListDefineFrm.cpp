@@ -1,4 +1,4 @@
-#include "gui/info/ContractForeignListDefineFrm.h"
+#include "gui/services/dialogs/ContractForeignListDefineFrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +11,8 @@
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/info/InfoTexts.h"
+#include "gui/services/dialogs/InfoTexts.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -2,7 +2,7 @@
 #include <QDialog>
 
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/info/ForeignWatchListRules.h"
+#include "gui/services/dialogs/ForeignWatchListRules.h"
 
 class QCheckBox;
 class QComboBox;

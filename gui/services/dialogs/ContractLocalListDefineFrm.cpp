@@ -1,4 +1,4 @@
-#include "gui/info/ContractLocalListDefineFrm.h"
+#include "gui/services/dialogs/ContractLocalListDefineFrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include "gui/common/ProductCodes.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
-#include "gui/info/InfoDialogKit.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/UserSettings.h"
 

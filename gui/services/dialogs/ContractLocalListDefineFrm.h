@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/info/ContractLocalListRules.h"
-#include "gui/info/PickerSource.h"
+#include "gui/services/dialogs/ContractLocalListRules.h"
+#include "gui/services/dialogs/PickerSource.h"
 
 class QCheckBox;
 class QComboBox;

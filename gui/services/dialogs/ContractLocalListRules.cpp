@@ -1,4 +1,4 @@
-#include "gui/info/ContractLocalListRules.h"
+#include "gui/services/dialogs/ContractLocalListRules.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "gui/info/ContractSearchFrm.h"
+#include "gui/services/dialogs/ContractSearchFrm.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -12,8 +12,8 @@
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/info/InfoTexts.h"
+#include "gui/services/dialogs/InfoTexts.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

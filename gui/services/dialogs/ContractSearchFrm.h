@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/info/ContractSearchRules.h"
+#include "gui/services/dialogs/ContractSearchRules.h"
 
 class QComboBox;
 class QLabel;

@@ -1,9 +1,9 @@
-#include "gui/info/ContractSearchRules.h"
+#include "gui/services/dialogs/ContractSearchRules.h"
 
 #include "gui/common/LocalizedText.h"
 #include "gui/common/ProductCodes.h"
 #include "gui/common/UserMessages.h"
-#include "gui/info/InfoTexts.h"
+#include "gui/services/dialogs/InfoTexts.h"
 #include "platform/SystemTime.h"
 
 namespace dorvane::vexa::frontend {

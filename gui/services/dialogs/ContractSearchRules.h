@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/info/PickerSource.h"
+#include "gui/services/dialogs/PickerSource.h"
 
 // The contract picker's rules: the Local page's product, month, year and type choices with
 // Filter and Show All, the Foreign page's markets and their futures, the row texts and the

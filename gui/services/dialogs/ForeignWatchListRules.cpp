@@ -1,4 +1,4 @@
-#include "gui/info/ForeignWatchListRules.h"
+#include "gui/services/dialogs/ForeignWatchListRules.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "gui/info/IdleSupervisor.h"
+#include "gui/services/dialogs/IdleSupervisor.h"
 
 #include <cwchar>
 #include <iterator>

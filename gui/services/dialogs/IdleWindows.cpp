@@ -1,4 +1,4 @@
-#include "gui/info/IdleWindows.h"
+#include "gui/services/dialogs/IdleWindows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,8 +11,8 @@
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/info/InfoTexts.h"
+#include "gui/services/dialogs/InfoTexts.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

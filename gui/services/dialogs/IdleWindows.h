@@ -6,7 +6,7 @@
 
 #include "gui/common/EventBridge.h"
 #include "gui/common/MessageRouter.h"
-#include "gui/info/IdleSupervisor.h"
+#include "gui/services/dialogs/IdleSupervisor.h"
 
 class QLabel;
 class QLineEdit;

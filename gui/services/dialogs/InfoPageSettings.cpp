@@ -1,4 +1,4 @@
-#include "gui/info/InfoPageSettings.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
 
 #include <mutex>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "gui/shell/login/LoginPassword.h"
+#include "gui/services/dialogs/LoginPassword.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

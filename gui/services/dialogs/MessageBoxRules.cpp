@@ -1,4 +1,4 @@
-#include "gui/info/MessageBoxRules.h"
+#include "gui/services/dialogs/MessageBoxRules.h"
 
 namespace dorvane::vexa::frontend {
 

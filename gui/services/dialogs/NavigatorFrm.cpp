@@ -1,12 +1,12 @@
-#include "gui/info/NavigatorFrm.h"
+#include "gui/services/dialogs/NavigatorFrm.h"
 
 #include <QPainter>
 
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/info/InfoTexts.h"
+#include "gui/services/dialogs/InfoTexts.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -1,4 +1,4 @@
-#include "gui/info/OutputWizardFrm.h"
+#include "gui/services/dialogs/OutputWizardFrm.h"
 
 #include <QFileDialog>
 #include <QPushButton>
@@ -8,8 +8,8 @@
 
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/info/InfoTexts.h"
+#include "gui/services/dialogs/InfoTexts.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -1,8 +1,8 @@
-#include "gui/info/PickerDialogs.h"
+#include "gui/services/dialogs/PickerDialogs.h"
 
 #include "gui/common/UserMessages.h"
-#include "gui/info/AccountSearchFrm.h"
-#include "gui/info/ContractSearchFrm.h"
+#include "gui/services/dialogs/AccountSearchFrm.h"
+#include "gui/services/dialogs/ContractSearchFrm.h"
 
 namespace dorvane::vexa::frontend {
 

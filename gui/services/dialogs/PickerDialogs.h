@@ -3,7 +3,7 @@
 
 #include "gui/common/WindowServices.h"
 #include "gui/controls/UIMetrics.h"
-#include "gui/info/PickerSource.h"
+#include "gui/services/dialogs/PickerSource.h"
 
 // The shared code's modal pickers (SearchDialogs): OpenAccountSearch, OpenContractSearch and
 // the settings pages reach the account and contract pickers through this; the main view's "S"

@@ -1,4 +1,4 @@
-#include "gui/info/PickerSource.h"
+#include "gui/services/dialogs/PickerSource.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "gui/info/ServerClockRules.h"
+#include "gui/services/dialogs/ServerClockRules.h"
 
 #include <cwchar>
 

@@ -1,4 +1,4 @@
-#include "gui/info/ServerTimeFrm.h"
+#include "gui/services/dialogs/ServerTimeFrm.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -8,8 +8,8 @@
 #include "api/include/IResults.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/info/InfoTexts.h"
+#include "gui/services/dialogs/InfoTexts.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -7,7 +7,7 @@
 #include "api/include/IAgent.h"
 #include "gui/common/EventBridge.h"
 #include "gui/common/MessageRouter.h"
-#include "gui/info/ServerClockRules.h"
+#include "gui/services/dialogs/ServerClockRules.h"
 
 // The modeless "Server-time" window: the trading server's clock in large digits. Each "T"
 // press asks the server once; the window then moves the time on by itself, one second per

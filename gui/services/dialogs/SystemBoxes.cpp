@@ -1,4 +1,4 @@
-#include "gui/info/SystemBoxes.h"
+#include "gui/services/dialogs/SystemBoxes.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -8,9 +8,9 @@
 
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/info/InfoTexts.h"
-#include "gui/info/MessageBoxRules.h"
+#include "gui/services/dialogs/InfoTexts.h"
+#include "gui/services/dialogs/MessageBoxRules.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -1,4 +1,4 @@
-#include "gui/marketdata/CellTable.h"
+#include "gui/services/market/CellTable.h"
 
 #include "gui/controls/ListCtrlEx.h"
 

@@ -1,4 +1,4 @@
-#include "gui/marketdata/MarketDataAgent.h"
+#include "gui/services/market/MarketDataAgent.h"
 
 #include "gui/common/ApiViews.h"
 #include "gui/common/ProductCodes.h"

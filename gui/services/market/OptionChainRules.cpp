@@ -1,4 +1,4 @@
-#include "gui/marketdata/OptionChainRules.h"
+#include "gui/services/market/OptionChainRules.h"
 
 #include <cmath>
 #include <set>

@@ -8,8 +8,8 @@
 
 #include "gui/common/EntityViews.h"
 #include "gui/common/OptionPriceRule.h"
-#include "gui/marketdata/CellTable.h"
-#include "gui/marketdata/MarketDataAgent.h"
+#include "gui/services/market/CellTable.h"
+#include "gui/services/market/MarketDataAgent.h"
 
 // The rules an option chain is built and kept live by, shared by the option pages: contract
 // months and their labels, the strikes of a month with their call and put, the strike

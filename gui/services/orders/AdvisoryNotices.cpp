@@ -1,4 +1,4 @@
-#include "gui/orders/AdvisoryNotices.h"
+#include "gui/services/orders/AdvisoryNotices.h"
 
 #include <QPushButton>
 #include <QTextDocument>

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <string>
 
-#include "gui/orders/OrderActionHelper.h"
+#include "gui/services/orders/OrderActionHelper.h"
 
 class QPushButton;
 class QTextEdit;

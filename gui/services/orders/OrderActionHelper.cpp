@@ -1,4 +1,4 @@
-#include "gui/orders/OrderActionHelper.h"
+#include "gui/services/orders/OrderActionHelper.h"
 
 #include <cmath>
 #include <memory>
@@ -9,7 +9,7 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
-#include "gui/orders/AdvisoryNotices.h"
+#include "gui/services/orders/AdvisoryNotices.h"
 #include "gui/settings/UserSettings.h"
 #include "platform/SystemTime.h"
 

@@ -10,8 +10,8 @@
 #include "api/include/IOrderDetail.h"
 #include "api/include/ISingleOrder.h"
 #include "gui/common/EditSteppers.h"
-#include "gui/common/FormReaders.h"
 #include "gui/common/OrderTypeCodes.h"
+#include "gui/settings/FormReaders.h"
 #include "gui/settings/SettingsContext.h"
 
 // The one order service of the program: every window that places, amends, cancels or

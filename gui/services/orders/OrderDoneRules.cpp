@@ -1,4 +1,4 @@
-#include "gui/orders/windows/OrderDoneRules.h"
+#include "gui/services/orders/OrderDoneRules.h"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-#include "gui/common/FormReaders.h"
 #include "gui/common/WindowKit.h"
-#include "gui/orders/OrderActionHelper.h"
+#include "gui/services/orders/OrderActionHelper.h"
+#include "gui/settings/FormReaders.h"
 
 // The order service's field interfaces over Qt widgets (edits: window_kit::LineEditField).
 namespace dorvane::vexa::frontend {

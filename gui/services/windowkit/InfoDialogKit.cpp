@@ -1,4 +1,4 @@
-#include "gui/info/InfoDialogKit.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 #include <QVariant>
 

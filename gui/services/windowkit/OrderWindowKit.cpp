@@ -1,4 +1,4 @@
-#include "gui/orders/windows/OrderWindowKit.h"
+#include "gui/services/windowkit/OrderWindowKit.h"
 
 #include <QEvent>
 #include <QWheelEvent>

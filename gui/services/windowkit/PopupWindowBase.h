@@ -4,8 +4,8 @@
 
 #include "gui/common/EventBridge.h"
 #include "gui/common/MessageRouter.h"
-#include "gui/shell/controller/PopupWindows.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/services/windowkit/PopupWindows.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 
 // The popup-window steps every popup window shares: a handle from the router (its closed
 // notices carry it, events reach it), the screen rectangle, show and move, and an end that

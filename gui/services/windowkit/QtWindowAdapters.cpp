@@ -1,4 +1,4 @@
-#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "gui/common/WindowKit.h"
-#include "gui/shell/controller/PopupWindows.h"
+#include "gui/services/windowkit/PopupWindows.h"
 
 namespace dorvane::vexa::frontend {
 

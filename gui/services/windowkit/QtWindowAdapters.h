@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "gui/services/windowkit/EntryControls.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/controller/EntryControls.h"
 
 class QCheckBox;
 class QComboBox;

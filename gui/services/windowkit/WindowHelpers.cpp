@@ -1,4 +1,4 @@
-#include "gui/shell/controller/WindowHelpers.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 
 #include <cwctype>
 #include <memory>

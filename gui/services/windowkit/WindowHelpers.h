@@ -9,7 +9,7 @@
 #include "api/include/IAgent.h"
 #include "api/include/IContract.h"
 #include "gui/common/OrderTypeCodes.h"
-#include "gui/shell/controller/EntryControls.h"
+#include "gui/services/windowkit/EntryControls.h"
 
 // Helpers the main view, the order ticket, the trade windows and the tab pages share: tab
 // switching and the contract broadcast to pages, the account combo boxes, the order-entry

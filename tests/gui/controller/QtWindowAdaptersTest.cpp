@@ -10,9 +10,9 @@
 
 #include "QtTestApp.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/PopupWindowManager.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/controller/PopupWindowManager.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
 
 namespace vexa_test {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gui/common/LocalizedText.h"
+#include "gui/common/OrderStatusText.h"
 #include "gui/controls/ControlStyles.h"
-#include "gui/controls/OrderStatusText.h"
 
 namespace {
 
