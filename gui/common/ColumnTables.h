@@ -3,16 +3,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "gui/controls/ColumnFormats.h"
+
 // The order and position column tables and the value tables of the alert, stored-order and
 // stop-limit forms.
 namespace dorvane::vexa::frontend {
 
 class UIMetrics;
-
-// List-view column formats.
-inline constexpr int kColumnLeft = 0;
-inline constexpr int kColumnRight = 1;
-inline constexpr int kColumnCentre = 2;
 
 struct ListColumnDef {
     int textId;
