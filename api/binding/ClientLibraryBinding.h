@@ -70,7 +70,8 @@ private:
     struct Entries {
 #define VEXA_BINDING_ENTRY_Bound(name) decltype(&::name) name = nullptr;
 #define VEXA_BINDING_ENTRY_Unbound(name)
-#define VEXA_EXPORT(name, builder, args, answer, result, link, bound) VEXA_BINDING_ENTRY_##bound(name)
+#define VEXA_EXPORT(name, builder, args, answer, result, link, bound) \
+    VEXA_BINDING_ENTRY_##bound(name)
 #define VEXA_SESSION_EXPORT(name, args, result, link, bound) VEXA_BINDING_ENTRY_##bound(name)
 #include "client/protocol/RequestCatalogue.def"
 #undef VEXA_BINDING_ENTRY_Bound

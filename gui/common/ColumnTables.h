@@ -41,11 +41,11 @@ enum OrderColumnKind : int {
 
 using ColumnKindMap = std::unordered_map<int, int>;
 
-std::span<const ListColumnDef> LocalOrderColumns();     // 17 columns
-std::span<const ListColumnDef> ForeignOrderColumns();   // 15 columns
-std::span<const ListColumnDef> MarkedOrderColumns();    // 13 columns, local working lists
-std::span<const ListColumnDef> ForeignListColumns();    // 11 columns, foreign working lists
-std::span<const int> PositionColumnTextIds();           // 8 captions, widths from the metrics
+std::span<const ListColumnDef> LocalOrderColumns();    // 17 columns
+std::span<const ListColumnDef> ForeignOrderColumns();  // 15 columns
+std::span<const ListColumnDef> MarkedOrderColumns();   // 13 columns, local working lists
+std::span<const ListColumnDef> ForeignListColumns();   // 11 columns, foreign working lists
+std::span<const int> PositionColumnTextIds();          // 8 captions, widths from the metrics
 
 // The list control as the column set-up sees it.
 class ColumnList {
