@@ -27,8 +27,8 @@
 #include "gui/alerts/PriceAlertPage.h"
 #include "gui/common/EntityViews.h"
 #include "gui/common/MessageRouter.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/shell/controller/ApplicationController.h"
 #include "platform/DebugOutput.h"
 
 namespace {

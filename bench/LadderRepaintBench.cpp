@@ -24,9 +24,9 @@
 #include "gui/common/EntityViews.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/UserMessages.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/orders/trade/QuickTradeFrm.h"
-#include "gui/shell/controller/ApplicationController.h"
 #include "platform/DebugOutput.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/QtMessagePump.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
-#include "gui/shell/controller/ApplicationController.h"
 #include "platform/DebugOutput.h"
 
 namespace {

@@ -32,10 +32,10 @@
 #include "bench/BenchApp.h"
 #include "bench/BenchKit.h"
 #include "gui/common/StartOptions.h"
+#include "gui/controller/MainUXMessageHub.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
-#include "gui/shell/controller/MainUXMessageHub.h"
 #include "gui/shell/login/LoginFrm.h"
 #include "platform/DebugOutput.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "api/agent/AgentServices.h"
-#include "api/agent/BootInfo.h"
+#include "api/boot/BootInfo.h"
 #include "api/diagnostics/LogFileWriter.h"
 #include "api/diagnostics/PLoggerHelper.h"
 #include "api/entities/SessionMessage.h"

@@ -46,7 +46,7 @@ std::int32_t ClientLibraryBinding::Load(const std::wstring& path) {
     if (module == nullptr) return kBindingLoadFailed;
     bool allFound = true;
 #define VEXA_BOUND(name) Resolve(module, #name, m_entries.name, allFound);
-#include "api/binding/BoundExports.def"
+#include "api/exporttable/BoundExports.def"
     if (!allFound) return kBindingEntryMissing;  // the library stays mapped, as it is never freed
     // Optional: a library without it cannot tell a silent gateway from an empty answer.
     m_lastCallAnswered = reinterpret_cast<decltype(m_lastCallAnswered)>(
@@ -67,10 +67,10 @@ void ClientLibraryBinding::Unload() {
 
 const void* ClientLibraryBinding::Entry(BoundExport id) const {
     switch (id) {
-#define VEXA_BOUND(name) \
+#define VEXA_BOUND(name)    \
     case BoundExport::name: \
         return reinterpret_cast<const void*>(m_entries.name);
-#include "api/binding/BoundExports.def"
+#include "api/exporttable/BoundExports.def"
     }
     return nullptr;
 }
@@ -110,11 +110,15 @@ auto ClientLibraryBinding::Call(R (*entry)(P...), A... args) {
     }
 }
 
-bool ClientLibraryBinding::Init(const char* a1) { return Call<BoundExport::Init>(m_entries.Init, a1); }
+bool ClientLibraryBinding::Init(const char* a1) {
+    return Call<BoundExport::Init>(m_entries.Init, a1);
+}
 bool ClientLibraryBinding::InitWithEvent(const char* a1, dorvane::vexa::network::NetworkEvent* a2) {
     return Call<BoundExport::InitWithEvent>(m_entries.InitWithEvent, a1, a2);
 }
-void ClientLibraryBinding::CClose() { Call<BoundExport::CClose>(m_entries.CClose); }
+void ClientLibraryBinding::CClose() {
+    Call<BoundExport::CClose>(m_entries.CClose);
+}
 void ClientLibraryBinding::SetMainFrmHWND(void* a1) {
     Call<BoundExport::SetMainFrmHWND>(m_entries.SetMainFrmHWND, a1);
 }
@@ -140,9 +144,9 @@ std::string ClientLibraryBinding::FFGetOptionContractCompact(const char*) {
     return decoded;
 }
 
-#define VEXA_BINDING_DEFINE_Bound(name, result, args)                                  \
+#define VEXA_BINDING_DEFINE_Bound(name, result, args)                                 \
     VEXA_WRAPPER_TYPE_##result ClientLibraryBinding::name(VEXA_EXPORT_PARAMS(args)) { \
-        return Call<BoundExport::name>(m_entries.name VEXA_CALL_ARGS_TAIL(args));      \
+        return Call<BoundExport::name>(m_entries.name VEXA_CALL_ARGS_TAIL(args));     \
     }
 #define VEXA_BINDING_DEFINE_Unbound(name, result, args)
 #define VEXA_BINDING_DEFINE_Special(name, result, args)
@@ -150,9 +154,9 @@ std::string ClientLibraryBinding::FFGetOptionContractCompact(const char*) {
 #define VEXA_BINDING_SPECIAL_FFGetOptionContractCompact ~, Special
 #define VEXA_BINDING_SECOND(a, b, ...) b
 #define VEXA_BINDING_PICK(...) VEXA_BINDING_SECOND(__VA_ARGS__)
-#define VEXA_EXPORT(name, builder, args, answer, result, link, bound)                   \
-    VEXA_PP_CAT(VEXA_BINDING_DEFINE_,                                                   \
-                VEXA_BINDING_PICK(VEXA_BINDING_SPECIAL_##name, bound, ~))(name, result, args)
+#define VEXA_EXPORT(name, builder, args, answer, result, link, bound)                           \
+    VEXA_PP_CAT(VEXA_BINDING_DEFINE_, VEXA_BINDING_PICK(VEXA_BINDING_SPECIAL_##name, bound, ~)) \
+    (name, result, args)
 #include "client/protocol/RequestCatalogue.def"
 
 }  // namespace dorvane::vexa::api

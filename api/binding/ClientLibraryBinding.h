@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/binding/BoundExports.h"
+#include "api/exporttable/BoundExports.h"
 #include "client/exports/ClientExports.h"
 
 // The API library's only way into the client library: libVEXAClient.so loaded at run time, 108
@@ -74,7 +74,8 @@ private:
     struct Entries {
 #define VEXA_BINDING_ENTRY_Bound(name) decltype(&::name) name = nullptr;
 #define VEXA_BINDING_ENTRY_Unbound(name)
-#define VEXA_EXPORT(name, builder, args, answer, result, link, bound) VEXA_BINDING_ENTRY_##bound(name)
+#define VEXA_EXPORT(name, builder, args, answer, result, link, bound) \
+    VEXA_BINDING_ENTRY_##bound(name)
 #define VEXA_SESSION_EXPORT(name, args, result, link, bound) VEXA_BINDING_ENTRY_##bound(name)
 #include "client/protocol/RequestCatalogue.def"
 #undef VEXA_BINDING_ENTRY_Bound

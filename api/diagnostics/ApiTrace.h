@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/binding/BoundExports.h"
+#include "api/exporttable/BoundExports.h"
 
 // What the call trace writes for each bound export: the request and response names and, per
 // argument, the key and form of its field. Derived from the client's export catalogue.

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/binding/BoundExports.h"
 #include "api/diagnostics/ApiTrace.h"
+#include "api/exporttable/BoundExports.h"
 #include "api/include/IAppLogger.h"
 
 // The API library's logger: one JSON object per line into the log file. Every value is

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "api/agent/BootInfo.h"
+#include "api/boot/BootInfo.h"
 #include "api/entities/PositionImpl.h"
 #include "api/entities/ResultImpl.h"
 #include "api/reference/ReferenceStore.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "api/agent/BootInfo.h"
+#include "api/boot/BootInfo.h"
 #include "api/diagnostics/PLoggerHelper.h"
 #include "api/entities/ResultImpl.h"
 #include "api/reference/ReferenceStore.h"

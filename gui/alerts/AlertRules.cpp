@@ -4,7 +4,7 @@
 
 #include "gui/common/ColumnTables.h"
 #include "gui/common/ValueFormat.h"
-#include "gui/orders/OrderActionHelper.h"
+#include "gui/services/orders/OrderActionHelper.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -4,9 +4,9 @@
 #include <QValidator>
 
 #include "gui/controls/QtDrawing.h"
-#include "gui/orders/windows/OrderWindowKit.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
-#include "gui/shell/controller/WindowHelpers.h"
+#include "gui/services/windowkit/OrderWindowKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -3,8 +3,8 @@
 #include "gui/alerts/MarginWindows.h"
 #include "gui/alerts/PriceAlertPage.h"
 #include "gui/common/TabPageMakers.h"
-#include "gui/shell/controller/ApplicationController.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/controller/ApplicationController.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -25,12 +25,12 @@
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/common/WindowServices.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ControlStyles.h"
-#include "gui/orders/OrderFields.h"
-#include "gui/orders/windows/OrderDoneRules.h"
-#include "gui/orders/windows/OrderWindowKit.h"
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/services/orders/OrderDoneRules.h"
+#include "gui/services/orders/OrderFields.h"
+#include "gui/services/windowkit/OrderWindowKit.h"
 
 namespace dorvane::vexa::frontend {
 

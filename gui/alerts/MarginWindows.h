@@ -8,7 +8,7 @@
 #include "gui/alerts/MarginCallRules.h"
 #include "gui/alerts/MarginToolRules.h"
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/shell/controller/PopupWindowBase.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
 
 class QCheckBox;
 class QComboBox;

@@ -14,18 +14,18 @@
 #include "gui/alerts/AlertWidgetKit.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
-#include "gui/common/FormReaders.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/common/WindowServices.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/orders/OrderActionHelper.h"
-#include "gui/orders/OrderFields.h"
-#include "gui/orders/windows/OrderWindowKit.h"
+#include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/orders/OrderFields.h"
+#include "gui/services/windowkit/OrderWindowKit.h"
+#include "gui/settings/FormReaders.h"
 #include "gui/settings/SettingsText.h"
-#include "gui/shell/controller/ApplicationController.h"
 
 namespace dorvane::vexa::frontend {
 

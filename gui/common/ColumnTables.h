@@ -3,16 +3,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "gui/controls/ColumnFormats.h"
+
 // The order and position column tables and the value tables of the alert, stored-order and
 // stop-limit forms.
 namespace dorvane::vexa::frontend {
 
 class UIMetrics;
-
-// List-view column formats.
-inline constexpr int kColumnLeft = 0;
-inline constexpr int kColumnRight = 1;
-inline constexpr int kColumnCentre = 2;
 
 struct ListColumnDef {
     int textId;
@@ -44,11 +41,11 @@ enum OrderColumnKind : int {
 
 using ColumnKindMap = std::unordered_map<int, int>;
 
-std::span<const ListColumnDef> LocalOrderColumns();     // 17 columns
-std::span<const ListColumnDef> ForeignOrderColumns();   // 15 columns
-std::span<const ListColumnDef> MarkedOrderColumns();    // 13 columns, local working lists
-std::span<const ListColumnDef> ForeignListColumns();    // 11 columns, foreign working lists
-std::span<const int> PositionColumnTextIds();           // 8 captions, widths from the metrics
+std::span<const ListColumnDef> LocalOrderColumns();    // 17 columns
+std::span<const ListColumnDef> ForeignOrderColumns();  // 15 columns
+std::span<const ListColumnDef> MarkedOrderColumns();   // 13 columns, local working lists
+std::span<const ListColumnDef> ForeignListColumns();   // 11 columns, foreign working lists
+std::span<const int> PositionColumnTextIds();          // 8 captions, widths from the metrics
 
 // The list control as the column set-up sees it.
 class ColumnList {

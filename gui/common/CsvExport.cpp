@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "gui/common/LocalizedText.h"
+#include "gui/common/OrderStatusText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
-#include "gui/controls/OrderStatusText.h"
 #include "platform/TextCodec.h"
 
 namespace dorvane::vexa::frontend {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/common/ColumnTables.h"  // column formats kColumnLeft, kColumnRight, kColumnCentre
+#include "gui/controls/ColumnFormats.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/ListCallbackHandler.h"
 #include "gui/controls/ListInput.h"

@@ -13,8 +13,8 @@
 #include "gui/controls/ControlStyles.h"
 #include "gui/foreign/ForeignPageKit.h"
 #include "gui/foreign/ForeignTexts.h"
-#include "gui/info/ContractForeignListDefineFrm.h"
-#include "gui/info/InfoDialogKit.h"
+#include "gui/services/dialogs/ContractForeignListDefineFrm.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

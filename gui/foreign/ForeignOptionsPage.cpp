@@ -11,7 +11,7 @@
 #include "gui/controls/ControlStyles.h"
 #include "gui/foreign/ForeignPageKit.h"
 #include "gui/foreign/ForeignTexts.h"
-#include "gui/info/InfoDialogKit.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -13,7 +13,7 @@
 #include "gui/common/OptionPriceRule.h"
 #include "gui/common/PriceSubscriptionSet.h"
 #include "gui/foreign/ForeignSource.h"
-#include "gui/marketdata/OptionChainRules.h"
+#include "gui/services/market/OptionChainRules.h"
 
 // The "Foreign Options" page's rules: the selection chain (market, series, year, month, strike)
 // that builds the strikes of one expiry with their calls and puts and the underlying futures,

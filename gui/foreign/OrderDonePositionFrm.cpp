@@ -7,8 +7,8 @@
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/foreign/ForeignTexts.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 
 namespace dorvane::vexa::frontend {
 

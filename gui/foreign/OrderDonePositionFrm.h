@@ -6,8 +6,8 @@
 #include "gui/common/MessageRouter.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/foreign/ForeignPositionRules.h"
-#include "gui/shell/controller/PopupWindowBase.h"
-#include "gui/shell/controller/PopupWindows.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
+#include "gui/services/windowkit/PopupWindows.h"
 
 // The "Spread contract detail" window: the legs of one done order from the roll-trade
 // answers. Several may be open, one per order; each takes only its own order's answer.

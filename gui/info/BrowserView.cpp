@@ -4,8 +4,8 @@
 
 #include "gui/common/DesktopServices.h"
 #include "gui/common/WindowKit.h"
-#include "gui/info/BrowserData.h"
-#include "gui/info/InfoPageSettings.h"
+#include "gui/services/dialogs/BrowserData.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
 #include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {

@@ -5,7 +5,7 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/common/Folders.h"
 #include "gui/common/LocalizedText.h"
-#include "gui/info/InfoPageSettings.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 
 #include "gui/common/WindowKit.h"
-#include "gui/info/InfoDialogKit.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -5,10 +5,10 @@
 
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/info/BrowserData.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/info/InfoPageSettings.h"
-#include "gui/info/InfoTexts.h"
+#include "gui/services/dialogs/BrowserData.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
+#include "gui/services/dialogs/InfoTexts.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

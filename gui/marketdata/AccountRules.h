@@ -9,8 +9,8 @@
 
 #include "gui/common/EventBridge.h"
 #include "gui/common/PriceSubscriptionSet.h"
-#include "gui/marketdata/CellTable.h"
-#include "gui/marketdata/MarketDataAgent.h"
+#include "gui/services/market/CellTable.h"
+#include "gui/services/market/MarketDataAgent.h"
 
 // The account half of the "Data,P/L" page: the account shown, its query, the equity grid of one
 // currency with the indicative FPL and Equity, and the position list in five display modes with

@@ -5,14 +5,14 @@
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/TabPageMakers.h"
-#include "gui/info/ContractLocalListDefineFrm.h"
-#include "gui/info/PickerSource.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/marketdata/IntradayTickFrm.h"
 #include "gui/marketdata/LocalOptionsPage.h"
 #include "gui/marketdata/MarketDataPage.h"
 #include "gui/marketdata/PriceDepth5Frm.h"
-#include "gui/shell/controller/ApplicationController.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/services/dialogs/ContractLocalListDefineFrm.h"
+#include "gui/services/dialogs/PickerSource.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 #include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {

@@ -9,9 +9,9 @@
 #include "gui/common/MessageRouter.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
-#include "gui/info/InfoDialogKit.h"
 #include "gui/marketdata/MarketDataTexts.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 
 namespace dorvane::vexa::frontend {
 

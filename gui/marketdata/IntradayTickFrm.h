@@ -6,8 +6,8 @@
 #include "gui/common/EventBridge.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/marketdata/IntradayTickRules.h"
-#include "gui/shell/controller/PopupWindowBase.h"
-#include "gui/shell/controller/PopupWindows.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
+#include "gui/services/windowkit/PopupWindows.h"
 
 class QComboBox;
 

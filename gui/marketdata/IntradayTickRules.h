@@ -8,7 +8,7 @@
 
 #include "gui/common/PriceSubscriptionSet.h"
 #include "gui/controls/UIMetrics.h"
-#include "gui/marketdata/MarketDataAgent.h"
+#include "gui/services/market/MarketDataAgent.h"
 
 // The intraday tick window's recording: the contracts it offers (default set 1), the contract
 // it follows under "IDT", one record per trade (a growth of the day's traded quantity) in a

@@ -6,8 +6,8 @@
 #include "gui/common/EventBridge.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/controls/SortedListCtrl.h"
-#include "gui/marketdata/CellTable.h"
 #include "gui/marketdata/LocalOptionsRules.h"
+#include "gui/services/market/CellTable.h"
 
 class QComboBox;
 class QLabel;

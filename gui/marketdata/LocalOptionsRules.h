@@ -12,7 +12,7 @@
 #include "gui/common/OptionPriceRule.h"
 #include "gui/common/PriceSubscriptionSet.h"
 #include "gui/marketdata/IndexPrices.h"
-#include "gui/marketdata/OptionChainRules.h"
+#include "gui/services/market/OptionChainRules.h"
 
 // The "Option" page: the local option chain of one product and month around a chosen strike,
 // its underlying futures row, live quotes with the risk columns, and what a click hands to the

@@ -17,10 +17,10 @@
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/controls/TendencyBar.h"
-#include "gui/info/InfoDialogKit.h"
 #include "gui/marketdata/EnterKeyFilter.h"
 #include "gui/marketdata/HeldPrices.h"
 #include "gui/marketdata/MarketDataTexts.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {

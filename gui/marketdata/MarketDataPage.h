@@ -8,9 +8,9 @@
 #include "gui/controls/DataGrid.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/marketdata/AccountRules.h"
-#include "gui/marketdata/CellTable.h"
 #include "gui/marketdata/MarketDataDescriptors.h"
 #include "gui/marketdata/QuoteBoardRules.h"
+#include "gui/services/market/CellTable.h"
 
 class QCheckBox;
 class QComboBox;

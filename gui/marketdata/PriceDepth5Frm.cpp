@@ -13,11 +13,11 @@
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/info/InfoDialogKit.h"
 #include "gui/marketdata/EnterKeyFilter.h"
 #include "gui/marketdata/MarketDataTexts.h"
 #include "gui/marketdata/QuoteLists.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -5,11 +5,11 @@
 
 #include "gui/common/EventBridge.h"
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/marketdata/CellTable.h"
 #include "gui/marketdata/PriceDepthRules.h"
 #include "gui/marketdata/QuoteListDescriptors.h"
-#include "gui/shell/controller/PopupWindowBase.h"
-#include "gui/shell/controller/PopupWindows.h"
+#include "gui/services/market/CellTable.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
+#include "gui/services/windowkit/PopupWindows.h"
 
 class QCheckBox;
 class QLabel;

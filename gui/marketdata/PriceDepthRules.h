@@ -5,8 +5,8 @@
 
 #include "gui/common/EventBridge.h"
 #include "gui/common/PriceSubscriptionSet.h"
-#include "gui/marketdata/CellTable.h"
-#include "gui/marketdata/MarketDataAgent.h"
+#include "gui/services/market/CellTable.h"
+#include "gui/services/market/MarketDataAgent.h"
 #include "gui/settings/UserSettings.h"
 
 // One five-level depth window: the contract it follows under its own key ("PD<n>"), the

@@ -7,9 +7,9 @@
 #include "gui/common/EventBridge.h"
 #include "gui/common/PriceSubscriptionSet.h"
 #include "gui/controls/UIMetrics.h"
-#include "gui/marketdata/CellTable.h"
 #include "gui/marketdata/IndexPrices.h"
-#include "gui/marketdata/MarketDataAgent.h"
+#include "gui/services/market/CellTable.h"
+#include "gui/services/market/MarketDataAgent.h"
 
 // The quote board of the "Data,P/L" page: which set it shows (a default set of the reference
 // data or a local watch list), one row per code following that contract's price record, the

@@ -5,11 +5,11 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/TabPageMakers.h"
 #include "gui/common/UserMessages.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/orderbook/OrderBookPages.h"
 #include "gui/orderbook/OrderBookWindows.h"
 #include "gui/orderbook/StopLimitPage.h"
-#include "gui/orders/OrderActionHelper.h"
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/services/orders/OrderActionHelper.h"
 
 namespace dorvane::vexa::frontend {
 

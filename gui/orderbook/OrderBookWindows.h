@@ -5,7 +5,7 @@
 
 #include "gui/orderbook/ApprovalRules.h"
 #include "gui/orderbook/OrderBookPages.h"
-#include "gui/shell/controller/PopupWindowBase.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
 
 class QCheckBox;
 class QComboBox;

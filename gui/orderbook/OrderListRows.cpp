@@ -3,8 +3,8 @@
 #include "gui/common/ListHelpers.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
+#include "gui/common/OrderStatusText.h"
 #include "gui/common/ValueFormat.h"
-#include "gui/controls/OrderStatusText.h"
 
 namespace dorvane::vexa::frontend {
 

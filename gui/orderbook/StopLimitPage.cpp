@@ -17,8 +17,8 @@
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/UIMetrics.h"
-#include "gui/orders/OrderActionHelper.h"
-#include "gui/orders/windows/OrderWindowKit.h"
+#include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/windowkit/OrderWindowKit.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {

@@ -11,7 +11,7 @@
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
-#include "gui/orders/OrderActionHelper.h"
+#include "gui/services/orders/OrderActionHelper.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -7,9 +7,9 @@
 #include "api/include/IOrderDetail.h"
 #include "api/include/IResults.h"
 #include "gui/common/EditSteppers.h"
-#include "gui/common/FormReaders.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/orderbook/OrderBookHost.h"
+#include "gui/settings/FormReaders.h"
 
 // The stop-limit page and its amend dialog without their windows: the query of the user's
 // server-side stop orders, the list with its account filter, and the four actions (add, order

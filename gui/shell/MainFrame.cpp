@@ -6,10 +6,10 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/settings/UserSettings.h"
 #include "gui/shell/MainViewRules.h"
-#include "gui/shell/controller/ApplicationController.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -8,11 +8,11 @@
 #include "gui/common/EventBridge.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/PriceSubscriptionSet.h"
-#include "gui/info/ServerTimeFrm.h"
+#include "gui/controller/MainUXMessageHub.h"
+#include "gui/services/dialogs/ServerTimeFrm.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 #include "gui/shell/MainViewRules.h"
 #include "gui/shell/TabPages.h"
-#include "gui/shell/controller/MainUXMessageHub.h"
-#include "gui/shell/controller/WindowHelpers.h"
 
 class QCheckBox;
 class QComboBox;

@@ -7,11 +7,11 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/StartOptions.h"
-#include "gui/info/IdleWindows.h"
-#include "gui/info/PickerDialogs.h"
+#include "gui/controller/ApplicationController.h"
+#include "gui/services/dialogs/IdleWindows.h"
+#include "gui/services/dialogs/PickerDialogs.h"
 #include "gui/settings/ApiSettingsAgent.h"
 #include "gui/shell/TabPages.h"
-#include "gui/shell/controller/ApplicationController.h"
 
 class QEvent;
 

@@ -8,7 +8,7 @@
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
 #include "gui/controls/UIMetrics.h"
-#include "gui/info/SystemBoxes.h"
+#include "gui/services/dialogs/SystemBoxes.h"
 #include "gui/shell/QtSoundPlayer.h"
 #include "gui/shell/VEXAApp.h"
 

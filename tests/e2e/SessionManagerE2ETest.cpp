@@ -5,7 +5,7 @@
 #include <fstream>
 #include <map>
 
-#include "api/agent/BootInfo.h"
+#include "api/boot/BootInfo.h"
 #include "api/reference/ReferenceStore.h"
 #include "api/session/SessionManager.h"
 #include "api/trading/AssetsManager.h"

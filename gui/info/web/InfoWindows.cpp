@@ -5,14 +5,14 @@
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/TabPageMakers.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/info/ChartPage.h"
 #include "gui/info/ContractInfoViewFrm.h"
-#include "gui/info/InfoPageSettings.h"
 #include "gui/info/MessagePage.h"
 #include "gui/info/NewsPage.h"
 #include "gui/info/web/WebEngineModule.h"
-#include "gui/shell/controller/ApplicationController.h"
-#include "gui/shell/controller/PopupWindows.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
+#include "gui/services/windowkit/PopupWindows.h"
 
 namespace dorvane::vexa::frontend {
 

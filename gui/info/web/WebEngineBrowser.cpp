@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "gui/info/BrowserView.h"
-#include "gui/info/InfoPageSettings.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 

@@ -1,8 +1,8 @@
 // The entry of libVEXAWeb.so: the program's log reaches the module's copy of the pages' log.
 #include "gui/info/BrowserView.h"
-#include "gui/info/InfoPageSettings.h"
 #include "gui/info/web/WebEngineBrowser.h"
 #include "gui/info/web/WebEngineModule.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
 
 extern "C" __attribute__((visibility("default"))) dorvane::vexa::frontend::BrowserEngine*
 VEXAWebEngineEntry(dorvane::vexa::frontend::WebEngineLog log) {

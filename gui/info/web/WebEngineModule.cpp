@@ -6,7 +6,7 @@
 
 #include "gui/common/Folders.h"
 #include "gui/info/BrowserView.h"
-#include "gui/info/InfoPageSettings.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
 #include "platform/TextCodec.h"
 
 namespace dorvane::vexa::frontend {

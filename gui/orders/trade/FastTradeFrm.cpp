@@ -15,11 +15,11 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/orders/windows/OrderWindowKit.h"
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
+#include "gui/services/windowkit/OrderWindowKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -18,15 +18,15 @@
 #include "gui/common/ApiViews.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/info/InfoDialogKit.h"
-#include "gui/orders/OrderActionHelper.h"
 #include "gui/orders/trade/ScrollPriceFrm.h"
 #include "gui/orders/trade/TradeWindowKit.h"
-#include "gui/orders/windows/OrderWindowKit.h"
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
+#include "gui/services/windowkit/OrderWindowKit.h"
 
 namespace dorvane::vexa::frontend {
 

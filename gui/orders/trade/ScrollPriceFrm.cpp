@@ -6,8 +6,8 @@
 #include "gui/common/MessageRouter.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/info/InfoDialogKit.h"
 #include "gui/orders/trade/TradeRules.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 
 namespace dorvane::vexa::frontend {
 

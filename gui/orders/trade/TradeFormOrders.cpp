@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "gui/orders/OrderActionHelper.h"
 #include "gui/orders/trade/TradeFormParts.h"
+#include "gui/services/orders/OrderActionHelper.h"
 
 namespace dorvane::vexa::frontend {
 

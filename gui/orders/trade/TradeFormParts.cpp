@@ -14,12 +14,12 @@
 #include "gui/common/ListHelpers.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/orders/trade/TradeWindowKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/controller/ApplicationController.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
-#include "gui/shell/controller/WindowHelpers.h"
 
 namespace dorvane::vexa::frontend {
 

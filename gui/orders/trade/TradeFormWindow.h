@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gui/orders/trade/TradeFormParts.h"
-#include "gui/shell/controller/PopupWindowBase.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
 
 class QCheckBox;
 class QLabel;

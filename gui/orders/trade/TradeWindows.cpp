@@ -3,13 +3,13 @@
 #include <QPointer>
 
 #include "gui/common/AgentExecutor.h"
-#include "gui/info/NavigatorFrm.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/orders/trade/AccumTradeFrm.h"
 #include "gui/orders/trade/FastTradeFrm.h"
 #include "gui/orders/trade/QuickTradeFrm.h"
-#include "gui/shell/controller/ApplicationController.h"
-#include "gui/shell/controller/PopupWindowBase.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/services/dialogs/NavigatorFrm.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 
 namespace dorvane::vexa::frontend {
 

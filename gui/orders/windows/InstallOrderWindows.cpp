@@ -2,15 +2,15 @@
 
 #include <memory>
 
-#include "gui/orders/OrderActionHelper.h"
+#include "gui/controller/ApplicationController.h"
+#include "gui/controller/MainUXMessageHub.h"
 #include "gui/orders/windows/OrderAmendFrm.h"
 #include "gui/orders/windows/OrderDoneWizardFrm.h"
 #include "gui/orders/windows/OrderOCOWizardFrm.h"
 #include "gui/orders/windows/OrderPlaceFrm.h"
 #include "gui/orders/windows/OrderProgressReportFrm.h"
-#include "gui/shell/controller/ApplicationController.h"
-#include "gui/shell/controller/MainUXMessageHub.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
+#include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 
 namespace dorvane::vexa::frontend {
 

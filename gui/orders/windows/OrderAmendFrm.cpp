@@ -12,9 +12,9 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
-#include "gui/orders/OrderActionHelper.h"
-#include "gui/orders/windows/OrderWindowKit.h"
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/controller/ApplicationController.h"
+#include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/windowkit/OrderWindowKit.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -2,7 +2,7 @@
 #include <QDialog>
 
 #include "gui/orders/windows/OrderAmendRules.h"
-#include "gui/shell/controller/PopupWindowBase.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
 
 class QLabel;
 class QLineEdit;

@@ -12,10 +12,10 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/orders/windows/OrderWindowKit.h"
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/services/windowkit/OrderWindowKit.h"
 
 namespace dorvane::vexa::frontend {
 

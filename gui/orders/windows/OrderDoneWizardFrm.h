@@ -1,8 +1,8 @@
 #pragma once
 #include <QDialog>
 
-#include "gui/orders/windows/OrderDoneRules.h"
-#include "gui/shell/controller/PopupWindowBase.h"
+#include "gui/services/orders/OrderDoneRules.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
 
 class QLabel;
 class QLineEdit;

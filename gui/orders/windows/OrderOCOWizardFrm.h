@@ -2,7 +2,7 @@
 #include <QDialog>
 
 #include "gui/orders/windows/OCOWizardRules.h"
-#include "gui/shell/controller/PopupWindowBase.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
 
 class QCheckBox;
 class QLabel;

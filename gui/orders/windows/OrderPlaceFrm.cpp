@@ -17,14 +17,14 @@
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/orders/windows/OrderTicketPlacement.h"
-#include "gui/orders/windows/OrderWindowKit.h"
+#include "gui/services/windowkit/OrderWindowKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 #include "gui/settings/SettingsContext.h"
-#include "gui/shell/controller/ApplicationController.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
-#include "gui/shell/controller/WindowHelpers.h"
 
 namespace dorvane::vexa::frontend {
 

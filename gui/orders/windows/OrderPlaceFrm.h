@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 #include "gui/orders/windows/OrderTicketRules.h"
-#include "gui/shell/controller/PopupWindowBase.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
 
 class QCheckBox;
 class QComboBox;

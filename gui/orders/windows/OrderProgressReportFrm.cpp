@@ -12,8 +12,8 @@
 #include "gui/common/QuestionFocus.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/shell/controller/ApplicationController.h"
 
 namespace dorvane::vexa::frontend {
 

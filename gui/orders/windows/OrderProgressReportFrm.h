@@ -1,9 +1,9 @@
 #pragma once
 #include <QDialog>
 
+#include "gui/controller/MainUXMessageHub.h"
 #include "gui/orders/windows/OrderProgressRules.h"
-#include "gui/shell/controller/MainUXMessageHub.h"
-#include "gui/shell/controller/PopupWindowBase.h"
+#include "gui/services/windowkit/PopupWindowBase.h"
 
 class QLabel;
 class QPushButton;

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <optional>
 
-#include "gui/orders/OrderActionHelper.h"
-#include "gui/orders/OrderFields.h"
+#include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/orders/OrderFields.h"
 
 namespace dorvane::vexa::frontend {
 

@@ -7,8 +7,8 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/ServerText.h"
 #include "gui/common/UserMessages.h"
+#include "gui/services/dialogs/LoginPassword.h"
 #include "gui/settings/AppConfig.h"
-#include "gui/shell/login/LoginPassword.h"
 #include "gui/shell/login/LoginSettings.h"
 #include "gui/shell/login/WebPageOpener.h"
 

@@ -4,7 +4,7 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/ServerText.h"
 #include "gui/common/UserMessages.h"
-#include "gui/shell/login/LoginPassword.h"
+#include "gui/services/dialogs/LoginPassword.h"
 #include "gui/shell/login/LoginSettings.h"
 #include "gui/shell/login/WebPageOpener.h"
 

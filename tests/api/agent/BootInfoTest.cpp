@@ -1,4 +1,4 @@
-#include "api/agent/BootInfo.h"
+#include "api/boot/BootInfo.h"
 
 #include <gtest/gtest.h>
 

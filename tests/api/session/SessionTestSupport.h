@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "api/agent/BootInfo.h"
+#include "api/boot/BootInfo.h"
 #include "api/entities/ContractImpl.h"
 #include "api/entities/OrderDetailImpl.h"
 #include "api/entities/SingleOrderImpl.h"

@@ -10,7 +10,7 @@
 #include "gui/alerts/MarginCallRules.h"
 #include "gui/alerts/MarginToolRules.h"
 #include "gui/common/LocalizedText.h"
-#include "gui/orders/OrderActionHelper.h"
+#include "gui/services/orders/OrderActionHelper.h"
 #include "gui/settings/SettingsContext.h"
 
 namespace vexa_test {

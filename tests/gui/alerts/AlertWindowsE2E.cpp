@@ -26,15 +26,15 @@
 #include "gui/alerts/PriceAlertPage.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/info/NavigatorFrm.h"
+#include "gui/services/dialogs/NavigatorFrm.h"
+#include "gui/services/windowkit/PopupWindows.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/TabPages.h"
 #include "gui/shell/VEXAApp.h"
-#include "gui/shell/controller/ApplicationController.h"
-#include "gui/shell/controller/PopupWindows.h"
 
 namespace dorvane::vexa::frontend {
 namespace {

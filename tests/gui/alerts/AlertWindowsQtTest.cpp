@@ -18,10 +18,10 @@
 #include "gui/alerts/PriceAlertPage.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/settings/SettingsText.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/controller/ApplicationController.h"
 #include "tests/platform/TempDir.h"
 
 namespace vexa_test {

@@ -23,8 +23,8 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/TabPageMakers.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
-#include "gui/shell/controller/ApplicationController.h"
 #include "platform/Clock.h"
 #include "tests/platform/TempDir.h"
 

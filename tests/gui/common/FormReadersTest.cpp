@@ -1,7 +1,7 @@
 // Readers of the price-alert, stored-order and stop-limit forms and their duplicate checks.
 #include <gtest/gtest.h>
 
-#include "gui/common/FormReaders.h"
+#include "gui/settings/FormReaders.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Fakes.h"
 #include "PopupFakes.h"
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/controller/ApplicationController.h"
 #include "tests/gui/kit/ApiFakes.h"
 #include "tests/platform/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/shell/controller/PopupWindows.h"
+#include "gui/services/windowkit/PopupWindows.h"
 
 namespace vexa_test {
 

@@ -3,8 +3,8 @@
 #include "Fakes.h"
 #include "PopupFakes.h"
 #include "gui/common/LocalizedText.h"
+#include "gui/controller/PopupWindowManager.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/controller/PopupWindowManager.h"
 #include "tests/gui/kit/ApiFakes.h"
 
 namespace vexa_test {

@@ -13,10 +13,10 @@
 
 #include "QtTestApp.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/PopupWindowManager.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/controller/PopupWindowManager.h"
-#include "gui/shell/controller/QtWindowAdapters.h"
-#include "gui/shell/controller/WindowHelpers.h"
 
 namespace vexa_test {
 namespace {

@@ -4,8 +4,8 @@
 #include "PopupFakes.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/MessageRouter.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 #include "gui/settings/UserSettings.h"
-#include "gui/shell/controller/WindowHelpers.h"
 #include "tests/gui/kit/FakeAgent.h"
 #include "tests/gui/kit/StubWindows.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gui/common/LocalizedText.h"
+#include "gui/common/OrderStatusText.h"
 #include "gui/controls/ControlStyles.h"
-#include "gui/controls/OrderStatusText.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ TEST(ControlStyles, GridAndSortedListPresets) {
 TEST(OrderStatus, TextsByCodeIgnoringCase) {
     SetLanguage(0);
     const std::pair<const wchar_t*, const wchar_t*> known[] = {
-        {L"os", L"Outstanding"}, {L"Os", L"Outstanding"}, {L"OS", L"Outstanding"},
+        {L"os", L"Outstanding"},     {L"Os", L"Outstanding"},    {L"OS", L"Outstanding"},
         {L"pe", L"Pending Approve"}, {L"RP", L"Amendment Done"}, {L"pw", L"pending withdraw"},
     };
     for (auto [code, text] : known) {

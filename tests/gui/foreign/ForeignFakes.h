@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gui/foreign/ForeignSource.h"
-#include "gui/info/ForeignWatchListRules.h"
+#include "gui/services/dialogs/ForeignWatchListRules.h"
 
 namespace vexa_test {
 

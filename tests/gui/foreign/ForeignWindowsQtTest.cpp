@@ -26,7 +26,7 @@
 #include "gui/foreign/ForeignOptionsPage.h"
 #include "gui/foreign/ForeignPositionPage.h"
 #include "gui/foreign/OrderDonePositionFrm.h"
-#include "gui/info/ContractForeignListDefineFrm.h"
+#include "gui/services/dialogs/ContractForeignListDefineFrm.h"
 #include "gui/settings/UserSettings.h"
 
 namespace vexa_test {

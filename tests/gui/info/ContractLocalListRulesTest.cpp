@@ -4,7 +4,7 @@
 #include <map>
 #include <tuple>
 
-#include "gui/info/ContractLocalListRules.h"
+#include "gui/services/dialogs/ContractLocalListRules.h"
 
 namespace {
 

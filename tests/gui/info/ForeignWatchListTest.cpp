@@ -6,7 +6,7 @@
 
 #include "Fakes.h"
 #include "gui/common/UserMessages.h"
-#include "gui/info/ForeignWatchListRules.h"
+#include "gui/services/dialogs/ForeignWatchListRules.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {

@@ -21,11 +21,11 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ButtonEx.h"
-#include "gui/info/BrowserData.h"
 #include "gui/info/ChartPage.h"
 #include "gui/info/ContractInfoViewFrm.h"
 #include "gui/info/MessagePage.h"
 #include "gui/info/NewsPage.h"
+#include "gui/services/dialogs/BrowserData.h"
 #include "platform/TextCodec.h"
 
 namespace vexa_test {

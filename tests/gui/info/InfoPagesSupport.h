@@ -15,7 +15,7 @@
 
 #include "gui/common/DesktopServices.h"
 #include "gui/info/BrowserView.h"
-#include "gui/info/InfoPageSettings.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
 
 namespace vexa_test {
 

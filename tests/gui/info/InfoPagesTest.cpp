@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "InfoPagesSupport.h"
-#include "gui/info/BrowserData.h"
 #include "gui/info/ChartRules.h"
-#include "gui/info/InfoPageSettings.h"
+#include "gui/services/dialogs/BrowserData.h"
+#include "gui/services/dialogs/InfoPageSettings.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 

@@ -5,10 +5,10 @@
 #include "ApiFakes.h"
 #include "InfoTestSupport.h"
 #include "gui/common/ListSorting.h"
-#include "gui/info/AccountSearchRules.h"
-#include "gui/info/ContractSearchRules.h"
-#include "gui/info/MessageBoxRules.h"
-#include "gui/info/ServerClockRules.h"
+#include "gui/services/dialogs/AccountSearchRules.h"
+#include "gui/services/dialogs/ContractSearchRules.h"
+#include "gui/services/dialogs/MessageBoxRules.h"
+#include "gui/services/dialogs/ServerClockRules.h"
 
 namespace vexa_test {
 namespace {

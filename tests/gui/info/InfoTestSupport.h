@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Fakes.h"
-#include "gui/info/IdleSupervisor.h"
-#include "gui/info/PickerSource.h"
+#include "gui/services/dialogs/IdleSupervisor.h"
+#include "gui/services/dialogs/PickerSource.h"
 #include "tests/foundation/FixedDateClock.h"
 
 namespace vexa_test {

@@ -23,14 +23,14 @@
 #include "StubWindows.h"
 #include "gui/common/ListSorting.h"
 #include "gui/common/WindowKit.h"
-#include "gui/info/AccountSearchFrm.h"
-#include "gui/info/ContractSearchFrm.h"
-#include "gui/info/IdleWindows.h"
-#include "gui/info/OutputWizardFrm.h"
-#include "gui/info/PickerDialogs.h"
-#include "gui/info/ServerTimeFrm.h"
-#include "gui/info/SystemBoxes.h"
-#include "gui/shell/login/LoginPassword.h"
+#include "gui/services/dialogs/AccountSearchFrm.h"
+#include "gui/services/dialogs/ContractSearchFrm.h"
+#include "gui/services/dialogs/IdleWindows.h"
+#include "gui/services/dialogs/LoginPassword.h"
+#include "gui/services/dialogs/OutputWizardFrm.h"
+#include "gui/services/dialogs/PickerDialogs.h"
+#include "gui/services/dialogs/ServerTimeFrm.h"
+#include "gui/services/dialogs/SystemBoxes.h"
 
 namespace vexa_test {
 namespace {

@@ -12,7 +12,7 @@
 #include "QtTestApp.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/QtDrawing.h"
-#include "gui/info/NavigatorFrm.h"
+#include "gui/services/dialogs/NavigatorFrm.h"
 
 namespace vexa_test {
 namespace {

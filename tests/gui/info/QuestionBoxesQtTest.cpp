@@ -15,7 +15,7 @@
 
 #include "QtTestApp.h"
 #include "gui/common/UserMessages.h"
-#include "gui/info/SystemBoxes.h"
+#include "gui/services/dialogs/SystemBoxes.h"
 
 namespace vexa_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/marketdata/MarketDataAgent.h"
+#include "gui/services/market/MarketDataAgent.h"
 
 namespace vexa_test {
 

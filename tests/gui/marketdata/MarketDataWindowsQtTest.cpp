@@ -24,11 +24,11 @@
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/controls/TendencyBar.h"
-#include "gui/info/ContractLocalListDefineFrm.h"
 #include "gui/marketdata/IntradayTickFrm.h"
 #include "gui/marketdata/LocalOptionsPage.h"
 #include "gui/marketdata/MarketDataPage.h"
 #include "gui/marketdata/PriceDepth5Frm.h"
+#include "gui/services/dialogs/ContractLocalListDefineFrm.h"
 #include "gui/settings/UserSettings.h"
 #include "tests/foundation/FixedDateClock.h"
 

@@ -15,7 +15,7 @@
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "gui/common/WindowKit.h"
-#include "gui/orders/AdvisoryNotices.h"
+#include "gui/services/orders/AdvisoryNotices.h"
 
 namespace {
 

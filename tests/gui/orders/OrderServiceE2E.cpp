@@ -18,7 +18,7 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/StartOptions.h"
-#include "gui/orders/OrderActionHelper.h"
+#include "gui/services/orders/OrderActionHelper.h"
 #include "gui/settings/UserSettings.h"
 #include "tools/gatewaysim/GatewaySim.h"
 #include "tools/gatewaysim/OrderEngine.h"

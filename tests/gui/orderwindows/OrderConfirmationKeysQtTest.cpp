@@ -10,8 +10,8 @@
 
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/orders/windows/OrderProgressReportFrm.h"
-#include "gui/shell/controller/ApplicationController.h"
 #include "tests/platform/TempDir.h"
 
 namespace vexa_test {

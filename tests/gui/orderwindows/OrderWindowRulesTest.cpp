@@ -10,9 +10,9 @@
 #include "FakeAgent.h"
 #include "gui/orders/windows/OCOWizardRules.h"
 #include "gui/orders/windows/OrderAmendRules.h"
-#include "gui/orders/windows/OrderDoneRules.h"
 #include "gui/orders/windows/OrderProgressRules.h"
 #include "gui/orders/windows/OrderTicketRules.h"
+#include "gui/services/orders/OrderDoneRules.h"
 
 namespace vexa_test {
 namespace {

@@ -16,6 +16,7 @@
 #include "QtTestApp.h"
 #include "StubWindows.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/orders/windows/InstallOrderWindows.h"
 #include "gui/orders/windows/OrderAmendFrm.h"
@@ -23,7 +24,6 @@
 #include "gui/orders/windows/OrderOCOWizardFrm.h"
 #include "gui/orders/windows/OrderPlaceFrm.h"
 #include "gui/orders/windows/OrderProgressReportFrm.h"
-#include "gui/shell/controller/ApplicationController.h"
 #include "tests/platform/TempDir.h"
 
 namespace vexa_test {

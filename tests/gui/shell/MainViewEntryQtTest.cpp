@@ -15,10 +15,10 @@
 #include "QtTestApp.h"
 #include "StubWindows.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
-#include "gui/shell/controller/ApplicationController.h"
 #include "tests/platform/TempDir.h"
 
 namespace vexa_test {

@@ -17,7 +17,7 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/info/InfoDialogKit.h"
+#include "gui/services/windowkit/InfoDialogKit.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"

@@ -25,15 +25,15 @@
 #include "gui/common/ApiViews.h"
 #include "gui/common/ProductCodes.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
-#include "gui/info/NavigatorFrm.h"
 #include "gui/orders/trade/AccumTradeFrm.h"
 #include "gui/orders/trade/FastTradeFrm.h"
 #include "gui/orders/trade/QuickTradeFrm.h"
 #include "gui/orders/trade/ScrollPriceFrm.h"
 #include "gui/orders/trade/TradeWindows.h"
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/services/dialogs/NavigatorFrm.h"
 #include "tests/platform/TempDir.h"
 
 namespace vexa_test {

@@ -15,14 +15,14 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/TabPageMakers.h"
 #include "gui/common/WindowKit.h"
-#include "gui/info/BrowserData.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/info/ChartPage.h"
 #include "gui/info/ContractInfoViewFrm.h"
 #include "gui/info/MessagePage.h"
 #include "gui/info/NewsPage.h"
 #include "gui/info/web/InfoWindows.h"
 #include "gui/info/web/WebEngineBrowser.h"
-#include "gui/shell/controller/ApplicationController.h"
+#include "gui/services/dialogs/BrowserData.h"
 #include "tests/io/TestCertificates.h"
 
 namespace vexa_test {

@@ -12,8 +12,8 @@
 #include "api/include/IAgent.h"
 #include "framework/ZqValueObjects.h"
 #include "gui/common/UserMessages.h"
+#include "gui/services/dialogs/LoginPassword.h"
 #include "gui/settings/AppConfig.h"
-#include "gui/shell/login/LoginPassword.h"
 #include "gui/shell/login/LoginRules.h"
 #include "gui/shell/login/WebPageOpener.h"
 

@@ -1,0 +1,166 @@
+#include "gui/controller/MainUXMessageHub.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/ApiViews.h"
+#include "gui/controller/ApplicationController.h"
+#include "gui/services/orders/OrderActionHelper.h"
+#include "platform/Clock.h"
+
+namespace dorvane::vexa::frontend {
+namespace {
+
+// How long, and how many, updates that ended no progress window are offered to a window made
+// later: enough for an order-placed answer to trail its reply, not enough to match an old order.
+constexpr std::uint64_t kUnmatchedKeepMs = 10000;
+constexpr std::size_t kUnmatchedKeep = 32;
+
+// The number of the order a request made: a successful local place answers with it. A foreign
+// place answers 1 for success, not a number, hence only local updates are compared with it.
+std::wstring PlacedOrderNumber(const OrderPlacedResult& result) {
+    if (!ToOptional(result.getSuccess()).value_or(false)) return {};
+    const std::int32_t code = ToOptional(result.getCode()).value_or(0);
+    return code > 0 ? std::to_wstring(code) : std::wstring();
+}
+
+// The local order itself, or a fill of it (a fill carries the order's number as its reference).
+bool IsOrderOrItsFill(const api::IOrderDetail& update, const std::wstring& number) {
+    if (!ToOptional(update.getIsLocal()).value_or(false)) return false;
+    return TextOrEmpty(update.getOrderNumber()) == number ||
+           TextOrEmpty(update.getReferenceNumber()) == number;
+}
+
+constexpr int kDepthPriceRow = 0;
+constexpr int kDepthLastBidColumn = 4;
+
+}  // namespace
+
+MainUXMessageHub::MainUXMessageHub(ApplicationController& controller, AgentExecutor& executor,
+                                   PendingAmendSender* amends)
+    : controller_(controller),
+      executor_(executor),
+      amends_(amends),
+      addMoreCallback_(*this),
+      listCallback_(*this) {}
+
+// Open progress windows end with the view, while the event bridge still exists.
+MainUXMessageHub::~MainUXMessageHub() {
+    for (const auto& window : std::exchange(progressWindows_, {})) window->DestroyWindow();
+}
+
+void MainUXMessageHub::ListCtrlCallback::OnCellSelected(int listId, int row, int col, ItemData,
+                                                        const std::wstring& text) {
+    if (listId != kDepthListId || row != kDepthPriceRow) return;
+    hub_.executor_.notifyMainContractPrice(text, col > kDepthLastBidColumn ? 1 : 0);
+}
+
+void MainUXMessageHub::BtnAddMoreCallback::OnClicked(QWidget*) {
+    std::shared_ptr<IPriceDepth5Frm> window;
+    if (!hub_.controller_.popups().showPriceDepth5Frm(window) || !window) return;
+    window->ShowWindow(kSwShowNormal);
+    window->BringWindowToTop();
+}
+
+void MainUXMessageHub::adoptDescriptors(std::unique_ptr<ListCallbackHandler> info,
+                                        std::unique_ptr<ListCallbackHandler> depth) {
+    infoDescriptor_ = std::move(info);
+    depthDescriptor_ = std::move(depth);
+}
+
+void MainUXMessageHub::setMarkColumns(bool mark) {
+    if (depthDescriptor_) depthDescriptor_->SetHeaderHighlight(mark);
+}
+
+void MainUXMessageHub::setUseOwnFont(bool own) {
+    if (depthDescriptor_) depthDescriptor_->SetOwnRowFont(own);
+}
+
+void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
+    qmx::ZqSharedPtrT<api::ISingleOrder> order;
+    result.getOrder(std::addressof(order));
+    if (!ToOptional(result.getRequestKind()).value_or(0)) return;
+    if (!order) return;
+    // Cancels, stop-order withdrawals and re-inputs never get a progress window.
+    const std::int32_t kind = order->getAction();
+    if (kind == kRequestCancel || kind == kRequestWithdrawStop || kind == kRequestReinput) return;
+    if (!makeProgress_) return;
+    auto window = makeProgress_(order, ToOptional(result.getSuccess()).value_or(false));
+    if (!window) return;
+    window->ShowWindow(kSwShowNormal);
+    progressWindows_.push_back(window);
+    // Its reply may have been handled already. Only the order's own number tells that reply
+    // apart from an earlier look-alike order's fill or an amend's re-input, so without a number
+    // in the answer the window waits for the replies still to come.
+    const std::wstring number = PlacedOrderNumber(result);
+    if (number.empty()) return;
+    const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    for (auto it = unmatched_.begin(); it != unmatched_.end(); ++it) {
+        if (now - it->atMs > kUnmatchedKeepMs || !IsOrderOrItsFill(*it->order, number)) continue;
+        if (window->OnOrderUpdate(it->order)) {
+            unmatched_.erase(it);
+            dropProgressWindow(window);
+            return;
+        }
+    }
+}
+
+void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window) {
+    const auto it = std::find(progressWindows_.begin(), progressWindows_.end(), window);
+    if (it == progressWindows_.end()) return;
+    progressWindows_.erase(it);
+    window->DestroyWindow();
+}
+
+void MainUXMessageHub::onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
+    // A window may report its own closing while it handles the update: walk a copy.
+    const std::vector<std::shared_ptr<IOrderProgressReportFrm>> windows(progressWindows_.begin(),
+                                                                        progressWindows_.end());
+    for (const auto& window : windows) {
+        if (std::find(progressWindows_.begin(), progressWindows_.end(), window) ==
+            progressWindows_.end())
+            continue;
+        if (window->OnOrderUpdate(order)) {
+            dropProgressWindow(window);
+            return;
+        }
+    }
+    const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    unmatched_.remove_if([now](const RecentUpdate& u) { return now - u.atMs > kUnmatchedKeepMs; });
+    if (unmatched_.size() == kUnmatchedKeep) unmatched_.pop_front();
+    unmatched_.push_back({order, now});
+}
+
+void MainUXMessageHub::closeProgressWindow(WindowHandle handle) {
+    for (const auto& window : progressWindows_) {
+        if (window->GetSafeHwnd() == handle) {
+            dropProgressWindow(std::shared_ptr<IOrderProgressReportFrm>(window));
+            return;
+        }
+    }
+}
+
+void MainUXMessageHub::onOrderWithdrawn(const api::IOrderDetail& order) {
+    std::shared_ptr<const AgentExecutor::PendingAmend> amend;
+    if (executor_.takePendingAmendFor(order, amend) != 0 || !amend) return;
+    const std::int32_t total = ToOptional(order.getInteger3()).value_or(0);
+    const std::int32_t done = ToOptional(order.getInteger4()).value_or(0);
+    // A fully filled order has nothing left to re-input.
+    const std::int32_t open = done < total ? total - done : 0;
+    const std::int32_t quantity =
+        amend->quantity && *amend->quantity < open ? *amend->quantity : open;
+    if (quantity <= 0 || amends_ == nullptr) return;
+    amends_->SendPendingAmend(amend->order, amend->price, amend->limitPrice, quantity);
+}
+
+int MainUXMessageHub::toggleNavigator() {
+    const int bitmap = navigatorShown_ ? kBitmapNavigatorHidden : kBitmapNavigatorShown;
+    navigatorShown_ = !navigatorShown_;
+    controller_.popups().showNavigatorFrm(navigatorShown_);
+    return bitmap;
+}
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,138 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/include/IOrderDetail.h"
+#include "api/include/IResults.h"
+#include "api/include/ISingleOrder.h"
+#include "gui/controls/ButtonEx.h"
+#include "gui/controls/ListCallbackHandler.h"
+#include "gui/services/windowkit/PopupWindows.h"
+
+// The main view's helper: the owner of its two quote lists' descriptors and their cell
+// clicks, the "+" button of the depth list, the open order progress windows, the re-input of
+// an amend once its order was withdrawn, and the navigator toggle. GUI thread only.
+namespace dorvane::vexa::frontend {
+
+class AgentExecutor;
+class ApplicationController;
+
+// An order progress window: it follows one order until an update ends it.
+class IOrderProgressReportFrm : public PopupWindow {
+public:
+    // True when the update is the end of the window's order; the hub then destroys it.
+    virtual bool OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) = 0;
+};
+
+// The order service's re-input of an amended order after its withdrawal.
+class PendingAmendSender {
+public:
+    virtual ~PendingAmendSender() = default;
+    virtual int SendPendingAmend(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
+                                 std::optional<double> price, std::optional<double> stopPrice,
+                                 std::int32_t quantity) = 0;
+};
+
+// The navigator button's pictures.
+inline constexpr int kBitmapNavigatorShown = 314;
+inline constexpr int kBitmapNavigatorHidden = 313;
+// The view's quote lists as their descriptors name them.
+inline constexpr int kInfoListId = 1;
+inline constexpr int kDepthListId = 2;
+
+class MainUXMessageHub {
+public:
+    // Makes (and creates, with the view as parent) the progress window of an order request;
+    // `sent` tells whether the request went out.
+    using ProgressWindowMaker = std::function<std::shared_ptr<IOrderProgressReportFrm>(
+        const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool sent)>;
+
+    // Not owned; all outlive the hub. `amends` may be null (nothing is re-input then).
+    MainUXMessageHub(ApplicationController& controller, AgentExecutor& executor,
+                     PendingAmendSender* amends);
+    ~MainUXMessageHub();
+    MainUXMessageHub(const MainUXMessageHub&) = delete;
+    MainUXMessageHub& operator=(const MainUXMessageHub&) = delete;
+
+    // The owner the descriptors forward cell clicks to: a price cell of the depth list (row 0)
+    // becomes the order entry's price, choice 1 for an ask column (5-9), 0 for a bid column.
+    class ListCtrlCallback {
+    public:
+        explicit ListCtrlCallback(MainUXMessageHub& hub) : hub_(hub) {}
+        void OnCellSelected(int listId, int row, int col, ItemData data, const std::wstring& text);
+
+    private:
+        MainUXMessageHub& hub_;
+    };
+    // The depth list's "+": a depth window, reused or new, shown on top.
+    class BtnAddMoreCallback : public CEmbeddedButton::CallbackHandler {
+    public:
+        explicit BtnAddMoreCallback(MainUXMessageHub& hub) : hub_(hub) {}
+        void OnClicked(QWidget* button) override;
+
+    private:
+        MainUXMessageHub& hub_;
+    };
+
+    ListCtrlCallback& listCallback() { return listCallback_; }
+    BtnAddMoreCallback* getAddMoreCallback() { return &addMoreCallback_; }
+    // The quote lists' descriptors, made over listCallback() with list ids 1 and 2 (the
+    // information and depth descriptors of the market-data lists); the hub keeps them.
+    void adoptDescriptors(std::unique_ptr<ListCallbackHandler> info,
+                          std::unique_ptr<ListCallbackHandler> depth);
+    ListCallbackHandler* getInfoDescriptor() const { return infoDescriptor_.get(); }
+    ListCallbackHandler* getDepthDescriptor() const { return depthDescriptor_.get(); }
+    // Best-level header marks and the depth list's own font.
+    void setMarkColumns(bool mark);
+    void setUseOwnFont(bool own);
+
+    void setProgressWindowMaker(ProgressWindowMaker maker) { makeProgress_ = std::move(maker); }
+    void setPendingAmendSender(PendingAmendSender* amends) { amends_ = amends; }
+
+    // WM_VEXA_MAIN_ORDER_PLACED: a progress window when the request asked for one (not for
+    // cancels, stop-order withdrawals and re-inputs).
+    void onOrderPlaced(const OrderPlacedResult& result);
+    // WM_VEXA_MAIN_ORDER_UPDATED with an order: the oldest window the update ends goes. An
+    // update that ends no window is kept a few seconds: the order's reply comes through
+    // messaging and may be handled before the order-placed answer has made its window.
+    void onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order);
+    // WM_VEXA_MAIN_ORDER_UPDATED with a handle: that window reported closing.
+    void closeProgressWindow(WindowHandle window);
+    // WM_VEXA_MAIN_ORDER_WITHDRAWN: the amend queued for the order (by its order number, then
+    // its reference number) is re-input for what is still open, at most its own quantity.
+    void onOrderWithdrawn(const api::IOrderDetail& order);
+    // The navigator flips; returns the button's picture.
+    int toggleNavigator();
+    bool isNavigatorShown() const { return navigatorShown_; }
+
+    const std::list<std::shared_ptr<IOrderProgressReportFrm>>& progressWindows() const {
+        return progressWindows_;
+    }
+
+private:
+    // Out of the list first, then destroyed: a closed notice raised meanwhile finds nothing.
+    void dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window);
+
+    ApplicationController& controller_;
+    AgentExecutor& executor_;
+    PendingAmendSender* amends_;
+    BtnAddMoreCallback addMoreCallback_;
+    ListCtrlCallback listCallback_;
+    std::unique_ptr<ListCallbackHandler> infoDescriptor_;
+    std::unique_ptr<ListCallbackHandler> depthDescriptor_;
+    ProgressWindowMaker makeProgress_;
+    std::list<std::shared_ptr<IOrderProgressReportFrm>> progressWindows_;
+    // Updates that ended no window, with the steady time they came; the newest last.
+    struct RecentUpdate {
+        qmx::ZqSharedPtrT<api::IOrderDetail> order;
+        std::uint64_t atMs;
+    };
+    std::list<RecentUpdate> unmatched_;
+    bool navigatorShown_ = false;
+};
+
+}  // namespace dorvane::vexa::frontend
