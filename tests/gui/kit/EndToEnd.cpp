@@ -91,8 +91,12 @@ QPoint CellCentre(fe::CListCtrlEx& list, int row, int col) {
 
 bool TypeIntoComboBox(QComboBox& combo, const QString& text, bool enter) {
     QWidget* window = combo.window();
-    window->activateWindow();
-    if (!ProcessEventsUntil([window] { return window->isActiveWindow(); })) return false;
+    // A window shown meanwhile (a fill's "Order Done" notice) takes the activation: ask again.
+    if (!ProcessEventsUntil([window] {
+            if (!window->isActiveWindow()) window->activateWindow();
+            return window->isActiveWindow();
+        }))
+        return false;
     QTest::mouseClick(combo.lineEdit(), Qt::LeftButton);
     QTest::keyClick(combo.lineEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(combo.lineEdit(), text);
