@@ -26,6 +26,7 @@
 #include "gui/common/ValueFormat.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controller/ApplicationController.h"
+#include "gui/controller/ContractLookupAdapters.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/ListCtrlEx.h"
@@ -71,31 +72,6 @@ public:
         input = input.toUpper();
         return Acceptable;
     }
-};
-
-// The order code edit as the shared contract helpers read it.
-class EditText final : public TextControl {
-public:
-    explicit EditText(QLineEdit& edit) : edit_(edit) {}
-    std::wstring GetText() const override { return edit_.text().toStdWString(); }
-    void SetText(const std::wstring& text) override { window_kit::SetEditText(edit_, text); }
-
-private:
-    QLineEdit& edit_;
-};
-
-// The user's rights as the shared helpers read them.
-class ControllerContext final : public AppContext {
-public:
-    explicit ControllerContext(ApplicationController& controller) : controller_(controller) {}
-    std::shared_ptr<const AccountProfile> getAccountProfile() const override {
-        const auto& profile = controller_.getAccountProfile();
-        if (!profile) return nullptr;
-        return std::make_shared<ApiAccountProfile>(profile);
-    }
-
-private:
-    ApplicationController& controller_;
 };
 
 WindowRect ScreenRect(const QWidget& widget) {
@@ -833,8 +809,8 @@ void CVEXAView::OnQuotePrice(unsigned, const std::wstring&,
 // checked leaves them usable, and the order's own check then speaks.
 void CVEXAView::OnOrderCodeChanged() {
     ExecutorAgentSource source(executor_);
-    const ControllerContext context(controller_);
-    const EditText edit(*orderCode_);
+    const ControllerAppContext context(controller_);
+    const LineEditText edit(*orderCode_);
     const bool tradable = ResolveContractCode(context, source, edit);
     buy_->EnableAndRepaint(tradable);
     sell_->EnableAndRepaint(tradable);

@@ -15,6 +15,7 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controller/ApplicationController.h"
+#include "gui/controller/ContractLookupAdapters.h"
 #include "gui/orders/trade/TradeWindowKit.h"
 #include "gui/services/windowkit/QtWindowAdapters.h"
 #include "gui/services/windowkit/WindowHelpers.h"
@@ -24,28 +25,6 @@
 namespace dorvane::vexa::frontend {
 
 namespace {
-
-class EditText final : public TextControl {
-public:
-    explicit EditText(QLineEdit& edit) : edit_(edit) {}
-    std::wstring GetText() const override { return edit_.text().toStdWString(); }
-    void SetText(const std::wstring& text) override { window_kit::SetEditText(edit_, text); }
-
-private:
-    QLineEdit& edit_;
-};
-
-class AgentAppContext final : public AppContext {
-public:
-    explicit AgentAppContext(ApplicationController& controller) : controller_(controller) {}
-    std::shared_ptr<const AccountProfile> getAccountProfile() const override {
-        const auto& profile = controller_.getAccountProfile();
-        return profile ? std::make_shared<ApiAccountProfile>(profile) : nullptr;
-    }
-
-private:
-    ApplicationController& controller_;
-};
 
 class ComboText final : public TextControl {
 public:
@@ -149,14 +128,14 @@ void TradeFormParts::RefillAccounts() {
 
 bool TradeFormParts::TypedCodeTradable() {
     ExecutorAgentSource source(executor_);
-    const AgentAppContext context(controller_);
-    const EditText edit(*contract);
+    const ControllerAppContext context(controller_);
+    const LineEditText edit(*contract);
     return ResolveContractCode(context, source, edit);
 }
 
 bool TradeFormParts::ApplyTyped() {
     ExecutorAgentSource source(executor_);
-    const EditText edit(*contract);
+    const LineEditText edit(*contract);
     return ApplyContractInput(source, edit, key_, held_, prices_, onReset_);
 }
 
@@ -204,7 +183,7 @@ bool TradeFormParts::SearchContract() {
     SearchDialogs* dialogs = Dialogs();
     if (dialogs == nullptr || !contract) return false;
     pickerOpen_ = true;
-    EditText edit(*contract);
+    LineEditText edit(*contract);
     std::shared_ptr<const ContractView> chosen;
     const bool keep = onTop != nullptr && onTop->isChecked();
     const bool found = OpenContractSearch(*dialogs, keep, this, edit, true, chosen);

@@ -18,6 +18,7 @@
 #include "gui/common/ValueFormat.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controller/ApplicationController.h"
+#include "gui/controller/ContractLookupAdapters.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/orders/windows/OrderTicketPlacement.h"
@@ -40,30 +41,6 @@ constexpr int kContractEdit = 1010, kContractSearch = 1050, kAccountLabel = 1053
               kMarkupLabel = 1157, kQuantityEdit = 1020, kQuantitySpin = 1021, kAuctionBox = 1024,
               kTypeCaption = 1056, kTypeCombo = 1043, kLimitCaption = 1057, kTPlusOneBox = 1030,
               kLimitEdit = 1031, kLimitSpin = 1033, kBuyButton = 1026, kSellButton = 1028;
-
-class EditText final : public TextControl {
-public:
-    explicit EditText(QLineEdit& edit) : edit_(edit) {}
-    std::wstring GetText() const override { return edit_.text().toStdWString(); }
-    void SetText(const std::wstring& text) override { window_kit::SetEditText(edit_, text); }
-
-private:
-    QLineEdit& edit_;
-};
-
-// The user's rights as the shared helpers read them.
-class ControllerContext final : public AppContext {
-public:
-    explicit ControllerContext(ApplicationController& controller) : controller_(controller) {}
-    std::shared_ptr<const AccountProfile> getAccountProfile() const override {
-        const auto& profile = controller_.getAccountProfile();
-        if (!profile) return nullptr;
-        return std::make_shared<ApiAccountProfile>(profile);
-    }
-
-private:
-    ApplicationController& controller_;
-};
 
 }  // namespace
 
@@ -410,8 +387,8 @@ void OrderPlaceFrm::ShowAccount(const qmx::ZqSharedPtrT<api::IAccount>& account)
 
 void OrderPlaceFrm::ResolveTypedContract() {
     ExecutorAgentSource source(executor_);
-    const ControllerContext context(controller_);
-    const EditText edit(*Edit(kContractEdit));
+    const ControllerAppContext context(controller_);
+    const LineEditText edit(*Edit(kContractEdit));
     const bool tradable = ResolveContractCode(context, source, edit);
     Button(kBuyButton)->EnableAndRepaint(tradable);
     Button(kSellButton)->EnableAndRepaint(tradable);
