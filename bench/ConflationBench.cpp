@@ -30,8 +30,7 @@
 #include "api/reference/messaging/ClientDelegator.h"
 #include "api/reference/messaging/MarketDataStore.h"
 #include "api/reference/messaging/SubsProcessor.h"
-
-extern char** environ;
+#include "bench/BrokerBenchKit.h"
 
 namespace {
 
@@ -44,36 +43,7 @@ constexpr int kIntervalMs = 250;
 const char* const kMarkValue = "99999";  // the marked price's last price; the flood's are below
 int g_floodSeconds = 20;
 
-std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-std::string ReadLine(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-int RunScript(std::vector<std::string> args) {
-    args.insert(args.begin(), VEXA_BROKER_SCRIPT);
-    std::vector<char*> raw;
-    for (auto& a : args) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Topic(int i) {
-    return "\\RealTime\\HKFEFeed\\HSI" + std::to_string(1000 + i) + "XA";
-}
-std::wstring Code(int i) {
-    return L"HSI" + std::to_wstring(1000 + i) + L"XA";
-}
+using namespace vexa::bench;
 
 std::string Payload(const std::string& last, std::int64_t stamp) {
     return "{\"status\":2,\"items\":[{\"type\":2,\"fields\":[[\"P11\",\"" + last +
@@ -136,7 +106,7 @@ public:
     void onData(int context, int kind, const std::string& topic,
                 const api::TopicUpdate& update) override {
         m_processor.onData(context, kind, topic, update);
-        const auto now = NowNs();
+        const auto now = SteadyNowNs();
         std::int64_t stamp = 0;
         bool mark = false;
         for (std::size_t i = 0; i < update.names.size() && i < update.values.size(); ++i) {
@@ -179,29 +149,31 @@ void BM_NewestPriceAfterAFlood(benchmark::State& state) {
     {
         std::ofstream users(dir / "users");
         users << "gateway gwsim\nclient bench\nclient floor\n";
-        for (int i = 0; i < kTopics; ++i) users << "topic " << Topic(i) << "\n";
+        for (int i = 0; i < kTopics; ++i) users << "topic " << FloodTopic(i) << "\n";
     }
-    if (RunScript({"start", (dir / "broker").string(), (dir / "users").string()}) != 0) {
+    if (RunBrokerScript({"start", (dir / "broker").string(), (dir / "users").string()}) != 0) {
         state.SkipWithError("broker did not start");
         return;
     }
     const auto brokerDir = dir / "broker";
-    const int port = std::stoi(ReadLine(brokerDir / "port"));
+    const int port = std::stoi(ReadFirstLine(brokerDir / "port"));
 
     for (auto _ : state) {
         Path floor, store;
         // The floor: a bare subscriber that only reads the publish time.
-        mosquitto* bare = Connect(port, "floor", ReadLine(brokerDir / "password.floor"), &floor);
+        mosquitto* bare =
+            Connect(port, "floor", ReadFirstLine(brokerDir / "password.floor"), &floor);
         mosquitto_message_callback_set(
             bare, [](mosquitto*, void* self, const mosquitto_message* m) {
-                const auto now = NowNs();
+                const auto now = SteadyNowNs();
                 const std::string_view text(static_cast<const char*>(m->payload),
                                             static_cast<std::size_t>(m->payloadlen));
                 const bool mark =
                     text.find(std::string("\"") + kMarkValue + "\"") != std::string_view::npos;
                 static_cast<Path*>(self)->Add(StampOf(text), now, mark);
             });
-        for (int i = 0; i < kTopics; ++i) mosquitto_subscribe(bare, nullptr, Topic(i).c_str(), 0);
+        for (int i = 0; i < kTopics; ++i)
+            mosquitto_subscribe(bare, nullptr, FloodTopic(i).c_str(), 0);
 
         // The path: the real client library, the delegate, the processor and the store.
         api::MarketDataStore prices(nullptr);
@@ -216,22 +188,22 @@ void BM_NewestPriceAfterAFlood(benchmark::State& state) {
         TimedHandler handler(processor, store);
         api::MessagingEnvironment env;
         env.createClient = &QMXDllCreateClient;
-        const std::string password = ReadLine(brokerDir / "password.bench");
+        const std::string password = ReadFirstLine(brokerDir / "password.bench");
         env.password = [password] { return password; };
         api::ClientDelegator delegate(&handler, 1, &log, nullptr, env);
         delegate.initialize("127.0.0.1:" + std::to_string(port), "bench", "http", false, "");
         std::vector<std::wstring> codes;
-        for (int i = 0; i < kTopics; ++i) codes.push_back(Code(i));
+        for (int i = 0; i < kTopics; ++i) codes.push_back(FloodCode(i));
         delegate.AddMultipleContracts(codes, L"bench");
 
         mosquitto* publisher =
-            Connect(port, "gwsim", ReadLine(brokerDir / "password.gwsim"), nullptr);
+            Connect(port, "gwsim", ReadFirstLine(brokerDir / "password.gwsim"), nullptr);
         // Both subscribers hold every topic once a first round reaches them both.
         const bool ready = WaitUntil(
             [&] {
                 for (int i = 0; i < kTopics; ++i) {
-                    const std::string payload = Payload("1", NowNs());
-                    mosquitto_publish(publisher, nullptr, Topic(i).c_str(),
+                    const std::string payload = Payload("1", SteadyNowNs());
+                    mosquitto_publish(publisher, nullptr, FloodTopic(i).c_str(),
                                       static_cast<int>(payload.size()), payload.data(), 0, false);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -255,14 +227,15 @@ void BM_NewestPriceAfterAFlood(benchmark::State& state) {
         for (long long sent = 0; sent < total; ++sent) {
             std::this_thread::sleep_until(next);
             next += period;
-            const std::string payload = Payload(std::to_string(20000 + sent % 50), NowNs());
-            mosquitto_publish(publisher, nullptr, Topic(static_cast<int>(sent % kTopics)).c_str(),
+            const std::string payload = Payload(std::to_string(20000 + sent % 50), SteadyNowNs());
+            mosquitto_publish(publisher, nullptr,
+                              FloodTopic(static_cast<int>(sent % kTopics)).c_str(),
                               static_cast<int>(payload.size()), payload.data(), 0, false);
         }
         const double floodSeconds =
             std::chrono::duration<double>(Clock::now() - floodStart).count();
-        const std::string mark = Payload(kMarkValue, NowNs());
-        mosquitto_publish(publisher, nullptr, Topic(0).c_str(), static_cast<int>(mark.size()),
+        const std::string mark = Payload(kMarkValue, SteadyNowNs());
+        mosquitto_publish(publisher, nullptr, FloodTopic(0).c_str(), static_cast<int>(mark.size()),
                           mark.data(), 0, false);
         const bool marked =
             WaitUntil([&] { return floor.markDelayNs >= 0 && store.markDelayNs >= 0; },
@@ -290,7 +263,7 @@ void BM_NewestPriceAfterAFlood(benchmark::State& state) {
         state.counters["store_p99_us"] = store.Percentile(0.99);
         state.counters["store_max_us"] = store.Percentile(1.0);
     }
-    RunScript({"stop", brokerDir.string()});
+    RunBrokerScript({"stop", brokerDir.string()});
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_NewestPriceAfterAFlood)->Iterations(1)->Unit(benchmark::kMillisecond);

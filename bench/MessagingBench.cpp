@@ -26,8 +26,7 @@
 #include "api/reference/messaging/ClientDelegator.h"
 #include "api/reference/messaging/MarketDataStore.h"
 #include "api/reference/messaging/SubsProcessor.h"
-
-extern char** environ;
+#include "bench/BrokerBenchKit.h"
 
 namespace {
 
@@ -39,36 +38,7 @@ constexpr int kSeconds = 4;
 constexpr int kTopics = 200;
 constexpr int kIntervalMs = 250;
 
-std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-std::string ReadLine(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-int RunScript(std::vector<std::string> args) {
-    args.insert(args.begin(), VEXA_BROKER_SCRIPT);
-    std::vector<char*> raw;
-    for (auto& a : args) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Topic(int i) {
-    return "\\RealTime\\HKFEFeed\\HSI" + std::to_string(1000 + i) + "XA";
-}
-std::wstring Code(int i) {
-    return L"HSI" + std::to_wstring(1000 + i) + L"XA";
-}
+using namespace vexa::bench;
 
 // Publish times travel in P201 (F201 once translated), which the local feed list names.
 std::int64_t StampOf(const char* payload, std::size_t length) {
@@ -133,7 +103,7 @@ public:
     void onData(int context, int kind, const std::string& topic,
                 const api::TopicUpdate& update) override {
         m_processor.onData(context, kind, topic, update);
-        const auto now = NowNs();
+        const auto now = SteadyNowNs();
         for (std::size_t i = 0; i < update.names.size(); ++i)
             if (update.names[i] == "F201")
                 m_samples.Add(std::strtoll(update.values[i].c_str(), nullptr, 10), now);
@@ -161,27 +131,29 @@ void BM_PricePathAgainstBareSubscriber(benchmark::State& state) {
     {
         std::ofstream users(dir / "users");
         users << "gateway gwsim\nclient bench\nclient floor\n";
-        for (int i = 0; i < kTopics; ++i) users << "topic " << Topic(i) << "\n";
+        for (int i = 0; i < kTopics; ++i) users << "topic " << FloodTopic(i) << "\n";
     }
-    if (RunScript({"start", (dir / "broker").string(), (dir / "users").string()}) != 0) {
+    if (RunBrokerScript({"start", (dir / "broker").string(), (dir / "users").string()}) != 0) {
         state.SkipWithError("broker did not start");
         return;
     }
     const auto brokerDir = dir / "broker";
-    const int port = std::stoi(ReadLine(brokerDir / "port"));
+    const int port = std::stoi(ReadFirstLine(brokerDir / "port"));
 
     for (auto _ : state) {
         Samples floor, store;
         // The floor: a bare subscriber that only reads the publish time.
-        mosquitto* bare = Connect(port, "floor", ReadLine(brokerDir / "password.floor"), &floor);
+        mosquitto* bare =
+            Connect(port, "floor", ReadFirstLine(brokerDir / "password.floor"), &floor);
         mosquitto_message_callback_set(
             bare, [](mosquitto*, void* self, const mosquitto_message* m) {
-                const auto now = NowNs();
+                const auto now = SteadyNowNs();
                 static_cast<Samples*>(self)->Add(StampOf(static_cast<const char*>(m->payload),
                                                          static_cast<std::size_t>(m->payloadlen)),
                                                  now);
             });
-        for (int i = 0; i < kTopics; ++i) mosquitto_subscribe(bare, nullptr, Topic(i).c_str(), 0);
+        for (int i = 0; i < kTopics; ++i)
+            mosquitto_subscribe(bare, nullptr, FloodTopic(i).c_str(), 0);
 
         // The path: the real client library, the delegate, the processor and the store.
         api::MarketDataStore prices(nullptr);
@@ -196,17 +168,17 @@ void BM_PricePathAgainstBareSubscriber(benchmark::State& state) {
         TimedHandler handler(processor, store);
         api::MessagingEnvironment env;
         env.createClient = &QMXDllCreateClient;
-        const std::string password = ReadLine(brokerDir / "password.bench");
+        const std::string password = ReadFirstLine(brokerDir / "password.bench");
         env.password = [password] { return password; };
         api::ClientDelegator delegate(&handler, 1, &log, nullptr, env);
         delegate.initialize("127.0.0.1:" + std::to_string(port), "bench", "http", false, "");
         std::vector<std::wstring> codes;
-        for (int i = 0; i < kTopics; ++i) codes.push_back(Code(i));
+        for (int i = 0; i < kTopics; ++i) codes.push_back(FloodCode(i));
         delegate.AddMultipleContracts(codes, L"bench");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));  // SUBACKs in
 
         mosquitto* publisher =
-            Connect(port, "gwsim", ReadLine(brokerDir / "password.gwsim"), nullptr);
+            Connect(port, "gwsim", ReadFirstLine(brokerDir / "password.gwsim"), nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const auto period = std::chrono::nanoseconds(1000000000LL / kRate);
         auto next = Clock::now();
@@ -217,9 +189,10 @@ void BM_PricePathAgainstBareSubscriber(benchmark::State& state) {
             next += period;
             const std::string payload =
                 "{\"status\":2,\"items\":[{\"type\":2,\"fields\":[[\"P11\",\"" +
-                std::to_string(20000 + sent % 50) + "\"],[\"P201\",\"" + std::to_string(NowNs()) +
-                "\"]]}]}";
-            mosquitto_publish(publisher, nullptr, Topic(static_cast<int>(sent % kTopics)).c_str(),
+                std::to_string(20000 + sent % 50) + "\"],[\"P201\",\"" +
+                std::to_string(SteadyNowNs()) + "\"]]}]}";
+            mosquitto_publish(publisher, nullptr,
+                              FloodTopic(static_cast<int>(sent % kTopics)).c_str(),
                               static_cast<int>(payload.size()), payload.data(), 0, false);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2 * kIntervalMs + 200));
@@ -256,7 +229,7 @@ void BM_PricePathAgainstBareSubscriber(benchmark::State& state) {
         state.counters["notify_late_p50_us"] = late.Percentile(0.50);
         state.counters["notify_late_p99_us"] = late.Percentile(0.99);
     }
-    RunScript({"stop", brokerDir.string()});
+    RunBrokerScript({"stop", brokerDir.string()});
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PricePathAgainstBareSubscriber)->Iterations(1)->Unit(benchmark::kMillisecond);
