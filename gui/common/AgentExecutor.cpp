@@ -198,13 +198,15 @@ std::shared_ptr<const AgentExecutor::SubscriberTable> AgentExecutor::snapshotSub
     return subscribers_;
 }
 
-void AgentExecutor::deliver(unsigned bit, unsigned message, WParam wParam, LParam lParam) {
+void AgentExecutor::deliver(unsigned bit, unsigned message, WParam wParam, LParam lParam,
+                            const SubscriberTable* skip) {
     if (closing_.load()) return;
     const auto table = snapshotSubscribers();
     std::vector<WindowHandle> windows;
     windows.reserve(table->size());
     for (const auto& [window, mask] : *table)
-        if ((mask & bit) != 0) windows.push_back(window);
+        if ((mask & bit) != 0 && (skip == nullptr || skip->count(window) == 0))
+            windows.push_back(window);
     router_.sendToWindows(windows, message, wParam, lParam);
 }
 
@@ -220,6 +222,15 @@ void AgentExecutor::broadcastAccountChanged(const std::wstring& account) {
 
 void AgentExecutor::broadcastSettingsChanged(int kind) {
     deliver(kEventSettingsChanged, WM_VEXA_SETTINGS_CHANGED, static_cast<WParam>(kind), 0);
+}
+
+void AgentExecutor::broadcastAccountChangedToNewcomers(const SubscriberTable& known,
+                                                       const std::wstring& account) {
+    deliver(kEventAccountChanged, WM_VEXA_ACCOUNT_CHANGED, TextParam(account), 0, &known);
+}
+
+void AgentExecutor::broadcastSettingsChangedToNewcomers(const SubscriberTable& known, int kind) {
+    deliver(kEventSettingsChanged, WM_VEXA_SETTINGS_CHANGED, static_cast<WParam>(kind), 0, &known);
 }
 
 void AgentExecutor::broadcastHotKey(WParam virtualKey, LParam keyData) {

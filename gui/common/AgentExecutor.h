@@ -94,6 +94,11 @@ public:
 
     void broadcastAccountChanged(const std::wstring& account) override;
     void broadcastSettingsChanged(int kind) override;
+    // The same two, to the subscribers missing from `known` only: windows made after the
+    // broadcast went out catch up without the others hearing it twice.
+    void broadcastAccountChangedToNewcomers(const SubscriberTable& known,
+                                            const std::wstring& account);
+    void broadcastSettingsChangedToNewcomers(const SubscriberTable& known, int kind);
     void broadcastHotKey(WParam virtualKey, LParam keyData) override;
     void postOrderRulesChanged(int kind) override;
 
@@ -160,7 +165,8 @@ public:
 
 private:
     // Sends to every subscriber of `bit` in one delivery, unless closing.
-    void deliver(unsigned bit, unsigned message, WParam wParam, LParam lParam);
+    void deliver(unsigned bit, unsigned message, WParam wParam, LParam lParam,
+                 const SubscriberTable* skip = nullptr);
     LResult sendToMain(unsigned message, WParam wParam, LParam lParam);
 
     MessageRouter& router_;

@@ -54,10 +54,39 @@ constexpr int kTextRecoverOrderOk = 5404;
 constexpr int kTextOrdersNotRecovered = 9470;
 constexpr int kTextSessionEnded = 9475;
 constexpr int kTextLightTips[] = {5484, 5485, 5486};
+// The pages after the first are made after the first paint, or this long after the first page
+// when no paint comes.
+constexpr int kRemainingPagesLatestMs = 250;
 // The "+" of the depth list sits in the rightmost pixels of the header's last item.
 constexpr int kAddDepthWidth = 14;
 constexpr ColorRef kBuyColour = 0xE8CCFF;
 constexpr ColorRef kSellColour = 0x80FFFF;
+
+// Moves the focusable widgets under `roots` to the end of their window's focus chain, in the
+// order they had.
+void MoveToFocusChainEnd(const std::vector<QWidget*>& roots) {
+    if (roots.empty()) return;
+    QWidget* window = roots.front()->window();
+    const auto under = [&roots](const QWidget* w) {
+        for (const QWidget* root : roots)
+            if (root == w || root->isAncestorOf(w)) return true;
+        return false;
+    };
+    std::vector<QWidget*> moving;
+    QWidget* last = nullptr;
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() == Qt::NoFocus) continue;
+        if (under(w))
+            moving.push_back(w);
+        else
+            last = w;
+    }
+    if (last == nullptr) return;
+    for (QWidget* w : moving) {
+        QWidget::setTabOrder(last, w);
+        last = w;
+    }
+}
 constexpr int kTimerPeriodMs = 1000;
 
 std::wstring ApiText(const api::OptionalText& text) {
@@ -404,21 +433,14 @@ void CVEXAView::OnInitialUpdate() {
     executor_.subscribe(handle_, kMainViewEvents);
 
     auto agent = executor_.getAgent();
-    qmx::ZqSharedPtrT<api::ObjectList<api::IAccount>> accounts;
-    if (agent && agent->getAccounts(false, std::addressof(accounts)) == 0 && accounts &&
-        accounts->count() == 1) {
-        qmx::ZqSharedPtrT<api::IAccount> only;
-        if (accounts->item(0, std::addressof(only)) == 0 && only)
-            executor_.broadcastAccountChanged(ApiText(only->getLocalCode()));
-    }
+    if (const std::wstring only = OnlyAccountCode(); !only.empty())
+        executor_.broadcastAccountChanged(only);
     initialised_ = true;
     if (agent) agent->recoverOrders(false);
     executor_.broadcastSettingsChanged(static_cast<int>(kSettingsChangedOrderEntry));
     executor_.broadcastSettingsChanged(static_cast<int>(kSettingsChangedAccounts));
-    ExecutorAgentSource source(executor_);
-    std::wstring current;
-    GetCurrentAccount(current, source);
-    if (!current.empty()) executor_.broadcastAccountChanged(current);
+    if (const std::wstring current = CurrentAccountCode(); !current.empty())
+        executor_.broadcastAccountChanged(current);
 
     tPlusOne_->setEnabled(controller_.getAccountProfile() &&
                           controller_.getProfileRights().allowsTPlusOne);
@@ -476,27 +498,84 @@ void CVEXAView::SetupOrderPanelControls() {
 }
 
 void CVEXAView::CreateTabPages() {
-    const QRect rect(QPoint(0, 0), mainTabArea_->size());
-    for (int tab = 0; tab < kMainTabCount; ++tab) {
+    for (int tab = 0; tab < kMainTabCount; ++tab)
         mainTabs_->addTab(Text(kMainTabTextIds[static_cast<std::size_t>(tab)]));
-        const TabPageMaker& maker = makers_.pages[static_cast<std::size_t>(tab)];
-        QWidget* page = maker ? maker(rect, mainTabArea_) : nullptr;
-        if (page == nullptr) {
-            page = new QWidget(mainTabArea_);
-            page->setGeometry(rect);
-        }
-        page->setObjectName(QStringLiteral("page%1").arg(tab));
-        page->hide();
-        tabPages_.push_back(page);
-        pageWindows_.push_back(std::make_unique<QtPageWindow>(*page, PageHandle(*page)));
-        pageList_.push_back(pageWindows_.back().get());
-        if (tab == 0) {
-            marketDataPage_ = PageHandle(*page);
-            page->show();
-        }
-    }
+    // Only the page shown at start is made before the first paint; the rest follow right after
+    // it (MakeRemainingPages), or sooner when something needs them.
+    QWidget* first = MakeTabPage(0);
+    marketDataPage_ = PageHandle(*first);
+    first->show();
     mainTabs_->setCurrentIndex(controller_.getUIMetrics().GetZero());
     mainTabs_->onSelected = [this](int index) { OnMainTabSelected(index); };
+    // A window that is not painted soon (started minimised, hidden) still gets its pages: the
+    // alert and hot-key pages work unseen.
+    QTimer::singleShot(kRemainingPagesLatestMs, this, [this] { MakeRemainingPages(); });
+}
+
+QWidget* CVEXAView::MakeTabPage(int tab) {
+    const QRect rect(QPoint(0, 0), mainTabArea_->size());
+    const TabPageMaker& maker = makers_.pages[static_cast<std::size_t>(tab)];
+    QWidget* page = maker ? maker(rect, mainTabArea_) : nullptr;
+    if (page == nullptr) {
+        page = new QWidget(mainTabArea_);
+        page->setGeometry(rect);
+    }
+    page->setObjectName(QStringLiteral("page%1").arg(tab));
+    page->hide();
+    tabPages_.push_back(page);
+    pageWindows_.push_back(std::make_unique<QtPageWindow>(*page, PageHandle(*page)));
+    pageList_.push_back(pageWindows_.back().get());
+    return page;
+}
+
+void CVEXAView::MakeRemainingPages() {
+    if (!initialised_ || tabPages_.size() == static_cast<std::size_t>(kMainTabCount)) return;
+    const auto known = executor_.snapshotSubscribers();
+    while (tabPages_.size() < static_cast<std::size_t>(kMainTabCount))
+        MakeTabPage(static_cast<int>(tabPages_.size()));
+    // The pages joined the focus chain behind the order panels; Tab keeps going from the pages
+    // to the panels, as when every page was made first.
+    MoveToFocusChainEnd(orderPanels_);
+    // The start-up's account and settings notices, as the pages made before them heard them.
+    if (const std::wstring only = OnlyAccountCode(); !only.empty())
+        executor_.broadcastAccountChangedToNewcomers(*known, only);
+    executor_.broadcastSettingsChangedToNewcomers(*known,
+                                                  static_cast<int>(kSettingsChangedOrderEntry));
+    executor_.broadcastSettingsChangedToNewcomers(*known,
+                                                  static_cast<int>(kSettingsChangedAccounts));
+    if (const std::wstring current = CurrentAccountCode(); !current.empty())
+        executor_.broadcastAccountChangedToNewcomers(*known, current);
+}
+
+std::wstring CVEXAView::OnlyAccountCode() const {
+    auto agent = executor_.getAgent();
+    qmx::ZqSharedPtrT<api::ObjectList<api::IAccount>> accounts;
+    if (!agent || agent->getAccounts(false, std::addressof(accounts)) != 0 || !accounts ||
+        accounts->count() != 1)
+        return {};
+    qmx::ZqSharedPtrT<api::IAccount> only;
+    if (accounts->item(0, std::addressof(only)) != 0 || !only) return {};
+    return ApiText(only->getLocalCode());
+}
+
+std::wstring CVEXAView::CurrentAccountCode() const {
+    ExecutorAgentSource source(executor_);
+    std::wstring current;
+    GetCurrentAccount(current, source);
+    return current;
+}
+
+bool CVEXAView::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !remainingPagesQueued_ && initialised_) {
+        remainingPagesQueued_ = true;
+        QTimer::singleShot(0, this, [this] { MakeRemainingPages(); });
+    }
+    return QWidget::event(event);
+}
+
+const std::vector<QWidget*>& CVEXAView::tabPages() {
+    MakeRemainingPages();
+    return tabPages_;
 }
 
 void CVEXAView::CreateOrderPanels() {
@@ -681,6 +760,7 @@ void CVEXAView::OnOrderUpdate(const api::IOrderDetail* order) {
 }
 
 void CVEXAView::OnMainTabSelected(int index) {
+    MakeRemainingPages();
     ShowTabPage(pageList_, executor_.windows(), index);
     if (marks_.OnMainTabSelected(index)) mainTabs_->setMark(-1, kMainTabMarkColour);
 }
@@ -792,6 +872,7 @@ void CVEXAView::LoadContract(const std::wstring& code) {
                                orderTypes_, fields);
     controller_.setCurrentContract(code);
     controller_.setContractOnTickets(code);
+    MakeRemainingPages();
     BroadcastContractToPages(pageList_, executor_.windows(), code);
 }
 

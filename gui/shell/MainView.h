@@ -100,6 +100,10 @@ public:
     // Builds the pages, subscribes, loads the order lists and starts the timer. Once.
     void OnInitialUpdate();
     WindowHandle handle() const { return handle_; }
+    // The pages after the first, made right after the first paint or sooner when something
+    // needs them (a tab, a contract for the pages, the user's input); the start-up's notices
+    // follow them. Once.
+    void MakeRemainingPages();
 
     LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override;
 
@@ -134,7 +138,8 @@ public:
     CButtonEx* light(int controlId) const;
     MarkedTabBar* mainTabs() const { return mainTabs_; }
     MarkedTabBar* orderPanelTabs() const { return orderPanelTabs_; }
-    const std::vector<QWidget*>& tabPages() const { return tabPages_; }
+    // Every page, the ones not made yet made first.
+    const std::vector<QWidget*>& tabPages();
     const std::vector<QWidget*>& orderPanels() const { return orderPanels_; }
     CListCtrlEx* infoList() const { return infoList_; }
     CListCtrlEx* depthList() const { return depthList_; }
@@ -149,6 +154,10 @@ private:
     void SetupQuoteLists();
     void SetupOrderPanelControls();
     void CreateTabPages();
+    QWidget* MakeTabPage(int tab);
+    // The code of the user's only account, or empty; the current account, or empty.
+    std::wstring OnlyAccountCode() const;
+    std::wstring CurrentAccountCode() const;
     void CreateOrderPanels();
     void OnQuotePrice(unsigned id, const std::wstring& code,
                       const PriceSubscriptionSet::Price& price);
@@ -191,6 +200,7 @@ private:
     int accountLabelState_ = 0;
     std::uint64_t quotePaints_ = 0;
     bool initialised_ = false;
+    bool remainingPagesQueued_ = false;
     OrderRecoveryWatch recovery_;
     std::uint64_t loginEndMs_ = 0;
     bool forcedLogoutTold_ = false;
@@ -231,6 +241,7 @@ private:
     int timerId_ = 0;
 
 protected:
+    bool event(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

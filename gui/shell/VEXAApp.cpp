@@ -289,7 +289,12 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
     Log(L"InitInstance", L"working");
 
     inputFilter_ = std::make_unique<InputFilter>(
-        executor_, [this] { controller_.refreshUserActiveTime(); },
+        executor_,
+        [this] {
+            // Input, hot keys included, finds every page made.
+            if (view_ != nullptr) view_->MakeRemainingPages();
+            controller_.refreshUserActiveTime();
+        },
         [this] {
             const IdleSupervisor* idle = controller_.idleSupervisor();
             return idle != nullptr &&

@@ -123,6 +123,54 @@ TEST_F(MainWindow, OrderUpdatesMarkTabsUntilTheyAreSelected) {
     EXPECT_FALSE(view->tabPages()[0]->isVisibleTo(view));
 }
 
+// Only the page shown at start is made before the main window's first paint. The others follow
+// that paint unasked, hear the start-up's notices as the first page did, and come before the
+// order panels in the focus chain, as when every page was made first.
+TEST_F(MainWindow, PagesAfterTheFirstFollowTheFirstPaint) {
+    std::vector<std::unique_ptr<StubWindow>> stubs;
+    TabPageMakers makers;
+    const auto editPage = [](QWidget* parent, const QRect& rect, const QString& name) {
+        auto* page = new QWidget(parent);
+        page->setGeometry(rect);
+        (new QLineEdit(page))->setObjectName(name);
+        return page;
+    };
+    for (int tab = 0; tab < kMainTabCount; ++tab)
+        makers.pages[static_cast<std::size_t>(tab)] = [&, tab](const QRect& rect,
+                                                               QWidget* parent) {
+            stubs.push_back(std::make_unique<StubWindow>(router));
+            executor.subscribe(stubs.back()->handle(), kEventSettingsChanged | kEventAccountChanged);
+            return editPage(parent, rect, QStringLiteral("edit%1").arg(tab));
+        };
+    makers.localPanel = [&](const QRect& rect, QWidget* parent, bool) {
+        return editPage(parent, rect, QStringLiteral("local"));
+    };
+    makers.foreignPanel = [&](const QRect& rect, QWidget* parent) {
+        return editPage(parent, rect, QStringLiteral("foreign"));
+    };
+
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, makers);
+    frame.setView(view);
+    view->OnInitialUpdate();
+    EXPECT_EQ(stubs.size(), 1u);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stubs.size() == kMainTabCount; }, 5000));
+
+    ASSERT_FALSE(stubs[0]->Messages().empty());
+    for (std::size_t tab = 1; tab < stubs.size(); ++tab)
+        EXPECT_EQ(stubs[tab]->Messages(), stubs[0]->Messages()) << "page " << tab;
+
+    std::vector<std::string> chain, expected;
+    for (QWidget* w = frame.nextInFocusChain(); w != &frame; w = w->nextInFocusChain())
+        if (qobject_cast<QLineEdit*>(w) != nullptr && !w->objectName().isEmpty() &&
+            !w->objectName().front().isDigit())
+            chain.push_back(w->objectName().toStdString());
+    for (int tab = 0; tab < kMainTabCount; ++tab) expected.push_back("edit" + std::to_string(tab));
+    expected.insert(expected.end(), {"local", "foreign"});
+    EXPECT_EQ(chain, expected);
+}
+
 // Pages that take the container's notices: shown and hidden in turn, and the contract the view
 // loads; a cell of the depth list's price row becomes the order entry's price through the hub.
 TEST_F(MainWindow, PagesHearTheirTabsAndTheContractAndADepthPriceReachesTheEntry) {
@@ -160,6 +208,7 @@ TEST_F(MainWindow, PagesHearTheirTabsAndTheContractAndADepthPriceReachesTheEntry
     auto* view = new CVEXAView(controller, executor, makers);
     frame.setView(view);
     view->OnInitialUpdate();
+    view->MakeRemainingPages();
     ASSERT_EQ(stubs.size(), 2u);
     StubWindow& market = *stubs[0];
     StubWindow& foreignOptions = *stubs[1];

@@ -683,6 +683,7 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
 
 // The program's F.Keys page (a widget without a meta-object of its own).
 UserFunctionKeyPage* FunctionKeyPage(CVEXAView& view) {
+    view.MakeRemainingPages();
     for (QWidget* w : view.findChildren<QWidget*>())
         if (auto* page = dynamic_cast<UserFunctionKeyPage*>(w)) return page;
     return nullptr;
