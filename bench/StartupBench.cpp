@@ -187,6 +187,37 @@ public:
         return size;
     }
 
+    // The pixels of a rectangle of the window, row by row (empty when it cannot be read).
+    std::vector<uint32_t> Pixels(xcb_window_t window, int x, int y, int width, int height) {
+        auto image = xcb_get_image_reply(
+            conn_,
+            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x),
+                          static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(height), ~0u),
+            nullptr);
+        if (image == nullptr) return {};
+        const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+        std::vector<uint32_t> pixels(data, data + xcb_get_image_data_length(image) / 4);
+        std::free(image);
+        return pixels;
+    }
+
+    // The left button pressed and released at a point of the window, as a mouse does.
+    void Click(xcb_window_t window, int x, int y) {
+        auto at = xcb_translate_coordinates_reply(
+            conn_,
+            xcb_translate_coordinates(conn_, window, root_, static_cast<int16_t>(x),
+                                      static_cast<int16_t>(y)),
+            nullptr);
+        if (at == nullptr) return;
+        xcb_test_fake_input(conn_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, at->dst_x,
+                            at->dst_y, 0);
+        std::free(at);
+        xcb_test_fake_input(conn_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
+        xcb_test_fake_input(conn_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
+        Sync();
+    }
+
     // Return pressed and released in the window, as a keyboard does.
     void PressReturn(xcb_window_t window) {
         xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
@@ -352,6 +383,43 @@ void BM_FloorDialog(benchmark::State& state) {
     state.counters["anon_MiB"] = memory.anon;
 }
 
+// Logs DEMO01 in through the login dialog, the agreement and the message window; the main
+// window (0 when it did not come) and the time from the message window's "OK" to its first
+// painted frame.
+struct LoggedIn {
+    xcb_window_t main = 0;
+    double okToMainMs = 0;
+    const char* failure = nullptr;
+};
+LoggedIn LogIn(Display& display, const Child& vexa) {
+    LoggedIn result;
+    const xcb_window_t login = WaitWindow(display, std::regex("^Login ver"), vexa);
+    if (login == 0 || !WaitPainted(display, login)) return result.failure = "no login dialog", result;
+    // Enter moves from the id to the password, then to "Login", which it presses. The steps
+    // before the timed one leave the program time to take each key.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    settle();
+    for (int i = 0; i < 3; ++i) {
+        display.PressReturn(login);
+        settle();
+    }
+    const xcb_window_t agreement = WaitWindow(display, std::regex("^Agreement$"), vexa);
+    if (agreement == 0 || !WaitPainted(display, agreement))
+        return result.failure = "no agreement", result;
+    settle();
+    display.PressReturn(agreement);
+    const xcb_window_t message = WaitWindow(display, std::regex("^Message$"), vexa);
+    if (message == 0 || !WaitPainted(display, message)) return result.failure = "no message", result;
+    settle();
+    const auto start = Clock::now();
+    display.PressReturn(message);
+    const xcb_window_t main = WaitWindow(display, std::regex("VEXA .*\\[User:DEMO01\\]"), vexa);
+    if (main == 0 || !WaitPainted(display, main)) return result.failure = "no main window", result;
+    result.okToMainMs = MillisSince(start);
+    result.main = main;
+    return result;
+}
+
 // The message window's "OK" to the main window painted; the memory idle two seconds later.
 void BM_MainWindow(benchmark::State& state) {
     Display& display = TheDisplay();
@@ -362,29 +430,9 @@ void BM_MainWindow(benchmark::State& state) {
         Peers peers;
         if (!peers.ok) return Fail(state, "the peers did not start");
         auto vexa = StartVexa(peers, display);
-        const xcb_window_t login = WaitWindow(display, std::regex("^Login ver"), *vexa);
-        if (login == 0 || !WaitPainted(display, login)) return Fail(state, "no login dialog");
-        // Enter moves from the id to the password, then to "Login", which it presses. The
-        // steps before the timed one leave the program time to take each key.
-        const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
-        settle();
-        for (int i = 0; i < 3; ++i) {
-            display.PressReturn(login);
-            settle();
-        }
-        const xcb_window_t agreement = WaitWindow(display, std::regex("^Agreement$"), *vexa);
-        if (agreement == 0 || !WaitPainted(display, agreement)) return Fail(state, "no agreement");
-        settle();
-        display.PressReturn(agreement);
-        const xcb_window_t message = WaitWindow(display, std::regex("^Message$"), *vexa);
-        if (message == 0 || !WaitPainted(display, message)) return Fail(state, "no message");
-        settle();
-        const auto start = Clock::now();
-        display.PressReturn(message);
-        const xcb_window_t main =
-            WaitWindow(display, std::regex("VEXA .*\\[User:DEMO01\\]"), *vexa);
-        if (main == 0 || !WaitPainted(display, main)) return Fail(state, "no main window");
-        millis.push_back(MillisSince(start));
+        const LoggedIn session = LogIn(display, *vexa);
+        if (session.main == 0) return Fail(state, session.failure);
+        millis.push_back(session.okToMainMs);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         memory = MemoryOf(vexa->pid);
     }
@@ -394,11 +442,155 @@ void BM_MainWindow(benchmark::State& state) {
     state.counters["idle_anon_MiB"] = memory.anon;
 }
 
+// The demo's reference data with a default set of 200 contracts: the demo market's 89 local
+// contracts and 111 more HSI options of December (strikes 17000 to 22500, unpriced), all in set
+// 1, the set the quote board shows at start. Written to `path`; false when the demo's file
+// does not have the two lines.
+bool WriteLargeDefaultSet(const fs::path& path) {
+    std::ifstream in(BinDir() / "ReferenceReplies.txt");
+    std::ofstream out(path);
+    std::vector<std::string> codes;
+    std::string line;
+    bool contracts = false, defaults = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("164 | ", 0) == 0) {
+            std::vector<std::string> fields;
+            for (std::size_t at = 6, next; at <= line.size(); at = next + 3) {
+                next = line.find("~:~", at);
+                if (next == std::string::npos) next = line.size();
+                fields.push_back(line.substr(at, next - at));
+            }
+            for (std::size_t i = 0; i + 2 < fields.size(); i += 3) codes.push_back(fields[i]);
+            for (int strike = 17000; codes.size() < 200 && strike <= 22500; strike += 100)
+                for (const char* month : {"L6", "X6"})
+                    if (codes.size() < 200) {
+                        const std::string code = "HSI" + std::to_string(strike) + month;
+                        codes.push_back(code);
+                        line += "~:~" + code + "~:~100~:~97";
+                    }
+            contracts = true;
+        } else if (line.rfind("165 | ", 0) == 0) {
+            line = "165 | ";
+            for (std::size_t i = 0; i < codes.size(); ++i)
+                line += (i == 0 ? "" : "~:~") + codes[i] + "~:~1~:~" + std::to_string(i) +
+                        "~:~0~:~0";
+            defaults = contracts && codes.size() == 200;
+        }
+        out << line << "\n";
+    }
+    return contracts && defaults && out.good();
+}
+
+// As BM_MainWindow, with the quote board showing a default set of 200 contracts.
+void BM_MainWindowLargeSet(benchmark::State& state) {
+    Display& display = TheDisplay();
+    if (!display.Ok()) return Fail(state, "no virtual display (Xvfb)");
+    char pattern[] = "/tmp/vexa-startup-reference-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return Fail(state, "no folder for the reference data");
+    const fs::path folder = pattern, reference = folder / "ReferenceReplies.txt";
+    std::vector<double> millis;
+    if (WriteLargeDefaultSet(reference)) {
+        ::setenv("VEXA_PEERS_REFERENCE", reference.c_str(), 1);
+        for (auto _ : state) {
+            Peers peers;
+            if (!peers.ok) {
+                Fail(state, "the peers did not start");
+                break;
+            }
+            auto vexa = StartVexa(peers, display);
+            const LoggedIn session = LogIn(display, *vexa);
+            if (session.main == 0) {
+                Fail(state, session.failure);
+                break;
+            }
+            millis.push_back(session.okToMainMs);
+        }
+        ::unsetenv("VEXA_PEERS_REFERENCE");
+    } else {
+        Fail(state, "the demo's reference data has no contracts or default set");
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    if (millis.empty()) return;
+    std::sort(millis.begin(), millis.end());
+    state.counters["median_ms"] = vexa::bench::Percentile(millis, 50);
+}
+
+// The main view's tab items at the demo's display class (window coordinates): two rows of six,
+// the row of the selected item next to the pages (y 190), the other above it (y 170).
+struct TabBar {
+    int selected = 0;
+    std::pair<int, int> Where(int tab) const {
+        static constexpr int kX[12] = {50, 140, 249, 382, 505, 609, 41, 146, 262, 367, 465, 584};
+        const bool sameRow = (tab < 6) == (selected < 6);
+        return {kX[tab], sameRow ? 190 : 170};
+    }
+};
+
+// A tab click to the page's first frame on the screen: each page shown a first time from the
+// first page, then, after the first page again, a second time (the one the goal is about).
+// The page area under the tab bar counts as shown once it differs from what it was before the
+// click.
+void BM_TabSwitch(benchmark::State& state) {
+    Display& display = TheDisplay();
+    if (!display.Ok()) return Fail(state, "no virtual display (Xvfb)");
+    constexpr int kLeft = 0, kTop = 205, kWidth = 660, kHeight = 500;
+    std::vector<double> first, second;
+    int slowest = 0;
+    double slowestMs = 0;
+    for (auto _ : state) {
+        Peers peers;
+        if (!peers.ok) return Fail(state, "the peers did not start");
+        auto vexa = StartVexa(peers, display);
+        const LoggedIn session = LogIn(display, *vexa);
+        if (session.main == 0) return Fail(state, session.failure);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        TabBar bar;
+        const auto show = [&](int tab) -> double {
+            const auto before = display.Pixels(session.main, kLeft, kTop, kWidth, kHeight);
+            const auto [x, y] = bar.Where(tab);
+            const auto start = Clock::now();
+            display.Click(session.main, x, y);
+            bar.selected = tab;
+            while (MillisSince(start) < 5000) {
+                if (display.Pixels(session.main, kLeft, kTop, kWidth, kHeight) != before)
+                    return MillisSince(start);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            return -1;
+        };
+        const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+        for (int tab = 1; tab < 12; ++tab) {
+            const double once = show(tab);
+            settle();
+            if (show(0) < 0) return Fail(state, "the first page did not come back");
+            settle();
+            const double twice = show(tab);
+            settle();
+            if (once < 0 || twice < 0) return Fail(state, "a page did not show");
+            first.push_back(once);
+            second.push_back(twice);
+            if (twice > slowestMs) slowestMs = twice, slowest = tab;
+            if (show(0) < 0) return Fail(state, "the first page did not come back");
+            settle();
+        }
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(second.begin(), second.end());
+    state.counters["first_median_ms"] = vexa::bench::Percentile(first, 50);
+    state.counters["first_max_ms"] = first.back();
+    state.counters["again_median_ms"] = vexa::bench::Percentile(second, 50);
+    state.counters["again_max_ms"] = second.back();
+    state.counters["again_slowest_tab"] = slowest;
+}
+
 }  // namespace
 
 // The login dialog first: the floor takes its size.
 BENCHMARK(BM_LoginDialog)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorDialog)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MainWindow)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MainWindowLargeSet)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TabSwitch)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

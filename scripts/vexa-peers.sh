@@ -13,6 +13,8 @@
 # data/GatewaySimReplies.txt) added to the simulator's script, e.g. a second factor for a user:
 #   281 user=DEMO01 | DEMO01~:~<code text>~:~<QR picture address>
 #   282 user=DEMO01 pass=<passcode> | T
+# VEXA_PEERS_REFERENCE, when set at start, names the reference data replies used instead of the
+# program folder's ReferenceReplies.txt (the start-up benchmark's larger default set).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 broker_script="$root/qmx/vexa-broker.sh"
@@ -59,7 +61,8 @@ PRICES
   if [ -n "${VEXA_PEERS_REPLIES:-}" ]; then
     cat "$VEXA_PEERS_REPLIES" >>"$dir/replies.txt" || die "cannot read $VEXA_PEERS_REPLIES"
   fi
-  cat "$bin/ReferenceReplies.txt" >>"$dir/replies.txt"
+  cat "${VEXA_PEERS_REFERENCE:-$bin/ReferenceReplies.txt}" >>"$dir/replies.txt" ||
+    die "cannot read ${VEXA_PEERS_REFERENCE:-$bin/ReferenceReplies.txt}"
   mkfifo "$dir/sim.in"
   # The simulator reads commands ("push 5") from its standard input; a writer that never
   # closes keeps it open. The feed moves one contract an update, in turn: at 200 a second each
