@@ -529,10 +529,15 @@ QWidget* CVEXAView::MakeTabPage(int tab) {
 }
 
 void CVEXAView::MakeRemainingPages() {
-    if (!initialised_ || tabPages_.size() == static_cast<std::size_t>(kMainTabCount)) return;
+    // A page whose maker reaches back here (a notice the view answers) finds them on the way.
+    if (!initialised_ || makingPages_ ||
+        tabPages_.size() == static_cast<std::size_t>(kMainTabCount))
+        return;
+    makingPages_ = true;
     const auto known = executor_.snapshotSubscribers();
     while (tabPages_.size() < static_cast<std::size_t>(kMainTabCount))
         MakeTabPage(static_cast<int>(tabPages_.size()));
+    makingPages_ = false;
     // The pages joined the focus chain behind the order panels; Tab keeps going from the pages
     // to the panels, as when every page was made first.
     MoveToFocusChainEnd(orderPanels_);

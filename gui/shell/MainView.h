@@ -201,6 +201,7 @@ private:
     std::uint64_t quotePaints_ = 0;
     bool initialised_ = false;
     bool remainingPagesQueued_ = false;
+    bool makingPages_ = false;
     OrderRecoveryWatch recovery_;
     std::uint64_t loginEndMs_ = 0;
     bool forcedLogoutTold_ = false;
