@@ -420,6 +420,24 @@ LoggedIn LogIn(Display& display, const Child& vexa) {
     return result;
 }
 
+// One logged-in session of the program against peers of its own; `failure` says what went
+// wrong when there is no main window.
+struct Session {
+    Peers peers;
+    std::unique_ptr<Child> vexa;
+    LoggedIn login;
+    const char* failure = nullptr;
+    explicit Session(Display& display) {
+        if (!peers.ok) {
+            failure = "the peers did not start";
+            return;
+        }
+        vexa = StartVexa(peers, display);
+        login = LogIn(display, *vexa);
+        failure = login.failure;
+    }
+};
+
 // The message window's "OK" to the main window painted; the memory idle two seconds later.
 void BM_MainWindow(benchmark::State& state) {
     Display& display = TheDisplay();
@@ -427,14 +445,11 @@ void BM_MainWindow(benchmark::State& state) {
     std::vector<double> millis;
     Memory memory;
     for (auto _ : state) {
-        Peers peers;
-        if (!peers.ok) return Fail(state, "the peers did not start");
-        auto vexa = StartVexa(peers, display);
-        const LoggedIn session = LogIn(display, *vexa);
-        if (session.main == 0) return Fail(state, session.failure);
-        millis.push_back(session.okToMainMs);
+        Session session(display);
+        if (session.login.main == 0) return Fail(state, session.failure);
+        millis.push_back(session.login.okToMainMs);
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        memory = MemoryOf(vexa->pid);
+        memory = MemoryOf(session.vexa->pid);
     }
     std::sort(millis.begin(), millis.end());
     state.counters["median_ms"] = vexa::bench::Percentile(millis, 50);
@@ -492,18 +507,12 @@ void BM_MainWindowLargeSet(benchmark::State& state) {
     if (WriteLargeDefaultSet(reference)) {
         ::setenv("VEXA_PEERS_REFERENCE", reference.c_str(), 1);
         for (auto _ : state) {
-            Peers peers;
-            if (!peers.ok) {
-                Fail(state, "the peers did not start");
-                break;
-            }
-            auto vexa = StartVexa(peers, display);
-            const LoggedIn session = LogIn(display, *vexa);
-            if (session.main == 0) {
+            Session session(display);
+            if (session.login.main == 0) {
                 Fail(state, session.failure);
                 break;
             }
-            millis.push_back(session.okToMainMs);
+            millis.push_back(session.login.okToMainMs);
         }
         ::unsetenv("VEXA_PEERS_REFERENCE");
     } else {
@@ -539,21 +548,19 @@ void BM_TabSwitch(benchmark::State& state) {
     int slowest = 0;
     double slowestMs = 0;
     for (auto _ : state) {
-        Peers peers;
-        if (!peers.ok) return Fail(state, "the peers did not start");
-        auto vexa = StartVexa(peers, display);
-        const LoggedIn session = LogIn(display, *vexa);
-        if (session.main == 0) return Fail(state, session.failure);
+        Session session(display);
+        if (session.login.main == 0) return Fail(state, session.failure);
+        const xcb_window_t main = session.login.main;
         std::this_thread::sleep_for(std::chrono::seconds(1));
         TabBar bar;
         const auto show = [&](int tab) -> double {
-            const auto before = display.Pixels(session.main, kLeft, kTop, kWidth, kHeight);
+            const auto before = display.Pixels(main, kLeft, kTop, kWidth, kHeight);
             const auto [x, y] = bar.Where(tab);
             const auto start = Clock::now();
-            display.Click(session.main, x, y);
+            display.Click(main, x, y);
             bar.selected = tab;
             while (MillisSince(start) < 5000) {
-                if (display.Pixels(session.main, kLeft, kTop, kWidth, kHeight) != before)
+                if (display.Pixels(main, kLeft, kTop, kWidth, kHeight) != before)
                     return MillisSince(start);
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
