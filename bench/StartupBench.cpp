@@ -393,8 +393,12 @@ struct LoggedIn {
 };
 LoggedIn LogIn(Display& display, const Child& vexa) {
     LoggedIn result;
+    const auto fail = [&result](const char* what) {
+        result.failure = what;
+        return result;
+    };
     const xcb_window_t login = WaitWindow(display, std::regex("^Login ver"), vexa);
-    if (login == 0 || !WaitPainted(display, login)) return result.failure = "no login dialog", result;
+    if (login == 0 || !WaitPainted(display, login)) return fail("no login dialog");
     // Enter moves from the id to the password, then to "Login", which it presses. The steps
     // before the timed one leave the program time to take each key.
     const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
@@ -404,17 +408,16 @@ LoggedIn LogIn(Display& display, const Child& vexa) {
         settle();
     }
     const xcb_window_t agreement = WaitWindow(display, std::regex("^Agreement$"), vexa);
-    if (agreement == 0 || !WaitPainted(display, agreement))
-        return result.failure = "no agreement", result;
+    if (agreement == 0 || !WaitPainted(display, agreement)) return fail("no agreement");
     settle();
     display.PressReturn(agreement);
     const xcb_window_t message = WaitWindow(display, std::regex("^Message$"), vexa);
-    if (message == 0 || !WaitPainted(display, message)) return result.failure = "no message", result;
+    if (message == 0 || !WaitPainted(display, message)) return fail("no message");
     settle();
     const auto start = Clock::now();
     display.PressReturn(message);
     const xcb_window_t main = WaitWindow(display, std::regex("VEXA .*\\[User:DEMO01\\]"), vexa);
-    if (main == 0 || !WaitPainted(display, main)) return result.failure = "no main window", result;
+    if (main == 0 || !WaitPainted(display, main)) return fail("no main window");
     result.okToMainMs = MillisSince(start);
     result.main = main;
     return result;
@@ -487,8 +490,8 @@ bool WriteLargeDefaultSet(const fs::path& path) {
         } else if (line.rfind("165 | ", 0) == 0) {
             line = "165 | ";
             for (std::size_t i = 0; i < codes.size(); ++i)
-                line += (i == 0 ? "" : "~:~") + codes[i] + "~:~1~:~" + std::to_string(i) +
-                        "~:~0~:~0";
+                line +=
+                    (i == 0 ? "" : "~:~") + codes[i] + "~:~1~:~" + std::to_string(i) + "~:~0~:~0";
             defaults = contracts && codes.size() == 200;
         }
         out << line << "\n";

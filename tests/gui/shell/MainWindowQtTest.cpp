@@ -136,10 +136,10 @@ TEST_F(MainWindow, PagesAfterTheFirstFollowTheFirstPaint) {
         return page;
     };
     for (int tab = 0; tab < kMainTabCount; ++tab)
-        makers.pages[static_cast<std::size_t>(tab)] = [&, tab](const QRect& rect,
-                                                               QWidget* parent) {
+        makers.pages[static_cast<std::size_t>(tab)] = [&, tab](const QRect& rect, QWidget* parent) {
             stubs.push_back(std::make_unique<StubWindow>(router));
-            executor.subscribe(stubs.back()->handle(), kEventSettingsChanged | kEventAccountChanged);
+            executor.subscribe(stubs.back()->handle(),
+                               kEventSettingsChanged | kEventAccountChanged);
             return editPage(parent, rect, QStringLiteral("edit%1").arg(tab));
         };
     makers.localPanel = [&](const QRect& rect, QWidget* parent, bool) {
