@@ -9,7 +9,7 @@
 #include "gui/common/UserMessages.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/services/dialogs/SystemBoxes.h"
-#include "gui/shell/QtSoundPlayer.h"
+#include "gui/shell/SoundModule.h"
 #include "gui/shell/VEXAApp.h"
 
 using namespace dorvane::vexa::frontend;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     PlainMessageBoxes messageBoxes;
     SystemBoxPresenter presenter(&messageBoxes);
     SetUserMessagePresenter(&presenter);
-    QtSoundPlayer sound;
+    ModuleSoundPlayer sound;
     SetSoundPlayer(&sound);
 
     int result = 0;
