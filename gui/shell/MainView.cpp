@@ -61,6 +61,7 @@ constexpr int kRemainingPagesLatestMs = 250;
 constexpr int kAddDepthWidth = 14;
 constexpr ColorRef kBuyColour = 0xE8CCFF;
 constexpr ColorRef kSellColour = 0x80FFFF;
+constexpr int kTimerPeriodMs = 1000;
 
 // Moves the focusable widgets under `roots` to the end of their window's focus chain, in the
 // order they had.
@@ -87,7 +88,6 @@ void MoveToFocusChainEnd(const std::vector<QWidget*>& roots) {
         last = w;
     }
 }
-constexpr int kTimerPeriodMs = 1000;
 
 std::wstring ApiText(const api::OptionalText& text) {
     return TextOrEmpty(text);
@@ -529,7 +529,8 @@ QWidget* CVEXAView::MakeTabPage(int tab) {
 }
 
 void CVEXAView::MakeRemainingPages() {
-    // A page whose maker reaches back here (a notice the view answers) finds them on the way.
+    // Once: a maker that reaches back here while the pages are being made starts no second
+    // round.
     if (!initialised_ || makingPages_ ||
         tabPages_.size() == static_cast<std::size_t>(kMainTabCount))
         return;
