@@ -161,22 +161,11 @@ public:
 
     // Whether most pixels of the line across the window's middle are no longer the black root.
     bool Painted(xcb_window_t window) {
-        auto geo = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr);
-        if (geo == nullptr) return false;
-        const int width = geo->width, y = geo->height / 2;
-        std::free(geo);
-        auto image = xcb_get_image_reply(
-            conn_,
-            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, static_cast<int16_t>(y),
-                          static_cast<uint16_t>(width), 1, ~0u),
-            nullptr);
-        if (image == nullptr) return false;
-        const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
-        const int pixels = xcb_get_image_data_length(image) / 4;
-        int lit = 0;
-        for (int i = 0; i < pixels; ++i) lit += (data[i] & 0xffffffu) != 0 ? 1 : 0;
-        std::free(image);
-        return pixels > 0 && lit * 2 > pixels;
+        const auto [width, height] = SizeOf(window);
+        const std::vector<uint32_t> line = Pixels(window, 0, height / 2, width, 1);
+        const auto lit = std::count_if(line.begin(), line.end(),
+                                       [](uint32_t pixel) { return (pixel & 0xffffffu) != 0; });
+        return !line.empty() && lit * 2 > static_cast<long>(line.size());
     }
 
     std::pair<int, int> SizeOf(xcb_window_t window) {

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -20,6 +23,7 @@
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
+#include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
 class CListCtrlEx;
@@ -30,6 +34,20 @@ class QRCodeFrm;
 class QComboBox;
 
 namespace vexa_test {
+
+// Real time, with the monotonic clock moved on by the test.
+struct JumpingClock final : ::vexa::platform::Clock {
+    JumpingClock()
+        : base(::vexa::platform::CurrentClock()), previous(::vexa::platform::SetClock(this)) {}
+    ~JumpingClock() override { ::vexa::platform::SetClock(previous); }
+    std::uint64_t SteadyMilliseconds() override {
+        return base.SteadyMilliseconds() + jumpMs.load();
+    }
+    std::chrono::system_clock::time_point Now() override { return base.Now(); }
+    ::vexa::platform::Clock& base;
+    ::vexa::platform::Clock* previous;
+    std::atomic<std::uint64_t> jumpMs{0};
+};
 
 // Every question is answered Yes; information is noted in `shown`, questions in `confirmed`.
 struct YesPresenter final : dorvane::vexa::frontend::UserMessagePresenter {

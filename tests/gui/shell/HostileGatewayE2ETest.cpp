@@ -34,20 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vexa_test;
 
-// Real time, with the monotonic clock moved on by the test.
-struct JumpingClock final : ::vexa::platform::Clock {
-    JumpingClock()
-        : base(::vexa::platform::CurrentClock()), previous(::vexa::platform::SetClock(this)) {}
-    ~JumpingClock() override { ::vexa::platform::SetClock(previous); }
-    std::uint64_t SteadyMilliseconds() override {
-        return base.SteadyMilliseconds() + jumpMs.load();
-    }
-    std::chrono::system_clock::time_point Now() override { return base.Now(); }
-    ::vexa::platform::Clock& base;
-    ::vexa::platform::Clock* previous;
-    std::atomic<std::uint64_t> jumpMs{0};
-};
-
 const std::wstring kNotRecovered = L"Orders could not be recovered: press Recover Order";
 const std::wstring kRecoveredOk = L"Recover Order OK";
 const std::wstring kSessionEnded =

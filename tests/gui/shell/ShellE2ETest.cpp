@@ -78,20 +78,6 @@ struct FixedChooser final : SaveFileChooser {
     }
 };
 
-// Real time, with the monotonic clock moved on by the test.
-struct JumpingClock final : ::vexa::platform::Clock {
-    JumpingClock()
-        : base(::vexa::platform::CurrentClock()), previous(::vexa::platform::SetClock(this)) {}
-    ~JumpingClock() override { ::vexa::platform::SetClock(previous); }
-    std::uint64_t SteadyMilliseconds() override {
-        return base.SteadyMilliseconds() + jumpMs.load();
-    }
-    std::chrono::system_clock::time_point Now() override { return base.Now(); }
-    ::vexa::platform::Clock& base;
-    ::vexa::platform::Clock* previous;
-    std::atomic<std::uint64_t> jumpMs{0};
-};
-
 template <typename W>
 W* Control(QWidget& root, int id) {
     return root.findChild<W*>(QString::number(id));
