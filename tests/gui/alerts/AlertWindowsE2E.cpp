@@ -204,7 +204,8 @@ TEST_F(AlertWindowsEndToEnd, AlertStoredOrdersMarginCallsWatchDogTableAndCalcula
     for (int sent = 1; sent <= 2; ++sent) {
         DoubleClickRow(orders, 0);
         ASSERT_TRUE(vexa_test::ProcessEventsUntil(
-            [&] { return SimRequests(dir_, kPlaceOrderTag).size() == placed + sent; }, 20000));
+            [&] { return SimRequests(dir_, kPlaceOrderTag).size() == placed + sent; }, 20000))
+            << presenter_.Said();
     }
     EXPECT_EQ(orders.GetItemCount(), 0);
     const std::vector<std::string> places = SimRequests(dir_, kPlaceOrderTag);
@@ -278,7 +279,8 @@ TEST_F(AlertWindowsEndToEnd, AlertStoredOrdersMarginCallsWatchDogTableAndCalcula
             return row >= 0 && callList.GetItemText(row, 11) == L"called back, paying in";
         },
         20000));
-    EXPECT_GT(SimRequests(dir_, kMarginCallListTag).size(), queries);
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return SimRequests(dir_, kMarginCallListTag).size() > queries; }, 20000));
     EXPECT_EQ(callList.GetItemText(RowOf(callList, 1, L"A12345"), 12), L"DEMO01");
     EXPECT_EQ(callList.GetItemText(RowOf(callList, 1, L"B67890"), 11), L"");
     calls->close();
@@ -323,7 +325,7 @@ TEST_F(AlertWindowsEndToEnd, AlertStoredOrdersMarginCallsWatchDogTableAndCalcula
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return !calc->Label(kMcResult)->text().isEmpty(); }, 20000));
     EXPECT_EQ(calc->Label(kMcResult)->text(), QStringLiteral("$ 1,150,400"));
-    EXPECT_EQ(SimRequests(dir_, kEvaluationTag).size(), evaluations + 1);
+    EXPECT_TRUE(SimRecorded(dir_, kEvaluationTag, evaluations + 1));
 
     EXPECT_TRUE(presenter_.shown.size() == 1u &&
                 presenter_.shown[0] == LoadLocalizedString(kTextSaveSuccessfully))

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 
 #include "QtTestApp.h"
 #include "gui/controls/ListCtrlEx.h"
@@ -110,6 +111,15 @@ int RowOf(fe::CListCtrlEx& list, int col, const std::wstring& text) {
     return -1;
 }
 
+std::string YesPresenter::Said() const {
+    std::string said;
+    for (const auto* texts : {&shown, &confirmed})
+        for (const std::wstring& text : *texts)
+            said += (texts == &shown ? "told: " : "asked: ") +
+                    QString::fromStdWString(text).toStdString() + "\n";
+    return said.empty() ? "nothing told or asked" : said;
+}
+
 std::vector<std::string> SimRequests(const fs::path& dir, int tag) {
     std::ifstream in(dir / "sim.out");
     std::vector<std::string> lines;
@@ -117,6 +127,11 @@ std::vector<std::string> SimRequests(const fs::path& dir, int tag) {
     for (std::string line; std::getline(in, line);)
         if (line.find(mark) != std::string::npos) lines.push_back(line);
     return lines;
+}
+
+bool SimRecorded(const fs::path& dir, int tag, std::size_t count) {
+    ProcessEventsUntil([&] { return SimRequests(dir, tag).size() >= count; }, 20000);
+    return SimRequests(dir, tag).size() == count;
 }
 
 void PeersEndToEnd::SetUpTestSuite() {
@@ -133,8 +148,15 @@ void PeersEndToEnd::SetUpTestSuite() {
 void PeersEndToEnd::TearDownTestSuite() {
     if (dir_.empty()) return;
     Run("stop " + dir_.string());
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    // A failed suite keeps what the peers wrote (the simulator's record and errors, the
+    // broker's log) for whoever reads the failure.
+    const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+    if (suite != nullptr && suite->Failed()) {
+        std::cerr << "the peers' files are kept in " << dir_.string() << "\n";
+    } else {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
     dir_.clear();
 }
 

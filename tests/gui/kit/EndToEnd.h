@@ -67,6 +67,8 @@ struct YesPresenter final : dorvane::vexa::frontend::UserMessagePresenter {
         shown.push_back(text);
         return dorvane::vexa::frontend::kIdYes;
     }
+    // Everything told and asked so far, one line each, for a failure's message.
+    std::string Said() const;
     std::vector<std::wstring> shown;
     std::vector<std::wstring> confirmed;
 };
@@ -114,6 +116,10 @@ int RowOf(dorvane::vexa::frontend::CListCtrlEx& list, int col, const std::wstrin
 bool TypeIntoComboBox(QComboBox& combo, const QString& text, bool enter = true);
 // The simulator's record lines of the requests with that Tag, from the peers' folder `dir`.
 std::vector<std::string> SimRequests(const std::filesystem::path& dir, int tag);
+// Whether the simulator has recorded exactly `count` requests with that Tag, once it has at
+// least that many or 20 s passed. It records a request after answering it, so a window may
+// show the answer before the record is written.
+bool SimRecorded(const std::filesystem::path& dir, int tag, std::size_t count);
 
 // Pages have no meta-object of their own: found by their C++ type.
 template <typename W>

@@ -536,10 +536,6 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
 
     // The simulator records a request after it has answered it: its record may trail the
     // reply by a moment, so a count is waited for.
-    const auto recorded = [](const fs::path& dir, int tag, std::size_t count) {
-        vexa_test::ProcessEventsUntil([&] { return SimRequests(dir, tag).size() >= count; }, 20000);
-        return SimRequests(dir, tag).size() == count;
-    };
     // Order replies come through messaging: an order placed before its account topics are
     // subscribed ("O" green) has its reply only through the next recovery.
     ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] {
@@ -608,16 +604,16 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
     qmx::ZqSharedPtrT<api::IOrderDetail> amended;
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return static_cast<bool>(amended = WorkingOrder(agent, L"A12345", 20011)); }, 20000));
-    EXPECT_TRUE(recorded(dir_, 153, cancelsBefore + 1));
-    ASSERT_TRUE(recorded(dir_, 259, reinputsBefore + 1));
+    EXPECT_TRUE(SimRecorded(dir_, 153, cancelsBefore + 1));
+    ASSERT_TRUE(SimRecorded(dir_, 259, reinputsBefore + 1));
     EXPECT_NE(SimRequests(dir_, 259).back().find(",20011.0,1,"), std::string::npos)
         << SimRequests(dir_, 259).back();
     EXPECT_FALSE(WorkingOrder(agent, L"A12345", 20001));
     amend(amended, "20021");
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return static_cast<bool>(WorkingOrder(agent, L"A12345", 20021)); }, 20000));
-    EXPECT_TRUE(recorded(dir_, 153, cancelsBefore + 2));
-    ASSERT_TRUE(recorded(dir_, 259, reinputsBefore + 2));
+    EXPECT_TRUE(SimRecorded(dir_, 153, cancelsBefore + 2));
+    ASSERT_TRUE(SimRecorded(dir_, 259, reinputsBefore + 2));
     EXPECT_NE(SimRequests(dir_, 259).back().find(",20021.0,1,"), std::string::npos);
     EXPECT_FALSE(WorkingOrder(agent, L"A12345", 20011));
     // Amends and their re-inputs open no progress window beyond the two orders'.
@@ -632,7 +628,7 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
     QTest::mouseClick(amendWindow->Button(1227), Qt::LeftButton);  // Cancel
     EXPECT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return !WorkingOrder(agent, L"B67890", 30001); }, 20000));
-    EXPECT_TRUE(recorded(dir_, 153, cancelsBefore + 3));
+    EXPECT_TRUE(SimRecorded(dir_, 153, cancelsBefore + 3));
 
     // A fill: a buy above the market fills at once; its done notice sends an SMS, whose
     // success closes it.
@@ -660,7 +656,7 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
     notice->SendButton()->click();
     // Closed, then destroyed by the controller.
     EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return notice.isNull(); }, 20000));
-    EXPECT_TRUE(recorded(dir_, 136, smsBefore + 1));
+    EXPECT_TRUE(SimRecorded(dir_, 136, smsBefore + 1));
 
     runner.script = nullptr;
     EXPECT_TRUE(app.mainFrame()->close());
@@ -912,7 +908,8 @@ TEST_F(ShellEndToEnd, NoHotKeyOrderPassesTheIdleLock) {
                 if (std::regex_search(sent, twoLots)) return true;
             return false;
         },
-        20000));
+        20000))
+        << presenter_.Said();
     // Orders leave one at a time in the order they were asked for: any order sent under the
     // lock would have reached the simulator first.
     const auto sent = sentSince();

@@ -329,8 +329,10 @@ TEST_F(TradeWindowsEndToEnd, SavedWindowsComeBackAtTheirPlacesAndARestoredAccumW
         << accum->windowTitle().toStdString();
 
     // The ask ladder fills from the feed: five prices one tick apart upwards, each with a
-    // quantity. A double-click on the third level's quantity buys at its price the sum of the
-    // three quantities shown.
+    // quantity. A double-click on a level's quantity buys at its price the sum of the quantities
+    // shown down to it: the third level's, or the second's when three levels hold more than the
+    // demo user's 100-lot limit, which is refused before anything is sent (the simulator shows
+    // 1 to 50 lots a level, so two levels never do).
     CDataGrid& asks = *accum->Ladder(false);
     const auto filled = [&asks] {
         for (int row = 0; row < kAccumLevels; ++row)
@@ -342,16 +344,30 @@ TEST_F(TradeWindowsEndToEnd, SavedWindowsComeBackAtTheirPlacesAndARestoredAccumW
     };
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(filled, 20000));
     ASSERT_TRUE(TypeIntoComboBox(*accum->Parts().account, QStringLiteral("A12345")));
-    const long long price = std::llround(Number(asks.GetCellText(2, kAccumColPrice)));
+    constexpr long long kMaxLots = 100;
+    int level = 0;
     long long quantity = 0;
-    for (int row = 0; row < 3; ++row)
-        quantity += std::llround(Number(asks.GetCellText(row, kAccumColQuantity)));
+    for (int row = 0; row < 3; ++row) {
+        const long long lots = std::llround(Number(asks.GetCellText(row, kAccumColQuantity)));
+        if (row > 1 && quantity + lots > kMaxLots) break;
+        quantity += lots;
+        level = row;
+    }
+    ASSERT_GE(level, 1);
+    ASSERT_GT(quantity, 0);
+    ASSERT_LE(quantity, kMaxLots);
+    const long long price = std::llround(Number(asks.GetCellText(level, kAccumColPrice)));
     const std::size_t before = SimRequests(dir_, kPlaceOrderTag).size();
     CListCtrlEx& cells = *asks.CellList();
     QTest::mouseDClick(cells.viewport(), Qt::LeftButton, {},
-                       CellCentre(cells, 2, kAccumColQuantity));
+                       CellCentre(cells, level, kAccumColQuantity));
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(
-        [&] { return SimRequests(dir_, kPlaceOrderTag).size() > before; }, 20000));
+        [&] { return SimRequests(dir_, kPlaceOrderTag).size() > before; }, 20000))
+        << "buy " << quantity << " at " << price << ", account \""
+        << accum->Parts().account->currentText().toStdString() << "\", ladder now "
+        << QString::fromStdWString(asks.GetCellText(level, kAccumColPrice)).toStdString() << " x "
+        << QString::fromStdWString(asks.GetCellText(level, kAccumColQuantity)).toStdString() << "\n"
+        << presenter_.Said();
     // The record's side, price and quantity (the price may carry a ".0").
     const std::string sent = SimRequests(dir_, kPlaceOrderTag).back();
     const std::string head = OrderFields(1, price);
