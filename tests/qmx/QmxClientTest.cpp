@@ -566,9 +566,11 @@ TEST(QmxClient, PricesWaitingForTheHostAreFoldedOrderRepliesNever) {
     ClientHandle handle;
     ASSERT_EQ(Open(handle, events, broker.info(), "alice", broker.info().Password("alice")), "");
     ASSERT_TRUE(events.WaitOpens(1));
-    Subscribe(handle.client, kHsi);
+    // The first price is retained, so it reaches the client whenever its subscription lands;
+    // the broker takes the account's subscription first, so the replies reach it too.
     Subscribe(handle.client, kAccount, "{\"fids\":[\"P1\"]}");
-    ASSERT_TRUE(gateway.Publish(kHsi, Price({{"P11", "0"}})));
+    Subscribe(handle.client, kHsi);
+    ASSERT_TRUE(gateway.Publish(kHsi, Price({{"P11", "0"}}), true));
     ASSERT_TRUE(WaitFor(gateMutex, gateCv, [&] { return held; }));
 
     constexpr int kPrices = 200;
