@@ -890,9 +890,12 @@ TEST_F(ShellEndToEnd, NoHotKeyOrderPassesTheIdleLock) {
     QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
     ASSERT_TRUE(app.mainFrame()->isVisible());
 
-    // F1 now for two lots, told apart from any one-lot order sent under the lock.
+    // F1 now for two lots, told apart from any one-lot order sent under the lock. Setting the
+    // rule subscribes its contract again, and F1 sends nothing until the price is back.
     rule.quantity = QStringLiteral("2");
     ASSERT_TRUE(fkeys_test::SetBuyKeyRule(*page, rule));
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return fkeys_test::BuyKeyLastPrice(*page).has_value(); }, 20000));
     QLineEdit* focus = FocusedField(app);
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, Qt::Key_F1);
