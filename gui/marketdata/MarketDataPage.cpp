@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QValidator>
 
 #include "api/include/IOrderDetail.h"
@@ -32,6 +33,10 @@ using window_kit::Text;
 namespace {
 
 constexpr int kEquityCellFormat = 46;
+// The board's subscription goes out after the page's first paint, or after this long when the
+// page is not painted (a window started minimised): a set of over 100 contracts pauses the
+// calling thread for 100 ms between its parts, which the first frame need not wait for.
+constexpr int kBoardSubscriptionLatestMs = 250;
 
 // The page's template in dialog units.
 QRect Du(int x, int y, int w, int h) {
@@ -292,7 +297,9 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
     });
 
     context_.bridge.subscribe(Handle(), kMarketDataEventMask);
-    board_->Start();
+    board_->Start(true);
+    QTimer::singleShot(kBoardSubscriptionLatestMs, this,
+                       [this] { board_->SubscribeDeferredBoard(); });
     ShowTendencyBar();
     ShowPositionLook();
 }
@@ -418,6 +425,14 @@ void MarketDataPage::HoldPrices(const PriceUpdateView& update) {
     heldPricesPosted_ = true;
     QMetaObject::invokeMethod(
         this, [this] { WriteHeldPrices(); }, Qt::QueuedConnection);
+}
+
+bool MarketDataPage::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !boardSubscriptionQueued_ && board_) {
+        boardSubscriptionQueued_ = true;
+        QTimer::singleShot(0, this, [this] { board_->SubscribeDeferredBoard(); });
+    }
+    return QWidget::event(event);
 }
 
 void MarketDataPage::WriteHeldPrices() {

@@ -57,7 +57,7 @@ QuoteBoardRules::~QuoteBoardRules() {
     }
 }
 
-void QuoteBoardRules::Start() {
+void QuoteBoardRules::Start(bool deferBoard) {
     // A key keeps one code set, so the three indexes go in one call.
     agent_.subscribeContracts({IndexPrices::kCodes.begin(), IndexPrices::kCodes.end()}, kIndexKey);
     indexesSubscribed_ = true;
@@ -76,10 +76,20 @@ void QuoteBoardRules::Start() {
             col += 2;
         }
     }
+    deferringBoard_ = deferBoard;
     LoadDefaultSet(1);
+    deferringBoard_ = false;
+}
+
+void QuoteBoardRules::SubscribeDeferredBoard() {
+    if (!boardDeferred_) return;
+    boardDeferred_ = false;
+    agent_.subscribeContracts(rowCodes_, kQuoteBoardKey);
+    boardSubscribed_ = true;
 }
 
 void QuoteBoardRules::ClearBoard() {
+    boardDeferred_ = false;
     table_.DeleteAllRows();
     quotes_.Clear();
     rowCodes_.clear();
@@ -109,6 +119,10 @@ void QuoteBoardRules::LoadDefaultSet(int n) {
     }
     for (const auto& code : entries)
         if (code) AddRow(*code);
+    if (deferringBoard_) {
+        boardDeferred_ = true;
+        return;
+    }
     // Replaces whatever the board held under its key.
     agent_.subscribeContracts(rowCodes_, kQuoteBoardKey);
     boardSubscribed_ = true;

@@ -54,8 +54,14 @@ public:
     QuoteBoardRules(const QuoteBoardRules&) = delete;
     QuoteBoardRules& operator=(const QuoteBoardRules&) = delete;
 
-    // The indexes under "SYS" in one call, the open-interest line, default set 1.
-    void Start();
+    // The indexes under "SYS" in one call, the open-interest line, default set 1. With
+    // `deferBoard` the set's rows are there but their subscription waits for
+    // SubscribeDeferredBoard: the page sends it once it is on screen, as a large set pauses the
+    // calling thread.
+    void Start(bool deferBoard = false);
+    // The deferred subscription, of the rows the board shows now; nothing when none waits (a set
+    // loaded meanwhile subscribed its own rows).
+    void SubscribeDeferredBoard();
     void LoadDefaultSet(int n);
     // Watch list n of the local set (none for numbers outside 1..5); the label is not changed.
     void LoadUserDefinedSet(int n, const ContractListSet& lists);
@@ -100,6 +106,8 @@ private:
     IndexPrices indexes_;
     std::vector<std::wstring> rowCodes_;
     bool boardSubscribed_ = false;
+    bool deferringBoard_ = false;  // during a deferring Start
+    bool boardDeferred_ = false;
     bool indexesSubscribed_ = false;
     std::wstring setName_;
     std::wstring updateTime_;

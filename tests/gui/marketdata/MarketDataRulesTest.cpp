@@ -78,6 +78,46 @@ TEST_F(QuoteBoardFixture, StartsWithTheIndexesInOneCallAndDefaultSetOne) {
         EXPECT_EQ(openInterest.Cell(0, col), line[static_cast<std::size_t>(col)]) << col;
 }
 
+// A deferred start shows the rows at once and subscribes them only when asked, once; a set
+// loaded before that subscribes its own rows and the deferred subscription is dropped.
+TEST(QuoteBoardDeferredStart, SubscribesTheRowsOnceWhenAskedUnlessASetCameFirst) {
+    FakeMarketAgent agent;
+    FakeBridge bridge;
+    agent.defaultSets[1] = {L"HSIZ4", L"HHIZ4"};
+    agent.defaultSets[2] = {L"MHIZ4"};
+    MemoryCellTable quotes{kQuoteColumns}, oi{kOpenInterestColumns};
+    {
+        QuoteBoardRules board(agent, bridge, quotes, oi);
+        board.Start(true);
+        EXPECT_EQ(agent.Count(L"subscribeContracts SYS HHI_INDEX HSI_INDEX HTI_INDEX"), 1);
+        EXPECT_EQ(quotes.RowCount(), 2);
+        EXPECT_EQ(agent.Count(L"subscribeContracts LMF"), 0);
+        board.SubscribeDeferredBoard();
+        board.SubscribeDeferredBoard();
+        EXPECT_EQ(agent.Count(L"subscribeContracts LMF HSIZ4 HHIZ4"), 1);
+        EXPECT_EQ(agent.Count(L"subscribeContracts LMF"), 1);
+    }
+    // The board's key went with it.
+    EXPECT_EQ(agent.Count(L"unsubscribeContracts LMF"), 1);
+
+    agent.calls.clear();
+    {
+        QuoteBoardRules board(agent, bridge, quotes, oi);
+        board.Start(true);
+        board.LoadDefaultSet(2);
+        board.SubscribeDeferredBoard();
+        EXPECT_EQ(agent.Count(L"subscribeContracts LMF MHIZ4"), 1);
+        EXPECT_EQ(agent.Count(L"subscribeContracts LMF"), 1);
+    }
+    // A board whose subscription never went out drops nothing under its key.
+    agent.calls.clear();
+    {
+        QuoteBoardRules board(agent, bridge, quotes, oi);
+        board.Start(true);
+    }
+    EXPECT_EQ(agent.Count(L"unsubscribeContracts LMF"), 0);
+}
+
 TEST_F(QuoteBoardFixture, ASetReplacesTheBoardAndItsSubscription) {
     board->LoadDefaultSet(2);
     EXPECT_EQ(board->RowCodes(), (std::vector<std::wstring>{L"MHIZ4", L"CNHZ4"}));

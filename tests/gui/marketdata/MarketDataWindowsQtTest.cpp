@@ -205,6 +205,26 @@ TEST_F(DataPage, TheBoardFollowsItsSetsPricesAndClicks) {
     EXPECT_EQ(quotes.GetItemText(0, 0), L"MCHZ4");
 }
 
+// The board's rows are there from the start; their subscription, which pauses the caller for
+// a large set, goes out once the page has been painted, or after a while for a page never
+// painted.
+TEST_F(DataPage, TheBoardSubscribesItsRowsAfterThePagesFirstPaint) {
+    page->hide();
+    EXPECT_EQ(page->QuoteList().GetItemCount(), 4);
+    EXPECT_EQ(agent.Count(L"subscribeContracts LMF"), 0);
+    (void)page->grab();
+    QApplication::processEvents();
+    EXPECT_EQ(agent.Count(L"subscribeContracts LMF HSIZ4 HHIZ4 CNHZ4 HSI_INDEX"), 1);
+}
+
+TEST_F(DataPage, ABoardNeverPaintedStillSubscribesItsRows) {
+    page->hide();
+    EXPECT_EQ(agent.Count(L"subscribeContracts LMF"), 0);
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+        [&] { return agent.Count(L"subscribeContracts LMF") > 0; }, 5000));
+    EXPECT_EQ(agent.Count(L"subscribeContracts LMF HSIZ4 HHIZ4 CNHZ4 HSI_INDEX"), 1);
+}
+
 TEST_F(DataPage, AHiddenPageWritesTheNewestRecordOnceWhenShown) {
     MessageRouter& router = bridge.router;
     router.sendMessage(page->Handle(), WM_VEXA_PAGE_HIDDEN, 0, 0);
