@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -117,9 +118,44 @@ private:
     std::function<void()> onHide_;
 };
 
+class FirstPaintRunner final : public QObject {
+public:
+    FirstPaintRunner(QWidget& widget, int latestMs, std::function<void()> work)
+        : QObject(&widget), widget_(widget), work_(std::move(work)) {
+        widget.installEventFilter(this);
+        QTimer::singleShot(latestMs, this, [this] { Run(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &widget_ && event->type() == QEvent::Paint && !queued_) {
+            queued_ = true;
+            QTimer::singleShot(0, this, [this] { Run(); });
+        }
+        return false;
+    }
+
+private:
+    void Run() {
+        if (!work_) return;
+        const std::function<void()> work = std::move(work_);
+        work_ = nullptr;
+        deleteLater();
+        work();
+    }
+
+    QWidget& widget_;
+    std::function<void()> work_;
+    bool queued_ = false;
+};
+
 DialogRunner* g_runner = nullptr;
 
 }  // namespace
+
+void AfterFirstPaint(QWidget& widget, int latestMs, std::function<void()> work) {
+    new FirstPaintRunner(widget, latestMs, std::move(work));
+}
 
 void InstallCloseAsHide(QWidget& window, std::function<void()> onHide) {
     window.installEventFilter(new CloseAsHide(window, std::move(onHide)));

@@ -95,6 +95,11 @@ bool IsTopmost(const QWidget& window);
 // The window's close box hides it; `onHide` (may be empty) runs after.
 void InstallCloseAsHide(QWidget& window, std::function<void()> onHide = {});
 
+// Runs `work` once: on the event-loop turn after `widget`'s first paint from now, or after
+// `latestMs` when no paint comes by then (a window started minimised). For start-up work the
+// first frame need not wait for.
+void AfterFirstPaint(QWidget& widget, int latestMs, std::function<void()> work);
+
 // Runs modal dialogs; tests install one that answers without an event loop.
 class DialogRunner {
 public:

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QValidator>
 
 #include "api/include/IOrderDetail.h"
@@ -298,8 +297,8 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
 
     context_.bridge.subscribe(Handle(), kMarketDataEventMask);
     board_->Start(true);
-    QTimer::singleShot(kBoardSubscriptionLatestMs, this,
-                       [this] { board_->SubscribeDeferredBoard(); });
+    window_kit::AfterFirstPaint(*this, kBoardSubscriptionLatestMs,
+                                [this] { board_->SubscribeDeferredBoard(); });
     ShowTendencyBar();
     ShowPositionLook();
 }
@@ -425,14 +424,6 @@ void MarketDataPage::HoldPrices(const PriceUpdateView& update) {
     heldPricesPosted_ = true;
     QMetaObject::invokeMethod(
         this, [this] { WriteHeldPrices(); }, Qt::QueuedConnection);
-}
-
-bool MarketDataPage::event(QEvent* event) {
-    if (event->type() == QEvent::Paint && !boardSubscriptionQueued_ && board_) {
-        boardSubscriptionQueued_ = true;
-        QTimer::singleShot(0, this, [this] { board_->SubscribeDeferredBoard(); });
-    }
-    return QWidget::event(event);
 }
 
 void MarketDataPage::WriteHeldPrices() {

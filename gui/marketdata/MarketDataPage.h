@@ -105,8 +105,6 @@ private:
     };
 
     LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override;
-    // The first paint sends the board's deferred subscription.
-    bool event(QEvent* event) override;
     // MarketDataListOwner
     void OnListCellSelected(int tag, int row, int col, ItemData data,
                             const std::wstring& text) override;
@@ -153,7 +151,6 @@ private:
     std::unique_ptr<CellTable> gridTable_;
     std::unique_ptr<HeldPrices> heldPrices_;
     bool heldPricesPosted_ = false;
-    bool boardSubscriptionQueued_ = false;
     std::unique_ptr<QuoteBoardRules> board_;
     std::unique_ptr<AccountRules> account_;
 };

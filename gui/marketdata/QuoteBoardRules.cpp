@@ -76,9 +76,7 @@ void QuoteBoardRules::Start(bool deferBoard) {
             col += 2;
         }
     }
-    deferringBoard_ = deferBoard;
-    LoadDefaultSet(1);
-    deferringBoard_ = false;
+    ShowDefaultSet(1, deferBoard);
 }
 
 void QuoteBoardRules::SubscribeDeferredBoard() {
@@ -109,6 +107,10 @@ void QuoteBoardRules::SetLabel(std::wstring name) {
 }
 
 void QuoteBoardRules::LoadDefaultSet(int n) {
+    ShowDefaultSet(n, false);
+}
+
+void QuoteBoardRules::ShowDefaultSet(int n, bool deferSubscription) {
     ClearBoard();
     SetLabel(LoadLocalizedString(mdtext::kDefault));
     std::vector<std::optional<std::wstring>> entries;
@@ -119,7 +121,7 @@ void QuoteBoardRules::LoadDefaultSet(int n) {
     }
     for (const auto& code : entries)
         if (code) AddRow(*code);
-    if (deferringBoard_) {
+    if (deferSubscription) {
         boardDeferred_ = true;
         return;
     }

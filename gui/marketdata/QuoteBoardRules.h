@@ -91,6 +91,8 @@ public:
 
 private:
     void ClearBoard();
+    // Default set n; with `deferSubscription` its rows wait for SubscribeDeferredBoard.
+    void ShowDefaultSet(int n, bool deferSubscription);
     void AddRow(const std::wstring& code);
     void OnQuoteRowPrice(unsigned id, const std::wstring& code,
                          const PriceSubscriptionSet::Price& price);
@@ -106,7 +108,6 @@ private:
     IndexPrices indexes_;
     std::vector<std::wstring> rowCodes_;
     bool boardSubscribed_ = false;
-    bool deferringBoard_ = false;  // during a deferring Start
     bool boardDeferred_ = false;
     bool indexesSubscribed_ = false;
     std::wstring setName_;

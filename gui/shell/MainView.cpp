@@ -436,6 +436,9 @@ void CVEXAView::OnInitialUpdate() {
     if (const std::wstring only = OnlyAccountCode(); !only.empty())
         executor_.broadcastAccountChanged(only);
     initialised_ = true;
+    // The other pages right after the first frame; a window that is not painted soon (started
+    // minimised, hidden) still gets them, as the alert and hot-key pages work unseen.
+    window_kit::AfterFirstPaint(*this, kRemainingPagesLatestMs, [this] { MakeRemainingPages(); });
     if (agent) agent->recoverOrders(false);
     executor_.broadcastSettingsChanged(static_cast<int>(kSettingsChangedOrderEntry));
     executor_.broadcastSettingsChanged(static_cast<int>(kSettingsChangedAccounts));
@@ -507,9 +510,6 @@ void CVEXAView::CreateTabPages() {
     first->show();
     mainTabs_->setCurrentIndex(controller_.getUIMetrics().GetZero());
     mainTabs_->onSelected = [this](int index) { OnMainTabSelected(index); };
-    // A window that is not painted soon (started minimised, hidden) still gets its pages: the
-    // alert and hot-key pages work unseen.
-    QTimer::singleShot(kRemainingPagesLatestMs, this, [this] { MakeRemainingPages(); });
 }
 
 QWidget* CVEXAView::MakeTabPage(int tab) {
@@ -569,14 +569,6 @@ std::wstring CVEXAView::CurrentAccountCode() const {
     std::wstring current;
     GetCurrentAccount(current, source);
     return current;
-}
-
-bool CVEXAView::event(QEvent* event) {
-    if (event->type() == QEvent::Paint && !remainingPagesQueued_ && initialised_) {
-        remainingPagesQueued_ = true;
-        QTimer::singleShot(0, this, [this] { MakeRemainingPages(); });
-    }
-    return QWidget::event(event);
 }
 
 const std::vector<QWidget*>& CVEXAView::tabPages() {

@@ -200,7 +200,6 @@ private:
     int accountLabelState_ = 0;
     std::uint64_t quotePaints_ = 0;
     bool initialised_ = false;
-    bool remainingPagesQueued_ = false;
     bool makingPages_ = false;
     OrderRecoveryWatch recovery_;
     std::uint64_t loginEndMs_ = 0;
@@ -242,7 +241,6 @@ private:
     int timerId_ = 0;
 
 protected:
-    bool event(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

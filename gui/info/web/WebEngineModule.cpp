@@ -1,10 +1,8 @@
 #include "gui/info/web/WebEngineModule.h"
 
-#include <dlfcn.h>
-
 #include <memory>
 
-#include "gui/common/Folders.h"
+#include "gui/common/ProgramModule.h"
 #include "gui/info/BrowserView.h"
 #include "gui/services/dialogs/InfoPageSettings.h"
 #include "platform/TextCodec.h"
@@ -26,25 +24,21 @@ public:
     }
 
 private:
-    // Once; the module stays loaded to the end, as the engine's objects live as long as the
-    // application. Only the program's own folder is looked in, never the library search path.
+    // Once.
     BrowserEngine* Load() {
         if (tried_) return engine_;
         tried_ = true;
-        const std::wstring folder = GetProgramFolder();
-        if (folder.empty()) {
+        const ProgramModuleEntry found = FindProgramModuleEntry(kWebEngineModule, kWebEngineEntry);
+        if (found.status == ProgramModuleEntry::Status::kNoFolder) {
             InfoLog(L"createSurface", L"the program's folder is unknown; no browser");
             return nullptr;
         }
-        const std::string path = ::vexa::platform::WideToUtf8(folder) + kWebEngineModule;
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            const char* error = ::dlerror();
+        if (found.status == ProgramModuleEntry::Status::kNotLoaded) {
             InfoLog(L"createSurface", L"the browser could not be loaded: " +
-                                          ::vexa::platform::Utf8ToWide(error ? error : path));
+                                          ::vexa::platform::Utf8ToWide(found.error));
             return nullptr;
         }
-        auto entry = reinterpret_cast<WebEngineEntry>(::dlsym(module, kWebEngineEntry));
+        auto entry = reinterpret_cast<WebEngineEntry>(found.entry);
         engine_ = entry != nullptr ? entry(&ForwardLog) : nullptr;
         if (engine_ == nullptr) InfoLog(L"createSurface", L"the browser module has no engine");
         return engine_;
