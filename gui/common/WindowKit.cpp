@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace dorvane::vexa::frontend::window_kit {
 
@@ -84,13 +85,19 @@ bool EnterEscapeFilter::eventFilter(QObject*, QEvent* event) {
 
 void SetTopmost(QWidget& window, bool topmost) {
     if (IsTopmost(window) == topmost) return;
-    const bool visible = window.isVisible();
-    const QRect geometry = window.geometry();
-    window.setWindowFlag(Qt::WindowStaysOnTopHint, topmost);  // hides a shown window
-    if (visible) {
-        window.setGeometry(geometry);
-        window.show();
+    const Qt::WindowFlags flags = window.windowFlags().setFlag(Qt::WindowStaysOnTopHint, topmost);
+    QWindow* native = window.windowHandle();
+    if (native == nullptr) {  // never shown: the flag goes out with the first show
+        window.setWindowFlags(flags);
+        return;
     }
+    // QWidget::setWindowFlags would hide a shown window and map it again, on X11 as a new
+    // native window: hidden straight after (Change in "Change Order"), that window is lost to
+    // a window manager still busy mapping it (twm destroys it with its frame) and the window
+    // never shows again. The native window is told in place: a request to the window manager
+    // while shown, its state at the next show while hidden.
+    window.overrideWindowFlags(flags);
+    native->setFlags(flags);
 }
 
 bool IsTopmost(const QWidget& window) {

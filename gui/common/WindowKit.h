@@ -88,7 +88,8 @@ private:
     std::function<bool()> onEscape_;
 };
 
-// Keeps the window above the others (true) or not, keeping its place and its visibility.
+// Keeps the window above the others (true) or not, keeping its place and its visibility; a shown
+// window is never hidden and shown again for it.
 void SetTopmost(QWidget& window, bool topmost);
 bool IsTopmost(const QWidget& window);
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -133,19 +134,37 @@ TEST(WindowKit, EnterAndEscapeGoToTheirHandlersAndNeverCloseTheWindowByThemselve
     EXPECT_EQ(dialog.result(), 0);
 }
 
+// A shown window changes its place in the stack without being hidden and shown again: under a
+// window manager the window shown again and hidden at once could be lost for good. Its native
+// window carries the flag, then and after it is hidden and shown again.
 TEST(WindowKit, TopmostToggleKeepsPlaceAndVisibilityAndCloseHides) {
     vexa_test::TestApp();
     QWidget window;
     window.setGeometry(40, 50, 200, 100);
     window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    QWindow* const native = window.windowHandle();
+    vexa_test::ShowHideRecorder recorder;
+    window.installEventFilter(&recorder);
     const QRect before = window.geometry();
     SetTopmost(window, true);
     EXPECT_TRUE(IsTopmost(window));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.geometry(), before);
+    EXPECT_TRUE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
     SetTopmost(window, false);
     EXPECT_FALSE(IsTopmost(window));
     EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(recorder.seen.empty()) << recorder.seen.size() << " hide and show events";
+    EXPECT_EQ(window.windowHandle(), native);
+    window.removeEventFilter(&recorder);
+
+    window.hide();
+    SetTopmost(window, true);
+    window.show();
+    EXPECT_TRUE(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(window.geometry(), before);
 
     int hidden = 0;
     InstallCloseAsHide(window, [&] { ++hidden; });

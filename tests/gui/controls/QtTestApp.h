@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "gui/controls/QtDrawing.h"
 
@@ -46,6 +47,16 @@ struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Records the show and hide events of the widgets it is installed on, in order.
+struct ShowHideRecorder : QObject {
+    std::vector<QEvent::Type> seen;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            seen.push_back(event->type());
         return false;
     }
 };

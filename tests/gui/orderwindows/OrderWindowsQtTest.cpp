@@ -11,6 +11,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
@@ -277,6 +282,44 @@ TEST_F(OrderWindows, AmendWindowRowsRefusalLargerQuantityAndSuccess) {
     EXPECT_EQ(w.SentCount(), 2);
     EXPECT_FALSE(amend.isVisible());
     EXPECT_TRUE(w.host.confirmations.empty());
+}
+
+// Two amends in a row, as a user makes them: each Change hides the window once, and it is never
+// hidden and shown again on the way (under a window manager a window shown again and hidden at
+// once could be lost, and "Change Order" never open again). It opens for the next amend.
+TEST_F(OrderWindows, AmendTwiceHidesTheWindowOnceEachTime) {
+    OrderAmendFrm amend(controller, w.executor, &w.Helper());
+    amend.CreateModeless();
+    ShowHideRecorder recorder;
+    amend.installEventFilter(&recorder);
+    const std::vector<QEvent::Type> hiddenOnce{QEvent::Hide};
+    const std::vector<std::tuple<std::wstring, const char*, double>> amends{
+        {L"123", "20010", 20010.0}, {L"124", "20020", 20020.0}};
+    for (const auto& [number, price, priceValue] : amends) {
+        auto working = Order(2);
+        working->orderNumber = number;
+        amend.SetOrderDetail(Detail(working), 0);
+        amend.show();
+        ASSERT_TRUE(amend.isVisible());
+        EXPECT_TRUE(wk::IsTopmost(amend));
+        recorder.seen.clear();
+        QLineEdit& priceEdit = *amend.Edit(1192);
+        QTest::mouseClick(&priceEdit, Qt::LeftButton);
+        QTest::keyClick(&priceEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&priceEdit, price);
+        QTest::mouseClick(amend.Button(1226), Qt::LeftButton);  // Change
+        EXPECT_FALSE(amend.isVisible());
+        EXPECT_EQ(recorder.seen, hiddenOnce);
+        EXPECT_TRUE(wk::IsTopmost(amend));
+        ASSERT_FALSE(w.SentOrders().empty());
+        EXPECT_EQ(w.SentOrders().back()->action, 3);  // the cancel; the new price waits for it
+        EXPECT_EQ(w.SentOrders().back()->orderNumber.value, std::optional<std::wstring>(number));
+        std::shared_ptr<const AgentExecutor::PendingAmend> waiting;
+        w.executor.takePendingAmend(number, waiting);
+        ASSERT_TRUE(waiting);
+        EXPECT_EQ(waiting->price, priceValue);
+    }
+    EXPECT_EQ(w.SentCount(), 2);
 }
 
 TEST_F(OrderWindows, ProgressWindowConfirmsAndFollowsItsOrder) {
