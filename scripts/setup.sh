@@ -16,8 +16,9 @@ packages=(
   # families of the Windows faces' widths: Tahoma (Wine's), Arial and kin (Liberation),
   # Verdana (DejaVu Sans), the Chinese faces (Noto CJK)
   fonts-wine fonts-liberation2 fonts-dejavu-core fonts-noto-cjk
-  # the real program under a virtual display, driven by keys and clicks, with screenshots
-  xvfb xdotool imagemagick
+  # the real program under a virtual display, driven by keys and clicks, with screenshots, and
+  # there under the window managers openbox and twm (whose title font is in xfonts-base)
+  xvfb xdotool x11-utils imagemagick openbox twm xfonts-base
   # the start-up benchmark presses keys through XTest
   libxcb-xtest0-dev
   libmosquitto-dev mosquitto

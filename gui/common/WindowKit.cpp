@@ -98,6 +98,7 @@ void SetTopmost(QWidget& window, bool topmost) {
     // while shown, its state at the next show while hidden.
     window.overrideWindowFlags(flags);
     native->setFlags(flags);
+    if (topmost && window.isVisible()) window.raise();  // as the shown-again window came up
 }
 
 bool IsTopmost(const QWidget& window) {

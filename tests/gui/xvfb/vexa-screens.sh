@@ -3,41 +3,80 @@
 # the login dialog, then the live main window with a contract loaded, then a BUY through its
 # progress window, then a contract picked by keys in the contract picker, then the foreign
 # futures page with its quotes, then an order placed at the gateway in the local order panel,
-# picked there with a click and cancelled with a click on the panel's Cancel, then the market
-# data page with its moving quote board, then the quick-trade ladder from the
-# navigator with a contract typed into it, then the "Alert + SO" page with an alert that fires
-# and its notice, then a fill whose done notice's OCO button leads to an OCO rule on the F.Keys
-# page. Screenshots go to <shots>; the checks read the window titles and the
-# screen's pixels.
+# amended twice through "Change Order" opened by a double-click on its row, then picked there
+# with a click and cancelled with a click on the panel's Cancel, then the market data page with
+# its moving quote board, then the quick-trade ladder from the navigator with a contract typed
+# into it, then the "Alert + SO" page with an alert that fires and its notice, then a fill whose
+# done notice's OCO button leads to an OCO rule on the F.Keys page. Screenshots go to <shots>;
+# the checks read the window titles and the screen's pixels. With a window manager named
+# (openbox or twm), it runs on the display as on a desktop, started before the program and ended
+# after it.
 #
-#   vexa-screens.sh <bin folder> <peers script> <shots folder>
+#   vexa-screens.sh <bin folder> <peers script> <shots folder> [openbox|twm]
 set -euo pipefail
-bin=$1 peers=$2 shots=$3
+bin=$1 peers=$2 shots=$3 wm=${4:-}
 mkdir -p "$shots"
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool xwininfo xprop import convert $wm; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh)"; exit 77; }
 done
 work=$(mktemp -d)
-xvfb="" vexa=""
+xvfb="" vexa="" wm_pid="" display=""
 cleanup() {
   if [ -n "$vexa" ]; then kill "$vexa" 2>/dev/null || true; wait "$vexa" 2>/dev/null || true; fi
   bash "$peers" stop "$work" || true
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# A failure leaves the screen as it was in <shots>/failure.png.
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "$display" ] && timeout 10 import -window root "$shots/failure.png" 2>/dev/null
+  exit 1
+}
 
-# A free display number.
-display=""
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || fail "no free display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb takes a free display itself and writes its number once it serves it: runs of this test
+# side by side never meet on one display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended: $(tail -3 "$work/xvfb.log")"
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+display=":$(head -1 "$work/display")"
 export DISPLAY=$display
-for _ in $(seq 1 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The window manager, with its own settings folder, not the user's. twm places new windows by
+# itself (by default it waits for the user to place each one, holding the server).
+case "$wm" in
+  "") ;;
+  openbox)
+    XDG_CONFIG_HOME="$work/wm-config" openbox --sm-disable >"$work/wm.log" 2>&1 &
+    wm_pid=$! ;;
+  twm)
+    printf 'RandomPlacement\nNoGrabServer\n' >"$work/twmrc"
+    twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
+    wm_pid=$! ;;
+  *) fail "unknown window manager '$wm'" ;;
+esac
+# Ready once it manages the screen: openbox names itself on the root, twm makes its icon manager.
+if [ -n "$wm" ]; then
+  ready=0
+  for _ in $(seq 1 100); do
+    kill -0 "$wm_pid" 2>/dev/null || fail "$wm ended: $(grep -v 'font for charset' "$work/wm.log" | tail -3)"
+    case "$wm" in
+      openbox) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && ready=1 ;;
+      twm) xdotool search --name '^TWM Icon Manager$' >/dev/null 2>&1 && ready=1 ;;
+    esac
+    [ "$ready" = 1 ] && break
+    sleep 0.1
+  done
+  [ "$ready" = 1 ] || fail "$wm did not start"
+  echo "window manager: $wm"
+fi
 
 bash "$peers" start "$bin" "$work"
 (cd "$bin" && VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
@@ -57,10 +96,26 @@ window() {
   [ -n "$id" ] || fail "no window named '$1'"
   echo "$id"
 }
-# Clicks at a point of a window (x, y inside it).
+# The window's place on the screen (X, Y) and size (WIDTH, HEIGHT), without a window manager's
+# frame (xdotool's geometry is off by the frame under one), once it stays put: a window manager
+# may still be placing a window just shown.
+geometry() {
+  local info last=""
+  for _ in $(seq 1 50); do
+    info=$(xwininfo -id "$1") || fail "no window $1"
+    X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    [ "$X $Y $WIDTH $HEIGHT" = "$last" ] && return
+    last="$X $Y $WIDTH $HEIGHT"
+    sleep 0.1
+  done
+}
+# Clicks at a point of a window (x, y inside it); a third argument 2 double-clicks.
 click() {
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+  geometry "$1"
+  xdotool mousemove $((X + $2)) $((Y + $3)) click --repeat "${4:-1}" --delay 80 1
 }
 
 login=$(window '^Login ver')
@@ -110,9 +165,9 @@ echo "changed pixels in the quote lists between shots: $diff"
 # one lot at 20001 (below the market: it rests). The progress window asks; its OK sends the
 # order, and the window closes on the gateway's reply. Points of the main window are given for
 # its 1024 x 770 size and scaled to the larger one.
-eval "$(xdotool getwindowgeometry --shell "$main")"
+geometry "$main"
 main_w=$WIDTH main_h=$HEIGHT
-on_main() { click "$main" $(($1 * main_w / 1024)) $(($2 * main_h / 770)); }
+on_main() { click "$main" $(($1 * main_w / 1024)) $(($2 * main_h / 770)) "${3:-1}"; }
 on_main 740 55  # the account box
 xdotool type --delay 20 A12345
 xdotool key Tab
@@ -128,7 +183,7 @@ on_main 751 161  # BUY
 # two buttons below the middle.
 deviation=$(window '^VEXA$')
 sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$deviation")"
+geometry "$deviation"
 click "$deviation" $((WIDTH / 2 - 65)) $((HEIGHT - 23))
 progress=$(window '^Orders information$')
 sleep 1
@@ -141,7 +196,7 @@ dark=$(count_colour "$shots/progress.png" 200x200+0+0 "rgb(0,0,0)" 30)
 # OK (left of Cancel at the bottom right) sends. The gateway records the request after its
 # answer (which makes the progress window); the order's update through the broker fills the
 # working list and ends the window: once both are seen, no progress window may be left.
-eval "$(xdotool getwindowgeometry --shell "$progress")"
+geometry "$progress"
 click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))
 sent=0
 for _ in $(seq 1 100); do
@@ -177,7 +232,7 @@ echo "BUY confirmed in the progress window, sent, and the window closed on the r
 # the demo market (HHIZ6 first, HHIF7 second); a click on the second row gives the list the focus,
 # Up moves to HHIZ6; Escape leaves the picker open, Enter picks the row as OK does. The picked
 # contract loads: its name shows beside the quote "ID:" and its prices move.
-eval "$(xdotool getwindowgeometry --shell "$main")"
+geometry "$main"
 if [ "$WIDTH" -ge 1190 ]; then click "$main" 152 19; else click "$main" 130 15; fi
 picker=$(window '^Search Contract$')
 click "$picker" 290 56  # "Show All"
@@ -232,7 +287,7 @@ rows=$(count_colour "$shots/foreign-futures.png" 650x380+8+325 "rgb(0,0,0)" 30)
 # An order placed at the gateway for A12345 by DEMO01 (the simulator's burst of one resting buy)
 # comes back through the broker into the local order panel's Working list, drawn in the local
 # buy rows' pink, in the right part of the window where the panel sits.
-eval "$(xdotool getwindowgeometry --shell "$main")"
+geometry "$main"
 panel="$((WIDTH * 35 / 100))x$((HEIGHT * 45 / 100))+$((WIDTH * 65 / 100))+$((HEIGHT * 30 / 100))"
 import -window "$main" "$work/before-order.png"
 pink_before=$(count_colour "$work/before-order.png" "$panel" "rgb(255,192,192)" 3)
@@ -247,6 +302,62 @@ done
 [ "$pink" -gt $((pink_before + 1000)) ] || fail "no placed order in the local panel ($pink_before, then $pink pink pixels)"
 echo "placed order in the local panel: $pink_before, then $pink pink pixels"
 
+# That order (the newest, on the Working list's first row, at price 1) amended twice through
+# "Change Order": a double-click on its row opens the window, a click in its Price and the new
+# price typed, its Change sends the amend. The simulator gets the cancel of the order, then its
+# re-input at the new price, which comes back as the list's first row; the window closes. The
+# second double-click must open the window again (under a window manager it once never opened
+# again after the first amend).
+first_row=$((350 * main_w / 1024))x$((14 * main_h / 770))+$((650 * main_w / 1024))+$((277 * main_h / 770))
+amends=0
+for price in 2 3; do
+  cancels_before=$(grep -c '"tag":153}' "$work/sim.out" || true)
+  inputs_before=$(grep -c '"tag":259}' "$work/sim.out" || true)
+  import -window "$main" "$work/before-amend.png"
+  on_main 730 284 2  # the first Working row, double-clicked
+  amend=$(window '^Change Order$')
+  sleep 0.5
+  import -window "$amend" "$shots/amend-$price.png"
+  geometry "$amend"
+  click "$amend" $((WIDTH * 165 / 274)) $((HEIGHT * 61 / 316))  # Price
+  # The keys go to the window once it has the focus (the double-click gave it to the main one).
+  xdotool windowfocus --sync "$amend"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$price"
+  click "$amend" $((WIDTH * 50 / 274)) $((HEIGHT * 294 / 316))  # Change, the left button
+  inputs=$inputs_before
+  for _ in $(seq 1 100); do
+    inputs=$(grep -c '"tag":259}' "$work/sim.out" || true)
+    [ "$inputs" -gt "$inputs_before" ] && break
+    sleep 0.1
+  done
+  cancels=$(grep -c '"tag":153}' "$work/sim.out" || true)
+  [ "$cancels" -eq $((cancels_before + 1)) ] || fail "amend to $price sent $((cancels - cancels_before)) cancels"
+  [ "$inputs" -eq $((inputs_before + 1)) ] || fail "amend to $price sent $((inputs - inputs_before)) new orders"
+  grep '"tag":259}' "$work/sim.out" | tail -1 | grep -q "\"A12345\",\"HSIZ6\",12,2026,\"HKFE_F\",1,$price.0,1," ||
+    fail "amend to $price reached the gateway as: $(grep '"tag":259}' "$work/sim.out" | tail -1)"
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name '^Change Order$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  xdotool search --onlyvisible --name '^Change Order$' >/dev/null 2>&1 && fail "Change left the window open"
+  # The re-input's row, pink with its new price, before the next double-click.
+  changed=0 row_pink=0
+  for _ in $(seq 1 50); do
+    import -window "$main" "$work/after-amend.png"
+    changed=$(compare -metric AE -crop "$first_row" "$work/before-amend.png" "$work/after-amend.png" \
+      null: 2>&1 || true)
+    row_pink=$(count_colour "$work/after-amend.png" "$first_row" "rgb(255,192,192)" 3)
+    [ "${changed%% *}" -gt 20 ] 2>/dev/null && [ "$row_pink" -gt 1500 ] && break
+    sleep 0.2
+  done
+  [ "${changed%% *}" -gt 20 ] 2>/dev/null && [ "$row_pink" -gt 1500 ] ||
+    fail "the amended order did not come back in the list (${changed%% *} pixels changed, $row_pink pink)"
+  amends=$((amends + 1))
+done
+cp "$work/after-amend.png" "$shots/amended.png"
+echo "amended twice through Change Order: $amends cancels and re-inputs at 2 and 3"
+
 # That order (the newest, on the Working list's first row, at price 1) picked with a click and
 # cancelled with a click on the panel's "Cancel": the press takes the focus from the list, and
 # "Change Order" opens for the picked order with the focus on its own Cancel, which sends the
@@ -260,7 +371,7 @@ on_main 959 247  # the panel's Cancel
 amend=$(window '^Change Order$')
 sleep 0.5
 import -window "$amend" "$shots/cancel-change-order.png"
-eval "$(xdotool getwindowgeometry --shell "$amend")"
+geometry "$amend"
 click "$amend" $((WIDTH * 136 / 274)) $((HEIGHT * 294 / 316))  # its Cancel, the middle button
 cancels=$cancels_before
 for _ in $(seq 1 50); do
@@ -309,13 +420,13 @@ echo "quote board: changed pixels between shots: $changed"
 # then load HSIZ6 in the ladder's contract edit: Enter applies the code, the ladder starts over
 # (its title back to the plain "Quick Trade") and the window stays open. The ladder then shows
 # HSIZ6's prices between its pink bid and yellow ask cells, the centre row grey or dark.
-eval "$(xdotool getwindowgeometry --shell "$main")"
+geometry "$main"
 if [ "$WIDTH" -ge 1190 ]; then click "$main" 710 19; else click "$main" 609 15; fi
 # The navigator is a small frameless window of the program's own.
 navigator=""
 for _ in $(seq 1 50); do
   for id in $(xdotool search --onlyvisible --pid "$vexa" 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
+    geometry "$id"
     if [ "$WIDTH" -lt 200 ] && [ "$HEIGHT" -lt 200 ] && [ "$HEIGHT" -gt 60 ]; then navigator=$id; fi
   done
   [ -n "$navigator" ] && break
@@ -323,7 +434,7 @@ for _ in $(seq 1 50); do
 done
 [ -n "$navigator" ] || fail "Quick Open showed no navigator"
 import -window root "$work/with-navigator.png"
-eval "$(xdotool getwindowgeometry --shell "$navigator")"
+geometry "$navigator"
 convert "$work/with-navigator.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/navigator.png"
 # "Quick Trade", the third of its four buttons.
 click "$navigator" $((WIDTH / 2)) $((HEIGHT * 62 / 100))
@@ -343,7 +454,7 @@ for _ in $(seq 1 50); do
 done
 [ "$name" = "Quick Trade" ] || fail "Enter did not apply HSIZ6 in the ladder ('$name')"
 xdotool search --onlyvisible --name '^Quick Trade$' >/dev/null || fail "Enter closed the ladder"
-eval "$(xdotool getwindowgeometry --shell "$quick")"
+geometry "$quick"
 # The price column, the middle fifth of the list.
 prices="$((WIDTH * 16 / 100))x$((HEIGHT * 70 / 100))+$((WIDTH * 38 / 100))+$((HEIGHT * 16 / 100))"
 digits=0
@@ -382,7 +493,7 @@ add_alert() {  # limit price; the Compare combo is left on "<=" or moved one dow
   click "$main" 157 437
   local confirm
   confirm=$(window '^VEXA$')
-  eval "$(xdotool getwindowgeometry --shell "$confirm")"
+  geometry "$confirm"
   click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
   for _ in $(seq 1 50); do
     xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 || break
@@ -392,7 +503,7 @@ add_alert() {  # limit price; the Compare combo is left on "<=" or moved one dow
 add_alert 1000 "<="
 add_alert 9000 ">="
 notice=$(window '^Alert$')
-eval "$(xdotool getwindowgeometry --shell "$main")"
+geometry "$main"
 xdotool windowmove "$notice" $((X + 340)) $((Y + 560))
 sleep 1
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/alert-notice.png"
@@ -413,7 +524,7 @@ bash "$peers" push "$work" "price HSIZ6 20001"
 done_notice=$(window '^Order Done$')
 sleep 0.5
 import -window "$done_notice" "$shots/done-notice.png"
-eval "$(xdotool getwindowgeometry --shell "$done_notice")"
+geometry "$done_notice"
 green=$(count_colour "$shots/done-notice.png" "${WIDTH}x40+0+0" "rgb(0,255,0)" 3)
 [ "$green" -gt 300 ] || fail "the done notice shows no OCO button ($green green pixels)"
 click "$done_notice" $((WIDTH - 44)) 23  # "OCO", top right
@@ -424,13 +535,13 @@ for _ in $(seq 1 50); do
 done
 xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 && fail "OCO left the notice open"
 sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$wizard")"
+geometry "$wizard"
 click "$wizard" 30 135  # the OCO box: both legs
 sleep 0.3
 import -window "$wizard" "$shots/oco-wizard.png"
 click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
 confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
-eval "$(xdotool getwindowgeometry --shell "$confirm")"
+geometry "$confirm"
 click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
 rules="$work/data/VEXA/DEMO01/OrderRule.ini"
 for _ in $(seq 1 50); do
@@ -449,4 +560,4 @@ oco_row=$(count_colour "$shots/fkeys-oco.png" \
   "rgb(255,228,179)" 3)
 [ "$oco_row" -gt 1500 ] || fail "the F.Keys page lists no OCO rule ($oco_row row pixels)"
 echo "OCO rule from the done notice: $(grep -c '^ORDER_' "$rules") lines in OrderRule.ini"
-echo "PASS: login and the live main window on $display; screenshots in $shots"
+echo "PASS: login and the live main window on $display${wm:+ under $wm} in ${SECONDS} s; screenshots in $shots"
