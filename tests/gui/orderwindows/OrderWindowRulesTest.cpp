@@ -194,6 +194,37 @@ TEST(AmendRules, FinalStatusesOfTheHeldOrderRefuseUntilAnotherOrderOrStatus) {
     EXPECT_FALSE(rules.refuses());
 }
 
+TEST(AmendRules, ChangeWithTheOrdersOwnValuesIsNoChange) {
+    struct Case {
+        int type;
+        const wchar_t* price;
+        const wchar_t* limit;  // null: the row is hidden
+        const wchar_t* quantity;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {16, L"20010", L"19990.5", L"5", true},
+        {16, L" 20010.000 ", L"19990.50", L"5 ", true},  // the same numbers written otherwise
+        {2, L"20010", nullptr, L"5", true},
+        {16, L"20011", L"19990.5", L"5", false},
+        {16, L"20010", L"19990", L"5", false},
+        {16, L"20010", L"19990.5", L"4", false},
+        {2, L"", nullptr, L"5", false},  // not a number: the order service's checks speak
+        {2, L"20010", nullptr, L"x", false},
+    };
+    for (const Case& c : cases) {
+        OrderAmendRules rules;
+        rules.SetOrder(Detail(Working(L"R1", c.type)), false, 0);
+        const std::wstring limit = c.limit != nullptr ? c.limit : L"";
+        EXPECT_EQ(rules.Unchanged(c.price, c.limit != nullptr ? &limit : nullptr, c.quantity),
+                  c.unchanged)
+            << ::testing::PrintToString(std::wstring(c.price)) << " "
+            << ::testing::PrintToString(limit) << " "
+            << ::testing::PrintToString(std::wstring(c.quantity));
+    }
+    EXPECT_FALSE(OrderAmendRules().Unchanged(L"20010", nullptr, L"5"));  // no order held
+}
+
 qmx::ZqSharedPtrT<api::IOrderDetail> Filled(std::int32_t side, double executed, double price,
                                             std::int32_t filled = 3) {
     auto order = MakeApi<FakeApiOrder>();

@@ -279,6 +279,36 @@ TEST_F(OrderWindows, AmendWindowRowsRefusalLargerQuantityAndSuccess) {
     EXPECT_TRUE(w.host.confirmations.empty());
 }
 
+// Change with the order's own price, limit price and quantity: nothing goes out (a cancel and
+// re-input would lose the order's place in the queue) and the window hides.
+TEST_F(OrderWindows, AmendWindowSendsNothingWhenNothingChanged) {
+    OrderAmendFrm amend(controller, w.executor, &w.Helper());
+    amend.SetOrderDetail(Detail(Order(16)), 0);
+    amend.show();
+    QTest::mouseClick(amend.Button(1226), Qt::LeftButton);
+    EXPECT_EQ(w.SentCount(), 0);
+    EXPECT_FALSE(w.executor.hasPendingAmend(L"123"));
+    EXPECT_FALSE(amend.isVisible());
+    EXPECT_TRUE(w.Shown().empty());
+
+    // The same price typed otherwise is no change either; a new limit price is one.
+    amend.SetOrderDetail(Detail(Order(16)), 0);
+    amend.show();
+    amend.Edit(1192)->selectAll();
+    QTest::keyClicks(amend.Edit(1192), "20000.00");
+    QTest::mouseClick(amend.Button(1226), Qt::LeftButton);
+    EXPECT_EQ(w.SentCount(), 0);
+    EXPECT_FALSE(amend.isVisible());
+    amend.show();
+    amend.Edit(1194)->selectAll();
+    QTest::keyClicks(amend.Edit(1194), "19940");
+    QTest::mouseClick(amend.Button(1226), Qt::LeftButton);
+    ASSERT_EQ(w.SentCount(), 1);
+    EXPECT_EQ(w.SentOrders().back()->action, 3);
+    EXPECT_TRUE(w.executor.hasPendingAmend(L"123"));
+    EXPECT_FALSE(amend.isVisible());
+}
+
 TEST_F(OrderWindows, ProgressWindowConfirmsAndFollowsItsOrder) {
     auto request = MakeApi<FakeSingleOrder>();
     request->action = 1;
