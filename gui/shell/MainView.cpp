@@ -922,27 +922,15 @@ int CVEXAView::OnPlaceOrder(int side) {
     return PlaceTicketOrder(nullptr, side, widgets, orderTypes_);
 }
 
-// The order's contract check refuses a contract the user has no right to without a word; a
-// code too short for the check made while typing can still name one. Such a click is told
-// and the buttons go grey until the code changes.
+// A code too short for the check made while typing can still name a contract the user may
+// not trade: such a click is told and the buttons go grey until the code changes.
 bool CVEXAView::RefuseUntradableContract() {
-    const std::wstring code = api::TrimText(orderCode_->text().toStdWString());
-    auto agent = executor_.getAgent();
-    qmx::ZqSharedPtrT<api::IContract> contract;
-    if (code.empty() || !agent || agent->getContract(code.c_str(), std::addressof(contract)) != 0 ||
-        !contract)
-        return false;  // the order's check names the fault
-    const auto tradable = contract->getIsTradable();
-    if (!tradable.HasValue() || !tradable.value) return false;  // told as quotes only
-    const auto local = contract->getIsLocal();
-    const ProfileRights& rights = controller_.getProfileRights();
-    const bool allowed =
-        controller_.getAccountProfile() &&
-        (local.HasValue() && local.value ? rights.localTrading : rights.foreignTrading);
-    if (allowed) return false;
+    OrderActionHelper* helper = OrderActionHelper::Instance();
+    if (helper == nullptr ||
+        !helper->TellMissingTradingRight(api::TrimText(orderCode_->text().toStdWString())))
+        return false;
     buy_->EnableAndRepaint(false);
     sell_->EnableAndRepaint(false);
-    ShowInfoDialog(LoadLocalizedString(kTextNotTradable));
     return true;
 }
 

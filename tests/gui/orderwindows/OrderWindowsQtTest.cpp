@@ -225,6 +225,29 @@ TEST_F(OrderWindows, TicketEnterInTheAccountBoxTakesTheTypedAccount) {
     EXPECT_EQ(w.SentOrders().back()->account.value, std::optional<std::wstring>(L"ACC9"));
 }
 
+// A code too short for the check made while typing names a contract the user may not trade:
+// BUY says so (the order's own check would only move the focus) and the buttons go grey.
+TEST_F(OrderWindows, TicketSaysWhyAShortCodeTheUserMayNotTradeIsRefused) {
+    w.agent->AddContract(L"HK5", true)->tradable = true;
+    w.profile->permissions = {1, 1, 1, 0, 1};  // no local trading
+    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                         false);
+    OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
+    ticket.CreateModeless();
+    ticket.show();
+    ticket.Combo(1049)->setEditText(QStringLiteral("ACC1"));
+    QTest::keyClicks(ticket.Edit(1010), "HK5");
+    ticket.Edit(1018)->setText("20000");
+    ticket.Edit(1020)->setText("1");
+    ASSERT_TRUE(ticket.Button(1026)->isEnabled());
+    QTest::mouseClick(ticket.Button(1026), Qt::LeftButton);  // BUY
+    EXPECT_EQ(w.SentCount(), 0);
+    ASSERT_EQ(w.Shown().size(), 1u);
+    EXPECT_EQ(w.Shown()[0], L"Contract NOT Tradable, please input again !");
+    EXPECT_FALSE(ticket.Button(1026)->isEnabled());
+    EXPECT_FALSE(ticket.Button(1028)->isEnabled());
+}
+
 TEST_F(OrderWindows, AmendWindowRowsRefusalLargerQuantityAndSuccess) {
     OrderAmendFrm amend(controller, w.executor, &w.Helper());
     amend.CreateModeless();

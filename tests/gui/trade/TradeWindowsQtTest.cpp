@@ -84,6 +84,16 @@ protected:
                              reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(&update)),
                              0);
     }
+    // The fast-trade window on HSIZ4, shown, trading ACC1, with a quote of 100.2 / 100.25.
+    void StartFastTrade(FastTradeFrm& fast) {
+        fast.CreateModeless();
+        fast.show();
+        fast.Parts().account->setEditText(QStringLiteral("ACC1"));
+        FakePrice price;
+        price.ask = 100.25;
+        price.bid = 100.2;
+        Deliver(fast, price);
+    }
     static FakePrice Quote(double bid, double ask) {
         FakePrice price;
         price.bid = bid;
@@ -351,13 +361,7 @@ TEST_F(TradeWindows, FastTradeF3BuysAtTheAskPlusTheMarkupAndCloses) {
     controller.setCurrentContract(L"HSIZ4");
     w.local->priceStep = 0.05;
     FastTradeFrm fast(controller, w.executor, &w.Helper());
-    fast.CreateModeless();
-    fast.show();
-    fast.Parts().account->setEditText(QStringLiteral("ACC1"));
-    FakePrice price;
-    price.ask = 100.25;
-    price.bid = 100.2;
-    Deliver(fast, price);
+    StartFastTrade(fast);
     auto* spin = fast.findChild<wk::UpDownControl*>(wk::IdName(kFastMarkupSpin));
     spin->press(true);
     EXPECT_EQ(fast.Edit(kFastMarkupEdit)->text(), "0.05");
@@ -390,21 +394,34 @@ TEST_F(TradeWindows, FastTradeF3BuysAtTheAskPlusTheMarkupAndCloses) {
     EXPECT_TRUE(other.isVisible());
 }
 
+// The order's contract check refuses a contract the user may not trade without a word: the
+// window says why and puts the focus on the contract.
+TEST_F(TradeWindows, FastTradeSaysWhyAContractTheUserMayNotTradeIsRefused) {
+    w.profile->permissions = {1, 1, 1, 0, 1};  // no local trading
+    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                         false);
+    controller.setCurrentContract(L"HSIZ4");
+    FastTradeFrm fast(controller, w.executor, &w.Helper());
+    StartFastTrade(fast);
+    fast.Box(kFastHotkey)->setChecked(true);
+    fast.Box(kFastKeepWindow)->setChecked(true);
+    QTest::mouseClick(fast.Edit(kFastQuantityEdit), Qt::LeftButton);
+    QTest::keyClick(fast.Edit(kFastQuantityEdit), Qt::Key_F3);
+    EXPECT_EQ(w.SentCount(), 0);
+    ASSERT_EQ(w.Shown().size(), 1u);
+    EXPECT_EQ(w.Shown()[0], L"Contract NOT Tradable, please input again !");
+    EXPECT_EQ(fast.focusWidget(), fast.Parts().contract);
+}
+
 // The hot keys work wherever the user left the focus in the window: a focused combo box would
 // take F4 for its list, an edit F3 for nothing.
 TEST_F(TradeWindows, FastTradeHotKeysTradeFromWhicheverFieldHasTheFocus) {
     controller.setCurrentContract(L"HSIZ4");
     w.local->priceStep = 0.05;
     FastTradeFrm fast(controller, w.executor, &w.Helper());
-    fast.CreateModeless();
-    fast.show();
+    StartFastTrade(fast);
     fast.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&fast));
-    fast.Parts().account->setEditText(QStringLiteral("ACC1"));
-    FakePrice price;
-    price.ask = 100.25;
-    price.bid = 100.2;
-    Deliver(fast, price);
     fast.Box(kFastHotkey)->setChecked(true);
     fast.Box(kFastKeepWindow)->setChecked(true);
     QWidget* fields[] = {fast.Parts().account, fast.Parts().contract, fast.Edit(kFastQuantityEdit),
