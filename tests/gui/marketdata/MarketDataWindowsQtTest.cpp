@@ -505,7 +505,7 @@ TEST(OptionPage, ShowsTheChainAroundTheStrikeWithPricesRiskAndClicks) {
     agent.productContracts[L"HSI"] = contracts;
 
     LocalOptionsPage page(agent, bridge, metrics);
-    page.CreatePage(QRect(0, 0, 661, 520), nullptr, 2024, 12);
+    page.CreatePage(QRect(0, 0, 661, 520), nullptr);
     page.show();
     EXPECT_EQ(bridge.masks.at(page.Handle()), kEventPriceUpdate);
     ASSERT_EQ(page.MonthCombo().count(), 1);
@@ -561,6 +561,41 @@ TEST(OptionPage, ShowsTheChainAroundTheStrikeWithPricesRiskAndClicks) {
     EXPECT_EQ(agent.Count(L"unsubscribeContracts OMI"), 1);
     Click(page, LocalOptionsPage::kClear);
     EXPECT_EQ(agent.Count(L"unsubscribeContracts OMI"), 1);
+}
+
+// The page's today follows the clock: a month that ended during the session leaves the list
+// the next time a product's months are loaded.
+TEST(OptionPage, TheMonthListStartsAtTheClocksMonth) {
+    TestApp();
+    FakeMarketAgent agent;
+    FakeBridge bridge;
+    UIMetrics metrics;
+    ContractRecord december;
+    december.code = L"HSIZ4";
+    december.productCode = L"HSI";
+    december.year = 2024;
+    december.month = 12;
+    ContractRecord january = december;
+    january.code = L"HSIF5";
+    january.year = 2025;
+    january.month = 1;
+    agent.productContracts[L"HSI"] = {december, january};
+    agent.productContracts[L"MHI"] = {december, january};
+
+    LocalOptionsPage page(agent, bridge, metrics);
+    {
+        FixedDateClock today(2024, 12, 30);
+        page.CreatePage(QRect(0, 0, 661, 520), nullptr);
+    }
+    ASSERT_EQ(page.MonthCombo().count(), 2);
+    EXPECT_EQ(page.MonthCombo().itemText(0), QStringLiteral("2024/12 "));
+
+    FixedDateClock nextYear(2025, 1, 2);
+    for (int product : {1, 0}) {
+        Choose(page.ProductCombo(), product);
+        ASSERT_EQ(page.MonthCombo().count(), 1) << product;
+        EXPECT_EQ(page.MonthCombo().itemText(0), QStringLiteral("2025/01 "));
+    }
 }
 
 // ---- the tick window ------------------------------------------------------------------
