@@ -180,7 +180,8 @@ void OrderOCOWizardFrm::CreateModeless() {
     connect(Box(kMarkupBox), &QCheckBox::clicked, this, [this](bool ticked) {
         Edit(kMarkupEdit)->setEnabled(ticked);
         findChild<QWidget*>(window_kit::IdName(kMarkupSpin))->setEnabled(ticked);
-        rules_.MarkupByToggled(ticked);
+        if (auto text = rules_.MarkupByToggled(ticked, Input().markup))
+            window_kit::SetEditText(*Edit(kMarkupEdit), *text);
         ShowPrices();
     });
     const auto watch = [this](int id, auto change) {

@@ -270,8 +270,38 @@ TEST(OCOLegs, DefaultsAndSettingGiveThePublishedPrices) {
     EXPECT_EQ(sell.StopTriggerText(), L"20050");
     EXPECT_EQ(sell.StopOrderPriceText(), L"20055");
     EXPECT_EQ(sell.LimitPriceText(), L"19950");
-    sell.MarkupByToggled(false);
+    EXPECT_EQ(sell.MarkupByToggled(false, L"5"), std::nullopt);
     EXPECT_EQ(sell.StopOrderPriceText(), L"20050");
+}
+
+// Unticking and ticking "Markup By" again keeps the number in the markup edit: the stop order's
+// price shown is the one Confirm stores.
+TEST(OCOLegs, MarkupByTickedAgainTakesTheMarkupEdit) {
+    OCOSettingEntry setting;
+    setting.triggerMarkup = 50;
+    setting.markupBy = 5;
+    setting.enableMarkup = true;
+    OCOWizardRules sell;
+    sell.SetOrder(Filled(0, 20000, 20000), &setting);
+    EXPECT_EQ(sell.MarkupChanged(L"7"), std::nullopt);
+    EXPECT_EQ(sell.StopOrderPriceText(), L"20057");
+    EXPECT_EQ(sell.MarkupByToggled(false, L"7"), std::nullopt);
+    EXPECT_EQ(sell.StopOrderPriceText(), L"20050");
+    EXPECT_EQ(sell.MarkupByToggled(true, L"7"), std::nullopt);  // the edit stays as it is
+    EXPECT_EQ(sell.StopOrderPriceText(), L"20057");
+    OCOWizardInput input;
+    input.oco = input.stopLeg = input.limitLeg = input.markupBy = true;
+    input.stopDiff = input.limitDiff = L"50";
+    input.markup = L"7";
+    EXPECT_EQ(sell.BuildEntry(input)->StopLossLimitPriceDiff, 57);
+
+    // An edit without a number takes the setting's markup, written into it.
+    EXPECT_EQ(sell.MarkupByToggled(true, L""), std::optional<std::wstring>(L"5"));
+    EXPECT_EQ(sell.StopOrderPriceText(), L"20055");
+    OCOWizardRules none;
+    none.SetOrder(Filled(1, 20000, 20000), nullptr);
+    EXPECT_EQ(none.MarkupByToggled(true, L""), std::optional<std::wstring>(L"0"));
+    EXPECT_EQ(none.StopOrderPriceText(), L"19800");
 }
 
 TEST(OCOLegs, OnePercentIsWholeUnitsAndEditsPutBackTheirDefaults) {

@@ -102,6 +102,34 @@ protected:
     PressRunner runner;
     wk::DialogRunner* previousRunner = wk::SetDialogRunner(&runner);
     ~OrderWindows() override { wk::SetDialogRunner(previousRunner); }
+
+    // The OCO wizard, shown, over a buy filled at 20000 whose commodity's OCO setting has a
+    // trigger markup of 50 and a markup of 5, "Markup By" as given.
+    std::unique_ptr<OrderOCOWizardFrm> WizardWithSetting(bool enableMarkup) {
+        w.local->productCode = L"HSI";
+        auto setting = std::make_shared<OCOSettingEntry>();
+        setting->contract = L"HSI";
+        setting->triggerMarkup = 50;
+        setting->markupBy = 5;
+        setting->enableMarkup = enableMarkup;
+        controller.getOCOSettingEntries().push_back(setting);
+        auto wizard = std::make_unique<OrderOCOWizardFrm>(controller, w.executor, &w.Helper());
+        wizard->CreateModeless();
+        wizard->SetOrderDetail(Detail(Order()), 0);
+        wizard->show();
+        return wizard;
+    }
+    static void ClickBox(QCheckBox& box) {
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2));
+    }
+    // Confirm with 3 lots in the limit leg; the rules stored.
+    OrderRuleStore::OCOContractEntries ConfirmThreeLots(OrderOCOWizardFrm& wizard) {
+        wizard.Edit(1198)->setText("3");
+        QTest::mouseClick(wizard.findChild<QPushButton*>(wk::IdName(1348)), Qt::LeftButton);
+        OrderRuleStore::OCOContractEntries entries;
+        controller.getOCOContractEntries(entries);
+        return entries;
+    }
 };
 
 TEST_F(OrderWindows, TicketFollowsTheMainPanelUnlessLockedAndItsLayoutRoundTrips) {
@@ -479,31 +507,39 @@ TEST_F(OrderWindows, DoneNoticeOpensTheOCOWizardOfItsOrder) {
 // A commodity's OCO setting with a markup but "Markup By" off: the markup shows in its edit and
 // neither moves the stop order's price nor goes into the stored rule.
 TEST_F(OrderWindows, OCOWizardShowsTheSettingsMarkupWithoutApplyingIt) {
-    w.local->productCode = L"HSI";
-    auto setting = std::make_shared<OCOSettingEntry>();
-    setting->contract = L"HSI";
-    setting->triggerMarkup = 50;
-    setting->markupBy = 5;
-    setting->enableMarkup = false;
-    controller.getOCOSettingEntries().push_back(setting);
-    OrderOCOWizardFrm wizard(controller, w.executor, &w.Helper());
-    wizard.CreateModeless();
-    wizard.SetOrderDetail(Detail(Order()), 0);  // a buy filled at 20000
-    wizard.show();
+    auto wizardHeld = WizardWithSetting(false);
+    OrderOCOWizardFrm& wizard = *wizardHeld;
     EXPECT_EQ(wizard.Edit(1347)->text(), "5");
     EXPECT_FALSE(wizard.Box(1335)->isChecked());
     EXPECT_EQ(wizard.Label(1329)->text(), "19950");  // the stop's trigger
     EXPECT_EQ(wizard.Label(1337)->text(), "19950");  // its order price: no markup
-    QCheckBox* oco = wizard.Box(1331);
-    QTest::mouseClick(oco, Qt::LeftButton, {}, QPoint(6, oco->height() / 2));  // both legs
+    ClickBox(*wizard.Box(1331));                     // both legs
     ASSERT_TRUE(wizard.Box(1247)->isChecked());
-    wizard.Edit(1198)->setText("3");
-    QTest::mouseClick(wizard.findChild<QPushButton*>(wk::IdName(1348)), Qt::LeftButton);
-    OrderRuleStore::OCOContractEntries entries;
-    controller.getOCOContractEntries(entries);
+    const auto entries = ConfirmThreeLots(wizard);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]->StopLossPriceDiff, -50);
     EXPECT_EQ(entries[0]->StopLossLimitPriceDiff, -50);
+}
+
+// A markup typed, then "Markup By" unticked and ticked again: the edit, the stop order's price
+// shown and the stored rule agree.
+TEST_F(OrderWindows, OCOWizardMarkupByTickedAgainKeepsTheTypedMarkup) {
+    auto wizardHeld = WizardWithSetting(true);
+    OrderOCOWizardFrm& wizard = *wizardHeld;
+    ClickBox(*wizard.Box(1331));  // both legs
+    QLineEdit* markup = wizard.Edit(1347);
+    ASSERT_TRUE(markup->isEnabled());
+    markup->selectAll();
+    QTest::keyClicks(markup, "7");
+    EXPECT_EQ(wizard.Label(1337)->text(), "19943");
+    ClickBox(*wizard.Box(1335));  // "Markup By" off
+    ClickBox(*wizard.Box(1335));  // and on again
+    ASSERT_TRUE(wizard.Box(1335)->isChecked());
+    EXPECT_EQ(markup->text(), "7");
+    EXPECT_EQ(wizard.Label(1337)->text(), "19943");
+    const auto entries = ConfirmThreeLots(wizard);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->StopLossLimitPriceDiff, -57);
 }
 
 TEST_F(OrderWindows, OCOWizardConfirmChecksTheQuantityAndStoresTheRule) {
