@@ -412,6 +412,23 @@ TEST(DoneNotice, SmsNumbersAndWhoMaySend) {
     for (const Case& c : cases)
         EXPECT_EQ(IsSendableSmsNumber(c.number), c.sendable)
             << std::string(c.number.begin(), c.number.end());
+    // The done notice sends a number written with "-", "(" and ")" without them.
+    struct Sent {
+        std::wstring typed;
+        std::optional<std::wstring> sent;
+    };
+    const Sent sent[] = {
+        {L"98765432", L"98765432"},
+        {L"9876-5432", L"98765432"},
+        {L"(852) 9876-5432", L"852 98765432"},
+        {L"+852 (9876) 5432", L"+852 9876 5432"},
+        {L"(+852)98765432", L"+85298765432"},
+        {L"-()-", std::nullopt},
+        {L"9876-5432;x", std::nullopt},
+        {L"852+(123)", std::nullopt},
+    };
+    for (const Sent& c : sent)
+        EXPECT_EQ(SmsNumberToSend(c.typed), c.sent) << ::testing::PrintToString(c.typed);
     for (int type : {0, 2}) EXPECT_TRUE(DoneNoticeAllowsSms(type)) << type;
     for (int type : {1, 3, -1}) EXPECT_FALSE(DoneNoticeAllowsSms(type)) << type;
 }

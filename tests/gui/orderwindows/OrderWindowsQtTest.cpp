@@ -426,6 +426,12 @@ TEST_F(OrderWindows, DoneNoticeSmsRulesAndResults) {
     EXPECT_EQ(w.agent->CountCalls(L"sendSMS"), 0);
     EXPECT_EQ(w.Shown().back(), L"Send message failed!");
 
+    // A number written with "-", "(" and ")" goes out without them.
+    notice.SmsEdit()->setText("(852) 9876-5432");
+    QTest::mouseClick(notice.SendButton(), Qt::LeftButton);
+    EXPECT_EQ(w.agent->CountCalls(L"sendSMS 852 98765432"), 1);
+    EXPECT_EQ(w.Shown().size(), 1u);
+
     // The agent refuses the request: 5698 at once.
     w.agent->SetResult("sendSMS", static_cast<int>(0x83000006u));
     notice.SmsEdit()->setText("+852 9876 5432");
