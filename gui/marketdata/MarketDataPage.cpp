@@ -189,8 +189,9 @@ void MarketDataPage::BuildControls() {
     accountCombo_->setInsertPolicy(QComboBox::NoInsert);
     accountCombo_->lineEdit()->setValidator(new UpperCaseValidator(accountCombo_));
     button(kSearchAccount, mdtext::kSearch, Du(78, 193, 15, 14), [this] { OnSearchAccount(); });
+    // "Display" loads the account typed: no nick name look-up, no broadcast.
     button(kDisplayAccount, mdtext::kDisplay, Du(95, 194, 50, 13),
-           [this] { OnAccountSelChange(); });
+           [this] { account_->ShowTypedAccount(accountCombo_->currentText().toStdWString()); });
     modeCombo_ = combo(kModeCombo, Du(148, 194, 57, 13));
     dayTradeOnly_ = Named(new QCheckBox(Text(mdtext::kDayTradeOnly), this), kDayTradeOnly);
     dayTradeOnly_->setGeometry(Du(210, 195, 105, 11));
@@ -290,10 +291,15 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
     connect(accountCombo_->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { account_->OnAccountEditChange(text.toStdWString()); });
     connect(dayTradeOnly_, &QCheckBox::clicked, this, [this] { account_->OnDayTradeOnly(); });
-    // Owned by the page as its child.
-    new EnterKeyFilter(*this, [this](QObject* target) {
-        if (target == accountCombo_->lineEdit() || target == accountCombo_) OnAccountSelChange();
-    });
+    // Owned by the page as its child. The lists' in-place editors see Enter and Escape first
+    // (the equity grid's currency choice is taken by Enter); what they leave reaches the page.
+    new EnterKeyFilter(*this,
+                       [this](QObject* target) {
+                           if (target == accountCombo_->lineEdit() || target == accountCombo_)
+                               OnAccountSelChange();
+                       },
+                       {grid_->CellList()->ComboList(), grid_->CellList()->EditBox(),
+                        quoteList_->EditBox(), quoteList_->ComboList()});
 
     context_.bridge.subscribe(Handle(), kMarketDataEventMask);
     board_->Start(true);

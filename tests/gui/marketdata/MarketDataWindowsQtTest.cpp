@@ -377,6 +377,67 @@ TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
     EXPECT_EQ(cells.GetItemText(0, 0), L"");
 }
 
+// "Display" loads the account typed as it stands: no nick name look-up and no broadcast (the
+// keystrokes were broadcast as typed).
+TEST_F(DataPage, DisplayLoadsTheTypedAccountWithoutLookUpOrBroadcast) {
+    agent.accounts[L"AB"] = L"AB";
+    settings.getAccountQuickSearchTable().add(L"BOB", L"AB", L"");
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "bob");
+    bridge.accountsChanged.clear();
+    Click(*page, MarketDataPage::kDisplayAccount);
+    EXPECT_TRUE(bridge.accountsChanged.empty());
+    EXPECT_EQ(page->AccountCombo().currentText(), QStringLiteral("BOB"));
+    ASSERT_EQ(presenter.presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.presenter.shown[0], L"Can not find account number");
+    EXPECT_EQ(agent.Count(L"queryAssets"), 0);
+
+    page->AccountCombo().lineEdit()->selectAll();
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
+    bridge.accountsChanged.clear();
+    Click(*page, MarketDataPage::kDisplayAccount);
+    EXPECT_TRUE(bridge.accountsChanged.empty());
+    EXPECT_EQ(agent.Count(L"queryAssets AB 111 312"), 1);
+}
+
+// The equity grid's currency combo takes Enter and Escape itself, before the page's keys.
+TEST_F(DataPage, TheCurrencyComboTakesEnterAndEscape) {
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    agent.accounts[L"AB"] = L"AB";
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
+    Click(*page, MarketDataPage::kDisplayAccount);
+    BalanceResultRecord balances;
+    balances.requesterId = kMarketDataPageId;
+    balances.account = L"AB";
+    balances.local = true;
+    BalanceRecord hkd;
+    hkd.currency = L"HKD";
+    BalanceRecord usd;
+    usd.currency = L"USD";
+    balances.balances = {hkd, usd};
+    page->Account().OnBalanceUpdate(balances);
+    CListCtrlEx& cells = *page->EquityGrid().CellList();
+    const auto open = [&] {
+        ClickCell(cells, 6, 0);
+        if (cells.OpenEditor() != EditorKind::ComboList) {
+            ASSERT_TRUE(cells.BeginCellEdit(6, 0));
+        }
+        ASSERT_TRUE(cells.ComboList()->isVisible());
+    };
+    open();
+    QComboBox* combo = cells.ComboList();
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(page->Account().SelectedCurrency(), L"HKD");
+
+    open();
+    combo->setCurrentIndex(combo->findText(QStringLiteral("USD")));
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(page->Account().SelectedCurrency(), L"USD");
+    EXPECT_EQ(agent.Count(L"queryAssets AB 101 312"), 1);
+}
+
 // ---- the depth window -------------------------------------------------------------------
 
 TEST(DepthWindow, ShowsTypedContractsMarksMiniIndexHandsPricesAndRestores) {
