@@ -1,6 +1,7 @@
 #include "gui/alerts/PriceAlertPage.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -87,6 +88,31 @@ QPushButton* NewButton(QWidget* parent, int id, int textId) {
 
 window_kit::UpDownControl* NewSpin(QWidget* parent, int id) {
     return Named(new window_kit::UpDownControl(parent), id);
+}
+
+// EN_KILLFOCUS: runs `handler` whenever the edit loses the keyboard focus, its text changed or
+// not (QLineEdit::editingFinished only follows a changed text). A popup of the edit's own
+// (its context menu) leaves the focus where it is. The watch (a child of the edit) is returned.
+QObject* OnKillFocus(QLineEdit& edit, std::function<void()> handler) {
+    class Watch final : public QObject {
+    public:
+        Watch(QLineEdit& edit, std::function<void()> handler)
+            : QObject(&edit), handler_(std::move(handler)) {
+            edit.installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::FocusOut &&
+                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                handler_();
+            return false;
+        }
+
+    private:
+        std::function<void()> handler_;
+    };
+    return new Watch(edit, std::move(handler));
 }
 
 qmx::ZqSharedPtrT<api::IContract> ContractOf(AgentExecutor& executor, const std::wstring& code) {
@@ -403,6 +429,8 @@ PriceAlertPage::PriceAlertPage(ApplicationController& controller, AgentExecutor&
 
 PriceAlertPage::~PriceAlertPage() {
     if (registration_) executor_.unsubscribe(registration_->handle());
+    // The controls lose the focus as they go; the page is no longer there to hear it.
+    for (QObject* watch : contractWatches_) delete watch;
     // The lists call back into the page: they go first.
     delete alertList_;
     delete orderList_;
@@ -517,10 +545,11 @@ void PriceAlertPage::Build() {
             [this] { SearchAccount(kAlertAccountCombo); });
     connect(Button(kOrderAccountSearch), &QPushButton::clicked, this,
             [this] { SearchAccount(kOrderAccountCombo); });
-    connect(Edit(kAlertContractEdit), &QLineEdit::editingFinished, this,
-            [this] { ResolveFormContract(kAlertContractEdit, alertContract_); });
-    connect(Edit(kOrderContractEdit), &QLineEdit::editingFinished, this,
-            [this] { ResolveFormContract(kOrderContractEdit, orderContract_); });
+    contractWatches_ = {
+        OnKillFocus(*Edit(kAlertContractEdit),
+                    [this] { ResolveFormContract(kAlertContractEdit, alertContract_); }),
+        OnKillFocus(*Edit(kOrderContractEdit),
+                    [this] { ResolveFormContract(kOrderContractEdit, orderContract_); })};
     for (int comboId : {kAlertAccountCombo, kOrderAccountCombo}) {
         QComboBox* combo = Combo(comboId);
         window_kit::OnComboSelChange(*combo, [this, combo] {

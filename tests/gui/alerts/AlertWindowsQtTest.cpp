@@ -342,6 +342,36 @@ TEST_F(AlertPageTest, EnterInAnAccountBoxResolvesANickName) {
     EXPECT_EQ(controller.getStoredOrders()[0]->account, L"ACC1");
 }
 
+// Leaving the contract edit takes its contract even when its text did not change: an add lets
+// the form's contract go while the form keeps its texts.
+TEST_F(AlertPageTest, LeavingTheContractEditTakesItsContractEvenUnchanged) {
+    w.local->priceStep = 1.0;
+    auto page = MakePage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QLineEdit& contract = *page->Edit(1706);
+    QLineEdit& price = *page->Edit(1707);
+    auto* spin = page->findChild<wk::UpDownControl*>(wk::IdName(1712));
+    ASSERT_NE(spin, nullptr);
+    QTest::mouseClick(&contract, Qt::LeftButton);
+    QTest::keyClicks(&contract, "HSIZ4");
+    QTest::mouseClick(&price, Qt::LeftButton);
+    QTest::keyClicks(&price, "20000");
+    spin->press(true);
+    ASSERT_EQ(price.text(), "20001");
+    page->Combo(1714)->setEditText("ACC1");
+    QTest::mouseClick(page->Button(1689), Qt::LeftButton);
+    ASSERT_EQ(controller.getPriceAlerts().size(), 1u);
+    EXPECT_EQ(contract.text(), "HSIZ4");
+    spin->press(true);
+    ASSERT_EQ(price.text(), "20001");  // no contract held after the add
+
+    QTest::mouseClick(&contract, Qt::LeftButton);
+    QTest::mouseClick(&price, Qt::LeftButton);
+    spin->press(true);
+    EXPECT_EQ(price.text(), "20002");
+}
+
 TEST_F(AlertPageTest, WithoutTheOrderRightTheButtonsAreOffAndNothingIsSent) {
     w.profile->permissions = {1, 1, 0, 1, 1};
     controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
