@@ -406,6 +406,16 @@ TEST_F(BookQtTest, ApprovalWindowFillsPaintsAndDecides) {
     EXPECT_EQ(window.Value(approval::kEquity)->text(), QString("99,500"));
     EXPECT_EQ(window.PositionList().GetItemCount(), 1);
     EXPECT_EQ(window.WorkingList().GetItemCount(), 1);
+    // Captions and values drawn in their own colours (0x00BBGGRR).
+    const std::pair<int, ColorRef> colours[] = {
+        {1527, 0xFF0000}, {1208, 0xFF0000}, {1528, 0x007D00}, {1209, 0x007D00},
+        {1529, 0x0000FF}, {1530, 0x0000FF}, {1531, 0x0000FF}, {1542, 0x0000FF},
+        {1210, 0x960000}, {1211, 0x960000}, {1212, 0x960000}};
+    for (const auto& [id, colour] : colours) {
+        const auto* label = window.findChild<QLabel*>(QString::number(id));
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ToQColor(colour)) << id;
+    }
     SaveShot(window, "approval_window");
     const QImage image = window.grab().toImage();
     EXPECT_EQ(PixelOf(image, 2, image.height() / 2), approval::kSellColour);
