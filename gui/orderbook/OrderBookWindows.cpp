@@ -341,14 +341,14 @@ void LocalOrderApprovalWizardFrm::Paint() {
     const ColorRef colour = rules_.WindowColour();
     PaintBackground(*this, colour);
     auto paintText = [this](int id, ColorRef text) {
-        if (QLabel* label = Value(id)) PaintText(*label, text);
+        if (QLabel* label = Value(id)) window_kit::PaintText(*label, text);
     };
     paintText(approval::kMarginWithOS, 0xFF0000);
     paintText(approval::kMarginRatio, 0x007D00);
     for (int id :
          {approval::kEquityRemaining, approval::kSingleTradeLimit, approval::kApprovalReason})
         paintText(id, 0x960000);
-    PaintText(*warning_, 0x0000FF);
+    window_kit::PaintText(*warning_, 0x0000FF);
 }
 
 void LocalOrderApprovalWizardFrm::Sync() {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BoxDrill.h"
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "gui/alerts/PriceAlertPage.h"
@@ -340,6 +341,19 @@ TEST_F(AlertPageTest, EnterInAnAccountBoxResolvesANickName) {
     QTest::mouseClick(page->Button(1142), Qt::LeftButton);
     ASSERT_EQ(controller.getStoredOrders().size(), 1u);
     EXPECT_EQ(controller.getStoredOrders()[0]->account, L"ACC1");
+}
+
+// Both account boxes list the quick-search accounts sorted and in capitals; what the user typed is
+// what Enter sees, and leaving a box picks nothing. The quantity takes digits only.
+TEST_F(AlertPageTest, AccountBoxesAreSortedCapitalsAndTheQuantityDigits) {
+    for (const wchar_t* id : kDrillAccounts)
+        controller.getAccountQuickSearchTable().add(L"", id, L"");
+    auto page = MakePage();
+    for (int id : {1714, 1722}) {
+        SCOPED_TRACE(id);
+        ExpectAccountBox(*page->Combo(id), *page->Edit(1707), true);
+    }
+    EXPECT_EQ(DrillDigits(*page->Edit(1197)), "1000567");
 }
 
 TEST_F(AlertPageTest, WithoutTheOrderRightTheButtonsAreOffAndNothingIsSent) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "BoxDrill.h"
 #include "FakeMarketAgent.h"
 #include "Fakes.h"
 #include "QtTestApp.h"
@@ -375,6 +376,16 @@ TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
     QTest::keyClick(page->AccountCombo().lineEdit(), Qt::Key_Backspace);
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_EQ(cells.GetItemText(0, 0), L"");
+}
+
+// The account box lists the quick-search accounts sorted and in capitals; what the user typed
+// is what Enter sees, and leaving the box picks nothing.
+TEST_F(DataPage, TheAccountBoxIsSortedCapitalsTakingWhatIsTyped) {
+    for (const wchar_t* id : kDrillAccounts)
+        settings.getAccountQuickSearchTable().add(L"", id, L"");
+    bridge.broadcastSettingsChanged(static_cast<int>(kSettingsChangedAccounts));
+    ExpectAccountBox(page->AccountCombo(), *Child<QCheckBox>(*page, MarketDataPage::kDayTradeOnly),
+                     true);
 }
 
 // ---- the depth window -------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "BoxDrill.h"
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
@@ -223,6 +224,16 @@ TEST_F(OrderWindows, TicketEnterInTheAccountBoxTakesTheTypedAccount) {
     QTest::mouseClick(ticket.Button(1028), Qt::LeftButton);  // SELL
     ASSERT_EQ(w.SentCount(), 1);
     EXPECT_EQ(w.SentOrders().back()->account.value, std::optional<std::wstring>(L"ACC9"));
+}
+
+// The ticket's account box is a plain drop-down box: the text as typed, nothing completed,
+// nothing picked by leaving, the list in the quick-search table's order.
+TEST_F(OrderWindows, TicketAccountBoxIsAPlainBoxTakingWhatIsTyped) {
+    for (const wchar_t* id : kDrillAccounts)
+        controller.getAccountQuickSearchTable().add(L"", id, L"");
+    OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
+    ticket.CreateModeless();
+    ExpectAccountBox(*ticket.Combo(1049), *ticket.Edit(1020), false);
 }
 
 TEST_F(OrderWindows, AmendWindowRowsRefusalLargerQuantityAndSuccess) {
