@@ -38,9 +38,7 @@ constexpr ColorRef kAskColour = 0xC80000;
 constexpr ColorRef kOuterColour = 0x0A960A;
 
 void SetLabelLook(QLabel& label, ColorRef colour, int height, int weight) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, ToQColor(colour));
-    label.setPalette(palette);
+    window_kit::PaintText(label, colour);
     label.setFont(ToQFont(L"Arial", height, weight));
 }
 

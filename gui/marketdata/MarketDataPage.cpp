@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 #include "api/include/IOrderDetail.h"
 #include "gui/common/ApiViews.h"
@@ -21,6 +20,7 @@
 #include "gui/marketdata/HeldPrices.h"
 #include "gui/marketdata/MarketDataTexts.h"
 #include "gui/services/windowkit/InfoDialogKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {
@@ -41,15 +41,6 @@ constexpr int kBoardSubscriptionLatestMs = 250;
 QRect Du(int x, int y, int w, int h) {
     return info_kit::Du(x, y, w, h);
 }
-
-class UpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // The position list's columns through the column tables' interface.
 class ListColumns final : public ColumnList {
@@ -77,9 +68,7 @@ private:
 };
 
 void SetLabelLook(QLabel& label, ColorRef colour, int height, int weight) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, ToQColor(colour));
-    label.setPalette(palette);
+    window_kit::PaintText(label, colour);
     label.setFont(ToQFont(L"Tahoma", height, weight));
 }
 
@@ -185,9 +174,7 @@ void MarketDataPage::BuildControls() {
 
     label(kAccountLabel, mdtext::kAccount, Du(0, 196, 18, 10));
     accountCombo_ = combo(kAccountCombo, Du(19, 194, 57, 13));
-    accountCombo_->setEditable(true);
-    accountCombo_->setInsertPolicy(QComboBox::NoInsert);
-    accountCombo_->lineEdit()->setValidator(new UpperCaseValidator(accountCombo_));
+    window_kit::MakeAccountCombo(*accountCombo_, {.sorted = true, .upperCase = true});
     button(kSearchAccount, mdtext::kSearch, Du(78, 193, 15, 14), [this] { OnSearchAccount(); });
     // "Display" loads the account typed: no nick name look-up, no broadcast.
     button(kDisplayAccount, mdtext::kDisplay, Du(95, 194, 50, 13),
@@ -330,16 +317,7 @@ void MarketDataPage::ShowTendencyBar() {
 }
 
 void MarketDataPage::FillAccountCombo() {
-    const QString text = accountCombo_->currentText();
-    accountCombo_->clear();
-    const AccountQuickSearchTable& table = context_.settings.getAccountQuickSearchTable();
-    for (std::size_t n = 0; n < table.size(); ++n) {
-        std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
-        if (table.getItem(n, item) && item && !item->accountId.empty())
-            accountCombo_->addItem(Q(item->accountId));
-    }
-    accountCombo_->setCurrentIndex(-1);
-    accountCombo_->setEditText(text);
+    frontend::FillAccountCombo(*accountCombo_, context_.settings.getAccountQuickSearchTable());
 }
 
 // ---- commands

@@ -184,6 +184,7 @@ OrderPanelPage::OrderPanelPage(OrderBookHost& host, EventBridge& bridge, const U
     cancel_ = Named(new QPushButton(Text(5278), this), local ? 1073 : 1061);
     doneButton_ = Named(new QPushButton(Text(5279), this), local ? 1074 : 1081);
     account_ = Named(new QLineEdit(this), local ? 1075 : 1062);
+    window_kit::MakeUpperCaseEdit(*account_);
     accountCheck_ = Named(new QCheckBox(Text(5280), this), local ? 1076 : 1063);
     myOrder_ = Named(new QCheckBox(Text(5281), this), local ? 1077 : 1064);
     doneOnly_ = Named(new QCheckBox(Text(5282), this), local ? 1078 : 1065);

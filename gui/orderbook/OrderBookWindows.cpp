@@ -346,21 +346,22 @@ void LocalOrderApprovalWizardFrm::Paint() {
     const ColorRef colour = rules_.WindowColour();
     PaintBackground(*this, colour);
     auto paintText = [this](int id, ColorRef text) {
-        if (QLabel* label = Value(id)) PaintText(*label, text);
+        if (QLabel* label = Value(id)) window_kit::PaintText(*label, text);
     };
     paintText(approval::kMarginWithOS, 0xFF0000);
     paintText(approval::kMarginRatio, 0x007D00);
     for (int id :
          {approval::kEquityRemaining, approval::kSingleTradeLimit, approval::kApprovalReason})
         paintText(id, 0x960000);
-    PaintText(*warning_, 0x0000FF);
+    window_kit::PaintText(*warning_, 0x0000FF);
     // The captions of the equity's last rows and of the approval band have colours of their own.
     const std::pair<int, ColorRef> labels[] = {
         {approval::kMarginWithOSLabel, 0xFF0000},    {approval::kMarginRatioLabel, 0x007D00},
         {approval::kEquityRemainingLabel, 0x0000FF}, {approval::kSingleTradeLimitLabel, 0x0000FF},
         {approval::kApprovalReasonLabel, 0x0000FF},  {approval::kTodayApprovedLabel, 0x0000FF}};
     for (const auto& [id, text] : labels)
-        if (auto* label = findChild<QLabel*>(window_kit::IdName(id))) PaintText(*label, text);
+        if (auto* label = findChild<QLabel*>(window_kit::IdName(id)))
+            window_kit::PaintText(*label, text);
 }
 
 void LocalOrderApprovalWizardFrm::Sync() {

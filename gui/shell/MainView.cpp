@@ -11,7 +11,6 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QTimerEvent>
-#include <QValidator>
 #include <QWheelEvent>
 
 #include "api/util/TextParse.h"
@@ -92,16 +91,6 @@ void MoveToFocusChainEnd(const std::vector<QWidget*>& roots) {
 std::wstring ApiText(const api::OptionalText& text) {
     return TextOrEmpty(text);
 }
-
-// Codes and accounts are upper case as typed; the caret stays where the user put it.
-class UpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 WindowRect ScreenRect(const QWidget& widget) {
     const QPoint topLeft = widget.mapToGlobal(QPoint(0, 0));
@@ -274,9 +263,7 @@ void CVEXAView::BuildControls() {
     accountLabel_ = label(kCtlAccountLabel, Du(448, 30, 20, 11));
     accountLabel_->setAutoFillBackground(true);
     account_ = Named(new QComboBox(this), kCtlAccount);
-    MakeTypedAccountCombo(*account_);
-    account_->lineEdit()->setValidator(new UpperCaseValidator(account_));
-    MakeSortedCombo(*account_);
+    window_kit::MakeAccountCombo(*account_, {.sorted = true, .upperCase = true});
     account_->setGeometry(Du(469, 28, 70, 13));
     auto* accountSearch = button(kCtlAccountSearch, {}, Du(541, 28, 12, 13));
     label(kCtlNameLabel, Du(557, 30, 24, 10));
@@ -334,8 +321,8 @@ void CVEXAView::BuildControls() {
     connect(sell_, &QPushButton::clicked, this, [this] { OnPlaceOrder(0); });
     connect(quickOpen_, &QPushButton::clicked, this, [this] { OnToggleNavigator(); });
     window_kit::OnEditChange(*orderCode_, [this] { OnOrderCodeChanged(); });
-    quoteCode_->setValidator(new UpperCaseValidator(quoteCode_));
-    orderCode_->setValidator(new UpperCaseValidator(orderCode_));
+    window_kit::MakeUpperCaseEdit(*quoteCode_);
+    window_kit::MakeUpperCaseEdit(*orderCode_);
     // Typing in the account box: the typed text is the current account, known or not. A pick
     // from the list is no typing: it is broadcast once, by the selection below.
     connect(account_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -137,7 +137,7 @@ void OrderPlaceFrm::CreateModeless() {
     auto* contract = Named(new QLineEdit(this), kContractEdit);
     contract->setFont(ToQFont(L"Tahoma", controller_.getUIMetrics().GetFontHeight(), 400));
     auto* account = Named(new QComboBox(this), kAccountCombo);
-    MakeTypedAccountCombo(*account);
+    window_kit::MakeAccountCombo(*account, {});
     auto* price = Named(new QLineEdit(this), kPriceEdit);
     auto* priceSpin = Named(new window_kit::UpDownControl(this), kPriceSpin);
     auto* quantity = Named(new QLineEdit(this), kQuantityEdit);

@@ -90,9 +90,7 @@ void OrderProgressReportFrm::Build() {
     auto* status = Named(new QLabel(this), kStatusLabel);
     status->setFont(ArialBold(28));
     status->setWordWrap(true);
-    QPalette statusColours = status->palette();
-    statusColours.setColor(QPalette::WindowText, ToQColor(kProgressStatusColour));
-    status->setPalette(statusColours);
+    window_kit::PaintText(*status, kProgressStatusColour);
     layout->addWidget(status);
 
     auto* buttons = new QHBoxLayout;
@@ -127,9 +125,7 @@ void OrderProgressReportFrm::Fill() {
     Label(kSideLabel)->setText(Text(view.sideTextId));
     QLabel* mini = Label(kMiniMark);
     mini->setVisible(view.miniMark);
-    QPalette miniColours = mini->palette();
-    miniColours.setColor(QPalette::WindowText, ToQColor(view.miniMarkColour));
-    mini->setPalette(miniColours);
+    window_kit::PaintText(*mini, view.miniMarkColour);
     Label(kFirstValue)->setText(Q(view.contract));
     Label(kFirstValue + 1)->setText(Q(view.price));
     Label(kFirstValue + 2)->setText(Q(view.quantity));

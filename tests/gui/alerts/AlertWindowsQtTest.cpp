@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BoxDrill.h"
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "gui/alerts/PriceAlertPage.h"
@@ -370,6 +371,19 @@ TEST_F(AlertPageTest, LeavingTheContractEditTakesItsContractEvenUnchanged) {
     QTest::mouseClick(&price, Qt::LeftButton);
     spin->press(true);
     EXPECT_EQ(price.text(), "20002");
+}
+
+// Both account boxes list the quick-search accounts sorted and in capitals; what the user typed is
+// what Enter sees, and leaving a box picks nothing. The quantity takes digits only.
+TEST_F(AlertPageTest, AccountBoxesAreSortedCapitalsAndTheQuantityDigits) {
+    for (const wchar_t* id : kDrillAccounts)
+        controller.getAccountQuickSearchTable().add(L"", id, L"");
+    auto page = MakePage();
+    for (int id : {1714, 1722}) {
+        SCOPED_TRACE(id);
+        ExpectAccountBox(*page->Combo(id), *page->Edit(1707), true);
+    }
+    EXPECT_EQ(DrillDigits(*page->Edit(1197)), "1000567");
 }
 
 TEST_F(AlertPageTest, WithoutTheOrderRightTheButtonsAreOffAndNothingIsSent) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ApiFakes.h"
+#include "BoxDrill.h"
 #include "Fakes.h"
 #include "ForeignFakes.h"
 #include "QtTestApp.h"
@@ -536,6 +537,34 @@ TEST(ForeignWindows, PositionPageRelaysTheAccountAndShowsTheSummary) {
     delete page;
 }
 
+// Each sub-page's account box lists the quick-search accounts sorted and in capitals; typing
+// keeps the caret where it stands, what the user typed is what Enter sees, and leaving the box
+// picks nothing.
+TEST(ForeignWindows, PositionAccountBoxesAreSortedCapitalsTakingWhatIsTyped) {
+    TabArea area;
+    FakeForeignSource source;
+    FakeBridge bridge;
+    AccountQuickSearchTable quickSearch;
+    for (const wchar_t* id : kDrillAccounts) quickSearch.add(L"", id, L"");
+    UIMetrics metrics;
+    ScopedPresenter messages;
+    auto* page = new ForeignPositionPage(source, bridge, quickSearch, metrics, {});
+    page->CreatePage(area.rect(), &area.widget);
+    page->show();
+    for (int tab = 0; tab < 2; ++tab) {
+        SCOPED_TRACE(tab);
+        page->Tabs().setCurrentIndex(tab);
+        QApplication::processEvents();
+        ForeignPositionSubPage& sub = page->SubPage(tab);
+        EXPECT_EQ(sub.AccountBox().objectName(), tab == 0 ? "1471" : "1465");
+        ExpectAccountBox(sub.AccountBox(), sub.List(), true);
+        const CaretSeen caret = DrillCaret(*sub.AccountBox().lineEdit());
+        EXPECT_EQ(caret.text, "AXBC");
+        EXPECT_EQ(caret.caret, 2);
+    }
+    delete page;
+}
+
 // ---- the watch-list editor
 
 TEST(ForeignWindows, WatchListEditorMovesAndCloses) {
@@ -609,6 +638,15 @@ TEST(ForeignWindows, WatchListEditorMovesAndCloses) {
         runner.script = [&](QDialog&) { c.act(editor); };
         EXPECT_EQ(editor.DoModal(), c.result);
         EXPECT_EQ(lists.getList(2)->codes(), c.stored);
+    }
+
+    // The filter types capitals where the caret stands.
+    {
+        ContractForeignListDefineFrm typed(markets, lists, 2, metrics);
+        const CaretSeen caret =
+            DrillCaret(Control<QLineEdit>(typed, ContractForeignListDefineFrm::kFilter));
+        EXPECT_EQ(caret.text, "AXBC");
+        EXPECT_EQ(caret.caret, 2);
     }
 
     // The list stops at its limit and says so.

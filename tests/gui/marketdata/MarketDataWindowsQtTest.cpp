@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "BoxDrill.h"
 #include "FakeMarketAgent.h"
 #include "Fakes.h"
 #include "QtTestApp.h"
@@ -436,6 +437,16 @@ TEST_F(DataPage, TheCurrencyComboTakesEnterAndEscape) {
     EXPECT_FALSE(combo->isVisible());
     EXPECT_EQ(page->Account().SelectedCurrency(), L"USD");
     EXPECT_EQ(agent.Count(L"queryAssets AB 101 312"), 1);
+}
+
+// The account box lists the quick-search accounts sorted and in capitals; what the user typed
+// is what Enter sees, and leaving the box picks nothing.
+TEST_F(DataPage, TheAccountBoxIsSortedCapitalsTakingWhatIsTyped) {
+    for (const wchar_t* id : kDrillAccounts)
+        settings.getAccountQuickSearchTable().add(L"", id, L"");
+    bridge.broadcastSettingsChanged(static_cast<int>(kSettingsChangedAccounts));
+    ExpectAccountBox(page->AccountCombo(), *Child<QCheckBox>(*page, MarketDataPage::kDayTradeOnly),
+                     true);
 }
 
 // ---- the depth window -------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include "BoxDrill.h"
 #include "OrderBookTestSupport.h"
 #include "QtTestApp.h"
 #include "gui/controls/QtDrawing.h"
@@ -523,6 +524,94 @@ TEST_F(BookQtTest, StopLimitPageStepsByTheTypedContractsTickAndTypesCapitalsAndD
     Wheel(quantity, false);
     EXPECT_EQ(quantity->text(), "12");
     SaveShot(page, "stop_limit_page_stepped");
+}
+
+// The page's two account boxes are upper case and sorted. What the user typed is what Enter, the
+// filter and "Add" see, never a listed account that starts with it; leaving a box picks nothing.
+TEST_F(BookQtTest, StopLimitAccountBoxesTakeWhatIsTypedInCapitals) {
+    for (const wchar_t* id : kDrillAccounts)
+        host.userSettings.getAccountQuickSearchTable().add(L"", id, L"");
+    world.agent->AddAccount(L"AB12");
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    for (int id : {1140, 1143}) {
+        SCOPED_TRACE(id);
+        ExpectAccountBox(*page.Combo(id), *page.Edit(1741), true);
+    }
+    EXPECT_EQ(host.Count(L"unknown AB1"), 2);
+
+    // "acc1" is the account ACC1, in either box.
+    auto answer = MakeApi<FakeStopAnswer>();
+    for (auto [no, account] : {std::pair{L"S1", L"ACC1"}, std::pair{L"S2", L"ACC2"}}) {
+        auto s = MakeApi<FakeStopOrder>();
+        s->no = no;
+        s->account = account;
+        answer->orders.emplace_back(s.Get());
+    }
+    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    host.calls.clear();
+    for (int id : {1140, 1143}) {
+        TypeInto(*page.Combo(id), "acc1");
+        QTest::keyClick(page.Combo(id)->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(page.Combo(id)->currentText(), "ACC1") << id;
+    }
+    EXPECT_EQ(host.Count(L"unknown"), 0);
+    EXPECT_EQ(page.list().GetItemCount(), 1);
+
+    // "Add" takes the typed "AB1", an account nobody has, not the listed AB12.
+    page.Edit(1740)->setText("HSIZ4");
+    page.Edit(1741)->setText("120");
+    page.Edit(1194)->setText("1");
+    page.Edit(1195)->setText("2");
+    TypeInto(*page.Combo(1140), "ab1");
+    QTest::mouseClick(page.Button(1686), Qt::LeftButton);
+    EXPECT_EQ(world.SentCount(), 0);
+
+    // The headings over the list: "Condition" over the condition's columns, "Enter Order" over
+    // the order's.
+    auto* condition = page.findChild<QLabel*>("1738");
+    auto* order = page.findChild<QLabel*>("1739");
+    ASSERT_TRUE(condition && order);
+    EXPECT_EQ(condition->text(), "Condition");
+    EXPECT_EQ(order->text(), "Enter Order");
+    const QWidget& list = page.list();
+    for (QLabel* heading : {condition, order}) {
+        EXPECT_TRUE(heading->isVisible());
+        EXPECT_LE(heading->geometry().bottom(), list.geometry().top());
+    }
+    QHeaderView* header = page.list().GetHeader();
+    const int firstOrderColumn =
+        header->viewport()->mapTo(&page, QPoint(header->sectionViewportPosition(3), 0)).x();
+    EXPECT_LT(condition->geometry().left(), order->geometry().left());
+    EXPECT_NEAR(order->geometry().left(), firstOrderColumn, 8);
+    SaveShot(page, "stop_limit_page_headings");
+}
+
+// The order panels' account edits type capitals where the caret stands: a lower-case account is
+// that account, and the "A/C" filter finds its orders.
+TEST_F(BookQtTest, OrderPanelAccountEditsTypeCapitalsWhereTheCaretStands) {
+    for (bool local : {true, false}) {
+        SCOPED_TRACE(local ? "local" : "foreign");
+        OrderPanelPage panel(host, world.executor, metrics, local, true);
+        panel.CreatePage(QRect(0, 0, 620, 520));
+        SetList(local, kOrderListWorking,
+                {Order({.no = L"1", .local = local}),
+                 Order({.no = L"2", .account = L"ACC2", .local = local})});
+        SetList(local, kOrderListPending, {});
+        SetList(local, kOrderListFinished, {});
+        Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, local ? 1 : 0);
+        ASSERT_EQ(panel.Page(0)->view().list().GetItemCount(), 2);
+        QLineEdit* edit = panel.AccountEdit();
+        EXPECT_EQ(edit->objectName(), local ? "1075" : "1062");
+        const CaretSeen caret = DrillCaret(*edit);
+        EXPECT_EQ(caret.text, "AXBC");
+        EXPECT_EQ(caret.caret, 2);
+        TypeInto(*edit, "acc2");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->text(), "ACC2");
+        EXPECT_TRUE(panel.Check(local ? 1076 : 1063)->isChecked());
+        EXPECT_EQ(panel.Page(0)->view().list().GetItemCount(), 1);
+    }
 }
 
 TEST_F(BookQtTest, StopLimitAmendDialogStepsByTheConditionAndOrderContracts) {

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "BoxDrill.h"
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
@@ -274,6 +275,16 @@ TEST_F(OrderWindows, TicketSaysWhyAShortCodeTheUserMayNotTradeIsRefused) {
     EXPECT_EQ(w.Shown()[0], L"Contract NOT Tradable, please input again !");
     EXPECT_FALSE(ticket.Button(1026)->isEnabled());
     EXPECT_FALSE(ticket.Button(1028)->isEnabled());
+}
+
+// The ticket's account box is a plain drop-down box: the text as typed, nothing completed,
+// nothing picked by leaving, the list in the quick-search table's order.
+TEST_F(OrderWindows, TicketAccountBoxIsAPlainBoxTakingWhatIsTyped) {
+    for (const wchar_t* id : kDrillAccounts)
+        controller.getAccountQuickSearchTable().add(L"", id, L"");
+    OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
+    ticket.CreateModeless();
+    ExpectAccountBox(*ticket.Combo(1049), *ticket.Edit(1020), false);
 }
 
 TEST_F(OrderWindows, AmendWindowRowsRefusalLargerQuantityAndSuccess) {

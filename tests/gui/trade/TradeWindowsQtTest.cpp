@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "BoxDrill.h"
 #include "Fakes.h"
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
@@ -479,6 +480,35 @@ TEST_F(TradeWindows, AccumTradeRestoredSendsTheAccumulatedQuantity) {
     accum.GetLayout(saved);
     EXPECT_TRUE(saved.valid);
     EXPECT_EQ(saved.contract, L"HSIZ4");
+}
+
+// Each trade window's account box in its own style (the quick-trade one sorted and in capitals,
+// the others plain): what the user typed is what Enter sees, and leaving a box picks nothing.
+// The quantities take digits only, as many as typed.
+TEST_F(TradeWindows, AccountBoxesAndQuantitiesTakeWhatTheUserTypes) {
+    for (const wchar_t* id : kDrillAccounts)
+        controller.getAccountQuickSearchTable().add(L"", id, L"");
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    FastTradeFrm fast(controller, w.executor, &w.Helper());
+    fast.CreateModeless();
+    AccumTradeFrm accum(controller, w.executor, &w.Helper());
+    accum.CreateModeless();
+    struct Box {
+        const char* name;
+        QComboBox* combo;
+        QWidget* elsewhere;
+        bool sortedUpper;
+    };
+    for (const Box& box :
+         {Box{"quick 1675", quick.Parts().account, quick.Parts().contract, true},
+          Box{"fast 1674", fast.Parts().account, fast.Parts().contract, false},
+          Box{"accum 1673", accum.Parts().account, accum.Parts().contract, false}}) {
+        SCOPED_TRACE(box.name);
+        ExpectAccountBox(*box.combo, *box.elsewhere, box.sortedUpper);
+    }
+    EXPECT_EQ(DrillDigits(*quick.Edit(kQuickQuantityEdit)), "1000567");
+    EXPECT_EQ(DrillDigits(*fast.Edit(kFastQuantityEdit)), "1000567");
 }
 
 TEST_F(TradeWindows, LayoutsWithAnUnknownContractKeepTheCodeWithoutPrices) {
