@@ -242,6 +242,10 @@ CListCtrlEx::CListCtrlEx(const ListCtrlStyle& style, CallbackHandler* handler, Q
 }
 
 CListCtrlEx::~CListCtrlEx() {
+    // A page's handler is often gone by now (a member of the page, destroyed before the page's
+    // children): taking the model away scrolls a list scrolled sideways back, and what that
+    // reports goes to no one.
+    handler_ = &fallbackHandler_;
     setItemDelegate(nullptr);
     setModel(nullptr);
 }

@@ -187,6 +187,21 @@ TEST_F(ListFixture, HeaderClicksAndColumnLayoutReachTheOwner) {
     EXPECT_EQ(list->GetHeader()->sectionResizeMode(1), QHeaderView::Fixed);
 }
 
+// A page's handler may go before the list it owns (the list goes with the page's children):
+// the list, scrolled sideways, tells its handler nothing while it is destroyed.
+TEST_F(ListFixture, AListBeingDestroyedCallsNoHandler) {
+    Make(PlainStyle());
+    list->resize(150, 200);
+    QApplication::processEvents();
+    list->horizontalScrollBar()->setValue(30);
+    ASSERT_EQ(handler.laidOutCol, -1);
+    handler.laidOutCol = -99;
+    handler.log.clear();
+    list.reset();
+    EXPECT_EQ(handler.laidOutCol, -99);
+    EXPECT_TRUE(handler.log.empty());
+}
+
 TEST_F(ListFixture, CaptionsAreCutAt63) {
     Make(PlainStyle());
     list->SetColumnCaption(0, std::wstring(70, L'x'));

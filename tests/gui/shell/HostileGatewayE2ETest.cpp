@@ -100,7 +100,7 @@ TEST_F(SilentRecoveryEndToEnd, AnUnansweredRecoveryIsToldRetriedOnceAndNeverCall
 
     // The login's recovery and the start's got no answer: the user is told, once.
     ASSERT_TRUE(ProcessEventsUntil([&] { return told() == 1; }, 30000));
-    EXPECT_EQ(Requests(kLocalRecovery), before + 2);
+    EXPECT_TRUE(SimRecorded(dir_, kLocalRecovery, before + 2));
     SaveMessageShot(kNotRecovered, "orders-not-recovered");
 
     // Retried by itself after a short delay.
@@ -115,7 +115,7 @@ TEST_F(SilentRecoveryEndToEnd, AnUnansweredRecoveryIsToldRetriedOnceAndNeverCall
     // Asked again, it is fetched again, and again said not to be recovered.
     ASSERT_NO_FATAL_FAILURE(PressRecoverOrder(view));
     ASSERT_TRUE(ProcessEventsUntil([&] { return told() == 3; }, 30000));
-    EXPECT_EQ(Requests(kLocalRecovery), before + 4);
+    EXPECT_TRUE(SimRecorded(dir_, kLocalRecovery, before + 4));
     EXPECT_EQ(CountOf(presenter_.confirmed, kRecoveredOk), 0u);
     app.ExitInstance();
 }
