@@ -453,7 +453,7 @@ TEST_F(RefusedSettingsEndToEnd, AnOrderRuleFileRefusedDuringTheSessionIsNamed) {
                 ++count;
         return count;
     };
-    EXPECT_TRUE(ProcessEventsUntil([&] { return naming() > 0; }, 10000)) << presenter_.Said();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return naming() > 0; }, 10000)) << presenter_.Said();
     EXPECT_EQ(naming(), 1u);
     EXPECT_NE(presenter_.shown.back().find(L"These settings files could not be read:"),
               std::wstring::npos);
