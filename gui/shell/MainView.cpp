@@ -1,5 +1,6 @@
 #include "gui/shell/MainView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -36,8 +37,10 @@
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/windowkit/QtWindowAdapters.h"
 #include "gui/settings/SettingsContext.h"
+#include "gui/settings/SettingsStartup.h"
 #include "gui/settings/UserSettings.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -51,7 +54,7 @@ constexpr int kTextNotTradable = 5198;
 constexpr int kTextAreYouSure = 5403;
 constexpr int kTextRecoverOrderOk = 5404;
 constexpr int kTextOrdersNotRecovered = 9470;
-constexpr int kTextSessionEnded = 9475;
+constexpr int kTextMessagingNotStarted = 9480;
 constexpr int kTextLightTips[] = {5484, 5485, 5486};
 // The pages after the first are made after the first paint, or this long after the first page
 // when no paint comes.
@@ -440,6 +443,12 @@ void CVEXAView::OnInitialUpdate() {
     }
     controller_.refreshUserActiveTime();
     timerId_ = startTimer(kTimerPeriodMs);
+    // Without a messaging link no price and no order reply comes: the lights are red from the
+    // start, and the user is told once the window is up.
+    UpdateMessagingLights();
+    if (!executor_.messagingStarted())
+        QTimer::singleShot(0, this,
+                           [] { ShowMessage(LoadLocalizedString(kTextMessagingNotStarted)); });
 }
 
 void CVEXAView::SetupQuoteLists() {
@@ -621,10 +630,9 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
                 executor_.clearPendingAmends();
             SetLight(kCtlGatewayLight, wParam == 1);
             // The trader must know that he can no longer trade; told once, after this event.
-            if (wParam == 0 && lParam != 0 && !forcedLogoutTold_) {
-                forcedLogoutTold_ = true;
-                QTimer::singleShot(0, this,
-                                   [] { ShowMessage(LoadLocalizedString(kTextSessionEnded)); });
+            if (wParam == 0 && lParam != 0) {
+                sessionEndPending_ = true;
+                QTimer::singleShot(0, this, [this] { TellSessionEnded(); });
             }
             return 0;
         case WM_VEXA_MESSAGING_STATE:
@@ -999,9 +1007,20 @@ void CVEXAView::OnOrderRecovery(bool answered) {
 void CVEXAView::UpdateMessagingLights() {
     const bool up =
         MessagingLightsUp(executor_.messagingState(),
-                          ::vexa::platform::CurrentClock().SteadyMilliseconds() - loginEndMs_);
+                          ::vexa::platform::CurrentClock().SteadyMilliseconds() - loginEndMs_,
+                          executor_.messagingStarted());
     SetLight(kCtlPriceLight, up);
     SetLight(kCtlOrderLight, up);
+}
+
+void CVEXAView::TellSessionEnded() {
+    // Not while a modal window is open: a box beneath a topmost order window would hold that
+    // window's buttons without being seen. An order confirmation's OK tells it itself.
+    if (!sessionEndPending_ || QApplication::activeModalWidget() != nullptr) return;
+    sessionEndPending_ = false;
+    if (executor_.sessionEndTold()) return;
+    executor_.setSessionEndTold();
+    ShowMessage(LoadLocalizedString(kTextSessionEnded));
 }
 
 void CVEXAView::OnOneSecond() {
@@ -1010,6 +1029,12 @@ void CVEXAView::OnOneSecond() {
     UpdateMessagingLights();
     if (recovery_.RetryDue(::vexa::platform::CurrentClock().SteadyMilliseconds()))
         if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
+    // Boxes go out after this tick, which would not come again while one is open.
+    if (sessionEndPending_) QTimer::singleShot(0, this, [this] { TellSessionEnded(); });
+    // A settings file refused later in the session (a save reads its file first) is named too.
+    std::vector<std::string> refused = ::vexa::platform::TakeRefusedSettingsFiles();
+    if (!refused.empty())
+        QTimer::singleShot(0, this, [refused] { TellSettingsFilesNotRead(refused); });
 }
 
 void CVEXAView::timerEvent(QTimerEvent* event) {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "gui/common/AgentExecutor.h"
+#include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/QuestionFocus.h"
 #include "gui/common/UserMessages.h"
@@ -103,7 +104,17 @@ void OrderProgressReportFrm::Build() {
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);
     if (rules_.confirmMode()) window_kit::AnswerOnlyByChoice(*this);
-    connect(ok_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        // Nothing can be sent once the server ended the session: OK says so and closes the
+        // confirmation (closed first, so that the box is not beneath this topmost window).
+        if (rules_.confirmMode() && executor_.sessionEnded()) {
+            done(QDialog::Rejected);
+            executor_.setSessionEndTold();
+            ShowMessage(LoadLocalizedString(kTextSessionEnded));
+            return;
+        }
+        done(QDialog::Accepted);
+    });
     connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     // Enter never confirms an order; Escape abandons a confirmation and leaves a progress
     // window where it is.
