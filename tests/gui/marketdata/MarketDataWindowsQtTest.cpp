@@ -714,5 +714,32 @@ TEST(WatchListEditor, MovesCodesShowsIndexesKeepsTheCapAndStores) {
     EXPECT_EQ(lists.getList(3)->codes(), (std::vector<std::wstring>{L"HSIF5", L"HSIZ4"}));
 }
 
+// A single click on a contract selects it, and "Add >" then takes it, with the editor the
+// active window: the click on the button moves the focus away from the list first.
+TEST(WatchListEditor, ASingleClickPicksTheContractThatAddTakes) {
+    TestApp();
+    EditorSource source;
+    UIMetrics metrics;
+    ContractListSet lists;
+    ContractLocalListDefineFrm editor(source, lists, 2, metrics, 2024, 12);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_EQ(editor.LeftList().GetItemCount(), 3);
+
+    ClickCell(editor.LeftList(), 1, 0);
+    EXPECT_TRUE(editor.LeftList().IsRowSelected(1));
+    Click(editor, ContractLocalListDefineFrm::kAdd);
+    EXPECT_EQ(editor.Rules().Chosen(), (std::vector<std::wstring>{L"HSIZ4-F5"}));
+    ASSERT_EQ(editor.RightList().GetItemCount(), 1);
+
+    // The same on the right: one click and "<  Remove".
+    ClickCell(editor.RightList(), 0, 0);
+    EXPECT_TRUE(editor.RightList().IsRowSelected(0));
+    Click(editor, ContractLocalListDefineFrm::kRemove);
+    EXPECT_TRUE(editor.Rules().Chosen().empty());
+    EXPECT_EQ(editor.LeftList().GetItemCount(), 3);
+}
+
 }  // namespace
 }  // namespace vexa_test
