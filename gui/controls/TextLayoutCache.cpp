@@ -18,6 +18,15 @@ std::uint32_t CodeOf(QChar c) {
 std::uint32_t CodeOf(wchar_t c) {
     return static_cast<std::uint32_t>(c);
 }
+// A one-line text wider than its rectangle is cut at its end and ends in an ellipsis, as a
+// list draws what does not fit: cut at the rectangle, a right-aligned "25910.00" would show
+// as "5910.00" beside a sliver of its first digit.
+QString FittedText(const QPainter& painter, const QRect& rect, int flags, const QString& text) {
+    if ((flags & Qt::TextWordWrap) || text.contains(QLatin1Char('\n'))) return text;
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    return metrics.elidedText(text, Qt::ElideRight, rect.width(), flags & Qt::TextShowMnemonic);
+}
+
 }  // namespace
 
 template <typename Text>
@@ -66,7 +75,7 @@ const TextLayoutCache::Entry& TextLayoutCache::Find(QPainter& painter, std::wstr
 
 void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, const QString& text) {
     if (!Cacheable(flags, text) || painter.layoutDirection() != Qt::LeftToRight) {
-        painter.drawText(rect, flags, text);
+        painter.drawText(rect, flags, FittedText(painter, rect, flags, text));
         return;
     }
     DrawLayout(painter, rect, flags, Find(painter, text.toStdWString()), nullptr);
@@ -77,8 +86,10 @@ void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, std:
     if (!Cacheable(flags, text) || painter.layoutDirection() != Qt::LeftToRight) {
         painter.save();
         painter.setClipRect(cut, Qt::IntersectClip);
-        painter.drawText(rect, flags,
-                         QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size())));
+        painter.drawText(
+            rect, flags,
+            FittedText(painter, rect, flags,
+                       QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()))));
         painter.restore();
         return;
     }
@@ -105,6 +116,14 @@ void TextLayoutCache::DrawLayout(QPainter& painter, const QRect& rect, int flags
     } else if (flags & Qt::AlignHCenter) {
         boundsX = (rect.width() - width) / 2;
         xoff = (rect.width() - line.horizontalAdvance()) / 2;
+    }
+    if (width > rect.width()) {
+        // Too wide: drawn shortened, which is rare enough to go through drawText.
+        painter.save();
+        if (cut != nullptr) painter.setClipRect(*cut, Qt::IntersectClip);
+        painter.drawText(rect, flags, FittedText(painter, rect, flags, layout.text()));
+        painter.restore();
+        return;
     }
     const QRectF bounds(rect.x() + boundsX, rect.y() + yoff, width, height);
     const QPointF origin(rect.x() + xoff, rect.y() + yoff);

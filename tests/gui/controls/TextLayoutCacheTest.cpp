@@ -1,9 +1,11 @@
 // Cell texts drawn from laid-out texts kept between paints look exactly as QPainter::drawText
-// draws them, for every placement, font and cell height, the first time and from the cache.
+// draws them, for every placement, font and cell height, the first time and from the cache;
+// a text too wide for its cell ends in an ellipsis instead of being cut at the cell's edge.
 #include "gui/controls/TextLayoutCache.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <vector>
@@ -54,7 +56,14 @@ TEST(TextLayoutCache, DrawsAsDrawTextDoes) {
                                 QPainter painter(&expected);
                                 painter.setFont(font);
                                 painter.setPen(QColor(0x20, 0x40, 0x80));
-                                painter.drawText(rect, flags, text);
+                                // What does not fit is shortened as Qt elides a text.
+                                const QString fitted =
+                                    text.contains('\n')
+                                        ? text
+                                        : QFontMetricsF(font, &expected)
+                                              .elidedText(text, Qt::ElideRight, rect.width(),
+                                                          Qt::TextShowMnemonic);
+                                painter.drawText(rect, flags, fitted);
                             }
                             {
                                 QPainter painter(&drawn);
@@ -67,6 +76,44 @@ TEST(TextLayoutCache, DrawsAsDrawTextDoes) {
                                 << " " << font.pixelSize() << " flags " << flags << " height "
                                 << height << " pass " << pass;
                         }
+}
+
+// A price wider than its right-aligned cell: what is drawn is the price's start and an
+// ellipsis, never its last digits beside a sliver of the first (which read as another price).
+TEST(TextLayoutCache, ATooWideNumberEndsInAnEllipsis) {
+    vexa_test::TestApp();
+    QFont font("Arial");
+    font.setPixelSize(15);
+    const QString price = QStringLiteral("25910.00");
+    const int flags = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
+    const int full = QFontMetrics(font).horizontalAdvance(price);
+    const QRect rect(3, 2, full - 8, 17);
+    const auto draw = [&](const QString& text, bool cached) {
+        QImage image = Canvas();
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        if (cached) {
+            TextLayoutCache cache;
+            cache.Draw(painter, rect, flags, text.toStdWString(), rect);
+        } else {
+            painter.drawText(rect, flags, text);
+        }
+        return image;
+    };
+    const QImage drawn = draw(price, true);
+    EXPECT_NE(drawn, draw(price, false));  // not the price cut at the cell's left edge
+    bool startAndEllipsis = false;
+    for (int n = 1; n < price.size(); ++n)
+        for (const QString& ellipsis : {QString(QChar(0x2026)), QStringLiteral("...")})
+            startAndEllipsis = startAndEllipsis || drawn == draw(price.left(n) + ellipsis, false);
+    EXPECT_TRUE(startAndEllipsis);
+    // Nothing reaches past the cell.
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (!rect.contains(x, y)) {
+                ASSERT_EQ(drawn.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+            }
 }
 
 }  // namespace
