@@ -18,13 +18,31 @@ std::uint32_t CodeOf(QChar c) {
 std::uint32_t CodeOf(wchar_t c) {
     return static_cast<std::uint32_t>(c);
 }
-// A one-line text wider than its rectangle is cut at its end and ends in an ellipsis, as a
-// list draws what does not fit: cut at the rectangle, a right-aligned "25910.00" would show
-// as "5910.00" beside a sliver of its first digit.
+// True when the glyphs of a one-line text (`glyphs` from its pen origin), placed in `rect` as
+// drawText places a line of that advance, would be cut at the rectangle's left or right edge.
+bool GlyphsCut(const QRectF& glyphs, qreal advance, const QRect& rect, int flags) {
+    qreal x = rect.x();
+    if (flags & Qt::AlignRight)
+        x += rect.width() - advance;
+    else if (flags & Qt::AlignHCenter)
+        x += (rect.width() - advance) / 2;
+    return x + glyphs.left() < rect.x() || x + glyphs.right() > rect.x() + rect.width();
+}
+
+QString Elided(const QPainter& painter, const QRect& rect, int flags, const QString& text) {
+    return QFontMetricsF(painter.font())
+        .elidedText(text, Qt::ElideRight, rect.width(), flags & Qt::TextShowMnemonic);
+}
+
+// A one-line text whose glyphs its rectangle would cut is shortened at its end and ends in an
+// ellipsis, as a list draws what does not fit: cut at the rectangle, a right-aligned
+// "25910.00" would show as "5910.00" beside a sliver of its first digit.
 QString FittedText(const QPainter& painter, const QRect& rect, int flags, const QString& text) {
     if ((flags & Qt::TextWordWrap) || text.contains(QLatin1Char('\n'))) return text;
-    const QFontMetricsF metrics(painter.font(), painter.device());
-    return metrics.elidedText(text, Qt::ElideRight, rect.width(), flags & Qt::TextShowMnemonic);
+    const QFontMetricsF metrics(painter.font());
+    if (!GlyphsCut(metrics.tightBoundingRect(text), metrics.horizontalAdvance(text), rect, flags))
+        return text;
+    return Elided(painter, rect, flags, text);
 }
 
 }  // namespace
@@ -117,11 +135,11 @@ void TextLayoutCache::DrawLayout(QPainter& painter, const QRect& rect, int flags
         boundsX = (rect.width() - width) / 2;
         xoff = (rect.width() - line.horizontalAdvance()) / 2;
     }
-    if (width > rect.width()) {
+    if (GlyphsCut(entry.ink.adjusted(1, 0, -1, 0), line.horizontalAdvance(), rect, flags)) {
         // Too wide: drawn shortened, which is rare enough to go through drawText.
         painter.save();
         if (cut != nullptr) painter.setClipRect(*cut, Qt::IntersectClip);
-        painter.drawText(rect, flags, FittedText(painter, rect, flags, layout.text()));
+        painter.drawText(rect, flags, Elided(painter, rect, flags, layout.text()));
         painter.restore();
         return;
     }

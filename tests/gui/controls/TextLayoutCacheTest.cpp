@@ -22,6 +22,20 @@ QImage Canvas() {
     return image;
 }
 
+// The text drawText is given for a cell: the text itself, or, when the cell would cut its
+// glyphs left or right, the text as Qt elides it to the cell's width.
+QString Fitted(const QFont& font, const QRect& rect, int alignment, const QString& text) {
+    if (text.contains('\n')) return text;
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(text);
+    const qreal x = alignment == Qt::AlignRight     ? rect.width() - advance
+                    : alignment == Qt::AlignHCenter ? (rect.width() - advance) / 2
+                                                    : 0;
+    const QRectF glyphs = metrics.tightBoundingRect(text).translated(rect.x() + x, 0);
+    if (glyphs.left() >= rect.x() && glyphs.right() <= rect.x() + rect.width()) return text;
+    return metrics.elidedText(text, Qt::ElideRight, rect.width(), Qt::TextShowMnemonic);
+}
+
 TEST(TextLayoutCache, DrawsAsDrawTextDoes) {
     vexa_test::TestApp();
     std::vector<QFont> fonts;
@@ -56,14 +70,7 @@ TEST(TextLayoutCache, DrawsAsDrawTextDoes) {
                                 QPainter painter(&expected);
                                 painter.setFont(font);
                                 painter.setPen(QColor(0x20, 0x40, 0x80));
-                                // What does not fit is shortened as Qt elides a text.
-                                const QString fitted =
-                                    text.contains('\n')
-                                        ? text
-                                        : QFontMetricsF(font, &expected)
-                                              .elidedText(text, Qt::ElideRight, rect.width(),
-                                                          Qt::TextShowMnemonic);
-                                painter.drawText(rect, flags, fitted);
+                                painter.drawText(rect, flags, Fitted(font, rect, h, text));
                             }
                             {
                                 QPainter painter(&drawn);
