@@ -10,6 +10,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionTab>
 #include <QStylePainter>
+#include <set>
 
 namespace dorvane::vexa::frontend {
 
@@ -115,9 +116,17 @@ private:
     mutable std::vector<QAccessible::Id> tabs_;
 };
 
+// The bars alive. Qt asks the factory about every object it meets, some of them half built or
+// half destroyed, which no cast may touch; a bar is known by its address.
+std::set<const QObject*>& LiveBars() {
+    static std::set<const QObject*> bars;
+    return bars;
+}
+
 QAccessibleInterface* MarkedTabBarFactory(const QString&, QObject* object) {
-    auto* bar = dynamic_cast<MarkedTabBar*>(object);
-    return bar != nullptr ? new MarkedTabBarAccessible(bar) : nullptr;
+    return LiveBars().count(object) != 0
+               ? new MarkedTabBarAccessible(static_cast<MarkedTabBar*>(object))
+               : nullptr;
 }
 
 }  // namespace
@@ -128,8 +137,13 @@ MarkedTabBar::MarkedTabBar(bool multiRow, QWidget* parent) : QWidget(parent), mu
         return true;
     }();
     (void)factoryInstalled;
+    LiveBars().insert(this);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+MarkedTabBar::~MarkedTabBar() {
+    LiveBars().erase(this);
 }
 
 int MarkedTabBar::addTab(const QString& text) {

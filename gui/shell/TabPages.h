@@ -30,6 +30,7 @@ inline constexpr int kTextForeignPanel = 5129;
 class MarkedTabBar : public QWidget {
 public:
     MarkedTabBar(bool multiRow, QWidget* parent = nullptr);
+    ~MarkedTabBar() override;
     int addTab(const QString& text);
     int count() const { return static_cast<int>(texts_.size()); }
     QString tabText(int index) const;
