@@ -19,14 +19,16 @@ std::uint32_t CodeOf(wchar_t c) {
     return static_cast<std::uint32_t>(c);
 }
 // True when the glyphs of a one-line text (`glyphs` from its pen origin), placed in `rect` as
-// drawText places a line of that advance, would be cut at the rectangle's left or right edge.
+// drawText places a line of that advance, would lose more than their outermost pixel at the
+// rectangle's left or right edge (that pixel is mostly the glyph's anti-aliased fringe: a text
+// that fits to it reads whole).
 bool GlyphsCut(const QRectF& glyphs, qreal advance, const QRect& rect, int flags) {
     qreal x = rect.x();
     if (flags & Qt::AlignRight)
         x += rect.width() - advance;
     else if (flags & Qt::AlignHCenter)
         x += (rect.width() - advance) / 2;
-    return x + glyphs.left() < rect.x() || x + glyphs.right() > rect.x() + rect.width();
+    return x + glyphs.left() < rect.x() - 1 || x + glyphs.right() > rect.x() + rect.width() + 1;
 }
 
 QString Elided(const QPainter& painter, const QRect& rect, int flags, const QString& text) {

@@ -22,8 +22,9 @@ QImage Canvas() {
     return image;
 }
 
-// The text drawText is given for a cell: the text itself, or, when the cell would cut its
-// glyphs left or right, the text as Qt elides it to the cell's width.
+// The text drawText is given for a cell: the text itself, or, when the cell would cut more
+// than the outermost pixel of its glyphs left or right, the text as Qt elides it to the cell's
+// width.
 QString Fitted(const QFont& font, const QRect& rect, int alignment, const QString& text) {
     if (text.contains('\n')) return text;
     const QFontMetricsF metrics(font);
@@ -32,7 +33,7 @@ QString Fitted(const QFont& font, const QRect& rect, int alignment, const QStrin
                     : alignment == Qt::AlignHCenter ? (rect.width() - advance) / 2
                                                     : 0;
     const QRectF glyphs = metrics.tightBoundingRect(text).translated(rect.x() + x, 0);
-    if (glyphs.left() >= rect.x() && glyphs.right() <= rect.x() + rect.width()) return text;
+    if (glyphs.left() >= rect.x() - 1 && glyphs.right() <= rect.x() + rect.width() + 1) return text;
     return metrics.elidedText(text, Qt::ElideRight, rect.width(), Qt::TextShowMnemonic);
 }
 
