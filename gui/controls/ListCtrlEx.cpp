@@ -434,6 +434,11 @@ void CListCtrlEx::SetRowSelected(int row, bool selected) {
                                                         QItemSelectionModel::Rows);
 }
 
+void CListCtrlEx::SetPlainListView(bool plain) {
+    plainListView_ = plain;
+    viewport()->update();
+}
+
 int CListCtrlEx::GetNextSelectedRow(int after) const {
     if (!selectionModel()) return -1;
     int next = -1;
@@ -914,6 +919,16 @@ void CListCtrlEx::BuildPlan(int row) {
     in.currentCol = input_->CurrentCol();
     in.hotRow = input_->HotRow();
     in.hotCol = input_->HotCol();
+    if (plainListView_) {
+        // The palette's highlight, muted as the platform mutes it while the focus is elsewhere.
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        const auto colorRef = [](const QColor& c) {
+            return static_cast<ColorRef>(c.red() | (c.green() << 8) | (c.blue() << 16));
+        };
+        highlight_.background = colorRef(palette().color(group, QPalette::Highlight));
+        highlight_.text = colorRef(palette().color(group, QPalette::HighlightedText));
+        in.highlight = &highlight_;
+    }
     PlanRow(style_, *handler_, in, plan_);
 }
 

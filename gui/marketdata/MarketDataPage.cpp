@@ -244,12 +244,19 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
     modeCombo_->setCurrentIndex(0);
     ListColumns columns(*positionList_);
     SetupPositionListColumns(columns, m);
-    // "Grand Total" fits its column; "Bought" and "Sold" give up the room.
-    constexpr int kContractWidening = 14;
-    positionList_->SetColumnWidth(0, positionList_->GetColumnWidth(0) + kContractWidening);
-    for (int col : {4, 5})
-        positionList_->SetColumnWidth(col,
-                                      positionList_->GetColumnWidth(col) - kContractWidening / 2);
+    // "Grand Total" whole in the contract column, and the price columns left wide enough for a
+    // five-digit price with two decimals: the room comes from the three quantity columns (three
+    // digits still fit) in the standard layout, from "Net Price" in the large one, where the
+    // quantity columns have none to give.
+    const auto move = [this](int from, int width) {
+        positionList_->SetColumnWidth(from, positionList_->GetColumnWidth(from) - width);
+        positionList_->SetColumnWidth(0, positionList_->GetColumnWidth(0) + width);
+    };
+    if (m.GetDisplayClass() == 1) {
+        move(6, 4);
+    } else {
+        for (int col : {1, 2, 3}) move(col, 3);
+    }
     updateTime_->clear();
     for (int n = 1; n <= 6; ++n) userListCombo_->addItem(QString::number(n));
     userListCombo_->setCurrentIndex(0);

@@ -36,6 +36,7 @@ CListCtrlEx* TextList(const UIMetrics& metrics, CListCtrlEx::CallbackHandler* ha
     auto* list = Named(new CListCtrlEx(style, handler, parent), id);
     list->setGeometry(rect);
     list->InsertColumn(0, L"", kColumnLeft, rect.width() - narrower);
+    list->SetPlainListView(true);
     return list;
 }
 

@@ -148,6 +148,7 @@ ContractLocalListDefineFrm::ContractLocalListDefineFrm(LocalContractSource& sour
         auto* list = Named(new CListCtrlEx(style, handler, this), id);
         list->setGeometry(r);
         list->InsertColumn(0, L"", kColumnLeft, std::max(0, r.width() - 10));
+        list->SetPlainListView(true);
         return list;
     };
     left_ = makeList(kLeftList, &leftRows_, Du(1, 111, 149, 186));

@@ -567,6 +567,30 @@ TEST(ForeignWindows, PositionAccountBoxesAreSortedCapitalsTakingWhatIsTyped) {
 
 // ---- the watch-list editor
 
+// With the editor the active window, one click picks a future and "Add >" pressed with the
+// mouse (the press takes the focus from the list) adds it; the same for "<  Remove".
+TEST(ForeignWindows, WatchListEditorMovesTheRowPickedWithOneClick) {
+    TestApp();
+    FakeWatchMarkets markets;
+    markets.markets = {L"CME"};
+    markets.futures = {{L"CME", {L"ESH27", L"ESM27"}}};
+    ContractListSet lists;
+    UIMetrics metrics;
+    ContractForeignListDefineFrm editor(markets, lists, 3, metrics);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    const auto press = [&](int id) {
+        QTest::mouseClick(&Control<QPushButton>(editor, id), Qt::LeftButton);
+    };
+    ClickCell(editor.LeftList(), 1, 0);
+    press(ContractForeignListDefineFrm::kAdd);
+    EXPECT_EQ(editor.Rules().Chosen(), (std::vector<std::wstring>{L"CME/ESM27"}));
+    ClickCell(editor.RightList(), 0, 0);
+    press(ContractForeignListDefineFrm::kRemove);
+    EXPECT_TRUE(editor.Rules().Chosen().empty());
+}
+
 TEST(ForeignWindows, WatchListEditorMovesAndCloses) {
     TestApp();
     LoadSubstituteFonts();

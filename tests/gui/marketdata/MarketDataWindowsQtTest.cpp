@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -142,6 +143,43 @@ struct DataPage : ::testing::Test {
     }
     QString LabelText(int id) { return Child<QLabel>(*page, id)->text(); }
 };
+
+// The position list of either layout holds "Grand Total" and five-digit prices with two
+// decimals whole, three-digit quantities too, in no more room than the layout's column widths
+// (70, 35, 35, 35, 68, 68, 70, 70; large: 85, 35, 35, 35, 80, 80, 88, 88). A cell's text runs
+// from 5 pixels inside its left edge to 3 inside its right one.
+TEST(DataPagePositions, ColumnsHoldGrandTotalAndFiveDigitPricesInBothLayouts) {
+    TestApp();
+    LoadSubstituteFonts();
+    const struct {
+        int col;
+        QString text;
+    } widest[] = {{0, "Grand Total"}, {1, "999"},      {2, "999"},     {3, "-99"},
+                  {4, "25910.00"},    {5, "25910.00"}, {6, "25910.00"}};
+    for (const int displayClass : {0, 1}) {
+        SCOPED_TRACE(displayClass);
+        FakeMarketAgent agent;
+        FakeBridge bridge;
+        UIMetrics metrics;
+        metrics.SetDisplayClass(displayClass);
+        UserSettings settings;
+        FakeCsv csv;
+        MarketDataPage page(
+            MarketDataPage::Context{agent, bridge, metrics, settings, csv, nullptr, {}, {}});
+        page.CreatePage(QRect(0, 0, 661, 520), nullptr);
+        page.show();
+        QApplication::processEvents();
+        CListCtrlEx& list = page.PositionList();
+        const QFontMetricsF font(
+            ToQFont(list.Style().fontFace, list.Style().fontHeight, list.Style().fontWeight));
+        for (const auto& w : widest)
+            EXPECT_LE(font.tightBoundingRect(w.text).width(), list.GetColumnWidth(w.col) - 8)
+                << w.text.toStdString() << " in column " << w.col;
+        int total = 0;
+        for (int col = 0; col < list.GetColumnCount(); ++col) total += list.GetColumnWidth(col);
+        EXPECT_EQ(total, displayClass == 1 ? 526 : 451);
+    }
+}
 
 TEST_F(DataPage, TheBoardFollowsItsSetsPricesAndClicks) {
     EXPECT_EQ(bridge.masks.at(page->Handle()), 0x1BC0u);
@@ -819,6 +857,33 @@ TEST(WatchListEditor, MovesCodesShowsIndexesKeepsTheCapAndStores) {
     EXPECT_EQ(editor.DoModal(), QDialog::Accepted);
     window_kit::SetDialogRunner(previous);
     EXPECT_EQ(lists.getList(3)->codes(), (std::vector<std::wstring>{L"HSIF5", L"HSIZ4"}));
+}
+
+// A single click on a contract selects it, and "Add >" then takes it, with the editor the
+// active window: the click on the button moves the focus away from the list first.
+TEST(WatchListEditor, ASingleClickPicksTheContractThatAddTakes) {
+    TestApp();
+    EditorSource source;
+    UIMetrics metrics;
+    ContractListSet lists;
+    ContractLocalListDefineFrm editor(source, lists, 2, metrics, 2024, 12);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_EQ(editor.LeftList().GetItemCount(), 3);
+
+    ClickCell(editor.LeftList(), 1, 0);
+    EXPECT_TRUE(editor.LeftList().IsRowSelected(1));
+    Click(editor, ContractLocalListDefineFrm::kAdd);
+    EXPECT_EQ(editor.Rules().Chosen(), (std::vector<std::wstring>{L"HSIZ4-F5"}));
+    ASSERT_EQ(editor.RightList().GetItemCount(), 1);
+
+    // The same on the right: one click and "<  Remove".
+    ClickCell(editor.RightList(), 0, 0);
+    EXPECT_TRUE(editor.RightList().IsRowSelected(0));
+    Click(editor, ContractLocalListDefineFrm::kRemove);
+    EXPECT_TRUE(editor.Rules().Chosen().empty());
+    EXPECT_EQ(editor.LeftList().GetItemCount(), 3);
 }
 
 }  // namespace

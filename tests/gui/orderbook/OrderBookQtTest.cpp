@@ -133,7 +133,8 @@ TEST_F(BookQtTest, LocalPanelThroughItsWidgets) {
 }
 
 // Cancel pressed with the mouse takes the focus from the list; it still names the order the
-// user picked, wherever a sort or a refresh moved its row, and nothing once it is gone.
+// user picked, wherever a sort or a refresh moved its row, and nothing once it is gone or once
+// a click below the rows left the list with nothing selected.
 TEST_F(BookQtTest, MouseCancelNamesThePickedOrderWhereverItsRowMoved) {
     const OrderPtr a = Order({.no = L"1003", .quantity = 10});
     const OrderPtr b = Order({.no = L"1002", .account = L"ACC2", .quantity = 2});
@@ -146,6 +147,7 @@ TEST_F(BookQtTest, MouseCancelNamesThePickedOrderWhereverItsRowMoved) {
         bool sortByQuantity;
         std::vector<OrderPtr> relisted;
         std::vector<std::wstring> calls;
+        bool clickBelowRows = false;
     };
     const Case cases[] = {
         {"nothing picked", -1, false, {}, {}},
@@ -153,6 +155,7 @@ TEST_F(BookQtTest, MouseCancelNamesThePickedOrderWhereverItsRowMoved) {
         {"sorted after the pick", 0, true, {}, {L"amend L 1003 cancel"}},
         {"a new order above it", 1, false, {d, a, b, c}, {L"amend L 1002 cancel"}},
         {"gone, another at its row", 1, false, {a, c}, {}},
+        {"picked, then a click below the rows", 1, false, {}, {}, true},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
@@ -181,6 +184,12 @@ TEST_F(BookQtTest, MouseCancelNamesThePickedOrderWhereverItsRowMoved) {
         if (!t.relisted.empty()) {
             SetList(true, kOrderListWorking, t.relisted);
             Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+        }
+        if (t.clickBelowRows) {
+            const QRect last = list.visualRect(list.model()->index(2, 1));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                              QPoint(last.center().x(), last.bottom() + 30));
+            EXPECT_EQ(list.GetNextSelectedRow(-1), -1);
         }
         QTest::mouseClick(panel.Button(1073), Qt::LeftButton);
         EXPECT_EQ(host.calls, t.calls);
@@ -472,6 +481,39 @@ TEST_F(BookQtTest, StopLimitPageListsAddsAndOpensTheAmendDialog) {
     page.amendDialog()->Button(1758)->click();  // Change, confirmed by the presenter
     EXPECT_EQ(world.SentCount(), 2);
     EXPECT_FALSE(page.amendDialog()->isVisible());
+}
+
+// One click on a stop order frames the clicked cell, and the page's "Cancel" pressed with the
+// mouse (which takes the focus from the list) then withdraws that stop order.
+TEST_F(BookQtTest, StopLimitPageCancelsTheStopOrderPickedWithOneClick) {
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    auto answer = MakeApi<FakeStopAnswer>();
+    for (const wchar_t* no : {L"S1", L"S2", L"S3"}) {
+        auto s = MakeApi<FakeStopOrder>();
+        s->no = no;
+        answer->orders.emplace_back(s.Get());
+    }
+    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    CListCtrlEx& list = page.list();
+    const QImage before = Grab(page);
+    const Rect cell = list.GetCellRect(1, 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    SaveShot(page, "stop_limit_clicked");
+    // The dotted frame along the top of the clicked cell.
+    const QImage after = Grab(page);
+    const QPoint top = list.viewport()->mapTo(&page, QPoint(cell.left + 1, cell.top + 1));
+    int changed = 0;
+    for (int x = top.x(); x < top.x() + (cell.right - cell.left) - 3; ++x)
+        changed += after.pixelColor(x, top.y()) != before.pixelColor(x, top.y());
+    EXPECT_GT(changed, (cell.right - cell.left) / 4);
+    QTest::mouseClick(page.Button(1687), Qt::LeftButton);
+    ASSERT_EQ(world.SentCount(), 1);
+    EXPECT_EQ(world.SentOrders()[0]->orderNumber.value, std::optional<std::wstring>(L"S2"));
 }
 
 TEST_F(BookQtTest, StopLimitPageStepsByTheTypedContractsTickAndTypesCapitalsAndDigits) {
