@@ -47,10 +47,17 @@ find_dynsec() {
   die "mosquitto's dynamic-security plugin is missing"
 }
 
-# JSON string of a text: backslashes and quotes escaped.
-json_text() { local t=${1//\\/\\\\}; t=${t//\"/\\\"}; printf '"%s"' "$t"; }
+# The access list of a few hundred topics is built without a subshell an entry: forks are slow
+# on a busy machine, and each test that starts the peers pays for them.
+# json_text VAR TEXT: VAR is the JSON string of TEXT (backslashes and quotes escaped).
+json_text() { local t=${2//\\/\\\\}; t=${t//\"/\\\"}; printf -v "$1" '"%s"' "$t"; }
 
-acl() { printf '{"acltype":"%s","topic":%s,"priority":0,"allow":true}' "$1" "$(json_text "$2")"; }
+# acl VAR TYPE TOPIC: VAR is an entry that allows TYPE on TOPIC.
+acl() {
+  local topic
+  json_text topic "$3"
+  printf -v "$1" '{"acltype":"%s","topic":%s,"priority":0,"allow":true}' "$2" "$topic"
+}
 
 port_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
@@ -109,22 +116,35 @@ generate() {
     entry=$(cat "$dir/hash.tmp"); rm -f "$dir/hash.tmp"
     IFS='$' read -r _ _ iterations salt hash <<<"${entry#*:}"
     [ -n "$hash" ] && [ "$iterations" -gt 0 ] 2>/dev/null || die "unexpected hash for $user"
-    client_json+=("{\"username\":$(json_text "$user"),\"password\":\"$hash\",\"salt\":\"$salt\",\"iterations\":$iterations,\"roles\":[{\"rolename\":$(json_text "$user")}]}")
+    local name
+    json_text name "$user"
+    client_json+=("{\"username\":$name,\"password\":\"$hash\",\"salt\":\"$salt\",\"iterations\":$iterations,\"roles\":[{\"rolename\":$name}]}")
   }
-  local user line account t acls
+  local user line account t acls name entry other
   for user in "${gateways[@]}"; do
     add_user "$user"
-    role_json+=("{\"rolename\":$(json_text "$user"),\"acls\":[$(acl publishClientSend '#'),$(acl subscribePattern '#')]}")
+    json_text name "$user"
+    acl entry publishClientSend '#'
+    acl other subscribePattern '#'
+    role_json+=("{\"rolename\":$name,\"acls\":[$entry,$other]}")
   done
   for line in "${clients[@]}"; do
     read -r user rest <<<"$line"
     add_user "$user"
-    acls="$(acl subscribeLiteral "${local_prefix}TIME"),$(acl subscribeLiteral "${foreign_prefix}TIME")"
+    acl entry subscribeLiteral "${local_prefix}TIME"
+    acl other subscribeLiteral "${foreign_prefix}TIME"
+    acls="$entry,$other"
     for account in $rest; do
-      acls+=",$(acl subscribeLiteral "$local_prefix$account"),$(acl subscribeLiteral "$foreign_prefix$account")"
+      acl entry subscribeLiteral "$local_prefix$account"
+      acl other subscribeLiteral "$foreign_prefix$account"
+      acls+=",$entry,$other"
     done
-    for t in "${topics[@]}"; do acls+=",$(acl subscribeLiteral "$t")"; done
-    role_json+=("{\"rolename\":$(json_text "$user"),\"acls\":[$acls]}")
+    for t in "${topics[@]}"; do
+      acl entry subscribeLiteral "$t"
+      acls+=",$entry"
+    done
+    json_text name "$user"
+    role_json+=("{\"rolename\":$name,\"acls\":[$acls]}")
   done
   local IFS=,
   (umask 077; cat >"$dir/dynsec.json" <<JSON

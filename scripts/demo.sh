@@ -108,14 +108,30 @@ VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" VEXA_DEMO_PASSWORD=de
   "$bin/vexa-agent-demo" DEMO01 2>/dev/null | grep -v '^Recved\|^ZqIO\|^close\|^process\|^m_acctNo\|^account mapping\|^(nil)'
 
 # The GUI program against peers of its own (a broker and a simulator started by
-# scripts/vexa-peers.sh; log in as DEMO01 with any password).
+# scripts/vexa-peers.sh; log in as DEMO01 with any password), then as the supervisor SUP01.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   gui="$work/gui"
   bash "$root/scripts/vexa-peers.sh" start "$bin" "$gui"
   echo
-  echo "== VEXA: log in as DEMO01 (any password); close the window to end the demo"
+  echo "== VEXA: log in as DEMO01 (any password); an order over 100 lots (up to 500) waits for"
+  echo "   the supervisor's approval; close the window to go on as the supervisor"
   (cd "$bin" && VEXA_CONFIG_HOME="$gui/config" XDG_DATA_HOME="$gui/data" ./VEXA -noupdate \
      -setLoginID=DEMO01) || true
+  # Staff log in only where the per-user settings folder's Network.ini names the office
+  # network; the supervisor has a messaging password of his own.
+  office="$gui/data/VEXA/Dorvane Securities/VEXA/application_settings"
+  mkdir -p -m 700 "$office"
+  printf '[NetworkConfig]\nNetworkUAT=I\n' >"$office/Network.ini"
+  mkdir -p -m 700 "$gui/config-sup"
+  (umask 077
+   awk -v password="$(cat "$gui/broker/password.SUP01")" \
+     '/^Password=/ { print "Password=" password; next } { print }' \
+     "$gui/config/VEXA.ini" >"$gui/config-sup/VEXA.ini")
+  echo
+  echo "== VEXA: log in as SUP01 (any password); DEMO01's orders over 100 lots are in the"
+  echo "   \"Need Approval\" tab of the order panel; close the window to end the demo"
+  (cd "$bin" && VEXA_CONFIG_HOME="$gui/config-sup" XDG_DATA_HOME="$gui/data" ./VEXA -noupdate \
+     -setLoginID=SUP01) || true
   bash "$root/scripts/vexa-peers.sh" stop "$gui"
 else
   echo

@@ -12,6 +12,11 @@
 
 namespace dorvane::vexa::api {
 
+// The login's progress stage raised before the login asks the gateway for the messaging
+// server's address (an answer that can take the whole wait for a reply); the stages that follow
+// replace it.
+inline constexpr std::int32_t kStageMessagingAddress = 105;
+
 class VEXA_API_INTERFACE AgentEvent {
 public:
     // The gateway link: up (online true), closed (false, false), or a logout forced by the

@@ -201,6 +201,8 @@ bool SessionManager::doUserLogin(const SessionMessage::UserLoginRequest& request
     if (linkDown()) return lost();
     if (m_bootInfo != nullptr && m_bootInfo->messagingServer().empty()) {
         if (request.locationCode == L"HK") {
+            // The user is told what the login waits for while the gateway takes its time.
+            postProgress(kStageMessagingAddress);
             m_bootInfo->setMessagingServer(
                 m_binding.GetQMXIP("HKFEFeed", m_bootInfo->networkKind().c_str()));
         } else {

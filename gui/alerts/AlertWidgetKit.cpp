@@ -1,7 +1,6 @@
 #include "gui/alerts/AlertWidgetKit.h"
 
 #include <QLineEdit>
-#include <QValidator>
 
 #include "gui/controls/QtDrawing.h"
 #include "gui/services/windowkit/OrderWindowKit.h"
@@ -10,35 +9,15 @@
 
 namespace dorvane::vexa::frontend {
 
-namespace {
-
-// Account numbers and contract codes are upper case as typed.
-class UpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-}  // namespace
-
 void StyleLabel(QWidget& label, ColorRef colour, const std::wstring& face, int height, int weight) {
-    PaintText(label, colour);
+    window_kit::PaintText(label, colour);
     if (!face.empty()) label.setFont(ToQFont(face, height, weight));
 }
 
-QComboBox* NewAccountCombo(QWidget* parent, int controlId) {
+QComboBox* NewAccountCombo(QWidget* parent, int controlId, window_kit::AccountComboStyle style) {
     auto* combo = window_kit::Named(new QComboBox(parent), controlId);
-    MakeTypedAccountCombo(*combo);
-    combo->lineEdit()->setValidator(new UpperCaseValidator(combo));
+    window_kit::MakeAccountCombo(*combo, style);
     return combo;
-}
-
-void FillComboAccounts(QComboBox& combo, const AccountQuickSearchTable& table) {
-    QtComboBoxControl control(combo);
-    FillAccountCombo(control, table);
 }
 
 bool SelectComboAccount(QComboBox& combo, const AccountQuickSearchTable& table,
@@ -50,7 +29,7 @@ bool SelectComboAccount(QComboBox& combo, const AccountQuickSearchTable& table,
 
 QLineEdit* NewUpperCaseEdit(QWidget* parent, int controlId) {
     auto* edit = window_kit::Named(new QLineEdit(parent), controlId);
-    edit->setValidator(new UpperCaseValidator(edit));
+    window_kit::MakeUpperCaseEdit(*edit);
     return edit;
 }
 

@@ -43,11 +43,10 @@ private:
 // Text colour and font of a label ("Arial" faces of the windows).
 void StyleLabel(QWidget& label, ColorRef colour, const std::wstring& face, int height, int weight);
 
-// An editable, upper-case combo box for account numbers.
-QComboBox* NewAccountCombo(QWidget* parent, int controlId);
-// The quick-search accounts into the combo (its text kept), and a typed or chosen account (a
-// nick name becomes its account) checked with the agent (5363 when unknown).
-void FillComboAccounts(QComboBox& combo, const AccountQuickSearchTable& table);
+// An account combo box of the given style.
+QComboBox* NewAccountCombo(QWidget* parent, int controlId, window_kit::AccountComboStyle style);
+// A typed or chosen account (a nick name becomes its account) checked with the agent (5363 when
+// unknown).
 bool SelectComboAccount(QComboBox& combo, const AccountQuickSearchTable& table, api::IAgent* agent);
 
 // An edit that turns what is typed into upper case (contract codes).

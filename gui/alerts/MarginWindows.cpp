@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +30,7 @@
 #include "gui/services/orders/OrderDoneRules.h"
 #include "gui/services/orders/OrderFields.h"
 #include "gui/services/windowkit/OrderWindowKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -126,7 +126,7 @@ void MarginCallListFrm::Build() {
         if (Box(kMclAccountBox)->isChecked() && !Combo(kMclAccountCombo)->currentText().isEmpty())
             RequestList();
     });
-    auto* account = NewAccountCombo(band, kMclAccountCombo);
+    auto* account = NewAccountCombo(band, kMclAccountCombo, {});
     account->setMinimumWidth(110);
     first->addWidget(account);
     auto* search = NewButton(band, kMclAccountSearch, 5242);
@@ -138,7 +138,7 @@ void MarginCallListFrm::Build() {
     first->addWidget(timeCaption);
     auto* time = NewLabel(band, kMclUpdateTime, 0);
     time->setMinimumWidth(140);
-    PaintText(*time, 0x0000FF);
+    window_kit::PaintText(*time, 0x0000FF);
     first->addWidget(time);
     first->addWidget(NewButton(band, kMclUpdate, kTextUpdate));
     first->addStretch(1);
@@ -213,7 +213,7 @@ void MarginCallListFrm::Build() {
 void MarginCallListFrm::CreateModeless() {
     Build();
     hide();
-    FillComboAccounts(*Combo(kMclAccountCombo), controller_.getAccountQuickSearchTable());
+    FillAccountCombo(*Combo(kMclAccountCombo), controller_.getAccountQuickSearchTable());
     Subscribe(kEventGatewayState | kEventSettingsChanged | kEventQueryResult);
     RequestList();
 }
@@ -310,8 +310,8 @@ LResult MarginCallListFrm::OnEventMessage(unsigned message, WParam wParam, LPara
             break;
         case WM_VEXA_SETTINGS_CHANGED:
             if (wParam == kSettingsChangedAccounts)
-                FillComboAccounts(*Combo(kMclAccountCombo),
-                                  controller_.getAccountQuickSearchTable());
+                FillAccountCombo(*Combo(kMclAccountCombo),
+                                 controller_.getAccountQuickSearchTable());
             break;
         default:
             break;
@@ -378,7 +378,7 @@ void WatchDogFrm::CreateModeless(QWidget* parent) {
     for (int i = 0; i < 6; ++i) {
         dg->addWidget(NewLabel(details, captions[i][0], captions[i][2]), i / 2, (i % 2) * 2);
         auto* value = NewLabel(details, captions[i][1], 0);
-        PaintText(*value, 0xD48229);
+        window_kit::PaintText(*value, 0xD48229);
         value->setMinimumWidth(100);
         dg->addWidget(value, i / 2, (i % 2) * 2 + 1);
     }
@@ -602,7 +602,7 @@ void MarginTableFrm::CreateModeless() {
     bottom->addWidget(margin, 0, 3);
     bottom->addWidget(NewLabel(this, 1477, 5754), 0, 4);
     auto* quantity = Named(new QLineEdit(this), kMtQuantityEdit);
-    quantity->setValidator(new QIntValidator(0, 999999, quantity));
+    window_kit::MakeDigitsOnlyEdit(*quantity);
     bottom->addWidget(quantity, 0, 5);
     auto* spin = Named(new window_kit::UpDownControl(this), kMtQuantitySpin);
     bottom->addWidget(spin, 0, 6);
@@ -660,7 +660,14 @@ void MarginTableFrm::CreateModeless() {
     StepOnWheel(
         *quantity, [this] { return controller_.getUserSettings().getMouseWheel(); }, step);
     quantity->setText(QStringLiteral("1"));
-    new window_kit::EnterEscapeFilter(*this, nullptr, nullptr);
+    // Enter in the Total Margin edit works the total out again; no key closes the window.
+    new window_kit::EnterEscapeFilter(
+        *this,
+        [this, total] {
+            if (focusWidget() == total) UpdateTotalMargin();
+            return true;
+        },
+        nullptr);
     hide();
 }
 
@@ -764,7 +771,7 @@ void MarginCalculatorFrm::CreateModeless() {
     auto* import = Named(new QGroupBox(Text(5761), this), 1485);
     auto* ig = new QHBoxLayout(import);
     ig->addWidget(NewLabel(import, 1486, 5385));
-    auto* account = NewAccountCombo(import, kMcAccountCombo);
+    auto* account = NewAccountCombo(import, kMcAccountCombo, {.sorted = true, .upperCase = true});
     account->setMinimumWidth(110);
     ig->addWidget(account, 1);
     auto* accountSearch = NewButton(import, kMcAccountSearch, 5242);
@@ -789,7 +796,7 @@ void MarginCalculatorFrm::CreateModeless() {
     eg->addWidget(NewButton(entry, kMcAdd, 5767), 1, 3);
     eg->addWidget(NewLabel(entry, 1490, 5383), 2, 0);
     auto* quantity = Named(new QLineEdit(entry), kMcQuantityEdit);
-    quantity->setValidator(new QIntValidator(0, 999999999, quantity));
+    window_kit::MakeDigitsOnlyEdit(*quantity);
     eg->addWidget(quantity, 2, 1);
     auto* spin = Named(new window_kit::UpDownControl(entry), kMcQuantitySpin);
     eg->addWidget(spin, 2, 2);
@@ -951,8 +958,7 @@ LResult MarginCalculatorFrm::OnEventMessage(unsigned message, WParam wParam, LPa
         }
         case WM_VEXA_SETTINGS_CHANGED:
             if (wParam == kSettingsChangedAccounts)
-                FillComboAccounts(*Combo(kMcAccountCombo),
-                                  controller_.getAccountQuickSearchTable());
+                FillAccountCombo(*Combo(kMcAccountCombo), controller_.getAccountQuickSearchTable());
             break;
         default:
             break;

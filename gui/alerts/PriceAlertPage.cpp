@@ -1,11 +1,11 @@
 #include "gui/alerts/PriceAlertPage.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +24,7 @@
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/orders/OrderFields.h"
 #include "gui/services/windowkit/OrderWindowKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 #include "gui/settings/FormReaders.h"
 #include "gui/settings/SettingsText.h"
 
@@ -68,6 +69,8 @@ constexpr int kRemoveOrderButton = 1172;
 constexpr int kNoticeClose = 1754;
 // Kinds of list style (ControlStyles).
 constexpr int kPageListStyle = 11;
+// The page's two account boxes.
+constexpr window_kit::AccountComboStyle kPageAccountStyle{.sorted = true, .upperCase = true};
 
 constexpr ColorRef kOddRowColour = 0xB3E4FF;  // RGB(255,228,179)
 constexpr ColorRef kTitleColour = 0x118482;   // RGB(130,132,17)
@@ -87,6 +90,31 @@ QPushButton* NewButton(QWidget* parent, int id, int textId) {
 
 window_kit::UpDownControl* NewSpin(QWidget* parent, int id) {
     return Named(new window_kit::UpDownControl(parent), id);
+}
+
+// EN_KILLFOCUS: runs `handler` whenever the edit loses the keyboard focus, its text changed or
+// not (QLineEdit::editingFinished only follows a changed text). A popup of the edit's own
+// (its context menu) leaves the focus where it is. The watch (a child of the edit) is returned.
+QObject* OnKillFocus(QLineEdit& edit, std::function<void()> handler) {
+    class Watch final : public QObject {
+    public:
+        Watch(QLineEdit& edit, std::function<void()> handler)
+            : QObject(&edit), handler_(std::move(handler)) {
+            edit.installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::FocusOut &&
+                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                handler_();
+            return false;
+        }
+
+    private:
+        std::function<void()> handler_;
+    };
+    return new Watch(edit, std::move(handler));
 }
 
 qmx::ZqSharedPtrT<api::IContract> ContractOf(AgentExecutor& executor, const std::wstring& code) {
@@ -118,7 +146,7 @@ PriceAlertNotifyFrm::PriceAlertNotifyFrm() : QDialog(nullptr) {
     Label(1749)->setText(Text(kTextLimitPrice));
     Label(1751)->setText(Text(5476));
     Label(1059)->setText(Text(5477));
-    PaintText(*Label(1747), 0xFF0000);
+    window_kit::PaintText(*Label(1747), 0xFF0000);
     grid->addWidget(frame, 1, 0, 1, 6);
     auto* close = NewButton(this, kNoticeClose, 5431);
     grid->addWidget(close, 2, 5);
@@ -186,7 +214,7 @@ PriceAlertAmendFrm::PriceAlertAmendFrm(ApplicationController& controller, AgentE
     contract->setEnabled(false);
     grid->addWidget(contract, 0, 1);
     grid->addWidget(NewLabel(group, 1704, kTextAccount), 1, 0);
-    auto* account = NewAccountCombo(group, kAlertAccountCombo);
+    auto* account = NewAccountCombo(group, kAlertAccountCombo, {});
     account->setEnabled(false);
     grid->addWidget(account, 1, 1);
     grid->addWidget(NewLabel(group, 1701, kTextPriceKind), 2, 0);
@@ -277,7 +305,7 @@ StoredOrderAmendFrm::StoredOrderAmendFrm(ApplicationController& controller, Agen
     QGroupBox* group = nullptr;
     QGridLayout* grid = AmendGrid(*this, 1716, kTextStoredOrderTitle, group);
     grid->addWidget(NewLabel(group, 1717, kTextAccount), 0, 0);
-    auto* account = NewAccountCombo(group, kOrderAccountCombo);
+    auto* account = NewAccountCombo(group, kOrderAccountCombo, {});
     account->setEnabled(false);
     grid->addWidget(account, 0, 1);
     grid->addWidget(NewLabel(group, 1718, kTextContract), 1, 0);
@@ -403,6 +431,8 @@ PriceAlertPage::PriceAlertPage(ApplicationController& controller, AgentExecutor&
 
 PriceAlertPage::~PriceAlertPage() {
     if (registration_) executor_.unsubscribe(registration_->handle());
+    // The controls lose the focus as they go; the page is no longer there to hear it.
+    for (QObject* watch : contractWatches_) delete watch;
     // The lists call back into the page: they go first.
     delete alertList_;
     delete orderList_;
@@ -447,7 +477,7 @@ void PriceAlertPage::Build() {
     auto* alertSpin = NewSpin(alertGroup, kAlertPriceSpin);
     ag->addWidget(alertSpin, 3, 2);
     ag->addWidget(NewLabel(alertGroup, 1704, kTextAccount), 4, 0);
-    ag->addWidget(NewAccountCombo(alertGroup, kAlertAccountCombo), 4, 1);
+    ag->addWidget(NewAccountCombo(alertGroup, kAlertAccountCombo, kPageAccountStyle), 4, 1);
     ag->addWidget(NewButton(alertGroup, kAlertAccountSearch, kTextSearch), 4, 2);
     ag->addWidget(NewButton(alertGroup, kAddAlertButton, kTextAddAndSave), 5, 1);
     left->addWidget(alertGroup);
@@ -471,7 +501,7 @@ void PriceAlertPage::Build() {
     auto* orderGroup = Named(new QGroupBox(Text(kTextEnterOrder), this), 1716);
     auto* og = new QGridLayout(orderGroup);
     og->addWidget(NewLabel(orderGroup, 1717, kTextAccount), 0, 0);
-    og->addWidget(NewAccountCombo(orderGroup, kOrderAccountCombo), 0, 1);
+    og->addWidget(NewAccountCombo(orderGroup, kOrderAccountCombo, kPageAccountStyle), 0, 1);
     og->addWidget(NewButton(orderGroup, kOrderAccountSearch, kTextSearch), 0, 2);
     og->addWidget(NewLabel(orderGroup, 1718, kTextContract), 1, 0);
     og->addWidget(NewUpperCaseEdit(orderGroup, kOrderContractEdit), 1, 1);
@@ -482,7 +512,7 @@ void PriceAlertPage::Build() {
     og->addWidget(orderSpin, 2, 2);
     og->addWidget(NewLabel(orderGroup, 1720, kTextQuantity), 3, 0);
     auto* quantity = Named(new QLineEdit(orderGroup), kQuantityEdit);
-    quantity->setValidator(new QIntValidator(0, 999999999, quantity));
+    window_kit::MakeDigitsOnlyEdit(*quantity);
     og->addWidget(quantity, 3, 1);
     auto* quantitySpin = NewSpin(orderGroup, kQuantitySpin);
     og->addWidget(quantitySpin, 3, 2);
@@ -517,10 +547,11 @@ void PriceAlertPage::Build() {
             [this] { SearchAccount(kAlertAccountCombo); });
     connect(Button(kOrderAccountSearch), &QPushButton::clicked, this,
             [this] { SearchAccount(kOrderAccountCombo); });
-    connect(Edit(kAlertContractEdit), &QLineEdit::editingFinished, this,
-            [this] { ResolveFormContract(kAlertContractEdit, alertContract_); });
-    connect(Edit(kOrderContractEdit), &QLineEdit::editingFinished, this,
-            [this] { ResolveFormContract(kOrderContractEdit, orderContract_); });
+    contractWatches_ = {
+        OnKillFocus(*Edit(kAlertContractEdit),
+                    [this] { ResolveFormContract(kAlertContractEdit, alertContract_); }),
+        OnKillFocus(*Edit(kOrderContractEdit),
+                    [this] { ResolveFormContract(kOrderContractEdit, orderContract_); })};
     for (int comboId : {kAlertAccountCombo, kOrderAccountCombo}) {
         QComboBox* combo = Combo(comboId);
         window_kit::OnComboSelChange(*combo, [this, combo] {
@@ -616,7 +647,7 @@ void PriceAlertPage::CreatePage(const QRect& rect, QWidget* parent) {
 
 void PriceAlertPage::FillAccountCombos() {
     for (int id : {kAlertAccountCombo, kOrderAccountCombo})
-        FillComboAccounts(*Combo(id), controller_.getAccountQuickSearchTable());
+        FillAccountCombo(*Combo(id), controller_.getAccountQuickSearchTable());
 }
 
 LResult PriceAlertPage::OnEventMessage(unsigned message, WParam wParam, LParam) {

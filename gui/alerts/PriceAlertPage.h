@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api/include/IContract.h"
 #include "gui/alerts/AlertRules.h"
@@ -165,6 +166,8 @@ private:
     CListCtrlEx* orderList_ = nullptr;
     qmx::ZqSharedPtrT<api::IContract> alertContract_;
     qmx::ZqSharedPtrT<api::IContract> orderContract_;
+    // The contract edits' focus watches; they end with the page, before its controls do.
+    std::vector<QObject*> contractWatches_;
 };
 
 }  // namespace dorvane::vexa::frontend

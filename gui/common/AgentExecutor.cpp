@@ -159,7 +159,10 @@ int AgentExecutor::connect(int networkIndex) {
 
 int AgentExecutor::enableSubscription() {
     if (!agent_) return kErrNotReady;
-    return agent_->enableSubscription(loginId_.c_str(), usePort80_, subscriptionInterval_);
+    const int rc = agent_->enableSubscription(loginId_.c_str(), usePort80_, subscriptionInterval_);
+    // A second start is no failed one.
+    messagingStarted_ = rc == 0 || rc == api::kErrAlreadyInitialized;
+    return rc;
 }
 
 int AgentExecutor::replayMessageExport(const std::wstring& userId) {
@@ -335,6 +338,7 @@ void AgentExecutor::clearPendingAmends() {
 // ---- AgentEvent
 
 void AgentExecutor::onGatewayState(bool online, bool forced) {
+    if (!online && forced) sessionEnded_.store(true);
     deliver(kEventGatewayState, WM_VEXA_GATEWAY_STATE, online ? 1 : 0, forced ? 1 : 0);
 }
 

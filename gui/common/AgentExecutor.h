@@ -30,6 +30,8 @@ class MessageRouter;
 
 // The product name of titles and captions.
 inline constexpr wchar_t kProductName[] = L"VEXA 3.2";
+// What the user is told once the server ended the session.
+inline constexpr int kTextSessionEnded = 9475;
 // The program's product version (empty when the build carries none).
 std::wstring GetProductVersion();
 // Writes `version` into the options' version field, cut to 31 characters.
@@ -62,6 +64,7 @@ public:
     qmx::ZqSharedPtrT<qmx::tbx::IFoundation> getFoundation() const { return foundation_; }
 
     int connect(int networkIndex);
+    // Starts the messaging link; its result also answers messagingStarted().
     int enableSubscription();
     // Start without login: replays "Message_Export.log" through an accessor of `userId`; 0 when
     // a record was replayed, 0x83000006 when none was, the agent's code when no accessor came.
@@ -81,6 +84,15 @@ public:
     void setClosing() { closing_.store(true); }
     // The messaging link as last heard: -1 never heard of, 0 closed, 1 open.
     int messagingState() const { return messagingState_.load(); }
+    // False when the messaging link could not be started (no messaging address came): no price
+    // and no order reply arrives in this session. True until enableSubscription said otherwise.
+    bool messagingStarted() const { return messagingStarted_; }
+    // The server ended the session (a forced logout): nothing can be sent any more. Never
+    // cleared.
+    bool sessionEnded() const { return sessionEnded_.load(); }
+    // Whether the user was told that the session ended; GUI thread.
+    bool sessionEndTold() const { return sessionEndTold_; }
+    void setSessionEndTold() { sessionEndTold_ = true; }
     bool isClosing() const { return closing_.load(); }
     static std::wstring getProductName() { return kProductName; }
 
@@ -176,6 +188,9 @@ private:
     std::atomic<WindowHandle> mainWindow_{kNoWindow};
     std::atomic<bool> closing_{false};
     std::atomic<int> messagingState_{-1};
+    std::atomic<bool> sessionEnded_{false};
+    bool sessionEndTold_ = false;
+    bool messagingStarted_ = true;
     mutable std::recursive_mutex mutex_;
     std::shared_ptr<const SubscriberTable> subscribers_;
     std::unordered_map<std::wstring, std::shared_ptr<const PendingAmend>> pendingAmends_;

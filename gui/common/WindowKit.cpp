@@ -2,11 +2,15 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include "gui/controls/QtDrawing.h"
 
 namespace dorvane::vexa::frontend::window_kit {
 
@@ -26,6 +30,109 @@ void SetEditText(QLineEdit& edit, const std::wstring& text) {
 QMetaObject::Connection OnComboSelChange(QComboBox& combo, std::function<void()> handler) {
     return QObject::connect(&combo, &QComboBox::activated, &combo,
                             [handler = std::move(handler)](int) { handler(); });
+}
+
+// ---- boxes
+
+namespace {
+
+constexpr char kSortedProperty[] = "vexaSortedCombo";
+constexpr char kUpperCaseProperty[] = "vexaUpperCaseCombo";
+
+// Capitals letter by letter: the text keeps its length, so the caret keeps its place.
+QString Capitals(QString text) {
+    for (QChar& c : text) c = c.toUpper();
+    return text;
+}
+
+class UpperCaseValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = Capitals(std::move(input));
+        return Acceptable;
+    }
+};
+
+class DigitsValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (const QChar c : input)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return Invalid;
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
+void MakeAccountCombo(QComboBox& combo, AccountComboStyle style) {
+    combo.setEditable(true);
+    combo.setInsertPolicy(QComboBox::NoInsert);
+    combo.setCompleter(nullptr);
+    QObject::disconnect(combo.lineEdit(), &QLineEdit::editingFinished, &combo, nullptr);
+    combo.setProperty(kSortedProperty, style.sorted);
+    combo.setProperty(kUpperCaseProperty, style.upperCase);
+    if (style.upperCase) MakeUpperCaseEdit(*combo.lineEdit());
+}
+
+int AddComboString(QComboBox& combo, const QString& text) {
+    int index = combo.count();
+    if (combo.property(kSortedProperty).toBool()) {
+        const QString entry = combo.property(kUpperCaseProperty).toBool() ? Capitals(text) : text;
+        index = 0;
+        while (index < combo.count() &&
+               QString::compare(combo.itemText(index), entry, Qt::CaseInsensitive) <= 0)
+            ++index;
+    }
+    return InsertComboString(combo, index, text);
+}
+
+int InsertComboString(QComboBox& combo, int index, const QString& text) {
+    if (index < 0 || index > combo.count()) index = combo.count();
+    // Qt selects the first entry put into an empty box and shows it in the edit; an entry added
+    // to the list must not become the account the user sees.
+    const bool wasEmpty = combo.count() == 0;
+    const QString shown = combo.currentText();
+    const QSignalBlocker quiet(combo);
+    combo.insertItem(index, combo.property(kUpperCaseProperty).toBool() ? Capitals(text) : text);
+    if (wasEmpty) {
+        combo.setCurrentIndex(-1);
+        if (combo.isEditable()) combo.setEditText(shown);
+    }
+    return index;
+}
+
+void RefillCombo(QComboBox& combo, const QStringList& entries) {
+    const QString shown = combo.currentText();
+    {
+        const QSignalBlocker quiet(combo);
+        combo.clear();
+    }
+    for (const QString& entry : entries) AddComboString(combo, entry);
+    if (combo.isEditable() && combo.currentText() != shown) combo.setEditText(shown);
+}
+
+int ComboCurSel(const QComboBox& combo) {
+    const int index = combo.currentIndex();
+    if (index >= 0 && combo.isEditable() && combo.currentText() != combo.itemText(index)) return -1;
+    return index;
+}
+
+void MakeUpperCaseEdit(QLineEdit& edit) {
+    edit.setValidator(new UpperCaseValidator(&edit));
+}
+
+void MakeDigitsOnlyEdit(QLineEdit& edit) {
+    edit.setValidator(new DigitsValidator(&edit));
+}
+
+void PaintText(QWidget& widget, ColorRef colour) {
+    QPalette colours = widget.palette();
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        colours.setColor(role, ToQColor(colour));
+    widget.setPalette(colours);
 }
 
 namespace {

@@ -6,12 +6,14 @@
 #include <QObject>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <string>
 
 #include "gui/common/EditSteppers.h"
 #include "gui/common/LocalizedText.h"
+#include "gui/controls/UIMetrics.h"
 
 // The window kit every window builds on: control ids as object names (windows and tests find a
 // control by its id), the Win32 notification rules the windows' Parts rely on, and the modal
@@ -57,6 +59,38 @@ void SetEditText(QLineEdit& edit, const std::wstring& text);
 
 // CBN_SELCHANGE: `handler` runs when the user picks an item, never when the program selects.
 QMetaObject::Connection OnComboSelChange(QComboBox& combo, std::function<void()> handler);
+
+// ---- boxes: one recipe for each style the windows give their edits and combo boxes
+
+// The styles of an account combo box (a Win32 drop-down combo).
+struct AccountComboStyle {
+    bool sorted = false;     // an added account takes its alphabetical place, case ignored
+    bool upperCase = false;  // typed, set and added text is in capitals
+};
+// Makes `combo` an editable account box whose text is what the user typed or picked: nothing
+// completes it into a listed account, Enter adds nothing to the list, and only a pick from the
+// list (or an arrow key) is a selection. Qt would also report a selection when the edit loses
+// the focus showing a listed text; the box reports none then.
+void MakeAccountCombo(QComboBox& combo, AccountComboStyle style);
+// CB_ADDSTRING: at the end, or at its place in a sorted box; in capitals in an upper-case box.
+// Selects nothing and leaves the edit's text alone, also in an empty box. The entry's index.
+int AddComboString(QComboBox& combo, const QString& text);
+// CB_INSERTSTRING: at `index` (the end when out of range), with AddComboString's rules.
+int InsertComboString(QComboBox& combo, int index, const QString& text);
+// CB_RESETCONTENT, then every entry added: the text the box shows stays, nothing is selected.
+void RefillCombo(QComboBox& combo, const QStringList& entries);
+// CB_GETCURSEL: the selected entry, or -1 once the edit no longer shows it.
+int ComboCurSel(const QComboBox& combo);
+
+// ES_UPPERCASE: typed, pasted and set text turns into capitals letter by letter, the caret where
+// it was.
+void MakeUpperCaseEdit(QLineEdit& edit);
+// ES_NUMBER: only the digits 0-9 can be typed (no sign, no separator), as many as the edit holds.
+void MakeDigitsOnlyEdit(QLineEdit& edit);
+
+// The colour of a control's text on every role Qt draws text with: a label's or a check box's
+// (WindowText), a button's (ButtonText) and an edit's or a combo box's (Text).
+void PaintText(QWidget& widget, ColorRef colour);
 
 // An up-down control beside a field. Its delta is -1 for the up arrow and +1 for the down
 // arrow (the control's range runs downwards); handlers read -1 as "up".

@@ -242,6 +242,10 @@ CListCtrlEx::CListCtrlEx(const ListCtrlStyle& style, CallbackHandler* handler, Q
 }
 
 CListCtrlEx::~CListCtrlEx() {
+    // A page's handler is often gone by now (a member of the page, destroyed before the page's
+    // children): taking the model away scrolls a list scrolled sideways back, and what that
+    // reports goes to no one.
+    handler_ = &fallbackHandler_;
     setItemDelegate(nullptr);
     setModel(nullptr);
 }
@@ -428,6 +432,11 @@ void CListCtrlEx::SetRowSelected(int row, bool selected) {
     selectionModel()->select(model_->index(row, 0), (selected ? QItemSelectionModel::Select
                                                               : QItemSelectionModel::Deselect) |
                                                         QItemSelectionModel::Rows);
+}
+
+void CListCtrlEx::SetPlainListView(bool plain) {
+    plainListView_ = plain;
+    viewport()->update();
 }
 
 int CListCtrlEx::GetNextSelectedRow(int after) const {
@@ -910,6 +919,16 @@ void CListCtrlEx::BuildPlan(int row) {
     in.currentCol = input_->CurrentCol();
     in.hotRow = input_->HotRow();
     in.hotCol = input_->HotCol();
+    if (plainListView_) {
+        // The palette's highlight, muted as the platform mutes it while the focus is elsewhere.
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        const auto colorRef = [](const QColor& c) {
+            return static_cast<ColorRef>(c.red() | (c.green() << 8) | (c.blue() << 16));
+        };
+        highlight_.background = colorRef(palette().color(group, QPalette::Highlight));
+        highlight_.text = colorRef(palette().color(group, QPalette::HighlightedText));
+        in.highlight = &highlight_;
+    }
     PlanRow(style_, *handler_, in, plan_);
 }
 

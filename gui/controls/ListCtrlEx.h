@@ -133,6 +133,12 @@ public:
     void SetRowSelected(int row, bool selected);
     // The first selected row after `after` (-1 starts at the top); -1 when none.
     int GetNextSelectedRow(int after) const;
+    // A plain list view, whose selection is what its owner acts on (the rows "Add >" moves,
+    // the contract OK picks): the selected rows stay selected when the focus moves on, to the
+    // button that acts on them, and show in the highlight colours as a list view shows them.
+    // Other lists drop the current row's selection with the focus.
+    void SetPlainListView(bool plain);
+    bool IsPlainListView() const { return plainListView_; }
 
     // Geometry and hit tests.
     Rect GetCellRect(int row, int col) const;
@@ -185,7 +191,9 @@ private:
         SetItemText(row, col, text);
     }
     void RepaintRow(int row) override { RedrawItems(row, row); }
-    void DeselectRow(int row) override { SetRowSelected(row, false); }
+    void DeselectRow(int row) override {
+        if (!plainListView_) SetRowSelected(row, false);
+    }
     void ShowEditBox(int row, int col, const std::wstring& text) override;
     void HideEditBox() override;
     std::wstring EditBoxText() const override;
@@ -221,6 +229,8 @@ private:
     std::unique_ptr<ListInput> input_;
     ListDisplayInfoSource* source_ = nullptr;
     bool sortAscending_ = false;
+    bool plainListView_ = false;
+    SelectionHighlight highlight_;
     QFont rowFont_, editFont_, comboFont_;
     QLineEdit* editBox_ = nullptr;
     QComboBox* combo_ = nullptr;

@@ -66,8 +66,11 @@ void PlanRow(const ListCtrlStyle& style, ListCallbackHandler& handler, const Row
     plan.ownFont = false;
     plan.texts.resize(static_cast<std::size_t>(columns));
     bool drawnSelected = false;
+    const bool highlighted = in.highlight != nullptr && in.selected;
 
-    if (style.cellColors) {
+    if (highlighted) {
+        FillRect(plan, in.rowRect, in.highlight->background);
+    } else if (style.cellColors) {
         if (style.singleRowColor) {
             FillRect(plan, in.rowRect, handler.GetRowBkColor(in.row, in.itemData));
         } else if (style.selectedRowColor && in.selected) {
@@ -129,6 +132,7 @@ void PlanRow(const ListCtrlStyle& style, ListCallbackHandler& handler, const Row
         } else {
             color = handler.GetCellTextColor(in.row, c, in.itemData);
         }
+        if (highlighted) color = in.highlight->text;
 
         PlanText& text = plan.texts[static_cast<std::size_t>(c)];
         text.column = c;

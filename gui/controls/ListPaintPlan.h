@@ -49,6 +49,13 @@ struct RowPaintPlan {
     }
 };
 
+// The colours a plain list view shows its selected rows in: the row filled with the first, its
+// texts drawn in the second.
+struct SelectionHighlight {
+    ColorRef background = 0;
+    ColorRef text = 0;
+};
+
 struct RowPaintInput {
     int row = -1;
     ItemData itemData = 0;
@@ -59,6 +66,8 @@ struct RowPaintInput {
     bool hasState = false;                             // selected or holding the focus
     int currentRow = -1, currentCol = -1;
     int hotRow = -1, hotCol = -1;
+    // Set for a plain list view: a selected row takes these colours over the style's.
+    const SelectionHighlight* highlight = nullptr;
 };
 
 // Fills `plan` (cleared first) for one row; the owner-drawn step comes before and is the

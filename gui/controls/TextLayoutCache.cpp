@@ -18,6 +18,35 @@ std::uint32_t CodeOf(QChar c) {
 std::uint32_t CodeOf(wchar_t c) {
     return static_cast<std::uint32_t>(c);
 }
+// True when the glyphs of a one-line text (`glyphs` from its pen origin), placed in `rect` as
+// drawText places a line of that advance, would lose more than their outermost pixel at the
+// rectangle's left or right edge (that pixel is mostly the glyph's anti-aliased fringe: a text
+// that fits to it reads whole).
+bool GlyphsCut(const QRectF& glyphs, qreal advance, const QRect& rect, int flags) {
+    qreal x = rect.x();
+    if (flags & Qt::AlignRight)
+        x += rect.width() - advance;
+    else if (flags & Qt::AlignHCenter)
+        x += (rect.width() - advance) / 2;
+    return x + glyphs.left() < rect.x() - 1 || x + glyphs.right() > rect.x() + rect.width() + 1;
+}
+
+QString Elided(const QPainter& painter, const QRect& rect, int flags, const QString& text) {
+    return QFontMetricsF(painter.font())
+        .elidedText(text, Qt::ElideRight, rect.width(), flags & Qt::TextShowMnemonic);
+}
+
+// A one-line text whose glyphs its rectangle would cut is shortened at its end and ends in an
+// ellipsis, as a list draws what does not fit: cut at the rectangle, a right-aligned
+// "25910.00" would show as "5910.00" beside a sliver of its first digit.
+QString FittedText(const QPainter& painter, const QRect& rect, int flags, const QString& text) {
+    if ((flags & Qt::TextWordWrap) || text.contains(QLatin1Char('\n'))) return text;
+    const QFontMetricsF metrics(painter.font());
+    if (!GlyphsCut(metrics.tightBoundingRect(text), metrics.horizontalAdvance(text), rect, flags))
+        return text;
+    return Elided(painter, rect, flags, text);
+}
+
 }  // namespace
 
 template <typename Text>
@@ -66,7 +95,7 @@ const TextLayoutCache::Entry& TextLayoutCache::Find(QPainter& painter, std::wstr
 
 void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, const QString& text) {
     if (!Cacheable(flags, text) || painter.layoutDirection() != Qt::LeftToRight) {
-        painter.drawText(rect, flags, text);
+        painter.drawText(rect, flags, FittedText(painter, rect, flags, text));
         return;
     }
     DrawLayout(painter, rect, flags, Find(painter, text.toStdWString()), nullptr);
@@ -77,8 +106,10 @@ void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, std:
     if (!Cacheable(flags, text) || painter.layoutDirection() != Qt::LeftToRight) {
         painter.save();
         painter.setClipRect(cut, Qt::IntersectClip);
-        painter.drawText(rect, flags,
-                         QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size())));
+        painter.drawText(
+            rect, flags,
+            FittedText(painter, rect, flags,
+                       QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()))));
         painter.restore();
         return;
     }
@@ -105,6 +136,14 @@ void TextLayoutCache::DrawLayout(QPainter& painter, const QRect& rect, int flags
     } else if (flags & Qt::AlignHCenter) {
         boundsX = (rect.width() - width) / 2;
         xoff = (rect.width() - line.horizontalAdvance()) / 2;
+    }
+    if (GlyphsCut(entry.ink.adjusted(1, 0, -1, 0), line.horizontalAdvance(), rect, flags)) {
+        // Too wide: drawn shortened, which is rare enough to go through drawText.
+        painter.save();
+        if (cut != nullptr) painter.setClipRect(*cut, Qt::IntersectClip);
+        painter.drawText(rect, flags, Elided(painter, rect, flags, layout.text()));
+        painter.restore();
+        return;
     }
     const QRectF bounds(rect.x() + boundsX, rect.y() + yoff, width, height);
     const QPointF origin(rect.x() + xoff, rect.y() + yoff);

@@ -15,7 +15,9 @@ class QTextLayout;
 // Draws one-line cell texts as QPainter::drawText(rect, flags, text) does, pixel for pixel,
 // but shapes each distinct text once: prices repeat, and shaping is most of drawText's cost.
 // Texts it cannot place exactly that way (several lines, mnemonics, tabs, leading or trailing
-// blanks, anything outside printable ASCII) go to drawText itself.
+// blanks, anything outside printable ASCII) go to drawText itself. A one-line text wider than
+// its rectangle is drawn cut at its end with an ellipsis (QFontMetrics::elidedText), never cut
+// at the rectangle's edge, where what is left of it could read as another text.
 namespace dorvane::vexa::frontend {
 
 class TextLayoutCache {

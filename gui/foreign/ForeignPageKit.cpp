@@ -12,9 +12,7 @@ QLabel* ArialLabel(int controlId, const QString& text, int height, int weight, C
                    QWidget* parent, const ColorRef* background) {
     auto* label = window_kit::Named(new QLabel(text, parent), controlId);
     label->setFont(ToQFont(L"Arial", height, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(colour));
-    label->setPalette(palette);
+    window_kit::PaintText(*label, colour);
     SetLabelBackground(*label, background);
     return label;
 }

@@ -96,8 +96,7 @@ void ForeignPositionSubPage::CreatePage(const QRect& rect, QWidget* parent,
     label_->setAlignment(Qt::AlignCenter);
     label_->setGeometry(Du(158, 4, 27, 11));
     combo_ = Named(new QComboBox(this), futures ? 1471 : 1465);
-    combo_->setEditable(true);
-    combo_->setInsertPolicy(QComboBox::NoInsert);
+    window_kit::MakeAccountCombo(*combo_, {.sorted = true, .upperCase = true});
     combo_->setGeometry(Du(192, 3, 75, 13));
     auto* search = Named(new QPushButton(Text(foreign_text::kSearch), this), futures ? 1472 : 1466);
     search->setGeometry(Du(267, 2, 20, 14));
@@ -128,12 +127,9 @@ void ForeignPositionSubPage::CreatePage(const QRect& rect, QWidget* parent,
                                       reinterpret_cast<LParam>(account.c_str()));
     };
 
-    // The box upper-cases what is typed and broadcasts each change.
-    connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) combo_->lineEdit()->setText(upper);
-        rules_.OnEditChange(upper.toStdWString());
-    });
+    // Each change the user makes is broadcast (in capitals: the box's own).
+    connect(combo_->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { rules_.OnEditChange(text.toStdWString()); });
     connect(combo_, &QComboBox::activated, this,
             [this](int index) { rules_.OnSelChange(combo_->itemText(index).toStdWString()); });
     combo_->lineEdit()->installEventFilter(this);
@@ -163,11 +159,9 @@ bool ForeignPositionSubPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ForeignPositionSubPage::FillAccounts() {
-    const QString text = combo_->currentText();
-    combo_->clear();
-    for (const std::wstring& account : rules_.ComboItems()) combo_->addItem(Q(account));
-    combo_->model()->sort(0);
-    combo_->setEditText(text);
+    QStringList accounts;
+    for (const std::wstring& account : rules_.ComboItems()) accounts << Q(account);
+    window_kit::RefillCombo(*combo_, accounts);
 }
 
 void ForeignPositionSubPage::ShowAccountColour() {

@@ -59,7 +59,7 @@ ForeignPositionSubPageRules::ForeignPositionSubPageRules(ForeignMarketSource& so
       }) {}
 
 ForeignPositionSubPageRules::~ForeignPositionSubPageRules() {
-    if (!codes_.empty()) source_.unsubscribeContracts(codes_, quoteKey_);
+    ReleaseCodes();
 }
 
 void ForeignPositionSubPageRules::SetComboText(const std::wstring& text) {
@@ -171,17 +171,23 @@ void ForeignPositionSubPageRules::ClearRows() {
     if (onRowsReset) onRowsReset();
 }
 
+void ForeignPositionSubPageRules::ReleaseCodes() {
+    // Only the futures sub-page subscribes its codes.
+    if (futures_ && !codes_.empty()) source_.unsubscribeContracts(codes_, quoteKey_);
+    codes_.clear();
+}
+
 void ForeignPositionSubPageRules::LoadAccount(const std::wstring& text, bool query) {
     if (!text.empty()) {
+        // The account shown before keeps no prices coming.
         account_ = text;
         ClearRows();
-        codes_.clear();
+        ReleaseCodes();
         if (query) source_.queryAssets(text, kForeignPositionTag);
         return;
     }
     if (!account_.empty()) {
-        if (!codes_.empty()) source_.unsubscribeContracts(codes_, quoteKey_);
-        codes_.clear();
+        ReleaseCodes();
         ClearRows();
     }
     account_.clear();

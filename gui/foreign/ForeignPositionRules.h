@@ -95,6 +95,8 @@ private:
         double valuePerPoint = 0;
     };
     void LoadAccount(const std::wstring& text, bool query);
+    // Unsubscribes the codes followed (the futures sub-page's) and forgets them.
+    void ReleaseCodes();
     void ClearRows();
     void SetComboText(const std::wstring& text);
     void OnPriceChanged(unsigned row, const PriceSubscriptionSet::Price& price);

@@ -106,9 +106,7 @@ ChartInstallWizardFrm::ChartInstallWizardFrm(QWidget* parent) : QDialog(parent) 
         linkRect.moveLeft(download->geometry().center().x() - linkRect.width() / 2);
     }
     link_->setGeometry(linkRect);
-    QPalette palette = link_->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(kLinkColour));
-    link_->setPalette(palette);
+    window_kit::PaintText(*link_, kLinkColour);
 
     auto* installed =
         Named(new QGroupBox(Text(info_text::kAlreadyInstalled), this), kInstalledGroup);

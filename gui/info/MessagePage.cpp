@@ -20,9 +20,7 @@ QLabel* Caption(QWidget* parent, int id, const QRect& rect) {
     auto* label = Named(new QLabel(parent), id);
     label->setGeometry(rect);
     label->setFont(ToQFont(L"Arial", 16, 0));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(info_kit::kPageTitleColour));
-    label->setPalette(palette);
+    window_kit::PaintText(*label, info_kit::kPageTitleColour);
     return label;
 }
 

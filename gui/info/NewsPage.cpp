@@ -21,9 +21,7 @@ NewsPage::NewsPage(EventBridge& bridge, QWidget* parent)
     heading_ = Named(new QLabel(this), kHeading);
     heading_->setGeometry(Du(7, 4, 127, 21));
     heading_->setFont(ToQFont(L"Arial", 28, 0));
-    QPalette palette = heading_->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(info_kit::kPageTitleColour));
-    heading_->setPalette(palette);
+    window_kit::PaintText(*heading_, info_kit::kPageTitleColour);
     frame_ = Named(new QGroupBox(this), kFrame);
     frame_->setGeometry(Du(1, 27, 436, 295));
 }

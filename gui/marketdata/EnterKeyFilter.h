@@ -4,17 +4,22 @@
 #include <QObject>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 // Enter and Escape of a window and its controls: Enter runs `onEnter` with the control it was
 // typed in; both keys are eaten, so neither closes the window or presses a default button.
+// Controls that handle the keys themselves (`ownKeys`, with what lies inside them; null
+// entries are skipped) see them first: what they leave reaches the window and is eaten there.
 namespace dorvane::vexa::frontend {
 
 class EnterKeyFilter final : public QObject {
 public:
-    EnterKeyFilter(QWidget& window, std::function<void(QObject* target)> onEnter)
+    EnterKeyFilter(QWidget& window, std::function<void(QObject* target)> onEnter,
+                   std::initializer_list<QWidget*> ownKeys = {})
         : QObject(&window), onEnter_(std::move(onEnter)) {
         window.installEventFilter(this);
-        for (QWidget* child : window.findChildren<QWidget*>()) child->installEventFilter(this);
+        for (QWidget* child : window.findChildren<QWidget*>())
+            if (!WithinAny(child, ownKeys)) child->installEventFilter(this);
     }
 
 protected:
@@ -29,6 +34,14 @@ protected:
     }
 
 private:
+    // Also a drop-down list's own window, which lies outside the control's window.
+    static bool WithinAny(const QObject* child, std::initializer_list<QWidget*> controls) {
+        for (const QObject* o = child; o != nullptr; o = o->parent())
+            for (const QWidget* control : controls)
+                if (control != nullptr && o == control) return true;
+        return false;
+    }
+
     std::function<void(QObject*)> onEnter_;
 };
 

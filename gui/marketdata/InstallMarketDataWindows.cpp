@@ -82,8 +82,7 @@ void InstallMarketDataWindows(TabPageMakers& pages, PopupWindowMakers& popups,
             auto agent = MakeAgent(executor);
             auto* page = new LocalOptionsPage(*agent, executor, controller.getUIMetrics());
             new AgentHolder(*page, std::move(agent));
-            const std::tm today = Today();
-            page->CreatePage(rect, parent, today.tm_year + 1900, today.tm_mon + 1);
+            page->CreatePage(rect, parent);
             return static_cast<QWidget*>(page);
         };
     if (!popups.priceDepth5)

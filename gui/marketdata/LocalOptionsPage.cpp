@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "gui/common/MessageRouter.h"
+#include "gui/common/NumberText.h"
 #include "gui/common/TabPageMakers.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
@@ -37,9 +38,7 @@ constexpr ColorRef kAskColour = 0xC80000;
 constexpr ColorRef kOuterColour = 0x0A960A;
 
 void SetLabelLook(QLabel& label, ColorRef colour, int height, int weight) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, ToQColor(colour));
-    label.setPalette(palette);
+    window_kit::PaintText(label, colour);
     label.setFont(ToQFont(L"Arial", height, weight));
 }
 
@@ -103,12 +102,10 @@ WindowHandle LocalOptionsPage::Handle() const {
     return registration_ ? registration_->handle() : kNoWindow;
 }
 
-void LocalOptionsPage::CreatePage(const QRect& rect, QWidget* parent, int year, int month) {
+void LocalOptionsPage::CreatePage(const QRect& rect, QWidget* parent) {
     setParent(parent);
     setGeometry(rect);
     setFont(info_kit::DialogFont());
-    year_ = year;
-    monthOfToday_ = month;
 
     auto label = [this](int id, const QString& text, const QRect& r) {
         auto* l = Named(new QLabel(text, this), id);
@@ -174,7 +171,8 @@ void LocalOptionsPage::CreatePage(const QRect& rect, QWidget* parent, int year, 
     window_kit::OnComboSelChange(*month_, [this] { OnMonthChanged(); });
     window_kit::OnComboSelChange(*view_, [this] { OnViewModeChanged(); });
 
-    rules_->Start(year_, monthOfToday_);
+    const SYSTEMTIME today = GetLocalTime();
+    rules_->Start(today.wYear, today.wMonth);
     FillMonths();
     bridge_.subscribe(Handle(), kEventPriceUpdate);
 }
@@ -194,7 +192,9 @@ void LocalOptionsPage::FillStrikes() {
 
 void LocalOptionsPage::OnProductChanged() {
     if (product_->currentIndex() < 0) return;
-    rules_->LoadMonths(product_->currentText().toStdWString(), year_, monthOfToday_);
+    // Today as the clock has it now: a month that ended during a long session leaves the list.
+    const SYSTEMTIME today = GetLocalTime();
+    rules_->LoadMonths(product_->currentText().toStdWString(), today.wYear, today.wMonth);
     FillMonths();
 }
 

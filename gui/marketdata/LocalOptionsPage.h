@@ -43,8 +43,9 @@ public:
                      QWidget* parent = nullptr);
     ~LocalOptionsPage() override;
 
-    // Builds and fills the page inside `rect` of `parent` as of year and month.
-    void CreatePage(const QRect& rect, QWidget* parent, int year, int month);
+    // Builds and fills the page inside `rect` of `parent`. The months listed start at the
+    // clock's month each time a product's months are loaded (platform/Clock.h).
+    void CreatePage(const QRect& rect, QWidget* parent);
     WindowHandle Handle() const;
 
     void OnProductChanged();
@@ -114,8 +115,6 @@ private:
     QComboBox* view_ = nullptr;
     QComboBox* strike_ = nullptr;
     QLabel* chainTitle_ = nullptr;
-    int year_ = 0;
-    int monthOfToday_ = 0;
     std::unique_ptr<ListCellTable> chainTable_;
     std::unique_ptr<ListCellTable> futuresTable_;
     std::unique_ptr<LocalOptionsRules> rules_;

@@ -30,6 +30,9 @@ void LocalOptionsRules::Start(int year, int month) {
 }
 
 void LocalOptionsRules::LoadMonths(const std::wstring& product, int year, int month) {
+    // One product's options are never priced on another product's futures.
+    if (product != product_) underlying_.reset();
+    product_ = product;
     labels_.clear();
     strikes_.clear();
     preselected_ = -1;
@@ -45,11 +48,15 @@ void LocalOptionsRules::LoadMonths(const std::wstring& product, int year, int mo
 void LocalOptionsRules::LoadChain(const std::wstring& label) {
     strikes_.clear();
     preselected_ = -1;
-    // The underlying is kept: a weekly label lists options only and prices them on the futures
-    // of the month chosen before it, expiry included.
     const auto month = months_.find(label);
     if (month == months_.end()) return;
-    StrikeList strikes = CollectStrikes(month->second, underlying_);
+    std::optional<ContractRecord> futures;
+    StrikeList strikes = CollectStrikes(month->second, futures);
+    // A weekly label lists options only: they are priced on the futures of their own month
+    // when the product has one, else on the futures kept from the label chosen before.
+    if (!futures && !month->second.empty())
+        futures = MonthFutures(months_, month->second.front().year, month->second.front().month);
+    if (futures) underlying_ = std::move(futures);
     if (!underlying_) return;
     const TradingDateRecord expiry = ExpiryOf(*underlying_, tradingDates_);
     model_->SetExpiry(2000, 1, 1);

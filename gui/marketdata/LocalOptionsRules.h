@@ -38,8 +38,9 @@ public:
     void Start(int year, int month);
     // The months of a product from (year, month) on; the first month's strikes.
     void LoadMonths(const std::wstring& product, int year, int month);
-    // The strikes of a month; the underlying is that month's futures, else the one kept from
-    // an earlier month (none at all: no strikes).
+    // The strikes of a month; the underlying is that month's futures (for a weekly label, the
+    // futures of its month), else the one kept from an earlier label of the same product
+    // (none at all: no strikes).
     void LoadChain(const std::wstring& label);
     // The chain around a strike text; `title` is shown above it.
     void Show(const std::wstring& strikeText, const std::wstring& title);
@@ -76,6 +77,7 @@ private:
     PriceSubscriptionSet subscriptions_;
     std::map<std::wstring, std::vector<ContractRecord>> months_;
     std::vector<std::wstring> labels_;
+    std::wstring product_;  // whose months and underlying are held
     StrikeList strikes_;
     int preselected_ = -1;
     std::optional<ContractRecord> underlying_;

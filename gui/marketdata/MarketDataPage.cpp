@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 #include "api/include/IOrderDetail.h"
 #include "gui/common/ApiViews.h"
@@ -21,6 +20,7 @@
 #include "gui/marketdata/HeldPrices.h"
 #include "gui/marketdata/MarketDataTexts.h"
 #include "gui/services/windowkit/InfoDialogKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {
@@ -41,15 +41,6 @@ constexpr int kBoardSubscriptionLatestMs = 250;
 QRect Du(int x, int y, int w, int h) {
     return info_kit::Du(x, y, w, h);
 }
-
-class UpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // The position list's columns through the column tables' interface.
 class ListColumns final : public ColumnList {
@@ -77,9 +68,7 @@ private:
 };
 
 void SetLabelLook(QLabel& label, ColorRef colour, int height, int weight) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, ToQColor(colour));
-    label.setPalette(palette);
+    window_kit::PaintText(label, colour);
     label.setFont(ToQFont(L"Tahoma", height, weight));
 }
 
@@ -185,12 +174,11 @@ void MarketDataPage::BuildControls() {
 
     label(kAccountLabel, mdtext::kAccount, Du(0, 196, 18, 10));
     accountCombo_ = combo(kAccountCombo, Du(19, 194, 57, 13));
-    accountCombo_->setEditable(true);
-    accountCombo_->setInsertPolicy(QComboBox::NoInsert);
-    accountCombo_->lineEdit()->setValidator(new UpperCaseValidator(accountCombo_));
+    window_kit::MakeAccountCombo(*accountCombo_, {.sorted = true, .upperCase = true});
     button(kSearchAccount, mdtext::kSearch, Du(78, 193, 15, 14), [this] { OnSearchAccount(); });
+    // "Display" loads the account typed: no nick name look-up, no broadcast.
     button(kDisplayAccount, mdtext::kDisplay, Du(95, 194, 50, 13),
-           [this] { OnAccountSelChange(); });
+           [this] { account_->ShowTypedAccount(accountCombo_->currentText().toStdWString()); });
     modeCombo_ = combo(kModeCombo, Du(148, 194, 57, 13));
     dayTradeOnly_ = Named(new QCheckBox(Text(mdtext::kDayTradeOnly), this), kDayTradeOnly);
     dayTradeOnly_->setGeometry(Du(210, 195, 105, 11));
@@ -256,12 +244,19 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
     modeCombo_->setCurrentIndex(0);
     ListColumns columns(*positionList_);
     SetupPositionListColumns(columns, m);
-    // "Grand Total" fits its column; "Bought" and "Sold" give up the room.
-    constexpr int kContractWidening = 14;
-    positionList_->SetColumnWidth(0, positionList_->GetColumnWidth(0) + kContractWidening);
-    for (int col : {4, 5})
-        positionList_->SetColumnWidth(col,
-                                      positionList_->GetColumnWidth(col) - kContractWidening / 2);
+    // "Grand Total" whole in the contract column, and the price columns left wide enough for a
+    // five-digit price with two decimals: the room comes from the three quantity columns (three
+    // digits still fit) in the standard layout, from "Net Price" in the large one, where the
+    // quantity columns have none to give.
+    const auto move = [this](int from, int width) {
+        positionList_->SetColumnWidth(from, positionList_->GetColumnWidth(from) - width);
+        positionList_->SetColumnWidth(0, positionList_->GetColumnWidth(0) + width);
+    };
+    if (m.GetDisplayClass() == 1) {
+        move(6, 4);
+    } else {
+        for (int col : {1, 2, 3}) move(col, 3);
+    }
     updateTime_->clear();
     for (int n = 1; n <= 6; ++n) userListCombo_->addItem(QString::number(n));
     userListCombo_->setCurrentIndex(0);
@@ -290,10 +285,15 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
     connect(accountCombo_->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { account_->OnAccountEditChange(text.toStdWString()); });
     connect(dayTradeOnly_, &QCheckBox::clicked, this, [this] { account_->OnDayTradeOnly(); });
-    // Owned by the page as its child.
-    new EnterKeyFilter(*this, [this](QObject* target) {
-        if (target == accountCombo_->lineEdit() || target == accountCombo_) OnAccountSelChange();
-    });
+    // Owned by the page as its child. The lists' in-place editors see Enter and Escape first
+    // (the equity grid's currency choice is taken by Enter); what they leave reaches the page.
+    new EnterKeyFilter(*this,
+                       [this](QObject* target) {
+                           if (target == accountCombo_->lineEdit() || target == accountCombo_)
+                               OnAccountSelChange();
+                       },
+                       {grid_->CellList()->ComboList(), grid_->CellList()->EditBox(),
+                        quoteList_->EditBox(), quoteList_->ComboList()});
 
     context_.bridge.subscribe(Handle(), kMarketDataEventMask);
     board_->Start(true);
@@ -324,16 +324,7 @@ void MarketDataPage::ShowTendencyBar() {
 }
 
 void MarketDataPage::FillAccountCombo() {
-    const QString text = accountCombo_->currentText();
-    accountCombo_->clear();
-    const AccountQuickSearchTable& table = context_.settings.getAccountQuickSearchTable();
-    for (std::size_t n = 0; n < table.size(); ++n) {
-        std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
-        if (table.getItem(n, item) && item && !item->accountId.empty())
-            accountCombo_->addItem(Q(item->accountId));
-    }
-    accountCombo_->setCurrentIndex(-1);
-    accountCombo_->setEditText(text);
+    frontend::FillAccountCombo(*accountCombo_, context_.settings.getAccountQuickSearchTable());
 }
 
 // ---- commands

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 #include "gui/common/MessageRouter.h"
 #include "gui/common/WindowKit.h"
@@ -30,15 +29,6 @@ namespace {
 
 // The caption of the window; its code-dependent look is in the lists.
 constexpr int kTextQuoteFont = 24;
-
-class UpperCase final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 int g_nextKeyNumber = 1;
 
@@ -88,7 +78,7 @@ void PriceDepth5Frm::Initialize() {
     edit_ = Named(new QLineEdit(this), kContractEdit);
     edit_->setGeometry(Du(35, 3, 87, 14));
     edit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    edit_->setValidator(new UpperCase(edit_));
+    window_kit::MakeUpperCaseEdit(*edit_);
     edit_->setFont(ToQFont(L"Tahoma", metrics_.GetFontHeight(), 400));
     auto* search = Named(new QPushButton(Text(mdtext::kSearch), this), kSearch);
     search->setGeometry(Du(123, 2, 15, 14));

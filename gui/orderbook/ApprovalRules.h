@@ -26,6 +26,10 @@ inline constexpr int kOrderNo = 1532, kContract = 1533, kSide = 1193, kPrice = 1
                      kMargin = 1207, kMarginWithOS = 1208, kMarginRatio = 1209,
                      kEquityRemaining = 1210, kSingleTradeLimit = 1211, kApprovalReason = 1212,
                      kLoginId = 1541, kTodayApproved = 1543, kBlackRecord = 1547;
+// Labels drawn in colours of their own.
+inline constexpr int kMarginWithOSLabel = 1527, kMarginRatioLabel = 1528,
+                     kEquityRemainingLabel = 1529, kSingleTradeLimitLabel = 1530,
+                     kApprovalReasonLabel = 1531, kTodayApprovedLabel = 1542;
 // Buttons, combos and the warning.
 inline constexpr int kApprove = 1537, kReject = 1538, kCancel = 1550, kApproveReasons = 1546,
                      kRejectReasons = 1548, kLongOptionsWarning = 1549, kPostil = 1247;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTabBar>
@@ -69,6 +70,30 @@ void InsertColumns(CListCtrlEx& list, OrderListKind kind) {
             break;
     }
 }
+
+// Tells of a left press on a list that hits no row (below the last row, right of the last
+// column), which the list itself reports to nobody.
+class EmptyAreaClicks final : public QObject {
+public:
+    EmptyAreaClicks(CListCtrlEx& list, std::function<void()> onClick)
+        : QObject(&list), list_(list), onClick_(std::move(onClick)) {
+        list.viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        const QPoint at = mouse->position().toPoint();
+        int row = -1, col = -1;
+        list_.HitTest(Point{at.x(), at.y()}, row, col);
+        if (row < 0) onClick_();
+        return false;
+    }
+
+private:
+    CListCtrlEx& list_;
+    std::function<void()> onClick_;
+};
 
 int WithAlignment(int offered, int alignment) {
     const int horizontal = alignment == kAlignCentre  ? kDtCenter
@@ -142,6 +167,7 @@ OrderSubPage::OrderSubPage(OrderSubPageRules& rules, const UIMetrics& metrics, Q
     view_->onClicked = [this](int row, int) { rules_.OnCellClicked(row); };
     view_->onActivated = [this](int row, int) { rules_.OnCellActivated(row); };
     view_->onHeaderClicked = [this](int column) { rules_.OnHeaderClicked(column); };
+    new EmptyAreaClicks(view_->list(), [this] { rules_.OnEmptyAreaClicked(); });
     if (rules.kind() == OrderListKind::Approval) {
         timer_ = new QTimer(this);
         timer_->setInterval(1000);
@@ -184,6 +210,7 @@ OrderPanelPage::OrderPanelPage(OrderBookHost& host, EventBridge& bridge, const U
     cancel_ = Named(new QPushButton(Text(5278), this), local ? 1073 : 1061);
     doneButton_ = Named(new QPushButton(Text(5279), this), local ? 1074 : 1081);
     account_ = Named(new QLineEdit(this), local ? 1075 : 1062);
+    window_kit::MakeUpperCaseEdit(*account_);
     accountCheck_ = Named(new QCheckBox(Text(5280), this), local ? 1076 : 1063);
     myOrder_ = Named(new QCheckBox(Text(5281), this), local ? 1077 : 1064);
     doneOnly_ = Named(new QCheckBox(Text(5282), this), local ? 1078 : 1065);

@@ -52,6 +52,9 @@ public:
     // A row picked (click or arrow key): its order is the one Cancel names. Working and
     // Outstanding also hand the row's contract to the main view, when the setting asks.
     void OnCellClicked(int row);
+    // A click on the list that hits no row: the list shows nothing selected, and Cancel names
+    // nothing until a row is picked again.
+    void OnEmptyAreaClicked() { pickedOrderNo_.reset(); }
     // The amend window (price focus), or the approval window on Need Approval.
     void OnCellActivated(int row);
     // The panel's Cancel: the amend window of the order last picked, found again by its number

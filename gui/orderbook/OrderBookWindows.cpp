@@ -194,13 +194,17 @@ LocalOrderApprovalWizardFrm::LocalOrderApprovalWizardFrm(OrderBookHost& host, Ev
     labelFont.setPixelSize(14);
     setFont(labelFont);
 
-    auto grid = [this](QGroupBox* box, const std::vector<std::pair<int, int>>& rows, int columns) {
+    // The labels of a box take consecutive ids from `firstLabel`.
+    auto grid = [this](QGroupBox* box, int firstLabel, const std::vector<std::pair<int, int>>& rows,
+                       int columns) {
         auto* layout = new QGridLayout(box);
         layout->setHorizontalSpacing(8);
         layout->setVerticalSpacing(3);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const int r = static_cast<int>(i) / columns, c = (static_cast<int>(i) % columns) * 2;
-            layout->addWidget(new QLabel(Text(rows[i].first), box), r, c);
+            layout->addWidget(
+                Named(new QLabel(Text(rows[i].first), box), firstLabel + static_cast<int>(i)), r,
+                c);
             auto* value = Named(new QLabel(QStringLiteral("-"), box), rows[i].second);
             value->setMinimumWidth(90);
             values_[rows[i].second] = value;
@@ -211,7 +215,7 @@ LocalOrderApprovalWizardFrm::LocalOrderApprovalWizardFrm(OrderBookHost& host, Ev
     auto* top = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     auto* orderBox = new QGroupBox(Text(5501), this);
-    grid(orderBox,
+    grid(orderBox, 1510,
          {{5413, kOrderNo},
           {5406, kContract},
           {5409, kSide},
@@ -220,11 +224,11 @@ LocalOrderApprovalWizardFrm::LocalOrderApprovalWizardFrm(OrderBookHost& host, Ev
           {4086, kInputer}},
          2);
     auto* accountBox = new QGroupBox(Text(5412), this);
-    grid(accountBox, {{5780, kAccount}, {5206, kAccountName}, {5207, kAECode}}, 2);
+    grid(accountBox, 1516, {{5780, kAccount}, {5206, kAccountName}, {5207, kAECode}}, 2);
     left->addWidget(orderBox);
     left->addWidget(accountBox);
     auto* equityBox = new QGroupBox(Text(5150), this);
-    grid(equityBox,
+    grid(equityBox, 1519,
          {{5146, kCheque},
           {5147, kCashTransfer},
           {5148, kBalance},
@@ -241,8 +245,9 @@ LocalOrderApprovalWizardFrm::LocalOrderApprovalWizardFrm(OrderBookHost& host, Ev
     root->addLayout(top);
 
     auto* band = new QGroupBox(this);
-    auto* bandLayout = grid(
-        band, {{5785, kEquityRemaining}, {5786, kSingleTradeLimit}, {5787, kApprovalReason}}, 3);
+    auto* bandLayout =
+        grid(band, kEquityRemainingLabel,
+             {{5785, kEquityRemaining}, {5786, kSingleTradeLimit}, {5787, kApprovalReason}}, 3);
     auto* login = Named(new QLabel(Q(rules_.Field(kLoginId)), band), kLoginId);
     QFont bold(QStringLiteral("Arial"));
     bold.setPixelSize(18);
@@ -250,7 +255,7 @@ LocalOrderApprovalWizardFrm::LocalOrderApprovalWizardFrm(OrderBookHost& host, Ev
     login->setFont(bold);
     values_[kLoginId] = login;
     bandLayout->addWidget(login, 1, 0);
-    bandLayout->addWidget(new QLabel(Text(5783), band), 1, 1);
+    bandLayout->addWidget(Named(new QLabel(Text(5783), band), kTodayApprovedLabel), 1, 1);
     auto* today = Named(new QLabel(QStringLiteral("-"), band), kTodayApproved);
     QFont big = bold;
     big.setPixelSize(20);
@@ -341,14 +346,22 @@ void LocalOrderApprovalWizardFrm::Paint() {
     const ColorRef colour = rules_.WindowColour();
     PaintBackground(*this, colour);
     auto paintText = [this](int id, ColorRef text) {
-        if (QLabel* label = Value(id)) PaintText(*label, text);
+        if (QLabel* label = Value(id)) window_kit::PaintText(*label, text);
     };
     paintText(approval::kMarginWithOS, 0xFF0000);
     paintText(approval::kMarginRatio, 0x007D00);
     for (int id :
          {approval::kEquityRemaining, approval::kSingleTradeLimit, approval::kApprovalReason})
         paintText(id, 0x960000);
-    PaintText(*warning_, 0x0000FF);
+    window_kit::PaintText(*warning_, 0x0000FF);
+    // The captions of the equity's last rows and of the approval band have colours of their own.
+    const std::pair<int, ColorRef> labels[] = {
+        {approval::kMarginWithOSLabel, 0xFF0000},    {approval::kMarginRatioLabel, 0x007D00},
+        {approval::kEquityRemainingLabel, 0x0000FF}, {approval::kSingleTradeLimitLabel, 0x0000FF},
+        {approval::kApprovalReasonLabel, 0x0000FF},  {approval::kTodayApprovedLabel, 0x0000FF}};
+    for (const auto& [id, text] : labels)
+        if (auto* label = findChild<QLabel*>(window_kit::IdName(id)))
+            window_kit::PaintText(*label, text);
 }
 
 void LocalOrderApprovalWizardFrm::Sync() {

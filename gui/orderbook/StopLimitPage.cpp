@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -19,6 +18,7 @@
 #include "gui/controls/UIMetrics.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/windowkit/OrderWindowKit.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {
@@ -46,22 +46,6 @@ private:
     QComboBox& combo_;
 };
 
-// A contract code field: what the user types is upper-cased in place.
-class UpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-// A quantity field takes digits only.
-void DigitsOnly(QLineEdit& edit) {
-    edit.setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), &edit));
-}
-
 // The up-down control beside `buddy`, no taller than the field it steps.
 window_kit::UpDownControl* Spin(QWidget* parent, int id, const QLineEdit& buddy) {
     auto* spin = Named(new window_kit::UpDownControl(parent), id);
@@ -69,23 +53,11 @@ window_kit::UpDownControl* Spin(QWidget* parent, int id, const QLineEdit& buddy)
     return spin;
 }
 
-QComboBox* EditableCombo(QWidget* parent, int id) {
+// The page's account boxes: upper case and sorted.
+QComboBox* AccountCombo(QWidget* parent, int id) {
     auto* combo = Named(new QComboBox(parent), id);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    window_kit::MakeAccountCombo(*combo, {.sorted = true, .upperCase = true});
     return combo;
-}
-
-void FillAccounts(QComboBox& combo, const AccountQuickSearchTable& table) {
-    const QString text = combo.currentText();
-    combo.clear();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
-        if (table.getItem(i, item) && item && !item->accountId.empty())
-            combo.addItem(Q(item->accountId));
-    }
-    combo.setCurrentIndex(-1);
-    combo.setEditText(text);
 }
 
 }  // namespace
@@ -142,7 +114,9 @@ StopLimitAmendFrm::StopLimitAmendFrm(OrderBookHost& host, const StopOrders* all,
     o->addWidget(quantity_, 3, 1);
     auto* quantitySpin = Spin(order, 1196, *quantity_);
     o->addWidget(quantitySpin, 3, 2);
-    DigitsOnly(*quantity_);
+    window_kit::MakeDigitsOnlyEdit(*quantity_);
+    for (QLineEdit* edit : {condition_, account_, orderContract_})
+        window_kit::MakeUpperCaseEdit(*edit);
     // Wide enough for a whole contract code and account number.
     for (QLineEdit* edit : {condition_, trigger_, account_, orderContract_, orderPrice_, quantity_})
         edit->setMinimumWidth(90);
@@ -315,7 +289,7 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
     c->addWidget(stopType_, 2, 1);
     auto* order = new QGroupBox(Text(5256), form_);
     auto* o = new QGridLayout(order);
-    account_ = EditableCombo(order, 1140);
+    account_ = AccountCombo(order, 1140);
     quantity_ = Named(new QLineEdit(order), 1194);
     markup_ = Named(new QLineEdit(order), 1195);
     tPlusOne_ = Named(new QCheckBox(QStringLiteral("T+1"), order), 1245);
@@ -334,8 +308,8 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
     auto* markupSpin = Spin(order, 1193, *markup_);
     o->addWidget(markupSpin, 2, 2);
     o->addWidget(tPlusOne_, 2, 3);
-    contract_->setValidator(new UpperCaseValidator(contract_));
-    DigitsOnly(*quantity_);
+    window_kit::MakeUpperCaseEdit(*contract_);
+    window_kit::MakeDigitsOnlyEdit(*quantity_);
     o->addWidget(add, 3, 1);
     formLayout->addWidget(condition, 1);
     formLayout->addWidget(order, 1);
@@ -343,7 +317,7 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
 
     auto* tools = new QGroupBox(Text(5914), this);
     auto* t = new QHBoxLayout(tools);
-    filter_ = EditableCombo(tools, 1143);
+    filter_ = AccountCombo(tools, 1143);
     auto* recover = Named(new QPushButton(Text(5275), tools), 1144);
     auto* change = Named(new QPushButton(Text(5415), tools), 1688);
     auto* cancel = Named(new QPushButton(Text(5416), tools), 1687);
@@ -353,6 +327,15 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
     t->addWidget(change);
     t->addWidget(cancel);
     root->addWidget(tools);
+    // The list's headings: "Condition" over the condition's columns, "Enter Order" over the
+    // order's (CreatePage lines them up with the columns).
+    auto* headings = new QHBoxLayout;
+    headings->setSpacing(0);
+    conditionHeading_ = Named(new QLabel(Text(5892), this), 1738);
+    headings->addWidget(conditionHeading_);
+    headings->addWidget(Named(new QLabel(Text(5256), this), 1739));
+    headings->addStretch();
+    root->addLayout(headings);
     list_ = new CListCtrlEx(MakeListStyle(metrics, 11), rows_.get(), this);
     list_->setObjectName(QStringLiteral("1095"));
     list_->SetOwnerData(rows_.get());
@@ -360,8 +343,8 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
 
     QtCombo stopTypes(*stopType_);
     FillStopSideCombo(stopTypes);
-    FillAccounts(*account_, host.settings().getAccountQuickSearchTable());
-    FillAccounts(*filter_, host.settings().getAccountQuickSearchTable());
+    FillAccountCombo(*account_, host.settings().getAccountQuickSearchTable());
+    FillAccountCombo(*filter_, host.settings().getAccountQuickSearchTable());
     const bool mayTrade = host.rights().localTrading;
     for (QPushButton* button : {recover, add, cancel, change}) button->setEnabled(mayTrade);
 
@@ -393,7 +376,19 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
         std::shared_ptr<const AccountView> chosen;
         OpenAccountSearch(*search_, true, nullptr, target, chosen);
     });
-    QObject::connect(filter_, &QComboBox::activated, this, [this] { Refresh(); });
+    // A pick from a box or Enter in it: a nick name becomes its account, an unknown account is
+    // told; the filter's list follows its text either way.
+    const auto selectAccount = [this] {
+        std::wstring text = account_->currentText().toStdWString();
+        if (host_.resolveAccount(text)) account_->setEditText(Q(text));
+    };
+    const auto selectFilter = [this] {
+        std::wstring text = filter_->currentText().toStdWString();
+        if (!text.empty() && host_.resolveAccount(text)) filter_->setEditText(Q(text));
+        Refresh();
+    };
+    window_kit::OnComboSelChange(*account_, selectAccount);
+    window_kit::OnComboSelChange(*filter_, selectFilter);
     window_kit::OnEditChange(*contract_, [this] { OnContractChanged(); });
     const auto stepPrice = [this](QLineEdit& edit, bool up) {
         LineEditField field(edit);
@@ -415,17 +410,13 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
     StepOnWheel(*quantity_, wheelOn, stepQuantity);
     new window_kit::EnterEscapeFilter(
         *this,
-        [this] {
+        [this, selectAccount, selectFilter] {
             if (contract_->hasFocus()) {
                 OnContractChanged();
             } else if (filter_->hasFocus() || filter_->lineEdit()->hasFocus()) {
-                std::wstring text = filter_->currentText().toStdWString();
-                // An unknown account is told, and the list still follows the text.
-                if (!text.empty() && host_.resolveAccount(text)) filter_->setEditText(Q(text));
-                Refresh();
+                selectFilter();
             } else if (account_->hasFocus() || account_->lineEdit()->hasFocus()) {
-                std::wstring text = account_->currentText().toStdWString();
-                if (host_.resolveAccount(text)) account_->setEditText(Q(text));
+                selectAccount();
             }
             return true;
         },
@@ -444,6 +435,8 @@ void StopLimitPage::CreatePage(const QRect& rect) {
     const int captions[] = {5135, 5500, 5915, 5105, 5135, 5916, 5103, 5104, 5840};
     for (int i = 0; i < 9; ++i) list_->InsertColumn(i, LoadLocalizedString(captions[i]), 0, w);
     list_->InsertColumn(9, L"T+1", 0, w - 10);
+    // Contract, compare and trigger price are the condition; the order's columns follow.
+    conditionHeading_->setFixedWidth(3 * w + list_->frameWidth());
     rules_.QueryStopOrders();
 }
 
@@ -526,8 +519,8 @@ LResult StopLimitPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
             break;
         case WM_VEXA_SETTINGS_CHANGED:
             if (wParam == 1) {
-                FillAccounts(*account_, host_.settings().getAccountQuickSearchTable());
-                FillAccounts(*filter_, host_.settings().getAccountQuickSearchTable());
+                FillAccountCombo(*account_, host_.settings().getAccountQuickSearchTable());
+                FillAccountCombo(*filter_, host_.settings().getAccountQuickSearchTable());
             }
             break;
         case WM_VEXA_PAGES_SET_CONTRACT:

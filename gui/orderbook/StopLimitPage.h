@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -88,6 +89,7 @@ private:
     QLineEdit *contract_, *trigger_, *quantity_, *markup_;
     QComboBox *stopType_, *account_, *filter_;
     QCheckBox* tPlusOne_;
+    QLabel* conditionHeading_ = nullptr;
     QWidget* form_ = nullptr;
 };
 

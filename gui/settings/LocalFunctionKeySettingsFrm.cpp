@@ -11,8 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,16 +50,6 @@ public:
 private:
     QComboBox& combo_;
 };
-
-void UpperCaseAsTyped(QLineEdit* edit) {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper == text) return;
-        const int cursor = edit->cursorPosition();
-        edit->setText(upper);
-        edit->setCursorPosition(cursor);
-    });
-}
 
 }  // namespace
 
@@ -153,21 +141,19 @@ void LocalFunctionKeySettingsDetailPage::CreatePage(QWidget* parent) {
     auto* commonGrid = new QGridLayout(common);
     commonGrid->addWidget(label(1380, common), 0, 0);
     QLineEdit* contract = edit(kCtlContract, common);
-    UpperCaseAsTyped(contract);
+    window_kit::MakeUpperCaseEdit(*contract);
     commonGrid->addWidget(contract, 0, 1);
     auto* contractSearch =
         Named(new QPushButton(text(kCtlContractSearch), common), kCtlContractSearch);
     commonGrid->addWidget(contractSearch, 0, 2);
     commonGrid->addWidget(label(1381, common), 1, 0);
     QLineEdit* quantity = edit(kCtlQuantity, common);
-    quantity->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), quantity));
+    window_kit::MakeDigitsOnlyEdit(*quantity);
     commonGrid->addWidget(quantity, 1, 1);
     commonGrid->addWidget(stepper(kCtlQuantity, common), 1, 2);
     commonGrid->addWidget(label(1382, common), 2, 0);
     account_ = Named(new QComboBox(common), kCtlAccount);
-    account_->setEditable(true);
-    account_->setInsertPolicy(QComboBox::NoInsert);
-    UpperCaseAsTyped(account_->lineEdit());
+    window_kit::MakeAccountCombo(*account_, {.sorted = true, .upperCase = true});
     commonGrid->addWidget(account_, 2, 1);
     auto* accountSearch =
         Named(new QPushButton(text(kCtlAccountSearch), common), kCtlAccountSearch);
@@ -253,16 +239,10 @@ void LocalFunctionKeySettingsDetailPage::ShowFields(const HotKeyPageFields& fiel
 }
 
 void LocalFunctionKeySettingsDetailPage::FillAccountCombo() {
-    const QString typed = account_->currentText();
-    const QSignalBlocker quiet(account_);
-    account_->clear();
     QStringList ids;
     for (const std::wstring& id : AccountComboItems(context_.getAccountQuickSearchTable()))
         ids << Q(id);
-    ids.sort();
-    account_->addItems(ids);
-    account_->setCurrentIndex(-1);
-    if (!typed.isEmpty()) account_->setEditText(typed);
+    window_kit::RefillCombo(*account_, ids);
 }
 
 void LocalFunctionKeySettingsDetailPage::FocusControl(int controlId) {

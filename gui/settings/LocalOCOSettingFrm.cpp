@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -37,7 +36,7 @@ constexpr int kListWidth = 684;  // 456 dialog units
 
 QLineEdit* DigitsEdit(int controlId, QWidget* parent) {
     auto* edit = Named(new QLineEdit(parent), controlId);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    window_kit::MakeDigitsOnlyEdit(*edit);
     return edit;
 }
 }  // namespace

@@ -27,7 +27,10 @@ SettingsFolders SettingsFoldersFor(const std::wstring& loginId) {
 }
 
 void TellRefusedSettingsFiles() {
-    const std::vector<std::string> refused = ::vexa::platform::TakeRefusedSettingsFiles();
+    TellSettingsFilesNotRead(::vexa::platform::TakeRefusedSettingsFiles());
+}
+
+void TellSettingsFilesNotRead(const std::vector<std::string>& refused) {
     if (refused.empty()) return;
     std::wstring files;
     for (const std::string& path : refused) files += L"\n" + ::vexa::platform::Utf8ToWide(path);

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 // Filling the per-user settings and order rules after login: load the per-user folder, convert
 // the older folder, or start from first-run values.
@@ -33,6 +34,8 @@ SettingsFolders SettingsFoldersFor(const std::wstring& loginId);
 // to them are not saved. Nothing is shown when there are none.
 inline constexpr int kTextSettingsFilesNotRead = 9478;
 void TellRefusedSettingsFiles();
+// The same message for `files` (UTF-8 paths); nothing for none.
+void TellSettingsFilesNotRead(const std::vector<std::string>& files);
 
 SettingsSource ConfigureUserSettings(const SettingsFolders& folders, bool forceLegacy,
                                      UserSettings& settings, OrderRuleStore& rules,

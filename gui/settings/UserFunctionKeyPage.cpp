@@ -29,11 +29,7 @@ QLabel* Title(int controlId, int textId, int pixelHeight, QWidget* parent, bool 
     QFont font("Arial");
     font.setPixelSize(pixelHeight);
     label->setFont(font);
-    if (coloured) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ToQColor(kRuleTitleColor));
-        label->setPalette(palette);
-    }
+    if (coloured) window_kit::PaintText(*label, kRuleTitleColor);
     return label;
 }
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "gui/common/WindowKit.h"
@@ -32,7 +31,7 @@ constexpr int kCtlMonthCode = 1274;
 
 QLineEdit* NumberEdit(int controlId, QWidget* parent) {
     auto* edit = Named(new QLineEdit(parent), controlId);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    window_kit::MakeDigitsOnlyEdit(*edit);
     return edit;
 }
 

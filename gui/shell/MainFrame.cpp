@@ -8,6 +8,7 @@
 #include "gui/common/UserMessages.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/controls/UIMetrics.h"
+#include "gui/settings/SettingsStartup.h"
 #include "gui/settings/UserSettings.h"
 #include "gui/shell/MainViewRules.h"
 
@@ -42,6 +43,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     exitConfirmed_ = true;
     executor_.setClosing();
     controller_.saveAll();
+    // A file that turned unreadable during the session kept this exit's changes out of it.
+    TellRefusedSettingsFiles();
     if (onExit) onExit();
     event->accept();
 }

@@ -1,5 +1,6 @@
 #include "gui/shell/MainView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -11,7 +12,6 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QTimerEvent>
-#include <QValidator>
 #include <QWheelEvent>
 
 #include "api/util/TextParse.h"
@@ -37,8 +37,10 @@
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/windowkit/QtWindowAdapters.h"
 #include "gui/settings/SettingsContext.h"
+#include "gui/settings/SettingsStartup.h"
 #include "gui/settings/UserSettings.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -52,7 +54,7 @@ constexpr int kTextNotTradable = 5198;
 constexpr int kTextAreYouSure = 5403;
 constexpr int kTextRecoverOrderOk = 5404;
 constexpr int kTextOrdersNotRecovered = 9470;
-constexpr int kTextSessionEnded = 9475;
+constexpr int kTextMessagingNotStarted = 9480;
 constexpr int kTextLightTips[] = {5484, 5485, 5486};
 // The pages after the first are made after the first paint, or this long after the first page
 // when no paint comes.
@@ -92,16 +94,6 @@ void MoveToFocusChainEnd(const std::vector<QWidget*>& roots) {
 std::wstring ApiText(const api::OptionalText& text) {
     return TextOrEmpty(text);
 }
-
-// Codes and accounts are upper case as typed; the caret stays where the user put it.
-class UpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 WindowRect ScreenRect(const QWidget& widget) {
     const QPoint topLeft = widget.mapToGlobal(QPoint(0, 0));
@@ -274,9 +266,7 @@ void CVEXAView::BuildControls() {
     accountLabel_ = label(kCtlAccountLabel, Du(448, 30, 20, 11));
     accountLabel_->setAutoFillBackground(true);
     account_ = Named(new QComboBox(this), kCtlAccount);
-    MakeTypedAccountCombo(*account_);
-    account_->lineEdit()->setValidator(new UpperCaseValidator(account_));
-    MakeSortedCombo(*account_);
+    window_kit::MakeAccountCombo(*account_, {.sorted = true, .upperCase = true});
     account_->setGeometry(Du(469, 28, 70, 13));
     auto* accountSearch = button(kCtlAccountSearch, {}, Du(541, 28, 12, 13));
     label(kCtlNameLabel, Du(557, 30, 24, 10));
@@ -334,8 +324,8 @@ void CVEXAView::BuildControls() {
     connect(sell_, &QPushButton::clicked, this, [this] { OnPlaceOrder(0); });
     connect(quickOpen_, &QPushButton::clicked, this, [this] { OnToggleNavigator(); });
     window_kit::OnEditChange(*orderCode_, [this] { OnOrderCodeChanged(); });
-    quoteCode_->setValidator(new UpperCaseValidator(quoteCode_));
-    orderCode_->setValidator(new UpperCaseValidator(orderCode_));
+    window_kit::MakeUpperCaseEdit(*quoteCode_);
+    window_kit::MakeUpperCaseEdit(*orderCode_);
     // Typing in the account box: the typed text is the current account, known or not. A pick
     // from the list is no typing: it is broadcast once, by the selection below.
     connect(account_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -453,6 +443,12 @@ void CVEXAView::OnInitialUpdate() {
     }
     controller_.refreshUserActiveTime();
     timerId_ = startTimer(kTimerPeriodMs);
+    // Without a messaging link no price and no order reply comes: the lights are red from the
+    // start, and the user is told once the window is up.
+    UpdateMessagingLights();
+    if (!executor_.messagingStarted())
+        QTimer::singleShot(0, this,
+                           [] { ShowMessage(LoadLocalizedString(kTextMessagingNotStarted)); });
 }
 
 void CVEXAView::SetupQuoteLists() {
@@ -634,10 +630,9 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
                 executor_.clearPendingAmends();
             SetLight(kCtlGatewayLight, wParam == 1);
             // The trader must know that he can no longer trade; told once, after this event.
-            if (wParam == 0 && lParam != 0 && !forcedLogoutTold_) {
-                forcedLogoutTold_ = true;
-                QTimer::singleShot(0, this,
-                                   [] { ShowMessage(LoadLocalizedString(kTextSessionEnded)); });
+            if (wParam == 0 && lParam != 0) {
+                sessionEndPending_ = true;
+                QTimer::singleShot(0, this, [this] { TellSessionEnded(); });
             }
             return 0;
         case WM_VEXA_MESSAGING_STATE:
@@ -922,27 +917,15 @@ int CVEXAView::OnPlaceOrder(int side) {
     return PlaceTicketOrder(nullptr, side, widgets, orderTypes_);
 }
 
-// The order's contract check refuses a contract the user has no right to without a word; a
-// code too short for the check made while typing can still name one. Such a click is told
-// and the buttons go grey until the code changes.
+// A code too short for the check made while typing can still name a contract the user may
+// not trade: such a click is told and the buttons go grey until the code changes.
 bool CVEXAView::RefuseUntradableContract() {
-    const std::wstring code = api::TrimText(orderCode_->text().toStdWString());
-    auto agent = executor_.getAgent();
-    qmx::ZqSharedPtrT<api::IContract> contract;
-    if (code.empty() || !agent || agent->getContract(code.c_str(), std::addressof(contract)) != 0 ||
-        !contract)
-        return false;  // the order's check names the fault
-    const auto tradable = contract->getIsTradable();
-    if (!tradable.HasValue() || !tradable.value) return false;  // told as quotes only
-    const auto local = contract->getIsLocal();
-    const ProfileRights& rights = controller_.getProfileRights();
-    const bool allowed =
-        controller_.getAccountProfile() &&
-        (local.HasValue() && local.value ? rights.localTrading : rights.foreignTrading);
-    if (allowed) return false;
+    OrderActionHelper* helper = OrderActionHelper::Instance();
+    if (helper == nullptr ||
+        !helper->TellMissingTradingRight(api::TrimText(orderCode_->text().toStdWString())))
+        return false;
     buy_->EnableAndRepaint(false);
     sell_->EnableAndRepaint(false);
-    ShowInfoDialog(LoadLocalizedString(kTextNotTradable));
     return true;
 }
 
@@ -1024,9 +1007,20 @@ void CVEXAView::OnOrderRecovery(bool answered) {
 void CVEXAView::UpdateMessagingLights() {
     const bool up =
         MessagingLightsUp(executor_.messagingState(),
-                          ::vexa::platform::CurrentClock().SteadyMilliseconds() - loginEndMs_);
+                          ::vexa::platform::CurrentClock().SteadyMilliseconds() - loginEndMs_,
+                          executor_.messagingStarted());
     SetLight(kCtlPriceLight, up);
     SetLight(kCtlOrderLight, up);
+}
+
+void CVEXAView::TellSessionEnded() {
+    // Not while a modal window is open: a box beneath a topmost order window would hold that
+    // window's buttons without being seen. An order confirmation's OK tells it itself.
+    if (!sessionEndPending_ || QApplication::activeModalWidget() != nullptr) return;
+    sessionEndPending_ = false;
+    if (executor_.sessionEndTold()) return;
+    executor_.setSessionEndTold();
+    ShowMessage(LoadLocalizedString(kTextSessionEnded));
 }
 
 void CVEXAView::OnOneSecond() {
@@ -1035,6 +1029,12 @@ void CVEXAView::OnOneSecond() {
     UpdateMessagingLights();
     if (recovery_.RetryDue(::vexa::platform::CurrentClock().SteadyMilliseconds()))
         if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
+    // Boxes go out after this tick, which would not come again while one is open.
+    if (sessionEndPending_) QTimer::singleShot(0, this, [this] { TellSessionEnded(); });
+    // A settings file refused later in the session (a save reads its file first) is named too.
+    std::vector<std::string> refused = ::vexa::platform::TakeRefusedSettingsFiles();
+    if (!refused.empty())
+        QTimer::singleShot(0, this, [refused] { TellSettingsFilesNotRead(refused); });
 }
 
 void CVEXAView::timerEvent(QTimerEvent* event) {

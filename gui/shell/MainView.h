@@ -175,6 +175,8 @@ private:
     void OnSmsSendResult(const SMSSendResult* result);
     void SetLight(int controlId, bool up);
     void UpdateMessagingLights();
+    // The session the server ended, told once when no modal window is open.
+    void TellSessionEnded();
     void PlaceAddDepthButton();
     QRect Du(int x, int y, int w, int h) const;
 
@@ -203,7 +205,7 @@ private:
     bool makingPages_ = false;
     OrderRecoveryWatch recovery_;
     std::uint64_t loginEndMs_ = 0;
-    bool forcedLogoutTold_ = false;
+    bool sessionEndPending_ = false;  // the server ended the session; not yet told here
 
     std::vector<QWidget*> tabPages_;
     std::vector<QWidget*> orderPanels_;

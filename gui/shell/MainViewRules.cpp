@@ -80,7 +80,8 @@ FrameSize MainFrameSize(int displayClass) {
     return displayClass == 1 ? FrameSize{1190, 950} : FrameSize{1024, 770};
 }
 
-bool MessagingLightsUp(int messagingState, std::uint64_t msSinceLogin) {
+bool MessagingLightsUp(int messagingState, std::uint64_t msSinceLogin, bool started) {
+    if (!started) return false;
     if (messagingState >= 0) return messagingState == 1;
     return msSinceLogin < kMessagingGraceMs;
 }

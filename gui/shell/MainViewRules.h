@@ -18,9 +18,10 @@ inline ColorRef LightColour(bool up) {
 }
 
 // "P" and "O" follow the messaging link (`messagingState`: -1 never heard of, 0 closed, 1 open).
-// They start green, but a link not open 10 s after the login's end shows red until it opens.
+// They start green, but a link not open 10 s after the login's end shows red until it opens; a
+// link that could not be started (`started` false) is red from the start.
 inline constexpr std::uint64_t kMessagingGraceMs = 10000;
-bool MessagingLightsUp(int messagingState, std::uint64_t msSinceLogin);
+bool MessagingLightsUp(int messagingState, std::uint64_t msSinceLogin, bool started);
 
 // Order recoveries from the gateway as the user hears of them. One that got no answer is told
 // (the first of a row, and always when the user asked for it) and retried once by itself after

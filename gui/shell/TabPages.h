@@ -24,10 +24,13 @@ inline constexpr int kTextForeignPanel = 5129;
 
 // A tab control whose items are drawn by the view: several rows of items stretched to the
 // control's width (the last row at the bottom, next to the pages), the selected item raised,
-// and a coloured bar at the right end of the item that carries a mark.
+// and a coloured bar at the right end of the item that carries a mark. Like a native tab
+// control it takes the focus (Tab, a click), the Left and Right keys select the neighbouring
+// item, and assistive tools see a page tab list whose tabs are named by their captions.
 class MarkedTabBar : public QWidget {
 public:
     MarkedTabBar(bool multiRow, QWidget* parent = nullptr);
+    ~MarkedTabBar() override;
     int addTab(const QString& text);
     int count() const { return static_cast<int>(texts_.size()); }
     QString tabText(int index) const;
@@ -49,10 +52,15 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutItems() const;
+    // Tells assistive tools which tab is selected (and focused, with the focus here).
+    void announceCurrent();
     bool multiRow_;
     std::vector<QString> texts_;
     mutable std::vector<QRect> rects_;

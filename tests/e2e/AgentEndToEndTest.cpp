@@ -286,7 +286,7 @@ TEST_P(AgentProfileTest, TheDataLoadGivesTheUsersProfile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, AgentProfileTest,
-                         ::testing::Values(ProfileCase{L"DEMO01", 2, {1, 1, 1, 1, 1}, 1, 100},
+                         ::testing::Values(ProfileCase{L"DEMO01", 2, {1, 1, 1, 1, 1}, 1, 500},
                                            ProfileCase{L"ann", 1, {1, 1, 0, 0, 1}, 1, 50}),
                          [](const ::testing::TestParamInfo<ProfileCase>& row) {
                              const std::wstring user = row.param.user;

@@ -129,6 +129,20 @@ TEST(PriceFeed, EveryFeedFillsTheWholeRecordItsFolderCarries) {
                            PriceFeedPayload("\\RealTime\\KORVFeeder\\CMEESH27R", Quote()))
                   .at("F040"),
               "+0.75");
+
+    // A contract's expiry goes out on the foreign feeds only: the record's F005 is the month and
+    // F004 the year, the foreign futures page's "Mth" and "Year".
+    PriceFeedQuote expiring = Quote();
+    expiring.expiryYear = 2027;
+    expiring.expiryMonth = 3;
+    const Fields foreign6 =
+        CommonFields("\\RealTime\\KORVFeeder\\CMEESH27R",
+                     PriceFeedPayload("\\RealTime\\KORVFeeder\\CMEESH27R", expiring));
+    EXPECT_EQ(foreign6.at("F005"), "3");
+    EXPECT_EQ(foreign6.at("F004"), "2027");
+    const Fields local7 = CommonFields("\\RealTime\\HKFEFeed\\HSIZ6",
+                                       PriceFeedPayload("\\RealTime\\HKFEFeed\\HSIZ6", expiring));
+    EXPECT_EQ(local7.count("F005") + local7.count("F004"), 0u);
 }
 
 TEST(PriceFeed, ContractLinesWithAndWithoutAStep) {
@@ -137,12 +151,15 @@ TEST(PriceFeed, ContractLinesWithAndWithoutAStep) {
     const struct {
         const char* line;
         double step;
+        int year, month;
     } good[] = {
-        {"\\RealTime\\HKFEFeed\\HSIZ6 25630", 10},  // the step by the price's size
-        {"\\RealTime\\HKFEFeed\\HHIZ6 9128", 1},
-        {"\\RealTime\\KORVFeeder\\CMECLZ24R 71.5", 0.01},
-        {"\\RealTime\\HKFEFeed\\HSIZ6 25630 1", 1},
-        {"\\RealTime\\KORVFeeder\\CMEESH27R 6050 0.25", 0.25},
+        {"\\RealTime\\HKFEFeed\\HSIZ6 25630", 10, 0, 0},  // the step by the price's size
+        {"\\RealTime\\HKFEFeed\\HHIZ6 9128", 1, 0, 0},
+        {"\\RealTime\\KORVFeeder\\CMECLZ24R 71.5", 0.01, 0, 0},
+        {"\\RealTime\\HKFEFeed\\HSIZ6 25630 1", 1, 0, 0},
+        {"\\RealTime\\KORVFeeder\\CMEESH27R 6050 0.25", 0.25, 0, 0},
+        {"\\RealTime\\KORVFeeder\\CMEESH27R 6050 0.25 2027-03", 0.25, 2027, 3},
+        {"\\RealTime\\KORVFeeder\\CMECLZ26R 60 0.01 2026-11", 0.01, 2026, 11},
     };
     for (const auto& row : good) {
         std::ofstream(file) << "# one contract\n" << row.line << "\n";
@@ -152,12 +169,18 @@ TEST(PriceFeed, ContractLinesWithAndWithoutAStep) {
             << row.line << ": " << error;
         ASSERT_EQ(contracts.size(), 1u);
         EXPECT_NEAR(contracts[0].step, row.step, 1e-12) << row.line;
+        EXPECT_EQ(contracts[0].expiryYear, row.year) << row.line;
+        EXPECT_EQ(contracts[0].expiryMonth, row.month) << row.line;
     }
     for (const char* text :
          {"", "\\RealTime\\HKFEFeed\\HSIZ4\n", "\\RealTime\\HKFEFeed\\HSIZ4 abc\n",
           "\\RealTime\\HKFEFeed\\# 100\n", "\\RealTime\\HKFEFeed\\HSIZ4 -1\n",
           "\\RealTime\\HKFEFeed\\HSIZ4 100 0\n", "\\RealTime\\HKFEFeed\\HSIZ4 100 -1\n",
-          "\\RealTime\\HKFEFeed\\HSIZ4 100 1x\n", "\\RealTime\\HKFEFeed\\HSIZ4 100 1 2\n"}) {
+          "\\RealTime\\HKFEFeed\\HSIZ4 100 1x\n", "\\RealTime\\HKFEFeed\\HSIZ4 100 1 2\n",
+          "\\RealTime\\HKFEFeed\\HSIZ4 100 1 2027-13\n",
+          "\\RealTime\\HKFEFeed\\HSIZ4 100 1 2027-00\n",
+          "\\RealTime\\HKFEFeed\\HSIZ4 100 1 27-03\n",
+          "\\RealTime\\HKFEFeed\\HSIZ4 100 1 2027-03 x\n"}) {
         std::ofstream(file) << text;
         std::vector<vexa::gatewaysim::PriceFeedContract> contracts;
         std::string error;

@@ -23,6 +23,7 @@ struct FeedIds {
     const char *last, *open, *high, *low, *previousClose;
     Levels bidPrices, askPrices, bidQuantities, askQuantities;
     const char *volume, *turnover, *openInterest, *updateTime, *change;
+    const char *expiryMonth, *expiryYear;
 };
 
 // clang-format off
@@ -30,18 +31,18 @@ const FeedIds kFeeds[] = {
     {"\\RealTime\\HKFEFeed\\", "P11", "P12", "P13", "P14", "P15",
      {"P400", "P401", "P402", "P403", "P404"}, {"P410", "P411", "P412", "P413", "P414"},
      {"P170", "P171", "P172", "P173", "P174"}, {"P180", "P181", "P182", "P183", "P184"},
-     "P16", "P17", "P2", "P201", nullptr},
+     "P16", "P17", "P2", "P201", nullptr, nullptr, nullptr},
     // An index has no bids or asks.
     {"\\RealTime\\MAINIndex\\", "F011", "F012", "F013", "F014", "F015",
      {}, {}, {}, {},
-     "F016", "F017", nullptr, "F006", nullptr},
+     "F016", "F017", nullptr, "F006", nullptr, nullptr, nullptr},
     {"\\RealTime\\XQRNFeed\\", nullptr, "FID13", "FID07", "FID08", nullptr,
      {"FID05"}, {"FID06"}, {}, {},
-     nullptr, nullptr, nullptr, "FID47", nullptr},
+     nullptr, nullptr, nullptr, "FID47", nullptr, nullptr, nullptr},
     {"", "F009", "F013", "F007", "F008", "F018",
      {"F005", "F033", "F034", "F056", "F057"}, {"F006", "F035", "F036", "F063", "F064"},
      {"F015", "F037", "F038", "F070", "F071"}, {"F016", "F039", "F040", "F077", "F078"},
-     "F100", "F051", "F002", "F047", "F011"},
+     "F100", "F051", "F002", "F047", "F011", "F030", "F031"},
 };
 // clang-format on
 
@@ -68,6 +69,16 @@ std::string LocalTimeText(std::chrono::system_clock::time_point at) {
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     return buffer;
+}
+
+// "YYYY-MM" with a month from 1 to 12.
+bool ReadExpiry(const std::string& text, int& year, int& month) {
+    if (text.size() != 7 || text[4] != '-') return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != 4 && (text[i] < '0' || text[i] > '9')) return false;
+    year = std::stoi(text.substr(0, 4));
+    month = std::stoi(text.substr(5));
+    return year > 0 && month >= 1 && month <= 12;
 }
 
 }  // namespace
@@ -118,18 +129,20 @@ bool ReadPriceFeedContracts(const std::string& path, std::vector<PriceFeedContra
         std::istringstream words(line);
         PriceFeedContract contract;
         if (!(words >> contract.topic) || contract.topic[0] == '#') continue;
-        std::string step, extra;
+        std::string step, expiry, extra;
         bool good = (words >> contract.basePrice) && contract.basePrice > 0 &&
                     contract.topic.find_first_of("+#") == std::string::npos;
         if (good && (words >> step)) {
             std::istringstream stepText(step);
-            good = (stepText >> contract.step) && stepText.peek() == EOF && contract.step > 0 &&
-                   !(words >> extra);
+            good = (stepText >> contract.step) && stepText.peek() == EOF && contract.step > 0;
         }
+        if (good && (words >> expiry))
+            good =
+                ReadExpiry(expiry, contract.expiryYear, contract.expiryMonth) && !(words >> extra);
         if (!good) {
             if (error)
-                *error =
-                    path + ":" + std::to_string(number) + ": want \"<topic> <price> [<step>]\"";
+                *error = path + ":" + std::to_string(number) +
+                         ": want \"<topic> <price> [<step> [<expiry YYYY-MM>]]\"";
             return false;
         }
         if (contract.step == 0) contract.step = DefaultPriceStep(contract.basePrice);
@@ -166,6 +179,10 @@ std::string PriceFeedPayload(const std::string& topic, const PriceFeedQuote& quo
     add(ids.updateTime, quote.updateTime);
     const double change = quote.last - quote.previousClose;
     add(ids.change, (change > 0 ? "+" : "") + Text(change));
+    if (quote.expiryMonth > 0) {
+        add(ids.expiryMonth, std::to_string(quote.expiryMonth));
+        add(ids.expiryYear, std::to_string(quote.expiryYear));
+    }
 
     nlohmann::json item = {{"type", 2}, {"fields", nlohmann::json::array()}};
     for (auto& [id, value] : fields) item["fields"].push_back({id, value});
@@ -262,6 +279,8 @@ void PriceFeed::Run() {
         PriceFeedQuote q;
         q.last = q.open = q.high = q.low = q.previousClose = c.basePrice;
         q.step = c.step;
+        q.expiryYear = c.expiryYear;
+        q.expiryMonth = c.expiryMonth;
         q.openInterest = 10000 + 100 * lots(random);
         fillDepth(q);
         quotes.push_back(q);

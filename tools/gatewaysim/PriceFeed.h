@@ -3,12 +3,14 @@
 // retained on their feed topics through the messaging broker, at a set rate. Each update
 // carries the whole price record the feed folder knows: last, open, high, low, previous
 // close, the last trade's and the day's quantity, open interest, the update time and, on the
-// local and foreign feeds, five bid and five ask levels one price step apart with quantities.
+// local and foreign feeds, five bid and five ask levels one price step apart with quantities;
+// on the foreign feeds also the contract's expiry month and year, when its line gives them.
 //
 // Options (taken from the simulator's command line):
-//   --prices <contracts file>      one contract a line: "<feed topic> <base price> [<step>]"
-//                                  ('#' comments); without a step, a thousandth of the base
-//                                  price's power of ten (25630 moves by 10, 9128 by 1)
+//   --prices <contracts file>      one contract a line: "<feed topic> <base price> [<step>
+//                                  [<expiry>]]" ('#' comments); without a step, a thousandth
+//                                  of the base price's power of ten (25630 moves by 10, 9128
+//                                  by 1); the expiry as YYYY-MM (2027-03)
 //   --price-rate <updates/s>       1 to 100000; 10 unless given
 //   --broker <host:port>           the broker
 //   --broker-user <user>           the publishing user
@@ -31,7 +33,8 @@ namespace vexa::gatewaysim {
 struct PriceFeedContract {
     std::string topic;
     double basePrice = 0;
-    double step = 0;  // the price step between depth levels and between moves
+    double step = 0;                      // the price step between depth levels and between moves
+    int expiryYear = 0, expiryMonth = 0;  // 0: the line gives no expiry
 };
 
 // The step of a contract whose line names none: a thousandth of the price's power of ten.
@@ -48,6 +51,7 @@ struct PriceFeedQuote {
     long long openInterest = 0;
     std::string updateTime;  // "YYYY-MM-DD HH:MM:SS"
     std::array<int, kLevels> bidQuantities{}, askQuantities{};
+    int expiryYear = 0, expiryMonth = 0;  // sent when set, on the feeds that carry them
 };
 
 struct PriceFeedOptions {
@@ -62,7 +66,8 @@ struct PriceFeedOptions {
     bool Take(int& i, int argc, char** argv);
 };
 
-// Reads "<topic> <base price> [<step>]" lines; false with a reason on a bad line.
+// Reads "<topic> <base price> [<step> [<expiry YYYY-MM>]]" lines; false with a reason on a bad
+// line.
 bool ReadPriceFeedContracts(const std::string& path, std::vector<PriceFeedContract>& out,
                             std::string* error);
 

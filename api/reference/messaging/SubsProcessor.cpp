@@ -65,10 +65,11 @@ int SubsProcessor::initialize(const std::string& server, const std::string& logi
     }
     m_intervalMs = intervalMs;
     const std::string instance = login.substr(0, login.find('~'));
+    bool started = false;
     if (delegate) {
         delegate->initialize(server, instance, "http", extraSwitch, prefix);
-        if (!delegate->opened() && m_logger != nullptr)
-            m_logger->plainLine("messaging client did not start");
+        started = delegate->opened();
+        if (!started && m_logger != nullptr) m_logger->plainLine("messaging client did not start");
     }
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -81,7 +82,7 @@ int SubsProcessor::initialize(const std::string& server, const std::string& logi
         delegate->AddServerTime(false);
         delegate->AddServerTime(true);
     }
-    return 0;
+    return started ? 0 : kErrNotReady;
 }
 
 int SubsProcessor::close() {

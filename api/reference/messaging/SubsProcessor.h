@@ -68,7 +68,9 @@ public:
     void setReopenHandler(std::function<void()> handler);
 
     // kErrAlreadyInitialized when it ran before (also after close); kErrNotReady after a close
-    // that came first.
+    // that came first, and when the messaging client did not start (no server address, a client
+    // that could not be made): no price and no order reply can arrive, though the processor runs
+    // and takes subscriptions.
     int initialize(const std::string& server, const std::string& login, const std::string& prefix,
                    bool extraSwitch, int intervalMs);
     // Stops the worker and the messaging client for good.

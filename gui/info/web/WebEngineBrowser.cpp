@@ -5,6 +5,7 @@
 #include <openssl/x509v3.h>
 #include <unistd.h>
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -35,14 +36,25 @@ namespace {
 constexpr char kStorageFolder[] = "Storage";
 constexpr char kCacheFolder[] = "Cache";
 
-// Ctrl+wheel and the keyboard's zoom keys never reach the page.
+// Ctrl+wheel and the keyboard's zoom keys never reach the page, and the browser's context menu
+// stays off. The page's input goes to a child the engine makes, and the engine makes another
+// one when a page of another site takes over (a link, a new-window request): every child the
+// view gains is pinned as it arrives.
 class ZoomPin final : public QObject {
 public:
     using QObject::QObject;
 
+    void Pin(QWidget& widget) {
+        widget.installEventFilter(this);
+        widget.setContextMenuPolicy(Qt::NoContextMenu);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Wheel) {
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child != nullptr && child->isWidgetType()) Pin(*static_cast<QWidget*>(child));
+        } else if (event->type() == QEvent::Wheel) {
             if (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier) return true;
         } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
             const auto* key = static_cast<QKeyEvent*>(event);
@@ -95,13 +107,10 @@ public:
     }
     void lockDown() override {
         if (!view_) return;
-        view_->setContextMenuPolicy(Qt::NoContextMenu);
-        view_->installEventFilter(pin_);
-        // The page's input goes to a child the engine makes; it is pinned as well.
-        if (QWidget* proxy = view_->focusProxy()) {
-            proxy->installEventFilter(pin_);
-            proxy->setContextMenuPolicy(Qt::NoContextMenu);
-        }
+        pin_->Pin(*view_);
+        for (QWidget* child : view_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            pin_->Pin(*child);
+        if (QWidget* proxy = view_->focusProxy()) pin_->Pin(*proxy);
         view_->setZoomFactor(1.0);
     }
 

@@ -77,7 +77,7 @@ void AccumTradeFrm::CreateModeless() {
     setFont(info_kit::DialogFont());
     parts_.SetPlainTitle(trade_text::kAccumTrade);
     auto label = [this](int id, const QString& text) { return Named(new QLabel(text, this), id); };
-    parts_.MakeCodeFields(kAccumContractEdit, kAccumAccountCombo);
+    parts_.MakeCodeFields(kAccumContractEdit, kAccumAccountCombo, {});
     parts_.tPlusOne = Named(new QCheckBox(QStringLiteral("T+1"), this), kAccumTPlusOne);
     parts_.padlock = Named(new QLabel(this), kAccumPadlock);
     parts_.disableTrading =
@@ -101,8 +101,8 @@ void AccumTradeFrm::CreateModeless() {
     auto* buyLabel = label(kAccumBuyLabel, Text(trade_text::kBuy));
     auto* sellLabel = label(kAccumSellLabel, Text(trade_text::kSell));
     for (QLabel* l : {buyLabel, sellLabel}) l->setFont(bold);
-    PaintText(*buyLabel, 0x0000FF);
-    PaintText(*sellLabel, 0xFF0000);
+    window_kit::PaintText(*buyLabel, 0x0000FF);
+    window_kit::PaintText(*sellLabel, 0xFF0000);
 
     const GridStyle style = MakeGridStyle(controller_.getUIMetrics(), kAccumGridKind);
     const int gridWidth = style.rowHeaderWidth + 3 * kLevelColumnWidth + 3;

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,9 +62,9 @@ void FastTradeFrm::CreateModeless() {
     PaintBackground(*this, kFastTradeBackground);
     parts_.SetPlainTitle(trade_text::kFastTrade);
     auto label = [this](int id, const QString& text) { return Named(new QLabel(text, this), id); };
-    parts_.MakeCodeFields(kFastContractEdit, kFastAccountCombo);
+    parts_.MakeCodeFields(kFastContractEdit, kFastAccountCombo, {});
     auto* quantity = Named(new QLineEdit(QStringLiteral("1"), this), kFastQuantityEdit);
-    quantity->setValidator(new QIntValidator(0, 999999, quantity));
+    window_kit::MakeDigitsOnlyEdit(*quantity);
     auto* quantitySpin = Named(new window_kit::UpDownControl(this), kFastQuantitySpin);
     quantitySpin->setFixedSize(16, quantity->sizeHint().height());
     parts_.tPlusOne = Named(new QCheckBox(QStringLiteral("T+1"), this), kFastTPlusOne);
@@ -105,8 +104,8 @@ void FastTradeFrm::CreateModeless() {
     }
     auto* f3 = Named(new QLabel(QStringLiteral("[F3]"), group), 1623);
     auto* f4 = Named(new QLabel(QStringLiteral("[F4]"), group), 1624);
-    PaintText(*f3, kF3Colour);
-    PaintText(*f4, kF4Colour);
+    window_kit::PaintText(*f3, kF3Colour);
+    window_kit::PaintText(*f4, kF4Colour);
     auto* groupGrid = new QGridLayout(group);
     auto* markupRow = new QHBoxLayout;
     markupRow->addWidget(Named(new QLabel(Text(trade_text::kMarkupPoint), group), 1622));

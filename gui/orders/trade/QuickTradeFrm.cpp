@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMoveEvent>
@@ -86,9 +85,10 @@ void QuickTradeFrm::CreateModeless() {
     parts_.SetPlainTitle(trade_text::kQuickTrade);
     auto* top = new QGridLayout;
     auto label = [this](int id, int textId) { return Named(new QLabel(Text(textId), this), id); };
-    parts_.MakeCodeFields(kQuickContractEdit, kQuickAccountCombo);
+    parts_.MakeCodeFields(kQuickContractEdit, kQuickAccountCombo,
+                          {.sorted = true, .upperCase = true});
     auto* quantity = Named(new QLineEdit(QStringLiteral("1"), this), kQuickQuantityEdit);
-    quantity->setValidator(new QIntValidator(0, 999999, quantity));
+    window_kit::MakeDigitsOnlyEdit(*quantity);
     auto* spin = Named(new window_kit::UpDownControl(this), kQuickQuantitySpin);
     spin->setFixedSize(16, quantity->sizeHint().height());
     parts_.tPlusOne = Named(new QCheckBox(QStringLiteral("T+1"), this), kQuickTPlusOne);

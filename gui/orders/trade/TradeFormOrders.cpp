@@ -13,6 +13,11 @@ int TradeFormParts::Send(int side, const std::wstring& price, const std::wstring
                          const std::wstring& contractText) {
     OrderActionHelper* helper = Helper();
     if (helper == nullptr) return kOrderNotSent;
+    // The order's contract check refuses a contract the user may not trade without a word.
+    if (helper->TellMissingTradingRight(contractText)) {
+        if (contract) contract->setFocus();
+        return kOrderNotSent;
+    }
     QuickOrder order;
     order.contract = contractText;
     order.account = account ? account->currentText().toStdWString() : std::wstring();

@@ -78,11 +78,12 @@ bool TradeFormParts::TradingDisabled() const {
     return disableTrading != nullptr && disableTrading->isChecked();
 }
 
-void TradeFormParts::MakeCodeFields(int contractId, int accountId) {
+void TradeFormParts::MakeCodeFields(int contractId, int accountId,
+                                    window_kit::AccountComboStyle accountStyle) {
     contract = window_kit::Named(new QLineEdit(&window_), contractId);
-    trade_kit::MakeUpperCase(*contract);
+    window_kit::MakeUpperCaseEdit(*contract);
     account = window_kit::Named(new QComboBox(&window_), accountId);
-    MakeTypedAccountCombo(*account);
+    window_kit::MakeAccountCombo(*account, accountStyle);
 }
 
 QPushButton* TradeFormParts::MakeSearchButton(int id) {

@@ -8,6 +8,7 @@
 #include "api/include/IAccount.h"
 #include "gui/common/EventBridge.h"
 #include "gui/common/PriceSubscriptionSet.h"
+#include "gui/common/WindowKit.h"
 #include "gui/common/WindowServices.h"
 #include "gui/orders/trade/TradeRules.h"
 
@@ -56,9 +57,9 @@ public:
     bool PickerOpen() const { return pickerOpen_; }
     bool TradingDisabled() const;
 
-    // The contract edit (capitals only) and the editable account combo, children of the
-    // window with these control ids; and an "S" search button.
-    void MakeCodeFields(int contractId, int accountId);
+    // The contract edit (capitals only) and the editable account combo of the window's style,
+    // children of the window with these control ids; and an "S" search button.
+    void MakeCodeFields(int contractId, int accountId, window_kit::AccountComboStyle accountStyle);
     QPushButton* MakeSearchButton(int id);
     // Enter on the contract edit or the account combo runs their step; Enter and Escape never
     // close the window.

@@ -6,16 +6,6 @@
 
 namespace dorvane::vexa::frontend::trade_kit {
 
-void MakeUpperCase(QLineEdit& edit) {
-    QObject::connect(&edit, &QLineEdit::textEdited, &edit, [&edit](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper == text) return;
-        const int cursor = edit.cursorPosition();
-        edit.setText(upper);
-        edit.setCursorPosition(cursor);
-    });
-}
-
 bool SameCode(const std::wstring& a, const std::wstring& b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),

@@ -8,8 +8,6 @@ class QWidget;
 // Small Qt pieces the trade windows share.
 namespace dorvane::vexa::frontend::trade_kit {
 
-// An edit that turns what the user types into capitals (a contract code field).
-void MakeUpperCase(QLineEdit& edit);
 // The same code, letter case ignored.
 bool SameCode(const std::wstring& a, const std::wstring& b);
 // The widget, or the edit inside it, has the keyboard focus.

@@ -104,9 +104,19 @@ std::optional<std::wstring> OCOWizardRules::QuantityChanged(const std::wstring& 
     return FilledQuantityText();
 }
 
-void OCOWizardRules::MarkupByToggled(bool ticked) {
+std::optional<std::wstring> OCOWizardRules::MarkupByToggled(bool ticked,
+                                                            const std::wstring& markupText) {
     markupBy_ = ticked;
-    legs_.markup = ticked ? setting_.markupBy.value_or(0) : 0;
+    legs_.markup = 0;
+    if (!ticked) return std::nullopt;
+    // The edit keeps what the user typed before the box was unticked: the price shown and the
+    // rule stored both follow it.
+    if (const OptionalInt typed = ParseOptionalInt(markupText)) {
+        legs_.markup = *typed;
+        return std::nullopt;
+    }
+    legs_.markup = setting_.markupBy.value_or(0);
+    return FormatInt(legs_.markup);
 }
 
 std::optional<std::wstring> OCOWizardRules::ConfirmQuantityText(const OCOWizardInput& input) const {

@@ -87,8 +87,10 @@ public:
     std::optional<std::wstring> MarkupChanged(const std::wstring& text);
     std::optional<std::wstring> LimitDiffChanged(const std::wstring& text);
     std::optional<std::wstring> QuantityChanged(const std::wstring& text) const;
-    // "Markup By" ticked or not: the markup is the setting's then, else 0.
-    void MarkupByToggled(bool ticked);
+    // "Markup By" ticked or not: ticked, the markup is the number in the markup edit (what
+    // Confirm stores), or the setting's when the edit holds none, and then that text is
+    // returned for the edit; unticked, the markup is 0.
+    std::optional<std::wstring> MarkupByToggled(bool ticked, const std::wstring& markupText);
 
     // The quantity text Confirm checks: the limit leg's with OCO or the limit leg ticked, else
     // the stop leg's with it ticked; none when no box is ticked (Confirm does nothing).

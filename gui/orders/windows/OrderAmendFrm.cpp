@@ -186,13 +186,19 @@ void OrderAmendFrm::OnChange() {
     }
     OrderActionHelper* helper = Helper();
     if (helper == nullptr || !rules_.order()) return;
+    const bool limitShown = !Edit(kLimitEdit)->isHidden();
+    const std::wstring limitText = Edit(kLimitEdit)->text().toStdWString();
+    if (rules_.Unchanged(Edit(kPriceEdit)->text().toStdWString(), limitShown ? &limitText : nullptr,
+                         Edit(kNewQuantityEdit)->text().toStdWString())) {
+        hide();
+        return;
+    }
     window_kit::LineEditField price(*Edit(kPriceEdit));
     window_kit::LineEditField limit(*Edit(kLimitEdit));
     window_kit::LineEditField current(*Edit(kCurrentQuantityEdit));
     window_kit::LineEditField next(*Edit(kNewQuantityEdit));
     // The order service's questions and messages come to the front.
     window_kit::SetTopmost(*this, false);
-    const bool limitShown = !Edit(kLimitEdit)->isHidden();
     const int result =
         helper->AmendOrder(rules_.order(), price, limitShown ? &limit : nullptr, current, next);
     window_kit::SetTopmost(*this, true);

@@ -1,6 +1,8 @@
 #include "gui/orders/windows/OrderAmendRules.h"
 
+#include "api/util/TextParse.h"
 #include "gui/common/ApiViews.h"
+#include "gui/common/NumberText.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/orders/windows/OrderProgressRules.h"
 
@@ -40,6 +42,27 @@ void OrderAmendRules::OnOrderUpdate(const api::IOrderDetail& update) {
         return;
     const std::wstring status = TextOrEmpty(update.getStatus());
     changed_ = status == L"DN" || status == L"RJ" || status == L"WD";
+}
+
+namespace {
+
+// The same price as the window shows it: prices are written with six decimals at most.
+bool SamePrice(const std::wstring& typed, const OptionalDouble& held) {
+    const OptionalDouble value = ParseOptionalDouble(api::TrimText(typed));
+    return value && held && FormatOptionalDouble(value, false) == FormatOptionalDouble(held, false);
+}
+
+}  // namespace
+
+bool OrderAmendRules::Unchanged(const std::wstring& price, const std::wstring* limitPrice,
+                                const std::wstring& newQuantity) const {
+    if (!order_) return false;
+    if (!SamePrice(price, ToOptional(order_->getNumber1()))) return false;
+    if (limitPrice != nullptr && !SamePrice(*limitPrice, ToOptional(order_->getNumber3())))
+        return false;
+    const OptionalInt quantity = ParseOptionalInt(api::TrimText(newQuantity));
+    const auto held = order_->getInteger3();
+    return quantity && held.HasValue() && *quantity == held.value;
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -55,6 +55,12 @@ public:
     bool changed() const { return changed_; }
     // Change and Cancel refuse (text 5421) while the order has changed.
     bool refuses() const { return changed_; }
+    // True when the typed price, limit price (only while its row shows: `limitPrice` null
+    // otherwise) and new quantity are all the held order's own: Change then sends nothing, as
+    // a cancel and re-input of the same order would only lose its place in the queue. A text
+    // that is not a number is a change (the order service's checks speak to it).
+    bool Unchanged(const std::wstring& price, const std::wstring* limitPrice,
+                   const std::wstring& newQuantity) const;
 
 private:
     qmx::ZqSharedPtrT<api::IOrderDetail> order_;

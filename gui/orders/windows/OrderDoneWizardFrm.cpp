@@ -128,7 +128,8 @@ void OrderDoneWizardFrm::OnSend() {
     window_kit::SetTopmost(*this, false);
     auto agent = executor_.getAgent();
     // Only a telephone number goes to the SMS service.
-    if (!IsSendableSmsNumber(number) || !agent || agent->sendSMS(number.c_str(), order_) != 0)
+    const std::optional<std::wstring> sendTo = SmsNumberToSend(number);
+    if (!sendTo || !agent || agent->sendSMS(sendTo->c_str(), order_) != 0)
         ShowMessage(LoadLocalizedString(kTextSendMessageFailed));
 }
 

@@ -91,7 +91,7 @@ void OrderOCOWizardFrm::CreateModeless() {
                              col);
         auto* value = Named(new QLabel(upper), kValueLabels[i]);
         value->setFont(ToQFont(L"Arial", 16, 700));
-        PaintText(*value, kValueColour);
+        window_kit::PaintText(*value, kValueColour);
         upperGrid->addWidget(value, row, col + 1);
     }
     upperGrid->setColumnStretch(1, 1);
@@ -180,7 +180,8 @@ void OrderOCOWizardFrm::CreateModeless() {
     connect(Box(kMarkupBox), &QCheckBox::clicked, this, [this](bool ticked) {
         Edit(kMarkupEdit)->setEnabled(ticked);
         findChild<QWidget*>(window_kit::IdName(kMarkupSpin))->setEnabled(ticked);
-        rules_.MarkupByToggled(ticked);
+        if (auto text = rules_.MarkupByToggled(ticked, Input().markup))
+            window_kit::SetEditText(*Edit(kMarkupEdit), *text);
         ShowPrices();
     });
     const auto watch = [this](int id, auto change) {
@@ -295,7 +296,7 @@ void OrderOCOWizardFrm::RefreshStopLeg() {
     const ColorRef off = rules_.legs().doneBuy ? 0x005F5F : 0x00005F;
     for (int id : kStopLegLabels) {
         const bool caption = id == 1326 || id == 1342;
-        PaintText(*Label(id), on ? (caption ? kStopCaptionColour : 0) : off);
+        window_kit::PaintText(*Label(id), on ? (caption ? kStopCaptionColour : 0) : off);
     }
 }
 
@@ -305,7 +306,7 @@ void OrderOCOWizardFrm::RefreshLimitLeg() {
     for (int id : {kLimitDiffSpin, kLimitQuantitySpin})
         findChild<QWidget*>(window_kit::IdName(id))->setEnabled(on);
     const ColorRef off = rules_.legs().doneBuy ? 0x005F5F : 0x00005F;
-    for (int id : kLimitLegLabels) PaintText(*Label(id), on ? 0 : off);
+    for (int id : kLimitLegLabels) window_kit::PaintText(*Label(id), on ? 0 : off);
 }
 
 void OrderOCOWizardFrm::ShowPrices() {

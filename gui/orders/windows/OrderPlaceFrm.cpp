@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "api/util/TextParse.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/ListHelpers.h"
@@ -22,6 +23,7 @@
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/orders/windows/OrderTicketPlacement.h"
+#include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/windowkit/OrderWindowKit.h"
 #include "gui/services/windowkit/QtWindowAdapters.h"
 #include "gui/services/windowkit/WindowHelpers.h"
@@ -135,7 +137,7 @@ void OrderPlaceFrm::CreateModeless() {
     auto* contract = Named(new QLineEdit(this), kContractEdit);
     contract->setFont(ToQFont(L"Tahoma", controller_.getUIMetrics().GetFontHeight(), 400));
     auto* account = Named(new QComboBox(this), kAccountCombo);
-    MakeTypedAccountCombo(*account);
+    window_kit::MakeAccountCombo(*account, {});
     auto* price = Named(new QLineEdit(this), kPriceEdit);
     auto* priceSpin = Named(new window_kit::UpDownControl(this), kPriceSpin);
     auto* quantity = Named(new QLineEdit(this), kQuantityEdit);
@@ -347,6 +349,15 @@ void OrderPlaceFrm::ApplyMarkupSettings() {
 }
 
 int OrderPlaceFrm::OnPlace(int side) {
+    // A code too short for the check made while typing can name a contract the user may not
+    // trade: told, and BUY and SELL go grey until the code changes.
+    OrderActionHelper* helper = helper_ != nullptr ? helper_ : OrderActionHelper::Instance();
+    if (helper != nullptr && helper->TellMissingTradingRight(
+                                 api::TrimText(Edit(kContractEdit)->text().toStdWString()))) {
+        Button(kBuyButton)->EnableAndRepaint(false);
+        Button(kSellButton)->EnableAndRepaint(false);
+        return kOrderNotSent;
+    }
     const bool limitShown = !Edit(kLimitEdit)->isHidden();
     const TicketWidgets widgets{*Combo(kAccountCombo), *Combo(kTypeCombo),
                                 *Edit(kContractEdit),  *Edit(kPriceEdit),

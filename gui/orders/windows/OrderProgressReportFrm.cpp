@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "gui/common/AgentExecutor.h"
+#include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/QuestionFocus.h"
 #include "gui/common/UserMessages.h"
@@ -90,9 +91,7 @@ void OrderProgressReportFrm::Build() {
     auto* status = Named(new QLabel(this), kStatusLabel);
     status->setFont(ArialBold(28));
     status->setWordWrap(true);
-    QPalette statusColours = status->palette();
-    statusColours.setColor(QPalette::WindowText, ToQColor(kProgressStatusColour));
-    status->setPalette(statusColours);
+    window_kit::PaintText(*status, kProgressStatusColour);
     layout->addWidget(status);
 
     auto* buttons = new QHBoxLayout;
@@ -105,7 +104,17 @@ void OrderProgressReportFrm::Build() {
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);
     if (rules_.confirmMode()) window_kit::AnswerOnlyByChoice(*this);
-    connect(ok_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        // Nothing can be sent once the server ended the session: OK says so and closes the
+        // confirmation (closed first, so that the box is not beneath this topmost window).
+        if (rules_.confirmMode() && executor_.sessionEnded()) {
+            done(QDialog::Rejected);
+            executor_.setSessionEndTold();
+            ShowMessage(LoadLocalizedString(kTextSessionEnded));
+            return;
+        }
+        done(QDialog::Accepted);
+    });
     connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     // Enter never confirms an order; Escape abandons a confirmation and leaves a progress
     // window where it is.
@@ -127,9 +136,7 @@ void OrderProgressReportFrm::Fill() {
     Label(kSideLabel)->setText(Text(view.sideTextId));
     QLabel* mini = Label(kMiniMark);
     mini->setVisible(view.miniMark);
-    QPalette miniColours = mini->palette();
-    miniColours.setColor(QPalette::WindowText, ToQColor(view.miniMarkColour));
-    mini->setPalette(miniColours);
+    window_kit::PaintText(*mini, view.miniMarkColour);
     Label(kFirstValue)->setText(Q(view.contract));
     Label(kFirstValue + 1)->setText(Q(view.price));
     Label(kFirstValue + 2)->setText(Q(view.quantity));

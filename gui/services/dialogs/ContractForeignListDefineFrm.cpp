@@ -36,6 +36,7 @@ CListCtrlEx* TextList(const UIMetrics& metrics, CListCtrlEx::CallbackHandler* ha
     auto* list = Named(new CListCtrlEx(style, handler, parent), id);
     list->setGeometry(rect);
     list->InsertColumn(0, L"", kColumnLeft, rect.width() - narrower);
+    list->SetPlainListView(true);
     return list;
 }
 
@@ -60,11 +61,7 @@ ContractForeignListDefineFrm::ContractForeignListDefineFrm(WatchListMarketSource
     showAll_->setGeometry(Du(104, 5, 50, 10));
     filter_ = Named(new QLineEdit(this), kFilter);
     filter_->setGeometry(Du(2, 42, 148, 14));
-    // The edit upper-cases what is typed.
-    connect(filter_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) filter_->setText(upper);
-    });
+    window_kit::MakeUpperCaseEdit(*filter_);
     left_ = TextList(metrics, &leftRows_, this, kLeftList, Du(0, 60, 151, 236), 0);
     left_->SetOwnerData(&leftRows_);
     right_ = TextList(metrics, &rightRows_, this, kRightList, Du(209, 19, 125, 260), 10);

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QValidator>
 
 #include "gui/common/ProductCodes.h"
 #include "gui/common/WindowKit.h"
@@ -33,15 +32,6 @@ constexpr int kTextFutures = 5236, kTextCall = 5237, kTextPut = 5238;
 constexpr int kTextAdd = 5428, kTextRemove = 5429, kTextRemoveAll = 5430, kTextClose = 5431;
 constexpr const wchar_t* kProducts[] = {L"HSI", L"MHI", L"HHI", L"MCH", L"HTI", L"CUS"};
 constexpr int kListStyle = 0;
-
-class UpperCase final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 }  // namespace
 
@@ -140,7 +130,7 @@ ContractLocalListDefineFrm::ContractLocalListDefineFrm(LocalContractSource& sour
     showAll_->setGeometry(Du(6, 67, 70, 11));
     filter_ = Named(new QLineEdit(this), kFilter);
     filter_->setGeometry(Du(3, 83, 149, 14));
-    filter_->setValidator(new UpperCase(filter_));
+    window_kit::MakeUpperCaseEdit(*filter_);
     info_ = Named(new QLabel(QStringLiteral("---"), this), kInfoLine);
     info_->setGeometry(Du(4, 99, 200, 10));
     auto* title = new QLabel(Text(kTextLocalListTitle), this);
@@ -158,6 +148,7 @@ ContractLocalListDefineFrm::ContractLocalListDefineFrm(LocalContractSource& sour
         auto* list = Named(new CListCtrlEx(style, handler, this), id);
         list->setGeometry(r);
         list->InsertColumn(0, L"", kColumnLeft, std::max(0, r.width() - 10));
+        list->SetPlainListView(true);
         return list;
     };
     left_ = makeList(kLeftList, &leftRows_, Du(1, 111, 149, 186));

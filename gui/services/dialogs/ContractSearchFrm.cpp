@@ -59,6 +59,7 @@ void ContractSearchPage::MakeList(int listId, int nameId, const QRect& nameRect,
     list_->SetOwnerData(this);
     // One contract is picked: one row at a time, by mouse or keys alike.
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->SetPlainListView(true);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { OnRowSelectionChanged(); });
     RowsChanged();
@@ -77,13 +78,6 @@ void ContractSearchPage::TakeSelectedRow() {
 
 void ContractSearchPage::OnRowSelectionChanged() {
     const int row = list_->GetNextSelectedRow(-1);
-    const int kept = rules_.selectedRow(page_);
-    if (row < 0 && kept >= 0 && !list_->hasFocus()) {
-        // The list drops its selection as it loses the focus (to OK, say); the user's choice
-        // stays until another row is picked or the rows change.
-        list_->SetRowSelected(kept, true);
-        return;
-    }
     rules_.setSelectedRow(page_, row);
     if (row >= 0) name_->setText(Q(rules_.rowDisplayName(page_, row)));
 }

@@ -132,10 +132,6 @@ void ContractSearchRules::setSelectedRow(PickerPage page, int row) {
     (page == PickerPage::Local ? localSelected_ : foreignSelected_) = value;
 }
 
-int ContractSearchRules::selectedRow(PickerPage page) const {
-    return page == PickerPage::Local ? localSelected_ : foreignSelected_;
-}
-
 int ContractSearchRules::ok() {
     if (page_ == PickerPage::Local) {
         if (auto contract = rowContract(PickerPage::Local, localSelected_)) selection_ = contract;

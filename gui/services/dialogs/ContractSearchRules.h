@@ -66,7 +66,6 @@ public:
 
     // The first selected row of each page (-1: none); a new list clears it.
     void setSelectedRow(PickerPage page, int row);
-    int selectedRow(PickerPage page) const;
 
     // OK: the selected row of the current page; kIdOk with a contract, else kIdCancel.
     int ok();

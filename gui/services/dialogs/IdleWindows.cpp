@@ -28,11 +28,7 @@ QLabel* BoldLabel(QWidget* parent, int controlId, int height, bool red) {
     label->setFont(ToQFont(L"Arial", height, 700));
     label->setWordWrap(true);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    if (red) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ToQColor(0x0000FF));
-        label->setPalette(palette);
-    }
+    if (red) window_kit::PaintText(*label, 0x0000FF);
     return label;
 }
 

@@ -65,6 +65,17 @@ StrikeList CollectStrikes(const std::vector<ContractRecord>& contracts,
     return list;
 }
 
+std::optional<ContractRecord> MonthFutures(
+    const std::map<std::wstring, std::vector<ContractRecord>>& months, int year, int month) {
+    std::optional<ContractRecord> futures;
+    for (const auto& [label, contracts] : months)
+        for (const ContractRecord& contract : contracts)
+            if (contract.year == year && contract.month == month && contract.type == L'F' &&
+                !contract.spread)
+                futures = contract;
+    return futures;
+}
+
 int PreselectStrike(const StrikeList& strikes, std::optional<double> referencePrice) {
     if (strikes.empty()) return -1;
     int nearest = 0;

@@ -46,6 +46,10 @@ std::map<std::wstring, std::vector<ContractRecord>> GroupByMonth(
 // are left out); `underlying` becomes the last futures contract that is not a spread.
 StrikeList CollectStrikes(const std::vector<ContractRecord>& contracts,
                           std::optional<ContractRecord>& underlying);
+// The futures of a year and month in the month table: the last futures that is not a spread
+// among the contracts of that month's labels, in label order; none when the month has none.
+std::optional<ContractRecord> MonthFutures(
+    const std::map<std::wstring, std::vector<ContractRecord>>& months, int year, int month);
 // The strike nearest the reference price (the lower on a tie); the middle one when there is no
 // reference price or the nearest is the first; -1 for no strikes.
 int PreselectStrike(const StrikeList& strikes, std::optional<double> referencePrice);

@@ -33,6 +33,7 @@ constexpr int kTextPriceOutOfRange = 5375;
 constexpr int kTextPriceDeviated = 5376;
 constexpr int kTextCallOrderDesk = 5377;
 constexpr int kTextNewQuantityAboveOld = 5420;
+constexpr int kTextNotTradable = 5198;
 
 constexpr double kPriceLimit = 100000.0;
 
@@ -159,6 +160,18 @@ bool OrderActionHelper::CheckContract(const std::wstring& code,
     }
     contract = found;
     return HasTradingRight(*found);
+}
+
+bool OrderActionHelper::TellMissingTradingRight(const std::wstring& code) {
+    qmx::ZqSharedPtrT<api::IContract> found;
+    if (code.empty() || !agent_ || agent_->getContract(code.c_str(), std::addressof(found)) != 0 ||
+        !found)
+        return false;  // the contract check names the fault
+    const auto tradable = found->getIsTradable();
+    if (!tradable.HasValue() || !tradable.value) return false;  // told as quotes only
+    if (HasTradingRight(*found)) return false;
+    Tell(kTextNotTradable);
+    return true;
 }
 
 bool OrderActionHelper::CheckAccount(const std::wstring& code, bool localContract,

@@ -118,6 +118,11 @@ public:
 
     // Empty, unknown, quote-only, or (silently) no trading right for the contract's market.
     bool CheckContract(const std::wstring& code, qmx::ZqSharedPtrT<api::IContract>& contract);
+    // The contract check refuses a contract the user has no right to trade without a word;
+    // a window that would only move the focus then asks this first. For a known, tradable
+    // contract without the right: "Contract NOT Tradable" is shown and true returned. The
+    // code is looked up as it stands.
+    bool TellMissingTradingRight(const std::wstring& code);
     // `localContract` is the contract's own flag. Out: the code to send (local or foreign
     // code), the AE code and the account.
     bool CheckAccount(const std::wstring& code, bool localContract, std::wstring& accountCode,

@@ -29,6 +29,14 @@ bool IsSendableSmsNumber(const std::wstring& number) {
     return digit;
 }
 
+std::optional<std::wstring> SmsNumberToSend(const std::wstring& number) {
+    std::wstring plain;
+    for (const wchar_t c : number)
+        if (c != L'-' && c != L'(' && c != L')') plain += c;
+    if (!IsSendableSmsNumber(plain)) return std::nullopt;
+    return plain;
+}
+
 bool DoneNoticeOffersOco(const api::IOrderDetail& order, bool allowsOCOOrders) {
     const auto local = order.getIsLocal();
     return allowsOCOOrders && local.HasValue() && local.value;

@@ -31,6 +31,9 @@ bool DoneNoticeAllowsSms(std::int32_t userType);
 // Digits and blanks with at most a leading "+", at least one digit, at most
 // kMaxSmsNumberLength characters.
 bool IsSendableSmsNumber(const std::wstring& number);
+// The number the done notice sends to: the typed one without the "-", "(" and ")" people
+// write into telephone numbers, when what remains is sendable; none otherwise.
+std::optional<std::wstring> SmsNumberToSend(const std::wstring& number);
 
 // The notice offers its OCO button for a local order when the profile allows OCO orders.
 bool DoneNoticeOffersOco(const api::IOrderDetail& order, bool allowsOCOOrders);

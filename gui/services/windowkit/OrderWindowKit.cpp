@@ -43,13 +43,6 @@ void PaintBackground(QWidget& window, ColorRef colour) {
     window.setPalette(colours);
 }
 
-void PaintText(QWidget& widget, ColorRef colour) {
-    QPalette colours = widget.palette();
-    colours.setColor(QPalette::WindowText, ToQColor(colour));
-    colours.setColor(QPalette::ButtonText, ToQColor(colour));
-    widget.setPalette(colours);
-}
-
 void StepPriceOf(QLineEdit& edit, const qmx::ZqSharedPtrT<api::IContract>& contract, bool up) {
     if (!contract) return;
     window_kit::LineEditField field(edit);

@@ -21,9 +21,8 @@ namespace dorvane::vexa::frontend {
 // the turn is eaten then.
 void StepOnWheel(QLineEdit& edit, std::function<bool()> enabled, std::function<void(bool)> step);
 
-// The window's background in a COLORREF colour.
+// The window's background in a COLORREF colour (the text colour: window_kit::PaintText).
 void PaintBackground(QWidget& window, ColorRef colour);
-void PaintText(QWidget& widget, ColorRef colour);
 
 // One tick of `contract` up or down on the edit (nothing without a contract).
 void StepPriceOf(QLineEdit& edit, const qmx::ZqSharedPtrT<api::IContract>& contract, bool up);

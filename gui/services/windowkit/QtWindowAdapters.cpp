@@ -9,6 +9,7 @@
 
 #include "gui/common/WindowKit.h"
 #include "gui/services/windowkit/PopupWindows.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -38,21 +39,6 @@ void QtCheckBoxControl::SetCheck(bool checked) {
     box_.setChecked(checked);
 }
 
-namespace {
-constexpr char kSortedComboProperty[] = "vexaSortedCombo";
-}  // namespace
-
-void MakeTypedAccountCombo(QComboBox& combo) {
-    combo.setEditable(true);
-    combo.setInsertPolicy(QComboBox::NoInsert);
-    combo.setCompleter(nullptr);
-    QObject::disconnect(combo.lineEdit(), &QLineEdit::editingFinished, &combo, nullptr);
-}
-
-void MakeSortedCombo(QComboBox& combo) {
-    combo.setProperty(kSortedComboProperty, true);
-}
-
 QtComboBoxControl::QtComboBoxControl(QComboBox& combo) : QtWidgetControl(combo), combo_(combo) {}
 std::wstring QtComboBoxControl::GetWindowText() const {
     return combo_.currentText().toStdWString();
@@ -65,41 +51,27 @@ void QtComboBoxControl::ResetContent() {
     combo_.clear();
 }
 void QtComboBoxControl::AddString(const std::wstring& text) {
-    const QString entry = Q(text);
-    int index = combo_.count();
-    if (combo_.property(kSortedComboProperty).toBool()) {
-        index = 0;
-        while (index < combo_.count() &&
-               QString::compare(combo_.itemText(index), entry, Qt::CaseInsensitive) <= 0)
-            ++index;
-    }
-    InsertString(index, text);
+    window_kit::AddComboString(combo_, Q(text));
 }
 void QtComboBoxControl::InsertString(int index, const std::wstring& text) {
-    // Qt selects the first entry put into an empty box and shows it in the edit; an entry
-    // added to the list must not become the account or order type the user sees.
-    const bool wasEmpty = combo_.count() == 0;
-    const QString shown = combo_.currentText();
-    const QSignalBlocker quiet(combo_);
-    combo_.insertItem(index, Q(text));
-    if (!wasEmpty) return;
-    combo_.setCurrentIndex(-1);
-    if (combo_.isEditable()) combo_.setEditText(shown);
+    window_kit::InsertComboString(combo_, index, Q(text));
 }
 int QtComboBoxControl::GetCount() const {
     return combo_.count();
 }
 int QtComboBoxControl::GetCurSel() const {
-    const int index = combo_.currentIndex();
-    if (index >= 0 && combo_.isEditable() && combo_.currentText() != combo_.itemText(index))
-        return -1;
-    return index;
+    return window_kit::ComboCurSel(combo_);
 }
 void QtComboBoxControl::SetCurSel(int index) {
     combo_.setCurrentIndex(index);
 }
 std::wstring QtComboBoxControl::GetLBText(int index) const {
     return combo_.itemText(index).toStdWString();
+}
+
+void FillAccountCombo(QComboBox& combo, const AccountQuickSearchTable& table) {
+    QtComboBoxControl control(combo);
+    FillAccountCombo(control, table);
 }
 
 WindowRect PopupScreenRect(const QWidget& window) {

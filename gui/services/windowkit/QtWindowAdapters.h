@@ -69,20 +69,10 @@ private:
     QCheckBox& box_;
 };
 
-// Makes an editable account box whose text is what the user typed: nothing completes it into a
-// listed account, Enter adds nothing to the list, and only a pick from the list is a selection
-// (Qt also reports one when the edit loses the focus showing a listed text, which would reach
-// the window's selection handler even while the window is being destroyed).
-void MakeTypedAccountCombo(QComboBox& combo);
-
-// Marks a combo box whose added entries take their place in alphabetical order, ignoring case;
-// every adapter over it then sorts.
-void MakeSortedCombo(QComboBox& combo);
-
-// A combo box with the selection rules of the order-entry windows: a program's selection never
-// raises the user's selection notice, adding an entry selects nothing and leaves the edit's text
-// alone, and typing in the edit ends the selection, so GetCurSel reports -1 once the edit no
-// longer shows the selected entry.
+// A combo box with the window kit's rules (window_kit::AddComboString and the others): a
+// program's selection never raises the user's selection notice, adding an entry selects nothing
+// and leaves the edit's text alone, an entry added to a sorted box takes its place, and GetCurSel
+// reports -1 once the edit no longer shows the selected entry.
 class QtComboBoxControl final : public QtWidgetControl<ComboBoxControl> {
 public:
     explicit QtComboBoxControl(QComboBox& combo);
@@ -99,6 +89,10 @@ public:
 private:
     QComboBox& combo_;
 };
+
+// FillAccountCombo over a Qt box: the quick-search accounts listed by the box's own rules
+// (sorted, upper case), the text it shows kept.
+void FillAccountCombo(QComboBox& combo, const AccountQuickSearchTable& table);
 
 class QtPageWindow final : public QtWidgetControl<PageWindow> {
 public:

@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <QValidator>
 
 #include "gui/common/LocalizedText.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/shell/login/LoginSideFrms.h"
 
@@ -27,16 +27,6 @@ W* Named(W* widget, int controlId) {
     widget->setObjectName(QString::number(controlId));
     return widget;
 }
-
-// Typed letters become capitals, as in an upper-case edit.
-class UpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 }  // namespace
 
@@ -75,7 +65,7 @@ void LoginFrm::BuildControls() {
     auto* grid = new QGridLayout;
     grid->addWidget(Named(new QLabel(this), kCtlUserIdLabel), 0, 0);
     auto* userId = Named(new QLineEdit(this), kCtlUserId);
-    userId->setValidator(new UpperCaseValidator(userId));
+    window_kit::MakeUpperCaseEdit(*userId);
     userId->setFont(editFont);
     grid->addWidget(userId, 0, 1);
     auto* passwordLabel = Named(new QLabel(this), kCtlPasswordLabel);

@@ -1,6 +1,7 @@
 #include "gui/shell/login/LoginRules.h"
 
 #include <array>
+#include <utility>
 
 #include "gui/common/DebugTrace.h"
 #include "gui/common/Folders.h"
@@ -242,6 +243,10 @@ void LoginRules::OnLoginProgress(int stage) {
             loginDone_ = true;
             view_.endDialog(kDialogOk);
             return;
+        case api::kStageMessagingAddress:
+            view_.setControlText(kCtlStatus, LoadLocalizedString(kTextWaitingForMessagingAddress));
+            waitShown_ = true;
+            return;
         default:
             if (stage >= kFirstDownloadStage && stage <= kLastDownloadStage)
                 view_.setControlText(kCtlStatus, LoadLocalizedString(kTextDownloadStepFirst +
@@ -251,6 +256,8 @@ void LoginRules::OnLoginProgress(int stage) {
 }
 
 void LoginRules::OnLoginResult(const frontend::UserLoginResult* result) {
+    // The answer ends the wait the status line speaks of.
+    if (std::exchange(waitShown_, false)) view_.setControlText(kCtlStatus, L"");
     const api::OptionalText code = result ? result->getCode() : api::OptionalText{};
     if (SameCode(code, L"P")) {
         view_.enableControl(kCtlLogin, false);

@@ -71,6 +71,8 @@ inline constexpr int kTextNoAccounts = 9474;
 inline constexpr int kTextNoCheckAnswer = 9477;
 // The download steps 100 to 104 (English in every language).
 inline constexpr int kTextDownloadStepFirst = 9100;
+// The login waits for the messaging address (progress stage api::kStageMessagingAddress).
+inline constexpr int kTextWaitingForMessagingAddress = 9479;
 // The fixed captions of the three language buttons.
 inline constexpr int kTextTraditionalButton = 9106;
 inline constexpr int kTextSimplifiedButton = 9107;
@@ -197,6 +199,7 @@ private:
     bool qrShown_ = false;
     bool linkLost_ = false;      // the gateway link went and has not come back
     bool failureShown_ = false;  // the last login ended with a word to the user
+    bool waitShown_ = false;     // the status line says what the login waits for
     LoginHost& host_;
     qmx::ZqSharedPtrT<api::IAgent> agent_;
     LoginView& view_;

@@ -210,13 +210,17 @@ TEST_F(LoginTest, MessagingAddressIsSettledOnce) {
     Connect();
     ScriptAccepted();
     Script("GetQMXIP", "127.0.0.1:1883");
+    Events();
     EXPECT_TRUE(Login(L"USER1", L"pw", false, L"HK"));
     EXPECT_EQ(m_boot.messagingServer(), "127.0.0.1:1883");
     const Strings first = Calls();
     EXPECT_TRUE(Has(first, "GetQMXIP(HKFEFeed|)"));
+    // The host is told what the login waits for before it asks.
+    EXPECT_EQ(Events(), (Strings{"progress 105", "login P|Login Success|"}));
     EXPECT_TRUE(Login(L"USER1", L"pw", false, L"SG"));
     EXPECT_EQ(m_boot.messagingServer(), "127.0.0.1:1883");
     EXPECT_FALSE(Has(CallNames(), "GetQMXIP"));
+    EXPECT_EQ(Events(), Strings{"login P|Login Success|"});
 
     // Another location than HK takes the location's own address.
     BootInfo fresh{BootSettings{}};

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BoxDrill.h"
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "gui/alerts/PriceAlertPage.h"
@@ -340,6 +341,49 @@ TEST_F(AlertPageTest, EnterInAnAccountBoxResolvesANickName) {
     QTest::mouseClick(page->Button(1142), Qt::LeftButton);
     ASSERT_EQ(controller.getStoredOrders().size(), 1u);
     EXPECT_EQ(controller.getStoredOrders()[0]->account, L"ACC1");
+}
+
+// Leaving the contract edit takes its contract even when its text did not change: an add lets
+// the form's contract go while the form keeps its texts.
+TEST_F(AlertPageTest, LeavingTheContractEditTakesItsContractEvenUnchanged) {
+    w.local->priceStep = 1.0;
+    auto page = MakePage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QLineEdit& contract = *page->Edit(1706);
+    QLineEdit& price = *page->Edit(1707);
+    auto* spin = page->findChild<wk::UpDownControl*>(wk::IdName(1712));
+    ASSERT_NE(spin, nullptr);
+    QTest::mouseClick(&contract, Qt::LeftButton);
+    QTest::keyClicks(&contract, "HSIZ4");
+    QTest::mouseClick(&price, Qt::LeftButton);
+    QTest::keyClicks(&price, "20000");
+    spin->press(true);
+    ASSERT_EQ(price.text(), "20001");
+    page->Combo(1714)->setEditText("ACC1");
+    QTest::mouseClick(page->Button(1689), Qt::LeftButton);
+    ASSERT_EQ(controller.getPriceAlerts().size(), 1u);
+    EXPECT_EQ(contract.text(), "HSIZ4");
+    spin->press(true);
+    ASSERT_EQ(price.text(), "20001");  // no contract held after the add
+
+    QTest::mouseClick(&contract, Qt::LeftButton);
+    QTest::mouseClick(&price, Qt::LeftButton);
+    spin->press(true);
+    EXPECT_EQ(price.text(), "20002");
+}
+
+// Both account boxes list the quick-search accounts sorted and in capitals; what the user typed is
+// what Enter sees, and leaving a box picks nothing. The quantity takes digits only.
+TEST_F(AlertPageTest, AccountBoxesAreSortedCapitalsAndTheQuantityDigits) {
+    for (const wchar_t* id : kDrillAccounts)
+        controller.getAccountQuickSearchTable().add(L"", id, L"");
+    auto page = MakePage();
+    for (int id : {1714, 1722}) {
+        SCOPED_TRACE(id);
+        ExpectAccountBox(*page->Combo(id), *page->Edit(1707), true);
+    }
+    EXPECT_EQ(DrillDigits(*page->Edit(1197)), "1000567");
 }
 
 TEST_F(AlertPageTest, WithoutTheOrderRightTheButtonsAreOffAndNothingIsSent) {

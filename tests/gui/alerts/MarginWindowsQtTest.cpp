@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <filesystem>
 
+#include "BoxDrill.h"
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "gui/alerts/AlertWindows.h"
@@ -412,6 +413,71 @@ TEST_F(MarginWindowsTest, MarginTableListsClampsQuantityAndTotals) {
     EXPECT_EQ(table->Edit(kMtQuantityEdit)->text(), "1");
     table->close();
     EXPECT_TRUE(table->IsClosed());
+}
+
+// Enter in the Total Margin edit works the total out again; the total is drawn in dark red.
+TEST_F(MarginWindowsTest, MarginTableTotalTakesEnterAndIsDrawnDarkRed) {
+    const SYSTEMTIME now = GetLocalTime();
+    auto hsi = w.agent->AddContract(L"HSIF6", true);
+    hsi->margin = 25;
+    w.agent
+        ->localContracts[std::to_wstring(now.wYear) + L"/" + std::to_wstring(now.wMonth) +
+                         L"/F/HSI"]
+        .emplace_back(hsi.Get());
+    controller.popups().showMarginTableFrm();
+    auto* table = dynamic_cast<MarginTableFrm*>(controller.popups().marginTable().get());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->List()->GetItemCount(), 1);
+    ClickCell(*table->List(), 0, 1);
+    QLineEdit* total = table->Edit(kMtTotalEdit);
+    EXPECT_EQ(total->text(), "25");
+
+    hsi->margin = 40;
+    TypeInto(*total, "");
+    QTest::keyClick(total, Qt::Key_Return);
+    EXPECT_EQ(total->text(), "40");
+    EXPECT_TRUE(table->isVisible());
+
+    // Its glyphs in RGB(123,0,0): dark red pixels, none in the black-drawn margin edit.
+    const auto darkRed = [](QWidget& edit) {
+        const QImage image = Grab(edit);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += PixelOf(image, x, y) == 0x00007B ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(darkRed(*total), 0);
+    EXPECT_EQ(darkRed(*table->Edit(kMtMarginEdit)), 0);
+    SaveShot(*table, "margin_table_total");
+}
+
+// The calculator's account box lists the quick-search accounts sorted and in capitals; the
+// margin-call list's is a plain one in the table's order. In both, what the user typed is what
+// the box holds, and leaving it picks nothing. The calculator's quantity takes digits only.
+TEST_F(MarginWindowsTest, AccountBoxesOfTheCalculatorAndTheCallList) {
+    for (const wchar_t* id : kDrillAccounts)
+        controller.getAccountQuickSearchTable().add(L"", id, L"");
+    controller.popups().showMarginCalculatorFrm();
+    auto* calc = dynamic_cast<MarginCalculatorFrm*>(controller.popups().marginCalculator().get());
+    ASSERT_NE(calc, nullptr);
+    calc->OnEventMessage(WM_VEXA_SETTINGS_CHANGED, kSettingsChangedAccounts, 0);
+    controller.popups().showMarginCallListFrm();
+    ASSERT_NE(callList, nullptr);
+    struct Box {
+        const char* name;
+        QComboBox* combo;
+        QWidget* elsewhere;
+        bool sortedUpper;
+    };
+    for (const Box& box :
+         {Box{"calculator 1500", calc->Combo(kMcAccountCombo), calc->Edit(kMcContractEdit), true},
+          Box{"call list 1572", callList->Combo(kMclAccountCombo), callList->Edit(kMclRatioEdit),
+              false}}) {
+        SCOPED_TRACE(box.name);
+        ExpectAccountBox(*box.combo, *box.elsewhere, box.sortedUpper);
+    }
+    EXPECT_EQ(DrillDigits(*calc->Edit(kMcQuantityEdit)), "1000567");
 }
 
 TEST_F(MarginWindowsTest, MarginCalculatorAddsReducesMergesImportsAndEvaluates) {

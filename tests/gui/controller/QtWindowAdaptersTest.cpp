@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -7,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <string>
 #include <vector>
 
+#include "BoxDrill.h"
 #include "QtTestApp.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controller/PopupWindowManager.h"
@@ -151,6 +154,83 @@ TEST(QtControls, AComboSelectionEndsWhenTheUserTypesOverIt) {
     FillAccountCombo(refilled, table);
     EXPECT_EQ(refilled.GetWindowText(), L"ACC7");
     EXPECT_EQ(refilled.GetCurSel(), -1);
+}
+
+// The account box recipe where the window drills do not reach: a pick from the list is one
+// selection notice and is what GetCurSel sees; Enter adds nothing to the list; text the program
+// sets or adds to an upper-case box is in capitals; a refill keeps the text shown.
+TEST(BoxRecipes, AnAccountBoxReportsOnlyAPickAndKeepsItsStyleForTheProgramsText) {
+    TestApp();
+    QWidget window;
+    auto* combo = new QComboBox(&window);
+    auto* elsewhere = new QLineEdit(&window);
+    combo->setGeometry(0, 0, 120, 24);
+    elsewhere->setGeometry(0, 40, 120, 24);
+    window_kit::MakeAccountCombo(*combo, {.sorted = true, .upperCase = true});
+    QtComboBoxControl control(*combo);
+    for (const wchar_t* id : kDrillAccounts) control.AddString(id);
+    EXPECT_EQ(Entries(*combo), DrillEntries(true, true));
+    EXPECT_EQ(control.GetCurSel(), -1);
+    EXPECT_EQ(combo->currentText(), QString());
+
+    TypeInto(*combo, "ab1");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(control.GetCurSel(), -1);
+
+    QSignalSpy picks(combo, &QComboBox::activated);
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return list->isVisible(); }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(2, 0)).center());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !list->isVisible(); }));
+    EXPECT_EQ(picks.count(), 1);
+    EXPECT_EQ(combo->currentText(), "ZZ1");
+    EXPECT_EQ(control.GetCurSel(), 2);
+    QTest::mouseClick(elsewhere, Qt::LeftButton);
+    EXPECT_EQ(picks.count(), 1);
+
+    control.SetWindowText(L"acc7");
+    EXPECT_EQ(control.GetWindowText(), L"ACC7");
+    window_kit::RefillCombo(*combo, {"b2", "a1"});
+    EXPECT_EQ(Entries(*combo), (QStringList{"A1", "B2"}));
+    EXPECT_EQ(control.GetWindowText(), L"ACC7");
+    EXPECT_EQ(control.GetCurSel(), -1);
+}
+
+// An upper-case edit changes once per key, in capitals where the caret stands, also for pasted
+// text; a digits-only edit takes any number of digits and nothing else; a coloured edit draws its
+// text in its colour.
+TEST(BoxRecipes, UpperCaseDigitsAndColouredEditsAsTyped) {
+    TestApp();
+    QWidget window;
+    auto* upper = new QLineEdit(&window);
+    auto* digits = new QLineEdit(&window);
+    upper->setGeometry(0, 0, 160, 24);
+    digits->setGeometry(0, 40, 160, 24);
+    window_kit::MakeUpperCaseEdit(*upper);
+    window_kit::MakeDigitsOnlyEdit(*digits);
+
+    QSignalSpy changes(upper, &QLineEdit::textChanged);
+    const CaretSeen caret = DrillCaret(*upper);
+    EXPECT_EQ(caret.text, "AXBC");
+    EXPECT_EQ(caret.caret, 2);
+    EXPECT_EQ(changes.count(), 4);  // "a", "b", "c", "x": one notice each
+    upper->insert("yz");
+    EXPECT_EQ(upper->text(), "AXYZBC");
+
+    EXPECT_EQ(DrillDigits(*digits), "1000567");
+    TypeInto(*digits, "12345678901234567890");
+    EXPECT_EQ(digits->text(), "12345678901234567890");
+
+    window_kit::PaintText(*upper, 0x00007B);
+    upper->setText("WWWW");
+    const QImage image = Grab(*upper);
+    int darkRed = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) darkRed += PixelOf(image, x, y) == 0x00007B;
+    EXPECT_GT(darkRed, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <set>
@@ -187,6 +188,21 @@ TEST_F(ListFixture, HeaderClicksAndColumnLayoutReachTheOwner) {
     EXPECT_EQ(list->GetHeader()->sectionResizeMode(1), QHeaderView::Fixed);
 }
 
+// A page's handler may go before the list it owns (the list goes with the page's children):
+// the list, scrolled sideways, tells its handler nothing while it is destroyed.
+TEST_F(ListFixture, AListBeingDestroyedCallsNoHandler) {
+    Make(PlainStyle());
+    list->resize(150, 200);
+    QApplication::processEvents();
+    list->horizontalScrollBar()->setValue(30);
+    ASSERT_EQ(handler.laidOutCol, -1);
+    handler.laidOutCol = -99;
+    handler.log.clear();
+    list.reset();
+    EXPECT_EQ(handler.laidOutCol, -99);
+    EXPECT_TRUE(handler.log.empty());
+}
+
 TEST_F(ListFixture, CaptionsAreCutAt63) {
     Make(PlainStyle());
     list->SetColumnCaption(0, std::wstring(70, L'x'));
@@ -281,6 +297,44 @@ TEST_F(ListFixture, ArrowsMoveTheCurrentCellWithinTheList) {
     EXPECT_EQ(list->GetCurrentCol(), 2);
     QTest::keyClick(list.get(), Qt::Key_Left);
     EXPECT_EQ(handler.log, std::vector<std::string>{"selected 2,1"});
+}
+
+// The focus moving on to a button that acts on the list: a plain list view keeps the rows
+// clicked (in the highlight colours), any other list lets go of its selected row.
+TEST(ListFocus, APlainListViewKeepsItsSelectionWhenTheFocusMovesOn) {
+    vexa_test::TestApp();
+    for (const bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "plain list view" : "list");
+        Handler handler;
+        QWidget window;
+        window.resize(300, 240);
+        auto* list = new CListCtrlEx(PlainStyle(), &handler, &window);
+        list->setGeometry(0, 0, 300, 200);
+        list->InsertColumn(0, L"C0", 0, 120);
+        for (int r = 0; r < 3; ++r) list->InsertItem(r, L"row" + std::to_wstring(r));
+        list->SetPlainListView(plain);
+        auto* button = new QPushButton(QStringLiteral("Act"), &window);
+        button->setGeometry(0, 205, 80, 30);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        const Rect cell = list->GetCellRect(1, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(60, cell.top + 8));
+        ASSERT_TRUE(list->hasFocus());
+        EXPECT_TRUE(list->IsRowSelected(1));
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_EQ(list->IsRowSelected(1), plain);
+        EXPECT_EQ(list->GetNextSelectedRow(-1), plain ? 1 : -1);
+        if (plain) {
+            // Filled with the highlight, the row beside it with its own colour.
+            const QImage image = Grab(window);
+            const QColor highlight = list->palette().color(QPalette::Inactive, QPalette::Highlight);
+            EXPECT_EQ(image.pixelColor(100, list->viewport()->y() + cell.top + 2), highlight);
+            EXPECT_EQ(PixelOf(image, 100, list->viewport()->y() + cell.top - 4), kRow0);
+        }
+    }
 }
 
 TEST_F(ListFixture, AComboChoiceCommits) {

@@ -14,11 +14,19 @@
 
 namespace vexa_test {
 
+// The same session whatever the machine has or lacks: XDG_RUNTIME_DIR is a folder of this
+// process's own (0700, removed at exit) and no D-Bus session bus is named, so that what Qt and
+// the audio and D-Bus clients keep there (sockets, locks) is never shared with another test or a
+// desktop, and no sound server or session bus is found.
+void IsolateFromTheSession();
+
 inline QApplication& TestApp() {
     static int argc = 1;
     static char name[] = "gui_controls_tests";
     static char* argv[] = {name, nullptr};
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static const bool isolated = (IsolateFromTheSession(), true);
+    (void)isolated;
     // Never destroyed: tearing Qt down among the other static objects at exit crashes.
     static QApplication* app = new QApplication(argc, argv);
     return *app;

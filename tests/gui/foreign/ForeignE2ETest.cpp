@@ -120,6 +120,19 @@ TEST_F(ForeignEndToEnd, FuturesPageListsAMarketWithQuotesAndOpensARowsInformatio
     EXPECT_LT(last, 6100);
     EXPECT_EQ(page->List().GetItemText(es, 1), L"ESH27");
     EXPECT_EQ(page->List().GetItemText(es, 5), rules.Rows()[static_cast<std::size_t>(es)][5]);
+    // Each quote carries its contract's expiry: "Mth" and "Year" are filled on every row, the
+    // month of the last trading day in the demo's calendar (ESH27 in March, CLG27 in January).
+    for (const auto& row : rules.Rows()) {
+        EXPECT_FALSE(row[3].empty()) << QString::fromStdWString(row[1]).toStdString();
+        EXPECT_EQ(row[4], L"2027") << QString::fromStdWString(row[1]).toStdString();
+    }
+    EXPECT_EQ(page->List().GetItemText(es, 3), L"3");
+    EXPECT_EQ(page->List().GetItemText(es, 4), L"2027");
+    for (const auto& row : rules.Rows()) {
+        if (row[1] == L"CLG27") {
+            EXPECT_EQ(row[3], L"1");
+        }
+    }
 
     // A double-click on the row opens the contract's information window.
     const Rect cell = page->List().GetCellRect(es, 1);

@@ -541,6 +541,28 @@ TEST_F(PositionsFixture, RowsLmeCellsAndLiveProfitLoss) {
     EXPECT_EQ(futures->Rows()[0][11], L"0");
 }
 
+// Another account loaded: the codes followed for the one before are unsubscribed (the option
+// sub-page follows none, so it has none to release).
+TEST_F(PositionsFixture, AnotherAccountReleasesTheCodesOfTheOneBefore) {
+    futures->SetAccount(L"F012345");
+    futures->OnPositionAnswer(
+        Answer(true, {Position(L"ESH27", 2, 100.5), Position(L"GCG27", -3, 50)}));
+    ASSERT_EQ(source.held.count(L"FFP:1"), 1u);
+    options->SetAccount(L"F012345");
+    auto call = Position(L"LOH27C6000", 1, 0);
+    call.callPut = L"C";
+    options->OnPositionAnswer(Answer(false, {call}));
+
+    source.calls.clear();
+    futures->OnEditChange(L"FP0001");
+    futures->OnDisplay();
+    options->SetAccount(L"FP0001");
+    EXPECT_EQ(source.Count(L"unsubscribe FFP:1 2"), 1);
+    EXPECT_EQ(source.held.count(L"FFP:1"), 0u);
+    EXPECT_EQ(source.Count(L"unsubscribe"), 1);
+    EXPECT_EQ(source.Count(L"queryAssets FP0001 339"), 1);
+}
+
 TEST_F(PositionsFixture, AnswersForOthersAreIgnored) {
     futures->SetAccount(L"F012345");
     auto local = Answer(true, {Position(L"ESH27", 1, 1)});

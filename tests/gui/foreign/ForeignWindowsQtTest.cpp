@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ApiFakes.h"
+#include "BoxDrill.h"
 #include "Fakes.h"
 #include "ForeignFakes.h"
 #include "QtTestApp.h"
@@ -536,7 +537,59 @@ TEST(ForeignWindows, PositionPageRelaysTheAccountAndShowsTheSummary) {
     delete page;
 }
 
+// Each sub-page's account box lists the quick-search accounts sorted and in capitals; typing
+// keeps the caret where it stands, what the user typed is what Enter sees, and leaving the box
+// picks nothing.
+TEST(ForeignWindows, PositionAccountBoxesAreSortedCapitalsTakingWhatIsTyped) {
+    TabArea area;
+    FakeForeignSource source;
+    FakeBridge bridge;
+    AccountQuickSearchTable quickSearch;
+    for (const wchar_t* id : kDrillAccounts) quickSearch.add(L"", id, L"");
+    UIMetrics metrics;
+    ScopedPresenter messages;
+    auto* page = new ForeignPositionPage(source, bridge, quickSearch, metrics, {});
+    page->CreatePage(area.rect(), &area.widget);
+    page->show();
+    for (int tab = 0; tab < 2; ++tab) {
+        SCOPED_TRACE(tab);
+        page->Tabs().setCurrentIndex(tab);
+        QApplication::processEvents();
+        ForeignPositionSubPage& sub = page->SubPage(tab);
+        EXPECT_EQ(sub.AccountBox().objectName(), tab == 0 ? "1471" : "1465");
+        ExpectAccountBox(sub.AccountBox(), sub.List(), true);
+        const CaretSeen caret = DrillCaret(*sub.AccountBox().lineEdit());
+        EXPECT_EQ(caret.text, "AXBC");
+        EXPECT_EQ(caret.caret, 2);
+    }
+    delete page;
+}
+
 // ---- the watch-list editor
+
+// With the editor the active window, one click picks a future and "Add >" pressed with the
+// mouse (the press takes the focus from the list) adds it; the same for "<  Remove".
+TEST(ForeignWindows, WatchListEditorMovesTheRowPickedWithOneClick) {
+    TestApp();
+    FakeWatchMarkets markets;
+    markets.markets = {L"CME"};
+    markets.futures = {{L"CME", {L"ESH27", L"ESM27"}}};
+    ContractListSet lists;
+    UIMetrics metrics;
+    ContractForeignListDefineFrm editor(markets, lists, 3, metrics);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    const auto press = [&](int id) {
+        QTest::mouseClick(&Control<QPushButton>(editor, id), Qt::LeftButton);
+    };
+    ClickCell(editor.LeftList(), 1, 0);
+    press(ContractForeignListDefineFrm::kAdd);
+    EXPECT_EQ(editor.Rules().Chosen(), (std::vector<std::wstring>{L"CME/ESM27"}));
+    ClickCell(editor.RightList(), 0, 0);
+    press(ContractForeignListDefineFrm::kRemove);
+    EXPECT_TRUE(editor.Rules().Chosen().empty());
+}
 
 TEST(ForeignWindows, WatchListEditorMovesAndCloses) {
     TestApp();
@@ -609,6 +662,15 @@ TEST(ForeignWindows, WatchListEditorMovesAndCloses) {
         runner.script = [&](QDialog&) { c.act(editor); };
         EXPECT_EQ(editor.DoModal(), c.result);
         EXPECT_EQ(lists.getList(2)->codes(), c.stored);
+    }
+
+    // The filter types capitals where the caret stands.
+    {
+        ContractForeignListDefineFrm typed(markets, lists, 2, metrics);
+        const CaretSeen caret =
+            DrillCaret(Control<QLineEdit>(typed, ContractForeignListDefineFrm::kFilter));
+        EXPECT_EQ(caret.text, "AXBC");
+        EXPECT_EQ(caret.caret, 2);
     }
 
     // The list stops at its limit and says so.

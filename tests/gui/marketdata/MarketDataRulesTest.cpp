@@ -942,6 +942,45 @@ TEST_F(ChainFixture, AWeeklyLabelKeepsTheEarlierMonthsFutures) {
     EXPECT_EQ(page->Underlying()->code, L"HSIN4");
 }
 
+// A weekly label chosen straight after another month's label is priced on the futures of its
+// own month; a product whose month has no futures is never priced on another product's.
+TEST_F(ChainFixture, AWeeklyLabelTakesItsOwnMonthsFuturesAndNeverAnotherProducts) {
+    const auto weeklyOptions = [](int month, const wchar_t* week) {
+        std::vector<ContractRecord> options;
+        for (double strike : {40, 41})
+            for (wchar_t type : {L'C', L'P'}) {
+                ContractRecord weekly = Option(type, strike, 2024, month);
+                weekly.code += week;
+                weekly.weekly = true;
+                options.push_back(weekly);
+            }
+        return options;
+    };
+    std::vector<ContractRecord> contracts = agent.productContracts[L"HSI"];
+    contracts.push_back(Futures(L"HSIQ4", 2024, 8, 43));
+    for (const ContractRecord& c : weeklyOptions(8, L"W33")) contracts.push_back(c);
+    agent.productContracts[L"HSI"] = contracts;
+    page->LoadMonths(L"HSI", 2024, 1);
+    ASSERT_EQ(page->MonthLabels(),
+              (std::vector<std::wstring>{L"2024/07 ", L"2024/08 ", L"2024/08 W33"}));
+    ASSERT_EQ(page->Underlying()->code, L"HSIN4");  // the first label's
+    page->LoadChain(L"2024/08 W33");
+    ASSERT_TRUE(page->Underlying());
+    EXPECT_EQ(page->Underlying()->code, L"HSIQ4");
+    page->Show(L"41", L"HSI 2024/08 W33");
+    EXPECT_EQ(agent.Count(L"subscribeContracts OPI HSIQ4"), 1);
+
+    // Another product with weekly options of a month without its futures: no underlying, so
+    // no strikes, whatever the product before held.
+    std::vector<ContractRecord> other = weeklyOptions(8, L"W33");
+    for (ContractRecord& c : other) c.productCode = L"HHI";
+    agent.productContracts[L"HHI"] = other;
+    page->LoadMonths(L"HHI", 2024, 1);
+    ASSERT_EQ(page->MonthLabels(), std::vector<std::wstring>{L"2024/08 W33"});
+    EXPECT_FALSE(page->Underlying());
+    EXPECT_TRUE(page->StrikeTexts().empty());
+}
+
 // ---- ticks
 
 struct TickFixture : ::testing::Test {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "BoxDrill.h"
 #include "FakeMarketAgent.h"
 #include "Fakes.h"
 #include "QtTestApp.h"
@@ -141,6 +143,43 @@ struct DataPage : ::testing::Test {
     }
     QString LabelText(int id) { return Child<QLabel>(*page, id)->text(); }
 };
+
+// The position list of either layout holds "Grand Total" and five-digit prices with two
+// decimals whole, three-digit quantities too, in no more room than the layout's column widths
+// (70, 35, 35, 35, 68, 68, 70, 70; large: 85, 35, 35, 35, 80, 80, 88, 88). A cell's text runs
+// from 5 pixels inside its left edge to 3 inside its right one.
+TEST(DataPagePositions, ColumnsHoldGrandTotalAndFiveDigitPricesInBothLayouts) {
+    TestApp();
+    LoadSubstituteFonts();
+    const struct {
+        int col;
+        QString text;
+    } widest[] = {{0, "Grand Total"}, {1, "999"},      {2, "999"},     {3, "-99"},
+                  {4, "25910.00"},    {5, "25910.00"}, {6, "25910.00"}};
+    for (const int displayClass : {0, 1}) {
+        SCOPED_TRACE(displayClass);
+        FakeMarketAgent agent;
+        FakeBridge bridge;
+        UIMetrics metrics;
+        metrics.SetDisplayClass(displayClass);
+        UserSettings settings;
+        FakeCsv csv;
+        MarketDataPage page(
+            MarketDataPage::Context{agent, bridge, metrics, settings, csv, nullptr, {}, {}});
+        page.CreatePage(QRect(0, 0, 661, 520), nullptr);
+        page.show();
+        QApplication::processEvents();
+        CListCtrlEx& list = page.PositionList();
+        const QFontMetricsF font(
+            ToQFont(list.Style().fontFace, list.Style().fontHeight, list.Style().fontWeight));
+        for (const auto& w : widest)
+            EXPECT_LE(font.tightBoundingRect(w.text).width(), list.GetColumnWidth(w.col) - 8)
+                << w.text.toStdString() << " in column " << w.col;
+        int total = 0;
+        for (int col = 0; col < list.GetColumnCount(); ++col) total += list.GetColumnWidth(col);
+        EXPECT_EQ(total, displayClass == 1 ? 526 : 451);
+    }
+}
 
 TEST_F(DataPage, TheBoardFollowsItsSetsPricesAndClicks) {
     EXPECT_EQ(bridge.masks.at(page->Handle()), 0x1BC0u);
@@ -377,6 +416,77 @@ TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
     EXPECT_EQ(cells.GetItemText(0, 0), L"");
 }
 
+// "Display" loads the account typed as it stands: no nick name look-up and no broadcast (the
+// keystrokes were broadcast as typed).
+TEST_F(DataPage, DisplayLoadsTheTypedAccountWithoutLookUpOrBroadcast) {
+    agent.accounts[L"AB"] = L"AB";
+    settings.getAccountQuickSearchTable().add(L"BOB", L"AB", L"");
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "bob");
+    bridge.accountsChanged.clear();
+    Click(*page, MarketDataPage::kDisplayAccount);
+    EXPECT_TRUE(bridge.accountsChanged.empty());
+    EXPECT_EQ(page->AccountCombo().currentText(), QStringLiteral("BOB"));
+    ASSERT_EQ(presenter.presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.presenter.shown[0], L"Can not find account number");
+    EXPECT_EQ(agent.Count(L"queryAssets"), 0);
+
+    page->AccountCombo().lineEdit()->selectAll();
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
+    bridge.accountsChanged.clear();
+    Click(*page, MarketDataPage::kDisplayAccount);
+    EXPECT_TRUE(bridge.accountsChanged.empty());
+    EXPECT_EQ(agent.Count(L"queryAssets AB 111 312"), 1);
+}
+
+// The equity grid's currency combo takes Enter and Escape itself, before the page's keys.
+TEST_F(DataPage, TheCurrencyComboTakesEnterAndEscape) {
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    agent.accounts[L"AB"] = L"AB";
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
+    Click(*page, MarketDataPage::kDisplayAccount);
+    BalanceResultRecord balances;
+    balances.requesterId = kMarketDataPageId;
+    balances.account = L"AB";
+    balances.local = true;
+    BalanceRecord hkd;
+    hkd.currency = L"HKD";
+    BalanceRecord usd;
+    usd.currency = L"USD";
+    balances.balances = {hkd, usd};
+    page->Account().OnBalanceUpdate(balances);
+    CListCtrlEx& cells = *page->EquityGrid().CellList();
+    const auto open = [&] {
+        ClickCell(cells, 6, 0);
+        if (cells.OpenEditor() != EditorKind::ComboList) {
+            ASSERT_TRUE(cells.BeginCellEdit(6, 0));
+        }
+        ASSERT_TRUE(cells.ComboList()->isVisible());
+    };
+    open();
+    QComboBox* combo = cells.ComboList();
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(page->Account().SelectedCurrency(), L"HKD");
+
+    open();
+    combo->setCurrentIndex(combo->findText(QStringLiteral("USD")));
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(page->Account().SelectedCurrency(), L"USD");
+    EXPECT_EQ(agent.Count(L"queryAssets AB 101 312"), 1);
+}
+
+// The account box lists the quick-search accounts sorted and in capitals; what the user typed
+// is what Enter sees, and leaving the box picks nothing.
+TEST_F(DataPage, TheAccountBoxIsSortedCapitalsTakingWhatIsTyped) {
+    for (const wchar_t* id : kDrillAccounts)
+        settings.getAccountQuickSearchTable().add(L"", id, L"");
+    bridge.broadcastSettingsChanged(static_cast<int>(kSettingsChangedAccounts));
+    ExpectAccountBox(page->AccountCombo(), *Child<QCheckBox>(*page, MarketDataPage::kDayTradeOnly),
+                     true);
+}
+
 // ---- the depth window -------------------------------------------------------------------
 
 TEST(DepthWindow, ShowsTypedContractsMarksMiniIndexHandsPricesAndRestores) {
@@ -505,7 +615,7 @@ TEST(OptionPage, ShowsTheChainAroundTheStrikeWithPricesRiskAndClicks) {
     agent.productContracts[L"HSI"] = contracts;
 
     LocalOptionsPage page(agent, bridge, metrics);
-    page.CreatePage(QRect(0, 0, 661, 520), nullptr, 2024, 12);
+    page.CreatePage(QRect(0, 0, 661, 520), nullptr);
     page.show();
     EXPECT_EQ(bridge.masks.at(page.Handle()), kEventPriceUpdate);
     ASSERT_EQ(page.MonthCombo().count(), 1);
@@ -561,6 +671,41 @@ TEST(OptionPage, ShowsTheChainAroundTheStrikeWithPricesRiskAndClicks) {
     EXPECT_EQ(agent.Count(L"unsubscribeContracts OMI"), 1);
     Click(page, LocalOptionsPage::kClear);
     EXPECT_EQ(agent.Count(L"unsubscribeContracts OMI"), 1);
+}
+
+// The page's today follows the clock: a month that ended during the session leaves the list
+// the next time a product's months are loaded.
+TEST(OptionPage, TheMonthListStartsAtTheClocksMonth) {
+    TestApp();
+    FakeMarketAgent agent;
+    FakeBridge bridge;
+    UIMetrics metrics;
+    ContractRecord december;
+    december.code = L"HSIZ4";
+    december.productCode = L"HSI";
+    december.year = 2024;
+    december.month = 12;
+    ContractRecord january = december;
+    january.code = L"HSIF5";
+    january.year = 2025;
+    january.month = 1;
+    agent.productContracts[L"HSI"] = {december, january};
+    agent.productContracts[L"MHI"] = {december, january};
+
+    LocalOptionsPage page(agent, bridge, metrics);
+    {
+        FixedDateClock today(2024, 12, 30);
+        page.CreatePage(QRect(0, 0, 661, 520), nullptr);
+    }
+    ASSERT_EQ(page.MonthCombo().count(), 2);
+    EXPECT_EQ(page.MonthCombo().itemText(0), QStringLiteral("2024/12 "));
+
+    FixedDateClock nextYear(2025, 1, 2);
+    for (int product : {1, 0}) {
+        Choose(page.ProductCombo(), product);
+        ASSERT_EQ(page.MonthCombo().count(), 1) << product;
+        EXPECT_EQ(page.MonthCombo().itemText(0), QStringLiteral("2025/01 "));
+    }
 }
 
 // ---- the tick window ------------------------------------------------------------------
@@ -712,6 +857,33 @@ TEST(WatchListEditor, MovesCodesShowsIndexesKeepsTheCapAndStores) {
     EXPECT_EQ(editor.DoModal(), QDialog::Accepted);
     window_kit::SetDialogRunner(previous);
     EXPECT_EQ(lists.getList(3)->codes(), (std::vector<std::wstring>{L"HSIF5", L"HSIZ4"}));
+}
+
+// A single click on a contract selects it, and "Add >" then takes it, with the editor the
+// active window: the click on the button moves the focus away from the list first.
+TEST(WatchListEditor, ASingleClickPicksTheContractThatAddTakes) {
+    TestApp();
+    EditorSource source;
+    UIMetrics metrics;
+    ContractListSet lists;
+    ContractLocalListDefineFrm editor(source, lists, 2, metrics, 2024, 12);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_EQ(editor.LeftList().GetItemCount(), 3);
+
+    ClickCell(editor.LeftList(), 1, 0);
+    EXPECT_TRUE(editor.LeftList().IsRowSelected(1));
+    Click(editor, ContractLocalListDefineFrm::kAdd);
+    EXPECT_EQ(editor.Rules().Chosen(), (std::vector<std::wstring>{L"HSIZ4-F5"}));
+    ASSERT_EQ(editor.RightList().GetItemCount(), 1);
+
+    // The same on the right: one click and "<  Remove".
+    ClickCell(editor.RightList(), 0, 0);
+    EXPECT_TRUE(editor.RightList().IsRowSelected(0));
+    Click(editor, ContractLocalListDefineFrm::kRemove);
+    EXPECT_TRUE(editor.Rules().Chosen().empty());
+    EXPECT_EQ(editor.LeftList().GetItemCount(), 3);
 }
 
 }  // namespace

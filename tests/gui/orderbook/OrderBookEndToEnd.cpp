@@ -418,7 +418,7 @@ TEST_F(OrderBookEndToEnd, WorkingOrderFillsIntoDoneAndOneIsCancelledFromThePanel
     QTest::mouseClick(amend->Button(1227), Qt::LeftButton);
     EXPECT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return !Listed(Working(), cancelled) && Listed(Done(), cancelled); }, 20000));
-    EXPECT_EQ(Requests(153).size(), cancels + 1);
+    EXPECT_TRUE(SimRecorded(dir_, 153, cancels + 1));
 }
 
 // SUP01 supervises DEMO01. DEMO01's program places two orders over 100 lots: one before the
@@ -624,8 +624,8 @@ TEST_F(OrderBookEndToEnd, StopLimitOrderAddedListedAndWithdrawn) {
     ASSERT_TRUE(
         vexa_test::ProcessEventsUntil([&] { return RowWith(page->list(), L"40400") >= 0; }, 20000))
         << Tail();
-    ASSERT_EQ(Requests(107).size(), withdrawn + 1);
-    ASSERT_EQ(Requests(105).size(), monitors + 1);
+    ASSERT_TRUE(SimRecorded(dir_, 107, withdrawn + 1));
+    ASSERT_TRUE(SimRecorded(dir_, 105, monitors + 1));
     // Monitor: number, account, trigger contract, trigger price, ">", "L", contract, order
     // price, quantity, side (a buy), user.
     const auto monitored = nlohmann::json::parse(Requests(105).back())["body"];

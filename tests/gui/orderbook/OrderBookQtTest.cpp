@@ -18,6 +18,7 @@
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include "BoxDrill.h"
 #include "OrderBookTestSupport.h"
 #include "QtTestApp.h"
 #include "gui/controls/QtDrawing.h"
@@ -132,7 +133,8 @@ TEST_F(BookQtTest, LocalPanelThroughItsWidgets) {
 }
 
 // Cancel pressed with the mouse takes the focus from the list; it still names the order the
-// user picked, wherever a sort or a refresh moved its row, and nothing once it is gone.
+// user picked, wherever a sort or a refresh moved its row, and nothing once it is gone or once
+// a click below the rows left the list with nothing selected.
 TEST_F(BookQtTest, MouseCancelNamesThePickedOrderWhereverItsRowMoved) {
     const OrderPtr a = Order({.no = L"1003", .quantity = 10});
     const OrderPtr b = Order({.no = L"1002", .account = L"ACC2", .quantity = 2});
@@ -145,6 +147,7 @@ TEST_F(BookQtTest, MouseCancelNamesThePickedOrderWhereverItsRowMoved) {
         bool sortByQuantity;
         std::vector<OrderPtr> relisted;
         std::vector<std::wstring> calls;
+        bool clickBelowRows = false;
     };
     const Case cases[] = {
         {"nothing picked", -1, false, {}, {}},
@@ -152,6 +155,7 @@ TEST_F(BookQtTest, MouseCancelNamesThePickedOrderWhereverItsRowMoved) {
         {"sorted after the pick", 0, true, {}, {L"amend L 1003 cancel"}},
         {"a new order above it", 1, false, {d, a, b, c}, {L"amend L 1002 cancel"}},
         {"gone, another at its row", 1, false, {a, c}, {}},
+        {"picked, then a click below the rows", 1, false, {}, {}, true},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
@@ -180,6 +184,12 @@ TEST_F(BookQtTest, MouseCancelNamesThePickedOrderWhereverItsRowMoved) {
         if (!t.relisted.empty()) {
             SetList(true, kOrderListWorking, t.relisted);
             Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, 1);
+        }
+        if (t.clickBelowRows) {
+            const QRect last = list.visualRect(list.model()->index(2, 1));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                              QPoint(last.center().x(), last.bottom() + 30));
+            EXPECT_EQ(list.GetNextSelectedRow(-1), -1);
         }
         QTest::mouseClick(panel.Button(1073), Qt::LeftButton);
         EXPECT_EQ(host.calls, t.calls);
@@ -406,6 +416,16 @@ TEST_F(BookQtTest, ApprovalWindowFillsPaintsAndDecides) {
     EXPECT_EQ(window.Value(approval::kEquity)->text(), QString("99,500"));
     EXPECT_EQ(window.PositionList().GetItemCount(), 1);
     EXPECT_EQ(window.WorkingList().GetItemCount(), 1);
+    // Captions and values drawn in their own colours (0x00BBGGRR).
+    const std::pair<int, ColorRef> colours[] = {
+        {1527, 0xFF0000}, {1208, 0xFF0000}, {1528, 0x007D00}, {1209, 0x007D00},
+        {1529, 0x0000FF}, {1530, 0x0000FF}, {1531, 0x0000FF}, {1542, 0x0000FF},
+        {1210, 0x960000}, {1211, 0x960000}, {1212, 0x960000}};
+    for (const auto& [id, colour] : colours) {
+        const auto* label = window.findChild<QLabel*>(QString::number(id));
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ToQColor(colour)) << id;
+    }
     SaveShot(window, "approval_window");
     const QImage image = window.grab().toImage();
     EXPECT_EQ(PixelOf(image, 2, image.height() / 2), approval::kSellColour);
@@ -463,6 +483,39 @@ TEST_F(BookQtTest, StopLimitPageListsAddsAndOpensTheAmendDialog) {
     EXPECT_FALSE(page.amendDialog()->isVisible());
 }
 
+// One click on a stop order frames the clicked cell, and the page's "Cancel" pressed with the
+// mouse (which takes the focus from the list) then withdraws that stop order.
+TEST_F(BookQtTest, StopLimitPageCancelsTheStopOrderPickedWithOneClick) {
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    auto answer = MakeApi<FakeStopAnswer>();
+    for (const wchar_t* no : {L"S1", L"S2", L"S3"}) {
+        auto s = MakeApi<FakeStopOrder>();
+        s->no = no;
+        answer->orders.emplace_back(s.Get());
+    }
+    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    CListCtrlEx& list = page.list();
+    const QImage before = Grab(page);
+    const Rect cell = list.GetCellRect(1, 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    SaveShot(page, "stop_limit_clicked");
+    // The dotted frame along the top of the clicked cell.
+    const QImage after = Grab(page);
+    const QPoint top = list.viewport()->mapTo(&page, QPoint(cell.left + 1, cell.top + 1));
+    int changed = 0;
+    for (int x = top.x(); x < top.x() + (cell.right - cell.left) - 3; ++x)
+        changed += after.pixelColor(x, top.y()) != before.pixelColor(x, top.y());
+    EXPECT_GT(changed, (cell.right - cell.left) / 4);
+    QTest::mouseClick(page.Button(1687), Qt::LeftButton);
+    ASSERT_EQ(world.SentCount(), 1);
+    EXPECT_EQ(world.SentOrders()[0]->orderNumber.value, std::optional<std::wstring>(L"S2"));
+}
+
 TEST_F(BookQtTest, StopLimitPageStepsByTheTypedContractsTickAndTypesCapitalsAndDigits) {
     world.local->priceStep = 5;
     world.agent->AddContract(L"HHIZ4", true)->priceStep = 2;
@@ -513,6 +566,94 @@ TEST_F(BookQtTest, StopLimitPageStepsByTheTypedContractsTickAndTypesCapitalsAndD
     Wheel(quantity, false);
     EXPECT_EQ(quantity->text(), "12");
     SaveShot(page, "stop_limit_page_stepped");
+}
+
+// The page's two account boxes are upper case and sorted. What the user typed is what Enter, the
+// filter and "Add" see, never a listed account that starts with it; leaving a box picks nothing.
+TEST_F(BookQtTest, StopLimitAccountBoxesTakeWhatIsTypedInCapitals) {
+    for (const wchar_t* id : kDrillAccounts)
+        host.userSettings.getAccountQuickSearchTable().add(L"", id, L"");
+    world.agent->AddAccount(L"AB12");
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    for (int id : {1140, 1143}) {
+        SCOPED_TRACE(id);
+        ExpectAccountBox(*page.Combo(id), *page.Edit(1741), true);
+    }
+    EXPECT_EQ(host.Count(L"unknown AB1"), 2);
+
+    // "acc1" is the account ACC1, in either box.
+    auto answer = MakeApi<FakeStopAnswer>();
+    for (auto [no, account] : {std::pair{L"S1", L"ACC1"}, std::pair{L"S2", L"ACC2"}}) {
+        auto s = MakeApi<FakeStopOrder>();
+        s->no = no;
+        s->account = account;
+        answer->orders.emplace_back(s.Get());
+    }
+    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    host.calls.clear();
+    for (int id : {1140, 1143}) {
+        TypeInto(*page.Combo(id), "acc1");
+        QTest::keyClick(page.Combo(id)->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(page.Combo(id)->currentText(), "ACC1") << id;
+    }
+    EXPECT_EQ(host.Count(L"unknown"), 0);
+    EXPECT_EQ(page.list().GetItemCount(), 1);
+
+    // "Add" takes the typed "AB1", an account nobody has, not the listed AB12.
+    page.Edit(1740)->setText("HSIZ4");
+    page.Edit(1741)->setText("120");
+    page.Edit(1194)->setText("1");
+    page.Edit(1195)->setText("2");
+    TypeInto(*page.Combo(1140), "ab1");
+    QTest::mouseClick(page.Button(1686), Qt::LeftButton);
+    EXPECT_EQ(world.SentCount(), 0);
+
+    // The headings over the list: "Condition" over the condition's columns, "Enter Order" over
+    // the order's.
+    auto* condition = page.findChild<QLabel*>("1738");
+    auto* order = page.findChild<QLabel*>("1739");
+    ASSERT_TRUE(condition && order);
+    EXPECT_EQ(condition->text(), "Condition");
+    EXPECT_EQ(order->text(), "Enter Order");
+    const QWidget& list = page.list();
+    for (QLabel* heading : {condition, order}) {
+        EXPECT_TRUE(heading->isVisible());
+        EXPECT_LE(heading->geometry().bottom(), list.geometry().top());
+    }
+    QHeaderView* header = page.list().GetHeader();
+    const int firstOrderColumn =
+        header->viewport()->mapTo(&page, QPoint(header->sectionViewportPosition(3), 0)).x();
+    EXPECT_LT(condition->geometry().left(), order->geometry().left());
+    EXPECT_NEAR(order->geometry().left(), firstOrderColumn, 8);
+    SaveShot(page, "stop_limit_page_headings");
+}
+
+// The order panels' account edits type capitals where the caret stands: a lower-case account is
+// that account, and the "A/C" filter finds its orders.
+TEST_F(BookQtTest, OrderPanelAccountEditsTypeCapitalsWhereTheCaretStands) {
+    for (bool local : {true, false}) {
+        SCOPED_TRACE(local ? "local" : "foreign");
+        OrderPanelPage panel(host, world.executor, metrics, local, true);
+        panel.CreatePage(QRect(0, 0, 620, 520));
+        SetList(local, kOrderListWorking,
+                {Order({.no = L"1", .local = local}),
+                 Order({.no = L"2", .account = L"ACC2", .local = local})});
+        SetList(local, kOrderListPending, {});
+        SetList(local, kOrderListFinished, {});
+        Send(panel.handle(), WM_VEXA_ORDER_LIST_READY, local ? 1 : 0);
+        ASSERT_EQ(panel.Page(0)->view().list().GetItemCount(), 2);
+        QLineEdit* edit = panel.AccountEdit();
+        EXPECT_EQ(edit->objectName(), local ? "1075" : "1062");
+        const CaretSeen caret = DrillCaret(*edit);
+        EXPECT_EQ(caret.text, "AXBC");
+        EXPECT_EQ(caret.caret, 2);
+        TypeInto(*edit, "acc2");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->text(), "ACC2");
+        EXPECT_TRUE(panel.Check(local ? 1076 : 1063)->isChecked());
+        EXPECT_EQ(panel.Page(0)->view().list().GetItemCount(), 1);
+    }
 }
 
 TEST_F(BookQtTest, StopLimitAmendDialogStepsByTheConditionAndOrderContracts) {

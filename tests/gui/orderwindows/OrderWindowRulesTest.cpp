@@ -194,6 +194,37 @@ TEST(AmendRules, FinalStatusesOfTheHeldOrderRefuseUntilAnotherOrderOrStatus) {
     EXPECT_FALSE(rules.refuses());
 }
 
+TEST(AmendRules, ChangeWithTheOrdersOwnValuesIsNoChange) {
+    struct Case {
+        int type;
+        const wchar_t* price;
+        const wchar_t* limit;  // null: the row is hidden
+        const wchar_t* quantity;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {16, L"20010", L"19990.5", L"5", true},
+        {16, L" 20010.000 ", L"19990.50", L"5 ", true},  // the same numbers written otherwise
+        {2, L"20010", nullptr, L"5", true},
+        {16, L"20011", L"19990.5", L"5", false},
+        {16, L"20010", L"19990", L"5", false},
+        {16, L"20010", L"19990.5", L"4", false},
+        {2, L"", nullptr, L"5", false},  // not a number: the order service's checks speak
+        {2, L"20010", nullptr, L"x", false},
+    };
+    for (const Case& c : cases) {
+        OrderAmendRules rules;
+        rules.SetOrder(Detail(Working(L"R1", c.type)), false, 0);
+        const std::wstring limit = c.limit != nullptr ? c.limit : L"";
+        EXPECT_EQ(rules.Unchanged(c.price, c.limit != nullptr ? &limit : nullptr, c.quantity),
+                  c.unchanged)
+            << ::testing::PrintToString(std::wstring(c.price)) << " "
+            << ::testing::PrintToString(limit) << " "
+            << ::testing::PrintToString(std::wstring(c.quantity));
+    }
+    EXPECT_FALSE(OrderAmendRules().Unchanged(L"20010", nullptr, L"5"));  // no order held
+}
+
 qmx::ZqSharedPtrT<api::IOrderDetail> Filled(std::int32_t side, double executed, double price,
                                             std::int32_t filled = 3) {
     auto order = MakeApi<FakeApiOrder>();
@@ -239,8 +270,38 @@ TEST(OCOLegs, DefaultsAndSettingGiveThePublishedPrices) {
     EXPECT_EQ(sell.StopTriggerText(), L"20050");
     EXPECT_EQ(sell.StopOrderPriceText(), L"20055");
     EXPECT_EQ(sell.LimitPriceText(), L"19950");
-    sell.MarkupByToggled(false);
+    EXPECT_EQ(sell.MarkupByToggled(false, L"5"), std::nullopt);
     EXPECT_EQ(sell.StopOrderPriceText(), L"20050");
+}
+
+// Unticking and ticking "Markup By" again keeps the number in the markup edit: the stop order's
+// price shown is the one Confirm stores.
+TEST(OCOLegs, MarkupByTickedAgainTakesTheMarkupEdit) {
+    OCOSettingEntry setting;
+    setting.triggerMarkup = 50;
+    setting.markupBy = 5;
+    setting.enableMarkup = true;
+    OCOWizardRules sell;
+    sell.SetOrder(Filled(0, 20000, 20000), &setting);
+    EXPECT_EQ(sell.MarkupChanged(L"7"), std::nullopt);
+    EXPECT_EQ(sell.StopOrderPriceText(), L"20057");
+    EXPECT_EQ(sell.MarkupByToggled(false, L"7"), std::nullopt);
+    EXPECT_EQ(sell.StopOrderPriceText(), L"20050");
+    EXPECT_EQ(sell.MarkupByToggled(true, L"7"), std::nullopt);  // the edit stays as it is
+    EXPECT_EQ(sell.StopOrderPriceText(), L"20057");
+    OCOWizardInput input;
+    input.oco = input.stopLeg = input.limitLeg = input.markupBy = true;
+    input.stopDiff = input.limitDiff = L"50";
+    input.markup = L"7";
+    EXPECT_EQ(sell.BuildEntry(input)->StopLossLimitPriceDiff, 57);
+
+    // An edit without a number takes the setting's markup, written into it.
+    EXPECT_EQ(sell.MarkupByToggled(true, L""), std::optional<std::wstring>(L"5"));
+    EXPECT_EQ(sell.StopOrderPriceText(), L"20055");
+    OCOWizardRules none;
+    none.SetOrder(Filled(1, 20000, 20000), nullptr);
+    EXPECT_EQ(none.MarkupByToggled(true, L""), std::optional<std::wstring>(L"0"));
+    EXPECT_EQ(none.StopOrderPriceText(), L"19800");
 }
 
 TEST(OCOLegs, OnePercentIsWholeUnitsAndEditsPutBackTheirDefaults) {
@@ -351,6 +412,23 @@ TEST(DoneNotice, SmsNumbersAndWhoMaySend) {
     for (const Case& c : cases)
         EXPECT_EQ(IsSendableSmsNumber(c.number), c.sendable)
             << std::string(c.number.begin(), c.number.end());
+    // The done notice sends a number written with "-", "(" and ")" without them.
+    struct Sent {
+        std::wstring typed;
+        std::optional<std::wstring> sent;
+    };
+    const Sent sent[] = {
+        {L"98765432", L"98765432"},
+        {L"9876-5432", L"98765432"},
+        {L"(852) 9876-5432", L"852 98765432"},
+        {L"+852 (9876) 5432", L"+852 9876 5432"},
+        {L"(+852)98765432", L"+85298765432"},
+        {L"-()-", std::nullopt},
+        {L"9876-5432;x", std::nullopt},
+        {L"852+(123)", std::nullopt},
+    };
+    for (const Sent& c : sent)
+        EXPECT_EQ(SmsNumberToSend(c.typed), c.sent) << ::testing::PrintToString(c.typed);
     for (int type : {0, 2}) EXPECT_TRUE(DoneNoticeAllowsSms(type)) << type;
     for (int type : {1, 3, -1}) EXPECT_FALSE(DoneNoticeAllowsSms(type)) << type;
 }

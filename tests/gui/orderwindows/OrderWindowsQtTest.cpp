@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BoxDrill.h"
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
@@ -107,6 +108,34 @@ protected:
     PressRunner runner;
     wk::DialogRunner* previousRunner = wk::SetDialogRunner(&runner);
     ~OrderWindows() override { wk::SetDialogRunner(previousRunner); }
+
+    // The OCO wizard, shown, over a buy filled at 20000 whose commodity's OCO setting has a
+    // trigger markup of 50 and a markup of 5, "Markup By" as given.
+    std::unique_ptr<OrderOCOWizardFrm> WizardWithSetting(bool enableMarkup) {
+        w.local->productCode = L"HSI";
+        auto setting = std::make_shared<OCOSettingEntry>();
+        setting->contract = L"HSI";
+        setting->triggerMarkup = 50;
+        setting->markupBy = 5;
+        setting->enableMarkup = enableMarkup;
+        controller.getOCOSettingEntries().push_back(setting);
+        auto wizard = std::make_unique<OrderOCOWizardFrm>(controller, w.executor, &w.Helper());
+        wizard->CreateModeless();
+        wizard->SetOrderDetail(Detail(Order()), 0);
+        wizard->show();
+        return wizard;
+    }
+    static void ClickBox(QCheckBox& box) {
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2));
+    }
+    // Confirm with 3 lots in the limit leg; the rules stored.
+    OrderRuleStore::OCOContractEntries ConfirmThreeLots(OrderOCOWizardFrm& wizard) {
+        wizard.Edit(1198)->setText("3");
+        QTest::mouseClick(wizard.findChild<QPushButton*>(wk::IdName(1348)), Qt::LeftButton);
+        OrderRuleStore::OCOContractEntries entries;
+        controller.getOCOContractEntries(entries);
+        return entries;
+    }
 };
 
 TEST_F(OrderWindows, TicketFollowsTheMainPanelUnlessLockedAndItsLayoutRoundTrips) {
@@ -230,6 +259,39 @@ TEST_F(OrderWindows, TicketEnterInTheAccountBoxTakesTheTypedAccount) {
     EXPECT_EQ(w.SentOrders().back()->account.value, std::optional<std::wstring>(L"ACC9"));
 }
 
+// A code too short for the check made while typing names a contract the user may not trade:
+// BUY says so (the order's own check would only move the focus) and the buttons go grey.
+TEST_F(OrderWindows, TicketSaysWhyAShortCodeTheUserMayNotTradeIsRefused) {
+    w.agent->AddContract(L"HK5", true)->tradable = true;
+    w.profile->permissions = {1, 1, 1, 0, 1};  // no local trading
+    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                         false);
+    OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
+    ticket.CreateModeless();
+    ticket.show();
+    ticket.Combo(1049)->setEditText(QStringLiteral("ACC1"));
+    QTest::keyClicks(ticket.Edit(1010), "HK5");
+    ticket.Edit(1018)->setText("20000");
+    ticket.Edit(1020)->setText("1");
+    ASSERT_TRUE(ticket.Button(1026)->isEnabled());
+    QTest::mouseClick(ticket.Button(1026), Qt::LeftButton);  // BUY
+    EXPECT_EQ(w.SentCount(), 0);
+    ASSERT_EQ(w.Shown().size(), 1u);
+    EXPECT_EQ(w.Shown()[0], L"Contract NOT Tradable, please input again !");
+    EXPECT_FALSE(ticket.Button(1026)->isEnabled());
+    EXPECT_FALSE(ticket.Button(1028)->isEnabled());
+}
+
+// The ticket's account box is a plain drop-down box: the text as typed, nothing completed,
+// nothing picked by leaving, the list in the quick-search table's order.
+TEST_F(OrderWindows, TicketAccountBoxIsAPlainBoxTakingWhatIsTyped) {
+    for (const wchar_t* id : kDrillAccounts)
+        controller.getAccountQuickSearchTable().add(L"", id, L"");
+    OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
+    ticket.CreateModeless();
+    ExpectAccountBox(*ticket.Combo(1049), *ticket.Edit(1020), false);
+}
+
 TEST_F(OrderWindows, AmendWindowRowsRefusalLargerQuantityAndSuccess) {
     OrderAmendFrm amend(controller, w.executor, &w.Helper());
     amend.CreateModeless();
@@ -322,6 +384,36 @@ TEST_F(OrderWindows, AmendTwiceHidesTheWindowOnceEachTime) {
     EXPECT_EQ(w.SentCount(), 2);
 }
 
+// Change with the order's own price, limit price and quantity: nothing goes out (a cancel and
+// re-input would lose the order's place in the queue) and the window hides.
+TEST_F(OrderWindows, AmendWindowSendsNothingWhenNothingChanged) {
+    OrderAmendFrm amend(controller, w.executor, &w.Helper());
+    amend.SetOrderDetail(Detail(Order(16)), 0);
+    amend.show();
+    QTest::mouseClick(amend.Button(1226), Qt::LeftButton);
+    EXPECT_EQ(w.SentCount(), 0);
+    EXPECT_FALSE(w.executor.hasPendingAmend(L"123"));
+    EXPECT_FALSE(amend.isVisible());
+    EXPECT_TRUE(w.Shown().empty());
+
+    // The same price typed otherwise is no change either; a new limit price is one.
+    amend.SetOrderDetail(Detail(Order(16)), 0);
+    amend.show();
+    amend.Edit(1192)->selectAll();
+    QTest::keyClicks(amend.Edit(1192), "20000.00");
+    QTest::mouseClick(amend.Button(1226), Qt::LeftButton);
+    EXPECT_EQ(w.SentCount(), 0);
+    EXPECT_FALSE(amend.isVisible());
+    amend.show();
+    amend.Edit(1194)->selectAll();
+    QTest::keyClicks(amend.Edit(1194), "19940");
+    QTest::mouseClick(amend.Button(1226), Qt::LeftButton);
+    ASSERT_EQ(w.SentCount(), 1);
+    EXPECT_EQ(w.SentOrders().back()->action, 3);
+    EXPECT_TRUE(w.executor.hasPendingAmend(L"123"));
+    EXPECT_FALSE(amend.isVisible());
+}
+
 TEST_F(OrderWindows, ProgressWindowConfirmsAndFollowsItsOrder) {
     auto request = MakeApi<FakeSingleOrder>();
     request->action = 1;
@@ -387,6 +479,12 @@ TEST_F(OrderWindows, DoneNoticeSmsRulesAndResults) {
     notice.SendButton()->click();
     EXPECT_EQ(w.agent->CountCalls(L"sendSMS"), 0);
     EXPECT_EQ(w.Shown().back(), L"Send message failed!");
+
+    // A number written with "-", "(" and ")" goes out without them.
+    notice.SmsEdit()->setText("(852) 9876-5432");
+    QTest::mouseClick(notice.SendButton(), Qt::LeftButton);
+    EXPECT_EQ(w.agent->CountCalls(L"sendSMS 852 98765432"), 1);
+    EXPECT_EQ(w.Shown().size(), 1u);
 
     // The agent refuses the request: 5698 at once.
     w.agent->SetResult("sendSMS", static_cast<int>(0x83000006u));
@@ -469,31 +567,39 @@ TEST_F(OrderWindows, DoneNoticeOpensTheOCOWizardOfItsOrder) {
 // A commodity's OCO setting with a markup but "Markup By" off: the markup shows in its edit and
 // neither moves the stop order's price nor goes into the stored rule.
 TEST_F(OrderWindows, OCOWizardShowsTheSettingsMarkupWithoutApplyingIt) {
-    w.local->productCode = L"HSI";
-    auto setting = std::make_shared<OCOSettingEntry>();
-    setting->contract = L"HSI";
-    setting->triggerMarkup = 50;
-    setting->markupBy = 5;
-    setting->enableMarkup = false;
-    controller.getOCOSettingEntries().push_back(setting);
-    OrderOCOWizardFrm wizard(controller, w.executor, &w.Helper());
-    wizard.CreateModeless();
-    wizard.SetOrderDetail(Detail(Order()), 0);  // a buy filled at 20000
-    wizard.show();
+    auto wizardHeld = WizardWithSetting(false);
+    OrderOCOWizardFrm& wizard = *wizardHeld;
     EXPECT_EQ(wizard.Edit(1347)->text(), "5");
     EXPECT_FALSE(wizard.Box(1335)->isChecked());
     EXPECT_EQ(wizard.Label(1329)->text(), "19950");  // the stop's trigger
     EXPECT_EQ(wizard.Label(1337)->text(), "19950");  // its order price: no markup
-    QCheckBox* oco = wizard.Box(1331);
-    QTest::mouseClick(oco, Qt::LeftButton, {}, QPoint(6, oco->height() / 2));  // both legs
+    ClickBox(*wizard.Box(1331));                     // both legs
     ASSERT_TRUE(wizard.Box(1247)->isChecked());
-    wizard.Edit(1198)->setText("3");
-    QTest::mouseClick(wizard.findChild<QPushButton*>(wk::IdName(1348)), Qt::LeftButton);
-    OrderRuleStore::OCOContractEntries entries;
-    controller.getOCOContractEntries(entries);
+    const auto entries = ConfirmThreeLots(wizard);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]->StopLossPriceDiff, -50);
     EXPECT_EQ(entries[0]->StopLossLimitPriceDiff, -50);
+}
+
+// A markup typed, then "Markup By" unticked and ticked again: the edit, the stop order's price
+// shown and the stored rule agree.
+TEST_F(OrderWindows, OCOWizardMarkupByTickedAgainKeepsTheTypedMarkup) {
+    auto wizardHeld = WizardWithSetting(true);
+    OrderOCOWizardFrm& wizard = *wizardHeld;
+    ClickBox(*wizard.Box(1331));  // both legs
+    QLineEdit* markup = wizard.Edit(1347);
+    ASSERT_TRUE(markup->isEnabled());
+    markup->selectAll();
+    QTest::keyClicks(markup, "7");
+    EXPECT_EQ(wizard.Label(1337)->text(), "19943");
+    ClickBox(*wizard.Box(1335));  // "Markup By" off
+    ClickBox(*wizard.Box(1335));  // and on again
+    ASSERT_TRUE(wizard.Box(1335)->isChecked());
+    EXPECT_EQ(markup->text(), "7");
+    EXPECT_EQ(wizard.Label(1337)->text(), "19943");
+    const auto entries = ConfirmThreeLots(wizard);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->StopLossLimitPriceDiff, -57);
 }
 
 TEST_F(OrderWindows, OCOWizardConfirmChecksTheQuantityAndStoresTheRule) {

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <filesystem>
 
+#include "BoxDrill.h"
 #include "QtTestApp.h"
 #include "SettingsFakes.h"
 #include "SettingsTestSupport.h"
@@ -341,6 +342,23 @@ TEST_F(Windows, FunctionKeyListsShowTheSideCaptionsWhole) {
         // Drawn at another sub-pixel place, a text may ink one column more or less.
         EXPECT_GE(last - first + 1, InkWidth(font, QString::fromWCharArray(c.text)) - 1)
             << "column " << c.col << " cut";
+    }
+}
+
+// The account box of each page lists the quick-search accounts sorted ignoring case and in
+// capitals; what the user typed is what Enter sees, and leaving the box picks nothing.
+TEST_F(Windows, FunctionKeyAccountBoxesAreSortedCapitalsTakingWhatIsTyped) {
+    for (const wchar_t* id : kDrillAccounts)
+        world.settings.getAccountQuickSearchTable().add(L"", id, L"");
+    LocalFunctionKeySettingsFrm frame(world.context, world.bridge);
+    frame.CreateFrame(nullptr);
+    frame.show();
+    ASSERT_EQ(frame.Pages().size(), 2u);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        frame.findChild<QTabWidget*>("1134")->setCurrentIndex(page);
+        QWidget& keys = *frame.Pages()[static_cast<std::size_t>(page)];
+        ExpectAccountBox(*Child<QComboBox>(keys, 1397), *Child<QLineEdit>(keys, 1205), true);
     }
 }
 

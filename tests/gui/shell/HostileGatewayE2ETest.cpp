@@ -1,14 +1,17 @@
 // The program against a gateway that keeps silent or drops the link at a step of the login or of
-// an order recovery, and that ends the session: in-process over the real libraries, the gateway
-// simulator and a private broker. The client library's wait for an answer is shortened through
-// the settings file, so that silence ends in seconds. Each message the user is told is also
-// drawn (screenshots/hostile in the build folder).
+// an order recovery, that never names the messaging server, and that ends the session (also
+// while an order's confirmation is open); and a settings file refused during the session:
+// in-process over the real libraries, the gateway simulator and a private broker. The client
+// library's wait for an answer is shortened through the settings file, so that silence ends in
+// seconds. Each message the user is told is also drawn (screenshots/hostile in the build folder).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -17,11 +20,17 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "EndToEnd.h"
 #include "QtTestApp.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
+#include "gui/orders/windows/OrderProgressReportFrm.h"
+#include "gui/services/dialogs/SystemBoxes.h"
+#include "gui/settings/OrderRuleStore.h"
+#include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
 #include "gui/shell/login/LoginFrm.h"
@@ -38,6 +47,11 @@ const std::wstring kNotRecovered = L"Orders could not be recovered: press Recove
 const std::wstring kRecoveredOk = L"Recover Order OK";
 const std::wstring kSessionEnded =
     L"The server ended the session: you are logged out and can no longer trade.";
+const std::wstring kWaitingForAddress =
+    L"Waiting for the server to send the messaging address (prices and order replies) ...";
+const std::wstring kNoMessaging =
+    L"The messaging link could not be started: prices and order replies cannot arrive in this "
+    L"session.";
 
 std::size_t CountOf(const std::vector<std::wstring>& texts, const std::wstring& text) {
     return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
@@ -100,7 +114,7 @@ TEST_F(SilentRecoveryEndToEnd, AnUnansweredRecoveryIsToldRetriedOnceAndNeverCall
 
     // The login's recovery and the start's got no answer: the user is told, once.
     ASSERT_TRUE(ProcessEventsUntil([&] { return told() == 1; }, 30000));
-    EXPECT_EQ(Requests(kLocalRecovery), before + 2);
+    EXPECT_TRUE(SimRecorded(dir_, kLocalRecovery, before + 2));
     SaveMessageShot(kNotRecovered, "orders-not-recovered");
 
     // Retried by itself after a short delay.
@@ -115,7 +129,7 @@ TEST_F(SilentRecoveryEndToEnd, AnUnansweredRecoveryIsToldRetriedOnceAndNeverCall
     // Asked again, it is fetched again, and again said not to be recovered.
     ASSERT_NO_FATAL_FAILURE(PressRecoverOrder(view));
     ASSERT_TRUE(ProcessEventsUntil([&] { return told() == 3; }, 30000));
-    EXPECT_EQ(Requests(kLocalRecovery), before + 4);
+    EXPECT_TRUE(SimRecorded(dir_, kLocalRecovery, before + 4));
     EXPECT_EQ(CountOf(presenter_.confirmed, kRecoveredOk), 0u);
     app.ExitInstance();
 }
@@ -159,7 +173,8 @@ TEST_F(SilentRecoveryEndToEnd, AUserRequestJoinsTheWaitingRecoveryAndItsAnswerIs
     app.ExitInstance();
 }
 
-// The messaging address (GetQMXIP, Tag 239) is never answered: there is no broker link.
+// The messaging address (GetQMXIP, Tag 239) is never answered: there is no broker link. The
+// client library gives the call up after 2 s.
 class NoMessagingEndToEnd : public SilentEndToEnd {
 protected:
     static void SetUpTestSuite() {
@@ -168,25 +183,48 @@ protected:
     }
 };
 
-TEST_F(NoMessagingEndToEnd, PriceAndOrderLightsTurnRedWhenNoLinkCameAndAForcedLogoutIsSaid) {
+TEST_F(NoMessagingEndToEnd, TheWaitIsSaidTheLightsAreRedAndTheUserIsToldOnce) {
     JumpingClock clock;
     CVEXAApp app;
-    ASSERT_NO_FATAL_FAILURE(Start(app));
+    StartOptions options = Options();
+    LoginDriver driver;
+    // What the login dialog's status line says while the login runs.
+    std::set<std::wstring> statuses;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = TopLevel<LoginFrm>();
+        if (dialog == nullptr) return;
+        auto* label = dialog->findChild<QLabel*>(QString::number(kCtlStatus));
+        if (label == nullptr) return;
+        if (statuses.insert(label->text().toStdWString()).second &&
+            label->text().toStdWString() == kWaitingForAddress)
+            SaveShot(*dialog, "login-waiting-for-messaging");
+    });
+    watch.start(20);
+    ASSERT_TRUE(app.InitInstance(options));
+    watch.stop();
+    EXPECT_EQ(statuses.count(kWaitingForAddress), 1u);
     CVEXAView& view = *app.mainView();
-    // Green as they start, red once 10 s passed since the login without a link.
-    EXPECT_TRUE(LightUp(view, kCtlPriceLight));
-    EXPECT_TRUE(LightUp(view, kCtlOrderLight));
-    clock.jumpMs += 11000;
-    ASSERT_TRUE(ProcessEventsUntil(
-        [&] { return !LightUp(view, kCtlPriceLight) && !LightUp(view, kCtlOrderLight); }, 10000));
+
+    // No price and no order reply can come: "P" and "O" are red from the start, "W" green, and
+    // the user is told once the window is up.
+    EXPECT_FALSE(LightUp(view, kCtlPriceLight));
+    EXPECT_FALSE(LightUp(view, kCtlOrderLight));
     EXPECT_TRUE(LightUp(view, kCtlGatewayLight));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return CountOf(presenter_.shown, kNoMessaging) == 1; }, 20000))
+        << presenter_.Said();
     SaveShot(view, "lights-no-messaging");
+    SaveMessageShot(kNoMessaging, "no-messaging");
+    clock.jumpMs += 11000;
 
     // The server ends the session twice: "W" turns red and the user is told once.
     ASSERT_EQ(Run("push " + dir_.string() + " push 5"), 0);
     ASSERT_TRUE(
         ProcessEventsUntil([&] { return CountOf(presenter_.shown, kSessionEnded) == 1; }, 20000));
     EXPECT_FALSE(LightUp(view, kCtlGatewayLight));
+    EXPECT_FALSE(LightUp(view, kCtlPriceLight));
+    EXPECT_EQ(CountOf(presenter_.shown, kNoMessaging), 1u);
     SaveMessageShot(kSessionEnded, "session-ended");
     app.ExitInstance();
 }
@@ -264,6 +302,164 @@ INSTANTIATE_TEST_SUITE_P(
         SilentStep{"AccountListUnanswered", "158 user=DEMO01 noanswer |\n", kNoAccounts},
         SilentStep{"LinkLostDuringTheDataLoad", "158 user=DEMO01 noanswer drop |\n", kLinkLost}),
     [](const ::testing::TestParamInfo<SilentStep>& row) { return std::string(row.param.name); });
+
+// The server ends the session while an order's confirmation is open. The program's own boxes
+// and modal windows run their event loops, as in the program; the user's steps are played from
+// inside them, and the program's event loop runs until the program ends it.
+class SessionEndedEndToEnd : public SilentEndToEnd {
+protected:
+    static void SetUpTestSuite() {
+        TestApp();
+        StartPeersWith("");
+    }
+};
+
+TEST_F(SessionEndedEndToEnd, TheConfirmationsOkSaysSoAndClosesAndTheProgramEnds) {
+    CVEXAApp app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    CVEXAView& view = *app.mainView();
+    CMainFrame& frame = *app.mainFrame();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return LightUp(view, kCtlGatewayLight); }));
+    app.controller().getUserSettings().setPromptPlaceOrder(true);
+    view.OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
+    ASSERT_TRUE(TypeIntoComboBox(*view.findChild<QComboBox*>(QString::number(kCtlAccount)),
+                                 QStringLiteral("A12345")));
+    view.findChild<QLineEdit*>(QString::number(kCtlPrice))->setText(QStringLiteral("20001"));
+    view.findChild<QLineEdit*>(QString::number(kCtlQuantity))->setText(QStringLiteral("1"));
+    const std::size_t placed = Requests(284);
+
+    // The program's own boxes from here on.
+    PlainMessageBoxes boxes;
+    SystemBoxPresenter real(&boxes);
+    SetUserMessagePresenter(&real);
+    std::vector<std::wstring> told;
+    std::size_t toldAtOk = 0;
+    bool yesPressed = false, timedOut = false;
+    int step = 0;
+    // A press that opens a modal window runs that window's loop: it is made from a zero timer
+    // of its own, so that the user's timer goes on firing inside that loop.
+    const auto press = [](QAbstractButton* button) {
+        QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    };
+    const auto pressYes = [&press](QWidget* question) {
+        press(question->findChild<QPushButton*>(QString::number(SystemConfirmFrm::kYesButton)));
+    };
+    const auto orderWindow = [] { return TopLevel<OrderProgressReportFrm>(); };
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        // Every box that tells something is read and answered.
+        if (auto* box = qobject_cast<QMessageBox*>(top)) {
+            if (!box->property("read").toBool()) {
+                box->setProperty("read", true);
+                told.push_back(box->text().toStdWString());
+                press(box->button(QMessageBox::Ok));
+            }
+            return;
+        }
+        switch (step) {
+            case 0:  // BUY
+                ++step;
+                press(view.findChild<QPushButton*>(QString::number(kCtlBuy)));
+                return;
+            case 1:  // Yes to the price's deviation; the confirmation opens and the server ends
+                     // the session
+                if (dynamic_cast<SystemConfirmFrm*>(top) != nullptr) {
+                    pressYes(top);
+                    return;
+                }
+                if (top == nullptr || top != orderWindow()) return;
+                ++step;
+                ASSERT_EQ(Run("push " + dir_.string() + " push 5"), 0);
+                return;
+            case 2:  // the confirmation's OK, once "W" is red
+                if (LightUp(view, kCtlGatewayLight) || orderWindow() == nullptr) return;
+                ++step;
+                toldAtOk = told.size();
+                press(orderWindow()->findChild<QPushButton*>(QString::number(1215)));
+                return;
+            case 3:  // OK was answered and no order window is left: the main window's close box
+                if (told.size() == toldAtOk || orderWindow() != nullptr) return;
+                ++step;
+                QTimer::singleShot(0, &frame, [&frame] { frame.close(); });
+                return;
+            case 4:  // Yes to the exit question
+                if (dynamic_cast<SystemConfirmFrm*>(top) == nullptr) return;
+                ++step;
+                yesPressed = true;
+                pressYes(top);
+                return;
+            default:
+                return;
+        }
+    });
+    // A program that does not end is ended here, every window it holds open rejected.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        user.stop();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+        QApplication::exit(1);
+    });
+    user.start(20);
+    watchdog.start(30000);
+    const int ended = QApplication::exec();
+    user.stop();
+    watchdog.stop();
+    SetUserMessagePresenter(&presenter_);
+    EXPECT_FALSE(timedOut) << "stopped at step " << step << "; told " << told.size();
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(yesPressed);
+    EXPECT_TRUE(frame.exitConfirmed());
+    // OK said that the session ended (the only word, once) and closed the confirmation; no
+    // order was sent and no window waits for one.
+    EXPECT_EQ(toldAtOk, 0u);
+    EXPECT_EQ(told, std::vector<std::wstring>{kSessionEnded});
+    EXPECT_EQ(orderWindow(), nullptr);
+    EXPECT_TRUE(view.hub().progressWindows().empty());
+    EXPECT_EQ(Requests(284), placed);
+    app.ExitInstance();
+}
+
+// A per-user settings file refused during the session (each save reads its file first, and
+// this one turned into a folder) is named in the message, as those refused at start are.
+class RefusedSettingsEndToEnd : public SilentEndToEnd {
+protected:
+    static void SetUpTestSuite() {
+        TestApp();
+        StartPeersWith("");
+    }
+};
+
+TEST_F(RefusedSettingsEndToEnd, AnOrderRuleFileRefusedDuringTheSessionIsNamed) {
+    CVEXAApp app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    const fs::path rules = dir_ / "data" / "VEXA" / "DEMO01" / "OrderRule.ini";
+    fs::remove_all(rules);
+    fs::create_directories(rules);
+    // An OCO rule stored, as the OCO wizard stores one: the save finds no file it may read.
+    auto rule = std::make_shared<OCOContractEntry>();
+    rule->Contract = L"HSIZ6";
+    rule->Account = L"A12345";
+    rule->Quantity = 1;
+    app.controller().addOCOContractEntry(rule);
+    const auto naming = [&] {
+        std::size_t count = 0;
+        for (const std::wstring& text : presenter_.shown)
+            if (QString::fromStdWString(text).contains(QString::fromStdString(rules.string())))
+                ++count;
+        return count;
+    };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return naming() > 0; }, 10000)) << presenter_.Said();
+    EXPECT_EQ(naming(), 1u);
+    EXPECT_NE(presenter_.shown.back().find(L"These settings files could not be read:"),
+              std::wstring::npos);
+    app.ExitInstance();
+    fs::remove_all(rules);
+}
 
 }  // namespace
 }  // namespace dorvane::vexa::frontend

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxDrill.h"
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
@@ -144,6 +145,16 @@ TEST_F(MainViewEntry, AccountBoxListsSortedTakesTypedTextAndBroadcastsAPickOnce)
     QTest::keyClick(account.lineEdit(), Qt::Key_Return);
     EXPECT_EQ(account.currentText(), QStringLiteral("ACC1"));
     EXPECT_EQ(Broadcasts().back(), L"ACC1");
+}
+
+// The drill every account box passes: capitals as typed, nothing completed, nothing picked by
+// leaving, the list sorted ignoring case.
+TEST_F(MainViewEntry, AccountBoxIsASortedUpperCaseBoxTakingWhatIsTyped) {
+    for (const wchar_t* id : kDrillAccounts)
+        controller.getAccountQuickSearchTable().add(L"", id, L"");
+    Start();
+    ExpectAccountBox(Account(), Edit(kCtlQuantity), true,
+                     QStringList{"AA3", "AB12", "ACC1", "ACC2", "ACC3", "ZZ1"});
 }
 
 TEST_F(MainViewEntry, BuyAndSellNeverSilentForAContractTheUserMayNotTrade) {

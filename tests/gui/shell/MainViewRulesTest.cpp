@@ -62,7 +62,9 @@ TEST(MessagingLights, RedWhenNoLinkCameWithinTenSeconds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " after " << c.sinceLoginMs << " ms");
-        EXPECT_EQ(MessagingLightsUp(c.state, c.sinceLoginMs), c.up);
+        EXPECT_EQ(MessagingLightsUp(c.state, c.sinceLoginMs, true), c.up);
+        // A link that could not be started (no messaging address) is red from the start.
+        EXPECT_FALSE(MessagingLightsUp(c.state, c.sinceLoginMs, false));
     }
 }
 

@@ -3,6 +3,7 @@
 // the focused field, and the updater hand-off.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,6 +122,84 @@ TEST_F(MainWindow, OrderUpdatesMarkTabsUntilTheyAreSelected) {
     // The page of a selected tab is the one shown.
     EXPECT_TRUE(view->tabPages()[8]->isVisibleTo(view));
     EXPECT_FALSE(view->tabPages()[0]->isVisibleTo(view));
+}
+
+// The two tab controls as a keyboard user and a screen reader meet them: Tab reaches the page
+// tabs, a click gives them the focus, Left and Right select the neighbouring tab (no wrap at
+// either end) and show its page; each control is a page tab list of tabs named by their captions.
+TEST_F(MainWindow, TabControlsTakeTheFocusSwitchByArrowKeysAndListTheirTabs) {
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, {});
+    frame.setView(view);
+    view->OnInitialUpdate();
+    view->MakeRemainingPages();
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    MarkedTabBar& pages = *view->mainTabs();
+    MarkedTabBar& panels = *view->orderPanelTabs();
+
+    // Tab from the first field of the order entry comes to the page tabs.
+    view->findChild<QLineEdit*>(QString::number(kCtlOrderCode))->setFocus();
+    for (int i = 0; i < 100 && !pages.hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(pages.hasFocus());
+
+    const struct {
+        MarkedTabBar* bar;
+        int clicked;
+        std::vector<Qt::Key> keys;
+        int selected;
+    } cases[] = {
+        {&pages, 2, {Qt::Key_Right}, 3},
+        {&pages, 2, {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}, 0},
+        {&pages, 10, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, 11},
+        {&panels, 0, {Qt::Key_Right}, 1},
+        {&panels, 1, {Qt::Key_Left}, 0},
+    };
+    for (const auto& c : cases) {
+        QTest::mouseClick(c.bar, Qt::LeftButton, {}, c.bar->tabRect(c.clicked).center());
+        EXPECT_TRUE(c.bar->hasFocus()) << c.clicked;
+        for (Qt::Key key : c.keys) QTest::keyClick(c.bar, key);
+        EXPECT_EQ(c.bar->currentIndex(), c.selected) << c.clicked;
+        const auto& shown = c.bar == &pages ? view->tabPages() : view->orderPanels();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i]->isVisibleTo(view), static_cast<int>(i) == c.selected)
+                << c.clicked << " page " << i;
+    }
+
+    const struct {
+        MarkedTabBar* bar;
+        std::vector<QString> names;
+    } lists[] = {
+        {&pages,
+         {"Data,P/L", "Option", "Foreign Futures", "Foreign Options", "FF Positions", "Settings",
+          "F.Keys", "Alert + SO", "Stop Limit", "Chart", "Message", "Market News"}},
+        {&panels, {"Local", "Foreign"}},
+    };
+    for (const auto& l : lists) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(l.bar);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), QAccessible::PageTabList);
+        ASSERT_EQ(list->childCount(), static_cast<int>(l.names.size()));
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* tab = list->child(i);
+            ASSERT_NE(tab, nullptr);
+            EXPECT_EQ(tab->role(), QAccessible::PageTab);
+            EXPECT_EQ(tab->text(QAccessible::Name), l.names[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(tab->state().selected, i == l.bar->currentIndex()) << i;
+            EXPECT_EQ(tab->parent(), list);
+            EXPECT_EQ(list->indexOfChild(tab), i);
+        }
+        // Pressing a tab through its action selects it as a click does.
+        QAccessibleInterface* last = list->child(list->childCount() - 1);
+        ASSERT_NE(last->actionInterface(), nullptr);
+        last->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(l.bar->currentIndex(), list->childCount() - 1);
+        EXPECT_TRUE(last->state().selected);
+    }
+    EXPECT_TRUE(view->tabPages()[11]->isVisibleTo(view));
+    EXPECT_TRUE(view->orderPanels()[1]->isVisibleTo(view));
 }
 
 // Only the page shown at start is made before the main window's first paint. The others follow

@@ -489,8 +489,8 @@ TEST_F(ShellEndToEndSecondFactor, TheQrWindowTheCodeTheAgreementAndTheMessage) {
     EXPECT_EQ(driver.qrCode.toStdString(), kBindingCode);
     // One passcode check for this user (the simulator answers only the right passcode, and
     // records it masked).
+    ASSERT_TRUE(SimRecorded(dir_, 282, 1));
     const auto verified = SimRequests(dir_, 282);
-    ASSERT_EQ(verified.size(), 1u);
     EXPECT_NE(verified[0].find("\"body\":[\"DEMO01\","), std::string::npos) << verified[0];
 
     CMainFrame* frame = app.mainFrame();
@@ -564,6 +564,7 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
         [&] { return static_cast<bool>(bought = WorkingOrder(agent, L"A12345", 20001)); }));
 
     // A sell from a ticket: HSIZ6 typed, B67890, one lot at 30001.
+    const std::size_t sellsBefore = SimRequests(dir_, 284).size();
     Control<QPushButton>(view, kCtlOrderTicket)->click();
     ASSERT_EQ(controller.popups().orderTickets().size(), 1u);
     auto* ticket = dynamic_cast<OrderPlaceFrm*>(controller.popups().orderTickets()[0].get());
@@ -581,6 +582,7 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
                 : QString::fromStdWString(presenter_.shown.back()).toStdString());
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return static_cast<bool>(WorkingOrder(agent, L"B67890", 30001)); }, 20000));
+    ASSERT_TRUE(SimRecorded(dir_, 284, sellsBefore + 1));
     EXPECT_NE(SimRequests(dir_, 284).back().find("\"B67890\",\"HSIZ6\",12,2026,\"HKFE_F\",0,30001"),
               std::string::npos)
         << SimRequests(dir_, 284).back();

@@ -330,9 +330,9 @@ TEST_F(TradeWindowsEndToEnd, SavedWindowsComeBackAtTheirPlacesAndARestoredAccumW
 
     // The ask ladder fills from the feed: five prices one tick apart upwards, each with a
     // quantity. A double-click on a level's quantity buys at its price the sum of the quantities
-    // shown down to it: the third level's, or the second's when three levels hold more than the
-    // demo user's 100-lot limit, which is refused before anything is sent (the simulator shows
-    // 1 to 50 lots a level, so two levels never do).
+    // shown down to it: the third level's, or the second's when three levels hold more than 100
+    // lots, above which the demo user's order would wait for the supervisor's approval instead
+    // of resting (the simulator shows 1 to 50 lots a level, so two levels never do).
     CDataGrid& asks = *accum->Ladder(false);
     const auto filled = [&asks] {
         for (int row = 0; row < kAccumLevels; ++row)

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "BoxDrill.h"
 #include "Fakes.h"
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
@@ -83,6 +84,16 @@ protected:
         w.router.sendMessage(window.GetSafeHwnd(), WM_VEXA_PRICE_UPDATE,
                              reinterpret_cast<WParam>(static_cast<const PriceUpdateView*>(&update)),
                              0);
+    }
+    // The fast-trade window on HSIZ4, shown, trading ACC1, with a quote of 100.2 / 100.25.
+    void StartFastTrade(FastTradeFrm& fast) {
+        fast.CreateModeless();
+        fast.show();
+        fast.Parts().account->setEditText(QStringLiteral("ACC1"));
+        FakePrice price;
+        price.ask = 100.25;
+        price.bid = 100.2;
+        Deliver(fast, price);
     }
     static FakePrice Quote(double bid, double ask) {
         FakePrice price;
@@ -351,13 +362,7 @@ TEST_F(TradeWindows, FastTradeF3BuysAtTheAskPlusTheMarkupAndCloses) {
     controller.setCurrentContract(L"HSIZ4");
     w.local->priceStep = 0.05;
     FastTradeFrm fast(controller, w.executor, &w.Helper());
-    fast.CreateModeless();
-    fast.show();
-    fast.Parts().account->setEditText(QStringLiteral("ACC1"));
-    FakePrice price;
-    price.ask = 100.25;
-    price.bid = 100.2;
-    Deliver(fast, price);
+    StartFastTrade(fast);
     auto* spin = fast.findChild<wk::UpDownControl*>(wk::IdName(kFastMarkupSpin));
     spin->press(true);
     EXPECT_EQ(fast.Edit(kFastMarkupEdit)->text(), "0.05");
@@ -390,21 +395,34 @@ TEST_F(TradeWindows, FastTradeF3BuysAtTheAskPlusTheMarkupAndCloses) {
     EXPECT_TRUE(other.isVisible());
 }
 
+// The order's contract check refuses a contract the user may not trade without a word: the
+// window says why and puts the focus on the contract.
+TEST_F(TradeWindows, FastTradeSaysWhyAContractTheUserMayNotTradeIsRefused) {
+    w.profile->permissions = {1, 1, 1, 0, 1};  // no local trading
+    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                         false);
+    controller.setCurrentContract(L"HSIZ4");
+    FastTradeFrm fast(controller, w.executor, &w.Helper());
+    StartFastTrade(fast);
+    fast.Box(kFastHotkey)->setChecked(true);
+    fast.Box(kFastKeepWindow)->setChecked(true);
+    QTest::mouseClick(fast.Edit(kFastQuantityEdit), Qt::LeftButton);
+    QTest::keyClick(fast.Edit(kFastQuantityEdit), Qt::Key_F3);
+    EXPECT_EQ(w.SentCount(), 0);
+    ASSERT_EQ(w.Shown().size(), 1u);
+    EXPECT_EQ(w.Shown()[0], L"Contract NOT Tradable, please input again !");
+    EXPECT_EQ(fast.focusWidget(), fast.Parts().contract);
+}
+
 // The hot keys work wherever the user left the focus in the window: a focused combo box would
 // take F4 for its list, an edit F3 for nothing.
 TEST_F(TradeWindows, FastTradeHotKeysTradeFromWhicheverFieldHasTheFocus) {
     controller.setCurrentContract(L"HSIZ4");
     w.local->priceStep = 0.05;
     FastTradeFrm fast(controller, w.executor, &w.Helper());
-    fast.CreateModeless();
-    fast.show();
+    StartFastTrade(fast);
     fast.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&fast));
-    fast.Parts().account->setEditText(QStringLiteral("ACC1"));
-    FakePrice price;
-    price.ask = 100.25;
-    price.bid = 100.2;
-    Deliver(fast, price);
     fast.Box(kFastHotkey)->setChecked(true);
     fast.Box(kFastKeepWindow)->setChecked(true);
     QWidget* fields[] = {fast.Parts().account, fast.Parts().contract, fast.Edit(kFastQuantityEdit),
@@ -462,6 +480,35 @@ TEST_F(TradeWindows, AccumTradeRestoredSendsTheAccumulatedQuantity) {
     accum.GetLayout(saved);
     EXPECT_TRUE(saved.valid);
     EXPECT_EQ(saved.contract, L"HSIZ4");
+}
+
+// Each trade window's account box in its own style (the quick-trade one sorted and in capitals,
+// the others plain): what the user typed is what Enter sees, and leaving a box picks nothing.
+// The quantities take digits only, as many as typed.
+TEST_F(TradeWindows, AccountBoxesAndQuantitiesTakeWhatTheUserTypes) {
+    for (const wchar_t* id : kDrillAccounts)
+        controller.getAccountQuickSearchTable().add(L"", id, L"");
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    FastTradeFrm fast(controller, w.executor, &w.Helper());
+    fast.CreateModeless();
+    AccumTradeFrm accum(controller, w.executor, &w.Helper());
+    accum.CreateModeless();
+    struct Box {
+        const char* name;
+        QComboBox* combo;
+        QWidget* elsewhere;
+        bool sortedUpper;
+    };
+    for (const Box& box :
+         {Box{"quick 1675", quick.Parts().account, quick.Parts().contract, true},
+          Box{"fast 1674", fast.Parts().account, fast.Parts().contract, false},
+          Box{"accum 1673", accum.Parts().account, accum.Parts().contract, false}}) {
+        SCOPED_TRACE(box.name);
+        ExpectAccountBox(*box.combo, *box.elsewhere, box.sortedUpper);
+    }
+    EXPECT_EQ(DrillDigits(*quick.Edit(kQuickQuantityEdit)), "1000567");
+    EXPECT_EQ(DrillDigits(*fast.Edit(kFastQuantityEdit)), "1000567");
 }
 
 TEST_F(TradeWindows, LayoutsWithAnUnknownContractKeepTheCodeWithoutPrices) {

@@ -560,4 +560,52 @@ oco_row=$(count_colour "$shots/fkeys-oco.png" \
   "rgb(255,228,179)" 3)
 [ "$oco_row" -gt 1500 ] || fail "the F.Keys page lists no OCO rule ($oco_row row pixels)"
 echo "OCO rule from the done notice: $(grep -c '^ORDER_' "$rules") lines in OrderRule.ini"
+# The page tabs by keys. The click on "F.Keys" above left the focus on the tab bar: Tab leaves
+# it for the page and Shift+Tab comes back, then Left six times walks back to "Data,P/L", whose
+# olive "Market Data" title shows; Right shows "Option" without it, and Left "Data,P/L" again.
+olive_title() {
+  count_colour "$1" "$((120 * main_w / 1024))x$((24 * main_h / 770))+0+$((202 * main_h / 770))" \
+    "rgb(130,132,17)" 10
+}
+tab_key() {  # key, then a shot of the main window into <name>.png
+  xdotool key "$1"
+  sleep 1
+  import -window "$main" "$shots/$2.png"
+}
+xdotool windowfocus --sync "$main"
+xdotool key Tab
+sleep 0.3
+xdotool key shift+Tab
+sleep 0.3
+for _ in 1 2 3 4 5; do xdotool key Left; sleep 0.2; done
+tab_key Left tabs-keys-data
+[ "$(olive_title "$shots/tabs-keys-data.png")" -gt 150 ] || fail "Left did not walk back to Data,P/L"
+tab_key Right tabs-keys-option
+[ "$(olive_title "$shots/tabs-keys-option.png")" -lt 20 ] || fail "Right did not show the Option page"
+tab_key Left tabs-keys-data-again
+[ "$(olive_title "$shots/tabs-keys-data-again.png")" -gt 150 ] || fail "Left did not show Data,P/L again"
+echo "page tabs switched by Tab, Shift+Tab, Left and Right"
+
+# The position list of "Data,P/L" for A12345, whose BUY filled at 20001 above: the five-digit
+# price shows whole in "Bought" as in "Net Price" (right-aligned, the same pixels).
+on_main 60 524  # the position part's A/C
+xdotool key ctrl+a
+xdotool type --delay 20 A12345
+on_main 182 524  # Display
+bought=0
+for _ in $(seq 1 50); do
+  sleep 0.2
+  import -window "$main" "$shots/positions.png"
+  bought=$(count_colour "$shots/positions.png" "$((68 * main_w / 1024))x$((14 * main_h / 770))+$((179 * main_w / 1024))+$((554 * main_h / 770))" "rgb(0,0,0)" 30)
+  [ "$bought" -gt 40 ] && break
+done
+[ "$bought" -gt 40 ] || fail "no position of A12345 in the Data,P/L list ($bought dark pixels)"
+if [ "$main_w" = 1024 ]; then
+  # The text areas of row 0's Bought (columns at 179-246) and Net Price (315-384) cells.
+  convert "$shots/positions.png" -crop 60x14+184+554 +repage "$work/bought.png"
+  convert "$shots/positions.png" -crop 60x14+322+554 +repage "$work/net-price.png"
+  same=$(compare -metric AE "$work/bought.png" "$work/net-price.png" null: 2>&1 || true)
+  [ "${same%% *}" = 0 ] || fail "Bought does not show the price as Net Price does ($same pixels differ)"
+fi
+echo "position list: five-digit prices whole"
 echo "PASS: login and the live main window on $display${wm:+ under $wm} in ${SECONDS} s; screenshots in $shots"

@@ -141,6 +141,32 @@ TEST_F(Processor, AClosedProcessorStaysClosed) {
     EXPECT_EQ(processor->subscribeAccount(L"ACC1", true), kErrNotReady);
 }
 
+// No server address (the gateway never named one): the messaging client cannot open, and the
+// host hears so from initialize; the processor still runs and takes subscriptions.
+TEST(ProcessorStart, AMessagingClientThatDidNotOpenIsAFailedStart) {
+    FakeContracts contracts;
+    MarketDataStore store{&contracts};
+    auto queues = std::make_shared<RecordingQueues>();
+    RecordingLog log;
+    MessagingEnvironment env;
+    env.createClient = [](QMXCPP::QMXClientEvents* events, int version) {
+        QMXCPP::IQMXClient* client = CreateFakeClient(events, version);
+        if (client != nullptr) CurrentFake()->failOpen = true;
+        return client;
+    };
+    env.pause = [](std::chrono::milliseconds) {};
+    {
+        SubsProcessor processor(&contracts, &store, queues, queues, &log, env);
+        EXPECT_EQ(processor.initialize("", "alice", "\\RealTime\\FUTADVNET\\", false, 250),
+                  kErrNotReady);
+        EXPECT_EQ(processor.subscribeAccount(L"ACC1", true), 0);
+        EXPECT_EQ(processor.initialize("a:1", "b", "", false, 250), kErrAlreadyInitialized);
+    }
+    CurrentFake()->Release();
+    CurrentFake() = nullptr;
+    EXPECT_THAT(log.Lines(), ::testing::Contains(::testing::HasSubstr("did not start")));
+}
+
 TEST_F(Processor, AnIntervalOfZeroOrLessBecomesTheSmallestAndIsLogged) {
     Init(0);
     EXPECT_EQ(processor->interval(), SubsProcessor::kMinimumIntervalMs);

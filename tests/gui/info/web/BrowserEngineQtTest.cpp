@@ -4,7 +4,9 @@
 // build/<preset>/screenshots/info.
 #include <QApplication>
 #include <QDir>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWheelEvent>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,43 @@ TEST_F(RealEngine, ContractWindowLoadsAndAPopupNavigatesInPlace) {
     EngineView(window)->setUrl(QUrl(QString::fromStdString(Host() + "/popup-space.html")));
     EXPECT_TRUE(TitleBecomes(window, QStringLiteral("/opened%20page.html")));
     EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsBefore);
+}
+
+// A link that opens another site makes the engine take a new input child: zoom by Ctrl+wheel
+// stays off there too. Wheel turns reach the page in order, so once a sideways turn sent after
+// the Ctrl one has moved the page, the Ctrl one has been handled.
+TEST_F(RealEngine, ZoomStaysOffAfterALinkOpensAnotherSite) {
+    Trust(certs.caFile);
+    FakeBridge bridge;
+    ContractInfoViewFrm window(bridge);
+    window.CreateModeless(nullptr, L"Mini Gold", L"CMX/MGC",
+                          ::vexa::platform::Utf8ToWide(Host()) + L"/popup-away.html",
+                          BrowserDataFolder());
+    window.show();
+    ASSERT_TRUE(TitleBecomes(window, QStringLiteral("/tall.html")));
+    QWebEngineView* view = EngineView(window);
+    ASSERT_EQ(view->url().host(), QStringLiteral("localhost"));
+    QWidget* input = view->focusProxy();
+    ASSERT_NE(input, nullptr);
+    const QPointF at(input->width() / 2.0, input->height() / 2.0);
+    const auto turn = [&](QPoint delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent wheel(at, input->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(input, &wheel);
+    };
+    const QPoint down(0, -120), right(-120, 0);
+    // Turns the page drops before it is ready are sent again until one scrolls it.
+    bool ready = false;
+    for (int i = 0; i < 60 && !ready; ++i) {
+        turn(down, Qt::NoModifier);
+        ready = ProcessEventsUntil([&] { return view->page()->scrollPosition().y() > 0; }, 500);
+    }
+    ASSERT_TRUE(ready);
+    turn(down, Qt::ControlModifier);
+    turn(right, Qt::NoModifier);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return view->page()->scrollPosition().x() > 0; }, 30000));
+    EXPECT_DOUBLE_EQ(view->zoomFactor(), 1.0);
+    EXPECT_EQ(input->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
 TEST_F(RealEngine, APageSignedByAnotherCaIsRefused) {

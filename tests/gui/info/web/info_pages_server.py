@@ -3,7 +3,9 @@
 the certificate file given (chain, then key). Prints the port, then serves until killed.
 
 Every page's title names its path; /popup.html asks for a new window on /opened.html,
-/popup-space.html for one on "/opened%20page.html" (an encoded space)."""
+/popup-space.html for one on "/opened%20page.html" (an encoded space), /popup-away.html for one
+on /tall.html of another site (localhost instead of 127.0.0.1); /tall.html is taller and wider
+than a window, so it scrolls both ways."""
 import http.server
 import ssl
 import sys
@@ -18,6 +20,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/popup-space.html":
             body = ("<html><head><title>popup</title></head><body>"
                     "<script>window.open('/opened%20page.html');</script></body></html>")
+        elif path == "/popup-away.html":
+            body = ("<html><head><title>popup</title></head><body><script>"
+                    "window.open('https://localhost:' + location.port + '/tall.html');"
+                    "</script></body></html>")
+        elif path == "/tall.html":
+            body = ("<html><head><title>/tall.html</title></head><body>"
+                    "<div style='height:5000px;width:5000px'>Served to the embedded browser.</div>"
+                    "</body></html>")
         else:
             query = self.path[len(path):]
             body = ("<html><head><title>%s%s</title></head><body><h1>%s%s</h1>"

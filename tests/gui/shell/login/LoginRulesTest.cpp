@@ -238,8 +238,11 @@ TEST_F(Login, ProgressStages) {
         {102, L"start download local contract info"},
         {103, L"start download foreign contract info"},
         {104, L"start download orders"},
+        {105,
+         L"Waiting for the server to send the messaging address (prices and order "
+         L"replies) ..."},
         {99, nullptr},
-        {105, nullptr},
+        {106, nullptr},
     };
     for (int language : {kLanguageEnglish, kLanguageSimplifiedChinese}) {
         SetLanguage(language);
@@ -251,6 +254,19 @@ TEST_F(Login, ProgressStages) {
         }
     }
     EXPECT_TRUE(view.ended.empty());
+
+    // The login's answer ends the wait for the messaging address: the line is emptied, or says
+    // why the login failed.
+    rules.OnLoginProgress(105);
+    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"P").Get());
+    EXPECT_EQ(view.texts[kCtlStatus], L"");
+    rules.OnLoginProgress(105);
+    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"LINK_LOST").Get());
+    EXPECT_EQ(view.texts[kCtlStatus],
+              L"The link to the server was lost: the login did not complete. Please try again.");
+    view.texts[kCtlStatus] = L"before";
+    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"P").Get());
+    EXPECT_EQ(view.texts[kCtlStatus], L"before");  // no wait was shown
 
     rules.OnLoginProgress(2);
     EXPECT_EQ(view.messages, 1);
