@@ -13,123 +13,8 @@
 # after it.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder> [openbox|twm]
-set -euo pipefail
-bin=$1 peers=$2 shots=$3 wm=${4:-}
-mkdir -p "$shots"
-for tool in Xvfb xdotool xwininfo xprop import convert $wm; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh)"; exit 77; }
-done
-work=$(mktemp -d)
-xvfb="" vexa="" wm_pid="" display=""
-cleanup() {
-  if [ -n "$vexa" ]; then kill "$vexa" 2>/dev/null || true; wait "$vexa" 2>/dev/null || true; fi
-  bash "$peers" stop "$work" || true
-  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# A failure leaves the screen as it was in <shots>/failure.png.
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "$display" ] && timeout 10 import -window root "$shots/failure.png" 2>/dev/null
-  exit 1
-}
-
-# Xvfb takes a free display itself and writes its number once it serves it: runs of this test
-# side by side never meet on one display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended: $(tail -3 "$work/xvfb.log")"
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-display=":$(head -1 "$work/display")"
-export DISPLAY=$display
-
-# The window manager, with its own settings folder, not the user's. twm places new windows by
-# itself (by default it waits for the user to place each one, holding the server).
-case "$wm" in
-  "") ;;
-  openbox)
-    XDG_CONFIG_HOME="$work/wm-config" openbox --sm-disable >"$work/wm.log" 2>&1 &
-    wm_pid=$! ;;
-  twm)
-    printf 'RandomPlacement\nNoGrabServer\n' >"$work/twmrc"
-    twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
-    wm_pid=$! ;;
-  *) fail "unknown window manager '$wm'" ;;
-esac
-# Ready once it manages the screen: openbox names itself on the root, twm makes its icon manager.
-if [ -n "$wm" ]; then
-  ready=0
-  for _ in $(seq 1 100); do
-    kill -0 "$wm_pid" 2>/dev/null || fail "$wm ended: $(grep -v 'font for charset' "$work/wm.log" | tail -3)"
-    case "$wm" in
-      openbox) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && ready=1 ;;
-      twm) xdotool search --name '^TWM Icon Manager$' >/dev/null 2>&1 && ready=1 ;;
-    esac
-    [ "$ready" = 1 ] && break
-    sleep 0.1
-  done
-  [ "$ready" = 1 ] || fail "$wm did not start"
-  echo "window manager: $wm"
-fi
-
-bash "$peers" start "$bin" "$work"
-(cd "$bin" && VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-   XDG_CONFIG_HOME="$work/xdg-config" ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0 \
-   exec ./VEXA -noupdate -setLoginID=DEMO01 -setLoginCredential=demo-password \
-   >"$work/vexa.out" 2>"$work/vexa.err") &
-vexa=$!
-
-# Waits for a window whose name matches; prints its id.
-window() {
-  local id=""
-  for _ in $(seq 1 200); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && break
-    kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
-    sleep 0.1
-  done
-  [ -n "$id" ] || fail "no window named '$1'"
-  echo "$id"
-}
-# The window's place on the screen (X, Y) and size (WIDTH, HEIGHT), without a window manager's
-# frame (xdotool's geometry is off by the frame under one), once it stays put: a window manager
-# may still be placing a window just shown.
-geometry() {
-  local info last=""
-  for _ in $(seq 1 50); do
-    info=$(xwininfo -id "$1") || fail "no window $1"
-    X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
-    Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
-    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
-    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
-    [ "$X $Y $WIDTH $HEIGHT" = "$last" ] && return
-    last="$X $Y $WIDTH $HEIGHT"
-    sleep 0.1
-  done
-}
-# Clicks at a point of a window (x, y inside it); a third argument 2 double-clicks.
-click() {
-  geometry "$1"
-  xdotool mousemove $((X + $2)) $((Y + $3)) click --repeat "${4:-1}" --delay 80 1
-}
-
-login=$(window '^Login ver')
-sleep 1
-import -window root "$shots/login.png"
-# Enter moves from the id to the password, then to "Login", which it presses.
-xdotool windowfocus --sync "$login" key Return key Return key Return
-agreement=$(window '^Agreement$')
-xdotool windowfocus --sync "$agreement" key Return
-message=$(window '^Message$')
-xdotool windowfocus --sync "$message" key Return
-main=$(window 'VEXA 3.2 \[User:DEMO01\]')
-name=$(xdotool getwindowname "$main")
-echo "main window: $name"
+# shellcheck source-path=SCRIPTDIR source=vexa-session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
 # A contract into the quote part: "ID:" then Enter.
 click "$main" 60 14
@@ -142,11 +27,6 @@ import -window "$main" "$shots/main-later.png"
 
 # What must be on screen: the lights green, BUY's pink and SELL's yellow, the depth list's
 # shaded price row with red bid and blue ask digits, and prices that moved between the shots.
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
-count_colour() {  # picture, region WxH+X+Y, colour, fuzz
-  convert "$1" -crop "$2" +repage -fuzz "${4:-12}%" -fill white +opaque "$3" -fill black -opaque "$3" \
-    -negate -format "%[fx:round(mean*w*h)]" info:
-}
 geom=$(identify -format "%wx%h" "$shots/main.png")
 [ "$geom" = "1024x770" ] || [ "$geom" = "1190x950" ] || fail "main window is $geom"
 green=$(count_colour "$shots/main.png" 1002x60+0+0 "rgb(0,255,0)" 5)
@@ -163,20 +43,16 @@ echo "changed pixels in the quote lists between shots: $diff"
 
 # BUY with the confirmation on (the default): A12345 typed into the order panel's account box,
 # one lot at 20001 (below the market: it rests). The progress window asks; its OK sends the
-# order, and the window closes on the gateway's reply. Points of the main window are given for
-# its 1024 x 770 size and scaled to the larger one.
-geometry "$main"
-main_w=$WIDTH main_h=$HEIGHT
-on_main() { click "$main" $(($1 * main_w / 1024)) $(($2 * main_h / 770)) "${3:-1}"; }
+# order, and the window closes on the gateway's reply.
 on_main 740 55  # the account box
 xdotool type --delay 20 A12345
 xdotool key Tab
 on_main 760 81  # PRICE
 xdotool key ctrl+a
 xdotool type --delay 20 20001
-orders_before=$(grep -c '"tag":284}' "$work/sim.out" || true)
+orders_before=$(sim_count 284)
 # The working list's right-hand columns (BQ, AQ, A/C), clear of the popups in the screen's middle.
-rows_box=$((160 * main_w / 1024))x$((150 * main_h / 770))+$((835 * main_w / 1024))+$((280 * main_h / 770))
+rows_box=$(main_box 160 150 835 280)
 import -window "$main" "$work/before-buy.png"
 on_main 751 161  # BUY
 # 20001 lies far below the market: the deviation question comes first; Yes is the left of its
@@ -198,15 +74,8 @@ dark=$(count_colour "$shots/progress.png" 200x200+0+0 "rgb(0,0,0)" 30)
 # working list and ends the window: once both are seen, no progress window may be left.
 geometry "$progress"
 click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))
-sent=0
-for _ in $(seq 1 100); do
-  sent=$(grep -c '"tag":284}' "$work/sim.out" || true)
-  [ "$sent" -gt "$orders_before" ] && break
-  sleep 0.1
-done
-[ "$sent" -gt "$orders_before" ] || fail "the BUY did not reach the gateway"
-grep '"tag":284}' "$work/sim.out" | tail -1 | grep -q '"A12345","HSIZ6",12,2026,"HKFE_F",1,' ||
-  fail "the BUY reached the gateway as: $(grep '"tag":284}' "$work/sim.out" | tail -1)"
+await_sim 284 "$orders_before" "the BUY"
+expect_sim 284 '"A12345","HSIZ6",12,2026,"HKFE_F",1,' "the BUY"
 listed=0
 for _ in $(seq 1 100); do
   import -window "$main" "$work/after-buy.png"
@@ -292,14 +161,9 @@ panel="$((WIDTH * 35 / 100))x$((HEIGHT * 45 / 100))+$((WIDTH * 65 / 100))+$((HEI
 import -window "$main" "$work/before-order.png"
 pink_before=$(count_colour "$work/before-order.png" "$panel" "rgb(255,192,192)" 3)
 bash "$peers" push "$work" "burst A12345 HSIZ6 1 10 DEMO01"
-pink=0
-for _ in $(seq 1 50); do
-  sleep 0.2
-  import -window "$main" "$shots/local-order.png"
-  pink=$(count_colour "$shots/local-order.png" "$panel" "rgb(255,192,192)" 3)
-  [ "$pink" -gt $((pink_before + 1000)) ] && break
-done
-[ "$pink" -gt $((pink_before + 1000)) ] || fail "no placed order in the local panel ($pink_before, then $pink pink pixels)"
+await_colour "$main" "$shots/local-order.png" "$panel" "rgb(255,192,192)" 3 -gt $((pink_before + 1000)) ||
+  fail "no placed order in the local panel ($pink_before, then $count pink pixels)"
+pink=$count
 echo "placed order in the local panel: $pink_before, then $pink pink pixels"
 
 # That order (the newest, on the Working list's first row, at price 1) amended twice through
@@ -308,11 +172,11 @@ echo "placed order in the local panel: $pink_before, then $pink pink pixels"
 # re-input at the new price, which comes back as the list's first row; the window closes. The
 # second double-click must open the window again (under a window manager it once never opened
 # again after the first amend).
-first_row=$((350 * main_w / 1024))x$((14 * main_h / 770))+$((650 * main_w / 1024))+$((277 * main_h / 770))
+first_row=$(main_box 350 14 650 277)
 amends=0
 for price in 2 3; do
-  cancels_before=$(grep -c '"tag":153}' "$work/sim.out" || true)
-  inputs_before=$(grep -c '"tag":259}' "$work/sim.out" || true)
+  cancels_before=$(sim_count 153)
+  inputs_before=$(sim_count 259)
   import -window "$main" "$work/before-amend.png"
   on_main 730 284 2  # the first Working row, double-clicked
   amend=$(window '^Change Order$')
@@ -325,17 +189,12 @@ for price in 2 3; do
   xdotool key ctrl+a
   xdotool type --delay 20 "$price"
   click "$amend" $((WIDTH * 50 / 274)) $((HEIGHT * 294 / 316))  # Change, the left button
-  inputs=$inputs_before
-  for _ in $(seq 1 100); do
-    inputs=$(grep -c '"tag":259}' "$work/sim.out" || true)
-    [ "$inputs" -gt "$inputs_before" ] && break
-    sleep 0.1
-  done
-  cancels=$(grep -c '"tag":153}' "$work/sim.out" || true)
+  await_sim 259 "$inputs_before" "the amend to $price"
+  inputs=$(sim_count 259)
+  cancels=$(sim_count 153)
   [ "$cancels" -eq $((cancels_before + 1)) ] || fail "amend to $price sent $((cancels - cancels_before)) cancels"
   [ "$inputs" -eq $((inputs_before + 1)) ] || fail "amend to $price sent $((inputs - inputs_before)) new orders"
-  grep '"tag":259}' "$work/sim.out" | tail -1 | grep -q "\"A12345\",\"HSIZ6\",12,2026,\"HKFE_F\",1,$price.0,1," ||
-    fail "amend to $price reached the gateway as: $(grep '"tag":259}' "$work/sim.out" | tail -1)"
+  expect_sim 259 "\"A12345\",\"HSIZ6\",12,2026,\"HKFE_F\",1,$price.0,1," "the amend to $price"
   for _ in $(seq 1 50); do
     xdotool search --onlyvisible --name '^Change Order$' >/dev/null 2>&1 || break
     sleep 0.1
@@ -363,7 +222,7 @@ echo "amended twice through Change Order: $amends cancels and re-inputs at 2 and
 # "Change Order" opens for the picked order with the focus on its own Cancel, which sends the
 # cancel. The simulator gets one cancel of that order; its row leaves the list, the BUY at
 # 20001 stays.
-cancels_before=$(grep -c '"tag":153}' "$work/sim.out" || true)
+cancels_before=$(sim_count 153)
 on_main 730 284  # the first Working row
 sleep 0.5
 import -window "$main" "$shots/cancel-before.png"
@@ -373,26 +232,17 @@ sleep 0.5
 import -window "$amend" "$shots/cancel-change-order.png"
 geometry "$amend"
 click "$amend" $((WIDTH * 136 / 274)) $((HEIGHT * 294 / 316))  # its Cancel, the middle button
-cancels=$cancels_before
-for _ in $(seq 1 50); do
-  sleep 0.2
-  cancels=$(grep -c '"tag":153}' "$work/sim.out" || true)
-  [ "$cancels" -gt "$cancels_before" ] && break
-done
+await_sim 153 "$cancels_before" "the panel's Cancel"
+cancels=$(sim_count 153)
 [ "$cancels" -eq $((cancels_before + 1)) ] || fail "the panel's Cancel sent $((cancels - cancels_before)) cancels"
-cancelled=$(grep '"tag":153}' "$work/sim.out" | tail -1 | sed -n 's/^{"body":\[\([0-9]*\),.*/\1/p')
-[ -n "$cancelled" ] || fail "no order number in the cancel: $(grep '"tag":153}' "$work/sim.out" | tail -1)"
-left=$pink
-for _ in $(seq 1 50); do
-  sleep 0.2
-  import -window "$main" "$shots/cancel-after.png"
-  left=$(count_colour "$shots/cancel-after.png" "$panel" "rgb(255,192,192)" 3)
-  [ "$left" -lt $((pink - 1000)) ] && break
-done
-[ "$left" -lt $((pink - 1000)) ] || fail "the cancelled order stays in the Working list ($pink, then $left pink pixels)"
+cancelled=$(sim_last 153 | sed -n 's/^{"body":\[\([0-9]*\),.*/\1/p')
+[ -n "$cancelled" ] || fail "no order number in the cancel: $(sim_last 153)"
+await_colour "$main" "$shots/cancel-after.png" "$panel" "rgb(255,192,192)" 3 -lt $((pink - 1000)) ||
+  fail "the cancelled order stays in the Working list ($pink, then $count pink pixels)"
+left=$count
 [ "$left" -gt 1000 ] || fail "the BUY at 20001 left the Working list too ($left pink pixels)"
 sleep 1
-[ "$(grep -c '"tag":153}' "$work/sim.out" || true)" -eq $((cancels_before + 1)) ] || fail "more than one cancel"
+[ "$(sim_count 153)" -eq $((cancels_before + 1)) ] || fail "more than one cancel"
 echo "cancelled from the panel with the mouse: one cancel of order $cancelled; $pink, then $left pink pixels"
 
 # The "Data,P/L" tab: the quote board of the first default set, every row priced (dark digits
@@ -420,32 +270,17 @@ echo "quote board: changed pixels between shots: $changed"
 # then load HSIZ6 in the ladder's contract edit: Enter applies the code, the ladder starts over
 # (its title back to the plain "Quick Trade") and the window stays open. The ladder then shows
 # HSIZ6's prices between its pink bid and yellow ask cells, the centre row grey or dark.
-geometry "$main"
-if [ "$WIDTH" -ge 1190 ]; then click "$main" 710 19; else click "$main" 609 15; fi
-# The navigator is a small frameless window of the program's own.
-navigator=""
-for _ in $(seq 1 50); do
-  for id in $(xdotool search --onlyvisible --pid "$vexa" 2>/dev/null); do
-    geometry "$id"
-    if [ "$WIDTH" -lt 200 ] && [ "$HEIGHT" -lt 200 ] && [ "$HEIGHT" -gt 60 ]; then navigator=$id; fi
-  done
-  [ -n "$navigator" ] && break
-  sleep 0.1
-done
-[ -n "$navigator" ] || fail "Quick Open showed no navigator"
+open_navigator
 import -window root "$work/with-navigator.png"
 geometry "$navigator"
 convert "$work/with-navigator.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/navigator.png"
-# "Quick Trade", the third of its four buttons.
-click "$navigator" $((WIDTH / 2)) $((HEIGHT * 62 / 100))
+navigator_button 3  # "Quick Trade"
 quick=$(window '^Quick Trade')
 xdotool search --onlyvisible --pid "$vexa" 2>/dev/null | grep -qx "$navigator" &&
   fail "the navigator stayed after its choice"
 name=$(xdotool getwindowname "$quick")
 case "$name" in *HHIZ6*) ;; *) fail "the ladder opened on '$name', not the main panel's HHIZ6" ;; esac
-click "$quick" 110 20  # its contract edit
-xdotool key ctrl+a
-xdotool type --delay 20 HSIZ6
+type_into "$quick" 110 20 HSIZ6  # its contract edit
 xdotool key Return
 for _ in $(seq 1 50); do
   name=$(xdotool getwindowname "$quick" 2>/dev/null || true)
@@ -454,17 +289,8 @@ for _ in $(seq 1 50); do
 done
 [ "$name" = "Quick Trade" ] || fail "Enter did not apply HSIZ6 in the ladder ('$name')"
 xdotool search --onlyvisible --name '^Quick Trade$' >/dev/null || fail "Enter closed the ladder"
-geometry "$quick"
-# The price column, the middle fifth of the list.
-prices="$((WIDTH * 16 / 100))x$((HEIGHT * 70 / 100))+$((WIDTH * 38 / 100))+$((HEIGHT * 16 / 100))"
-digits=0
-for _ in $(seq 1 50); do
-  sleep 0.1
-  import -window "$quick" "$shots/quick-trade.png"
-  digits=$(count_colour "$shots/quick-trade.png" "$prices" "rgb(0,0,0)" 30)
-  [ "$digits" -gt 500 ] && break
-done
-[ "$digits" -gt 500 ] || fail "no HSIZ6 prices on the ladder ($digits dark pixels)"
+await_ladder_prices "$quick" "$shots/quick-trade.png"
+digits=$count
 all="${WIDTH}x${HEIGHT}+0+0"
 pink=$(count_colour "$shots/quick-trade.png" "$all" "rgb(252,194,192)" 3)
 yellow=$(count_colour "$shots/quick-trade.png" "$all" "rgb(255,253,189)" 3)
@@ -484,12 +310,8 @@ click "$main" 146 171
 sleep 1
 add_alert() {  # limit price; the Compare combo is left on "<=" or moved one down to ">="
   [ "$2" = ">=" ] && { click "$main" 157 331; sleep 0.5; xdotool key Down Return; }
-  click "$main" 157 371
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$1"
-  click "$main" 157 411
-  xdotool key ctrl+a
-  xdotool type --delay 20 A12345
+  type_into "$main" 157 371 "$1"
+  type_into "$main" 157 411 A12345
   click "$main" 157 437
   local confirm
   confirm=$(window '^VEXA$')
@@ -555,17 +377,14 @@ click "$main" 41 190  # F.Keys, in the lower row of tabs after "Alert + SO"
 sleep 1
 import -window "$main" "$shots/fkeys-oco.png"
 # The page's "OCO Order" list: one row in its wheat colour.
-oco_row=$(count_colour "$shots/fkeys-oco.png" \
-  $((320 * main_w / 1024))x$((14 * main_h / 770))+$((14 * main_w / 1024))+$((566 * main_h / 770)) \
-  "rgb(255,228,179)" 3)
+oco_row=$(count_colour "$shots/fkeys-oco.png" "$(main_box 320 14 14 566)" "rgb(255,228,179)" 3)
 [ "$oco_row" -gt 1500 ] || fail "the F.Keys page lists no OCO rule ($oco_row row pixels)"
 echo "OCO rule from the done notice: $(grep -c '^ORDER_' "$rules") lines in OrderRule.ini"
 # The page tabs by keys. The click on "F.Keys" above left the focus on the tab bar: Tab leaves
 # it for the page and Shift+Tab comes back, then Left six times walks back to "Data,P/L", whose
 # olive "Market Data" title shows; Right shows "Option" without it, and Left "Data,P/L" again.
 olive_title() {
-  count_colour "$1" "$((120 * main_w / 1024))x$((24 * main_h / 770))+0+$((202 * main_h / 770))" \
-    "rgb(130,132,17)" 10
+  count_colour "$1" "$(main_box 120 24 0 202)" "rgb(130,132,17)" 10
 }
 tab_key() {  # key, then a shot of the main window into <name>.png
   xdotool key "$1"
@@ -592,14 +411,8 @@ on_main 60 524  # the position part's A/C
 xdotool key ctrl+a
 xdotool type --delay 20 A12345
 on_main 182 524  # Display
-bought=0
-for _ in $(seq 1 50); do
-  sleep 0.2
-  import -window "$main" "$shots/positions.png"
-  bought=$(count_colour "$shots/positions.png" "$((68 * main_w / 1024))x$((14 * main_h / 770))+$((179 * main_w / 1024))+$((554 * main_h / 770))" "rgb(0,0,0)" 30)
-  [ "$bought" -gt 40 ] && break
-done
-[ "$bought" -gt 40 ] || fail "no position of A12345 in the Data,P/L list ($bought dark pixels)"
+await_colour "$main" "$shots/positions.png" "$(main_box 68 14 179 554)" "rgb(0,0,0)" 30 -gt 40 ||
+  fail "no position of A12345 in the Data,P/L list ($count dark pixels)"
 if [ "$main_w" = 1024 ]; then
   # The text areas of row 0's Bought (columns at 179-246) and Net Price (315-384) cells.
   convert "$shots/positions.png" -crop 60x14+184+554 +repage "$work/bought.png"

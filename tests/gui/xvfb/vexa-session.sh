@@ -1,0 +1,206 @@
+# shellcheck shell=bash
+# The start every run of the real VEXA program on a virtual display shares, sourced by the
+# scripts of this folder with their arguments (<bin folder> <peers script> <shots folder>
+# [openbox|twm]): Xvfb on a free display, the window manager when one is named, the demo's peers
+# (scripts/vexa-peers.sh), then VEXA logged in as DEMO01 up to its main window ($main). It
+# gives the helpers the scripts drive the program with: window lookup, geometry, clicks, the
+# screen's pixels, the navigator, and waits on the gateway simulator's record of requests.
+set -euo pipefail
+bin=$1 peers=$2 shots=$3 wm=${4:-}
+mkdir -p "$shots"
+for tool in Xvfb xdotool xwininfo xprop import convert $wm; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh)"; exit 77; }
+done
+work=$(mktemp -d)
+xvfb="" vexa="" wm_pid="" display=""
+cleanup() {
+  if [ -n "$vexa" ]; then kill "$vexa" 2>/dev/null || true; wait "$vexa" 2>/dev/null || true; fi
+  bash "$peers" stop "$work" || true
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# A failure leaves the screen as it was in <shots>/failure.png.
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "$display" ] && timeout 10 import -window root "$shots/failure.png" 2>/dev/null
+  exit 1
+}
+
+# Xvfb takes a free display itself and writes its number once it serves it: runs of this test
+# side by side never meet on one display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended: $(tail -3 "$work/xvfb.log")"
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+display=":$(head -1 "$work/display")"
+export DISPLAY=$display
+
+# The window manager, with its own settings folder, not the user's. twm places new windows by
+# itself (by default it waits for the user to place each one, holding the server).
+case "$wm" in
+  "") ;;
+  openbox)
+    XDG_CONFIG_HOME="$work/wm-config" openbox --sm-disable >"$work/wm.log" 2>&1 &
+    wm_pid=$! ;;
+  twm)
+    printf 'RandomPlacement\nNoGrabServer\n' >"$work/twmrc"
+    twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
+    wm_pid=$! ;;
+  *) fail "unknown window manager '$wm'" ;;
+esac
+# Ready once it manages the screen: openbox names itself on the root, twm makes its icon manager.
+if [ -n "$wm" ]; then
+  ready=0
+  for _ in $(seq 1 100); do
+    kill -0 "$wm_pid" 2>/dev/null || fail "$wm ended: $(grep -v 'font for charset' "$work/wm.log" | tail -3)"
+    case "$wm" in
+      openbox) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && ready=1 ;;
+      twm) xdotool search --name '^TWM Icon Manager$' >/dev/null 2>&1 && ready=1 ;;
+    esac
+    [ "$ready" = 1 ] && break
+    sleep 0.1
+  done
+  [ "$ready" = 1 ] || fail "$wm did not start"
+  echo "window manager: $wm"
+fi
+
+bash "$peers" start "$bin" "$work"
+(cd "$bin" && VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+   XDG_CONFIG_HOME="$work/xdg-config" ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0 \
+   exec ./VEXA -noupdate -setLoginID=DEMO01 -setLoginCredential=demo-password \
+   >"$work/vexa.out" 2>"$work/vexa.err") &
+vexa=$!
+
+# Waits for a window whose name matches; prints its id.
+window() {
+  local id=""
+  for _ in $(seq 1 200); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && break
+    kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window named '$1'"
+  echo "$id"
+}
+# The window's place on the screen (X, Y) and size (WIDTH, HEIGHT), without a window manager's
+# frame (xdotool's geometry is off by the frame under one), once it stays put: a window manager
+# may still be placing a window just shown.
+geometry() {
+  local info last=""
+  for _ in $(seq 1 50); do
+    info=$(xwininfo -id "$1") || fail "no window $1"
+    X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    [ "$X $Y $WIDTH $HEIGHT" = "$last" ] && return
+    last="$X $Y $WIDTH $HEIGHT"
+    sleep 0.1
+  done
+}
+# Clicks at a point of a window (x, y inside it); a third argument 2 double-clicks.
+click() {
+  geometry "$1"
+  xdotool mousemove $((X + $2)) $((Y + $3)) click --repeat "${4:-1}" --delay 80 1
+}
+
+login=$(window '^Login ver')
+sleep 1
+import -window root "$shots/login.png"
+# Enter moves from the id to the password, then to "Login", which it presses.
+xdotool windowfocus --sync "$login" key Return key Return key Return
+agreement=$(window '^Agreement$')
+xdotool windowfocus --sync "$agreement" key Return
+message=$(window '^Message$')
+xdotool windowfocus --sync "$message" key Return
+main=$(window 'VEXA 3.2 \[User:DEMO01\]')
+name=$(xdotool getwindowname "$main")
+echo "main window: $name"
+# Points of the main window are given for its 1024 x 770 size and scaled to the larger one.
+geometry "$main"
+main_w=$WIDTH main_h=$HEIGHT
+on_main() { click "$main" $(($1 * main_w / 1024)) $(($2 * main_h / 770)) "${3:-1}"; }
+main_box() {  # width, height, x, y: a region of the main window, WxH+X+Y
+  echo "$(($1 * main_w / 1024))x$(($2 * main_h / 770))+$(($3 * main_w / 1024))+$(($4 * main_h / 770))"
+}
+
+# The screen's pixels: one pixel's colour, and how many pixels of a region have a colour.
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+count_colour() {  # picture, region WxH+X+Y, colour, fuzz
+  convert "$1" -crop "$2" +repage -fuzz "${4:-12}%" -fill white +opaque "$3" -fill black -opaque "$3" \
+    -negate -format "%[fx:round(mean*w*h)]" info:
+}
+
+# Shots of a window into <picture> until a region has a count of pixels of a colour that passes
+# the test (-gt or -lt a number), up to 10 s; the count is left in $count.
+await_colour() {  # window, picture, region, colour, fuzz, test, number
+  for _ in $(seq 1 50); do
+    import -window "$1" "$2"
+    count=$(count_colour "$2" "$3" "$4" "$5")
+    test "$count" "$6" "$7" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Keys into the box at a point of a window: what it held replaced by the text.
+type_into() {  # window, x, y, text
+  click "$1" "$2" "$3"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$4"
+}
+
+# "Quick Open" drops the navigator under it: a small frameless window of the program's own,
+# whose id goes to $navigator.
+open_navigator() {
+  geometry "$main"
+  if [ "$WIDTH" -ge 1190 ]; then click "$main" 710 19; else click "$main" 609 15; fi
+  navigator=""
+  local id
+  for _ in $(seq 1 50); do
+    for id in $(xdotool search --onlyvisible --pid "$vexa" 2>/dev/null); do
+      geometry "$id"
+      if [ "$WIDTH" -lt 200 ] && [ "$HEIGHT" -lt 200 ] && [ "$HEIGHT" -gt 60 ]; then navigator=$id; fi
+    done
+    [ -n "$navigator" ] && break
+    sleep 0.1
+  done
+  [ -n "$navigator" ] || fail "Quick Open showed no navigator"
+}
+# One of the navigator's four buttons, from the top: "Margin Table", the fast-trade window,
+# "Quick Trade", the margin calculator. The navigator hides again after the choice.
+navigator_button() {
+  local centres=(0 15 40 62 85)
+  geometry "$navigator"
+  click "$navigator" $((WIDTH / 2)) $((HEIGHT * centres[$1] / 100))
+}
+
+# The quick-trade ladder with prices: shots of it into <picture> until its price column, the
+# middle fifth of the list, has dark digits. Leaves the ladder's geometry.
+await_ladder_prices() {  # window, picture
+  geometry "$1"
+  local prices="$((WIDTH * 16 / 100))x$((HEIGHT * 70 / 100))+$((WIDTH * 38 / 100))+$((HEIGHT * 16 / 100))"
+  await_colour "$1" "$2" "$prices" "rgb(0,0,0)" 30 -gt 500 ||
+    fail "no prices on the ladder ($count dark pixels)"
+}
+
+# The gateway simulator's record of requests by tag (284 a local order, 259 its re-input, 153 a
+# cancel, 241 a stop order): how many there are, the newest, a wait of up to 10 s for more than
+# a count, and a check of the newest one's fields (a text it must hold).
+sim_count() { grep -c "\"tag\":$1}" "$work/sim.out" || true; }
+sim_last() { grep "\"tag\":$1}" "$work/sim.out" | tail -1; }
+await_sim() {  # tag, count before, what was sent
+  for _ in $(seq 1 100); do
+    [ "$(sim_count "$1")" -gt "$2" ] && return
+    sleep 0.1
+  done
+  fail "$3 did not reach the gateway"
+}
+expect_sim() {  # tag, text, what was sent
+  sim_last "$1" | grep -qF -- "$2" || fail "$3 reached the gateway as: $(sim_last "$1")"
+}
