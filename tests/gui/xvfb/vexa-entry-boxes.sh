@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The real VEXA binary on a virtual display against the demo's peers: the boxes that keep an
+# account in capitals, each given "a12345" typed in lower case, and two windows' looks. The
+# margin table from the navigator, its Total Margin in dark red; the "Stop Limit" page, whose buy
+# stop for the typed account reaches the gateway for A12345 and is listed under the headings
+# "Condition" and "Enter Order"; the quick-trade ladder, whose buy for the typed account reaches
+# the gateway for A12345; the local order panel, whose A/C box with "A/C" ticked lists that order
+# (and none for "b67890"). Screenshots go to <shots>; the checks read the simulator's record of
+# requests and the screen's pixels.
+#
+#   vexa-entry-boxes.sh <bin folder> <peers script> <shots folder>
+# shellcheck source-path=SCRIPTDIR source=vexa-session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
+
+# The margin table, the navigator's first choice. "Show All" lists every local contract in code
+# order, HHIZ6 (margin 45200) first; a click on its row fills Contract, Margin and, with the
+# quantity typed as 3, Total Margin (135600). Total Margin alone is written in dark red,
+# RGB(123,0,0); Contract and Margin in black.
+open_navigator
+navigator_button 1
+table=$(window '^Margin Table$')
+sleep 0.5
+click "$table" 680 62  # "Show All"
+sleep 0.5
+click "$table" 100 137  # the first row
+type_into "$table" 680 456 3  # Quantity
+total_box=190x22+93+486
+await_colour "$table" "$shots/margin-table.png" "$total_box" "rgb(123,0,0)" 3 -gt 40 ||
+  fail "Total Margin is not in dark red ($count pixels of RGB(123,0,0))"
+geometry "$table"
+red_elsewhere=$(($(count_colour "$shots/margin-table.png" "${WIDTH}x${HEIGHT}+0+0" "rgb(123,0,0)" 3) - count))
+[ "$red_elsewhere" -eq 0 ] || fail "dark red outside Total Margin ($red_elsewhere pixels)"
+for box in 190x22+93+445 190x22+337+445; do  # Contract, Margin
+  black=$(count_colour "$shots/margin-table.png" "$box" "rgb(0,0,0)" 30)
+  [ "$black" -gt 60 ] || fail "the clicked contract's $box box shows no black text ($black pixels)"
+done
+echo "margin table: Total Margin in RGB(123,0,0), $count pixels"
+xdotool windowmove "$table" 1040 0
+
+# The "Stop Limit" tab: a buy stop on HSIZ6 at 30000 (above the market: it waits) for the account
+# typed as "a12345" in the A/C box; Add asks "Are you sure?", whose OK sends it. The gateway gets
+# the stop for A12345, and the page lists it under its two headings: "Condition" over the
+# condition's three columns, "Enter Order" from the fourth (A/C) on.
+on_main 262 170
+sleep 1
+stops_before=$(sim_count 241)
+type_into "$main" 183 287 HSIZ6  # Contract
+type_into "$main" 183 321 30000  # the trigger price
+type_into "$main" 470 281 a12345  # A/C
+type_into "$main" 485 309 1  # QUANTITY
+type_into "$main" 485 337 0  # Markup By
+on_main 485 363  # Add
+sure=$(window '^VEXA$')
+geometry "$sure"
+click "$sure" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
+await_sim 241 "$stops_before" "the stop for a12345"
+expect_sim 241 '["A12345","HSIZ6",' "the stop for a12345"
+await_colour "$main" "$shots/stop-limit.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||
+  fail "the stop is not listed ($count row pixels)"
+condition=$(count_colour "$shots/stop-limit.png" "$(main_box 60 16 8 455)" "rgb(0,0,0)" 40)
+gap=$(count_colour "$shots/stop-limit.png" "$(main_box 120 16 75 455)" "rgb(0,0,0)" 40)
+enter_order=$(count_colour "$shots/stop-limit.png" "$(main_box 80 16 200 455)" "rgb(0,0,0)" 40)
+[ "$condition" -gt 50 ] && [ "$enter_order" -gt 50 ] && [ "$gap" -eq 0 ] ||
+  fail "the list's headings: $condition, $gap and $enter_order dark pixels"
+echo "stop for a12345 sent as A12345 and listed under Condition and Enter Order"
+
+# The quick-trade ladder, the navigator's third choice: HSIZ6 typed into its contract edit and
+# "a12345" into its A/C box, each applied by Enter. Scrolled to its bottom, a click on the lowest
+# Bid cell buys 25 steps below the market (the order rests); the progress window's OK sends it,
+# and the gateway gets it for A12345.
+open_navigator
+navigator_button 3
+quick=$(window '^Quick Trade')
+type_into "$quick" 110 20 HSIZ6
+xdotool key Return
+await_ladder_prices "$quick" "$work/ladder.png"
+type_into "$quick" 320 20 a12345
+xdotool key Return
+orders_before=$(sim_count 284)
+geometry "$quick"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 10 --delay 50 5
+sleep 0.5
+import -window "$quick" "$shots/quick-trade-account.png"
+click "$quick" $((WIDTH * 28 / 100)) $((HEIGHT - 52))  # the lowest Bid cell
+progress=$(window '^Orders information$')
+geometry "$progress"
+click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+await_sim 284 "$orders_before" "the ladder's buy for a12345"
+expect_sim 284 '["A12345","HSIZ6",' "the ladder's buy for a12345"
+echo "ladder's buy for a12345 sent as A12345: $(sim_last 284 | cut -c1-60)"
+xdotool windowmove "$quick" 1040 0
+
+# The local order panel's A/C box below its Working list, and the "A/C" box beside it. Unticked,
+# the list shows the ladder's order; "b67890" ticked lists none; "a12345", the tick cleared and
+# set again, lists the order again.
+working=$(main_box 320 150 672 278)
+await_colour "$main" "$work/order-panel.png" "$working" "rgb(255,192,192)" 3 -gt 1500 ||
+  fail "the ladder's order is not in the Working list ($count pink pixels)"
+type_into "$main" 741 466 b67890
+on_main 782 466  # "A/C" ticked
+await_colour "$main" "$shots/order-panel-b67890.png" "$working" "rgb(255,192,192)" 3 -lt 100 ||
+  fail "b67890 lists orders ($count pink pixels)"
+type_into "$main" 741 466 a12345
+on_main 782 466
+on_main 782 466
+await_colour "$main" "$shots/order-panel-a12345.png" "$working" "rgb(255,192,192)" 3 -gt 1500 ||
+  fail "a12345 with A/C ticked lists no order ($count pink pixels)"
+echo "order panel: a12345 with A/C ticked lists its order, $count pink pixels; b67890 none"
+echo "PASS: account boxes and the margin table on $display in ${SECONDS} s; screenshots in $shots"
