@@ -464,19 +464,10 @@ TEST_F(MarginWindowsTest, AccountBoxesOfTheCalculatorAndTheCallList) {
     calc->OnEventMessage(WM_VEXA_SETTINGS_CHANGED, kSettingsChangedAccounts, 0);
     controller.popups().showMarginCallListFrm();
     ASSERT_NE(callList, nullptr);
-    struct Box {
-        const char* name;
-        QComboBox* combo;
-        QWidget* elsewhere;
-        bool sortedUpper;
-    };
-    for (const Box& box :
-         {Box{"calculator 1500", calc->Combo(kMcAccountCombo), calc->Edit(kMcContractEdit), true},
-          Box{"call list 1572", callList->Combo(kMclAccountCombo), callList->Edit(kMclRatioEdit),
-              false}}) {
-        SCOPED_TRACE(box.name);
-        ExpectAccountBox(*box.combo, *box.elsewhere, box.sortedUpper);
-    }
+    ExpectAccountBoxes(
+        {{"calculator 1500", calc->Combo(kMcAccountCombo), calc->Edit(kMcContractEdit), true},
+         {"call list 1572", callList->Combo(kMclAccountCombo), callList->Edit(kMclRatioEdit),
+          false}});
     EXPECT_EQ(DrillDigits(*calc->Edit(kMcQuantityEdit)), "1000567");
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <initializer_list>
 #include <ostream>
 
 // Test failures show the texts.
@@ -99,6 +100,21 @@ inline void ExpectAccountBox(QComboBox& combo, QWidget& elsewhere, bool sortedUp
     EXPECT_EQ(seen.afterEnter, typed);
     EXPECT_EQ(seen.noticesOnLeaving, 0);
     EXPECT_EQ(seen.entries, entries.isEmpty() ? DrillEntries(sortedUpper, sortedUpper) : entries);
+}
+
+// A window's account boxes, each given the drill and its verdict (see ExpectAccountBox).
+struct AccountBoxCase {
+    const char* name;
+    QComboBox* combo;
+    QWidget* elsewhere;
+    bool sortedUpper;
+};
+
+inline void ExpectAccountBoxes(std::initializer_list<AccountBoxCase> boxes) {
+    for (const AccountBoxCase& box : boxes) {
+        SCOPED_TRACE(box.name);
+        ExpectAccountBox(*box.combo, *box.elsewhere, box.sortedUpper);
+    }
 }
 
 // The caret after the user types "abc", moves it behind the "a" and types "x" ("AXBC" in an

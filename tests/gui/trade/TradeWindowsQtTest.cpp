@@ -494,19 +494,9 @@ TEST_F(TradeWindows, AccountBoxesAndQuantitiesTakeWhatTheUserTypes) {
     fast.CreateModeless();
     AccumTradeFrm accum(controller, w.executor, &w.Helper());
     accum.CreateModeless();
-    struct Box {
-        const char* name;
-        QComboBox* combo;
-        QWidget* elsewhere;
-        bool sortedUpper;
-    };
-    for (const Box& box :
-         {Box{"quick 1675", quick.Parts().account, quick.Parts().contract, true},
-          Box{"fast 1674", fast.Parts().account, fast.Parts().contract, false},
-          Box{"accum 1673", accum.Parts().account, accum.Parts().contract, false}}) {
-        SCOPED_TRACE(box.name);
-        ExpectAccountBox(*box.combo, *box.elsewhere, box.sortedUpper);
-    }
+    ExpectAccountBoxes({{"quick 1675", quick.Parts().account, quick.Parts().contract, true},
+                        {"fast 1674", fast.Parts().account, fast.Parts().contract, false},
+                        {"accum 1673", accum.Parts().account, accum.Parts().contract, false}});
     EXPECT_EQ(DrillDigits(*quick.Edit(kQuickQuantityEdit)), "1000567");
     EXPECT_EQ(DrillDigits(*fast.Edit(kFastQuantityEdit)), "1000567");
 }
