@@ -429,11 +429,7 @@ TEST(DelegatorOpen, AFailedOpenIsLoggedAndRequestsStillGoToTheClient) {
     RecordingHandler handler;
     RecordingLog log;
     MessagingEnvironment env;
-    env.createClient = [](QMXCPP::QMXClientEvents* events, int version) {
-        QMXCPP::IQMXClient* client = CreateFakeClient(events, version);
-        if (client != nullptr) CurrentFake()->failOpen = true;
-        return client;
-    };
+    env.createClient = CreateFailingOpenClient;
     {
         ClientDelegator delegate(&handler, 1, &log, nullptr, env);
         delegate.initialize("127.0.0.1:1", "bob", "TCP", true, kLocalPrefix);

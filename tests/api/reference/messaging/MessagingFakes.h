@@ -212,6 +212,12 @@ inline QMXCPP::IQMXClient* CreateFakeClient(QMXCPP::QMXClientEvents* events, int
     CurrentFake() = client;
     return client;
 }
+// The same entry point, for a client whose Open fails.
+inline QMXCPP::IQMXClient* CreateFailingOpenClient(QMXCPP::QMXClientEvents* events, int version) {
+    QMXCPP::IQMXClient* client = CreateFakeClient(events, version);
+    if (client != nullptr) CurrentFake()->failOpen = true;
+    return client;
+}
 
 class FakeContracts final : public api::IContractLookup {
 public:

@@ -149,11 +149,7 @@ TEST(ProcessorStart, AMessagingClientThatDidNotOpenIsAFailedStart) {
     auto queues = std::make_shared<RecordingQueues>();
     RecordingLog log;
     MessagingEnvironment env;
-    env.createClient = [](QMXCPP::QMXClientEvents* events, int version) {
-        QMXCPP::IQMXClient* client = CreateFakeClient(events, version);
-        if (client != nullptr) CurrentFake()->failOpen = true;
-        return client;
-    };
+    env.createClient = CreateFailingOpenClient;
     env.pause = [](std::chrono::milliseconds) {};
     {
         SubsProcessor processor(&contracts, &store, queues, queues, &log, env);
