@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cwchar>
+#include <cwctype>
 #include <set>
 
 #include "gui/common/NumberText.h"
@@ -24,6 +25,13 @@ constexpr int kChoiceContractAsk = 16;
 constexpr int kChoiceContractBid = 17;
 
 std::atomic<int> g_windowNumber{0};
+
+bool LessIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+            return std::towlower(static_cast<wint_t>(x)) < std::towlower(static_cast<wint_t>(y));
+        });
+}
 
 }  // namespace
 
@@ -111,6 +119,8 @@ void ForeignOptionsRules::OnExchangeChosen(int index) {
         for (std::size_t i = 0; i < codes.size(); ++i)
             seriesMap_.emplace(i < names.size() ? names[i] : std::wstring(), codes[i]);
         for (const auto& [name, code] : seriesMap_) seriesNames_.push_back(name);
+        // The series box lists alphabetically with letter case ignored.
+        std::stable_sort(seriesNames_.begin(), seriesNames_.end(), LessIgnoringCase);
     }
     if (!seriesMap_.empty()) {
         OnSeriesChosen(0);

@@ -259,6 +259,17 @@ TEST_F(OptionsFixture, SelectionChain) {
     EXPECT_EQ(rules->StrikeTexts()[20], L"3000");
 }
 
+// The series list is in alphabetical order with letter case ignored, as a sorted list box
+// keeps it: "E-mini" and "E-Mini" names stand together, not split by the capitals.
+TEST_F(OptionsFixture, SeriesAreListedAlphabeticallyIgnoringCase) {
+    source.seriesCodes = {L"A", L"B", L"C", L"D", L"E"};
+    source.seriesNames = {L"E-mini Gold", L"crude", L"E-Mini Silver", L"Zinc", L"E-micro Gold"};
+    rules->OnExchangeChosen(0);
+    EXPECT_EQ(rules->SeriesNames(),
+              (std::vector<std::wstring>{L"crude", L"E-micro Gold", L"E-mini Gold",
+                                         L"E-Mini Silver", L"Zinc"}));
+}
+
 TEST_F(OptionsFixture, PreselectedStrike) {
     struct Case {
         std::vector<double> strikes;
