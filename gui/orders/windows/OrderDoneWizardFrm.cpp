@@ -80,7 +80,6 @@ void OrderDoneWizardFrm::CreateModeless() {
     grid->addWidget(Named(new QLabel(Text(kTextDoneSms), this), kSmsCaption), 6, 0);
     auto* smsRow = new QHBoxLayout;
     sms_ = Named(new QLineEdit(this), kSmsEdit);
-    sms_->setMaxLength(static_cast<int>(kMaxSmsNumberLength));
     auto* send = new CButtonEx(this);
     send_ = Named(send, kSendButton);
     send->setText(Text(kTextDoneSend));

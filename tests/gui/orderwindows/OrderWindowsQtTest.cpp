@@ -486,16 +486,25 @@ TEST_F(OrderWindows, DoneNoticeSmsRulesAndResults) {
     EXPECT_EQ(w.agent->CountCalls(L"sendSMS 852 98765432"), 1);
     EXPECT_EQ(w.Shown().size(), 1u);
 
+    // A number too long to send is kept whole as typed and refused, never cut short into
+    // someone else's number.
+    const char* const tooLong = "+852 1234 5678 1234 5678 1234 5678 12";
+    TypeInto(*notice.SmsEdit(), tooLong);
+    EXPECT_EQ(notice.SmsEdit()->text(), tooLong);
+    QTest::mouseClick(notice.SendButton(), Qt::LeftButton);
+    EXPECT_EQ(w.agent->CountCalls(L"sendSMS"), 1);
+    EXPECT_EQ(w.Shown().size(), 2u);
+
     // The agent refuses the request: 5698 at once.
     w.agent->SetResult("sendSMS", static_cast<int>(0x83000006u));
     notice.SmsEdit()->setText("+852 9876 5432");
     notice.SendButton()->click();
     EXPECT_EQ(w.agent->CountCalls(L"sendSMS +852 9876 5432"), 1);
-    EXPECT_EQ(w.Shown().size(), 2u);
+    EXPECT_EQ(w.Shown().size(), 3u);
 
     // The SMS service fails: 5698, the notice stays on top; it succeeds: the notice closes.
     notice.OnSmsSent(L"false", false);
-    EXPECT_EQ(w.Shown().size(), 3u);
+    EXPECT_EQ(w.Shown().size(), 4u);
     EXPECT_TRUE(wk::IsTopmost(notice));
     EXPECT_TRUE(notice.isVisible());
     notice.OnSmsSent(L"true", true);
