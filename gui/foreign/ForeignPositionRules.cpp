@@ -79,14 +79,10 @@ std::vector<std::wstring> ForeignPositionSubPageRules::ComboItems() const {
 }
 
 std::wstring ForeignPositionSubPageRules::ResolveNickName(const std::wstring& text) {
-    for (std::size_t i = 0; i < quickSearch_.size(); ++i) {
-        std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
-        if (quickSearch_.getItem(i, item) && item && EqualNoCase(item->nickName, text)) {
-            SetComboText(item->accountId);
-            return item->accountId;
-        }
-    }
-    return text;
+    std::wstring id = quickSearch_.accountIdOfNickName(text);
+    if (id.empty()) return text;
+    SetComboText(id);
+    return id;
 }
 
 void ForeignPositionSubPageRules::OnEditChange(const std::wstring& text) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 #include "api/include/IOrderDetail.h"
 #include "gui/common/ApiViews.h"
@@ -352,14 +353,10 @@ void MarketDataPage::OnSetUserDefined() {
 void MarketDataPage::OnAccountSelChange() {
     std::wstring text = accountCombo_->currentText().toStdWString();
     // A nick name of the quick-search table stands for its account.
-    const AccountQuickSearchTable& table = context_.settings.getAccountQuickSearchTable();
-    for (std::size_t n = 0; n < table.size(); ++n) {
-        std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
-        if (!table.getItem(n, item) || !item || item->accountId.empty()) continue;
-        if (QString::compare(Q(item->nickName), Q(text), Qt::CaseInsensitive) != 0) continue;
-        text = item->accountId;
+    if (std::wstring id = context_.settings.getAccountQuickSearchTable().accountIdOfNickName(text);
+        !id.empty()) {
+        text = std::move(id);
         accountCombo_->setEditText(Q(text));
-        break;
     }
     context_.bridge.broadcastAccountChanged(text);
     account_->ShowTypedAccount(text);

@@ -2,7 +2,6 @@
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/CsvExport.h"
-#include "gui/common/LocalizedText.h"
 #include "gui/common/TabPageMakers.h"
 #include "gui/common/UserMessages.h"
 #include "gui/controller/ApplicationController.h"
@@ -14,8 +13,6 @@
 namespace dorvane::vexa::frontend {
 
 namespace {
-
-constexpr int kTextUnknownAccount = 5363;
 
 class ControllerHost final : public OrderBookHost {
 public:
@@ -67,23 +64,6 @@ public:
     void exportOrders(bool local, const OrderList& rows) override {
         ApiContractAgent accounts(executor_.getAgent());
         ExportOrdersToCsv(controller_.getCsvSaveDialog(), accounts, local, rows);
-    }
-    bool resolveAccount(std::wstring& text) override {
-        if (text.empty()) return false;
-        const auto& table = controller_.getAccountQuickSearchTable();
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
-            if (table.getItem(i, item) && item && item->nickName == text) {
-                text = item->accountId;
-                break;
-            }
-        }
-        const auto agent = executor_.getAgent();
-        qmx::ZqSharedPtrT<api::IAccount> account;
-        if (agent && agent->getAccount(text.c_str(), std::addressof(account)) == 0 && account)
-            return true;
-        ShowMessage(LoadLocalizedString(kTextUnknownAccount));
-        return false;
     }
 
 private:

@@ -49,9 +49,6 @@ public:
     virtual void playSound(const std::wstring& fileName) = 0;
     // The "Printf and Save" export of order rows (17 local or 15 foreign columns).
     virtual void exportOrders(bool local, const OrderList& rows) = 0;
-    // A typed account: a nick name becomes its account code; false (the user told unless the
-    // text is empty) when the agent does not know it.
-    virtual bool resolveAccount(std::wstring& text) = 0;
 };
 
 }  // namespace dorvane::vexa::frontend

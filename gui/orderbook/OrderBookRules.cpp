@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "gui/common/ListHelpers.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {
@@ -228,7 +229,8 @@ void OrderPanelRules::OnCancel() {
 
 bool OrderPanelRules::OnAccountEnter() {
     std::wstring text = accountText;
-    const bool known = host_.resolveAccount(text);
+    const bool known = ResolveTypedAccount(host_.settings().getAccountQuickSearchTable(),
+                                           host_.agent().Get(), text);
     accountText = text;
     if (!known) return false;
     accountChecked = true;
@@ -318,7 +320,8 @@ void DoneOrderViewRules::OnAccountChanged(const std::wstring& code) {
 
 bool DoneOrderViewRules::OnAccountEnter() {
     std::wstring text = accountText;
-    const bool known = host_.resolveAccount(text);
+    const bool known = ResolveTypedAccount(host_.settings().getAccountQuickSearchTable(),
+                                           host_.agent().Get(), text);
     accountText = text;
     if (!known) return false;
     accountChecked = true;

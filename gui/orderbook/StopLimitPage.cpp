@@ -19,6 +19,7 @@
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/windowkit/OrderWindowKit.h"
 #include "gui/services/windowkit/QtWindowAdapters.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 #include "gui/settings/UserSettings.h"
 
 namespace dorvane::vexa::frontend {
@@ -377,14 +378,16 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
         OpenAccountSearch(*search_, true, nullptr, target, chosen);
     });
     // A pick from a box or Enter in it: a nick name becomes its account, an unknown account is
-    // told; the filter's list follows its text either way.
-    const auto selectAccount = [this] {
-        std::wstring text = account_->currentText().toStdWString();
-        if (host_.resolveAccount(text)) account_->setEditText(Q(text));
+    // told; the filter's list follows its text either way, and an emptied filter is no account.
+    const auto selectAccountIn = [this](QComboBox& combo) {
+        QtComboBoxControl control(combo);
+        qmx::ZqSharedPtrT<api::IAccount> account;
+        SelectAccountFromCombo(control, host_.settings().getAccountQuickSearchTable(), nullptr,
+                               host_.agent().Get(), account, false);
     };
-    const auto selectFilter = [this] {
-        std::wstring text = filter_->currentText().toStdWString();
-        if (!text.empty() && host_.resolveAccount(text)) filter_->setEditText(Q(text));
+    const auto selectAccount = [this, selectAccountIn] { selectAccountIn(*account_); };
+    const auto selectFilter = [this, selectAccountIn] {
+        if (!filter_->currentText().isEmpty()) selectAccountIn(*filter_);
         Refresh();
     };
     window_kit::OnComboSelChange(*account_, selectAccount);

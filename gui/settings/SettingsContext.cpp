@@ -54,13 +54,8 @@ std::vector<std::wstring> AccountComboItems(const AccountQuickSearchTable& table
 }
 
 std::wstring AccountIdForComboText(const AccountQuickSearchTable& table, const std::wstring& text) {
-    for (std::size_t n = 0; n < table.size(); ++n) {
-        std::shared_ptr<AccountQuickSearchTable::_AccountQuickSearchItem> item;
-        if (table.getItem(n, item) && item && !item->nickName.empty() &&
-            EqualsIgnoringCase(item->nickName, text))
-            return item->accountId;
-    }
-    return text;
+    std::wstring id = table.accountIdOfNickName(text);
+    return id.empty() ? text : id;
 }
 
 }  // namespace dorvane::vexa::frontend

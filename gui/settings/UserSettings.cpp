@@ -79,6 +79,14 @@ bool AccountQuickSearchTable::getItem(std::size_t n,
     return true;
 }
 
+std::wstring AccountQuickSearchTable::accountIdOfNickName(std::wstring_view text) const {
+    for (const auto& item : m_items)
+        if (!item->nickName.empty() && !item->accountId.empty() &&
+            EqualsIgnoringCase(item->nickName, text))
+            return item->accountId;
+    return {};
+}
+
 bool AccountQuickSearchTable::operator==(const AccountQuickSearchTable& other) const {
     if (m_items.size() != other.m_items.size()) return false;
     for (std::size_t i = 0; i < m_items.size(); ++i)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/common/NumberText.h"
@@ -61,6 +62,9 @@ public:
     bool add(const std::wstring& nickName, const std::wstring& accountId,
              const std::wstring& phone);
     bool getItem(std::size_t n, std::shared_ptr<_AccountQuickSearchItem>& item) const;
+    // The account id of the first item whose nick name is `text` in any letter case; empty when
+    // none. Items without a nick name or without an account id never match.
+    std::wstring accountIdOfNickName(std::wstring_view text) const;
     std::size_t size() const { return m_items.size(); }
     void clear() { m_items.clear(); }
     bool operator==(const AccountQuickSearchTable& other) const;

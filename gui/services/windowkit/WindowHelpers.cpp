@@ -102,12 +102,10 @@ bool SelectAccountFromCombo(ComboBoxControl& combo, const AccountQuickSearchTabl
                             qmx::ZqSharedPtrT<api::IAccount>& account, bool broadcast) {
     const int selected = combo.GetCurSel();
     std::wstring text = selected >= 0 ? combo.GetLBText(selected) : combo.GetWindowText();
-    ForEachAccountRecord(table, [&](const auto& item) {
-        if (!EqualsIgnoringCase(item.nickName, text)) return true;
-        text = item.accountId;
+    if (std::wstring id = table.accountIdOfNickName(text); !id.empty()) {
+        text = std::move(id);
         combo.SetWindowText(text);
-        return false;
-    });
+    }
     if (broadcast && bridge != nullptr) bridge->broadcastAccountChanged(text);
     qmx::ZqSharedPtrT<api::IAccount> found;
     if (!AgentKnowsAccount(agent, text, found)) {
@@ -118,22 +116,25 @@ bool SelectAccountFromCombo(ComboBoxControl& combo, const AccountQuickSearchTabl
     return true;
 }
 
-bool ResolveAccountFromCombo(ComboBoxControl& combo, const AccountQuickSearchTable& table,
-                             api::IAgent* agent) {
-    std::wstring text = combo.GetWindowText();
+bool ResolveTypedAccount(const AccountQuickSearchTable& table, api::IAgent* agent,
+                         std::wstring& text) {
     if (text.empty()) return false;
-    ForEachAccountRecord(table, [&](const auto& item) {
-        if (item.nickName != text) return true;
-        text = item.accountId;
-        combo.SetWindowText(text);
-        return false;
-    });
+    if (std::wstring id = table.accountIdOfNickName(text); !id.empty()) text = std::move(id);
     qmx::ZqSharedPtrT<api::IAccount> found;
     if (!AgentKnowsAccount(agent, text, found)) {
         ShowMessage(LoadLocalizedString(kTextAccountNotFound));
         return false;
     }
     return true;
+}
+
+bool ResolveAccountFromCombo(ComboBoxControl& combo, const AccountQuickSearchTable& table,
+                             api::IAgent* agent) {
+    std::wstring text = combo.GetWindowText();
+    const std::wstring typed = text;
+    const bool known = ResolveTypedAccount(table, agent, text);
+    if (text != typed) combo.SetWindowText(text);
+    return known;
 }
 
 // ---- order-entry fields

@@ -62,10 +62,13 @@ void FillAccountCombo(ComboBoxControl& combo, const AccountQuickSearchTable& tab
 bool SelectAccountFromCombo(ComboBoxControl& combo, const AccountQuickSearchTable& table,
                             EventBridge* bridge, api::IAgent* agent,
                             qmx::ZqSharedPtrT<api::IAccount>& account, bool broadcast);
-// The typed text (a nick name in exactly its case replaced by its account id): false without a
+// The typed text, a nick name replaced by its account id (letter case ignored): false without a
 // message when empty, false with message 5363 when unknown.
 bool ResolveAccountFromCombo(ComboBoxControl& combo, const AccountQuickSearchTable& table,
                              api::IAgent* agent);
+// ResolveAccountFromCombo for a text of its own: `text` becomes the nick name's account id.
+bool ResolveTypedAccount(const AccountQuickSearchTable& table, api::IAgent* agent,
+                         std::wstring& text);
 
 // Price caption "PRICE"; empty contract, price, quantity and limit price; the type and
 // limit-price controls hidden.

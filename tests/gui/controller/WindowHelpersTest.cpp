@@ -370,17 +370,41 @@ TEST_F(Accounts, SelectingMatchesNickNamesInAnyCaseAndBroadcastsEvenAnUnknownAcc
     }
 }
 
-TEST_F(Accounts, ResolvingMatchesNickNamesOnlyInTheirOwnCase) {
+// An account box that resolves what is typed: a nick name in any letter case is its account, an
+// account id stands, an empty box is refused without a word.
+TEST_F(Accounts, ResolvingMatchesNickNamesInAnyCase) {
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* shown;  // in the box afterwards
+        bool known;
+        bool told;
+    };
+    const Case cases[] = {
+        {L"Twin", L"ACC2", true, false},   {L"twin", L"ACC2", true, false},
+        {L"BOSS", L"ACC1", true, false},   {L"ACC1", L"ACC1", true, false},
+        {L"ghost", L"ghost", false, true},  // its item has no account
+        {L"", L"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        combo.text = c.typed;
+        messages.presenter.shown.clear();
+        EXPECT_EQ(ResolveAccountFromCombo(combo, table, agent.Get()), c.known);
+        EXPECT_EQ(combo.text, c.shown);
+        EXPECT_EQ(messages.presenter.shown,
+                  c.told ? std::vector<std::wstring>{L"Can not find account number"}
+                         : std::vector<std::wstring>{});
+    }
+}
+
+// An item without a nick name never stands for an empty box.
+TEST_F(Accounts, AnEmptyBoxIsNoNickName) {
+    table.add(L"", L"ACC1", L"");
     combo.text = L"";
-    EXPECT_FALSE(ResolveAccountFromCombo(combo, table, agent.Get()));
-    EXPECT_TRUE(messages.presenter.shown.empty());
-    combo.text = L"Twin";
-    EXPECT_TRUE(ResolveAccountFromCombo(combo, table, agent.Get()));
-    EXPECT_EQ(combo.text, L"ACC2");
-    combo.text = L"twin";
-    EXPECT_FALSE(ResolveAccountFromCombo(combo, table, agent.Get()));
-    EXPECT_EQ(combo.text, L"twin");
-    EXPECT_EQ(messages.presenter.shown.size(), 1u);
+    qmx::ZqSharedPtrT<api::IAccount> account;
+    EXPECT_FALSE(SelectAccountFromCombo(combo, table, nullptr, agent.Get(), account, false));
+    EXPECT_EQ(combo.text, L"");
+    EXPECT_FALSE(account);
 }
 
 // ---- tab pages

@@ -580,7 +580,7 @@ TEST_F(BookQtTest, StopLimitAccountBoxesTakeWhatIsTypedInCapitals) {
         SCOPED_TRACE(id);
         ExpectAccountBox(*page.Combo(id), *page.Edit(1741), true);
     }
-    EXPECT_EQ(host.Count(L"unknown AB1"), 2);
+    EXPECT_EQ(world.Shown(), (std::vector<std::wstring>(2, L"Can not find account number")));
 
     // "acc1" is the account ACC1, in either box.
     auto answer = MakeApi<FakeStopAnswer>();
@@ -591,13 +591,13 @@ TEST_F(BookQtTest, StopLimitAccountBoxesTakeWhatIsTypedInCapitals) {
         answer->orders.emplace_back(s.Get());
     }
     Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
-    host.calls.clear();
+    world.Shown().clear();
     for (int id : {1140, 1143}) {
         TypeInto(*page.Combo(id), "acc1");
         QTest::keyClick(page.Combo(id)->lineEdit(), Qt::Key_Return);
         EXPECT_EQ(page.Combo(id)->currentText(), "ACC1") << id;
     }
-    EXPECT_EQ(host.Count(L"unknown"), 0);
+    EXPECT_TRUE(world.Shown().empty());
     EXPECT_EQ(page.list().GetItemCount(), 1);
 
     // "Add" takes the typed "AB1", an account nobody has, not the listed AB12.
@@ -654,6 +654,33 @@ TEST_F(BookQtTest, OrderPanelAccountEditsTypeCapitalsWhereTheCaretStands) {
         EXPECT_TRUE(panel.Check(local ? 1076 : 1063)->isChecked());
         EXPECT_EQ(panel.Page(0)->view().list().GetItemCount(), 1);
     }
+}
+
+// A nick name saved in lower case, typed into any of the order book's account boxes and entered,
+// is its account, though the boxes show what is typed in capitals.
+TEST_F(BookQtTest, ALowerCaseNickNameTypedIntoAnAccountBoxIsItsAccount) {
+    host.userSettings.getAccountQuickSearchTable().add(L"ann", L"ACC2", L"");
+    StopLimitPage stop(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    stop.CreatePage(QRect(0, 0, 760, 560));
+    OrderPanelPage local(host, world.executor, metrics, true, true);
+    local.CreatePage(QRect(0, 0, 620, 520));
+    OrderPanelPage foreign(host, world.executor, metrics, false, true);
+    foreign.CreatePage(QRect(0, 0, 620, 520));
+    LocalDoneOrderViewFrm done(host, world.executor, metrics);
+    const std::pair<const char*, QLineEdit*> boxes[] = {
+        {"stop-limit A/C", stop.Combo(1140)->lineEdit()},
+        {"stop-limit filter", stop.Combo(1143)->lineEdit()},
+        {"local panel", local.AccountEdit()},
+        {"foreign panel", foreign.AccountEdit()},
+        {"done view", done.AccountEdit()},
+    };
+    for (const auto& [name, edit] : boxes) {
+        SCOPED_TRACE(name);
+        TypeInto(*edit, "ann");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->text(), "ACC2");
+    }
+    EXPECT_TRUE(world.Shown().empty());
 }
 
 TEST_F(BookQtTest, StopLimitAmendDialogStepsByTheConditionAndOrderContracts) {

@@ -528,6 +528,7 @@ TEST_F(BookTest, DoneViewFollowsLocalUpdatesAndItsFilters) {
     EXPECT_EQ(view.store().Count(), 1);
     view.OnAccountChanged(L"ACC1");
     EXPECT_EQ(view.store().Count(), 1);  // no refilter until asked
+    host.userSettings.getAccountQuickSearchTable().add(L"nick", L"ACC1", L"");
     view.accountText = L"NICK";
     EXPECT_TRUE(view.OnAccountEnter());
     EXPECT_EQ(view.accountText, L"ACC1");
@@ -535,7 +536,8 @@ TEST_F(BookTest, DoneViewFollowsLocalUpdatesAndItsFilters) {
     EXPECT_EQ(BookHost::No(view.store().Order(0)), L"1");
     view.accountText = L"NOSUCH";
     EXPECT_FALSE(view.OnAccountEnter());
-    EXPECT_EQ(host.calls.back(), L"unknown NOSUCH");
+    EXPECT_EQ(view.accountText, L"NOSUCH");
+    EXPECT_EQ(world.Shown().back(), L"Can not find account number");
 }
 
 // ---- approval

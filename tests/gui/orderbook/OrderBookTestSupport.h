@@ -59,14 +59,6 @@ public:
         Add(std::wstring(L"export ") + (local ? L"L " : L"F ") + std::to_wstring(rows.size()));
         exported = rows;
     }
-    bool resolveAccount(std::wstring& text) override {
-        if (text == L"NICK") text = L"ACC1";
-        if (text.empty()) return false;
-        qmx::ZqSharedPtrT<api::IAccount> account;
-        if (world_.agent->getAccount(text.c_str(), std::addressof(account)) == 0) return true;
-        Add(L"unknown " + text);
-        return false;
-    }
 
     static std::wstring No(const OrderPtr& order) {
         if (!order) return L"(none)";

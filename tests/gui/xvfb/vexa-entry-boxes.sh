@@ -3,12 +3,20 @@
 # account in capitals, each given "a12345" typed in lower case, and two windows' looks. The
 # margin table from the navigator, its Total Margin in dark red; the "Stop Limit" page, whose buy
 # stop for the typed account reaches the gateway for A12345 and is listed under the headings
-# "Condition" and "Enter Order"; the quick-trade ladder, whose buy for the typed account reaches
+# "Condition" and "Enter Order", and whose A/C box takes the trader's saved nick name "ann" in
+# lower case for A12345; the quick-trade ladder, whose buy for the typed account reaches
 # the gateway for A12345; the local order panel, whose A/C box with "A/C" ticked lists that order
 # (and none for "b67890"). Screenshots go to <shots>; the checks read the simulator's record of
 # requests and the screen's pixels.
 #
 #   vexa-entry-boxes.sh <bin folder> <peers script> <shots folder>
+
+# The nick name "ann" for A12345, as the Settings page saves it in the user's own file.
+before_login() {
+  mkdir -p "$work/data/VEXA/DEMO01"
+  printf '[Accounts]\nAccount_NickName_01=ann\nAccount_ID_01=A12345\n' \
+    >"$work/data/VEXA/DEMO01/Setting.ini"
+}
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
@@ -63,6 +71,20 @@ enter_order=$(count_colour "$shots/stop-limit.png" "$(main_box 80 16 200 455)" "
 [ "$condition" -gt 50 ] && [ "$enter_order" -gt 50 ] && [ "$gap" -eq 0 ] ||
   fail "the list's headings: $condition, $gap and $enter_order dark pixels"
 echo "stop for a12345 sent as A12345 and listed under Condition and Enter Order"
+
+# The nick name typed in lower case: "ann" and Enter turn the A/C box into A12345, and a second
+# stop (at 30100) reaches the gateway for A12345.
+type_into "$main" 183 321 30100
+type_into "$main" 470 281 ann
+xdotool key Return
+on_main 485 363  # Add
+sure=$(window '^VEXA$')
+geometry "$sure"
+click "$sure" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
+await_sim 241 "$((stops_before + 1))" "the stop for the nick name ann"
+expect_sim 241 '["A12345","HSIZ6",' "the stop for the nick name ann"
+import -window "$main" "$shots/stop-limit-nickname.png"
+echo "stop for the nick name ann sent as A12345: $(sim_last 241 | cut -c1-60)"
 
 # The quick-trade ladder, the navigator's third choice: HSIZ6 typed into its contract edit and
 # "a12345" into its A/C box, each applied by Enter. Scrolled to its bottom, a click on the lowest

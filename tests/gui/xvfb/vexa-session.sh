@@ -2,7 +2,8 @@
 # The start every run of the real VEXA program on a virtual display shares, sourced by the
 # scripts of this folder with their arguments (<bin folder> <peers script> <shots folder>
 # [openbox|twm]): Xvfb on a free display, the window manager when one is named, the demo's peers
-# (scripts/vexa-peers.sh), then VEXA logged in as DEMO01 up to its main window ($main). It
+# (scripts/vexa-peers.sh), then VEXA logged in as DEMO01 up to its main window ($main), its
+# per-user files in $work/data/VEXA/DEMO01. It
 # gives the helpers the scripts drive the program with: window lookup, geometry, clicks, the
 # screen's pixels, the navigator, and waits on the gateway simulator's record of requests.
 set -euo pipefail
@@ -70,6 +71,8 @@ if [ -n "$wm" ]; then
   echo "window manager: $wm"
 fi
 
+# A script may lay out the user's own files first (what a trader saved before), in before_login.
+if declare -F before_login >/dev/null; then before_login; fi
 bash "$peers" start "$bin" "$work"
 (cd "$bin" && VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
    XDG_CONFIG_HOME="$work/xdg-config" ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0 \
