@@ -175,8 +175,11 @@ void ListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     if (caption.size() > kMaxCellText) caption.resize(kMaxCellText);
     painter->setFont(look_.font);
     painter->setPen(ToQColor(color));
-    painter->drawText(rect.adjusted(2, 0, -2, 0), ToQtTextFlags(format),
-                      QString::fromStdWString(caption));
+    // A caption wider than its column ends in an ellipsis, as the cells do.
+    const QRect textRect = rect.adjusted(2, 0, -2, 0);
+    const int flags = ToQtTextFlags(format);
+    painter->drawText(textRect, flags,
+                      FittedText(look_.font, textRect, flags, QString::fromStdWString(caption)));
     painter->restore();
 }
 

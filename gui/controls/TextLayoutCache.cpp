@@ -31,23 +31,26 @@ bool GlyphsCut(const QRectF& glyphs, qreal advance, const QRect& rect, int flags
     return x + glyphs.left() < rect.x() - 1 || x + glyphs.right() > rect.x() + rect.width() + 1;
 }
 
-QString Elided(const QPainter& painter, const QRect& rect, int flags, const QString& text) {
-    return QFontMetricsF(painter.font())
-        .elidedText(text, Qt::ElideRight, rect.width(), flags & Qt::TextShowMnemonic);
+QString Elided(const QFont& font, const QRect& rect, int flags, const QString& text) {
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width(),
+                                          flags & Qt::TextShowMnemonic);
 }
 
-// A one-line text whose glyphs its rectangle would cut is shortened at its end and ends in an
-// ellipsis, as a list draws what does not fit: cut at the rectangle, a right-aligned
-// "25910.00" would show as "5910.00" beside a sliver of its first digit.
-QString FittedText(const QPainter& painter, const QRect& rect, int flags, const QString& text) {
-    if ((flags & Qt::TextWordWrap) || text.contains(QLatin1Char('\n'))) return text;
-    const QFontMetricsF metrics(painter.font());
-    if (!GlyphsCut(metrics.tightBoundingRect(text), metrics.horizontalAdvance(text), rect, flags))
-        return text;
-    return Elided(painter, rect, flags, text);
+QString Elided(const QPainter& painter, const QRect& rect, int flags, const QString& text) {
+    return Elided(painter.font(), rect, flags, text);
 }
 
 }  // namespace
+
+// Cut at the rectangle, a right-aligned "25910.00" would show as "5910.00" beside a sliver of
+// its first digit.
+QString FittedText(const QFont& font, const QRect& rect, int flags, const QString& text) {
+    if ((flags & Qt::TextWordWrap) || text.contains(QLatin1Char('\n'))) return text;
+    const QFontMetricsF metrics(font);
+    if (!GlyphsCut(metrics.tightBoundingRect(text), metrics.horizontalAdvance(text), rect, flags))
+        return text;
+    return Elided(font, rect, flags, text);
+}
 
 template <typename Text>
 bool TextLayoutCache::Cacheable(int flags, const Text& text) {
@@ -95,7 +98,7 @@ const TextLayoutCache::Entry& TextLayoutCache::Find(QPainter& painter, std::wstr
 
 void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, const QString& text) {
     if (!Cacheable(flags, text) || painter.layoutDirection() != Qt::LeftToRight) {
-        painter.drawText(rect, flags, FittedText(painter, rect, flags, text));
+        painter.drawText(rect, flags, FittedText(painter.font(), rect, flags, text));
         return;
     }
     DrawLayout(painter, rect, flags, Find(painter, text.toStdWString()), nullptr);
@@ -108,7 +111,7 @@ void TextLayoutCache::Draw(QPainter& painter, const QRect& rect, int flags, std:
         painter.setClipRect(cut, Qt::IntersectClip);
         painter.drawText(
             rect, flags,
-            FittedText(painter, rect, flags,
+            FittedText(painter.font(), rect, flags,
                        QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()))));
         painter.restore();
         return;

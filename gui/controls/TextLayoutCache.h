@@ -20,6 +20,10 @@ class QTextLayout;
 // at the rectangle's edge, where what is left of it could read as another text.
 namespace dorvane::vexa::frontend {
 
+// `text` as a list shows it in `rect` with `font`: whole, or, when a one-line text's glyphs
+// would be cut at the rectangle's left or right edge, shortened at its end with an ellipsis.
+QString FittedText(const QFont& font, const QRect& rect, int flags, const QString& text);
+
 class TextLayoutCache {
 public:
     TextLayoutCache();

@@ -45,11 +45,11 @@ LocalDoneOrderViewFrm::LocalDoneOrderViewFrm(OrderBookHost& host, EventBridge& b
     accountCheck_ = Named(new QCheckBox(Text(5280), this), 1076);
     accountCheck_->setGeometry(136, 4, 46, 20);
     myOrder_ = Named(new QCheckBox(Text(5281), this), 1077);
-    myOrder_->setGeometry(184, 4, 74, 20);
+    myOrder_->setGeometry(184, 4, 76, 20);
     doneOnly_ = Named(new QCheckBox(Text(5282), this), 1078);
-    doneOnly_->setGeometry(260, 4, 82, 20);
+    doneOnly_->setGeometry(261, 4, 83, 20);
     print_ = Named(new QPushButton(Text(5283), this), 1079);
-    print_->setGeometry(344, 2, 52, 24);
+    print_->setGeometry(346, 2, 52, 24);
     onTop_ = Named(new QCheckBox(QStringLiteral("On Top"), this), 1285);
     onTop_->setGeometry(404, 4, 70, 20);
     view_ = std::make_unique<OrderListView>(rules_.store(), rules_.accounts(), metrics, 6, this);

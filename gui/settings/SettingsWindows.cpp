@@ -1,5 +1,7 @@
 #include "gui/settings/SettingsWindows.h"
 
+#include <QPointer>
+
 #include "gui/settings/LocalMonthCodeFrm.h"
 #include "gui/settings/LocalOCOSettingFrm.h"
 
@@ -21,7 +23,13 @@ std::shared_ptr<LocalOCOSettingFrm> SettingsWindows::showLocalOCOSettingFrm() {
 
 void SettingsWindows::showLocalMonthCodeFrm(QWidget* mainView) {
     if (!monthCode_) {
-        monthCode_ = std::make_shared<LocalMonthCodeFrm>(context_, bridge_, metrics_, nullptr);
+        // The main view it is placed in deletes it with its own children when it goes first (the
+        // program ends its windows before its controller): whichever ends first ends it.
+        auto* frame = new LocalMonthCodeFrm(context_, bridge_, metrics_, nullptr);
+        monthCode_ = std::shared_ptr<LocalMonthCodeFrm>(
+            frame, [alive = QPointer<LocalMonthCodeFrm>(frame)](LocalMonthCodeFrm*) {
+                delete alive.data();
+            });
         monthCode_->CreateFrame(mainView);
     }
     monthCode_->show();

@@ -89,8 +89,10 @@ void UserProfilePage::CreatePage(const QRect& rect, QWidget* parent) {
     auto* accountsLayout = new QGridLayout(accounts);
     list_ = Named(new CListCtrlEx(MakeListStyle(metrics_, kListKindAccounts), &listDesc_, accounts),
                   kCtlAccountList);
-    list_->setMinimumSize(300, 200);
+    list_->setMinimumSize(200, 200);
+    // A small button beside the list's top right corner, as the program's other "S" buttons.
     auto* search = Named(new QPushButton(Text(kTextAccountSearch), accounts), kCtlSearchAccount);
+    search->setFixedWidth(24);
     auto* setAccounts = Named(new QPushButton(Text(kTextSet), accounts), kCtlSetAccounts);
     accountsLayout->addWidget(list_, 0, 0, 2, 1);
     accountsLayout->addWidget(search, 0, 1, Qt::AlignTop);
@@ -103,6 +105,8 @@ void UserProfilePage::CreatePage(const QRect& rect, QWidget* parent) {
     right->addWidget(accounts, 1);
     right->addWidget(ocoSetting_, 0, Qt::AlignLeft);
     auto* layout = new QHBoxLayout(this);
+    // The options keep the width their captions need; the account list takes what is left.
+    options->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(options);
     layout->addLayout(right, 1);
     layout->activate();

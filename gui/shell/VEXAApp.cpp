@@ -312,36 +312,41 @@ bool CVEXAApp::RunLoginDialog(const std::wstring& loginId, const std::wstring& c
     return dialog.DoModal() == kDialogOk;
 }
 
-bool CVEXAApp::CreateMainWindow() {
+void InstallWindowMakers(TabPageMakers& makers, ApplicationController& controller,
+                         AgentExecutor& executor) {
     // Pages 5 and 6 are the settings folder's.
-    SettingsContext* context = controller_.getSettingsContext();
-    SettingsWindows* windows = controller_.getSettingsWindows();
-    const UIMetrics& metrics = controller_.getUIMetrics();
+    SettingsContext* context = controller.getSettingsContext();
+    SettingsWindows* windows = controller.getSettingsWindows();
+    const UIMetrics& metrics = controller.getUIMetrics();
     if (context != nullptr && windows != nullptr) {
-        if (!makers_.pages[kSettingsTab])
-            makers_.pages[kSettingsTab] = [this, context, windows, &metrics](const QRect& rect,
-                                                                             QWidget* parent) {
-                auto* page = new UserProfilePage(*context, executor_, *windows, metrics);
+        if (!makers.pages[kSettingsTab])
+            makers.pages[kSettingsTab] = [&executor, context, windows, &metrics](const QRect& rect,
+                                                                                 QWidget* parent) {
+                auto* page = new UserProfilePage(*context, executor, *windows, metrics);
                 page->CreatePage(rect, parent);
                 return static_cast<QWidget*>(page);
             };
-        if (!makers_.pages[kFunctionKeyTab])
-            makers_.pages[kFunctionKeyTab] = [this, context, &metrics](const QRect& rect,
-                                                                       QWidget* parent) {
-                auto* page = new UserFunctionKeyPage(*context, executor_, metrics);
+        if (!makers.pages[kFunctionKeyTab])
+            makers.pages[kFunctionKeyTab] = [&executor, context, &metrics](const QRect& rect,
+                                                                           QWidget* parent) {
+                auto* page = new UserFunctionKeyPage(*context, executor, metrics);
                 page->CreatePage(rect, parent);
                 return static_cast<QWidget*>(page);
             };
     }
 
-    InstallOrderBookWindows(makers_, controller_.popups().makers(), controller_, executor_);
-    InstallAlertWindows(makers_.pages[kAlertTab], controller_.popups().makers(), controller_,
-                        executor_);
-    InstallForeignWindows(makers_, controller_.popups().makers(), controller_, executor_);
-    InstallTradeWindows(controller_.popups().makers(), controller_, executor_,
+    InstallOrderBookWindows(makers, controller.popups().makers(), controller, executor);
+    InstallAlertWindows(makers.pages[kAlertTab], controller.popups().makers(), controller,
+                        executor);
+    InstallForeignWindows(makers, controller.popups().makers(), controller, executor);
+    InstallTradeWindows(controller.popups().makers(), controller, executor,
                         OrderActionHelper::Instance());
-    InstallInfoWindows(makers_, controller_.popups().makers(), controller_, executor_);
-    InstallMarketDataWindows(makers_, controller_.popups().makers(), controller_, executor_);
+    InstallInfoWindows(makers, controller.popups().makers(), controller, executor);
+    InstallMarketDataWindows(makers, controller.popups().makers(), controller, executor);
+}
+
+bool CVEXAApp::CreateMainWindow() {
+    InstallWindowMakers(makers_, controller_, executor_);
 
     // Idle time counts from here; the prompt and the lock report to the main view.
     controller_.startIdleSupervision(idleWindows_);

@@ -52,6 +52,11 @@ private:
     std::function<bool()> idleWindowsUp_;
 };
 
+// The pages and windows of every window folder, as the program offers them after the login
+// (the settings pages need the controller's settings windows; a page already offered stays).
+void InstallWindowMakers(TabPageMakers& makers, ApplicationController& controller,
+                         AgentExecutor& executor);
+
 class CVEXAApp {
 public:
     CVEXAApp();

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "QtTestApp.h"
@@ -285,6 +286,48 @@ TEST(ListRenderText, AlignmentsAndRowFonts) {
         EXPECT_GT(boxes[2].height(), boxes[1].height());
         EXPECT_GT(boxes[2].width(), boxes[1].width());
     }
+}
+
+// A caption wider than its column keeps the column's width and ends in an ellipsis, as a
+// header draws it; one that fits is drawn whole. Each header is compared with one whose
+// captions are already what the font's metrics make of them at that width.
+TEST(ListRenderText, HeaderCaptionsTooWideForTheirColumnsEndInAnEllipsis) {
+    vexa_test::TestApp();
+    Handler handler;
+    const ListCtrlStyle style = StyleFor(Mode::PlainRows);
+    const QFont font =
+        ToQFont(style.headerFontFace, style.headerFontHeight, style.headerFontWeight);
+    const QFontMetrics metrics(font);
+    const struct {
+        QString caption;
+        int width;
+    } columns[] = {{"Trigger Price", metrics.horizontalAdvance("Trigger Price") / 2},
+                   {"Order Price", metrics.horizontalAdvance("Order Price") + 20},
+                   {"Limit Lmt Price", metrics.horizontalAdvance("Limit Lmt Price") * 2 / 3},
+                   {"T+1", 12}};
+    const auto header = [&](bool fitted) {
+        auto list = std::make_unique<CListCtrlEx>(style, &handler);
+        int total = 0;
+        for (int col = 0; col < std::ssize(columns); ++col) {
+            QString caption = columns[col].caption;
+            // The room inside the section's frame, two pixels each side.
+            if (fitted)
+                caption = metrics.elidedText(caption, Qt::ElideRight, columns[col].width - 4);
+            list->InsertColumn(col, caption.toStdWString(), 0, columns[col].width);
+            total += columns[col].width;
+        }
+        list->resize(total + 20, 5 * kRowHeight);
+        list->show();
+        return vexa_test::Grab(*list->GetHeader());
+    };
+    EXPECT_NE(metrics.elidedText("Trigger Price", Qt::ElideRight, columns[0].width - 4),
+              QString("Trigger Price"));
+    EXPECT_EQ(metrics.elidedText("Order Price", Qt::ElideRight, columns[1].width - 4),
+              QString("Order Price"));
+    const QImage drawn = header(false);
+    if (const char* dir = std::getenv("VEXA_LIST_RENDER_DIR"))
+        drawn.save(QString(dir) + "/header_captions.png");
+    EXPECT_EQ(drawn, header(true));
 }
 
 // Repainting one cell or one row paints that part whole: background, grid and text.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CaptionCheck.h"
 #include "FakeAgent.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
@@ -18,7 +20,13 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
+#include "gui/orders/windows/InstallOrderWindows.h"
+#include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/windowkit/InfoDialogKit.h"
+#include "gui/services/windowkit/PopupWindows.h"
+#include "gui/settings/ApiSettingsAgent.h"
+#include "gui/settings/LocalOCOSettingFrm.h"
+#include "gui/settings/SettingsWindows.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
@@ -490,6 +498,100 @@ struct RecordingStarter final : ProgramStarter {
     std::vector<std::wstring> started;
     std::vector<std::wstring> args;
 };
+
+// Every page and order panel of the main window, and every window its makers open, shows its
+// captions whole in its own font: labels, check boxes, radio buttons, buttons, group titles.
+TEST_F(MainWindow, EveryCaptionFitsItsControl) {
+    TempDir data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", data.path().string()};
+    agent->profile->permissions = {1, 1, 1, 1, 1};
+    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()),
+                         false);
+    ApiSettingsAgent settingsAgent{qmx::ZqSharedPtrT<api::IAgent>(agent.Get())};
+    controller.createSettingsWindows(executor, &settingsAgent);
+    OrderActionHelper& helper = *OrderActionHelper::Create(&controller, &executor);
+    InstallOrderWindows(controller.popups().makers(), controller, executor, helper);
+    TabPageMakers makers;
+    InstallWindowMakers(makers, controller, executor);
+
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, makers);
+    frame.setView(view);
+    view->OnInitialUpdate();
+    view->MakeRemainingPages();
+    frame.show();
+    QApplication::processEvents();
+
+    std::vector<CutCaption> cut;
+    QDir().mkpath(VEXA_SCREENSHOT_DIR "/captions");
+    int shots = 0;
+    const auto check = [&](QWidget& widget, const std::string& window) {
+        for (CutCaption& c : CutCaptions(widget, window)) cut.push_back(std::move(c));
+        Grab(widget).save(
+            QStringLiteral(VEXA_SCREENSHOT_DIR "/captions/%1.png").arg(shots++, 2, 10, QChar('0')));
+    };
+    check(frame, "main window");
+    MarkedTabBar& pages = *view->mainTabs();
+    for (int tab = 0; tab < pages.count(); ++tab) {
+        pages.click(tab);
+        check(*view->tabPages()[static_cast<std::size_t>(tab)],
+              "page \"" + pages.tabText(tab).toStdString() + "\"");
+    }
+    MarkedTabBar& panels = *view->orderPanelTabs();
+    for (int tab = 0; tab < panels.count(); ++tab) {
+        panels.click(tab);
+        check(*view->orderPanels()[static_cast<std::size_t>(tab)],
+              "panel \"" + panels.tabText(tab).toStdString() + "\"");
+    }
+
+    // The windows the makers open, each made and shown as the program opens it.
+    PopupWindowMakers& popups = controller.popups().makers();
+    std::vector<std::shared_ptr<void>> opened;
+    const auto open = [&](const char* name, const auto& maker) {
+        if (!maker) return;
+        auto window = maker();
+        auto* widget = dynamic_cast<QWidget*>(window.get());
+        // A window that is no widget of its own shows one, met among the top-level ones below.
+        if (widget != nullptr) {
+            widget->show();
+            check(*widget, name);
+            widget->hide();
+        }
+        opened.push_back(window);
+    };
+    open("price depth", popups.priceDepth5);
+    open("order ticket", popups.orderPlace);
+    open("fast trade", popups.fastTrade);
+    open("accumulated trade", popups.accumTrade);
+    open("quick trade", popups.quickTrade);
+    open("margin table", popups.marginTable);
+    open("margin calculator", popups.marginCalculator);
+    open("margin calls", popups.marginCallList);
+    open("order amend", popups.orderAmend);
+    open("approval wizard", popups.approvalWizard);
+    open("done wizard", popups.orderDoneWizard);
+    open("OCO wizard", popups.orderOCOWizard);
+    open("done position", popups.orderDonePosition);
+    open("intraday ticks", popups.intradayTick);
+    open("watchdog", popups.watchDog);
+    open("navigator", popups.navigator);
+    open("done orders", popups.localDoneOrderView);
+    SettingsWindows& settings = *controller.getSettingsWindows();
+    if (auto oco = settings.showLocalOCOSettingFrm()) check(*oco, "OCO settings");
+    settings.showLocalMonthCodeFrm(view);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window != &frame)
+            check(*window, window->metaObject()->className());
+
+    EXPECT_TRUE(cut.empty()) << Describe(cut);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != &frame) window->hide();
+    // The windows end through deleteLater: before the executor they unsubscribe from goes.
+    opened.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OrderActionHelper::Destroy();
+}
 
 TEST(Updater, StartsWhenPresentAndIsSkippedWhenMissing) {
     const fs::path folder =

@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <fstream>
 #include <functional>
+#include <vector>
 
+#include "CaptionCheck.h"
 #include "LoginFakes.h"
 #include "QtTestApp.h"
 #include "gui/common/LocalizedText.h"
@@ -42,10 +44,13 @@ void Click(const QWidget& parent, int controlId) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
 }
 
+// Each window shot shows its captions whole as well.
 void SaveShot(QWidget& widget, const char* name) {
     QDir().mkpath(VEXA_SCREENSHOT_DIR);
     const QString path = QString(VEXA_SCREENSHOT_DIR) + "/" + name + ".png";
     EXPECT_TRUE(Grab(widget).save(path)) << path.toStdString();
+    const std::vector<CutCaption> cut = CutCaptions(widget, name);
+    EXPECT_TRUE(cut.empty()) << Describe(cut);
 }
 
 // Runs `step` on the modal dialog that the next call opens, once it is up; a dialog that is
