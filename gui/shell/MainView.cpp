@@ -577,8 +577,10 @@ void CVEXAView::CreateOrderPanels() {
     const QString blanks(10, QLatin1Char(' '));
     orderPanelTabs_->addTab(Text(kTextLocalPanel) + blanks);
     orderPanelTabs_->addTab(Text(kTextForeignPanel) + blanks);
+    // The library files orders awaiting approval in the need-approval list for exactly the
+    // users who may approve: the tab must be there for them, or such orders show nowhere.
     const bool approval =
-        controller_.getAccountProfile() && controller_.getProfileRights().userType == 0;
+        controller_.getAccountProfile() && controller_.getProfileRights().canApprove;
     QWidget* local =
         makers_.localPanel ? makers_.localPanel(rect, orderPanelArea_, approval) : nullptr;
     QWidget* foreign = makers_.foreignPanel ? makers_.foreignPanel(rect, orderPanelArea_) : nullptr;

@@ -251,8 +251,8 @@ TEST_F(AgentEndToEndTest, ConnectLogInLoadAnswerQueriesAndSurviveAForcedLogout) 
 }
 
 // The profile a user's data load gives: the demo user holds the five rights (T+1, OCO orders,
-// entering orders, local and foreign trading), approves orders and may enter 100 contracts;
-// any other user gets the data set's common profile.
+// entering orders, local and foreign trading), approves no orders (his supervisor does) and may
+// enter 500 contracts; any other user gets the data set's common profile, no supervisor either.
 struct ProfileCase {
     const wchar_t* user;
     std::int32_t userType;
@@ -286,8 +286,8 @@ TEST_P(AgentProfileTest, TheDataLoadGivesTheUsersProfile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, AgentProfileTest,
-                         ::testing::Values(ProfileCase{L"DEMO01", 2, {1, 1, 1, 1, 1}, 1, 500},
-                                           ProfileCase{L"ann", 1, {1, 1, 0, 0, 1}, 1, 50}),
+                         ::testing::Values(ProfileCase{L"DEMO01", 2, {1, 1, 1, 1, 1}, 0, 500},
+                                           ProfileCase{L"ann", 1, {1, 1, 0, 0, 1}, 0, 50}),
                          [](const ::testing::TestParamInfo<ProfileCase>& row) {
                              const std::wstring user = row.param.user;
                              return std::string(user.begin(), user.end());

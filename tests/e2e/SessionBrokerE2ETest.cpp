@@ -179,24 +179,26 @@ protected:
         ::setenv("VEXA_CONFIG_HOME", m_config.Path().c_str(), 1);
         std::filesystem::create_directories(ZqL::ZqGetProgramDir() + "log");
         // The gateway: accepts every password but the refused user's, asks "twofa" for a
-        // passcode, names this program's accounts and leaves GetQMXIP to the broker's address.
+        // passcode, names this program's accounts, makes every user a supervisor and leaves
+        // GetQMXIP to the broker's address.
         vexa::gatewaysim::GatewaySimOptions options;
         options.protocolPath = ZqL::ZqGetProgramDir() + "VEXAServerProtocol.mdl";
         std::string error;
-        for (const std::string& line :
-             Script({0, 158, 216}, {
-                                       "0 acct=S19001 | P",
-                                       "0 user=refused | FU",
-                                       "274 | F",
-                                       "274 user=newbie | T",
-                                       "275 user=newbie | K+1",
-                                       "281 user=frozen | Suspend",
-                                       "281 | Pass",
-                                       "281 user=twofa | twofa~:~QR-IMAGE~:~Enter the code",
-                                       std::string("282 user=twofa pass=") + kPasscode + " | T",
-                                       "158 | S19001AT~:~SESSION E2E~:~AE19",
-                                       "216 | SF19001~:~SESSION E2E~:~AE19~:~CASHT",
-                                   })) {
+        for (const std::string& line : Script(
+                 {0, 158, 166, 216}, {
+                                         "0 acct=S19001 | P",
+                                         "0 user=refused | FU",
+                                         "274 | F",
+                                         "274 user=newbie | T",
+                                         "275 user=newbie | K+1",
+                                         "281 user=frozen | Suspend",
+                                         "281 | Pass",
+                                         "281 user=twofa | twofa~:~QR-IMAGE~:~Enter the code",
+                                         std::string("282 user=twofa pass=") + kPasscode + " | T",
+                                         "158 | S19001AT~:~SESSION E2E~:~AE19",
+                                         "166 | T",
+                                         "216 | SF19001~:~SESSION E2E~:~AE19~:~CASHT",
+                                     })) {
             ASSERT_TRUE(options.script.AddLine(line, &error)) << line << ": " << error;
         }
         ASSERT_TRUE(m_publisher.Start(m_broker.address, "gwsim",
@@ -398,8 +400,8 @@ TEST_F(SessionBrokerE2ETest, LoginDataLoadOrdersThroughTheBrokerRecoveryAndForce
     Act(1, 9, Contract(L"HSIZ6"), 25000, L"", 0);
     ASSERT_TRUE(m_host.WaitFor("placed 0|9|0|0"));
 
-    // Above 100 lots an order awaits approval (in the supervisor's list: the reference data make
-    // the user one); the approval makes it working.
+    // Above 100 lots an order awaits approval (in the supervisor's list: the gateway makes the
+    // user one); the approval makes it working.
     Act(1, 10, Contract(L"HSIZ6"), 25000, L"", 150);
     ASSERT_TRUE(m_host.WaitFor("placed 1|10|0|1006"));
     ASSERT_TRUE(m_host.WaitFor("reply 1006|PA|1006"));

@@ -573,8 +573,7 @@ TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {
     EXPECT_EQ(options.feedCodes.at("LMELMECA3MR"), "LMECA3M");
     EXPECT_EQ(options.foreignRateToHkd, 7.78);
     // The users a CheckSupervisor line names with T supervise the logins of Tag 254.
-    const std::map<std::string, std::set<std::string>> supervised = {{"DEMO01", {"DEMO01"}},
-                                                                     {"SUP01", {"DEMO01"}}};
+    const std::map<std::string, std::set<std::string>> supervised = {{"SUP01", {"DEMO01"}}};
     EXPECT_EQ(options.supervisedLogins, supervised);
 }
 

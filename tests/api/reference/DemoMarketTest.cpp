@@ -6,6 +6,7 @@
 #include <set>
 
 #include "api/util/CompressedText.h"
+#include "api/util/TextParse.h"
 #include "platform/DebugOutput.h"
 #include "platform/TextCodec.h"
 #include "tests/api/reference/ReferenceTestSupport.h"
@@ -71,6 +72,25 @@ TEST(DemoMarketData, NoTagStandsInTheSimulatorsMainScriptToo) {
     ASSERT_TRUE(main.ParseFile(VEXA_GATEWAYSIM_REPLIES, &error)) << error;
     for (const LoadStep& step : DataLoadSteps()) {
         EXPECT_FALSE(main.HasTag(step.tag)) << step.exportName;
+    }
+}
+
+// The supervisor check (Tag 166, asked with the user id) makes a supervisor of the demo's SUP01
+// alone: the trader DEMO01, whom SUP01 supervises, and any other login are no supervisors, so
+// their orders over the approval limit wait in their own pending list.
+TEST(DemoMarketData, OnlyTheSupervisorPassesTheSupervisorCheck) {
+    vexa::gatewaysim::ReplyScript script;
+    std::string error;
+    ASSERT_TRUE(script.ParseFile(VEXA_REFERENCE_REPLIES, &error)) << error;
+    const struct {
+        const char* user;
+        bool supervisor;
+    } cases[] = {{"SUP01", true}, {"DEMO01", false}, {"ann", false}};
+    for (const auto& c : cases) {
+        const auto steps = script.MatchingSteps(166, {c.user});
+        ASSERT_EQ(steps.size(), 1u) << c.user;
+        EXPECT_EQ(api::ParseBoolText(vexa::platform::Utf8ToWide(steps.front().text)), c.supervisor)
+            << c.user;
     }
 }
 
@@ -423,7 +443,7 @@ TEST_F(DemoMarket, AccountProfileAndTextQueries) {
     EXPECT_EQ(profile->getPermission3(), 0);
     EXPECT_EQ(profile->getPermission5(), 1);
     EXPECT_EQ(profile->getPermissionValue(), 3);
-    EXPECT_EQ(profile->isSupervisor(), 1);
+    EXPECT_EQ(profile->isSupervisor(), 0);
     EXPECT_EQ(profile->getMaxDContract(), 50);
 
     std::int32_t out = 7;

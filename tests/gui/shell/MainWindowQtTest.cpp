@@ -20,6 +20,8 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
+#include "gui/orderbook/InstallOrderBookWindows.h"
+#include "gui/orderbook/OrderBookPages.h"
 #include "gui/orders/windows/InstallOrderWindows.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/windowkit/InfoDialogKit.h"
@@ -256,6 +258,73 @@ TEST_F(MainWindow, PagesAfterTheFirstFollowTheFirstPaint) {
     for (int tab = 0; tab < kMainTabCount; ++tab) expected.push_back("edit" + std::to_string(tab));
     expected.insert(expected.end(), {"local", "foreign"});
     EXPECT_EQ(chain, expected);
+}
+
+// An order awaiting approval ("PA") lies where the library files it by the profile's supervisor
+// flag: the need-approval list (query kind 3) for a user who may approve, the pending list (kind
+// 0) for any other. Whatever the user type, the user finds it on a tab of the local panel.
+TEST_F(MainWindow, AnOrderAwaitingApprovalIsOnATabOfTheLocalPanel) {
+    const struct Case {
+        const char* what;
+        std::int32_t userType;
+        std::uint8_t supervisor;
+        std::int32_t kind;       // the library's list holding the order
+        int tabs;                // the local panel's tabs: "Need Approval" only for who may approve
+        const char* listingTab;  // the tab whose list shows the order
+    } cases[] = {
+        {"a trader who may approve", 2, 1, 3, 3, "Need Approval"},
+        {"staff who may approve", 0, 1, 3, 3, "Need Approval"},
+        {"a trader", 2, 0, 0, 2, "Pending"},
+        {"staff who may not approve", 0, 0, 0, 2, "Pending"},
+    };
+    TempDir data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", data.path().string()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        agent->profile->userType = c.userType;
+        agent->profile->supervisor = c.supervisor;
+        agent->profile->permissions = {1, 1, 1, 1, 1};
+        auto order = MakeApi<FakeApiOrder>();
+        order->orderNumber = L"1006";
+        order->contractCode = L"HSIZ6";
+        order->account = L"A12345";
+        order->status = L"PA";
+        order->inputter = L"DEMO01";
+        order->side = 1;
+        order->quantity = 150;
+        order->price = 25500;
+        order->local = true;
+        agent->orderLists.clear();
+        for (std::int32_t kind : {0, 1, 2, 3}) agent->orderLists[{true, kind}] = {};
+        agent->orderLists[{true, c.kind}] = {
+            qmx::ZqSharedPtrT<api::IOrderDetail>(static_cast<api::IOrderDetail*>(order.Get()))};
+        controller.configure(L"DEMO01",
+                             qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()), false);
+
+        TabPageMakers makers;
+        InstallOrderBookWindows(makers, controller.popups().makers(), controller, executor);
+        CMainFrame frame(controller, executor);
+        auto* view = new CVEXAView(controller, executor, makers);
+        frame.setView(view);
+        view->OnInitialUpdate();
+        frame.show();
+        auto* panel =
+            dynamic_cast<OrderPanelPage*>(view->findChild<QWidget*>(QStringLiteral("localPanel")));
+        ASSERT_NE(panel, nullptr);
+        router.sendMessage(panel->handle(), WM_VEXA_ORDER_LIST_READY, 1, 0);
+
+        QTabBar* tabs = panel->tabs();
+        EXPECT_EQ(tabs->count(), c.tabs);
+        std::vector<std::string> listing;
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+            ASSERT_TRUE(panel->Page(tab)->isVisibleTo(panel)) << tab;
+            if (panel->Page(tab)->view().list().GetItemCount() > 0)
+                listing.push_back(tabs->tabText(tab).trimmed().toStdString());
+        }
+        EXPECT_EQ(listing, std::vector<std::string>{c.listingTab});
+    }
 }
 
 // Pages that take the container's notices: shown and hidden in turn, and the contract the view
