@@ -17,6 +17,7 @@
 #include "gui/info/ContractInfoViewFrm.h"
 #include "gui/info/NewsPage.h"
 #include "gui/info/web/WebEngineBrowser.h"
+#include "gui/info/web/WebEngineModule.h"
 #include "gui/services/dialogs/BrowserData.h"
 #include "platform/TextCodec.h"
 #include "tests/api/util/LoopbackHttpServer.h"

@@ -32,6 +32,7 @@
 #include "gui/info/NewsPage.h"
 #include "gui/info/web/InfoWindows.h"
 #include "gui/info/web/WebEngineBrowser.h"
+#include "gui/info/web/WebEngineModule.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/TabPages.h"
