@@ -1,6 +1,6 @@
 // The VEXA program: crash reports, the command line (the credential wiped from the argument
-// list before anything else reads it), then the application object's start-up (with what the
-// browser's module needs of it), the event loop and the exit.
+// list before anything else reads it), then the application object's start-up, the event loop
+// and the exit.
 #include <QApplication>
 #include <QScreen>
 
@@ -8,7 +8,6 @@
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
 #include "gui/controls/UIMetrics.h"
-#include "gui/info/web/WebEngineModule.h"
 #include "gui/services/dialogs/SystemBoxes.h"
 #include "gui/shell/SoundModule.h"
 #include "gui/shell/VEXAApp.h"
@@ -21,8 +20,6 @@ int main(int argc, char** argv) {
     StartOptions options = PresetStartOptions();
     ParseCommandLine(options, argc, argv);
 
-    // The browser's module loads long after this; what it needs of the application comes first.
-    PrepareWebEngine();
     QApplication qtApp(argc, argv);
     SetScreenDpiSource([] {
         QScreen* screen = QGuiApplication::primaryScreen();

@@ -15,14 +15,10 @@ inline constexpr char kWebEngineEntry[] = "VEXAWebEngineEntry";
 using WebEngineLog = void (*)(const std::wstring& function, const std::wstring& text);
 using WebEngineEntry = BrowserEngine* (*)(WebEngineLog log);
 
-// Before the application object exists: what Qt WebEngine needs of it when it arrives later,
-// in the module. Its start-up creates the global OpenGL context its views share; loaded into a
-// running application, it finds none unless the application was made with the sharing set, and
-// its first view ends the process.
-void PrepareWebEngine();
-
-// An engine that loads the module at its first page and hands every page to the module's
-// engine; without the module, no page gets a browser (and a log line says why).
+// An engine that loads the module at its first page (after making the global OpenGL context
+// Qt WebEngine's views share, which it makes itself only when loaded before the application)
+// and hands every page to the module's engine; without the module, no page gets a browser (and a
+// log line says why).
 BrowserEngine& ModuleWebEngine();
 
 }  // namespace dorvane::vexa::frontend

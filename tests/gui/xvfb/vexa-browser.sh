@@ -48,11 +48,11 @@ before_vexa() {
 # shellcheck source=vexa-session.sh
 . "$here/vexa-session.sh"
 
-# Up to 90 s (the browser's first start is slow on a busy machine) for the page at a path to
+# Up to 120 s (the browser's first start is slow on a busy machine) for the page at a path to
 # report the text it shows; the program must stay up meanwhile.
 await_seen() {  # path, what showed it
   local line=""
-  for _ in $(seq 1 900); do
+  for _ in $(seq 1 1200); do
     line=$(grep -m1 "^seen $1 " "$work/pages.out" 2>/dev/null || true)
     [ -n "$line" ] && break
     kill -0 "$vexa" 2>/dev/null || fail "VEXA ended on $2: $(grep -v '^$' "$work/vexa.err" | tail -5)"

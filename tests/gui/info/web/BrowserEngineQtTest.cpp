@@ -17,7 +17,6 @@
 #include "gui/info/ContractInfoViewFrm.h"
 #include "gui/info/NewsPage.h"
 #include "gui/info/web/WebEngineBrowser.h"
-#include "gui/info/web/WebEngineModule.h"
 #include "gui/services/dialogs/BrowserData.h"
 #include "platform/TextCodec.h"
 #include "tests/api/util/LoopbackHttpServer.h"
@@ -38,7 +37,6 @@ QApplication& EngineApp() {
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage", 1);
     ::setenv("QT_QUICK_BACKEND", "software", 1);
-    PrepareWebEngine();
     return TestApp();
 }
 

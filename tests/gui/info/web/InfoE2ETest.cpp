@@ -32,7 +32,6 @@
 #include "gui/info/NewsPage.h"
 #include "gui/info/web/InfoWindows.h"
 #include "gui/info/web/WebEngineBrowser.h"
-#include "gui/info/web/WebEngineModule.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/TabPages.h"
@@ -102,7 +101,6 @@ protected:
         setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage", 1);
         setenv("QT_QUICK_BACKEND", "software", 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        PrepareWebEngine();
         vexa_test::TestApp();
 
         const auto& certs = ZqL::IO::test::TestCertificates::Get();
