@@ -94,7 +94,8 @@ await_green "$main" "$shots/news.png" "$(main_box 1024 520 0 200)" "the news tab
 click "$main" 249 171
 sleep 1
 click "$main" 313 276
-sleep 2
+await_colour "$main" "$work/foreign-futures.png" 650x380+8+325 "rgb(0,0,0)" 30 -gt 300 ||
+  fail "no foreign futures rows ($count dark pixels)"
 before=$(xdotool search --onlyvisible --pid "$vexa" 2>/dev/null | sort)
 click "$main" 60 333 2
 new_window() {
