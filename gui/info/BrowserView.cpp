@@ -1,5 +1,6 @@
 #include "gui/info/BrowserView.h"
 
+#include <QLabel>
 #include <QTimer>
 
 #include "gui/common/DesktopServices.h"
@@ -48,16 +49,32 @@ CBrowserView* CBrowserView::CreateBrowserView(QWidget* parent, CBrowserViewHandl
     if (engine == nullptr) return view;
     if (dataFolder.empty()) {
         InfoLog(L"CreateBrowserView", L"no private data folder; no browser");
+        view->ShowUnavailable(L"the browser has no private data folder");
         return view;
     }
     const auto now = ::vexa::platform::CurrentClock().Now();
     const bool clear = BrowsingDataClearingDue(dataFolder, now);
-    view->surface_ = engine->createSurface(*view, dataFolder, clear);
-    if (!view->surface_) return view;
+    std::wstring whyNot;
+    view->surface_ = engine->createSurface(*view, dataFolder, clear, whyNot);
+    if (!view->surface_) {
+        view->ShowUnavailable(whyNot.empty() ? L"the browser cannot start" : whyNot);
+        return view;
+    }
     if (clear) StampBrowsingDataCleared(dataFolder, now);
     // The browser reports ready from the event loop, as an asynchronous start does.
     QTimer::singleShot(0, view, [view] { view->OnBrowserCreated(); });
     return view;
+}
+
+// In place of the page, rather than an empty area the user cannot tell from a slow page.
+void CBrowserView::ShowUnavailable(const std::wstring& reason) {
+    unavailable_ = new QLabel(
+        QStringLiteral("The page cannot be shown: %1.").arg(QString::fromStdWString(reason)), this);
+    unavailable_->setAlignment(Qt::AlignCenter);
+    unavailable_->setWordWrap(true);
+    unavailable_->setMargin(8);
+    unavailable_->setGeometry(contentsRect());
+    unavailable_->show();
 }
 
 void CBrowserView::OnBrowserCreated() {
@@ -84,6 +101,7 @@ void CBrowserView::Navigate(const std::wstring& url) {
 void CBrowserView::Resize(const QRect& rect) {
     if (ready_) surface_->setBounds(rect);
     setGeometry(0, 0, rect.width(), rect.height());
+    if (unavailable_ != nullptr) unavailable_->setGeometry(contentsRect());
 }
 
 }  // namespace dorvane::vexa::frontend

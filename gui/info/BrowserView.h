@@ -5,9 +5,12 @@
 #include <memory>
 #include <string>
 
+class QLabel;
+
 // The embedded web view of the news page and the contract-information windows. The browser
 // itself comes from an engine installed at start (the program's is Qt WebEngine, in its own
-// target); without one a view stays an empty framed window, as when a browser cannot start.
+// target); without one installed a view stays an empty framed window. When the engine cannot make
+// a browser, the view says so in its area, with the reason.
 namespace dorvane::vexa::frontend {
 
 // One browser page inside a host window, as the view drives it.
@@ -28,10 +31,11 @@ public:
     virtual ~BrowserEngine() = default;
     // A page inside `host` keeping its data in `dataFolder`. With `clearFirst` the engine
     // first throws away everything it keeps there (cache, cookies, storage, visited links).
-    // nullptr when no browser can be made.
+    // nullptr when no browser can be made, with the reason in `whyNot` (for the user).
     virtual std::unique_ptr<BrowserSurface> createSurface(QWidget& host,
                                                           const std::wstring& dataFolder,
-                                                          bool clearFirst) = 0;
+                                                          bool clearFirst,
+                                                          std::wstring& whyNot) = 0;
 };
 // Installs `engine` (not owned; nullptr: none) and returns the previous one.
 BrowserEngine* SetBrowserEngine(BrowserEngine* engine);
@@ -66,10 +70,12 @@ private:
     CBrowserView(QWidget* parent, int controlId);
     void OnBrowserCreated();
     void OnNewWindowRequested(const std::wstring& url);
+    void ShowUnavailable(const std::wstring& reason);
 
     int controlId_;
     CBrowserViewHandler* listener_ = nullptr;
     std::unique_ptr<BrowserSurface> surface_;
+    QLabel* unavailable_ = nullptr;
     bool ready_ = false;
 };
 

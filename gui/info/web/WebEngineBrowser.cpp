@@ -146,13 +146,13 @@ bool SandboxCanStart() {
 class WebEngineBrowserImpl final : public BrowserEngine {
 public:
     std::unique_ptr<BrowserSurface> createSurface(QWidget& host, const std::wstring& dataFolder,
-                                                  bool clearFirst) override {
+                                                  bool clearFirst, std::wstring& whyNot) override {
         if (!SandboxCanStart()) {
-            InfoLog(L"createSurface", L"the browser's sandbox cannot run as root; no browser");
+            whyNot = L"the browser's sandbox cannot run as root";
+            InfoLog(L"createSurface", whyNot + L"; no browser");
             return nullptr;
         }
         QWebEngineProfile* profile = Profile(QString::fromStdWString(dataFolder), clearFirst);
-        if (profile == nullptr) return nullptr;
         return std::make_unique<WebEngineSurface>(host, *profile);
     }
 
@@ -190,10 +190,6 @@ private:
 BrowserEngine& WebEngineBrowser() {
     static WebEngineBrowserImpl engine;
     return engine;
-}
-
-void PrepareWebEngine() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 bool ChainVerifiesAgainst(const std::vector<std::string>& derChain, const std::string& host,

@@ -12,9 +12,6 @@ class BrowserEngine;
 // verifies, with the page's host name, against the CA file of [HTTP] CAFile.
 BrowserEngine& WebEngineBrowser();
 
-// Before the application object exists: what Qt WebEngine needs of it.
-void PrepareWebEngine();
-
 // True when `derChain` (DER certificates, the server's first) verifies against the PEM CA
 // certificates in `caFile` for `host` (a name or an IP address) as a TLS server.
 bool ChainVerifiesAgainst(const std::vector<std::string>& derChain, const std::string& host,

@@ -15,8 +15,10 @@ inline constexpr char kWebEngineEntry[] = "VEXAWebEngineEntry";
 using WebEngineLog = void (*)(const std::wstring& function, const std::wstring& text);
 using WebEngineEntry = BrowserEngine* (*)(WebEngineLog log);
 
-// An engine that loads the module at its first page and hands every page to the module's
-// engine; without the module, no page gets a browser (and a log line says why).
+// An engine that loads the module at its first page (after making the global OpenGL context
+// Qt WebEngine's views share, which it makes itself only when loaded before the application)
+// and hands every page to the module's engine; without the module, no page gets a browser (and a
+// log line says why).
 BrowserEngine& ModuleWebEngine();
 
 }  // namespace dorvane::vexa::frontend

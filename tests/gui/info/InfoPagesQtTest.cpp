@@ -152,19 +152,40 @@ TEST_F(BrowserViewTest, DataIsClearedWhenTheLastClearingIsMoreThanFifteenDaysOld
     for (const auto& made : engine.made) EXPECT_EQ(made.folder, folder);
 }
 
-TEST_F(BrowserViewTest, WithoutABrowserTheViewStaysEmpty) {
+// Without a browser the view says so in its area, once, with the reason, rather than staying
+// an empty frame.
+TEST_F(BrowserViewTest, WithoutABrowserTheViewSaysWhy) {
+    const auto shownText = [](CBrowserView& view) {
+        QStringList texts;
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            if (label->isVisibleTo(&view)) texts << label->text();
+        return texts;
+    };
+    host.resize(400, 300);
     engine.fail = true;
     CountingListener listener;
     auto* view = CBrowserView::CreateBrowserView(&host, &listener, BrowserDataFolder());
     view->Navigate(L"https://x.example.com/");
+    view->Resize(QRect(0, 0, 380, 280));
     QApplication::processEvents();
     EXPECT_EQ(listener.ready, 0);
     EXPECT_FALSE(view->isReady());
+    EXPECT_EQ(
+        shownText(*view),
+        QStringList{QStringLiteral("The page cannot be shown: the browser cannot start here.")});
     // No private folder: no browser is asked for.
     engine.fail = false;
-    CBrowserView::CreateBrowserView(&host, &listener, L"");
+    auto* noFolder = CBrowserView::CreateBrowserView(&host, &listener, L"");
     EXPECT_TRUE(engine.made.empty());
     EXPECT_TRUE(log.Has(L"no private data folder"));
+    EXPECT_EQ(shownText(*noFolder),
+              QStringList{QStringLiteral(
+                  "The page cannot be shown: the browser has no private data folder.")});
+    // With a browser, nothing is said.
+    auto* working = CBrowserView::CreateBrowserView(&host, &listener, BrowserDataFolder());
+    QApplication::processEvents();
+    EXPECT_TRUE(working->isReady());
+    EXPECT_TRUE(shownText(*working).isEmpty());
 }
 
 // ---- news page

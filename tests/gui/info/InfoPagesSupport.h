@@ -138,12 +138,16 @@ struct FakeEngine : BrowserEngine {
     };
     std::vector<Made> made;
     bool fail = false;
+    std::wstring failure = L"the browser cannot start here";
     BrowserEngine* previous;
     FakeEngine() : previous(SetBrowserEngine(this)) {}
     ~FakeEngine() override { SetBrowserEngine(previous); }
     std::unique_ptr<BrowserSurface> createSurface(QWidget&, const std::wstring& folder,
-                                                  bool clearFirst) override {
-        if (fail) return nullptr;
+                                                  bool clearFirst, std::wstring& whyNot) override {
+        if (fail) {
+            whyNot = failure;
+            return nullptr;
+        }
         auto surface = std::make_unique<FakeSurface>();
         made.push_back({surface.get(), folder, clearFirst});
         return surface;

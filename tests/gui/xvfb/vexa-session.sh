@@ -74,6 +74,9 @@ fi
 # A script may lay out the user's own files first (what a trader saved before), in before_login.
 if declare -F before_login >/dev/null; then before_login; fi
 bash "$peers" start "$bin" "$work"
+# A script that needs more of the program's settings or peers defines before_vexa: it runs here,
+# with the settings file ($work/config/VEXA.ini) written and the program not yet started.
+if declare -F before_vexa >/dev/null; then before_vexa; fi
 (cd "$bin" && VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
    XDG_CONFIG_HOME="$work/xdg-config" ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0 \
    exec ./VEXA -noupdate -setLoginID=DEMO01 -setLoginCredential=demo-password \

@@ -37,7 +37,6 @@ QApplication& EngineApp() {
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage", 1);
     ::setenv("QT_QUICK_BACKEND", "software", 1);
-    PrepareWebEngine();
     return TestApp();
 }
 

@@ -101,7 +101,6 @@ protected:
         setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage", 1);
         setenv("QT_QUICK_BACKEND", "software", 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        PrepareWebEngine();
         vexa_test::TestApp();
 
         const auto& certs = ZqL::IO::test::TestCertificates::Get();
