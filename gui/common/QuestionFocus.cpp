@@ -1,8 +1,11 @@
 #include "gui/common/QuestionFocus.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 namespace dorvane::vexa::frontend::window_kit {
 namespace {
@@ -30,10 +33,63 @@ private:
     QDialog& dialog_;
 };
 
+// The window of the user's last mouse press or key press.
+QPointer<QWidget> g_lastPressed;
+
+class UserInputFollower final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) &&
+            watched->isWidgetType()) {
+            g_lastPressed = static_cast<QWidget*>(watched)->window();
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+void FollowUserInput(QApplication& application) {
+    static QPointer<UserInputFollower> follower;
+    if (follower) return;
+    follower = new UserInputFollower(&application);
+    application.installEventFilter(follower);
+}
 
 void AnswerOnlyByChoice(QDialog& dialog) {
     dialog.installEventFilter(new NoAnswerFocus(dialog));
+}
+
+QWidget* AskingWindow(const QWidget* box) {
+    // A popup (the navigator) or a tooltip closes on the next click: it owns nothing.
+    const auto canOwn = [box](QWidget* widget) {
+        if (widget == nullptr) return false;
+        QWidget* window = widget->window();
+        const Qt::WindowType type = window->windowType();
+        return window != box && window->isVisible() && type != Qt::Popup && type != Qt::ToolTip &&
+               type != Qt::SplashScreen;
+    };
+    if (QWidget* modal = QApplication::activeModalWidget(); canOwn(modal)) return modal->window();
+    if (canOwn(g_lastPressed)) return g_lastPressed;
+    if (QWidget* active = QApplication::activeWindow(); canOwn(active)) return active->window();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (canOwn(window) && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return window;
+    }
+    return nullptr;
+}
+
+void OwnByAskingWindow(QWidget& box) {
+    if (!box.isWindow()) return;
+    QWidget* owner = AskingWindow(&box);
+    QWindow* ownerWindow = owner != nullptr ? owner->windowHandle() : nullptr;
+    if (ownerWindow == nullptr) return;
+    box.winId();  // the native window, so that its owner goes out with its first show
+    box.windowHandle()->setTransientParent(ownerWindow);
 }
 
 }  // namespace dorvane::vexa::frontend::window_kit

@@ -1,6 +1,8 @@
 #pragma once
 
+class QApplication;
 class QDialog;
+class QWidget;
 
 // A question that confirms an order, an amend, a cancel or an approval answers only a choice
 // the user makes: no button is the default and none holds the keyboard focus when it opens
@@ -10,5 +12,23 @@ namespace dorvane::vexa::frontend::window_kit {
 
 // Before the dialog is first shown.
 void AnswerOnlyByChoice(QDialog& dialog);
+
+// From here on the window the user last pressed a mouse button or a key in is followed: it is
+// the window that asks a box its press opens. The active window alone does not say it: a window
+// manager that gives the focus by the pointer (twm) can leave the main window active while the
+// user clicks in a stay-on-top one. Once, before the first window shows.
+void FollowUserInput(QApplication& application);
+
+// The window a box is asked from: the modal box in front, else the shown window of the user's
+// last press (FollowUserInput), else the active window, else a shown stay-on-top window (a
+// notice the program raises by itself); nullptr when none is shown. Never `box` itself.
+QWidget* AskingWindow(const QWidget* box);
+
+// Before the box is first shown: its native window becomes a transient of the window that asks
+// it (WM_TRANSIENT_FOR on X11), as an owned window. Window managers keep a transient above its
+// owner, in the owner's stay-on-top layer too, and give it the keyboard; a box of no owner
+// (the client leader's transient) stands below any stay-on-top window. The box keeps its
+// parent, look and answers; nothing changes when no window asks it.
+void OwnByAskingWindow(QWidget& box);
 
 }  // namespace dorvane::vexa::frontend::window_kit

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "gui/common/QuestionFocus.h"
 #include "gui/controls/QtDrawing.h"
 
 namespace dorvane::vexa::frontend::window_kit {
@@ -282,7 +283,9 @@ DialogRunner* SetDialogRunner(DialogRunner* runner) {
     return previous;
 }
 
+// Owned by the window that asks it, so that it stands above that window.
 int RunModal(QDialog& dialog) {
+    OwnByAskingWindow(dialog);
     return g_runner ? g_runner->runModal(dialog) : dialog.exec();
 }
 

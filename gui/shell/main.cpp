@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "gui/common/CrashDump.h"
+#include "gui/common/QuestionFocus.h"
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
 #include "gui/controls/UIMetrics.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
         QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
     });
+    // Every box is owned by the window that asks it.
+    window_kit::FollowUserInput(qtApp);
     PlainMessageBoxes messageBoxes;
     SystemBoxPresenter presenter(&messageBoxes);
     SetUserMessagePresenter(&presenter);

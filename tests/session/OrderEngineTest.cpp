@@ -301,6 +301,9 @@ TEST_F(OrderEngineTest, StopOrdersAreMonitoredWithdrawnOrFiredOnce) {
 
     EXPECT_EQ(Ask(kStopWithdraw, {stop, "A12345", "HSIZ6", "trader1"}), "T");
     EXPECT_EQ(replies.back().fields[9], "SW");
+    // Withdrawn, it is no longer among the account's stop orders: a client would list it as
+    // working beside the one that replaced it.
+    EXPECT_EQ(Ask(kRecoverStops, {"A12345"}), "");
     EXPECT_EQ(Ask(kStopWithdraw, {stop, "A12345", "HSIZ6", "trader1"}), "F");
     EXPECT_EQ(Ask(kStopWithdraw, {"777", "A12345", "HSIZ6", "trader1"}), "F");
 

@@ -554,8 +554,10 @@ struct OrderEngine::State {
         if (it == stops.end() || it->second.status != "SO" || it->second.account != FieldAt(b, 1)) {
             return "F";
         }
+        // Told once as "SW", then gone: the recovery lists only stop orders that still stand.
         it->second.status = "SW";
         Send(it->second);
+        stops.erase(it);
         return "T";
     }
 

@@ -19,7 +19,8 @@
 //     a sell at or below it (price 0: at any price), and later when the price moves there: the
 //     fill is a trade record "DN" with a number of its own and the order's number as reference;
 //   - a stop order fires when its trigger contract's price reaches the trigger price in the
-//     stated direction: it is published "SP" and its order is placed;
+//     stated direction: it is published "SP" and its order is placed; a withdrawn one is
+//     published "SW" and leaves the stop-order recovery (Tag 243);
 //   - the local recovery (Tag 244) holds the orders the user input and, for a supervisor, those
 //     of the logins it supervises (supervisedLogins: the users a Tag 166 line names with "T",
 //     over the logins of Tag 254);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -17,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "ApiFakes.h"
+#include "AskedBoxes.h"
 #include "FakeAgent.h"
 #include "InfoTestSupport.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
 #include "gui/common/ListSorting.h"
+#include "gui/common/QuestionFocus.h"
 #include "gui/common/WindowKit.h"
 #include "gui/services/dialogs/AccountSearchFrm.h"
 #include "gui/services/dialogs/ContractSearchFrm.h"
@@ -275,6 +278,75 @@ TEST_F(ContractPickerWindowTest, LocalOnlyPickerHasOneTab) {
 }
 
 // --- Boxes ------------------------------------------------------------------------------
+
+// Each box the program shows, asked by a press in a stay-on-top window, is that window's
+// transient (its owner): not the transient of none, which a window manager keeps below every
+// stay-on-top window, nor of the active window when that is another one (a window manager that
+// focuses by the pointer, twm, can leave the focus elsewhere while the user clicks).
+TEST_F(InfoWindowsTest, EachBoxIsOwnedByTheStayOnTopWindowThatAsksIt) {
+    PlainMessageBoxes plain;
+    SystemBoxPresenter presenter(&plain);
+    // The program's boxes in their own loops; the fixture's runner and presenter come back after.
+    struct Restore {
+        UserMessagePresenter* presenter;
+        DialogRunner* runner;
+        ~Restore() {
+            SetUserMessagePresenter(presenter);
+            SetDialogRunner(runner);
+        }
+    } restore{SetUserMessagePresenter(&presenter), SetDialogRunner(nullptr)};
+    FollowUserInput(TestApp());  // as the program does
+    source.accounts = {Account(L"A1", L"F1", L"Wong Siu Ming", L"AE3", L"A")};
+    const auto button = [](int id) {
+        return [id](QWidget& box) -> QAbstractButton* { return Control<QPushButton>(box, id); };
+    };
+    const struct {
+        const char* box;
+        std::function<void()> ask;
+        std::function<QAbstractButton*(QWidget&)> answer;
+    } cases[] = {
+        {"confirmation", [] { ShowConfirmDialog(L"Are you sure?"); },
+         button(SystemConfirmFrm::kYesButton)},
+        {"information", [] { ShowInfoDialog(L"Saved"); }, button(SystemInfoFrm::kOkButton)},
+        {"message", [] { ShowMessage(L"Order rejected"); },
+         [](QWidget& box) -> QAbstractButton* {
+             auto* message = qobject_cast<QMessageBox*>(&box);
+             return message != nullptr ? message->button(QMessageBox::Ok) : nullptr;
+         }},
+        {"yes or no", [] { AskYesNo(L"Close?"); }, button(PlainMessageBoxes::kNoButton)},
+        {"account picker",
+         [this] {
+             AccountSearchFrm picker(metrics, source);
+             picker.DoModal();
+         },
+         button(AccountSearchFrm::kCancelButton)},
+        {"contract picker",
+         [this] {
+             ContractSearchFrm picker(source, false);
+             picker.DoModal();
+         },
+         button(ContractSearchFrm::kCancelButton)},
+    };
+    QDialog other;
+    SetTopmost(other, true);
+    other.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        QDialog asker;
+        asker.setWindowTitle(QStringLiteral("asker"));
+        SetTopmost(asker, true);
+        QPushButton ask(QStringLiteral("Ask"), &asker);
+        QObject::connect(&ask, &QPushButton::clicked, c.ask);
+        asker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&asker));
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        const AskedBox seen = PressAndAnswer(ask, c.answer);
+        EXPECT_TRUE(seen.answered);
+        ASSERT_NE(asker.windowHandle(), nullptr);
+        EXPECT_EQ(seen.owner, asker.windowHandle());
+    }
+}
 
 TEST_F(InfoWindowsTest, BoxesKeepTheirSizeForShortTextsAndWidenForLongOnes) {
     ScopedPresenter none;  // no nested message

@@ -626,6 +626,9 @@ TEST_F(OrderBookEndToEnd, StopLimitOrderAddedListedAndWithdrawn) {
         << Tail();
     ASSERT_TRUE(SimRecorded(dir_, 107, withdrawn + 1));
     ASSERT_TRUE(SimRecorded(dir_, 105, monitors + 1));
+    // The withdrawn one is gone from the gateway's stop orders: it is not listed beside its
+    // replacement.
+    EXPECT_LT(RowWith(page->list(), L"40300"), 0);
     // Monitor: number, account, trigger contract, trigger price, ">", "L", contract, order
     // price, quantity, side (a buy), user.
     const auto monitored = nlohmann::json::parse(Requests(105).back())["body"];

@@ -18,14 +18,17 @@
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include "AskedBoxes.h"
 #include "BoxDrill.h"
 #include "OrderBookTestSupport.h"
 #include "QtTestApp.h"
+#include "gui/common/QuestionFocus.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/orderbook/OrderBookPages.h"
 #include "gui/orderbook/OrderBookWindows.h"
 #include "gui/orderbook/StopLimitPage.h"
+#include "gui/services/dialogs/SystemBoxes.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
 
@@ -731,6 +734,47 @@ TEST_F(BookQtTest, StopLimitAmendDialogStepsByTheConditionAndOrderContracts) {
     EXPECT_EQ(sent->stopPrice, 100.0);
     EXPECT_EQ(sent->price, 101.0);
     EXPECT_EQ(sent->quantity, 5u);
+}
+
+// The stop order's row double-clicked opens the stay-on-top amend window; its "Change" asks
+// "Are you sure?" in a box owned by that window (a box of no owner, or of the main window, opens
+// behind it), and "Yes" in that box sends the change.
+TEST_F(BookQtTest, TheStopLimitAmendWindowOwnsItsQuestion) {
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    auto stop = MakeApi<FakeStopOrder>();
+    stop->no = L"S1";
+    auto answer = MakeApi<FakeStopAnswer>();
+    answer->orders.emplace_back(stop.Get());
+    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    CListCtrlEx& list = page.list();
+    const QRect row = list.visualRect(list.model()->index(0, 1));
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
+    StopLimitAmendFrm* dialog = page.amendDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // The page's window keeps the focus, as a window manager that focuses by the pointer (twm)
+    // can leave it while the user clicks in the amend window.
+    window_kit::FollowUserInput(TestApp());  // as the program does
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+
+    PlainMessageBoxes plain;
+    SystemBoxPresenter boxes(&plain);
+    struct Restore {
+        UserMessagePresenter* previous;
+        ~Restore() { SetUserMessagePresenter(previous); }
+    } restore{SetUserMessagePresenter(&boxes)};
+    const AskedBox seen = PressAndAnswer(*dialog->Button(1758), [](QWidget& box) {
+        return box.findChild<QAbstractButton*>(QString::number(SystemConfirmFrm::kYesButton));
+    });
+    ASSERT_TRUE(seen.answered);
+    EXPECT_EQ(seen.owner, dialog->windowHandle());
+    EXPECT_EQ(world.SentCount(), 1);
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 }  // namespace
