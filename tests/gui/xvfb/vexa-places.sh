@@ -30,9 +30,8 @@ frame_place() {
 
 # Moves a window as the user does with the window manager; the frame's place it took goes to
 # left[<name>].
-declare -A id left
+declare -A left
 move_to() {  # name, window, x, y
-  id[$1]=$2
   xdotool windowmove "$2" "$3" "$4"
   frame_place "$2"
   left[$1]="$FX,$FY"
@@ -101,18 +100,13 @@ on_main 646 90  # the depth list's "+"
 move_to depth "$(window "${title[depth]}")" 20 20
 on_main 983 81  # the order ticket's "+"
 move_to ticket "$(window "${title[ticket]}")" 330 600
-open_navigator
-navigator_button 3
-move_to quick "$(window "${title[quick]}")" 800 250
-open_navigator
-navigator_button 2
-move_to fast "$(window "${title[fast]}")" 10 380
-open_navigator
-navigator_button 1
-move_to table "$(window "${title[table]}")" 60 450
-open_navigator
-navigator_button 4
-move_to calculator "$(window "${title[calculator]}")" 830 330
+# The navigator's choices: name, button from the top, place.
+for choice in "quick 3 800 250" "fast 2 10 380" "table 1 60 450" "calculator 4 830 330"; do
+  read -r name button x y <<<"$choice"
+  open_navigator
+  navigator_button "$button"
+  move_to "$name" "$(window "${title[$name]}")" "$x" "$y"
+done
 move_to main "$main" 200 230
 import -window root "$shots/left.png"
 close_vexa
