@@ -83,7 +83,6 @@ public:
     bool doneNoticeGate(const std::wstring&) override { return false; }
     void playSound(const std::wstring&) override {}
     void exportOrders(bool, const ui::OrderList&) override {}
-    bool resolveAccount(std::wstring&) override { return false; }
 
 private:
     ui::AgentExecutor& executor_;

@@ -49,6 +49,16 @@ void ShowOnTop(PopupWindow& window) {
     window.BringWindowToTop();
 }
 
+// A new window of a kind with a bound, kept in `holder` and not shown yet.
+template <typename W>
+std::shared_ptr<W> MakeBounded(std::list<std::shared_ptr<W>>& holder, std::size_t bound,
+                               const std::function<std::shared_ptr<W>()>& maker) {
+    if (holder.size() >= bound) return nullptr;
+    auto window = Make(maker);
+    if (window) holder.push_back(window);
+    return window;
+}
+
 // The cascade: from the corner of `anchor`, step until no open window of the kind stands
 // exactly there.
 template <typename W, typename IsOpen>
@@ -208,20 +218,16 @@ bool PopupWindowManager::showAccumTradeFrm() {
 }
 
 bool PopupWindowManager::openFastTradeFrm(std::shared_ptr<IFastTradeFrm>& out) {
-    if (fastTradeWindows_.size() >= kMaxFastTradeWindows) return false;
-    auto window = Make(makers_.fastTrade);
+    auto window = MakeBounded(fastTradeWindows_, kMaxFastTradeWindows, makers_.fastTrade);
     if (!window) return false;
-    fastTradeWindows_.push_back(window);
     ShowOnTop(*window);
     out = std::move(window);
     return true;
 }
 
 bool PopupWindowManager::openAccumTradeFrm(std::shared_ptr<IAccumTradeFrm>& out) {
-    if (accumTradeWindows_.size() >= kMaxAccumTradeWindows) return false;
-    auto window = Make(makers_.accumTrade);
+    auto window = MakeBounded(accumTradeWindows_, kMaxAccumTradeWindows, makers_.accumTrade);
     if (!window) return false;
-    accumTradeWindows_.push_back(window);
     ShowOnTop(*window);
     out = std::move(window);
     return true;
@@ -499,14 +505,18 @@ void PopupWindowManager::restoreWindows() {
         ShowOnTop(*window);
     }
     for (int i = 0; i < WindowLayout::kFastTradeSlots; ++i) {
-        std::shared_ptr<IFastTradeFrm> window;
-        if (!layout.getFastTradeRecord(i, record) || !openFastTradeFrm(window)) continue;
+        if (!layout.getFastTradeRecord(i, record)) continue;
+        // Placed before it is first shown, as the window manager then frames it there.
+        auto window = MakeBounded(fastTradeWindows_, kMaxFastTradeWindows, makers_.fastTrade);
+        if (!window) continue;
         window->RestoreLayout(record);
         ShowOnTop(*window);
     }
     for (int i = 0; i < WindowLayout::kAccumTradeSlots; ++i) {
-        std::shared_ptr<IAccumTradeFrm> window;
-        if (!layout.getAccumTradeRecord(i, record) || !openAccumTradeFrm(window)) continue;
+        if (!layout.getAccumTradeRecord(i, record)) continue;
+        // Placed before it is first shown, as the window manager then frames it there.
+        auto window = MakeBounded(accumTradeWindows_, kMaxAccumTradeWindows, makers_.accumTrade);
+        if (!window) continue;
         window->RestoreLayout(record);
         ShowOnTop(*window);
     }

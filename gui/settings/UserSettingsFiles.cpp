@@ -132,8 +132,14 @@ std::wstring StoredKey(int n, const wchar_t* field) {
 }  // namespace
 
 void UserSettings::load(const std::wstring& folder, std::optional<int> maxOrderQuantity) {
-    const ProfileFile file(JoinPath(folder, kSettingFileName));
-    readForm(file, maxOrderQuantity);
+    const std::wstring settingFile = JoinPath(folder, kSettingFileName);
+    const ProfileFile file(settingFile);
+    // No Setting.ini (the run that made the folder ended before its exit save) is not a file whose
+    // keys are all missing: those would switch the first run's notices and confirmations off.
+    if (PathExists(settingFile))
+        readForm(file, maxOrderQuantity);
+    else
+        applyFirstRunDefaults();
     readWatchLists(file, kLocalWatchListPrefix, m_localLists);
     readWatchLists(file, kForeignWatchListPrefix, m_foreignLists);
     readAccounts(file);

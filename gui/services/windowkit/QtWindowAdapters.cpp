@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <memory>
@@ -85,6 +86,16 @@ void PopupMove(QWidget& window, int left, int top) {
 }
 
 void PopupShow(QWidget& window, int command) {
+    // A window moved before its native window exists is framed at that place (the place is the
+    // frame's) unless it is resized between then and its framing, which makes it the client's:
+    // the frame would land higher and to the left. Its layout and size settle now, before the
+    // first showing, rather than while it is being shown.
+    if (command != kSwHide && window.windowHandle() == nullptr &&
+        window.testAttribute(Qt::WA_Moved)) {
+        window.ensurePolished();
+        if (QLayout* layout = window.layout()) layout->activate();
+        if (!window.testAttribute(Qt::WA_Resized)) window.adjustSize();
+    }
     switch (command) {
         case kSwHide:
             window.hide();

@@ -297,6 +297,51 @@ TEST(SettingsStartup, FirstRunGetsDefaultsAndTheBuiltInApprovalReasons) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "user"));
 }
 
+// A run that ended before its exit save can leave the user's folder holding only the lists it
+// wrote as they changed. Setting.ini was never written: that run's settings are the first run's,
+// not those of a file whose keys are all missing.
+TEST(SettingsStartup, FolderWithoutSettingFileStartsFromTheFirstRunSettings) {
+    TempDir dir;
+    WriteText(dir.path() / "user/StoredOrder.ini",
+              "[Stored]\nStored_1_Contract=HSIZ4\nStored_1_Account=A1\nStored_1_Price=20000\n"
+              "Stored_1_Quantity=2\nStored_1_Side=BID\n");
+    UserSettings s;
+    OrderRuleStore rules;
+    ASSERT_EQ(ConfigureUserSettings({dir.wpath() + L"/user", dir.wpath() + L"/none"}, false, s,
+                                    rules, std::nullopt),
+              SettingsSource::Load);
+    struct Row {
+        const char* name;
+        bool value, firstRun;
+    };
+    const Row rows[] = {
+        {"EnableMarkupPoint", s.getEnableMarkupPoint(), false},
+        {"PopupForDoneOrder", s.getPopupForDoneOrder(), true},
+        {"SoundMode", s.getSoundMode(), true},
+        {"PromptPrice", s.getPromptPrice(), true},
+        {"PromptStockFuturesPrice", s.getPromptStockFuturesPrice(), false},
+        {"PromptDuplicateOrder", s.getPromptDuplicateOrder(), true},
+        {"MouseWheel", s.getMouseWheel(), false},
+        {"PromptPlaceOrder", s.getPromptPlaceOrder(), true},
+        {"EnableTendencyBar", s.getEnableTendencyBar(), true},
+        {"RecordTransactionTicks", s.getRecordTransactionTicks(), false},
+        {"MouseClickDisplayOutstandingOrderPrice", s.getMouseClickDisplayOutstandingOrderPrice(),
+         false},
+        {"MouseClickDisplayDoneOrderPrice", s.getMouseClickDisplayDoneOrderPrice(), false},
+        {"DisplayAdjustedPL", s.getDisplayAdjustedPL(), false},
+        {"UpdateRealtimePosition", s.getUpdateRealtimePosition(), true},
+        {"WithdrawConfirmWhenQuickTrade", s.getWithdrawConfirmWhenQuickTrade(), true},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.value, row.firstRun) << row.name;
+    EXPECT_EQ(s.getDefQuantity(), 1);
+    EXPECT_EQ(s.getWarningPrice(), 20);
+    EXPECT_EQ(s.getActiveTimeoutSeconds(), 120 * 60);
+    // What the folder does hold is still loaded.
+    ASSERT_EQ(s.getStoredOrders().size(), 1u);
+    EXPECT_EQ(s.getStoredOrders()[0]->contract, L"HSIZ4");
+    EXPECT_EQ(s.getApprovalReasons().size(), 6u);
+}
+
 TEST(SettingsStartup, FoldersOfALoginId) {
     TempDir dir;
     ScopedEnv data("XDG_DATA_HOME", dir.path().string());

@@ -163,8 +163,10 @@ TEST(SettingFile, RoundTripOfAFullModel) {
     ExpectSameSettings(b, c);
 }
 
-TEST(SettingFile, MissingFileGivesTheReadingDefaults) {
+// A Setting.ini without keys; no Setting.ini at all starts from the first run's values instead.
+TEST(SettingFile, MissingKeysGiveTheReadingDefaults) {
     TempDir dir;
+    WriteText(dir.path() / "Setting.ini", "[Form]\n");
     UserSettings s;
     s.load(dir.wpath(), std::nullopt);
     const FormValues& f = s.formValues();

@@ -77,11 +77,24 @@ bash "$peers" start "$bin" "$work"
 # A script that needs more of the program's settings or peers defines before_vexa: it runs here,
 # with the settings file ($work/config/VEXA.ini) written and the program not yet started.
 if declare -F before_vexa >/dev/null; then before_vexa; fi
-(cd "$bin" && VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-   XDG_CONFIG_HOME="$work/xdg-config" ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0 \
-   exec ./VEXA -noupdate -setLoginID=DEMO01 -setLoginCredential=demo-password \
-   >"$work/vexa.out" 2>"$work/vexa.err") &
-vexa=$!
+# Every start of VEXA uses the same folders: a restart finds what the last run saved.
+start_vexa() {
+  (cd "$bin" && VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+     XDG_CONFIG_HOME="$work/xdg-config" ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0 \
+     exec ./VEXA -noupdate -setLoginID=DEMO01 -setLoginCredential=demo-password \
+     >>"$work/vexa.out" 2>>"$work/vexa.err") &
+  vexa=$!
+  login=$(window '^Login ver')
+  sleep 1
+  import -window root "$shots/login.png"
+  # Enter moves from the id to the password, then to "Login", which it presses.
+  xdotool windowfocus --sync "$login" key Return key Return key Return
+  agreement=$(window '^Agreement$')
+  xdotool windowfocus --sync "$agreement" key Return
+  message=$(window '^Message$')
+  xdotool windowfocus --sync "$message" key Return
+  main=$(window 'VEXA 3.2 \[User:DEMO01\]')
+}
 
 # Waits for a window whose name matches; prints its id.
 window() {
@@ -116,16 +129,7 @@ click() {
   xdotool mousemove $((X + $2)) $((Y + $3)) click --repeat "${4:-1}" --delay 80 1
 }
 
-login=$(window '^Login ver')
-sleep 1
-import -window root "$shots/login.png"
-# Enter moves from the id to the password, then to "Login", which it presses.
-xdotool windowfocus --sync "$login" key Return key Return key Return
-agreement=$(window '^Agreement$')
-xdotool windowfocus --sync "$agreement" key Return
-message=$(window '^Message$')
-xdotool windowfocus --sync "$message" key Return
-main=$(window 'VEXA 3.2 \[User:DEMO01\]')
+start_vexa
 name=$(xdotool getwindowname "$main")
 echo "main window: $name"
 # Points of the main window are given for its 1024 x 770 size and scaled to the larger one.

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The real VEXA binary on a virtual display: every window that keeps its place comes back where
+# the user left it. The main window, a depth window, the quick-trade ladder, the fast-trade
+# window, an order ticket, the margin table and the margin calculator are opened and moved;
+# Close and "Yes" end the program, which is started again twice with the same user folder. Each
+# time every window's frame (the outer top-left, as Setting.ini keeps it) must stand where it
+# was left. Screenshots of the screen after each start go to <shots>.
+#
+#   vexa-places.sh <bin folder> <peers script> <shots folder> [openbox|twm]
+command -v python3 >/dev/null || { echo "SKIP: python3 is missing"; exit 77; }
+# shellcheck source-path=SCRIPTDIR source=vexa-session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
+
+# The frame's outer top-left of a window into FX, FY: its place less the frame the window manager
+# says it drew around it (_NET_FRAME_EXTENTS: left, right, top, bottom); bare, the window's place.
+frame_place() {
+  geometry "$1"
+  local extents left=0 top=0
+  if [ -n "$wm" ]; then
+    for _ in $(seq 1 50); do
+      extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p')
+      [ -n "$extents" ] && break
+      sleep 0.1
+    done
+    [ -n "$extents" ] || fail "$wm drew no frame around window $1"
+    IFS=', ' read -r left _ top _ <<<"$extents"
+  fi
+  FX=$((X - left)) FY=$((Y - top))
+}
+
+# Moves a window as the user does with the window manager; the frame's place it took goes to
+# left[<name>].
+declare -A left
+move_to() {  # name, window, x, y
+  xdotool windowmove "$2" "$3" "$4"
+  frame_place "$2"
+  left[$1]="$FX,$FY"
+  echo "$1 left at $FX,$FY, ${WIDTH}x$HEIGHT ($SECONDS s)"
+}
+
+# The main window asked to close, as a window manager's close does (WM_DELETE_WINDOW), then
+# "Yes" to "Are you sure to exit?"; waits for the program to end.
+close_vexa() {
+  python3 - "$main" <<'PY' || fail "WM_DELETE_WINDOW could not be sent"
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+event = Event()
+event.message.type = 33  # ClientMessage
+event.message.window = int(sys.argv[1])
+event.message.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.message.format = 32
+event.message.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+if not x.XSendEvent(display, event.message.window, 0, 0, ctypes.byref(event)):
+    sys.exit(1)
+x.XFlush(display)
+PY
+  local sure
+  sure=$(window '^VEXA$')  # "Are you sure to exit?"
+  geometry "$sure"
+  click "$sure" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
+  for _ in $(seq 1 100); do
+    kill -0 "$vexa" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$vexa" 2>/dev/null && fail "VEXA did not end after Close and Yes"
+  wait "$vexa" || true
+  vexa=""
+}
+
+# The windows, opened as the user opens them and moved apart, each to its own place on the screen.
+declare -A title=(
+  [main]='VEXA 3.2 \[User:DEMO01\]' [depth]='^5 Price Depth' [ticket]='^New Order'
+  [quick]='^Quick Trade' [fast]='^Fast Trade' [table]='^Margin Table$'
+  [calculator]='^Margin Calculator$'
+)
+# HSIZ6 shown in the quote lists is the contract the trade windows open on, which they keep.
+# Each window is moved off the main window's top, where its "+" buttons and "Quick Open" are,
+# before the next is opened; the main window moves last.
+on_main 70 14  # the quote "ID:"
+xdotool key ctrl+a
+xdotool type --delay 20 HSIZ6
+on_main 170 14  # Display
+on_main 646 90  # the depth list's "+"
+move_to depth "$(window "${title[depth]}")" 20 20
+on_main 983 81  # the order ticket's "+"
+move_to ticket "$(window "${title[ticket]}")" 330 600
+# The navigator's choices: name, button from the top, place.
+for choice in "quick 3 800 250" "fast 2 10 380" "table 1 60 450" "calculator 4 830 330"; do
+  read -r name button x y <<<"$choice"
+  open_navigator
+  navigator_button "$button"
+  move_to "$name" "$(window "${title[$name]}")" "$x" "$y"
+done
+move_to main "$main" 200 230
+import -window root "$shots/left.png"
+close_vexa
+setting="$work/data/VEXA/DEMO01/Setting.ini"
+[ -f "$setting" ] || fail "Close and Yes wrote no Setting.ini"
+grep -i '^\[windows\]' -A20 "$setting"
+
+# Two starts: every window back where it was left, the first time and again the second.
+for start in 1 2; do
+  start_vexa
+  wrong=""
+  for name in "${!left[@]}"; do
+    frame_place "$(window "${title[$name]}")"
+    echo "start $start: $name at $FX,$FY (left at ${left[$name]})"
+    [ "$FX,$FY" = "${left[$name]}" ] || wrong+=" $name at $FX,$FY, not ${left[$name]};"
+  done
+  import -window root "$shots/start-$start.png"
+  [ -z "$wrong" ] || fail "start $start:$wrong"
+  close_vexa
+done
+echo "PASS: ${#left[@]} windows back in place after two starts on $display${wm:+ under $wm} in ${SECONDS} s; screenshots in $shots"
