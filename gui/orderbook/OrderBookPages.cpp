@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "gui/common/ColumnTables.h"
+#include "gui/common/KeyFocus.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/UIMetrics.h"
@@ -248,7 +249,7 @@ OrderPanelPage::OrderPanelPage(OrderBookHost& host, EventBridge& bridge, const U
     new window_kit::EnterEscapeFilter(
         *this,
         [this] {
-            if (account_->hasFocus()) {
+            if (window_kit::HasKeyFocus(account_)) {
                 rules_.accountText = account_->text().toStdWString();
                 rules_.OnAccountEnter();
                 Sync();

@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "gui/common/KeyFocus.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/UIMetrics.h"
@@ -72,7 +73,7 @@ LocalDoneOrderViewFrm::LocalDoneOrderViewFrm(OrderBookHost& host, EventBridge& b
     new window_kit::EnterEscapeFilter(
         *this,
         [this] {
-            if (account_->hasFocus()) {
+            if (window_kit::HasKeyFocus(account_)) {
                 rules_.accountText = account_->text().toStdWString();
                 rules_.OnAccountEnter();
                 Sync();

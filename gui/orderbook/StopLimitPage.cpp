@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "gui/common/ColumnTables.h"
+#include "gui/common/KeyFocus.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
@@ -414,11 +415,11 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
     new window_kit::EnterEscapeFilter(
         *this,
         [this, selectAccount, selectFilter] {
-            if (contract_->hasFocus()) {
+            if (window_kit::HasKeyFocus(contract_)) {
                 OnContractChanged();
-            } else if (filter_->hasFocus() || filter_->lineEdit()->hasFocus()) {
+            } else if (window_kit::HasKeyFocus(filter_)) {
                 selectFilter();
-            } else if (account_->hasFocus() || account_->lineEdit()->hasFocus()) {
+            } else if (window_kit::HasKeyFocus(account_)) {
                 selectAccount();
             }
             return true;

@@ -26,6 +26,7 @@
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/windowkit/InfoDialogKit.h"
 #include "gui/services/windowkit/OrderWindowKit.h"
+#include "gui/services/windowkit/WindowHelpers.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -339,8 +340,18 @@ void QuickTradeFrm::RefreshOrders() {
     ladder_.RefreshOrders(*list, account_, parts_.ContractCode());
 }
 
+void QuickTradeFrm::FollowTypedAccount() {
+    // An account the agent does not know is left to the order's own check and its message.
+    auto agent = executor_.getAgent();
+    if (IsOtherKnownAccount(parts_.account->currentText().toStdWString(), account_, agent.Get()))
+        OnAccountSelected();
+}
+
 void QuickTradeFrm::PlaceAtPrice(int side, const std::wstring& price) {
     if (parts_.TradingDisabled() || !parts_.Contract()) return;
+    // The order goes to the box's account also when the box was left by Tab or a click rather
+    // than Enter: the ladder follows it first, so its own orders and Net are that account's.
+    FollowTypedAccount();
     parts_.Send(side, price, Edit(kQuickQuantityEdit)->text().toStdWString(),
                 parts_.ContractCode());
     PopupBringToTop(*this);

@@ -67,6 +67,9 @@ private:
     void OnContractPrice(const PriceDetailView& price);
     void ResetLadder();
     void TakeContractStep();
+    // The account typed in the box, when the agent knows it and the ladder follows another,
+    // becomes the ladder's as Enter makes it.
+    void FollowTypedAccount();
 
     QuickTradeLadder ladder_;
     std::wstring account_;

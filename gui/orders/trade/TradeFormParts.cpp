@@ -11,6 +11,7 @@
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
+#include "gui/common/KeyFocus.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/WindowKit.h"
@@ -99,9 +100,9 @@ void TradeFormParts::HandleEnterKey(std::function<void()> onContract,
     new window_kit::EnterEscapeFilter(
         window_,
         [this, onContract = std::move(onContract), onAccount = std::move(onAccount)] {
-            if (trade_kit::HasFocus(contract))
+            if (window_kit::HasKeyFocus(contract))
                 onContract();
-            else if (trade_kit::HasFocus(account))
+            else if (window_kit::HasKeyFocus(account))
                 onAccount();
             return true;
         },

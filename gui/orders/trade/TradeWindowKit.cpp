@@ -1,6 +1,5 @@
 #include "gui/orders/trade/TradeWindowKit.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <cwctype>
 
@@ -10,12 +9,6 @@ bool SameCode(const std::wstring& a, const std::wstring& b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),
                       [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
-}
-
-bool HasFocus(const QWidget* widget) {
-    if (widget == nullptr) return false;
-    const QWidget* focus = QApplication::focusWidget();
-    return widget->hasFocus() || (focus != nullptr && widget->isAncestorOf(focus));
 }
 
 std::wstring Trimmed(const QLineEdit& edit) {

@@ -10,8 +10,6 @@ namespace dorvane::vexa::frontend::trade_kit {
 
 // The same code, letter case ignored.
 bool SameCode(const std::wstring& a, const std::wstring& b);
-// The widget, or the edit inside it, has the keyboard focus.
-bool HasFocus(const QWidget* widget);
 // The edit's text trimmed at both ends.
 std::wstring Trimmed(const QLineEdit& edit);
 

@@ -12,6 +12,7 @@
 #include "api/util/TextParse.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
+#include "gui/common/KeyFocus.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/ProductCodes.h"
@@ -243,9 +244,9 @@ void OrderPlaceFrm::CreateModeless() {
     new window_kit::EnterEscapeFilter(
         *this,
         [this, contract, account] {
-            if (contract->hasFocus())
+            if (window_kit::HasKeyFocus(contract))
                 SetContract(contract->text().toStdWString());
-            else if (account->hasFocus())
+            else if (window_kit::HasKeyFocus(account))
                 OnAccountSelected();
             return true;
         },
@@ -326,6 +327,7 @@ void OrderPlaceFrm::SetLayout(const SavedWindowRecord& record) {
     // A saved T+1 tick counts only while the user holds the right.
     Box(kTPlusOneBox)->setChecked(record.tPlus1 && Box(kTPlusOneBox)->isEnabled());
     Label(kAccountName)->setText(Q(record.accountName));
+    shownAccount_ = record.account;
     ExecutorAgentSource source(executor_);
     std::wstring only;
     GetCurrentAccount(only, source);
@@ -358,6 +360,9 @@ int OrderPlaceFrm::OnPlace(int side) {
         Button(kSellButton)->EnableAndRepaint(false);
         return kOrderNotSent;
     }
+    // The order goes to the box's account also when the box was left by Tab or a click rather
+    // than Enter: the line under it names that account's holder first.
+    FollowTypedAccount();
     const bool limitShown = !Edit(kLimitEdit)->isHidden();
     const TicketWidgets widgets{*Combo(kAccountCombo), *Combo(kTypeCombo),
                                 *Edit(kContractEdit),  *Edit(kPriceEdit),
@@ -384,7 +389,16 @@ void OrderPlaceFrm::OnAccountSelected() {
     ShowAccount(account);
 }
 
+void OrderPlaceFrm::FollowTypedAccount() {
+    // An account the agent does not know is left to the order's own check and its message.
+    auto agent = executor_.getAgent();
+    if (IsOtherKnownAccount(Combo(kAccountCombo)->currentText().toStdWString(), shownAccount_,
+                            agent.Get()))
+        OnAccountSelected();
+}
+
 void OrderPlaceFrm::ShowAccount(const qmx::ZqSharedPtrT<api::IAccount>& account) {
+    shownAccount_ = account ? Combo(kAccountCombo)->currentText().toStdWString() : std::wstring();
     const AccountLine line = MakeAccountLine(account.Get());
     accountColour_ = line.colour;
     QLabel* label = Label(kAccountLabel);

@@ -62,6 +62,9 @@ protected:
 
 private:
     void ShowAccount(const qmx::ZqSharedPtrT<api::IAccount>& account);
+    // The account typed in the box, when the agent knows it and another account's holder is
+    // named, is applied as Enter applies it.
+    void FollowTypedAccount();
     void ResolveTypedContract();
     void ApplyMarkupSettings();
     OrderEntryFields Fields();
@@ -74,6 +77,7 @@ private:
     bool markupTicked_ = false;
     bool built_ = false;
     int accountColour_ = 0;
+    std::wstring shownAccount_;  // whose holder the line under the account box names
     qmx::ZqSharedPtrT<api::IContract> contract_;
     std::unordered_map<int, int> orderTypes_;  // type combo entry -> order type
     struct Adapters;

@@ -137,6 +137,12 @@ bool ResolveAccountFromCombo(ComboBoxControl& combo, const AccountQuickSearchTab
     return known;
 }
 
+bool IsOtherKnownAccount(const std::wstring& typed, const std::wstring& applied,
+                         api::IAgent* agent) {
+    qmx::ZqSharedPtrT<api::IAccount> known;
+    return !typed.empty() && typed != applied && AgentKnowsAccount(agent, typed, known);
+}
+
 // ---- order-entry fields
 
 void ResetOrderEntryFields(const OrderEntryFields& f) {

@@ -70,6 +70,11 @@ bool ResolveAccountFromCombo(ComboBoxControl& combo, const AccountQuickSearchTab
 bool ResolveTypedAccount(const AccountQuickSearchTable& table, api::IAgent* agent,
                          std::wstring& text);
 
+// An account box's text as typed names an account the agent knows, other than the one the window
+// applied last: an order sent now would go to an account the window does not show. No message.
+bool IsOtherKnownAccount(const std::wstring& typed, const std::wstring& applied,
+                         api::IAgent* agent);
+
 // Price caption "PRICE"; empty contract, price, quantity and limit price; the type and
 // limit-price controls hidden.
 void ResetOrderEntryFields(const OrderEntryFields& fields);

@@ -259,6 +259,35 @@ TEST_F(OrderWindows, TicketEnterInTheAccountBoxTakesTheTypedAccount) {
     EXPECT_EQ(w.SentOrders().back()->account.value, std::optional<std::wstring>(L"ACC9"));
 }
 
+// The account box changed and left by Tab, not Enter, while the ticket names another account's
+// holder: SELL sends for the typed account, and the line under the box names that account's
+// holder, as Enter would have made it.
+TEST_F(OrderWindows, TicketOrderAfterTabNamesTheAccountItWentTo) {
+    w.agent->AddAccount(L"ACC2")->clientName = L"Second Client";
+    w.agent->AddAccount(L"ACC9")->clientName = L"Typed Client";
+    OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
+    ticket.CreateModeless();
+    ticket.show();
+    ticket.activateWindow();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ticket.isActiveWindow(); }));
+    QComboBox& account = *ticket.Combo(1049);
+    QTest::mouseClick(account.lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(account.lineEdit(), "ACC2");
+    QTest::keyClick(account.lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(ticket.Label(1059)->text(), QStringLiteral("(),Second Client"));
+
+    QTest::keyClick(account.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(account.lineEdit(), "ACC9");
+    QTest::keyClick(account.lineEdit(), Qt::Key_Tab);
+    ticket.SetContract(L"HSIZ4");
+    ticket.Edit(1018)->setText("20000");
+    ticket.Edit(1020)->setText("1");
+    QTest::mouseClick(ticket.Button(1028), Qt::LeftButton);  // SELL
+    ASSERT_EQ(w.SentCount(), 1);
+    EXPECT_EQ(w.SentOrders().back()->account.value, std::optional<std::wstring>(L"ACC9"));
+    EXPECT_EQ(ticket.Label(1059)->text(), QStringLiteral("(),Typed Client"));
+}
+
 // A code too short for the check made while typing names a contract the user may not trade:
 // BUY says so (the order's own check would only move the focus) and the buttons go grey.
 TEST_F(OrderWindows, TicketSaysWhyAShortCodeTheUserMayNotTradeIsRefused) {

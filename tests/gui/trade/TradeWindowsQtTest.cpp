@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "BoxDrill.h"
 #include "Fakes.h"
@@ -109,13 +110,16 @@ protected:
         price.volume = 3;
         return price;
     }
-    qmx::ZqSharedPtrT<FakeApiOrder> WorkingSell(const std::wstring& number, double price, int qty) {
+    // A working order on HSIZ4, a sell (side 0) unless told.
+    qmx::ZqSharedPtrT<FakeApiOrder> WorkingOrder(const std::wstring& number, double price, int qty,
+                                                 const std::wstring& account = L"ACC1",
+                                                 int side = 0) {
         auto order = MakeApi<FakeApiOrder>();
         order->contract = qmx::ZqSharedPtrT<api::IContract>(w.local.Get());
         order->orderNumber = number;
         order->contractCode = L"HSIZ4";
-        order->account = L"ACC1";
-        order->side = 0;
+        order->account = account;
+        order->side = side;
         order->price = price;
         order->quantity = qty;
         order->status = L"Q";
@@ -205,7 +209,7 @@ TEST_F(TradeWindows, QuickTradeClicksPlaceAndCancelAndTheScrollerPicksAPrice) {
     quick.show();
     quick.Parts().account->setEditText(QStringLiteral("ACC1"));
     w.agent->orderList = MakeApi<FakeOrderDetailView>();
-    w.agent->orderList->orders.emplace_back(WorkingSell(L"77", 21105, 2).Get());
+    w.agent->orderList->orders.emplace_back(WorkingOrder(L"77", 21105, 2).Get());
     quick.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&quick));
     quick.Parts().account->setFocus();
@@ -294,8 +298,8 @@ TEST_F(TradeWindows, QuickTradeCancelOutlivesAnOrderUpdateDuringItsQuestion) {
     quick.show();
     quick.Parts().account->setEditText(QStringLiteral("ACC1"));
     w.agent->orderList = MakeApi<FakeOrderDetailView>();
-    w.agent->orderList->orders.emplace_back(WorkingSell(L"77", 21105, 2).Get());
-    w.agent->orderList->orders.emplace_back(WorkingSell(L"78", 21105, 1).Get());
+    w.agent->orderList->orders.emplace_back(WorkingOrder(L"77", 21105, 2).Get());
+    w.agent->orderList->orders.emplace_back(WorkingOrder(L"78", 21105, 1).Get());
     quick.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&quick));
     quick.Parts().account->setFocus();
@@ -312,9 +316,9 @@ TEST_F(TradeWindows, QuickTradeCancelOutlivesAnOrderUpdateDuringItsQuestion) {
         auto refilled = MakeApi<FakeOrderDetailView>();
         for (const auto& [number, price] : std::vector<std::pair<std::wstring, double>>{
                  {L"79", 21105}, {L"78", 21105}, {L"77", 21105}, {L"80", 21106}, {L"81", 21107}})
-            refilled->orders.emplace_back(WorkingSell(number, price, 1).Get());
+            refilled->orders.emplace_back(WorkingOrder(number, price, 1).Get());
         w.agent->orderList = refilled;
-        const auto update = WorkingSell(L"79", 21105, 1);
+        const auto update = WorkingOrder(L"79", 21105, 1);
         w.router.sendMessage(
             quick.GetSafeHwnd(), WM_VEXA_ORDER_UPDATE,
             reinterpret_cast<WParam>(static_cast<api::IOrderDetail*>(update.Get())), 0);
@@ -332,6 +336,60 @@ TEST_F(TradeWindows, QuickTradeCancelOutlivesAnOrderUpdateDuringItsQuestion) {
     for (const auto& order : quick.Ladder().WorkingOrders())
         left.push_back(TextOrEmpty(order->getOrderNumber()));
     EXPECT_EQ(left, (std::vector<std::wstring>{L"79", L"80", L"81"}));
+}
+
+// The A/C box changed and left by Tab, not Enter, while the ladder follows another account: a
+// click on a bid price buys for the box's account, and the ladder follows that account first, so
+// its own-order columns and Net are those of the account the order went to.
+TEST_F(TradeWindows, QuickTradeClickAfterTabFollowsTheAccountTheOrderGoesTo) {
+    controller.setCurrentContract(L"HSIZ4");
+    w.agent->AddAccount(L"ACC2");
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.show();
+    quick.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&quick));
+    w.agent->orderList = MakeApi<FakeOrderDetailView>();
+    w.agent->orderList->orders.emplace_back(WorkingOrder(L"70", 21105, 2, L"ACC2").Get());
+    QComboBox& account = *quick.Parts().account;
+    QTest::mouseClick(account.lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(account.lineEdit(), "ACC2");
+    QTest::keyClick(account.lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(quick.Account(), L"ACC2");
+    Deliver(quick, Quote(21100, 21105));
+    CListCtrlEx& list = *quick.List();
+    ASSERT_EQ(list.GetItemText(24, kColSellOrders), L"2");
+
+    QTest::mouseClick(account.lineEdit(), Qt::LeftButton);
+    QTest::keyClick(account.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(account.lineEdit(), "ACC1");
+    QTest::keyClick(account.lineEdit(), Qt::Key_Tab);
+    ASSERT_FALSE(account.lineEdit()->hasFocus());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 26, kColBid));
+    ASSERT_EQ(w.SentCount(), 1);
+    EXPECT_EQ(TextOrEmpty(w.SentOrders().back()->getAccount()), L"ACC1");
+    EXPECT_EQ(quick.Account(), L"ACC1");
+    EXPECT_EQ(list.GetItemText(24, kColSellOrders), L"");
+
+    // The gateway's answer: the buy works at 21100 for ACC1, and its update reaches the window.
+    const auto bought = WorkingOrder(L"71", 21100, 1, L"ACC1", 1);
+    w.agent->orderList->orders.emplace_back(bought.Get());
+    w.router.sendMessage(quick.GetSafeHwnd(), WM_VEXA_ORDER_UPDATE,
+                         reinterpret_cast<WParam>(static_cast<api::IOrderDetail*>(bought.Get())),
+                         0);
+    EXPECT_EQ(list.GetItemText(26, kColBuyOrders), L"1");
+
+    auto position = MakeApi<FakeApiPosition>();
+    position->contractCode = L"HSIZ4";
+    position->netQuantity = 1;
+    FakePositionResult positions;
+    positions.account = L"ACC1";
+    positions.positions = {qmx::ZqSharedPtrT<api::IPosition>(position.Get())};
+    positions.cookie = 403;
+    w.router.sendMessage(quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
+                         reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)),
+                         0);
+    EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "1");
 }
 
 TEST_F(TradeWindows, QuickTradeNetAndEquityComeFromItsOwnQueryOnly) {
@@ -659,6 +717,44 @@ TEST_F(TradeWindows, ControllerMakesThemThroughTheNavigatorWithKeysCountedPerCla
     WindowLayout layout;
     popups.saveLayout(layout);
     controller.popups().setMainView(nullptr);
+}
+
+// A window manager that gives the focus to the window under the pointer may lag behind it: the
+// keys typed into the ladder's contract edit or A/C box reach it while another window is still
+// the active one. Enter typed then applies what was typed, as in the active window.
+TEST_F(TradeWindows, QuickTradeEnterAppliesKeysTypedBeforeTheWindowIsActive) {
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.show();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("the window the pointer left"));
+    other.show();
+    struct Case {
+        QWidget* box;
+        const char* keys;
+        std::function<std::wstring()> applied;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {quick.Edit(kQuickContractEdit), "HSIZ4", [&] { return quick.Parts().ContractCode(); },
+         L"HSIZ4"},
+        {quick.Parts().account->lineEdit(), "ACC1", [&] { return quick.Account(); }, L"ACC1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        quick.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&quick));
+        QTest::mouseClick(c.box, Qt::LeftButton);
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        // The keys go where the window's keys go: to its focus widget (the combo for its edit).
+        QWidget* focus = quick.focusWidget();
+        ASSERT_TRUE(focus == c.box || (focus != nullptr && focus->isAncestorOf(c.box)));
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, c.keys);
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_EQ(c.applied(), c.expected);
+    }
 }
 
 // The account box as a user works it: an entry picked from the list, a nick name typed over it

@@ -7,10 +7,11 @@
 # with a click and cancelled with a click on the panel's Cancel, then the market data page with
 # its moving quote board, then the quick-trade ladder from the navigator with a contract typed
 # into it, then the "Alert + SO" page with an alert that fires and its notice, then a fill whose
-# done notice's OCO button leads to an OCO rule on the F.Keys page. Screenshots go to <shots>;
-# the checks read the window titles and the screen's pixels. With a window manager named
-# (openbox or twm), it runs on the display as on a desktop, started before the program and ended
-# after it.
+# done notice's OCO button leads to an OCO rule on the F.Keys page, then the page tabs by keys
+# and the position list, and last an order from the ladder for an account typed and left by Tab.
+# Screenshots go to <shots>; the checks read the window titles and the screen's pixels. With a
+# window manager named (openbox or twm), it runs on the display as on a desktop, started before
+# the program and ended after it.
 #
 #   vexa-screens.sh <bin folder> <peers script> <shots folder> [openbox|twm]
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
@@ -421,4 +422,34 @@ if [ "$main_w" = 1024 ]; then
   [ "${same%% *}" = 0 ] || fail "Bought does not show the price as Net Price does ($same pixels differ)"
 fi
 echo "position list: five-digit prices whole"
+# Last, as nothing after it may meet its order: the ladder again, its A/C box left by Tab, not
+# Enter: A12345 typed, then Tab. Made tall and scrolled to its bottom, the ladder buys at a Bid
+# cell about 12 steps below the market (the simulator moves the market a step or two at a time,
+# so the order rests and stays on the ladder); the progress window's OK sends it for A12345, and
+# the ladder follows that account: its own-order column ("Buy Mkt") shows the order's 1.
+xdotool windowmove "$quick" 400 0 windowsize "$quick" 440 960 windowraise "$quick"
+for _ in $(seq 1 50); do
+  geometry "$quick"
+  [ "$HEIGHT" -gt 800 ] && [ "$X" -lt 800 ] && [ $((Y + HEIGHT)) -le 1024 ] && break
+  sleep 0.1
+done
+[ "$HEIGHT" -gt 800 ] && [ "$X" -lt 800 ] && [ $((Y + HEIGHT)) -le 1024 ] ||
+  fail "the ladder did not come back tall on the screen (${WIDTH}x${HEIGHT} at $X,$Y)"
+type_into "$quick" 320 20 A12345
+xdotool key Tab
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 10 --delay 50 5
+sleep 0.5
+orders_before=$(sim_count 284)
+click "$quick" $((WIDTH * 28 / 100)) $((HEIGHT - 52 - 12 * 24))  # a Bid cell 12 rows up
+progress=$(window '^Orders information$')
+geometry "$progress"
+click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+await_sim 284 "$orders_before" "the ladder's buy after Tab"
+expect_sim 284 '["A12345","HSIZ6",' "the ladder's buy after Tab"
+geometry "$quick"
+# The list's "Buy Mkt" column below its heading and above the window's bottom row.
+own_column="$((WIDTH * 14 / 100))x$((HEIGHT - 120))+$((WIDTH * 4 / 100))+80"
+await_colour "$quick" "$shots/quick-trade-own-order.png" "$own_column" "rgb(0,0,0)" 30 -gt 8 ||
+  fail "the ladder's own-order column shows no order after Tab ($count dark pixels)"
+echo "ladder's buy after Tab sent for A12345 and shown in its own-order column ($count pixels)"
 echo "PASS: login and the live main window on $display${wm:+ under $wm} in ${SECONDS} s; screenshots in $shots"
