@@ -380,6 +380,10 @@ TEST_F(SessionBrokerE2ETest, LoginDataLoadOrdersThroughTheBrokerRecoveryAndForce
     Act(2, 4, Contract(L"HSIZ6"), 25650);
     ASSERT_TRUE(m_host.WaitFor("placed 1|4|1|1004"));
     ASSERT_TRUE(m_host.WaitFor("reply 1004|SO|1004"));
+    Post(std::make_shared<api::SessionMessage>(
+        std::make_shared<api::SessionMessage::StopOrderQueryRequest>(true, false, kLocalAccount,
+                                                                     8)));
+    ASSERT_TRUE(m_host.WaitFor("stoporders S19001|1"));
     Act(4, 5, Contract(L"HSIZ6"), 25650, L"1004");
     ASSERT_TRUE(m_host.WaitFor("placed 1|5|1|0"));
     ASSERT_TRUE(m_host.WaitFor("reply 1004|SW|1004"));
@@ -429,7 +433,8 @@ TEST_F(SessionBrokerE2ETest, LoginDataLoadOrdersThroughTheBrokerRecoveryAndForce
     Post(std::make_shared<api::SessionMessage>(
         std::make_shared<api::SessionMessage::StopOrderQueryRequest>(true, false, kLocalAccount,
                                                                      8)));
-    ASSERT_TRUE(m_host.WaitFor("stoporders S19001|1"));
+    // The withdrawn stop order has left the gateway's answer.
+    ASSERT_TRUE(m_host.WaitFor("stoporders S19001|0"));
 
     // A reply in the "|" form on the account topic, numbered "abc": dropped with a log line,
     // never listed. The order placed after it shows that its turn has passed.
