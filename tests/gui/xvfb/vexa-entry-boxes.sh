@@ -52,15 +52,7 @@ xdotool windowmove "$table" 1040 0
 on_main 262 170
 sleep 1
 stops_before=$(sim_count 241)
-type_into "$main" 183 287 HSIZ6  # Contract
-type_into "$main" 183 321 30000  # the trigger price
-type_into "$main" 470 281 a12345  # A/C
-type_into "$main" 485 309 1  # QUANTITY
-type_into "$main" 485 337 0  # Markup By
-on_main 485 363  # Add
-sure=$(window '^VEXA$')
-geometry "$sure"
-click "$sure" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
+enter_stop a12345
 await_sim 241 "$stops_before" "the stop for a12345"
 expect_sim 241 '["A12345","HSIZ6",' "the stop for a12345"
 await_colour "$main" "$shots/stop-limit.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||

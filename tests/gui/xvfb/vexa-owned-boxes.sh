@@ -17,15 +17,7 @@
 on_main 262 170
 sleep 1
 entries=$(sim_count 241) monitors=$(sim_count 105)
-type_into "$main" 183 287 HSIZ6  # Contract
-type_into "$main" 183 321 30000  # the trigger price
-type_into "$main" 470 281 A12345  # A/C
-type_into "$main" 485 309 1  # QUANTITY
-type_into "$main" 485 337 0  # Markup By
-on_main 485 363  # Add
-sure=$(window '^VEXA$')
-geometry "$sure"
-click "$sure" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
+enter_stop A12345
 await_sim 241 "$entries" "the stop"
 await_sim 105 "$monitors" "the stop's monitor"
 await_colour "$main" "$work/stop-limit.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||

@@ -199,6 +199,20 @@ await_ladder_prices() {  # window, picture
     fail "no prices on the ladder ($count dark pixels)"
 }
 
+# On the "Stop Limit" tab: a buy stop on HSIZ6 at 30000 (above the market: it waits) for the
+# account typed into the A/C box, 1 lot, markup 0; Add asks "Are you sure?", whose OK sends it.
+enter_stop() {  # account as typed
+  type_into "$main" 183 287 HSIZ6  # Contract
+  type_into "$main" 183 321 30000  # the trigger price
+  type_into "$main" 470 281 "$1"  # A/C
+  type_into "$main" 485 309 1  # QUANTITY
+  type_into "$main" 485 337 0  # Markup By
+  on_main 485 363  # Add
+  sure=$(window '^VEXA$')
+  geometry "$sure"
+  click "$sure" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
+}
+
 # The gateway simulator's record of requests by tag (284 a local order, 259 its re-input, 153 a
 # cancel, 241 a stop order): how many there are, the newest, a wait of up to 10 s for more than
 # a count, and a check of the newest one's fields (a text it must hold).
