@@ -75,6 +75,16 @@ protected:
         controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
                              false);
     }
+    // Two more accounts the agent knows, and the ticket made, shown and active, as a user has it
+    // before typing into its account box.
+    void OpenTicketWithTwoMoreAccounts(OrderPlaceFrm& ticket) {
+        w.agent->AddAccount(L"ACC2")->clientName = L"Second Client";
+        w.agent->AddAccount(L"ACC9")->clientName = L"Typed Client";
+        ticket.CreateModeless();
+        ticket.show();
+        ticket.activateWindow();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ticket.isActiveWindow(); }));
+    }
     qmx::ZqSharedPtrT<FakeApiOrder> Order(int type = 2) {
         auto order = MakeApi<FakeApiOrder>();
         order->contract = qmx::ZqSharedPtrT<api::IContract>(w.local.Get());
@@ -226,15 +236,10 @@ TEST_F(OrderWindows, TicketSellPlacesAnOrderAndTPlusOneNeedsItsRight) {
 // The account box as a user works it: an entry picked from the list, then another account
 // typed over it and Enter pressed. The typed account is the one shown and traded.
 TEST_F(OrderWindows, TicketEnterInTheAccountBoxTakesTheTypedAccount) {
-    w.agent->AddAccount(L"ACC2")->clientName = L"Second Client";
-    w.agent->AddAccount(L"ACC9")->clientName = L"Typed Client";
     controller.getAccountQuickSearchTable().add(L"one", L"ACC1", L"");
     controller.getAccountQuickSearchTable().add(L"two", L"ACC2", L"");
     OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
-    ticket.CreateModeless();
-    ticket.show();
-    ticket.activateWindow();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return ticket.isActiveWindow(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenTicketWithTwoMoreAccounts(ticket));
     QComboBox& account = *ticket.Combo(1049);
     EXPECT_EQ(account.currentText(), QString());  // several accounts: none is assumed
 
@@ -263,13 +268,8 @@ TEST_F(OrderWindows, TicketEnterInTheAccountBoxTakesTheTypedAccount) {
 // holder: SELL sends for the typed account, and the line under the box names that account's
 // holder, as Enter would have made it.
 TEST_F(OrderWindows, TicketOrderAfterTabNamesTheAccountItWentTo) {
-    w.agent->AddAccount(L"ACC2")->clientName = L"Second Client";
-    w.agent->AddAccount(L"ACC9")->clientName = L"Typed Client";
     OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
-    ticket.CreateModeless();
-    ticket.show();
-    ticket.activateWindow();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return ticket.isActiveWindow(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenTicketWithTwoMoreAccounts(ticket));
     QComboBox& account = *ticket.Combo(1049);
     QTest::mouseClick(account.lineEdit(), Qt::LeftButton);
     QTest::keyClicks(account.lineEdit(), "ACC2");

@@ -126,6 +126,20 @@ protected:
         return order;
     }
 
+    // The answer to the window's position query `cookie` for `account`: `net` lots of HSIZ4.
+    void SendPositions(QuickTradeFrm& quick, const std::wstring& account, int net, int cookie) {
+        auto position = MakeApi<FakeApiPosition>();
+        position->contractCode = L"HSIZ4";
+        position->netQuantity = net;
+        FakePositionResult positions;
+        positions.account = account;
+        positions.positions = {qmx::ZqSharedPtrT<api::IPosition>(position.Get())};
+        positions.cookie = cookie;
+        w.router.sendMessage(
+            quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
+            reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)), 0);
+    }
+
     TempDir data;
     TempDir config;
     ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
@@ -379,16 +393,7 @@ TEST_F(TradeWindows, QuickTradeClickAfterTabFollowsTheAccountTheOrderGoesTo) {
                          0);
     EXPECT_EQ(list.GetItemText(26, kColBuyOrders), L"1");
 
-    auto position = MakeApi<FakeApiPosition>();
-    position->contractCode = L"HSIZ4";
-    position->netQuantity = 1;
-    FakePositionResult positions;
-    positions.account = L"ACC1";
-    positions.positions = {qmx::ZqSharedPtrT<api::IPosition>(position.Get())};
-    positions.cookie = 403;
-    w.router.sendMessage(quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
-                         reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)),
-                         0);
+    SendPositions(quick, L"ACC1", 1, 403);
     EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "1");
 }
 
@@ -398,21 +403,9 @@ TEST_F(TradeWindows, QuickTradeNetAndEquityComeFromItsOwnQueryOnly) {
     quick.CreateModeless();
     quick.Parts().account->setEditText(QStringLiteral("ACC1"));
     quick.OnAccountSelected();
-    auto position = MakeApi<FakeApiPosition>();
-    position->contractCode = L"HSIZ4";
-    position->netQuantity = 4;
-    FakePositionResult positions;
-    positions.account = L"ACC1";
-    positions.positions = {qmx::ZqSharedPtrT<api::IPosition>(position.Get())};
-    positions.cookie = 9;
-    w.router.sendMessage(quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
-                         reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)),
-                         0);
+    SendPositions(quick, L"ACC1", 4, 9);  // another query's answer
     EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "0");
-    positions.cookie = 403;
-    w.router.sendMessage(quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
-                         reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)),
-                         0);
+    SendPositions(quick, L"ACC1", 4, 403);
     EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "4");
 }
 
