@@ -1,6 +1,10 @@
 #include "gui/common/WindowKit.h"
 
+#include <algorithm>
+
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -10,6 +14,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "gui/common/ListFreshness.h"
 #include "gui/common/QuestionFocus.h"
 #include "gui/controls/QtDrawing.h"
 
@@ -271,6 +276,56 @@ DialogRunner* g_runner = nullptr;
 
 void AfterFirstPaint(QWidget& widget, int latestMs, std::function<void()> work) {
     new FirstPaintRunner(widget, latestMs, std::move(work));
+}
+
+OutOfDateLine::OutOfDateLine(QWidget& list)
+    : QObject(&list),
+      list_(list),
+      label_(Named(new QLabel(Q(OutOfDateText()), &list), kOutOfDateLineId)) {
+    // Dark red on pale yellow: read as a warning over any row colour.
+    PaintText(*label_, 0x000080);
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 225));
+    label_->setPalette(palette);
+    label_->setAutoFillBackground(true);
+    label_->setMargin(2);
+    label_->hide();
+    list.installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&list))
+        area->viewport()->installEventFilter(this);
+}
+
+void OutOfDateLine::Show(bool outOfDate) {
+    if (outOfDate == label_->isVisible()) return;
+    if (outOfDate) {
+        Place();
+        label_->raise();
+    }
+    label_->setVisible(outOfDate);
+}
+
+namespace {
+
+// A list's rows area: above a horizontal scroll bar, beside a vertical one.
+QRect RowsArea(QWidget& list) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&list)) return area->viewport()->geometry();
+    return list.rect();
+}
+
+}  // namespace
+
+void OutOfDateLine::Place() {
+    label_->adjustSize();
+    const QRect area = RowsArea(list_);
+    const int width = std::min(label_->width(), area.width());
+    label_->setGeometry(area.left(), std::max(area.top(), area.bottom() + 1 - label_->height()),
+                        width, label_->height());
+}
+
+bool OutOfDateLine::eventFilter(QObject* watched, QEvent* event) {
+    // The rows area changes with the list's size and when a scroll bar comes or goes.
+    if (event->type() == QEvent::Resize) Place();
+    return QObject::eventFilter(watched, event);
 }
 
 void InstallCloseAsHide(QWidget& window, std::function<void()> onHide) {

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
@@ -120,6 +121,25 @@ protected:
 private:
     std::function<bool()> onEnter_;
     std::function<bool()> onEscape_;
+};
+
+// The one line a list window shows while its list may be out of date (ListFreshness): a label
+// over the bottom left of the list, as wide as its text, that follows the list's size. Made
+// hidden, as a child of the list (its control id kOutOfDateLineId).
+inline constexpr int kOutOfDateLineId = 9490;
+class OutOfDateLine : public QObject {
+public:
+    explicit OutOfDateLine(QWidget& list);
+    void Show(bool outOfDate);
+    QLabel& label() const { return *label_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Place();
+    QWidget& list_;
+    QLabel* label_;
 };
 
 // Keeps the window above the others (true) or not, keeping its place and its visibility; a shown
