@@ -93,8 +93,14 @@ bool MarginCallListRules::RequestList(const MarginCallQuery& query, bool exceptF
 
 void MarginCallListRules::TakeAnswer(Rows rows, const MarginCallFilters& filters) {
     all_ = std::move(rows);
+    freshness_.OnAnswer(true);
     std::wstring ignored;
     ApplyFilters(filters, ignored);
+    outstanding_ = false;
+}
+
+void MarginCallListRules::OnQueryFailed() {
+    freshness_.OnAnswer(false);
     outstanding_ = false;
 }
 

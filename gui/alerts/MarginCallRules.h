@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/common/EntityViews.h"
+#include "gui/common/ListFreshness.h"
 #include "gui/common/ListSorting.h"
 #include "gui/common/NumberText.h"
 #include "gui/controls/UIMetrics.h"
@@ -59,8 +60,13 @@ public:
     // Sends one query unless one is in flight; true when sent. A refused query frees the
     // flight again, so later refreshes are not stopped for good.
     bool RequestList(const MarginCallQuery& query, bool exceptForeignOptions);
-    // The answer: all rows replaced; then ApplyFilters and the flight ends.
+    // The answer: all rows replaced (none in an answer with no records); then ApplyFilters and
+    // the flight ends.
     void TakeAnswer(Rows rows, const MarginCallFilters& filters);
+    // A query that failed (no answer, lost link): the rows stay, the list may be out of date
+    // until the next answer, and the flight ends.
+    void OnQueryFailed();
+    bool OutOfDate() const { return freshness_.OutOfDate(); }
     // A lost gateway link ends the flight and lets the next timer tick refresh.
     void OnDisconnected();
     // The timer: true (the time kept) when no timed refresh ran yet or the last lies 30 s or
@@ -92,6 +98,7 @@ private:
     bool ascending_ = true;
     int sortColumn_ = -1;
     SYSTEMTIME lastTimed_{};
+    ListFreshness freshness_;
 };
 
 // One record's text of a column (the cells of the list).

@@ -178,6 +178,7 @@ void MarginCallListFrm::Build() {
     list_ = Named(new CListCtrlEx(MakeListStyle(controller_.getUIMetrics(), kListStyleMarginCalls),
                                   this, this),
                   kMclList);
+    outOfDate_ = new window_kit::OutOfDateLine(*list_);
     outer->addWidget(list_, 1);
     for (int col = 0; col < kMarginCallColumns; ++col)
         list_->InsertColumn(col, LoadLocalizedString(kMarginCallCaptions[col]), kColumnCentre,
@@ -252,6 +253,7 @@ void MarginCallListFrm::ShowRows(bool resetCount) {
         list_->SetRowCount(0);
         list_->SetRowCount(static_cast<int>(rules_.displayed().size()));
     }
+    outOfDate_->Show(rules_.OutOfDate());
     list_->viewport()->update();
 }
 
@@ -295,6 +297,11 @@ LResult MarginCallListFrm::OnEventMessage(unsigned message, WParam wParam, LPara
             const auto& result =
                 *reinterpret_cast<const GetMarginCallList_WithNetOptValueResult*>(lParam);
             if (result.getCookie() != kMarginCallListTag) break;
+            if (!AnswerSucceeded(result.getSuccess())) {
+                rules_.OnQueryFailed();
+                ShowRows(false);
+                break;
+            }
             MarginCallList rows;
             for (std::uint32_t i = 0; i < result.count(); ++i) {
                 qmx::ZqSharedPtrT<api::IMarginCallDetail> record;

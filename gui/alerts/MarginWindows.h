@@ -7,6 +7,7 @@
 #include "api/include/IPosition.h"
 #include "gui/alerts/MarginCallRules.h"
 #include "gui/alerts/MarginToolRules.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/services/windowkit/PopupWindowBase.h"
 
@@ -92,6 +93,7 @@ private:
     AgentExecutor& executor_;
     MarginCallListRules rules_;
     CListCtrlEx* list_ = nullptr;
+    window_kit::OutOfDateLine* outOfDate_ = nullptr;  // a child of the list
     QTimer timer_;
     bool pickerOpen_ = false;
 };

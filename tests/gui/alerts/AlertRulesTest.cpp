@@ -423,6 +423,47 @@ TEST(MarginCallQuery, OneInFlightReleasedByAnswerRefusalAndDisconnection) {
     EXPECT_EQ(sent.size(), 4u);
 }
 
+// What the server holds: an answer with no records empties the list; a query that failed keeps
+// the rows and says they may be out of date, until a later answer comes.
+TEST(MarginCallAnswers, NoRecordsEmptiesTheListAndAFailedQueryKeepsItAndTells) {
+    struct Answer {
+        bool failed;
+        std::vector<std::wstring> accounts;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Answer> answers;
+        std::vector<std::wstring> shown;
+        bool outOfDate;
+    };
+    const Case cases[] = {
+        {"an answer with no records", {{false, {L"A1", L"A2"}}, {false, {}}}, {}, false},
+        {"a failed query", {{false, {L"A1", L"A2"}}, {true, {}}}, {L"A1", L"A2"}, true},
+        {"failed twice", {{false, {L"A1"}}, {true, {}}, {true, {}}}, {L"A1"}, true},
+        {"a later answer", {{false, {L"A1"}}, {true, {}}, {false, {L"A2"}}}, {L"A2"}, false},
+        {"a later answer with no records", {{false, {L"A1"}}, {true, {}}, {false, {}}}, {}, false},
+        {"failed before any answer", {{true, {}}}, {}, true},
+    };
+    for (const Case& c : cases) {
+        MarginCallListRules rules;
+        const MarginCallQuery query = [](bool) { return 0; };
+        for (const Answer& a : c.answers) {
+            ASSERT_TRUE(rules.RequestList(query, false)) << c.what;
+            if (a.failed) {
+                rules.OnQueryFailed();
+                continue;
+            }
+            MarginCallList rows;
+            for (const auto& account : a.accounts) rows.push_back(Record(L"LF", account, 1, 1));
+            rules.TakeAnswer(rows, {});
+        }
+        EXPECT_EQ(Accounts(rules.displayed()), c.shown) << c.what;
+        EXPECT_EQ(Accounts(rules.all()), c.shown) << c.what;
+        EXPECT_EQ(rules.OutOfDate(), c.outOfDate) << c.what;
+        EXPECT_FALSE(rules.outstanding()) << c.what;
+    }
+}
+
 TEST(MarginCallQuery, TimedRefreshesAreThirtySecondsApartAndDueAfterADisconnection) {
     MarginCallListRules rules;
     SYSTEMTIME t{};

@@ -116,9 +116,10 @@ protected:
         return open;
     }
     void Answer(MarginCallListFrm& list, std::vector<qmx::ZqSharedPtrT<FakeApiMarginCall>> rows,
-                std::int32_t tag = kMarginCallListTag) {
+                std::int32_t tag = kMarginCallListTag, bool success = true) {
         auto result = MakeApi<FakeMarginCallListResult>();
         result->cookie = tag;
+        result->success = success;
         for (auto& r : rows) result->records.emplace_back(r.Get());
         list.OnEventMessage(WM_VEXA_QUERY_RESULT, kQueryMarginCallList,
                             reinterpret_cast<LParam>(result.Get()));
@@ -204,6 +205,39 @@ TEST_F(MarginWindowsTest, MarginCallListFiltersSortsAndKeepsOneQueryInFlight) {
                    Record(L"LF", L"B", 1, 1, L"t")});
     EXPECT_EQ(list->List()->GetItemText(0, 1), L"C");
     EXPECT_EQ(list->List()->GetItemText(2, 1), L"A");
+}
+
+// "Update" whose query fails keeps the rows and shows the one line that they may be out of date;
+// the next answer (here with no records) empties the list and hides the line.
+TEST_F(MarginWindowsTest, MarginCallListTellsWhileAFailedQueryLeftItsRows) {
+    controller.popups().showMarginCallListFrm();
+    auto* list = callList;
+    ASSERT_NE(list, nullptr);
+    list->resize(1140, 300);
+    list->show();
+    Answer(*list, {Record(L"LF", L"ACC1", 150, 100, L"10:00:01"),
+                   Record(L"FF", L"ACC2", 151, 100, L"10:00:02")});
+    auto* line = list->List()->findChild<QLabel*>(wk::IdName(wk::kOutOfDateLineId));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+
+    QTest::mouseClick(list->Button(kMclUpdate), Qt::LeftButton);
+    Answer(*list, {}, kMarginCallListTag, false);
+    EXPECT_EQ(list->List()->GetItemCount(), 2);
+    EXPECT_EQ(list->List()->GetItemText(1, 1), L"ACC2");
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), "The list could not be refreshed: it may be out of date.");
+    // Over the list's bottom edge, inside it.
+    EXPECT_TRUE(list->List()->rect().contains(line->geometry()));
+    SaveShot(*list, "margin_call_list_out_of_date");
+
+    // The query is free again after the failure: "Update" sends the next one.
+    const int before = Queries();
+    QTest::mouseClick(list->Button(kMclUpdate), Qt::LeftButton);
+    EXPECT_EQ(Queries(), before + 1);
+    Answer(*list, {});
+    EXPECT_EQ(list->List()->GetItemCount(), 0);
+    EXPECT_FALSE(line->isVisible());
 }
 
 TEST_F(MarginWindowsTest, MarginCallListReleasesItsQueryAndRefreshesEveryThirtySeconds) {

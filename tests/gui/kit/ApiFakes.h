@@ -539,8 +539,9 @@ class FakeMarginCallListResult final
 public:
     std::int32_t cookie = 0;
     std::vector<qmx::ZqSharedPtrT<api::IMarginCallDetail>> records;
+    bool success = true;
     std::int32_t getCookie() const override { return cookie; }
-    api::OptionalValue<bool> getSuccess() const override { return api::PresentValue(true); }
+    api::OptionalValue<bool> getSuccess() const override { return api::PresentValue(success); }
     std::uint32_t count() const override { return static_cast<std::uint32_t>(records.size()); }
     int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IMarginCallDetail>* out) const override {
         if (out == nullptr || index >= records.size()) return api::kErrIndexOutOfRange;
