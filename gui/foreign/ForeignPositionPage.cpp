@@ -113,11 +113,13 @@ void ForeignPositionSubPage::CreatePage(const QRect& rect, QWidget* parent,
         foreign_kit::InsertColumns(*list_, kOptionColumnTable,
                                    list_->width() / kOptionPositionColumns);
     list_->SetOwnerData(this);
+    outOfDate_ = new window_kit::OutOfDateLine(*list_);
 
     rules_.onRowsReset = [this] {
         list_->SetRowCount(static_cast<int>(rules_.Rows().size()));
         list_->viewport()->update();
     };
+    rules_.onOutOfDateChanged = [this] { outOfDate_->Show(rules_.OutOfDate()); };
     rules_.onRowChanged = [this](int row) { list_->RedrawItems(row, row); };
     rules_.onComboTextChanged = [this] { combo_->setEditText(Q(rules_.ComboText())); };
     rules_.onAccountColourChanged = [this] { ShowAccountColour(); };
@@ -280,6 +282,7 @@ void ForeignPositionPage::CreatePage(const QRect& rect, QWidget* parent) {
         summary_->InsertColumn(col, LoadLocalizedString(kSummaryTextIds[col]), kColumnCentre,
                                col == 0 ? w - 5 : w);
     summary_->SetOwnerData(this);
+    summaryOutOfDate_ = new window_kit::OutOfDateLine(*summary_);
 
     rules_.setSubPageAccount = [this](int page, const std::wstring& account) {
         subPages_[static_cast<std::size_t>(page)]->SetAccount(account);
@@ -308,6 +311,7 @@ void ForeignPositionPage::ShowSummary() {
                        static_cast<QWidget*>(allowance_)})
         w->setVisible(shown);
     summary_->SetRowCount(static_cast<int>(rules_.SummaryRows().size()));
+    summaryOutOfDate_->Show(rules_.OutOfDate());
     summary_->viewport()->update();
 }
 

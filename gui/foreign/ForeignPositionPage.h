@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "gui/common/MessageRouter.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/foreign/ForeignPositionRules.h"
 
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<WindowRegistration> registration_;
     WindowHandle container_ = kNoWindow;
     CListCtrlEx* list_ = nullptr;
+    window_kit::OutOfDateLine* outOfDate_ = nullptr;  // a child of the list
     QComboBox* combo_ = nullptr;
     QLabel* label_ = nullptr;
 };
@@ -129,6 +131,7 @@ private:
     FontSpec boldFont_;
     QTabBar* tabs_ = nullptr;
     CListCtrlEx* summary_ = nullptr;
+    window_kit::OutOfDateLine* summaryOutOfDate_ = nullptr;  // a child of the summary
     QLabel* allowance_ = nullptr;
     QLabel* allowanceCaption_ = nullptr;
 };

@@ -173,7 +173,18 @@ void ForeignPositionSubPageRules::ReleaseCodes() {
     codes_.clear();
 }
 
+void ForeignPositionSubPageRules::SetOutOfDate(bool outOfDate) {
+    if (freshness_.OutOfDate() == outOfDate) return;
+    if (outOfDate)
+        freshness_.OnAnswer(false);
+    else
+        freshness_.Reset();
+    if (onOutOfDateChanged) onOutOfDateChanged();
+}
+
 void ForeignPositionSubPageRules::LoadAccount(const std::wstring& text, bool query) {
+    // Whatever shows next is not the failed query's account list.
+    SetOutOfDate(false);
     if (!text.empty()) {
         // The account shown before keeps no prices coming.
         account_ = text;
@@ -222,8 +233,17 @@ ForeignPositionSubPageRules::Row ForeignPositionSubPageRules::OptionRow(
 
 void ForeignPositionSubPageRules::OnPositionAnswer(const PositionAnswer& answer) {
     if (answer.tag != kForeignPositionTag || answer.local || answer.futures != futures_ ||
-        !answer.account || !EqualNoCase(*answer.account, account_) || answer.positions.empty())
+        !answer.account || !EqualNoCase(*answer.account, account_))
         return;
+    // A failed query says nothing about the positions: the rows stay, marked.
+    SetOutOfDate(!answer.succeeded);
+    if (!answer.succeeded) return;
+    if (answer.positions.empty()) {
+        // No positions left: also rows a fill's reload kept until this answer go.
+        ReleaseCodes();
+        ClearRows();
+        return;
+    }
     rows_.clear();
     tracked_.clear();
     priceSet_.Clear();
@@ -272,7 +292,8 @@ void ForeignPositionSubPageRules::OnOrderNotice(const OrderNotice& order) {
     if (order.status != L"DN" && order.status != L"PD") return;
     if (order.account != account_ || account_.empty() || !order.hasContract) return;
     if ((order.contractType == L'F') != futures_) return;
-    LoadAccount(order.account, true);
+    // The rows stay until the answer replaces them, so a query that fails keeps them.
+    source_.queryAssets(account_, kForeignPositionTag);
 }
 
 void ForeignPositionSubPageRules::OnPriceUpdate(const PriceUpdateView& update) {
@@ -318,6 +339,7 @@ void ForeignPositionPageRules::ClearSummary() {
 void ForeignPositionPageRules::OnPagesNotify(int which, const std::wstring& account) {
     allowance_ = L"HKD:";
     ClearSummary();
+    freshness_.Reset();
     account_ = account;
     if (onChanged) onChanged();
     if (setSubPageAccount)
@@ -327,6 +349,12 @@ void ForeignPositionPageRules::OnPagesNotify(int which, const std::wstring& acco
 void ForeignPositionPageRules::OnBalanceAnswer(const BalanceAnswer& answer) {
     if (answer.tag != kForeignPositionTag) return;
     if (answer.account && !EqualNoCase(*answer.account, account_)) return;
+    freshness_.OnAnswer(answer.succeeded);
+    if (!answer.succeeded) {
+        // Nothing known: the summary and the allowance line stay, marked.
+        if (onChanged) onChanged();
+        return;
+    }
     ClearSummary();
     if (answer.local) {
         if (onChanged) onChanged();

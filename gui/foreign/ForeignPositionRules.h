@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/common/EventBridge.h"
+#include "gui/common/ListFreshness.h"
 #include "gui/common/PriceSubscriptionSet.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/foreign/ForeignRecords.h"
@@ -72,6 +73,8 @@ public:
     void OnCellSelected(int row);
 
     const std::wstring& Account() const { return account_; }
+    // The last query for the account shown failed: the rows are those of an earlier answer.
+    bool OutOfDate() const { return freshness_.OutOfDate(); }
     int AccountColour() const { return accountColour_; }
     const std::vector<Row>& Rows() const { return rows_; }
     const std::vector<std::wstring>& SubscribedCodes() const { return codes_; }
@@ -86,6 +89,7 @@ public:
     std::function<void(int row)> onRowChanged;
     std::function<void()> onComboTextChanged;
     std::function<void()> onAccountColourChanged;
+    std::function<void()> onOutOfDateChanged;
     // The notice to the container (which sub-page, account text or "").
     std::function<void(int which, const std::wstring& account)> onNotifyContainer;
 
@@ -95,6 +99,7 @@ private:
         double valuePerPoint = 0;
     };
     void LoadAccount(const std::wstring& text, bool query);
+    void SetOutOfDate(bool outOfDate);
     // Unsubscribes the codes followed (the futures sub-page's) and forgets them.
     void ReleaseCodes();
     void ClearRows();
@@ -117,6 +122,7 @@ private:
     std::map<int, Tracked> tracked_;  // by row
     std::vector<std::wstring> codes_;
     PriceSubscriptionSet priceSet_;
+    ListFreshness freshness_;
 };
 
 // The container: balance summary, allowance line and the relay between the sub-pages.
@@ -135,6 +141,8 @@ public:
     const std::vector<Row>& SummaryRows() const { return rows_; }
     const std::unordered_map<std::wstring, int>& RowsByCurrency() const { return byCurrency_; }
     bool SummaryShown() const { return summaryShown_; }
+    // The last balance query for the account shown failed: the summary is an earlier answer's.
+    bool OutOfDate() const { return freshness_.OutOfDate(); }
     bool RowIsBold(int row) const { return row + 1 == static_cast<int>(byCurrency_.size()); }
     static int CellFormat(int col) { return col == 0 ? 8 : 10; }
     // The allowance line of an answer.
@@ -152,6 +160,7 @@ private:
     std::vector<Row> rows_;
     std::unordered_map<std::wstring, int> byCurrency_;
     bool summaryShown_ = true;
+    ListFreshness freshness_;
 };
 
 // The done-order contract detail: the legs of one order from the roll-trade answers.

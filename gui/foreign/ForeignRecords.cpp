@@ -6,6 +6,7 @@
 #include "api/include/IPosition.h"
 #include "api/include/IResults.h"
 #include "gui/common/ApiViews.h"
+#include "gui/common/ListFreshness.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -35,6 +36,7 @@ PositionAnswer ReadPositionAnswer(const PositionQueryResult& result) {
     out.local = result.getIsLocal();
     out.futures = result.getSecondFlag();
     out.account = ToOptionalText(result.getAccount());
+    out.succeeded = AnswerSucceeded(result.getSuccess());
     for (std::uint32_t i = 0; i < result.count(); ++i) {
         qmx::ZqSharedPtrT<api::IPosition> position;
         if (result.item(i, std::addressof(position)) != 0 || !position) continue;
@@ -50,6 +52,7 @@ BalanceAnswer ReadBalanceAnswer(const BalanceQueryResult& result) {
     out.account = ToOptionalText(result.getAccount());
     out.allowance = ToOptional(result.getAllowance());
     out.multiple = ToOptional(result.getAllowanceNumber());
+    out.succeeded = AnswerSucceeded(result.getSuccess());
     for (std::uint32_t i = 0; i < result.count(); ++i) {
         qmx::ZqSharedPtrT<api::IBalance> balance;
         if (result.item(i, std::addressof(balance)) != 0 || !balance) continue;

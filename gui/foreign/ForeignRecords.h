@@ -34,6 +34,8 @@ struct PositionAnswer {
     bool futures = false;
     std::optional<std::wstring> account;
     std::vector<ForeignPosition> positions;
+    // False when the query failed (no answer, lost link): no positions, and nothing known.
+    bool succeeded = true;
 };
 
 struct BalanceLine {
@@ -49,6 +51,8 @@ struct BalanceAnswer {
     std::optional<double> allowance;
     std::optional<std::int32_t> multiple;
     std::vector<BalanceLine> lines;
+    // False when the query failed (no answer, lost link): no lines, and nothing known.
+    bool succeeded = true;
 };
 
 // One leg of a roll-trade answer; `present` false for a leg that could not be read.

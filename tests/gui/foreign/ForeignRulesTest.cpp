@@ -626,6 +626,78 @@ TEST_F(PositionsFixture, OptionRowsAndOrderReloads) {
     }
 }
 
+// What the server holds: an answer with no positions empties the sub-page (also one whose rows
+// a fill's reload kept until the answer); a query that failed keeps the rows and says they may
+// be out of date, until an answer comes or another account is shown.
+TEST_F(PositionsFixture, NoPositionsEmptiesTheListAndAFailedQueryKeepsItAndTells) {
+    enum Step { Reload, Failed, Empty, Gold, OtherAccount };
+    struct Case {
+        const char* what;
+        bool futuresPage;
+        std::vector<Step> steps;
+        std::vector<std::wstring> codes;  // column 1 of the rows left
+        bool outOfDate;
+        bool subscribed;  // the futures page's quote group still held
+    };
+    const Case cases[] = {
+        {"a fill's reload answered with no positions", true, {Reload, Empty}, {}, false, false},
+        {"a fill's reload that failed", true, {Reload, Failed}, {L"ESH27"}, true, true},
+        {"failed, then answered", true, {Reload, Failed, Gold}, {L"GCG27"}, false, true},
+        {"failed, then no positions", true, {Reload, Failed, Empty}, {}, false, false},
+        {"failed, then another account", true, {Reload, Failed, OtherAccount}, {}, false, false},
+        {"the option half with no positions", false, {Empty}, {}, false, false},
+        {"the option half failed", false, {Failed}, {L"ESH27"}, true, false},
+    };
+    // Column 1 is the display code on the futures page and the commodity on the option page.
+    const auto position = [](const wchar_t* code, std::int32_t net, double price) {
+        ForeignPosition p = Position(code, net, price);
+        p.commodityCode = code;
+        return p;
+    };
+    for (const Case& c : cases) {
+        futures.reset();
+        options.reset();
+        source.held.clear();
+        SetUp();
+        ForeignPositionSubPageRules& page = c.futuresPage ? *futures : *options;
+        page.SetAccount(L"F012345");
+        page.OnPositionAnswer(Answer(c.futuresPage, {position(L"ESH27", 2, 100.5)}));
+        ASSERT_EQ(page.Rows().size(), 1u) << c.what;
+        for (const Step step : c.steps) {
+            PositionAnswer answer = Answer(c.futuresPage, {});
+            switch (step) {
+                case Reload: {
+                    OrderNotice order;
+                    order.local = false;
+                    order.status = L"DN";
+                    order.account = L"F012345";
+                    order.hasContract = true;
+                    order.contractType = c.futuresPage ? L'F' : L'C';
+                    page.OnOrderNotice(order);
+                    continue;
+                }
+                case Failed:
+                    answer.succeeded = false;
+                    break;
+                case Empty:
+                    break;
+                case Gold:
+                    answer.positions = {position(L"GCG27", -3, 50)};
+                    break;
+                case OtherAccount:
+                    page.SetAccount(L"FP0001");
+                    continue;
+            }
+            page.OnPositionAnswer(answer);
+        }
+        std::vector<std::wstring> codes;
+        for (const auto& row : page.Rows()) codes.push_back(row[1]);
+        EXPECT_EQ(codes, c.codes) << c.what;
+        EXPECT_EQ(page.OutOfDate(), c.outOfDate) << c.what;
+        EXPECT_EQ(source.held.count(L"FFP:1") == 1, c.subscribed) << c.what;
+    }
+}
+
 TEST(ForeignPositionPage, SummaryAllowanceAndRelay) {
     ForeignPositionPageRules page;
     std::vector<std::pair<int, std::wstring>> relayed;
@@ -665,6 +737,56 @@ TEST(ForeignPositionPage, SummaryAllowanceAndRelay) {
     page.OnPagesNotify(kFromOptionsPage, L"F012345");
     EXPECT_EQ(relayed.back().first, kFromFuturesPage);
     EXPECT_TRUE(page.SummaryRows().empty());
+}
+
+// The balance summary as the positions: an answer with no balances empties it; a failed query
+// keeps it (and the allowance line) and says it may be out of date.
+TEST(ForeignPositionPage, NoBalancesEmptiesTheSummaryAndAFailedQueryKeepsItAndTells) {
+    enum Step { Failed, Empty, Answered, OtherAccount };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::wstring> currencies;
+        const wchar_t* allowance;
+        bool outOfDate;
+    };
+    const Case cases[] = {
+        {"an answer with no balances", {Empty}, {}, L"HKD\t\t", false},
+        {"a failed query", {Failed}, {L"USD"}, L"HKD:100.00\t", true},
+        {"failed, then answered", {Failed, Answered}, {L"USD"}, L"HKD:100.00\t", false},
+        {"failed, then no balances", {Failed, Empty}, {}, L"HKD\t\t", false},
+        {"failed, then another account", {Failed, OtherAccount}, {}, L"HKD:", false},
+    };
+    for (const Case& c : cases) {
+        ForeignPositionPageRules page;
+        page.OnPagesNotify(kFromFuturesPage, L"F012345");
+        BalanceAnswer answer;
+        answer.tag = 339;
+        answer.account = L"F012345";
+        answer.allowance = 100.0;
+        BalanceLine usd;
+        usd.currency = L"USD";
+        answer.lines = {usd};
+        page.OnBalanceAnswer(answer);
+        for (const Step step : c.steps) {
+            BalanceAnswer next = answer;
+            if (step == OtherAccount) {
+                page.OnPagesNotify(kFromOptionsPage, L"FP0001");
+                continue;
+            }
+            if (step != Answered) {
+                next.lines.clear();
+                next.allowance.reset();
+            }
+            next.succeeded = step != Failed;
+            page.OnBalanceAnswer(next);
+        }
+        std::vector<std::wstring> currencies;
+        for (const auto& row : page.SummaryRows()) currencies.push_back(row[0]);
+        EXPECT_EQ(currencies, c.currencies) << c.what;
+        EXPECT_EQ(page.AllowanceText(), c.allowance) << c.what;
+        EXPECT_EQ(page.OutOfDate(), c.outOfDate) << c.what;
+    }
 }
 
 TEST(ForeignPositionPage, AllowanceStrings) {

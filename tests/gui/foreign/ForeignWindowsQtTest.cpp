@@ -537,6 +537,91 @@ TEST(ForeignWindows, PositionPageRelaysTheAccountAndShowsTheSummary) {
     delete page;
 }
 
+// A failed query keeps the option sub-page's rows and the balance summary and shows the line
+// that they may be out of date over each list; the next answers (here with no rows) empty both
+// and hide the lines.
+TEST(ForeignWindows, PositionPageTellsWhileAFailedQueryLeftItsRows) {
+    TabArea area;
+    FakeForeignSource source;
+    source.accounts[L"F100"] = {L"F100", false, L"CASH"};
+    FakeBridge bridge;
+    AccountQuickSearchTable quickSearch;
+    UIMetrics metrics;
+    ScopedPresenter messages;
+    auto* page = new ForeignPositionPage(source, bridge, quickSearch, metrics, {});
+    page->CreatePage(area.rect(), &area.widget);
+    page->show();
+    QApplication::processEvents();
+    QTest::mouseClick(&page->Tabs(), Qt::LeftButton, {}, page->Tabs().tabRect(1).center());
+    ForeignPositionSubPage& options = page->SubPage(1);
+    ASSERT_TRUE(options.isVisible());
+    QTest::keyClicks(options.AccountBox().lineEdit(), QStringLiteral("F100"));
+    Click(options, 1467);
+    EXPECT_EQ(source.Count(L"queryAssets F100 339"), 1);
+
+    // The answers as the agent sends them: the option half (the fake's second flag is false)
+    // and the equity.
+    const auto answer = [&](bool success, bool withRows) {
+        auto positions = MakeApi<FakePositionResult>();
+        positions->local = false;
+        positions->cookie = kForeignPositionTag;
+        positions->account = L"F100";
+        positions->success = success;
+        if (withRows) {
+            auto put = MakeApi<FakeApiPosition>();
+            put->contractCode = L"LOH27P6000";
+            put->netQuantity = 1;
+            positions->positions.emplace_back(put.Get());
+        }
+        bridge.Send(
+            WM_VEXA_POSITION_UPDATE,
+            reinterpret_cast<WParam>(static_cast<const PositionQueryResult*>(positions.Get())));
+        auto balance = MakeApi<FakeBalanceResult>();
+        balance->local = false;
+        balance->cookie = kForeignPositionTag;
+        balance->account = L"F100";
+        balance->success = success;
+        if (withRows) {
+            auto usd = MakeApi<FakeApiBalance>();
+            usd->label = L"USD";
+            balance->balances.emplace_back(usd.Get());
+        }
+        bridge.Send(
+            WM_VEXA_BALANCE_UPDATE,
+            reinterpret_cast<WParam>(static_cast<const BalanceQueryResult*>(balance.Get())));
+    };
+    const auto line = [](CListCtrlEx& list) {
+        return list.findChild<QLabel*>(window_kit::IdName(window_kit::kOutOfDateLineId));
+    };
+    ASSERT_NE(line(options.List()), nullptr);
+    ASSERT_NE(line(page->Summary()), nullptr);
+
+    answer(true, true);
+    EXPECT_EQ(options.List().GetItemCount(), 1);
+    EXPECT_EQ(page->Summary().GetItemCount(), 1);
+    EXPECT_FALSE(line(options.List())->isVisible());
+    EXPECT_FALSE(line(page->Summary())->isVisible());
+
+    answer(false, false);
+    EXPECT_EQ(options.List().GetItemCount(), 1);
+    EXPECT_EQ(page->Summary().GetItemCount(), 1);
+    EXPECT_EQ(page->Summary().GetItemText(0, 0), L"USD");
+    for (CListCtrlEx* list : {&options.List(), &page->Summary()}) {
+        ASSERT_TRUE(line(*list)->isVisible());
+        EXPECT_EQ(line(*list)->text(),
+                  QStringLiteral("The list could not be refreshed: it may be out of date."));
+        EXPECT_TRUE(list->rect().contains(line(*list)->geometry()));
+    }
+    SaveScreenshot(*page, "positions_page_out_of_date.png");
+
+    answer(true, false);
+    EXPECT_EQ(options.List().GetItemCount(), 0);
+    EXPECT_EQ(page->Summary().GetItemCount(), 0);
+    EXPECT_FALSE(line(options.List())->isVisible());
+    EXPECT_FALSE(line(page->Summary())->isVisible());
+    delete page;
+}
+
 // Each sub-page's account box lists the quick-search accounts sorted and in capitals; typing
 // keeps the caret where it stands, what the user typed is what Enter sees, and leaving the box
 // picks nothing.
