@@ -106,6 +106,7 @@ void ApprovalWizardRules::Reset() {
     order_ = {};
     balance_.reset();
     longOptions_ = false;
+    positionsFreshness_.Reset();
 }
 
 void ApprovalWizardRules::AddToNets(const std::wstring& code, std::int32_t quantity, bool buy,
@@ -176,6 +177,9 @@ bool ApprovalWizardRules::Matches(std::int32_t cookie, const api::OptionalText& 
 
 void ApprovalWizardRules::OnPositionResult(const PositionQueryResult& result) {
     if (!Matches(result.getCookie(), result.getAccount())) return;
+    positionsFreshness_.OnAnswer(AnswerSucceeded(result.getSuccess()));
+    // A failed query says nothing about the positions: the rows and the nets stay, marked.
+    if (positionsFreshness_.OutOfDate()) return;
     positions_.clear();
     highlighted_ = -1;
     if (result.count() == 0) return;

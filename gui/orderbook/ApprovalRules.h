@@ -6,6 +6,7 @@
 #include "api/include/IPosition.h"
 #include "api/include/IResults.h"
 #include "gui/common/EventBridge.h"
+#include "gui/common/ListFreshness.h"
 #include "gui/orderbook/OrderBookHost.h"
 #include "gui/orderbook/OrderBookRules.h"
 #include "gui/orderbook/OrderListRows.h"
@@ -68,6 +69,8 @@ public:
     bool LongOptionsWarning() const { return longOptions_; }
     int HighlightedPosition() const { return highlighted_; }
     int PositionCount() const { return static_cast<int>(positions_.size()); }
+    // The last position query failed: the rows are an earlier answer's (or none came).
+    bool PositionsOutOfDate() const { return positionsFreshness_.OutOfDate(); }
     std::wstring PositionCellText(int row, int column) const;
     int WorkingCount() const { return static_cast<int>(working_.size()); }
     std::wstring WorkingCellText(int row, int column) const;
@@ -108,6 +111,7 @@ private:
     int futuresNet_ = 0, optionsNet_ = 0;
     bool shortOption_ = false;
     bool longOptions_ = false;
+    ListFreshness positionsFreshness_;
 };
 
 // A text as a JSON string's content: quote, backslash and control characters escaped.

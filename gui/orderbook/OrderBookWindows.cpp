@@ -296,6 +296,7 @@ LocalOrderApprovalWizardFrm::LocalOrderApprovalWizardFrm(OrderBookHost& host, Ev
         positions_->InsertColumn(i, LoadLocalizedString(positionIds[i]), kColumnCentre,
                                  i == 0 ? 100 : metrics.GetPositionColumnWidth(i));
     positions_->SetOwnerData(positionRows_.get());
+    positionsOutOfDate_ = new window_kit::OutOfDateLine(*positions_);
     positionLayout->addWidget(positions_);
     auto* workingBox = new QGroupBox(Text(5130), this);
     auto* workingLayout = new QVBoxLayout(workingBox);
@@ -370,6 +371,7 @@ void LocalOrderApprovalWizardFrm::Sync() {
     values_[approval::kLoginId]->setText(Q(rules_.Field(approval::kLoginId)));
     warning_->setVisible(rules_.LongOptionsWarning());
     positions_->SetRowCount(rules_.PositionCount());
+    positionsOutOfDate_->Show(rules_.PositionsOutOfDate());
     working_->SetRowCount(rules_.WorkingCount());
     if (rules_.HighlightedPosition() >= 0)
         positions_->scrollTo(positions_->model()->index(rules_.HighlightedPosition(), 0));

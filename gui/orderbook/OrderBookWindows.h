@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "gui/common/WindowKit.h"
 #include "gui/orderbook/ApprovalRules.h"
 #include "gui/orderbook/OrderBookPages.h"
 #include "gui/services/windowkit/PopupWindowBase.h"
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<Positions> positionRows_;
     std::unique_ptr<Working> workingRows_;
     CListCtrlEx* positions_ = nullptr;
+    window_kit::OutOfDateLine* positionsOutOfDate_ = nullptr;  // a child of the position list
     CListCtrlEx* working_ = nullptr;
     QLabel* warning_ = nullptr;
     QComboBox *approveReasons_ = nullptr, *rejectReasons_ = nullptr;

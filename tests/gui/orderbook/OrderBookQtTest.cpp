@@ -441,6 +441,45 @@ TEST_F(BookQtTest, ApprovalWindowFillsPaintsAndDecides) {
     EXPECT_EQ(window.Value(approval::kOrderNo)->text(), QString("-"));
 }
 
+// A failed position query keeps the approval window's position rows and shows the line that
+// they may be out of date; the next answer with no positions empties the list and hides it.
+TEST_F(BookQtTest, ApprovalWindowTellsWhileAFailedQueryLeftItsPositions) {
+    LocalOrderApprovalWizardFrm window(host, world.executor, metrics);
+    window.SetOrderDetail(Order({.no = L"1005", .quantity = 2}), 0);
+    window.ShowWindow(kSwShowNormal);
+    const auto answer = [&](bool success, bool withRow) {
+        auto positions = MakeApi<FakePositionResult>();
+        positions->cookie = 390;
+        positions->account = L"ACC1";
+        positions->success = success;
+        if (withRow) {
+            auto p = MakeApi<FakeApiPosition>();
+            p->contractCode = L"HSIZ4";
+            p->netQuantity = 2;
+            positions->positions.emplace_back(p.Get());
+        }
+        world.router.sendMessage(window.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
+                                 reinterpret_cast<WParam>(positions.Get()), 0);
+    };
+    auto* line =
+        window.PositionList().findChild<QLabel*>(window_kit::IdName(window_kit::kOutOfDateLineId));
+    ASSERT_NE(line, nullptr);
+    answer(true, true);
+    EXPECT_EQ(window.PositionList().GetItemCount(), 1);
+    EXPECT_FALSE(line->isVisible());
+
+    answer(false, false);
+    EXPECT_EQ(window.PositionList().GetItemCount(), 1);
+    EXPECT_EQ(window.PositionList().GetItemText(0, 0), L"HSIZ4");
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QString("The list could not be refreshed: it may be out of date."));
+    SaveShot(window, "approval_window_out_of_date");
+
+    answer(true, false);
+    EXPECT_EQ(window.PositionList().GetItemCount(), 0);
+    EXPECT_FALSE(line->isVisible());
+}
+
 TEST_F(BookQtTest, StopLimitPageListsAddsAndOpensTheAmendDialog) {
     StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
     page.CreatePage(QRect(0, 0, 760, 560));

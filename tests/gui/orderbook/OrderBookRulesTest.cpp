@@ -550,10 +550,11 @@ protected:
         world.agent->contractFlags[L"HSIZ4"] = {'Y', 'Y', 'F'};
     }
     void Positions(std::vector<std::pair<std::wstring, int>> nets, std::wstring account = L"ACC1",
-                   int cookie = 390) {
+                   int cookie = 390, bool success = true) {
         auto result = MakeApi<FakePositionResult>();
         result->cookie = cookie;
         result->account = account;
+        result->success = success;
         for (auto& [code, net] : nets) {
             auto p = MakeApi<FakeApiPosition>();
             p->contractCode = code;
@@ -607,6 +608,50 @@ TEST_F(ApprovalTest, TheLastPositionOfTheOrdersContractIsHighlighted) {
     Positions({{L"HSIZ4", 1}, {L"HSI23000C4", 2}, {L"HSIZ4", -1}, {L"MHIZ4", 3}});
     EXPECT_EQ(rules.PositionCount(), 4);
     EXPECT_EQ(rules.HighlightedPosition(), 2);
+}
+
+// What the server holds: an answer with no positions empties the position list; a query that
+// failed keeps the rows (and the highlighted one) and says they may be out of date, until an
+// answer comes or another order is set.
+TEST_F(ApprovalTest, NoPositionsEmptiesTheListAndAFailedQueryKeepsItAndTells) {
+    enum Step { Failed, Empty, Answered, NewOrder };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int rows;
+        int highlighted;
+        bool outOfDate;
+    };
+    const Case cases[] = {
+        {"an answer with no positions", {Answered, Empty}, 0, -1, false},
+        {"a failed query", {Answered, Failed}, 2, 0, true},
+        {"failed before any answer", {Failed}, 0, -1, true},
+        {"failed, then answered", {Answered, Failed, Answered}, 2, 0, false},
+        {"failed, then no positions", {Answered, Failed, Empty}, 0, -1, false},
+        {"failed, then another order", {Answered, Failed, NewOrder}, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        rules.SetOrder(Order({.no = L"1"}));
+        for (const Step step : c.steps) {
+            switch (step) {
+                case Failed:
+                    Positions({}, L"ACC1", 390, false);
+                    break;
+                case Empty:
+                    Positions({});
+                    break;
+                case Answered:
+                    Positions({{L"HSIZ4", 1}, {L"HSI23000C4", 2}});
+                    break;
+                case NewOrder:
+                    rules.SetOrder(Order({.no = L"2"}));
+                    break;
+            }
+        }
+        EXPECT_EQ(rules.PositionCount(), c.rows) << c.what;
+        EXPECT_EQ(rules.HighlightedPosition(), c.highlighted) << c.what;
+        EXPECT_EQ(rules.PositionsOutOfDate(), c.outOfDate) << c.what;
+    }
 }
 
 TEST_F(ApprovalTest, LongOptionsWarning) {
