@@ -5,6 +5,7 @@
 
 #include "api/include/IResults.h"
 #include "gui/common/ApiViews.h"
+#include "gui/common/ListFreshness.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/orders/trade/TradeRules.h"
@@ -263,7 +264,10 @@ std::optional<std::wstring> NetPositionText(const PositionQueryResult& result,
         if (!net.HasValue()) return std::nullopt;
         return FormatOptionalInt(OptionalInt(net.value), true);
     }
-    return std::nullopt;
+    // An answer without the contract's position: none is left, the Net is flat. A failed query
+    // says nothing.
+    if (!AnswerSucceeded(result.getSuccess())) return std::nullopt;
+    return FormatOptionalInt(OptionalInt(0), true);
 }
 
 std::optional<std::wstring> EquityText(const BalanceQueryResult& result,

@@ -445,7 +445,8 @@ TEST(QuickTradeAssets, NetAndEquityOnlyFromTheWindowsOwnQueryAndAccount) {
         {"another window's tag", 404, L"ACC1", L"HSIZ4", std::nullopt},
         {"another account", 403, L"ACC2", L"HSIZ4", std::nullopt},
         {"no contract", 403, L"ACC1", L"", std::nullopt},
-        {"contract code in another case", 403, L"ACC1", L"hsiz4", std::nullopt},
+        // Another contract, of which the account holds none: flat.
+        {"contract code in another case", 403, L"ACC1", L"hsiz4", L"0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,6 +456,32 @@ TEST(QuickTradeAssets, NetAndEquityOnlyFromTheWindowsOwnQueryAndAccount) {
         result.positions = {qmx::ZqSharedPtrT<api::IPosition>(otherContract.Get()),
                             qmx::ZqSharedPtrT<api::IPosition>(position.Get())};
         EXPECT_EQ(NetPositionText(result, c.account, c.contract), c.net);
+    }
+
+    // What the server holds: an answer without the contract's position (the last one closed
+    // out) is a flat Net; a query that failed changes nothing.
+    struct Answer {
+        const char* name;
+        bool success;
+        bool withPosition;
+        std::optional<std::wstring> net;
+    };
+    const Answer answers[] = {
+        {"the contract's position", true, true, L"-3"},
+        {"no position of the contract left", true, false, L"0"},
+        {"a failed query", false, false, std::nullopt},
+    };
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.name);
+        FakePositionResult result;
+        result.cookie = 403;
+        result.account = L"ACC1";
+        result.success = a.success;
+        result.positions = {qmx::ZqSharedPtrT<api::IPosition>(otherContract.Get())};
+        if (a.withPosition)
+            result.positions.emplace_back(qmx::ZqSharedPtrT<api::IPosition>(position.Get()));
+        if (!a.success) result.positions.clear();
+        EXPECT_EQ(NetPositionText(result, L"ACC1", L"HSIZ4"), a.net);
     }
 
     auto hkd = MakeApi<FakeApiBalance>();
