@@ -183,7 +183,7 @@ void ForeignPositionSubPageRules::SetOutOfDate(bool outOfDate) {
 }
 
 void ForeignPositionSubPageRules::LoadAccount(const std::wstring& text, bool query) {
-    // Whatever shows next is not the failed query's account list.
+    // A load starts the page afresh: what it shows next is not the failed query's.
     SetOutOfDate(false);
     if (!text.empty()) {
         // The account shown before keeps no prices coming.
