@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "api/include/IResults.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/ValueFormat.h"
