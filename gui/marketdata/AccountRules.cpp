@@ -41,11 +41,6 @@ std::wstring CurrencyDisplayName(const std::wstring& code) {
     return {};
 }
 
-double AccountRules::BalanceRow::Balance() const {
-    return balance.cheque.value_or(0) + balance.cashTransfer.value_or(0) +
-           balance.cashBalance.value_or(0);
-}
-
 AccountRules::AccountRules(MarketDataAgent& agent, EventBridge& bridge, CellTable& grid,
                            CellTable& positions)
     : agent_(agent),
@@ -104,7 +99,7 @@ void AccountRules::OnAccountEditChange(const std::wstring& text) {
 
 void AccountRules::OnOrderUpdate(std::optional<bool> local, const std::wstring& status,
                                  const std::wstring& account) {
-    if (!local.value_or(false) || (status != L"DN" && status != L"PD")) return;
+    if (!ChangesAccountAssets(local, status)) return;
     if (account_.empty() || account != account_) return;
     LoadAccount(account);
 }

@@ -9,6 +9,7 @@
 
 #include "gui/common/EventBridge.h"
 #include "gui/common/PriceSubscriptionSet.h"
+#include "gui/services/market/AccountFigures.h"
 #include "gui/services/market/CellTable.h"
 #include "gui/services/market/MarketDataAgent.h"
 
@@ -46,8 +47,8 @@ public:
     struct BalanceRow {
         BalanceRecord balance;
         std::wstring name;
-        double Balance() const;
-        double Equity() const { return Balance() + balance.floatingPL.value_or(0); }
+        double Balance() const { return BalanceOf(balance); }
+        double Equity() const { return EquityOf(balance); }
     };
     struct PositionRow {
         PositionRecord position;

@@ -23,6 +23,7 @@
 #include "gui/controls/QtDrawing.h"
 #include "gui/orders/trade/ScrollPriceFrm.h"
 #include "gui/orders/trade/TradeWindowKit.h"
+#include "gui/services/market/MarketDataAgent.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/windowkit/InfoDialogKit.h"
 #include "gui/services/windowkit/OrderWindowKit.h"
@@ -186,6 +187,9 @@ void QuickTradeFrm::CreateModeless() {
         TakeContractStep();
         parts_.SetCaption(trade_text::kQuickTrade);
     }
+    // An account already in the box (the user's only one) is the window's from the start, so
+    // Net and Equity load without a search.
+    FollowTypedAccount();
 }
 
 void QuickTradeFrm::TakeContractStep() {
@@ -194,6 +198,28 @@ void QuickTradeFrm::TakeContractStep() {
     if (contract && !UsableStep(contract->getPriceStep()))
         parts_.Log(L"QuickTradeFrm",
                    contract->getCode() + L" has no price step: only the best rows are shown");
+    figures_.SetContract(parts_.ContractCode());
+    ShowFigures();
+    AskForFigures();
+}
+
+void QuickTradeFrm::TakeAccount(const qmx::ZqSharedPtrT<api::IAccount>& chosen) {
+    accountLocal_ = chosen && chosen->isLocal().HasValue() && chosen->isLocal().value;
+    figures_.SetAccount(account_);
+    ShowFigures();
+    AskForFigures();
+}
+
+void QuickTradeFrm::AskForFigures() {
+    if (account_.empty() || !parts_.Contract()) return;
+    if (auto agent = executor_.getAgent())
+        agent->queryAssets(account_.c_str(), accountLocal_, true, true, false, kQuickTradeAssetTag);
+}
+
+void QuickTradeFrm::ShowFigures() {
+    if (!built_) return;
+    Label(kQuickNetValue)->setText(Q(figures_.Net()));
+    Label(kQuickEquityValue)->setText(Q(figures_.Equity()));
 }
 
 void QuickTradeFrm::GetLayout(SavedWindowRecord& record) const {
@@ -210,6 +236,7 @@ void QuickTradeFrm::RestoreLayout(const SavedWindowRecord& record) {
     TakeContractStep();
     if (parts_.Contract()) parts_.SetCaption(trade_text::kQuickTrade);
     parts_.ShowOnlyAccount();
+    FollowTypedAccount();
 }
 
 void QuickTradeFrm::OnClosing() {
@@ -238,21 +265,28 @@ LResult QuickTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam lP
     parts_.OnSharedEvent(message, wParam);
     switch (message) {
         case WM_VEXA_POSITION_UPDATE:
-            if (wParam != 0)
-                if (auto net =
-                        NetPositionText(*reinterpret_cast<const PositionQueryResult*>(wParam),
-                                        account_, parts_.ContractCode()))
-                    Label(kQuickNetValue)->setText(Q(*net));
+            if (wParam != 0) {
+                figures_.OnPositions(
+                    ReadPositionResult(*reinterpret_cast<const PositionQueryResult*>(wParam)));
+                ShowFigures();
+            }
             break;
         case WM_VEXA_BALANCE_UPDATE:
-            if (wParam != 0)
-                if (auto equity = EquityText(*reinterpret_cast<const BalanceQueryResult*>(wParam),
-                                             account_, parts_.Contract() != nullptr))
-                    Label(kQuickEquityValue)->setText(Q(*equity));
+            if (wParam != 0) {
+                figures_.OnBalances(
+                    ReadBalanceResult(*reinterpret_cast<const BalanceQueryResult*>(wParam)));
+                ShowFigures();
+            }
             break;
         case WM_VEXA_ORDER_UPDATE: {
             const auto* order = reinterpret_cast<const api::IOrderDetail*>(wParam);
-            if (order == nullptr || !parts_.Contract()) break;
+            if (order == nullptr) break;
+            // A fill of the account, in any contract, moves its equity and maybe the Net shown.
+            if (figures_.AsksAgainAfter(ToOptional(order->getIsLocal()),
+                                        TextOrEmpty(order->getStatus()),
+                                        TextOrEmpty(order->getText4())))
+                AskForFigures();
+            if (!parts_.Contract()) break;
             qmx::ZqSharedPtrT<api::IContract> contract;
             const std::wstring code = order->getContract(std::addressof(contract)) == 0 && contract
                                           ? TextOrEmpty(contract->getCode())
@@ -314,21 +348,20 @@ void QuickTradeFrm::OnAccountSearch() {
     qmx::ZqSharedPtrT<api::IAccount> chosen;
     if (parts_.SearchAccount(chosen)) {
         account_ = parts_.account->currentText().toStdWString();
-        if (auto agent = executor_.getAgent()) {
-            const bool local = chosen && chosen->isLocal().HasValue() && chosen->isLocal().value;
-            agent->queryAssets(account_.c_str(), local, true, true, false, kQuickTradeAssetTag);
-        }
         RefreshOrders();
     }
+    TakeAccount(chosen);
     PopupBringToTop(*this);
 }
 
 void QuickTradeFrm::OnAccountSelected() {
     account_.clear();
     qmx::ZqSharedPtrT<api::IAccount> chosen;
-    if (!parts_.SelectAccount(chosen)) return;
-    account_ = parts_.account->currentText().toStdWString();
-    RefreshOrders();
+    if (parts_.SelectAccount(chosen)) {
+        account_ = parts_.account->currentText().toStdWString();
+        RefreshOrders();
+    }
+    TakeAccount(chosen);
 }
 
 void QuickTradeFrm::RefreshOrders() {

@@ -48,6 +48,7 @@ public:
     void CancelOrdersAtPrice(const std::wstring& price);
 
     const std::wstring& Account() const { return account_; }
+    const LadderAccountFigures& Figures() const { return figures_; }
     const QuickTradeLadder& Ladder() const { return ladder_; }
     CListCtrlEx* List() const { return list_; }
     ScrollPriceFrm* Scroller() const { return scroller_.get(); }
@@ -66,13 +67,21 @@ private:
 
     void OnContractPrice(const PriceDetailView& price);
     void ResetLadder();
+    // After every change of the contract: its price step, and Net for it.
     void TakeContractStep();
+    // The account the window works for changed (empty: none).
+    void TakeAccount(const qmx::ZqSharedPtrT<api::IAccount>& chosen);
+    // The account's positions and balances asked for (tag 403), with an account and a contract.
+    void AskForFigures();
+    void ShowFigures();
     // The account typed in the box, when the agent knows it and the ladder follows another,
     // becomes the ladder's as Enter makes it.
     void FollowTypedAccount();
 
     QuickTradeLadder ladder_;
     std::wstring account_;
+    bool accountLocal_ = true;
+    LadderAccountFigures figures_;
     CListCtrlEx* list_ = nullptr;
     std::unique_ptr<ScrollPriceFrm> scroller_;
     QTimer timer_;

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "api/include/IResults.h"
 #include "gui/common/ApiViews.h"
-#include "gui/common/ListFreshness.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/orders/trade/TradeRules.h"
+#include "gui/services/market/AccountFigures.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -251,40 +250,53 @@ bool QuickTradeLadder::ScrollerAvailable() const {
     return UsableStep(step_).has_value() && bid_.price && ask_.price;
 }
 
-std::optional<std::wstring> NetPositionText(const PositionQueryResult& result,
-                                            const std::wstring& account,
-                                            const std::wstring& contractCode) {
-    if (result.getCookie() != kQuickTradeAssetTag || contractCode.empty()) return std::nullopt;
-    if (!SameIgnoringCase(TextOrEmpty(result.getAccount()), account)) return std::nullopt;
-    for (std::uint32_t i = 0; i < result.count(); ++i) {
-        qmx::ZqSharedPtrT<api::IPosition> position;
-        if (result.item(i, std::addressof(position)) != 0 || !position) continue;
-        if (TextOrEmpty(position->getContractCode()) != contractCode) continue;
-        const auto net = position->getNetQuantity();
-        if (!net.HasValue()) return std::nullopt;
-        return FormatOptionalInt(OptionalInt(net.value), true);
-    }
-    // An answer without the contract's position: none is left, the Net is flat. A failed query
-    // says nothing.
-    if (!AnswerSucceeded(result.getSuccess())) return std::nullopt;
-    return FormatOptionalInt(OptionalInt(0), true);
+void LadderAccountFigures::SetAccount(const std::wstring& account) {
+    if (account == account_) return;
+    account_ = account;
+    positions_.clear();
+    net_ = L"0";
+    equity_ = L"0";
 }
 
-std::optional<std::wstring> EquityText(const BalanceQueryResult& result,
-                                       const std::wstring& account, bool hasContract) {
-    if (result.getCookie() != kQuickTradeAssetTag || !hasContract || result.count() == 0)
-        return std::nullopt;
-    if (!SameIgnoringCase(TextOrEmpty(result.getAccount()), account)) return std::nullopt;
-    for (std::uint32_t i = 0; i < result.count(); ++i) {
-        qmx::ZqSharedPtrT<api::IBalance> balance;
-        if (result.item(i, std::addressof(balance)) != 0 || !balance) continue;
-        if (TextOrEmpty(balance->getLabel()) != kBaseCurrency) continue;
-        // Cheque, cash transfer, balance brought forward and floating P/L, set or not.
-        const double equity = balance->getAmount1().value + balance->getAmount2().value +
-                              balance->getAmount3().value + balance->getAmount4().value;
-        return FormatGrouped(equity, 4);
+void LadderAccountFigures::SetContract(const std::wstring& code) {
+    contract_ = code;
+    ShowNet();
+}
+
+bool LadderAccountFigures::Ours(std::int32_t requesterId, bool success,
+                                const std::wstring& account) const {
+    return requesterId == kQuickTradeAssetTag && success && !account_.empty() &&
+           SameIgnoringCase(account, account_);
+}
+
+void LadderAccountFigures::OnPositions(const PositionResultRecord& result) {
+    if (!Ours(result.requesterId, result.success, result.account) || result.dayTradeOnly) return;
+    positions_ = result.positions;
+    ShowNet();
+}
+
+void LadderAccountFigures::ShowNet() {
+    // A contract missing from the answer is one the account holds none of.
+    std::optional<std::int32_t> net;
+    if (!contract_.empty()) {
+        const auto held = std::find_if(positions_.begin(), positions_.end(),
+                                       [this](const auto& p) { return p.code == contract_; });
+        if (held != positions_.end()) net = held->net;
     }
-    return std::nullopt;
+    net_ = FormatOptionalInt(net, true);
+}
+
+void LadderAccountFigures::OnBalances(const BalanceResultRecord& result) {
+    if (!Ours(result.requesterId, result.success, result.account) || contract_.empty()) return;
+    const auto base = std::find_if(result.balances.begin(), result.balances.end(),
+                                   [](const auto& line) { return line.currency == kBaseCurrency; });
+    if (base != result.balances.end()) equity_ = FormatGrouped(EquityOf(*base), 4);
+}
+
+bool LadderAccountFigures::AsksAgainAfter(std::optional<bool> local, const std::wstring& status,
+                                          const std::wstring& account) const {
+    return !account_.empty() && SameIgnoringCase(account, account_) &&
+           ChangesAccountAssets(local, status);
 }
 
 }  // namespace dorvane::vexa::frontend

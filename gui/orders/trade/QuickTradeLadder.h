@@ -9,11 +9,7 @@
 #include "api/include/IOrderDetail.h"
 #include "gui/common/EntityViews.h"
 #include "gui/controls/UIMetrics.h"
-
-namespace dorvane::vexa::frontend {
-class PositionQueryResult;
-class BalanceQueryResult;
-}  // namespace dorvane::vexa::frontend
+#include "gui/services/market/MarketDataAgent.h"
 
 // The rows of the quick-trade ladder without a window: 51 rows of five cells, the ask side
 // (rows 24 up to 0, best ask first) above the centre row 25 and the bid side (rows 26 down to
@@ -131,16 +127,42 @@ private:
     std::array<std::array<std::wstring, kLadderColumns>, kLadderRows> cells_{};
 };
 
-// The "Net" value of the window: the net quantity of the contract's first position in a
-// tag-403 result for the window's account (letter case ignored); nothing (the value keeps its
-// text) otherwise.
-std::optional<std::wstring> NetPositionText(const PositionQueryResult& result,
-                                            const std::wstring& account,
-                                            const std::wstring& contractCode);
-// The "Equity" value: cheque + cash transfer + balance brought forward + floating P/L of the
-// first "BASE_HKD" line of a tag-403 result for the window's account, grouped with four
-// decimals; nothing otherwise.
-std::optional<std::wstring> EquityText(const BalanceQueryResult& result,
-                                       const std::wstring& account, bool hasContract);
+// The "Net" and "Equity" values under the ladder: what the window's account holds of the
+// ladder's contract and the account's equity. The window asks for them (tag 403) whenever its
+// account or contract changes and after every fill of the account; until an answer comes, and
+// for a contract the account does not hold, Net reads "0", so it never shows another account's
+// or another contract's figure.
+class LadderAccountFigures {
+public:
+    // Another account drops everything known of the last one: both values back to "0".
+    void SetAccount(const std::wstring& account);
+    // Net becomes the position in `code` (exact) of the account's last answer.
+    void SetContract(const std::wstring& code);
+    // Answers to the window's own query for its account (letter case ignored); a failed answer,
+    // one of the day-trade positions alone and, for the equity, one without a contract shown
+    // change nothing.
+    void OnPositions(const PositionResultRecord& result);
+    // Equity: the first "BASE_HKD" line added up as "Data,P/L" adds up a line's equity, grouped
+    // with four decimals.
+    void OnBalances(const BalanceResultRecord& result);
+    // An order update after which the window asks again: a fill of its account.
+    bool AsksAgainAfter(std::optional<bool> local, const std::wstring& status,
+                        const std::wstring& account) const;
+
+    const std::wstring& Account() const { return account_; }
+    const std::wstring& Net() const { return net_; }
+    const std::wstring& Equity() const { return equity_; }
+
+private:
+    bool Ours(std::int32_t requesterId, bool success, const std::wstring& account) const;
+    void ShowNet();
+
+    std::wstring account_;
+    std::wstring contract_;
+    // The account's last answer of all its positions.
+    std::vector<PositionRecord> positions_;
+    std::wstring net_ = L"0";
+    std::wstring equity_ = L"0";
+};
 
 }  // namespace dorvane::vexa::frontend

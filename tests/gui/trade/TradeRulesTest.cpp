@@ -426,83 +426,175 @@ TEST(PriceScroller, HotCellStaysUntilAnotherAndPicksSendTheSideAndPrice) {
 
 // ---- net position and equity
 
-TEST(QuickTradeAssets, NetAndEquityOnlyFromTheWindowsOwnQueryAndAccount) {
-    auto position = MakeApi<FakeApiPosition>();
-    position->contractCode = L"HSIZ4";
-    position->netQuantity = -3;
-    auto otherContract = MakeApi<FakeApiPosition>();
-    otherContract->contractCode = L"HSIF5";
-    otherContract->netQuantity = 9;
+PositionResultRecord Positions(const std::wstring& account,
+                               std::vector<std::pair<std::wstring, std::optional<int>>> lines,
+                               std::int32_t tag = 403) {
+    PositionResultRecord result;
+    result.requesterId = tag;
+    result.account = account;
+    result.local = true;
+    for (auto& [code, net] : lines) {
+        PositionRecord position;
+        position.code = code;
+        position.net = net;
+        result.positions.push_back(position);
+    }
+    return result;
+}
+
+// Net: the window's account's position in the ladder's contract, from the window's own answers
+// only; a contract the account does not hold shows 0, never the last contract's figure.
+TEST(QuickTradeAssets, NetIsTheAccountsPositionInTheLaddersContract) {
+    LadderAccountFigures figures;
+    EXPECT_EQ(figures.Net(), L"0");
+    EXPECT_EQ(figures.Equity(), L"0");
+    figures.SetAccount(L"ACC1");
+    figures.SetContract(L"HSIZ4");
     struct Case {
         const char* name;
-        std::int32_t tag;
-        const wchar_t* account;
+        PositionResultRecord result;
         const wchar_t* contract;
-        std::optional<std::wstring> net;
+        const wchar_t* net;
     };
+    PositionResultRecord dayTrade = Positions(L"ACC1", {{L"HSIZ4", 7}});
+    dayTrade.dayTradeOnly = true;
+    PositionResultRecord failed = Positions(L"ACC1", {});
+    failed.success = false;
+    // Each case starts from the answer {HSIZ4: 2, HHIZ4: -1} on HSIZ4.
     const Case cases[] = {
-        {"own query", 403, L"acc1", L"HSIZ4", L"-3"},
-        {"another window's tag", 404, L"ACC1", L"HSIZ4", std::nullopt},
-        {"another account", 403, L"ACC2", L"HSIZ4", std::nullopt},
-        {"no contract", 403, L"ACC1", L"", std::nullopt},
-        // Another contract, of which the account holds none: flat.
-        {"contract code in another case", 403, L"ACC1", L"hsiz4", L"0"},
+        {"own answer", Positions(L"ACC1", {{L"HSIF5", 9}, {L"HSIZ4", 3}}), L"HSIZ4", L"3"},
+        {"account in another case", Positions(L"acc1", {{L"HSIZ4", 4}}), L"HSIZ4", L"4"},
+        {"another window's tag", Positions(L"ACC1", {{L"HSIZ4", 5}}, 312), L"HSIZ4", L"2"},
+        {"another account", Positions(L"ACC2", {{L"HSIZ4", 5}}), L"HSIZ4", L"2"},
+        {"day-trade positions only", dayTrade, L"HSIZ4", L"2"},
+        {"a failed answer keeps the figure", failed, L"HSIZ4", L"2"},
+        {"switched to a held contract", {}, L"HHIZ4", L"-1"},
+        {"switched to a contract not held", {}, L"MHIZ4", L"0"},
+        {"switched to no contract", {}, L"", L"0"},
+        {"contract code in another case", {}, L"hsiz4", L"0"},
+        {"a position without a net", Positions(L"ACC1", {{L"HSIZ4", std::nullopt}}), L"HSIZ4",
+         L"0"},
+        {"the contract closed out of the answer", Positions(L"ACC1", {{L"HHIZ4", 1}}), L"HSIZ4",
+         L"0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakePositionResult result;
-        result.cookie = c.tag;
-        result.account = L"ACC1";
-        result.positions = {qmx::ZqSharedPtrT<api::IPosition>(otherContract.Get()),
-                            qmx::ZqSharedPtrT<api::IPosition>(position.Get())};
-        EXPECT_EQ(NetPositionText(result, c.account, c.contract), c.net);
+        figures.SetContract(L"HSIZ4");
+        figures.OnPositions(Positions(L"ACC1", {{L"HSIZ4", 2}, {L"HHIZ4", -1}}));
+        ASSERT_EQ(figures.Net(), L"2");
+        if (!c.result.account.empty()) figures.OnPositions(c.result);
+        figures.SetContract(c.contract);
+        EXPECT_EQ(figures.Net(), c.net);
     }
 
-    // What the server holds: an answer without the contract's position (the last one closed
-    // out) is a flat Net; a query that failed changes nothing.
-    struct Answer {
+    // Another account starts over: nothing of ACC1's stays, also for the contracts it held.
+    figures.SetContract(L"HSIZ4");
+    figures.OnPositions(Positions(L"ACC1", {{L"HSIZ4", 2}}));
+    figures.SetAccount(L"ACC2");
+    EXPECT_EQ(figures.Net(), L"0");
+    figures.OnPositions(Positions(L"ACC1", {{L"HSIZ4", 2}}));
+    EXPECT_EQ(figures.Net(), L"0");
+    figures.OnPositions(Positions(L"ACC2", {{L"HSIZ4", -6}}));
+    EXPECT_EQ(figures.Net(), L"-6");
+}
+
+// Equity: the first "BASE_HKD" line of the window's own answer, cheque + cash transfer + balance
+// + floating P/L as "Data,P/L" adds them, four decimals. The simulator's answer for an account
+// holds HKD (cheques 20,000, transfer 5,000, cash 1,000,000, P/L -1,500), USD (cash 10,000) and
+// "BASE_HKD" (the USD at 7.78): 1,101,300 of equity, 77,800 above the HKD line's.
+TEST(QuickTradeAssets, EquityIsTheBaseCurrencyLineAddedUpAsDataPLAddsIt) {
+    const auto line = [](const wchar_t* currency, std::optional<double> cheque,
+                         std::optional<double> transfer, std::optional<double> cash,
+                         std::optional<double> pl) {
+        BalanceRecord record;
+        record.currency = currency;
+        record.cheque = cheque;
+        record.cashTransfer = transfer;
+        record.cashBalance = cash;
+        record.floatingPL = pl;
+        record.allowance = 5e6;  // never part of the equity
+        record.margin = 3e5;
+        return record;
+    };
+    const auto answer = [](const wchar_t* account, std::vector<BalanceRecord> lines,
+                           std::int32_t tag = 403) {
+        BalanceResultRecord result;
+        result.requesterId = tag;
+        result.account = account;
+        result.local = true;
+        result.balances = std::move(lines);
+        return result;
+    };
+    const BalanceResultRecord simulator =
+        answer(L"ACC1", {line(L"HKD", 20000, 5000, 1000000, -1500), line(L"USD", 0, 0, 10000, 0),
+                         line(L"BASE_HKD", 20000, 5000, 1077800, -1500)});
+    BalanceResultRecord failed = simulator;
+    failed.success = false;
+    struct Case {
         const char* name;
-        bool success;
-        bool withPosition;
-        std::optional<std::wstring> net;
+        BalanceResultRecord result;
+        const wchar_t* contract;
+        const wchar_t* equity;
     };
-    const Answer answers[] = {
-        {"the contract's position", true, true, L"-3"},
-        {"no position of the contract left", true, false, L"0"},
-        {"a failed query", false, false, std::nullopt},
+    const Case cases[] = {
+        {"the simulator's answer", simulator, L"HSIZ4", L"1,101,300.0000"},
+        {"unset amounts count 0",
+         answer(L"ACC1", {line(L"BASE_HKD", std::nullopt, std::nullopt, std::nullopt, -12.5)}),
+         L"HSIZ4", L"-12.5000"},
+        {"the first base line",
+         answer(L"acc1", {line(L"BASE_HKD", 1, 2, 3, 4), line(L"BASE_HKD", 9, 9, 9, 9)}), L"HSIZ4",
+         L"10.0000"},
+        {"no base line", answer(L"ACC1", {line(L"HKD", 1, 2, 3, 4)}), L"HSIZ4", L"7.0000"},
+        {"base code in another case", answer(L"ACC1", {line(L"base_hkd", 1, 1, 1, 1)}), L"HSIZ4",
+         L"7.0000"},
+        {"another window's tag", answer(L"ACC1", {line(L"BASE_HKD", 1, 1, 1, 1)}, 312), L"HSIZ4",
+         L"7.0000"},
+        {"another account", answer(L"ACC2", {line(L"BASE_HKD", 1, 1, 1, 1)}), L"HSIZ4", L"7.0000"},
+        {"no contract", answer(L"ACC1", {line(L"BASE_HKD", 1, 1, 1, 1)}), L"", L"7.0000"},
+        {"a failed answer", failed, L"HSIZ4", L"7.0000"},
     };
-    for (const Answer& a : answers) {
-        SCOPED_TRACE(a.name);
-        FakePositionResult result;
-        result.cookie = 403;
-        result.account = L"ACC1";
-        result.success = a.success;
-        result.positions = {qmx::ZqSharedPtrT<api::IPosition>(otherContract.Get())};
-        if (a.withPosition)
-            result.positions.emplace_back(qmx::ZqSharedPtrT<api::IPosition>(position.Get()));
-        if (!a.success) result.positions.clear();
-        EXPECT_EQ(NetPositionText(result, L"ACC1", L"HSIZ4"), a.net);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LadderAccountFigures figures;
+        figures.SetAccount(L"ACC1");
+        figures.SetContract(L"HSIZ4");
+        figures.OnBalances(answer(L"ACC1", {line(L"BASE_HKD", 1, 2, 4, 0)}));
+        ASSERT_EQ(figures.Equity(), L"7.0000");
+        figures.SetContract(c.contract);
+        figures.OnBalances(c.result);
+        EXPECT_EQ(figures.Equity(), c.equity);
     }
+    LadderAccountFigures figures;
+    figures.SetAccount(L"ACC1");
+    figures.SetContract(L"HSIZ4");
+    figures.OnBalances(simulator);
+    figures.SetAccount(L"ACC2");
+    EXPECT_EQ(figures.Equity(), L"0");
+}
 
-    auto hkd = MakeApi<FakeApiBalance>();
-    hkd->label = L"HKD";
-    hkd->amounts = {1, 1, 1, 1};
-    auto base = MakeApi<FakeApiBalance>();
-    base->label = L"BASE_HKD";
-    base->amounts = {1000000, 200000, 34567.25, 0.25};
-    FakeBalanceResult balances;
-    balances.cookie = 403;
-    balances.account = L"ACC1";
-    balances.balances = {qmx::ZqSharedPtrT<api::IBalance>(hkd.Get()),
-                         qmx::ZqSharedPtrT<api::IBalance>(base.Get())};
-    EXPECT_EQ(EquityText(balances, L"ACC1", true), std::wstring(L"1,234,567.5000"));
-    EXPECT_FALSE(EquityText(balances, L"ACC1", false));
-    EXPECT_FALSE(EquityText(balances, L"ACC9", true));
-    base->amounts = {};
-    base->amounts[3] = -12.5;  // unset amounts count 0
-    EXPECT_EQ(EquityText(balances, L"ACC1", true), std::wstring(L"-12.5000"));
-    balances.cookie = 1;
-    EXPECT_FALSE(EquityText(balances, L"ACC1", true));
+// A done or partly done local order of the window's account changes its position and equity:
+// the window asks for them again.
+TEST(QuickTradeAssets, DoneAndPartlyDoneOrdersOfTheAccountAskAgain) {
+    struct Case {
+        std::optional<bool> local;
+        const wchar_t* status;
+        const wchar_t* account;
+        bool asks;
+    };
+    const Case cases[] = {
+        {true, L"DN", L"ACC1", true},   {true, L"PD", L"ACC1", true},
+        {true, L"DN", L"acc1", true},   {true, L"Q", L"ACC1", false},
+        {true, L"CN", L"ACC1", false},  {true, L"dn", L"ACC1", false},
+        {false, L"DN", L"ACC1", false}, {std::nullopt, L"DN", L"ACC1", false},
+        {true, L"DN", L"ACC2", false},
+    };
+    LadderAccountFigures figures;
+    EXPECT_FALSE(figures.AsksAgainAfter(true, L"DN", L""));
+    figures.SetAccount(L"ACC1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.status << " " << c.account);
+        EXPECT_EQ(figures.AsksAgainAfter(c.local, c.status, c.account), c.asks);
+    }
 }
 
 // ---- fast trade

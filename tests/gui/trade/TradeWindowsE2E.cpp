@@ -204,13 +204,13 @@ TEST_F(TradeWindowsEndToEnd, LadderFollowsTheDepthPlacesAndCancelsFastTradeWithA
     EXPECT_TRUE(ladder.WorkingOrders().empty());
 
     // The "Bid" cell of an ask-side row three ticks over the best ask buys there, as the click
-    // rule has it: the buy fills at once, and the account's next assets answer counts it.
+    // rule has it: the buy fills at once, and the fill makes the ladder ask for the account's
+    // assets again: Net counts it without another pick of the account.
     const std::size_t fills = SimRequests(dir_, kPlaceOrderTag).size();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       CellCentre(list, kBestAskRow - 3, kColBid));
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return SimRequests(dir_, kPlaceOrderTag).size() > fills; }, 20000));
-    pickAccount();
     EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return net() == 1; }, 20000))
         << "net " << net();
 

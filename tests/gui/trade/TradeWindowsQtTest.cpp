@@ -140,6 +140,65 @@ protected:
             reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)), 0);
     }
 
+    // The answer to the window's position query: (contract, net) lines of `account`.
+    void SendPositionLines(QuickTradeFrm& quick, const std::wstring& account,
+                           const std::vector<std::pair<std::wstring, int>>& lines) {
+        std::vector<qmx::ZqSharedPtrT<FakeApiPosition>> held;
+        FakePositionResult positions;
+        positions.account = account;
+        positions.cookie = 403;
+        for (const auto& [code, net] : lines) {
+            held.push_back(MakeApi<FakeApiPosition>());
+            held.back()->contractCode = code;
+            held.back()->netQuantity = net;
+            positions.positions.emplace_back(held.back().Get());
+        }
+        w.router.sendMessage(
+            quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
+            reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)), 0);
+    }
+    // The simulator's balance answer for an account without fills: HKD cheques 20,000, cash
+    // transferred in 5,000 and cash 1,000,000; USD cash 10,000; "BASE_HKD" their sum with the
+    // USD at 7.78, so 1,102,800 of equity.
+    void SendSimulatorBalances(QuickTradeFrm& quick, const std::wstring& account) {
+        auto hkd = MakeApi<FakeApiBalance>();
+        hkd->label = L"HKD";
+        hkd->amounts = {20000, 5000, 1000000, 0};
+        auto usd = MakeApi<FakeApiBalance>();
+        usd->label = L"USD";
+        usd->amounts = {0, 0, 10000, 0};
+        auto base = MakeApi<FakeApiBalance>();
+        base->label = L"BASE_HKD";
+        base->amounts = {20000, 5000, 1077800, 0};
+        FakeBalanceResult balances;
+        balances.account = account;
+        balances.cookie = 403;
+        balances.balances = {qmx::ZqSharedPtrT<api::IBalance>(hkd.Get()),
+                             qmx::ZqSharedPtrT<api::IBalance>(usd.Get()),
+                             qmx::ZqSharedPtrT<api::IBalance>(base.Get())};
+        w.router.sendMessage(quick.GetSafeHwnd(), WM_VEXA_BALANCE_UPDATE,
+                             reinterpret_cast<WParam>(static_cast<BalanceQueryResult*>(&balances)),
+                             0);
+    }
+    // An order update of HSIZ4 with `status` for `account` reaches the window.
+    void SendOrderUpdate(QuickTradeFrm& quick, const std::wstring& number,
+                         const std::wstring& account, const std::wstring& status) {
+        auto order = WorkingOrder(number, 21100, 1, account, 1);
+        order->status = status;
+        order->local = true;
+        w.router.sendMessage(quick.GetSafeHwnd(), WM_VEXA_ORDER_UPDATE,
+                             reinterpret_cast<WParam>(static_cast<api::IOrderDetail*>(order.Get())),
+                             0);
+    }
+    // Keys into the ladder's contract edit, then Enter.
+    static void EnterContract(QuickTradeFrm& quick, const char* code) {
+        QLineEdit& edit = *quick.Parts().contract;
+        QTest::mouseClick(&edit, Qt::LeftButton);
+        QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&edit, code);
+        QTest::keyClick(&edit, Qt::Key_Return);
+    }
+
     TempDir data;
     TempDir config;
     ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
@@ -407,6 +466,77 @@ TEST_F(TradeWindows, QuickTradeNetAndEquityComeFromItsOwnQueryOnly) {
     EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "0");
     SendPositions(quick, L"ACC1", 4, 403);
     EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "4");
+}
+
+// Net is the account's position in the ladder's contract: asked for when the account is applied
+// by Enter and after each fill of that account, and read again when the contract changes (0 for
+// a contract the account does not hold), never left from the contract shown before.
+TEST_F(TradeWindows, QuickTradeNetFollowsTheAccountsPositionInItsContract) {
+    controller.setCurrentContract(L"HSIZ4");
+    w.agent->AddAccount(L"ACC2");  // two accounts: the box starts empty
+    w.agent->AddContract(L"HHIZ4", true)->tradable = true;
+    w.agent->AddContract(L"MHIZ4", true)->tradable = true;
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.show();
+    quick.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&quick));
+    const std::wstring query = L"queryAssets ACC1 1110 403";
+    EXPECT_EQ(w.agent->CountCalls(query), 0);
+
+    QComboBox& account = *quick.Parts().account;
+    QTest::mouseClick(account.lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(account.lineEdit(), "ACC1");
+    QTest::keyClick(account.lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(quick.Account(), L"ACC1");
+    EXPECT_EQ(w.agent->CountCalls(query), 1) << "Enter on the A/C box asked nothing";
+    SendPositionLines(quick, L"ACC1", {{L"HSIZ4", 2}, {L"HHIZ4", -1}});
+    EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "2");
+
+    struct Step {
+        const char* contract;
+        const char* net;
+    };
+    const Step steps[] = {{"HHIZ4", "-1"}, {"MHIZ4", "0"}, {"HSIZ4", "2"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.contract);
+        EnterContract(quick, step.contract);
+        ASSERT_EQ(quick.Parts().ContractCode(), QString::fromLatin1(step.contract).toStdWString());
+        EXPECT_EQ(quick.Label(kQuickNetValue)->text(), step.net);
+    }
+
+    // Fills of the account take the position to 3, 4 and 5: each asks again.
+    for (int net = 3; net <= 5; ++net) {
+        const int before = w.agent->CountCalls(query);
+        SendOrderUpdate(quick, L"9" + std::to_wstring(net), L"ACC1", L"DN");
+        EXPECT_EQ(w.agent->CountCalls(query), before + 1) << "fill " << net << " asked nothing";
+        SendPositionLines(quick, L"ACC1", {{L"HSIZ4", net}});
+        EXPECT_EQ(quick.Label(kQuickNetValue)->text(), QString::number(net));
+    }
+    // A working order, and another account's fill, ask nothing.
+    const int before = w.agent->CountCalls(L"queryAssets");
+    SendOrderUpdate(quick, L"96", L"ACC1", L"Q");
+    SendOrderUpdate(quick, L"97", L"ACC2", L"DN");
+    EXPECT_EQ(w.agent->CountCalls(L"queryAssets"), before);
+}
+
+// The ladder started (or restored at start) with the only account in its box works for that
+// account at once: Net and Equity load without a search. Equity is the "BASE_HKD" line's cheque,
+// cash transfer, balance and floating P/L, as "Data,P/L" adds them up.
+TEST_F(TradeWindows, QuickTradeRestoredWithTheOnlyAccountLoadsNetAndEquity) {
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    SavedWindowRecord record;
+    record.valid = true;
+    record.contract = L"HSIZ4";
+    record.rect = {40, 60, 340, 560};
+    quick.RestoreLayout(record);
+    ASSERT_EQ(quick.Parts().account->currentText(), "ACC1");
+    EXPECT_EQ(quick.Account(), L"ACC1");
+    EXPECT_GE(w.agent->CountCalls(L"queryAssets ACC1 1110 403"), 1);
+    SendPositionLines(quick, L"ACC1", {{L"HSIZ4", 2}});
+    SendSimulatorBalances(quick, L"ACC1");
+    EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "2");
+    EXPECT_EQ(quick.Label(kQuickEquityValue)->text(), "1,102,800.0000");
 }
 
 TEST_F(TradeWindows, FastTradeF3BuysAtTheAskPlusTheMarkupAndCloses) {

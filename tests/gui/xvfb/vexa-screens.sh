@@ -8,7 +8,8 @@
 # its moving quote board, then the quick-trade ladder from the navigator with a contract typed
 # into it, then the "Alert + SO" page with an alert that fires and its notice, then a fill whose
 # done notice's OCO button leads to an OCO rule on the F.Keys page, then the page tabs by keys
-# and the position list, and last an order from the ladder for an account typed and left by Tab.
+# and the position list, and last an order from the ladder for an account typed and left by Tab,
+# whose fill moves the ladder's Net.
 # Screenshots go to <shots>; the checks read the window titles and the screen's pixels. With a
 # window manager named (openbox or twm), it runs on the display as on a desktop, started before
 # the program and ended after it.
@@ -452,4 +453,23 @@ own_column="$((WIDTH * 14 / 100))x$((HEIGHT - 120))+$((WIDTH * 4 / 100))+80"
 await_colour "$quick" "$shots/quick-trade-own-order.png" "$own_column" "rgb(0,0,0)" 30 -gt 8 ||
   fail "the ladder's own-order column shows no order after Tab ($count dark pixels)"
 echo "ladder's buy after Tab sent for A12345 and shown in its own-order column ($count pixels)"
+# The fill moves Net: the market comes down to the resting buy, whose fill (a done order of
+# A12345) makes the ladder ask for the account's position again. Net (right of its caption, left
+# of "Equity" in the window's bottom row, placed from the right edge while the equity fits its
+# 100 pixels) shows A12345's HSIZ6 position one lot more; the done notice is moved off first.
+net_box="34x18+$((WIDTH - 196))+$((HEIGHT - 30))"
+import -window "$quick" "$shots/quick-trade-net-before.png"
+convert "$shots/quick-trade-net-before.png" -crop "$net_box" +repage "$work/net-before.png"
+bought_at=$(sim_last 284 | sed -E 's/.*"A12345","HSIZ6",[0-9]+,[0-9]+,"[^"]*",[0-9]+,([0-9]+).*/\1/')
+bash "$peers" push "$work" "price HSIZ6 $bought_at"
+xdotool windowmove "$(window '^Order Done$')" 0 700
+for _ in $(seq 1 50); do
+  import -window "$quick" "$shots/quick-trade-net-after.png"
+  convert "$shots/quick-trade-net-after.png" -crop "$net_box" +repage "$work/net-after.png"
+  moved=$(compare -metric AE "$work/net-before.png" "$work/net-after.png" null: 2>&1 || true)
+  [ "${moved%% *}" != 0 ] && break
+  sleep 0.2
+done
+[ "${moved%% *}" != 0 ] || fail "the ladder's Net did not follow the fill of its buy at $bought_at"
+echo "ladder's Net followed the fill of its buy at $bought_at (${moved%% *} pixels changed)"
 echo "PASS: login and the live main window on $display${wm:+ under $wm} in ${SECONDS} s; screenshots in $shots"
