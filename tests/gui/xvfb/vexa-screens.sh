@@ -7,7 +7,9 @@
 # with a click and cancelled with a click on the panel's Cancel, then the market data page with
 # its moving quote board, then the quick-trade ladder from the navigator with a contract typed
 # into it, then the "Alert + SO" page with an alert that fires and its notice, then a fill whose
-# done notice's OCO button leads to an OCO rule on the F.Keys page, then the page tabs by keys
+# done notice's OCO button leads to an OCO rule on the F.Keys page, whose pair goes out at once
+# (the limit leg in the working list, the stop leg on "Stop Limit") and ends when the market
+# rises through the limit leg (its fill withdraws the stop leg), then the page tabs by keys
 # and the position list, and last an order from the ladder for an account typed and left by Tab.
 # Screenshots go to <shots>; the checks read the window titles and the screen's pixels. With a
 # window manager named (openbox or twm), it runs on the display as on a desktop, started before
@@ -365,7 +367,21 @@ import -window "$wizard" "$shots/oco-wizard.png"
 click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
 confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
 geometry "$confirm"
+stops_before=$(sim_count 241) orders_before=$(sim_count 284) withdrawals_before=$(sim_count 107)
 click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
+# The rule acts at once, its order being done (1 lot at 20001; the wizard's differences are 1%
+# of that, 200, without markup): a SELL stop order the gateway keeps, trigger and price 19801,
+# goes out, and the SELL limit at 20201 through the order confirmation, whose OK sends it.
+progress=$(window '^Orders information$')
+geometry "$progress"
+click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+await_sim 241 "$stops_before" "the OCO's stop leg"
+expect_sim 241 '"A12345","HSIZ6",12,2026,"HKFE_F",0,19801.0,1,' "the OCO's stop leg"
+expect_sim 105 '19801' "the OCO's stop trigger"
+await_sim 284 "$orders_before" "the OCO's limit leg"
+expect_sim 284 '"A12345","HSIZ6",12,2026,"HKFE_F",0,20201.0,1,' "the OCO's limit leg"
+sleep 1
+import -window "$main" "$shots/oco-legs-working.png"
 rules="$work/data/VEXA/DEMO01/OrderRule.ini"
 for _ in $(seq 1 50); do
   grep -q '^ORDER_Contract_1=HSIZ6' "$rules" 2>/dev/null && break
@@ -381,6 +397,37 @@ import -window "$main" "$shots/fkeys-oco.png"
 oco_row=$(count_colour "$shots/fkeys-oco.png" "$(main_box 320 14 14 566)" "rgb(255,228,179)" 3)
 [ "$oco_row" -gt 1500 ] || fail "the F.Keys page lists no OCO rule ($oco_row row pixels)"
 echo "OCO rule from the done notice: $(grep -c '^ORDER_' "$rules") lines in OrderRule.ini"
+for _ in $(seq 1 50); do
+  grep -q '^ORDER_Legs_State_1=2' "$rules" && break
+  sleep 0.1
+done
+grep -q '^ORDER_Legs_State_1=2' "$rules" || fail "the OCO's legs not kept as placed: $(cat "$rules")"
+# Both legs listed: the limit leg in the working list (above), the stop leg on "Stop Limit".
+on_main 262 170
+await_colour "$main" "$shots/oco-legs-stop-limit.png" "$(main_box 600 14 10 492)" \
+  "rgb(255,221,238)" 3 -gt 3000 || fail "the OCO's stop leg is not listed ($count row pixels)"
+# The market rises through the limit leg: it fills, and its fill withdraws the stop leg, which
+# leaves the "Stop Limit" list; the rule has ended ("<Done>" on the F.Keys page).
+bash "$peers" push "$work" "price HSIZ6 20300"
+await_sim 107 "$withdrawals_before" "the withdrawal of the OCO's stop leg"
+# The limit leg's fill may open its own done notice: moved off the list when it shows.
+for _ in $(seq 1 30); do
+  filled_notice=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | head -1) &&
+    [ -n "$filled_notice" ] && { xdotool windowmove "$filled_notice" 1040 600; break; }
+  sleep 0.1
+done
+await_colour "$main" "$shots/oco-after-fill-stop-limit.png" "$(main_box 600 14 10 492)" \
+  "rgb(255,221,238)" 3 -lt 100 || fail "the OCO's stop leg is still listed ($count row pixels)"
+for _ in $(seq 1 50); do
+  grep -q '^ORDER_Status_1=2' "$rules" && break
+  sleep 0.1
+done
+grep -q '^ORDER_Status_1=2' "$rules" || fail "the OCO rule did not end: $(cat "$rules")"
+import -window "$main" "$shots/oco-after-fill-working.png"
+click "$main" 41 190  # back to F.Keys
+sleep 1
+import -window "$main" "$shots/fkeys-oco-done.png"
+echo "OCO legs placed, listed, the limit leg filled and the stop leg withdrawn"
 # The page tabs by keys. The click on "F.Keys" above left the focus on the tab bar: Tab leaves
 # it for the page and Shift+Tab comes back, then Left six times walks back to "Data,P/L", whose
 # olive "Market Data" title shows; Right shows "Option" without it, and Left "Data,P/L" again.
