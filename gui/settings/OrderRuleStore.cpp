@@ -164,9 +164,12 @@ void ReadLegs(const ProfileFile& file, int n, OCOContractEntry& rule) {
     rule.StopOrderNo = file.getString(kOCOSection, NumberedKey(kStopOrderNoKey, n));
     const OptionalInt state =
         ParseOptionalInt(file.getString(kOCOSection, NumberedKey(kLegStateKey, n)));
-    rule.LegState = state && *state >= kLegsNone && *state <= kLegsFailed ? *state : kLegsNone;
-    // A run that ended before the gateway answered both legs cannot follow them: the rule is
-    // shown as not protecting rather than placed again.
+    const bool known = state && *state >= kLegsNone && *state <= kLegsFailed;
+    const bool legsSent = !rule.LimitOrderNo.empty() || !rule.StopOrderNo.empty();
+    rule.LegState = known ? *state : legsSent ? kLegsFailed : kLegsNone;
+    // A run that ended before the gateway answered both legs cannot follow them, nor can a state
+    // that does not read beside legs that went out: the rule is shown as not protecting rather
+    // than placed again.
     if (rule.LegState == kLegsPlacing) rule.LegState = kLegsFailed;
 }
 
