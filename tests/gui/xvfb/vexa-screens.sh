@@ -363,15 +363,19 @@ sleep 0.5
 geometry "$wizard"
 click "$wizard" 30 135  # the OCO box: both legs
 sleep 0.3
+# The limit leg 6000 above the fill: 26001, above the market (about 25630), where it rests.
+type_into "$wizard" 195 406 6000
+sleep 0.3
 import -window "$wizard" "$shots/oco-wizard.png"
 click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
 confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
 geometry "$confirm"
 stops_before=$(sim_count 241) orders_before=$(sim_count 284) withdrawals_before=$(sim_count 107)
 click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
-# The rule acts at once, its order being done (1 lot at 20001; the wizard's differences are 1%
-# of that, 200, without markup): a SELL stop order the gateway keeps, trigger and price 19801,
-# goes out, and the SELL limit at 20201 through the order confirmation, whose OK sends it.
+# The rule acts at once, its order being done (1 lot at 20001; the stop's difference is the
+# wizard's 1% of that, 200, without markup): a SELL stop order the gateway keeps, trigger and
+# price 19801, goes out, and the SELL limit at 26001 through the order confirmation, whose OK
+# sends it.
 progress=$(window '^Orders information$')
 geometry "$progress"
 click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
@@ -379,7 +383,7 @@ await_sim 241 "$stops_before" "the OCO's stop leg"
 expect_sim 241 '"A12345","HSIZ6",12,2026,"HKFE_F",0,19801.0,1,' "the OCO's stop leg"
 expect_sim 105 '19801' "the OCO's stop trigger"
 await_sim 284 "$orders_before" "the OCO's limit leg"
-expect_sim 284 '"A12345","HSIZ6",12,2026,"HKFE_F",0,20201.0,1,' "the OCO's limit leg"
+expect_sim 284 '"A12345","HSIZ6",12,2026,"HKFE_F",0,26001.0,1,' "the OCO's limit leg"
 sleep 1
 import -window "$main" "$shots/oco-legs-working.png"
 rules="$work/data/VEXA/DEMO01/OrderRule.ini"
@@ -402,13 +406,15 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 grep -q '^ORDER_Legs_State_1=2' "$rules" || fail "the OCO's legs not kept as placed: $(cat "$rules")"
-# Both legs listed: the limit leg in the working list (above), the stop leg on "Stop Limit".
-on_main 262 170
+# Both legs listed: the limit leg in the working list (above), the stop leg on "Stop Limit",
+# beside "F.Keys" in the row of tabs next to the page since F.Keys was picked.
+click "$main" 262 190
+# A sell stop's row is ivory.
 await_colour "$main" "$shots/oco-legs-stop-limit.png" "$(main_box 600 14 10 492)" \
-  "rgb(255,221,238)" 3 -gt 3000 || fail "the OCO's stop leg is not listed ($count row pixels)"
+  "rgb(255,255,240)" 1 -gt 3000 || fail "the OCO's stop leg is not listed ($count row pixels)"
 # The market rises through the limit leg: it fills, and its fill withdraws the stop leg, which
 # leaves the "Stop Limit" list; the rule has ended ("<Done>" on the F.Keys page).
-bash "$peers" push "$work" "price HSIZ6 20300"
+bash "$peers" push "$work" "price HSIZ6 26100"
 await_sim 107 "$withdrawals_before" "the withdrawal of the OCO's stop leg"
 # The limit leg's fill may open its own done notice: moved off the list when it shows.
 for _ in $(seq 1 30); do
@@ -417,7 +423,7 @@ for _ in $(seq 1 30); do
   sleep 0.1
 done
 await_colour "$main" "$shots/oco-after-fill-stop-limit.png" "$(main_box 600 14 10 492)" \
-  "rgb(255,221,238)" 3 -lt 100 || fail "the OCO's stop leg is still listed ($count row pixels)"
+  "rgb(255,255,240)" 1 -lt 100 || fail "the OCO's stop leg is still listed ($count row pixels)"
 for _ in $(seq 1 50); do
   grep -q '^ORDER_Status_1=2' "$rules" && break
   sleep 0.1
