@@ -155,6 +155,9 @@ bool ApplicationController::updateOCOEntriesFromOrder(const api::IOrderDetail& o
     if (refNo.empty()) return false;
     for (const auto& entry : rules_.ocoContractEntries()) {
         if (!entry || entry->RefNo != refNo) continue;
+        // Once its pair went out the rule follows its legs: a replayed reply of its order
+        // neither revives nor moves it.
+        if (entry->LegState != kLegsNone) return true;
         const std::wstring status = TextOrEmpty(order.getStatus());
         if (status == kStatusDone) {
             entry->Status = kRuleWaiting;

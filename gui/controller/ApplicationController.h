@@ -16,6 +16,7 @@
 #include "gui/services/dialogs/IdleWindows.h"
 #include "gui/services/dialogs/LoginPassword.h"
 #include "gui/services/dialogs/OutputWizardFrm.h"
+#include "gui/services/orders/OCORuleExecutor.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/settings/AppConfig.h"
 #include "gui/settings/OrderRuleStore.h"
@@ -157,6 +158,9 @@ public:
     // filled, the executed price and the order's cumulative filled quantity) or its end
     // ("WD", "RJ": cancelled); the rules are written. True when an entry matched.
     bool updateOCOEntriesFromOrder(const api::IOrderDetail& order);
+    // What makes the OCO rules act: it places and withdraws their legs from the order replies,
+    // the answers to sent orders and the prices the main view hands it.
+    OCORuleExecutor& ocoRules() { return ocoRules_; }
     // Kind 0 the price alerts, 1 the stored orders, into the per-user folder.
     void saveAlertFile(int kind);
 
@@ -187,6 +191,7 @@ private:
     AppConfig config_;
     UserSettings settings_;
     OrderRuleStore rules_;
+    OCORuleExecutor ocoRules_{rules_, [this] { saveOrderRules(); }};
     qmx::ZqSharedPtrT<api::IAccountProfile> profile_;
     ProfileRights rights_;
     MainViewAnchor* mainView_ = nullptr;

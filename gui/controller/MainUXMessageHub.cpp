@@ -45,10 +45,14 @@ MainUXMessageHub::MainUXMessageHub(ApplicationController& controller, AgentExecu
       executor_(executor),
       amends_(amends),
       addMoreCallback_(*this),
-      listCallback_(*this) {}
+      listCallback_(*this) {
+    controller_.ocoRules().setChanged(
+        [&executor] { executor.postOrderRulesChanged(static_cast<int>(kOrderRulesOCO)); });
+}
 
 // Open progress windows end with the view, while the event bridge still exists.
 MainUXMessageHub::~MainUXMessageHub() {
+    controller_.ocoRules().setChanged({});
     for (const auto& window : std::exchange(progressWindows_, {})) window->DestroyWindow();
 }
 
@@ -80,6 +84,7 @@ void MainUXMessageHub::setUseOwnFont(bool own) {
 }
 
 void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
+    controller_.ocoRules().onOrderPlaced(result);
     qmx::ZqSharedPtrT<api::ISingleOrder> order;
     result.getOrder(std::addressof(order));
     if (!ToOptional(result.getRequestKind()).value_or(0)) return;
@@ -115,7 +120,24 @@ void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressRe
     window->DestroyWindow();
 }
 
+void MainUXMessageHub::onStopOrderPlaced(const OrderPlacedResult& result) {
+    controller_.ocoRules().onOrderPlaced(result);
+}
+
+void MainUXMessageHub::onPriceUpdate(const PriceUpdateView& prices) {
+    OrderRuleStore::OCOAutoContractEntries rules;
+    controller_.getOCOAutoContractEntries(rules);
+    for (const auto& rule : rules) {
+        if (!rule) continue;
+        const auto price = prices.findPrice(rule->Contract);
+        if (!price) continue;
+        controller_.ocoRules().onPrice(
+            rule->Contract, {price->getLastPrice(), price->getBestBid(), price->getBestAsk()});
+    }
+}
+
 void MainUXMessageHub::onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
+    if (order) controller_.ocoRules().onOrderUpdate(*order);
     // A window may report its own closing while it handles the update: walk a copy.
     const std::vector<std::shared_ptr<IOrderProgressReportFrm>> windows(progressWindows_.begin(),
                                                                         progressWindows_.end());

@@ -9,6 +9,7 @@
 #include "api/include/IOrderDetail.h"
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
+#include "gui/common/EntityViews.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCallbackHandler.h"
 #include "gui/services/windowkit/PopupWindows.h"
@@ -96,6 +97,10 @@ public:
     // WM_VEXA_MAIN_ORDER_PLACED: a progress window when the request asked for one (not for
     // cancels, stop-order withdrawals and re-inputs).
     void onOrderPlaced(const OrderPlacedResult& result);
+    // WM_VEXA_ORDER_PLACED (a stop order's answer): the OCO rules follow their stop legs.
+    void onStopOrderPlaced(const OrderPlacedResult& result);
+    // WM_VEXA_PRICE_UPDATE: the automatic OCO rules of the contracts it prices.
+    void onPriceUpdate(const PriceUpdateView& prices);
     // WM_VEXA_MAIN_ORDER_UPDATED with an order: the oldest window the update ends goes. An
     // update that ends no window is kept a few seconds: the order's reply comes through
     // messaging and may be handled before the order-placed answer has made its window.

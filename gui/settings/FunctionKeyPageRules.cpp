@@ -134,7 +134,17 @@ std::wstring AutoOCOCellText(const OCOAutoContractEntry& rule, int col) {
 std::wstring OCOCellText(const OCOContractEntry& rule, int col) {
     switch (col) {
         case 0: {
-            std::wstring text = rule.Status == kRuleWaiting ? rule.RefNo : rule.RefNo + L"<Done>";
+            // Whether the rule protects the trader shows beside its order: its legs placed,
+            // on their way, or one that could not be placed.
+            std::wstring text = rule.RefNo;
+            if (rule.Status != kRuleWaiting)
+                text += L"<Done>";
+            else if (rule.LegState == kLegsPlacing)
+                text += L"<Placing>";
+            else if (rule.LegState == kLegsPlaced)
+                text += L"<Placed>";
+            else if (rule.LegState == kLegsFailed)
+                text += L"<NOT protecting>";
             if (text.size() > kMaxRefNoText) text.resize(kMaxRefNoText);
             return text;
         }

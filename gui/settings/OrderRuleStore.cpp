@@ -62,6 +62,12 @@ constexpr RuleField<Oco> kOCOFields[] = {
     IntField(L"ORDER_AHFT", &Oco::AHFT),
 };
 
+// Keys added after the file's own: a file without them reads as a rule whose legs were never
+// placed.
+constexpr const wchar_t* kLimitOrderNoKey = L"ORDER_Limit_OrderNo";
+constexpr const wchar_t* kStopOrderNoKey = L"ORDER_Stop_OrderNo";
+constexpr const wchar_t* kLegStateKey = L"ORDER_Legs_State";
+
 constexpr RuleField<Auto> kAutoOCOFields[] = {
     TextField(L"ORDER_Contract", &Auto::Contract),
     TextField(L"ORDER_Account", &Auto::Account),
@@ -119,9 +125,11 @@ bool ReadRule(const ProfileFile& file, const wchar_t* section, const RuleField<E
     return true;
 }
 
+// `extra` writes keys of a rule that follow its numbered fields (null: none).
 template <typename Entry, std::size_t N>
 void WriteRules(ProfileFile& file, const wchar_t* section, const RuleField<Entry> (&fields)[N],
-                const std::vector<std::shared_ptr<Entry>>& rules) {
+                const std::vector<std::shared_ptr<Entry>>& rules,
+                void (*extra)(ProfileFile&, const Entry&, int) = nullptr) {
     file.eraseSection(section);
     int n = 0;
     for (const auto& rule : rules) {
@@ -147,7 +155,28 @@ void WriteRules(ProfileFile& file, const wchar_t* section, const RuleField<Entry
             }
             file.setString(section, NumberedKey(field.key, n), value);
         }
+        if (extra != nullptr) extra(file, *rule, n);
     }
+}
+
+void ReadLegs(const ProfileFile& file, int n, OCOContractEntry& rule) {
+    rule.LimitOrderNo = file.getString(kOCOSection, NumberedKey(kLimitOrderNoKey, n));
+    rule.StopOrderNo = file.getString(kOCOSection, NumberedKey(kStopOrderNoKey, n));
+    const OptionalInt state =
+        ParseOptionalInt(file.getString(kOCOSection, NumberedKey(kLegStateKey, n)));
+    const bool known = state && *state >= kLegsNone && *state <= kLegsFailed;
+    const bool legsSent = !rule.LimitOrderNo.empty() || !rule.StopOrderNo.empty();
+    rule.LegState = known ? *state : legsSent ? kLegsFailed : kLegsNone;
+    // A run that ended before the gateway answered both legs cannot follow them, nor can a state
+    // that does not read beside legs that went out: the rule is shown as not protecting rather
+    // than placed again.
+    if (rule.LegState == kLegsPlacing) rule.LegState = kLegsFailed;
+}
+
+void WriteLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
+    file.setString(kOCOSection, NumberedKey(kLimitOrderNoKey, n), rule.LimitOrderNo);
+    file.setString(kOCOSection, NumberedKey(kStopOrderNoKey, n), rule.StopOrderNo);
+    file.setString(kOCOSection, NumberedKey(kLegStateKey, n), FormatInt(rule.LegState));
 }
 
 bool ValidSide(int side) {
@@ -236,6 +265,7 @@ void OrderRuleStore::load(const std::wstring& folder) {
         // An ended rule is left out; the rules after it are still read.
         if (rule->Status == kRuleEnded && ValidSide(rule->Side) && ValidAHFT(rule->AHFT)) continue;
         if (rule->Status != kRuleWaiting || !ValidSide(rule->Side) || !ValidAHFT(rule->AHFT)) break;
+        ReadLegs(file, n, *rule);
         m_oco.push_back(std::move(rule));
     }
     for (int n = 1; n <= kMaxOrderRules; ++n) {
@@ -250,7 +280,7 @@ void OrderRuleStore::load(const std::wstring& folder) {
 
 bool OrderRuleStore::save(const std::wstring& folder) const {
     ProfileFile file(JoinPath(folder, kOrderRuleFileName));
-    WriteRules(file, kOCOSection, kOCOFields, m_oco);
+    WriteRules(file, kOCOSection, kOCOFields, m_oco, &WriteLegs);
     WriteRules(file, kAutoOCOSection, kAutoOCOFields, m_autoOco);
     WriteHotKey(file, kHotKeyBidSection, m_bid);
     WriteHotKey(file, kHotKeyAskSection, m_ask);

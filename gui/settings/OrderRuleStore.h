@@ -15,6 +15,14 @@ inline constexpr int kUnknownRuleValue = 255;
 inline constexpr int kRuleWaiting = 1;
 inline constexpr int kRuleEnded = 2;
 
+// What became of an OCO rule's pair of orders (kept beside Status, in keys of its own):
+// not placed yet, sent and not yet answered, both legs on the gateway, or a leg that could not
+// be placed (the rule then protects nothing).
+inline constexpr int kLegsNone = 0;
+inline constexpr int kLegsPlacing = 1;
+inline constexpr int kLegsPlaced = 2;
+inline constexpr int kLegsFailed = 3;
+
 // Ids come from one counter per rule type, first value 1, taken by every construction.
 int NextOCOContractEntryId();
 int NextOCOAutoContractEntryId();
@@ -33,6 +41,11 @@ struct OCOContractEntry {
     double StopLimitPriceDiff = 0;
     double StopLossPriceDiff = 0;
     double StopLossLimitPriceDiff = 0;
+    // The gateway's numbers of the limit leg (an order) and of the stop leg (a stop order), and
+    // the legs' state (kLegs*): a restart places nothing again and still follows both legs.
+    std::wstring LimitOrderNo;
+    std::wstring StopOrderNo;
+    int LegState = kLegsNone;
     int id = NextOCOContractEntryId();
 };
 

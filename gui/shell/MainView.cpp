@@ -641,9 +641,15 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             UpdateMessagingLights();
             return 0;
         case WM_VEXA_PRICE_UPDATE:
+            if (wParam != 0) {
+                const auto& prices = *reinterpret_cast<const PriceUpdateView*>(wParam);
+                quoteSubscriptions_.DispatchChanged(prices);
+                hub_.onPriceUpdate(prices);
+            }
+            return 0;
+        case WM_VEXA_ORDER_PLACED:
             if (wParam != 0)
-                quoteSubscriptions_.DispatchChanged(
-                    *reinterpret_cast<const PriceUpdateView*>(wParam));
+                hub_.onStopOrderPlaced(*reinterpret_cast<const OrderPlacedResult*>(wParam));
             return 0;
         case WM_VEXA_MAIN_ORDER_RECOVERY:
             OnOrderRecovery(wParam != 0);

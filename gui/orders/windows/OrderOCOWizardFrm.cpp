@@ -1,5 +1,7 @@
 #include "gui/orders/windows/OrderOCOWizardFrm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -330,8 +332,14 @@ void OrderOCOWizardFrm::OnConfirm() {
     }
     window_kit::SetTopmost(*this, true);
     if (input.oco) {
-        controller_.addOCOContractEntry(rules_.BuildEntry(input));
+        const auto entry = rules_.BuildEntry(input);
+        controller_.addOCOContractEntry(entry);
         executor_.postOrderRulesChanged(static_cast<int>(kOrderRulesOCO));
+        // The order is done already: the pair goes out now (a full list kept no rule).
+        OrderRuleStore::OCOContractEntries stored;
+        controller_.getOCOContractEntries(stored);
+        if (rules_.order() && std::find(stored.begin(), stored.end(), entry) != stored.end())
+            controller_.ocoRules().placeForDoneOrder(entry, *rules_.order(), helper);
     }
     close();
 }

@@ -9,6 +9,7 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
+#include "gui/common/ValueFormat.h"
 #include "gui/services/orders/AdvisoryNotices.h"
 #include "gui/settings/UserSettings.h"
 #include "platform/SystemTime.h"
@@ -90,6 +91,22 @@ bool ReadPrice(const std::wstring& text, const PriceTexts& texts, double& price)
     }
     price = *value;
     return true;
+}
+
+// A field over a value the program computed (no window shows it).
+class ValueField final : public EditField {
+public:
+    explicit ValueField(std::wstring text) : text_(std::move(text)) {}
+    std::wstring text() const override { return text_; }
+    void setText(const std::wstring& text) override { text_ = text; }
+    void placeCaretAtEndAndFocus() override {}
+
+private:
+    std::wstring text_;
+};
+
+std::wstring PriceValueText(double value) {
+    return std::isfinite(value) ? FormatOptionalDouble(value, true) : std::wstring(L"-");
 }
 
 // What a cancel or a re-input repeats of the order it follows: the side, the session, the
@@ -659,7 +676,7 @@ int OrderActionHelper::PlaceQuickOrder(const std::wstring& contract, const std::
         return kOrderNotSent;
     }
     Remember(account, contract, priceValue, side, quantityValue);
-    const int result = agent_->placeOrder(order, interactive ? 1 : 0);
+    const int result = Send(order, interactive ? 1 : 0);
     fieldError = result == 0 ? kFieldErrorNone : kFieldErrorAgent;
     return result;
 }
@@ -720,7 +737,7 @@ int OrderActionHelper::StopOrder(int kind, const std::wstring& stopOrderNo, int 
     order->setQuantity(static_cast<std::uint32_t>(quantityValue));
     order->setStopCompareSide(triggerObject);
     order->setStopCompareDirection(triggerCondition);
-    return agent_->placeOrder(order, 0);
+    return Send(order, 0);
 }
 
 int OrderActionHelper::PlaceStopOrder(int side, EditField& account, EditField& contract,
@@ -795,6 +812,54 @@ int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int s
         return kOrderNotSent;
     Remember(accountText, contractText, priceValue, side, quantityValue);
     return agent_->placeOrder(order, 1);
+}
+
+int OrderActionHelper::Send(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                            std::int32_t requestKind) {
+    lastSent_ = order;
+    return agent_->placeOrder(order, requestKind);
+}
+
+int OrderActionHelper::PlaceStopOrderValues(int side, const std::wstring& account,
+                                            const std::wstring& contract, double trigger,
+                                            int triggerObject, int triggerCondition, double price,
+                                            std::int32_t quantity, int sessionFlag) {
+    ValueField accountField(account), contractField(contract);
+    ValueField triggerField(PriceValueText(trigger)), quantityField(FormatInt(quantity));
+    return StopOrder(kRequestPlaceStop, {}, side, accountField, contractField, triggerField,
+                     triggerObject, triggerCondition, contract, PriceValueText(price),
+                     quantityField, nullptr, sessionFlag);
+}
+
+int OrderActionHelper::WithdrawStopOrderNumber(const std::wstring& contract,
+                                               const std::wstring& account,
+                                               const std::wstring& stopOrderNo) {
+    qmx::ZqSharedPtrT<api::IContract> found;
+    if (stopOrderNo.empty() || !CheckContract(contract, found)) return kOrderNotSent;
+    qmx::ZqSharedPtrT<api::ISingleOrder> order = NewOrder(found);
+    if (!order) return kOrderNotSent;
+    order->setOrderNumber(stopOrderNo.c_str());
+    order->setAction(kRequestWithdrawStop);
+    order->setAccount(account.c_str());
+    return Send(order, 0);
+}
+
+int OrderActionHelper::WithdrawOrderNumber(const std::wstring& contract,
+                                           const std::wstring& account, const std::wstring& orderNo,
+                                           int side, std::int32_t quantity) {
+    qmx::ZqSharedPtrT<api::IContract> found;
+    if (orderNo.empty() || quantity <= 0 || !CheckContract(contract, found)) return kOrderNotSent;
+    qmx::ZqSharedPtrT<api::ISingleOrder> order = NewOrder(found);
+    if (!order) return kOrderNotSent;
+    order->setOrderNumber(orderNo.c_str());
+    order->setAction(kRequestCancel);
+    order->setSide(static_cast<std::uint32_t>(side));
+    order->setInputSource(kOrderClassNormal);
+    order->setAccount(account.c_str());
+    order->setQuantity(static_cast<std::uint32_t>(quantity));
+    order->setOrderType(kOrderTypeLimit);
+    order->setAdvisory(false);
+    return Send(order, 0);
 }
 
 }  // namespace dorvane::vexa::frontend

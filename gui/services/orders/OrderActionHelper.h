@@ -195,6 +195,18 @@ public:
                        const std::wstring& limitPrice, EditField& quantity, EditField& markup,
                        int sessionFlag);
     int WithdrawStopOrder(const qmx::ZqSharedPtrT<api::IStopOrderDetail>& stopOrder);
+    // The same from plain values (the OCO rules' legs): a stop order of `contract` that it
+    // triggers itself, at `price` once the trigger is met.
+    int PlaceStopOrderValues(int side, const std::wstring& account, const std::wstring& contract,
+                             double trigger, int triggerObject, int triggerCondition, double price,
+                             std::int32_t quantity, int sessionFlag);
+    int WithdrawStopOrderNumber(const std::wstring& contract, const std::wstring& account,
+                                const std::wstring& stopOrderNo);
+    // Withdraws the open quantity (at most `quantity`) of an order known by its number.
+    int WithdrawOrderNumber(const std::wstring& contract, const std::wstring& account,
+                            const std::wstring& orderNo, int side, std::int32_t quantity);
+    // The order the last operation handed to the agent (its answer names it).
+    const qmx::ZqSharedPtrT<api::ISingleOrder>& LastSentOrder() const { return lastSent_; }
     int AmendStopOrder(const std::wstring& stopOrderNo, int side, EditField& account,
                        EditField& contract, EditField& triggerPrice, int triggerObject,
                        int triggerCondition, const std::wstring& contractCode,
@@ -238,8 +250,12 @@ private:
     AgentExecutor& executor_;
     qmx::ZqSharedPtrT<api::IAgent> agent_;
     qmx::ZqSharedPtrT<api::IAccountProfile> profile_;
+    // Hands the order to the agent and remembers it as the last one sent.
+    int Send(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, std::int32_t requestKind);
+
     LastOrder last_;
     AdvisoryNoticeRunner* notices_;
+    qmx::ZqSharedPtrT<api::ISingleOrder> lastSent_;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -678,6 +678,19 @@ TEST_F(OrderWindows, OCOWizardConfirmChecksTheQuantityAndStoresTheRule) {
     EXPECT_EQ(entries[0]->Quantity, 3);  // the filled quantity, whatever the edit holds
     EXPECT_EQ(entries[0]->AHFT, 0);
     EXPECT_EQ(entries[0]->StopLossPriceDiff, -200);
+    // The order is done: the rule's pair goes out at once through the order service, a sell
+    // stop 200 below the fill at 20000 and a sell limit 200 above it, for the 3 lots filled.
+    const auto sent = w.SentOrders();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]->action, kRequestPlaceStop);
+    EXPECT_EQ(sent[0]->stopPrice, 19800);
+    EXPECT_EQ(sent[0]->side, 0u);
+    EXPECT_EQ(sent[0]->quantity, 3u);
+    EXPECT_EQ(sent[1]->action, kRequestPlace);
+    EXPECT_EQ(sent[1]->price, 20200);
+    EXPECT_EQ(sent[1]->side, 0u);
+    EXPECT_EQ(sent[1]->quantity, 3u);
+    EXPECT_EQ(entries[0]->LegState, kLegsPlacing);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(controller.getUserFolder()) /
                                         "OrderRule.ini"));
     EXPECT_FALSE(wizard.isVisible());

@@ -1,4 +1,6 @@
 // OrderRule.ini: the OCO, automatic OCO and hot-key rules.
+#include <fstream>
+
 #include "SettingsTestSupport.h"
 #include "gui/settings/ProfileFile.h"
 #include "gui/settings/SettingsText.h"
@@ -85,6 +87,51 @@ TEST(OrderRuleFile, RoundTripKeepsEveryRuleInOrderWithNewIds) {
         text.find(
             "[HotKey_Bid]\nSide=1\nPlaceMarketOrder=True\nPlaceOCOOrder=False\nTPlus1=True\n"),
         std::string::npos);
+}
+
+// The legs of an OCO rule are kept in keys of their own after the rule's thirteen: a file without
+// them reads as a rule whose legs were never placed, and a rule left while its legs were on their
+// way, or whose state does not read, as not protecting (its legs cannot be followed).
+TEST(OrderRuleFile, LegKeysFollowTheRuleAndOlderFilesReadWithout) {
+    struct Case {
+        const char* name;
+        const char* state;  // written as ORDER_Legs_State_1; null: no leg key at all
+        int read;
+    };
+    const Case cases[] = {
+        {"placed", "2", kLegsPlaced},
+        {"refused leg", "3", kLegsFailed},
+        {"left while placing", "1", kLegsFailed},
+        {"older file", nullptr, kLegsNone},
+        {"not a state beside legs sent", "7", kLegsFailed},
+    };
+    const std::string legKeys =
+        "ORDER_Limit_OrderNo_1=9002\nORDER_Stop_OrderNo_1=9001\nORDER_Legs_State_1=2\n";
+    for (const Case& c : cases) {
+        TempDir dir;
+        OrderRuleStore a;
+        auto rule = OcoRule(L"R1");
+        rule->LimitOrderNo = L"9002";
+        rule->StopOrderNo = L"9001";
+        rule->LegState = kLegsPlaced;
+        a.addOCOContractEntry(rule);
+        ASSERT_TRUE(a.save(dir.wpath()));
+        std::string text = ReadText(dir.path() / "OrderRule.ini");
+        const std::size_t at = text.find("ORDER_AHFT_1=512\n" + legKeys);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        const std::string kept = c.state ? "ORDER_Limit_OrderNo_1=9002\nORDER_Stop_OrderNo_1=9001\n"
+                                           "ORDER_Legs_State_1=" +
+                                               std::string(c.state) + "\n"
+                                         : "";
+        text.replace(at + std::string("ORDER_AHFT_1=512\n").size(), legKeys.size(), kept);
+        std::ofstream(dir.path() / "OrderRule.ini", std::ios::binary | std::ios::trunc) << text;
+        OrderRuleStore b;
+        b.load(dir.wpath());
+        ASSERT_EQ(b.ocoContractEntries().size(), 1u) << c.name;
+        EXPECT_EQ(b.ocoContractEntries()[0]->LegState, c.read) << c.name;
+        EXPECT_EQ(b.ocoContractEntries()[0]->LimitOrderNo, c.state ? L"9002" : L"") << c.name;
+        EXPECT_EQ(b.ocoContractEntries()[0]->StopOrderNo, c.state ? L"9001" : L"") << c.name;
+    }
 }
 
 TEST(OrderRuleFile, DoublesAndPriceSourcesAreWrittenInTheirForms) {

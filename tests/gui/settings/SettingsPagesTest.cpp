@@ -185,6 +185,17 @@ TEST(FunctionKeyPageTexts, RuleCells) {
     EXPECT_EQ(OCOCellText(*OCORule(L"R1", 0), 0), L"R1<Done>");
     EXPECT_EQ(OCOCellText(*OCORule(L"R1", 2), 0), L"R1<Done>");
     EXPECT_EQ(OCOCellText(*OCORule(std::wstring(200, L'9'), 2), 0).size(), 127u);
+    // Whether a waiting rule's pair protects the trader.
+    const std::pair<int, const wchar_t*> legs[] = {{kLegsPlacing, L"R1<Placing>"},
+                                                   {kLegsPlaced, L"R1<Placed>"},
+                                                   {kLegsFailed, L"R1<NOT protecting>"}};
+    for (const auto& [state, text] : legs) {
+        auto placed = OCORule(L"R1", 1);
+        placed->LegState = state;
+        EXPECT_EQ(OCOCellText(*placed, 0), text);
+        placed->Status = 2;
+        EXPECT_EQ(OCOCellText(*placed, 0), L"R1<Done>");
+    }
     EXPECT_EQ(OCOCellText(*OCORule(L"R1", 1), 2), L"SELL");
     EXPECT_EQ(OCOCellText(*OCORule(L"R1", 1), 6), L"BUY");
 

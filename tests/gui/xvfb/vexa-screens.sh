@@ -7,7 +7,9 @@
 # with a click and cancelled with a click on the panel's Cancel, then the market data page with
 # its moving quote board, then the quick-trade ladder from the navigator with a contract typed
 # into it, then the "Alert + SO" page with an alert that fires and its notice, then a fill whose
-# done notice's OCO button leads to an OCO rule on the F.Keys page, then the page tabs by keys
+# done notice's OCO button leads to an OCO rule on the F.Keys page, whose pair goes out at once
+# (the limit leg in the working list, the stop leg on "Stop Limit") and ends when the market
+# rises through the limit leg (its fill withdraws the stop leg), then the page tabs by keys
 # and the position list, and last an order from the ladder for an account typed and left by Tab,
 # whose fill moves the ladder's Net.
 # Screenshots go to <shots>; the checks read the window titles and the screen's pixels. With a
@@ -362,11 +364,29 @@ sleep 0.5
 geometry "$wizard"
 click "$wizard" 30 135  # the OCO box: both legs
 sleep 0.3
+# The limit leg 6000 above the fill: 26001, above the market (about 25630), where it rests.
+type_into "$wizard" 195 406 6000
+sleep 0.3
 import -window "$wizard" "$shots/oco-wizard.png"
 click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
 confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
 geometry "$confirm"
+stops_before=$(sim_count 241) orders_before=$(sim_count 284) withdrawals_before=$(sim_count 107)
 click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
+# The rule acts at once, its order being done (1 lot at 20001; the stop's difference is the
+# wizard's 1% of that, 200, without markup): a SELL stop order the gateway keeps, trigger and
+# price 19801, goes out, and the SELL limit at 26001 through the order confirmation, whose OK
+# sends it.
+progress=$(window '^Orders information$')
+geometry "$progress"
+click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+await_sim 241 "$stops_before" "the OCO's stop leg"
+expect_sim 241 '"A12345","HSIZ6",12,2026,"HKFE_F",0,19801.0,1,' "the OCO's stop leg"
+expect_sim 105 '19801' "the OCO's stop trigger"
+await_sim 284 "$orders_before" "the OCO's limit leg"
+expect_sim 284 '"A12345","HSIZ6",12,2026,"HKFE_F",0,26001.0,1,' "the OCO's limit leg"
+sleep 1
+import -window "$main" "$shots/oco-legs-working.png"
 rules="$work/data/VEXA/DEMO01/OrderRule.ini"
 for _ in $(seq 1 50); do
   grep -q '^ORDER_Contract_1=HSIZ6' "$rules" 2>/dev/null && break
@@ -382,6 +402,35 @@ import -window "$main" "$shots/fkeys-oco.png"
 oco_row=$(count_colour "$shots/fkeys-oco.png" "$(main_box 320 14 14 566)" "rgb(255,228,179)" 3)
 [ "$oco_row" -gt 1500 ] || fail "the F.Keys page lists no OCO rule ($oco_row row pixels)"
 echo "OCO rule from the done notice: $(grep -c '^ORDER_' "$rules") lines in OrderRule.ini"
+for _ in $(seq 1 50); do
+  grep -q '^ORDER_Legs_State_1=2' "$rules" && break
+  sleep 0.1
+done
+grep -q '^ORDER_Legs_State_1=2' "$rules" || fail "the OCO's legs not kept as placed: $(cat "$rules")"
+# Both legs listed: the limit leg in the working list (above), the stop leg on "Stop Limit",
+# beside "F.Keys" in the row of tabs next to the page since F.Keys was picked. A buy stop of the
+# trader's own (at 30000, above the market: it waits) is added there first, so that the list
+# always holds a stop order: the simulator answers a recovery without any with nothing, which
+# the program takes for a query that failed and keeps the list as it was.
+click "$main" 262 190
+sleep 1
+enter_stop A12345
+stop_rows=$(main_box 600 34 10 492)
+# The OCO's sell stop's row is ivory, the buy stop's pink.
+for _ in $(seq 1 50); do
+  import -window "$main" "$shots/oco-legs-stop-limit.png"
+  ivory=$(count_colour "$shots/oco-legs-stop-limit.png" "$stop_rows" "rgb(255,255,240)" 1)
+  pink=$(count_colour "$shots/oco-legs-stop-limit.png" "$stop_rows" "rgb(255,221,238)" 3)
+  [ "$ivory" -gt 3000 ] && [ "$pink" -gt 3000 ] && break
+  sleep 0.2
+done
+[ "$ivory" -gt 3000 ] && [ "$pink" -gt 3000 ] ||
+  fail "the OCO's stop leg and the buy stop are not both listed ($ivory ivory, $pink pink pixels)"
+# Back to F.Keys, in the row of tabs next to the page: the rule shows its legs placed.
+click "$main" 41 190
+sleep 1
+import -window "$main" "$shots/fkeys-oco-placed.png"
+echo "OCO legs placed and listed: the limit leg working, the stop leg on Stop Limit"
 # The page tabs by keys. The click on "F.Keys" above left the focus on the tab bar: Tab leaves
 # it for the page and Shift+Tab comes back, then Left six times walks back to "Data,P/L", whose
 # olive "Market Data" title shows; Right shows "Option" without it, and Left "Data,P/L" again.
@@ -423,6 +472,40 @@ if [ "$main_w" = 1024 ]; then
   [ "${same%% *}" = 0 ] || fail "Bought does not show the price as Net Price does ($same pixels differ)"
 fi
 echo "position list: five-digit prices whole"
+# The OCO's legs again (placed above, after the order the wizard was opened for, and left
+# until the position list was seen): the market rises through the limit leg, which fills, and
+# its fill withdraws the stop leg, which leaves the "Stop Limit" list (the buy stop stays); the
+# rule has ended ("<Done>" on the F.Keys page). "Stop Limit" is in the row of tabs away from the
+# page since "Data,P/L" was picked.
+on_main 262 170
+sleep 1
+bash "$peers" push "$work" "price HSIZ6 26100"
+await_sim 107 "$withdrawals_before" "the withdrawal of the OCO's stop leg"
+# The limit leg's fill may open its own done notice: moved off the list when it shows.
+for _ in $(seq 1 30); do
+  filled_notice=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | head -1) &&
+    [ -n "$filled_notice" ] && { xdotool windowmove "$filled_notice" 1040 600; break; }
+  sleep 0.1
+done
+for _ in $(seq 1 50); do
+  import -window "$main" "$shots/oco-after-fill-stop-limit.png"
+  ivory=$(count_colour "$shots/oco-after-fill-stop-limit.png" "$stop_rows" "rgb(255,255,240)" 1)
+  pink=$(count_colour "$shots/oco-after-fill-stop-limit.png" "$stop_rows" "rgb(255,221,238)" 3)
+  [ "$ivory" -lt 100 ] && [ "$pink" -gt 3000 ] && break
+  sleep 0.2
+done
+[ "$ivory" -lt 100 ] && [ "$pink" -gt 3000 ] ||
+  fail "the OCO's stop leg is still listed, or the buy stop is not ($ivory ivory, $pink pink pixels)"
+for _ in $(seq 1 50); do
+  grep -q '^ORDER_Status_1=2' "$rules" && break
+  sleep 0.1
+done
+grep -q '^ORDER_Status_1=2' "$rules" || fail "the OCO rule did not end: $(cat "$rules")"
+import -window "$main" "$shots/oco-after-fill-working.png"
+click "$main" 41 190  # F.Keys, in the row next to the page
+sleep 1
+import -window "$main" "$shots/fkeys-oco-done.png"
+echo "OCO: the limit leg filled and the stop leg withdrawn"
 # Last, as nothing after it may meet its order: the ladder again, its A/C box left by Tab, not
 # Enter: A12345 typed, then Tab. Made tall and scrolled to its bottom, the ladder buys at a Bid
 # cell about 12 steps below the market (the simulator moves the market a step or two at a time,
