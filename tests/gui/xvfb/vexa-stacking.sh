@@ -58,17 +58,24 @@ frame_place() {
   FX=$((X - left)) FY=$((Y - top))
 }
 
-# HSIZ6 in the quote lists; its depth window at the top left, then the ticket and the ladder
-# moved over its right-hand part.
+# HSIZ6 in the quote lists; its depth window below the main window, then the ticket and the
+# ladder moved over its right-hand part (the main window's top, with its "+" buttons and "Quick
+# Open", stays clear).
 on_main 70 14  # the quote "ID:"
 xdotool key ctrl+a
 xdotool type --delay 20 HSIZ6
 on_main 170 14  # Display
 on_main 646 90  # the depth list's "+"
 depth=$(window '^5 Price Depth')
-xdotool windowmove "$depth" 20 20
+geometry "$main"
+main_bottom=$((Y + HEIGHT))
+xdotool windowmove "$depth" 20 $((main_bottom + 30))
+sleep 0.5
 geometry "$depth"
 depth_x=$X depth_y=$Y depth_w=$WIDTH depth_h=$HEIGHT
+# A point of its left-hand part below the main window.
+depth_point=$((main_bottom + 15 - depth_y))
+[ "$depth_point" -gt 5 ] && [ "$depth_point" -lt "$depth_h" ] || depth_point=$((depth_h - 8))
 on_main 983 81  # the order ticket's "+"
 ticket=$(window '^New Order')
 xdotool windowmove "$ticket" $((depth_x + depth_w / 2)) $((depth_y + 10))
@@ -82,7 +89,7 @@ expect_above "the ticket" "$ticket" "$depth"
 for what in depth ticket quick; do expect_own_window "the $what window" "${!what}"; done
 import -window root "$shots/depth-covered.png"
 # A click into the depth window's uncovered left part.
-click "$depth" 12 $((depth_h / 2))
+click "$depth" 12 "$depth_point"
 sleep 0.5
 expect_above "the clicked depth window" "$depth" "$ticket" "$quick"
 import -window root "$shots/depth-clicked.png"
@@ -90,7 +97,7 @@ echo "the depth window came above the ticket and the ladder on a click"
 
 # The frame's close box of the main window after a press in the depth window: the question is
 # the main window's.
-click "$depth" 12 $((depth_h / 2))
+click "$depth" 12 "$depth_point"
 wm_close "$main"
 sure=$(window '^VEXA$')
 owner=$(xprop -id "$sure" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*' || true)
