@@ -17,8 +17,9 @@ packages=(
   # Verdana (DejaVu Sans), the Chinese faces (Noto CJK)
   fonts-wine fonts-liberation2 fonts-dejavu-core fonts-noto-cjk
   # the real program under a virtual display, driven by keys and clicks, with screenshots, and
-  # there under the window managers openbox and twm (whose title font is in xfonts-base)
-  xvfb xdotool x11-utils imagemagick openbox twm xfonts-base
+  # there under the window managers openbox, twm (whose title font is in xfonts-base) and xfwm4
+  # (the Xfce desktop's, started with a D-Bus session of its own)
+  xvfb xdotool x11-utils imagemagick openbox twm xfonts-base xfwm4 dbus dbus-bin
   # the start-up benchmark presses keys through XTest
   libxcb-xtest0-dev
   libmosquitto-dev mosquitto

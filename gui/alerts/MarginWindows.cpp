@@ -23,6 +23,7 @@
 #include "gui/common/ProductCodes.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/common/WindowKit.h"
 #include "gui/common/WindowServices.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
@@ -86,7 +87,7 @@ std::wstring Trim(const QString& text) {
 // ---- margin-call list
 
 MarginCallListFrm::MarginCallListFrm(ApplicationController& controller, AgentExecutor& executor)
-    : QDialog(nullptr),
+    : QDialog(nullptr, window_kit::kOwnWindowFlags),
       PopupWindowBase<IMarginCallListFrm>(*this, executor),
       controller_(controller),
       executor_(executor) {
@@ -545,7 +546,7 @@ void WatchDogFrm::closeEvent(QCloseEvent* event) {
 // ---- margin table
 
 MarginTableFrm::MarginTableFrm(ApplicationController& controller, AgentExecutor& executor)
-    : QDialog(nullptr),
+    : QDialog(nullptr, window_kit::kOwnWindowFlags),
       PopupWindowBase<IMarginTableFrm>(*this, executor),
       controller_(controller),
       executor_(executor) {}
@@ -743,7 +744,7 @@ void MarginTableFrm::closeEvent(QCloseEvent* event) {
 // ---- margin calculator
 
 MarginCalculatorFrm::MarginCalculatorFrm(ApplicationController& controller, AgentExecutor& executor)
-    : QDialog(nullptr),
+    : QDialog(nullptr, window_kit::kOwnWindowFlags),
       PopupWindowBase<IMarginCalculatorFrm>(*this, executor),
       controller_(controller),
       executor_(executor) {}

@@ -17,6 +17,7 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/common/WindowKit.h"
 #include "gui/common/WindowServices.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/controls/ControlStyles.h"
@@ -128,7 +129,7 @@ qmx::ZqSharedPtrT<api::IContract> ContractOf(AgentExecutor& executor, const std:
 
 // ---- the notice
 
-PriceAlertNotifyFrm::PriceAlertNotifyFrm() : QDialog(nullptr) {
+PriceAlertNotifyFrm::PriceAlertNotifyFrm() : QDialog(nullptr, window_kit::kOwnWindowFlags) {
     ++g_openNotices;
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Text(kTextAlertTitle));

@@ -35,6 +35,9 @@ private:
 
 // The window of the user's last mouse press or key press.
 QPointer<QWidget> g_lastPressed;
+// The window closed since the last press: the close box of its frame reaches the program as a
+// close, not as a press in it.
+QPointer<QWidget> g_closing;
 
 class UserInputFollower final : public QObject {
 public:
@@ -43,9 +46,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) &&
-            watched->isWidgetType()) {
-            g_lastPressed = static_cast<QWidget*>(watched)->window();
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
+            g_lastPressed = widget->window();
+            g_closing = nullptr;
+        } else if (type == QEvent::Close && widget->isWindow()) {
+            g_closing = widget;
         }
         return false;
     }
@@ -74,6 +81,9 @@ QWidget* AskingWindow(const QWidget* box) {
                type != Qt::SplashScreen;
     };
     if (QWidget* modal = QApplication::activeModalWidget(); canOwn(modal)) return modal->window();
+    // A question a window asks as it closes is that window's; once it has closed, the window
+    // pressed before it asks again.
+    if (canOwn(g_closing)) return g_closing;
     if (canOwn(g_lastPressed)) return g_lastPressed;
     if (QWidget* active = QApplication::activeWindow(); canOwn(active)) return active->window();
     for (QWidget* window : QApplication::topLevelWidgets()) {

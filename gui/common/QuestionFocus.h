@@ -19,9 +19,11 @@ void AnswerOnlyByChoice(QDialog& dialog);
 // user clicks in a stay-on-top one. Once, before the first window shows.
 void FollowUserInput(QApplication& application);
 
-// The window a box is asked from: the modal box in front, else the shown window of the user's
-// last press (FollowUserInput), else the active window, else a shown stay-on-top window (a
-// notice the program raises by itself); nullptr when none is shown. Never `box` itself.
+// The window a box is asked from: the modal box in front, else the shown window being closed
+// since the user's last press (a question a window asks as it closes is its own: the close box
+// of its frame is no press in it), else the shown window of the user's last press
+// (FollowUserInput), else the active window, else a shown stay-on-top window (a notice the
+// program raises by itself); nullptr when none is shown. Never `box` itself.
 QWidget* AskingWindow(const QWidget* box);
 
 // Before the box is first shown: its native window becomes a transient of the window that asks

@@ -229,7 +229,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != &window_ || event->type() != QEvent::Close) return false;
         event->ignore();
+        const bool shown = window_.isVisible();
+        const QPoint place = window_.pos();
         window_.hide();
+        // Where the user dragged it is the window manager's knowledge, not the program's, and a
+        // window manager places a window shown again anew unless the program names its place.
+        if (shown) window_.move(place);
         if (onHide_) onHide_();
         return true;
     }

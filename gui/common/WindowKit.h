@@ -142,12 +142,22 @@ private:
     QLabel* label_;
 };
 
+// The flags of a top-level window of its own that is no question: a plain window with a
+// dialog's title bar (title, system menu, close box), which comes in front of the others when
+// clicked. Qt makes a window of the dialog or tool type that has no owner a transient of the
+// program's hidden leader window (WM_TRANSIENT_FOR on X11), and window managers keep such a
+// window above every other window of the program. Questions keep the dialog type: RunModal
+// makes them transients of the window that asks them.
+inline constexpr Qt::WindowFlags kOwnWindowFlags =
+    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
 // Keeps the window above the others (true) or not, keeping its place and its visibility; a shown
 // window is never hidden and shown again for it.
 void SetTopmost(QWidget& window, bool topmost);
 bool IsTopmost(const QWidget& window);
 
-// The window's close box hides it; `onHide` (may be empty) runs after.
+// The window's close box hides it, and the next show brings it back where it was; `onHide` (may
+// be empty) runs after.
 void InstallCloseAsHide(QWidget& window, std::function<void()> onHide = {});
 
 // Runs `work` once: on the event-loop turn after `widget`'s first paint from now, or after

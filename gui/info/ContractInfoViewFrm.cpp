@@ -8,8 +8,7 @@
 namespace dorvane::vexa::frontend {
 
 ContractInfoViewFrm::ContractInfoViewFrm(EventBridge& bridge, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, window_kit::kOwnWindowFlags | Qt::MSWindowsFixedSizeDialogHint),
       bridge_(bridge),
       registration_(bridge.windows(), *this) {
     setFont(info_kit::DialogFont());

@@ -35,7 +35,7 @@ constexpr unsigned kApprovalEventMask = kEventPositionUpdate | kEventQueryResult
 
 LocalDoneOrderViewFrm::LocalDoneOrderViewFrm(OrderBookHost& host, EventBridge& bridge,
                                              const UIMetrics& metrics, QWidget* parent)
-    : QDialog(parent), PopupWindowBase(*this, bridge), rules_(host) {
+    : QDialog(parent, window_kit::kOwnWindowFlags), PopupWindowBase(*this, bridge), rules_(host) {
     setObjectName(QStringLiteral("1084"));
     setWindowTitle(QStringLiteral("Order Done"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -180,7 +180,7 @@ private:
 
 LocalOrderApprovalWizardFrm::LocalOrderApprovalWizardFrm(OrderBookHost& host, EventBridge& bridge,
                                                          const UIMetrics& metrics, QWidget* parent)
-    : QDialog(parent),
+    : QDialog(parent, window_kit::kOwnWindowFlags),
       PopupWindowBase(*this, bridge),
       rules_(host),
       positionRows_(std::make_unique<Positions>(rules_)),

@@ -69,7 +69,9 @@ QComboBox* AccountCombo(QWidget* parent, int id) {
 StopLimitAmendFrm::StopLimitAmendFrm(OrderBookHost& host, const StopOrders* all,
                                      std::function<void()> refresh, OrderActionHelper* helper,
                                      QWidget* parent)
-    : QDialog(parent), rules_(host, all, std::move(refresh)), helper_(helper) {
+    : QDialog(parent, window_kit::kOwnWindowFlags),
+      rules_(host, all, std::move(refresh)),
+      helper_(helper) {
     setObjectName(QStringLiteral("426"));
     setWindowTitle(Text(5918));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -315,7 +315,7 @@ void LocalFunctionKeySettingsDetailPage::keyPressEvent(QKeyEvent* event) {
 
 LocalFunctionKeySettingsFrm::LocalFunctionKeySettingsFrm(SettingsContext& context,
                                                          EventBridge& bridge, QWidget* parent)
-    : QDialog(parent), context_(context), bridge_(bridge) {}
+    : QDialog(parent, window_kit::kOwnWindowFlags), context_(context), bridge_(bridge) {}
 
 LocalFunctionKeySettingsFrm::~LocalFunctionKeySettingsFrm() {
     // The vector owns the pages: take them out of the widget tree before it is deleted.

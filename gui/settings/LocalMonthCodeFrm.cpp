@@ -17,7 +17,7 @@ constexpr int kCtlGrid = 1473;
 
 LocalMonthCodeFrm::LocalMonthCodeFrm(SettingsContext&, EventBridge&, const UIMetrics& metrics,
                                      QWidget* parent)
-    : QDialog(parent), metrics_(metrics) {}
+    : QDialog(parent, window_kit::kOwnWindowFlags), metrics_(metrics) {}
 
 LocalMonthCodeFrm::~LocalMonthCodeFrm() = default;
 

@@ -43,7 +43,7 @@ QLineEdit* DigitsEdit(int controlId, QWidget* parent) {
 
 LocalOCOSettingFrm::LocalOCOSettingFrm(SettingsContext& context, EventBridge&,
                                        const UIMetrics& metrics, QWidget* parent)
-    : QDialog(parent), context_(context), metrics_(metrics) {}
+    : QDialog(parent, window_kit::kOwnWindowFlags), context_(context), metrics_(metrics) {}
 
 LocalOCOSettingFrm::~LocalOCOSettingFrm() {
     delete list_;  // before the handler it calls goes

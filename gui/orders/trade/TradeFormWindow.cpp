@@ -16,7 +16,7 @@ TradeFormWindow<Interface>::TradeFormWindow(ApplicationController& controller,
                                             AgentExecutor& executor, OrderActionHelper* helper,
                                             std::wstring key, PriceSubscriptionSet::Handler onPrice,
                                             std::function<void()> onReset, ClosedNotice closed)
-    : QDialog(nullptr),
+    : QDialog(nullptr, window_kit::kOwnWindowFlags),
       PopupWindowBase<Interface>(*this, executor),
       controller_(controller),
       executor_(executor),

@@ -45,7 +45,7 @@ constexpr int kHideButton = 1134;
 
 OrderAmendFrm::OrderAmendFrm(ApplicationController& controller, AgentExecutor& executor,
                              OrderActionHelper* helper, QWidget* parent)
-    : QDialog(parent),
+    : QDialog(parent, window_kit::kOwnWindowFlags),
       PopupWindowBase<IOrderAmendFrm>(*this, executor),
       controller_(controller),
       executor_(executor),

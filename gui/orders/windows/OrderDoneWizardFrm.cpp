@@ -37,7 +37,7 @@ constexpr int kCaptionTexts[] = {kTextDoneContract, kTextDoneExecutedPrice, kTex
 
 OrderDoneWizardFrm::OrderDoneWizardFrm(ApplicationController& controller, AgentExecutor& executor,
                                        QWidget* parent)
-    : QDialog(parent),
+    : QDialog(parent, window_kit::kOwnWindowFlags),
       PopupWindowBase<IOrderDoneWizardFrm>(*this, executor),
       controller_(controller),
       executor_(executor) {}

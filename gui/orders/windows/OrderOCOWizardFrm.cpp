@@ -53,7 +53,7 @@ constexpr ColorRef kStopCaptionColour = 0xC000C0;
 
 OrderOCOWizardFrm::OrderOCOWizardFrm(ApplicationController& controller, AgentExecutor& executor,
                                      OrderActionHelper* helper, QWidget* parent)
-    : QDialog(parent),
+    : QDialog(parent, window_kit::kOwnWindowFlags),
       PopupWindowBase<IOrderOCOWizardFrm>(*this, executor),
       controller_(controller),
       executor_(executor),

@@ -81,7 +81,7 @@ struct OrderPlaceFrm::Adapters {
 
 OrderPlaceFrm::OrderPlaceFrm(ApplicationController& controller, AgentExecutor& executor,
                              OrderActionHelper* helper, QWidget* parent)
-    : QDialog(parent),
+    : QDialog(parent, window_kit::kOwnWindowFlags),
       PopupWindowBase<IOrderPlaceFrm>(*this, executor),
       controller_(controller),
       executor_(executor),

@@ -42,7 +42,7 @@ OrderProgressReportFrm::OrderProgressReportFrm(ApplicationController& controller
                                                qmx::ZqSharedPtrT<api::ISingleOrder> order,
                                                bool confirmMode, bool sent, bool duplicate,
                                                QWidget* parent)
-    : QDialog(parent),
+    : QDialog(parent, window_kit::kOwnWindowFlags),
       PopupWindowBase<IOrderProgressReportFrm>(*this, executor),
       controller_(controller),
       executor_(executor),

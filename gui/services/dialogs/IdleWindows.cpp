@@ -35,8 +35,11 @@ QLabel* BoldLabel(QWidget* parent, int controlId, int height, bool red) {
 void PrepareIdleWindow(QDialog& window, int widthDu, int heightDu) {
     window.setFont(info_kit::DialogFont());
     window.setWindowTitle(QStringLiteral("VEXA"));
-    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint);
+    // Above every window of the program, stay-on-top ones included: stay-on-top itself, and a
+    // dialog of no owner, which Qt makes a transient of the whole program (X11) and window
+    // managers keep above each of its windows, whichever the user clicked last.
+    window.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     window.setFixedSize(Du(0, 0, widthDu, heightDu).size());
     info_kit::MarkIdleWindow(window);
 }

@@ -12,10 +12,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The idle prompt and the idle lock: top-level windows that stay while the program's other
-// windows are hidden. Each reports its outcome to the main view when it closes
-// (WM_VEXA_USER_ACTIVE_PROMPT, WM_VEXA_USER_BLOCK; wParam 1 or 0) as the last thing it does;
-// the supervision releases it afterwards.
+// The idle prompt and the idle lock: top-level windows above every other window of the
+// program, that stay while the program's other windows are hidden. Each reports its outcome to the
+// main view when it closes (WM_VEXA_USER_ACTIVE_PROMPT, WM_VEXA_USER_BLOCK; wParam 1 or 0) as the
+// last thing it does; the supervision releases it afterwards.
 namespace dorvane::vexa::frontend {
 
 class UserActivePromptFrm : public QDialog, public IdleWindow {

@@ -23,6 +23,7 @@
 #include "InfoTestSupport.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
+#include "WindowOwners.h"
 #include "gui/common/ListSorting.h"
 #include "gui/common/QuestionFocus.h"
 #include "gui/common/WindowKit.h"
@@ -642,6 +643,28 @@ TEST_F(IdleWindowsTest, PromptCountsDownThenLocksAndHidesTheProgram) {
     EXPECT_EQ(host.closes, 0);
     EXPECT_TRUE(host.logged(L"Main|UserActionBlockFrm::OnClickedButtonUserActionSubmit|False"));
     EXPECT_TRUE(host.logged(L"Main|UserActionBlockFrm::OnClose|True"));
+}
+
+// The prompt and the lock stand above every window of the program, stay-on-top ones included:
+// each is stay-on-top itself and a transient of the whole program, which window managers keep
+// above every window of the program in its layer, whichever the user clicked last.
+TEST_F(IdleWindowsTest, PromptAndLockStandAboveEveryWindowStayOnTopOnesIncluded) {
+    QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    onTop.resize(200, 100);
+    onTop.show();
+    OpenPrompt();
+    UserActivePromptFrm* prompt = Prompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(TransientForTheProgram(*prompt));
+    prompt->close();  // the close box: the lock
+    UserActionBlockFrm* lock = Lock();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(lock->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(TransientForTheProgram(*lock));
+    lock->PasswordEdit().setText(QStringLiteral("Secret1"));
+    QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+    EXPECT_FALSE(lock->isVisible());
 }
 
 TEST_F(IdleWindowsTest, ContinueKeepsTheWindowsAndClosingTheLockExits) {

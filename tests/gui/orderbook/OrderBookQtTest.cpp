@@ -22,6 +22,7 @@
 #include "BoxDrill.h"
 #include "OrderBookTestSupport.h"
 #include "QtTestApp.h"
+#include "WindowOwners.h"
 #include "gui/common/QuestionFocus.h"
 #include "gui/controls/QtDrawing.h"
 #include "gui/controls/UIMetrics.h"
@@ -814,6 +815,42 @@ TEST_F(BookQtTest, TheStopLimitAmendWindowOwnsItsQuestion) {
     EXPECT_EQ(seen.owner, dialog->windowHandle());
     EXPECT_EQ(world.SentCount(), 1);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// The amend window is made once and shown again for the next stop: moved by the user and
+// closed by its close box, it opens again where he left it. The place goes to the window
+// manager as the program's own (without it a window manager places a window shown again anew),
+// and, not being a transient of the whole program, it comes in front of the others on a click.
+TEST_F(BookQtTest, TheStopLimitAmendWindowOpensAgainWhereItWasLeft) {
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    auto stop = MakeApi<FakeStopOrder>();
+    stop->no = L"S1";
+    auto answer = MakeApi<FakeStopAnswer>();
+    answer->orders.emplace_back(stop.Get());
+    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    CListCtrlEx& list = page.list();
+    const QRect row = list.visualRect(list.model()->index(0, 1));
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
+    StopLimitAmendFrm* dialog = page.amendDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_FALSE(TransientForTheProgram(*dialog));
+    EXPECT_FALSE(dialog->testAttribute(Qt::WA_Moved));  // the window manager placed it
+
+    const QPoint left = dialog->pos() + QPoint(140, 90);
+    dialog->windowHandle()->setFramePosition(left);  // where the user dragged it
+    QApplication::processEvents();
+    dialog->setAttribute(Qt::WA_Moved, false);  // a drag is the window manager's, not the program's
+    dialog->windowHandle()->close();            // its close box
+    ASSERT_FALSE(dialog->isVisible());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_EQ(page.amendDialog(), dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(dialog->pos(), left);
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_Moved));
 }
 
 }  // namespace

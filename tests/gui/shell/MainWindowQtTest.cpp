@@ -9,20 +9,28 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
+#include <typeinfo>
 
 #include "CaptionCheck.h"
 #include "FakeAgent.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
+#include "WindowOwners.h"
+#include "gui/alerts/PriceAlertPage.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/DesktopServices.h"
+#include "gui/common/QuestionFocus.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
+#include "gui/info/ContractInfoViewFrm.h"
 #include "gui/orderbook/InstallOrderBookWindows.h"
 #include "gui/orderbook/OrderBookPages.h"
 #include "gui/orders/windows/InstallOrderWindows.h"
+#include "gui/services/dialogs/SystemBoxes.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/windowkit/InfoDialogKit.h"
 #include "gui/services/windowkit/PopupWindows.h"
@@ -660,6 +668,138 @@ TEST_F(MainWindow, EveryCaptionFitsItsControl) {
     opened.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     OrderActionHelper::Destroy();
+}
+
+// Every window the program opens (trade windows, ticket, depth, ticks, margin windows, notices,
+// wizards, settings windows, contract information) comes in front of the others when clicked:
+// none is a transient of the whole program, which a window manager would keep above all the
+// others. Those that belong to one window (the navigator beside the main window, the ladder's
+// price scroller) are that window's.
+TEST_F(MainWindow, EveryWindowComesToTheFrontWhenClicked) {
+    TempDir data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", data.path().string()};
+    agent->profile->permissions = {1, 1, 1, 1, 1};
+    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()),
+                         false);
+    ApiSettingsAgent settingsAgent{qmx::ZqSharedPtrT<api::IAgent>(agent.Get())};
+    controller.createSettingsWindows(executor, &settingsAgent);
+    OrderActionHelper& helper = *OrderActionHelper::Create(&controller, &executor);
+    InstallOrderWindows(controller.popups().makers(), controller, executor, helper);
+    TabPageMakers makers;
+    InstallWindowMakers(makers, controller, executor);
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, makers);
+    frame.setView(view);
+    view->OnInitialUpdate();
+    frame.show();
+    QApplication::processEvents();
+
+    PopupWindowMakers& popups = controller.popups().makers();
+    std::vector<std::shared_ptr<void>> opened;
+    const auto open = [&](const auto& maker) {
+        if (!maker) return;
+        auto window = maker();
+        if (auto* widget = dynamic_cast<QWidget*>(window.get())) widget->show();
+        opened.push_back(window);
+    };
+    open(popups.priceDepth5);
+    open(popups.orderPlace);
+    open(popups.fastTrade);
+    open(popups.accumTrade);
+    open(popups.quickTrade);
+    open(popups.marginTable);
+    open(popups.marginCalculator);
+    open(popups.marginCallList);
+    open(popups.orderAmend);
+    open(popups.approvalWizard);
+    open(popups.orderDoneWizard);
+    open(popups.orderOCOWizard);
+    open(popups.orderDonePosition);
+    open(popups.intradayTick);
+    open(popups.watchDog);
+    open(popups.navigator);
+    open(popups.localDoneOrderView);
+    SettingsWindows& settings = *controller.getSettingsWindows();
+    settings.showLocalOCOSettingFrm();
+    settings.showLocalMonthCodeFrm(view);
+    (new PriceAlertNotifyFrm)->show();
+    ContractInfoViewFrm contractInfo(executor);  // not shown: its browser is not started here
+
+    std::vector<std::string> checked;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window == &frame) continue;
+        checked.push_back(typeid(*window).name() +
+                          (" \"" + window->windowTitle().toStdString() + '"'));
+        EXPECT_FALSE(TransientForTheProgram(*window)) << checked.back();
+    }
+    EXPECT_FALSE(checked.empty());
+    EXPECT_FALSE(TransientForTheProgram(contractInfo));
+
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != &frame) window->hide();
+    opened.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OrderActionHelper::Destroy();
+}
+
+// "Are you sure to exit?", asked by the close box of the main window's frame, is the main
+// window's: the window manager's close reaches the program without a press in any window, so
+// the window the user last clicked in (a depth window here) must not own it.
+TEST_F(MainWindow, TheExitQuestionOfTheFramesCloseBoxIsTheMainWindows) {
+    TempDir data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", data.path().string()};
+    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()),
+                         false);
+    TabPageMakers makers;
+    InstallWindowMakers(makers, controller, executor);
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, makers);
+    frame.setView(view);
+    view->OnInitialUpdate();
+    frame.show();
+    window_kit::FollowUserInput(TestApp());  // as the program does
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(controller.popups().makers().priceDepth5);
+    auto depth = controller.popups().makers().priceDepth5();
+    auto* depthWindow = dynamic_cast<QWidget*>(depth.get());
+    ASSERT_NE(depthWindow, nullptr);
+    depthWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(depthWindow));
+    QTest::mouseClick(depthWindow, Qt::LeftButton, {}, QPoint(5, 5));
+
+    PlainMessageBoxes plain;
+    SystemBoxPresenter boxes(&plain);
+    struct Restore {
+        UserMessagePresenter* previous;
+        ~Restore() { SetUserMessagePresenter(previous); }
+    } restore{SetUserMessagePresenter(&boxes)};
+    QWidget* asked = nullptr;
+    QWindow* owner = nullptr;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || asked != nullptr || !box->isVisible()) return;
+        asked = box;
+        owner = box->windowHandle() != nullptr ? box->windowHandle()->transientParent() : nullptr;
+        auto* no = box->findChild<QAbstractButton*>(QString::number(SystemConfirmFrm::kNoButton));
+        if (no != nullptr)
+            QTimer::singleShot(0, no, [no] { QTest::mouseClick(no, Qt::LeftButton); });
+    });
+    user.start();
+    bool closed = false;
+    // The frame's close box: the close comes from the window system, not from a widget.
+    QTimer::singleShot(0, &frame, [&] {
+        frame.windowHandle()->close();
+        closed = true;
+    });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return closed; }, 10000));
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(owner, frame.windowHandle());
+    EXPECT_TRUE(frame.isVisible());  // "No" keeps the program
+    depthWindow->hide();
 }
 
 TEST(Updater, StartsWhenPresentAndIsSkippedWhenMissing) {

@@ -7,7 +7,6 @@
 # was left. Screenshots of the screen after each start go to <shots>.
 #
 #   vexa-places.sh <bin folder> <peers script> <shots folder> [openbox|twm]
-command -v python3 >/dev/null || { echo "SKIP: python3 is missing"; exit 77; }
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
@@ -41,35 +40,7 @@ move_to() {  # name, window, x, y
 # The main window asked to close, as a window manager's close does (WM_DELETE_WINDOW), then
 # "Yes" to "Are you sure to exit?"; waits for the program to end.
 close_vexa() {
-  python3 - "$main" <<'PY' || fail "WM_DELETE_WINDOW could not be sent"
-import ctypes, sys
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit(1)
-event = Event()
-event.message.type = 33  # ClientMessage
-event.message.window = int(sys.argv[1])
-event.message.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.message.format = 32
-event.message.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-if not x.XSendEvent(display, event.message.window, 0, 0, ctypes.byref(event)):
-    sys.exit(1)
-x.XFlush(display)
-PY
+  wm_close "$main"
   local sure
   sure=$(window '^VEXA$')  # "Are you sure to exit?"
   geometry "$sure"

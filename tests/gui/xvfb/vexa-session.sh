@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The start every run of the real VEXA program on a virtual display shares, sourced by the
 # scripts of this folder with their arguments (<bin folder> <peers script> <shots folder>
-# [openbox|twm]): Xvfb on a free display, the window manager when one is named, the demo's peers
+# [openbox|twm|xfwm4]): Xvfb on a free display, the window manager when one is named, the demo's peers
 # (scripts/vexa-peers.sh), then VEXA logged in as DEMO01 up to its main window ($main), its
 # per-user files in $work/data/VEXA/DEMO01. It
 # gives the helpers the scripts drive the program with: window lookup, geometry, clicks, the
@@ -9,7 +9,9 @@
 set -euo pipefail
 bin=$1 peers=$2 shots=$3 wm=${4:-}
 mkdir -p "$shots"
-for tool in Xvfb xdotool xwininfo xprop import convert $wm; do
+tools="Xvfb xdotool xwininfo xprop import convert $wm"
+[ "$wm" = xfwm4 ] && tools+=" dbus-run-session"
+for tool in $tools python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh)"; exit 77; }
 done
 work=$(mktemp -d)
@@ -17,7 +19,17 @@ xvfb="" vexa="" wm_pid="" display=""
 cleanup() {
   if [ -n "$vexa" ]; then kill "$vexa" 2>/dev/null || true; wait "$vexa" 2>/dev/null || true; fi
   bash "$peers" stop "$work" || true
-  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
+  if [ -n "$wm_pid" ]; then
+    # xfwm4 runs under dbus-run-session, which ends its bus once xfwm4 has ended.
+    if [ "$wm" = xfwm4 ]; then
+      for pid in $(ps -o pid= --ppid "$wm_pid" 2>/dev/null); do
+        [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = xfwm4 ] && { kill "$pid" 2>/dev/null || true; }
+      done
+    else
+      kill "$wm_pid" 2>/dev/null || true
+    fi
+    wait "$wm_pid" 2>/dev/null || true
+  fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -43,7 +55,9 @@ display=":$(head -1 "$work/display")"
 export DISPLAY=$display
 
 # The window manager, with its own settings folder, not the user's. twm places new windows by
-# itself (by default it waits for the user to place each one, holding the server).
+# itself (by default it waits for the user to place each one, holding the server). xfwm4, the
+# Xfce desktop's manager, which gives the focus on a click, reads its settings over a D-Bus
+# session of its own.
 case "$wm" in
   "") ;;
   openbox)
@@ -53,15 +67,20 @@ case "$wm" in
     printf 'RandomPlacement\nNoGrabServer\n' >"$work/twmrc"
     twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
     wm_pid=$! ;;
+  xfwm4)
+    XDG_CONFIG_HOME="$work/wm-config" NO_AT_BRIDGE=1 \
+      dbus-run-session -- xfwm4 --compositor=off >"$work/wm.log" 2>&1 &
+    wm_pid=$! ;;
   *) fail "unknown window manager '$wm'" ;;
 esac
-# Ready once it manages the screen: openbox names itself on the root, twm makes its icon manager.
+# Ready once it manages the screen: openbox and xfwm4 name themselves on the root, twm makes its
+# icon manager. xfwm4 starts its settings service first.
 if [ -n "$wm" ]; then
   ready=0
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     kill -0 "$wm_pid" 2>/dev/null || fail "$wm ended: $(grep -v 'font for charset' "$work/wm.log" | tail -3)"
     case "$wm" in
-      openbox) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && ready=1 ;;
+      openbox|xfwm4) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && ready=1 ;;
       twm) xdotool search --name '^TWM Icon Manager$' >/dev/null 2>&1 && ready=1 ;;
     esac
     [ "$ready" = 1 ] && break
@@ -122,6 +141,38 @@ geometry() {
     last="$X $Y $WIDTH $HEIGHT"
     sleep 0.1
   done
+}
+# Asks a window to close as a window manager's close box does (WM_DELETE_WINDOW).
+wm_close() {  # window
+  python3 - "$1" <<'PY' || fail "WM_DELETE_WINDOW could not be sent"
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+event = Event()
+event.message.type = 33  # ClientMessage
+event.message.window = int(sys.argv[1])
+event.message.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.message.format = 32
+event.message.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+if not x.XSendEvent(display, event.message.window, 0, 0, ctypes.byref(event)):
+    sys.exit(1)
+x.XFlush(display)
+PY
 }
 # Clicks at a point of a window (x, y inside it); a third argument 2 double-clicks.
 click() {

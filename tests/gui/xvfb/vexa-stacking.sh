@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The real VEXA binary on a virtual display under a window manager, against the demo's peers:
+# every window comes in front when clicked, and the idle prompt stands above them all.
+# - A "5 Price Depth" window is opened, then an order ticket and the quick-trade ladder over it;
+#   none of the three is a transient of the whole program (WM_TRANSIENT_FOR), and a click into
+#   the depth window's uncovered part brings it above both in the window manager's stack.
+# - After a click in the depth window, the main window's close box (WM_DELETE_WINDOW) asks
+#   "Are you sure to exit?" in a box owned by the main window; "No" keeps the program.
+# - The stay-on-top "Stop Limit" amend window, moved and closed by its close box, opens again
+#   where it was left.
+# - With the idle time at 1 minute (Setting.ini), the idle prompt opens above every window, the
+#   ladder and the stay-on-top amend window too, and its "Continue" answers a click.
+# Screenshots go to <shots>.
+#
+#   vexa-stacking.sh <bin folder> <peers script> <shots folder> openbox|xfwm4
+before_login() {
+  mkdir -p "$work/data/VEXA/DEMO01"
+  printf '[Form]\nActiveTimeoutDuration=1\n' >"$work/data/VEXA/DEMO01/Setting.ini"
+}
+# shellcheck source-path=SCRIPTDIR source=vexa-session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
+[ -n "$wm" ] || fail "a window manager must be named"
+
+# The window's place in the window manager's stack, counted from the bottom.
+stack_place() {  # window
+  xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | while read -r w; do
+    echo $((w))
+  done | grep -n "^$(($1))\$" | cut -d: -f1
+}
+# Fails unless the first window stands above each of the others in the stack.
+expect_above() {  # what, window, other windows...
+  local what=$1 top=$2 place other under
+  shift 2
+  place=$(stack_place "$top")
+  [ -n "$place" ] || fail "$what is not in the stack"
+  for other in "$@"; do
+    under=$(stack_place "$other")
+    [ -n "$under" ] && [ "$place" -gt "$under" ] ||
+      fail "$what is not above window $other in the stack ($place vs ${under:-?}): $(xprop -root _NET_CLIENT_LIST_STACKING)"
+  done
+}
+# Fails when the window is a transient of any window.
+expect_own_window() {  # what, window
+  if xprop -id "$2" WM_TRANSIENT_FOR | grep -q 'window id'; then
+    fail "$1 is a transient: $(xprop -id "$2" WM_TRANSIENT_FOR)"
+  fi
+}
+# The frame's place: the window's, less the frame the window manager says it drew.
+frame_place() {
+  local extents="" left=0 top=0
+  geometry "$1"
+  for _ in $(seq 1 50); do
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p')
+    [ -n "$extents" ] && break
+    sleep 0.1
+  done
+  [ -n "$extents" ] && IFS=', ' read -r left _ top _ <<<"$extents"
+  FX=$((X - left)) FY=$((Y - top))
+}
+
+# HSIZ6 in the quote lists; its depth window below the main window, then the ticket and the
+# ladder moved over its right-hand part (the main window's top, with its "+" buttons and "Quick
+# Open", stays clear).
+on_main 70 14  # the quote "ID:"
+xdotool key ctrl+a
+xdotool type --delay 20 HSIZ6
+on_main 170 14  # Display
+on_main 646 90  # the depth list's "+"
+depth=$(window '^5 Price Depth')
+geometry "$main"
+main_bottom=$((Y + HEIGHT))
+xdotool windowmove "$depth" 20 $((main_bottom + 30))
+sleep 0.5
+geometry "$depth"
+depth_x=$X depth_y=$Y depth_w=$WIDTH depth_h=$HEIGHT
+# A point of its left-hand part below the main window.
+depth_point=$((main_bottom + 15 - depth_y))
+[ "$depth_point" -gt 5 ] && [ "$depth_point" -lt "$depth_h" ] || depth_point=$((depth_h - 8))
+on_main 983 81  # the order ticket's "+"
+ticket=$(window '^New Order')
+xdotool windowmove "$ticket" $((depth_x + depth_w / 2)) $((depth_y + 10))
+open_navigator
+navigator_button 3  # Quick Trade
+quick=$(window '^Quick Trade')
+xdotool windowmove "$quick" $((depth_x + depth_w * 2 / 3)) $((depth_y + 40))
+sleep 0.5
+expect_above "the ladder" "$quick" "$depth"
+expect_above "the ticket" "$ticket" "$depth"
+for what in depth ticket quick; do expect_own_window "the $what window" "${!what}"; done
+import -window root "$shots/depth-covered.png"
+# A click into the depth window's uncovered left part.
+click "$depth" 12 "$depth_point"
+sleep 0.5
+expect_above "the clicked depth window" "$depth" "$ticket" "$quick"
+import -window root "$shots/depth-clicked.png"
+echo "the depth window came above the ticket and the ladder on a click"
+
+# The frame's close box of the main window after a press in the depth window: the question is
+# the main window's.
+click "$depth" 12 "$depth_point"
+wm_close "$main"
+sure=$(window '^VEXA$')
+owner=$(xprop -id "$sure" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*' || true)
+[ -n "$owner" ] && [ "$((owner))" = "$((main))" ] ||
+  fail "the exit question's owner is ${owner:-none}, not the main window ($main)"
+sleep 0.5
+import -window root "$shots/exit-question.png"
+geometry "$sure"
+click "$sure" $((WIDTH * 117 / 161)) $((HEIGHT * 65 / 79))  # "No"
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+kill -0 "$vexa" 2>/dev/null || fail "VEXA ended after No"
+echo "the exit question was the main window's"
+
+# The "Stop Limit" tab: a buy stop for A12345, listed; a double-click on its row opens the
+# stay-on-top amend window, moved, closed by its close box and opened again.
+on_main 262 170
+entries=$(sim_count 241)
+enter_stop A12345
+await_sim 241 "$entries" "the stop"
+await_colour "$main" "$work/stop-limit.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||
+  fail "the stop is not listed ($count row pixels)"
+on_main 100 499 2
+amend=$(window '^Stop Limit$')
+xdotool windowmove "$amend" 520 430
+sleep 0.5
+frame_place "$amend"
+left="$FX,$FY"
+echo "amend window left at $left"
+wm_close "$amend"
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^Stop Limit$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+on_main 100 499 2
+amend=$(window '^Stop Limit$')
+sleep 0.5
+frame_place "$amend"
+import -window root "$shots/stop-amend-again.png"
+[ "$FX,$FY" = "$left" ] || fail "the amend window opened again at $FX,$FY, not where it was left ($left)"
+echo "the amend window opened again where it was left"
+
+# No input for the idle time: the prompt opens above every window, stay-on-top ones included.
+echo "waiting for the idle prompt ($SECONDS s)"
+prompt=""
+for _ in $(seq 1 900); do
+  for id in $(xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null); do prompt=$id; done
+  [ -n "$prompt" ] && break
+  kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+  sleep 0.1
+done
+[ -n "$prompt" ] || fail "no idle prompt within 90 s"
+sleep 1
+echo "idle prompt at $SECONDS s"
+expect_above "the idle prompt" "$prompt" "$quick" "$ticket" "$depth" "$main" "$amend"
+import -window root "$shots/idle-prompt.png"
+geometry "$prompt"
+click "$prompt" $((WIDTH * 175 / 369)) $((HEIGHT * 62 / 81))  # Continue
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 && fail "Continue did not close the prompt"
+sleep 0.5
+xwininfo -id "$main" | grep -q 'IsViewable' || fail "the main window is hidden after Continue"
+import -window root "$shots/idle-continued.png"
+echo "PASS: every window came in front on a click and the idle prompt stood above all under $wm on $display in ${SECONDS} s; screenshots in $shots"
