@@ -486,6 +486,40 @@ TEST_F(BookQtTest, StopLimitPageListsAddsAndOpensTheAmendDialog) {
     EXPECT_FALSE(page.amendDialog()->isVisible());
 }
 
+// A failed stop-order query keeps the rows and shows one line under the list saying they may be
+// out of date; the next answer, here one without stop orders, empties the list and hides it.
+TEST_F(BookQtTest, StopLimitPageTellsWhileItsListMayBeOutOfDate) {
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    const auto send = [&](std::vector<const wchar_t*> numbers, bool success) {
+        auto answer = MakeApi<FakeStopAnswer>();
+        answer->success = success;
+        for (const wchar_t* no : numbers) {
+            auto s = MakeApi<FakeStopOrder>();
+            s->no = no;
+            s->account = L"ACC1";
+            s->side = 1;
+            s->triggerPrice = 100;
+            answer->orders.emplace_back(s.Get());
+        }
+        Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    };
+    const QLabel* line = page.outOfDateLine();
+    ASSERT_NE(line, nullptr);
+    send({L"S1", L"S2"}, true);
+    EXPECT_EQ(page.list().GetItemCount(), 2);
+    EXPECT_TRUE(line->isHidden());
+    for (int refresh = 0; refresh < 2; ++refresh) send({}, false);
+    EXPECT_EQ(page.list().GetItemCount(), 2);
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->text(), QString("The server did not answer: this list may be out of date."));
+    SaveShot(page, "stop_limit_out_of_date");
+    send({}, true);
+    EXPECT_EQ(page.list().GetItemCount(), 0);
+    EXPECT_TRUE(line->isHidden());
+    SaveShot(page, "stop_limit_none");
+}
+
 // One click on a stop order frames the clicked cell, and the page's "Cancel" pressed with the
 // mouse (which takes the focus from the list) then withdraws that stop order.
 TEST_F(BookQtTest, StopLimitPageCancelsTheStopOrderPickedWithOneClick) {
