@@ -67,4 +67,10 @@ sim_last 107 | grep -q "\"body\":\[\"*$number\"*,\"A12345\"" ||
 await_sim 241 "$entries" "the changed stop's replacement"
 expect_sim 241 '["A12345","HSIZ6",' "the changed stop's replacement"
 echo "question answered: stop $number withdrawn and entered again"
+
+# The replacement, now the only stop order, withdrawn through the amend window's "Cancel" and
+# "Yes": it leaves the list within 2 s and stays gone after the page's "Recover Order".
+await_colour "$main" "$work/stop-limit-replaced.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||
+  fail "the replacement stop is not listed ($count row pixels)"
+withdraw_first_stop 0 "$shots"
 echo "PASS: the question stood above the stay-on-top amend window under $wm on $display in ${SECONDS} s; screenshots in $shots"

@@ -213,6 +213,87 @@ enter_stop() {  # account as typed
   click "$sure" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
 }
 
+# Until a deadline (ns), reads a region of a window from the X server every 50 ms until the count
+# of its pixels of a colour (exactly; every other pixel of every other line counted four times)
+# passes a test (-gt or -le a number); prints the count, the milliseconds from a start (ns) to
+# that read and the read's own time (ns). The screenshot tools take a second a shot on a busy machine: too coarse for a
+# bound of 2 s.
+pixels_by() {  # window, region WxH+X+Y, red, green, blue, test, number, start, deadline
+  python3 - "$@" <<'PY'
+import ctypes, re, sys, time
+window, region, red, green, blue, test, number, start, deadline = sys.argv[1:]
+w, h, x, y = map(int, re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)$", region).groups())
+want = (int(red) << 16) | (int(green) << 8) | int(blue)
+passes = (lambda n: n > int(number)) if test == "-gt" else (lambda n: n <= int(number))
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+while True:
+    image = x11.XGetImage(display, int(window), x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+    now = time.time_ns()
+    count = -1
+    if image:
+        count = sum((x11.XGetPixel(image, i, j) & 0xFFFFFF) == want
+                    for j in range(0, h, 2) for i in range(0, w, 2)) * 4
+        x11.XDestroyImage(image)
+    if (count >= 0 and passes(count)) or now > int(deadline):
+        print(count, (now - int(start)) // 1000000, now)
+        sys.exit(0 if count >= 0 and passes(count) and now <= int(deadline) else 1)
+    time.sleep(0.05)
+PY
+}
+
+# The first stop order listed on the "Stop Limit" page, withdrawn as a trader does: a
+# double-click on its row opens the amend window, whose "Cancel" asks "Are you sure?", and "Yes"
+# sends the withdraw. Within 2 s of the Yes the list holds one row fewer: the row below the
+# last one left (of <left> rows) has none of the buy stop's row colour. Then the page's own
+# "Recover Order" asks the gateway again, and the list stays as it is.
+withdraw_first_stop() {  # rows left, shots folder
+  local gone amend question withdraws queries start watcher yes read_at took
+  gone=$(main_box 600 10 10 $((494 + 16 * $1)))
+  on_main 100 499 2
+  amend=$(window '^Stop Limit$')
+  geometry "$amend"
+  withdraws=$(sim_count 107)
+  click "$amend" $((WIDTH - 50)) 79  # Cancel
+  question=$(window '^VEXA$')
+  geometry "$question"
+  # The list is watched from before the Yes (the row is still there: no read passes before it),
+  # so that a busy machine's slow start of the watcher does not count.
+  start=$(date +%s%N)
+  pixels_by "$main" "$gone" 255 221 238 -le 50 "$start" $((start + 30000000000)) >"$work/gone" &
+  watcher=$!
+  sleep 1
+  click "$question" $((WIDTH * 43 / 161)) $((HEIGHT * 65 / 79))  # Yes
+  yes=$(date +%s%N)
+  await_sim 107 "$withdraws" "the withdraw of the stop"
+  wait "$watcher" || fail "the withdrawn stop is still listed 30 s after the Yes ($(cat "$work/gone"))"
+  read -r _ _ read_at <"$work/gone"
+  took=$(((read_at - yes) / 1000000))
+  [ "$took" -le 2000 ] || fail "the withdrawn stop left the list $took ms after the Yes"
+  echo "withdrawn stop gone from the list $took ms after the Yes; $1 left"
+  queries=$(sim_count 243)
+  on_main 419 428  # the page's Recover Order
+  await_sim 243 "$queries" "the stop-limit page's query"
+  sleep 1
+  import -window "$main" "$2/stop-limit-$1-left.png"
+  [ "$(count_colour "$2/stop-limit-$1-left.png" "$gone" "rgb(255,221,238)" 3)" -lt 100 ] ||
+    fail "the withdrawn stop is listed again after Recover Order"
+  if [ "$1" -gt 0 ]; then
+    [ "$(count_colour "$2/stop-limit-$1-left.png" "$(main_box 600 10 10 494)" "rgb(255,221,238)" 3)" -gt 1000 ] ||
+      fail "the stop left is no longer listed after Recover Order"
+  fi
+}
+
 # The gateway simulator's record of requests by tag (284 a local order, 259 its re-input, 153 a
 # cancel, 241 a stop order): how many there are, the newest, a wait of up to 10 s for more than
 # a count, and a check of the newest one's fields (a text it must hold).
