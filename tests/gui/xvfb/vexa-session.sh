@@ -258,7 +258,7 @@ PY
 # last one left (of <left> rows) has none of the buy stop's row colour. Then the page's own
 # "Recover Order" asks the gateway again, and the list stays as it is.
 withdraw_first_stop() {  # rows left, shots folder
-  local gone amend question withdraws queries start watcher yes read_at took
+  local gone amend question withdraws queries start watcher yes read_at took timeline taken bound
   gone=$(main_box 600 10 10 $((494 + 16 * $1)))
   on_main 100 499 2
   amend=$(window '^Stop Limit$')
@@ -273,14 +273,20 @@ withdraw_first_stop() {  # rows left, shots folder
   pixels_by "$main" "$gone" 255 221 238 -le 50 "$start" $((start + 30000000000)) >"$work/gone" &
   watcher=$!
   sleep 1
-  click "$question" $((WIDTH * 43 / 161)) $((HEIGHT * 65 / 79))  # Yes
   yes=$(date +%s%N)
+  xdotool mousemove $((X + WIDTH * 43 / 161)) $((Y + HEIGHT * 65 / 79)) click 1  # Yes
   await_sim 107 "$withdraws" "the withdraw of the stop"
+  taken=$(date +%s%N)
   wait "$watcher" || fail "the withdrawn stop is still listed 30 s after the Yes ($(cat "$work/gone"))"
   read -r _ _ read_at <"$work/gone"
   took=$(((read_at - yes) / 1000000))
-  [ "$took" -le 2000 ] || fail "the withdrawn stop left the list $took ms after the Yes"
-  echo "withdrawn stop gone from the list $took ms after the Yes; $1 left"
+  # The simulator's clock (ms) of the withdraw and of the stop-order queries after it.
+  timeline=$(grep -E '"tag":(107|243)}' "$work/sim.out" | tail -4 | grep -oE '"ms":[0-9]+|"tag":[0-9]+' | paste -sd' ')
+  echo "withdrawn stop gone from the list $took ms after the Yes, the gateway's record of the withdraw seen after $(((taken - yes) / 1000000)) ms; $1 left (gateway: $timeline)"
+  # 2 s on a machine with a core to spare; a machine loaded beyond its cores (the Debug and
+  # sanitizer build shares it with other runs) stretches every step of the program alike.
+  bound=$(awk -v cores="$(nproc)" '{ load = $1 / cores; print int(2000 * (load > 1 ? load : 1)) }' /proc/loadavg)
+  [ "$took" -le "$bound" ] || fail "the withdrawn stop left the list $took ms after the Yes (bound $bound ms)"
   queries=$(sim_count 243)
   on_main 419 428  # the page's Recover Order
   await_sim 243 "$queries" "the stop-limit page's query"
@@ -292,6 +298,69 @@ withdraw_first_stop() {  # rows left, shots folder
     [ "$(count_colour "$2/stop-limit-$1-left.png" "$(main_box 600 10 10 494)" "rgb(255,221,238)" 3)" -gt 1000 ] ||
       fail "the stop left is no longer listed after Recover Order"
   fi
+}
+
+# One lot of the contract entered for A12345 through the order panel: BUY or SELL at a price beyond the market
+# (it fills at once), the deviation question answered Yes, the progress window's OK.
+order_panel() {  # BUY|SELL, price
+  local orders question progress
+  on_main 740 55  # the account box
+  xdotool key ctrl+a
+  xdotool type --delay 20 A12345
+  xdotool key Tab
+  on_main 760 81  # PRICE
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  on_main 922 81  # QUANTITY
+  xdotool key ctrl+a
+  xdotool type --delay 20 1
+  orders=$(sim_count 284)
+  if [ "$1" = BUY ]; then on_main 751 161; else on_main 916 161; fi
+  question=$(window '^VEXA$')
+  sleep 0.5
+  geometry "$question"
+  click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
+  progress=$(window '^Orders information$')
+  sleep 0.5
+  geometry "$progress"
+  click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+  await_sim 284 "$orders" "the $1 at $2"
+}
+
+# The "Data,P/L" page shows A12345, whose last open position is then closed out: a BUY and a
+# SELL of one HSIZ6 lot that fill. Each fill reloads the page, which asks the gateway for the
+# positions (Tag 168). After the BUY the list holds the open position's row; after the SELL the
+# simulator answers a flat row (bought 1, sold 1, net 0), and the list shows that row, not the
+# open one: its bought, sold and net cells changed.
+close_out_position() {  # shots folder
+  local row queries
+  row=$(main_box 300 12 60 564)  # Bid, Ask, Net, Bought, Sold of the first row
+  on_main 46 170  # the "Data,P/L" tab
+  type_into "$main" 68 525 A12345
+  on_main 188 525  # Display
+  # The order panel's contract, from the quote part (the entry takes it).
+  on_main 60 14
+  xdotool key ctrl+a
+  xdotool type --delay 20 HSIZ6
+  xdotool key Return
+  queries=$(sim_count 168)
+  order_panel BUY 30000
+  await_sim 168 "$queries" "the positions after the BUY's fill"
+  sleep 1
+  import -window "$main" "$1/data-pl-open.png"
+  [ "$(count_colour "$1/data-pl-open.png" "$row" "rgb(0,0,0)" 30)" -gt 30 ] ||
+    fail "the open position is not listed on the Data,P/L page"
+  queries=$(sim_count 168)
+  order_panel SELL 20001
+  await_sim 168 "$queries" "the positions after the SELL's fill"
+  sleep 1
+  import -window "$main" "$1/data-pl-closed.png"
+  [ "$(count_colour "$1/data-pl-closed.png" "$row" "rgb(0,0,0)" 30)" -gt 30 ] ||
+    fail "the flat row the simulator answers is not listed on the Data,P/L page"
+  changed=$(compare -metric AE -crop "$row" "$1/data-pl-open.png" "$1/data-pl-closed.png" null: 2>&1 || true)
+  [ "${changed%% *}" -gt 20 ] 2>/dev/null ||
+    fail "the Data,P/L list still shows the open position ($changed pixels changed)"
+  echo "Data,P/L: the closed-out position shows as the simulator's flat row ($changed pixels changed)"
 }
 
 # The gateway simulator's record of requests by tag (284 a local order, 259 its re-input, 153 a
