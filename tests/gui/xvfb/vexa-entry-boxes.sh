@@ -6,8 +6,11 @@
 # "Condition" and "Enter Order", and whose A/C box takes the trader's saved nick name "ann" in
 # lower case for A12345; the quick-trade ladder, whose buy for the typed account reaches
 # the gateway for A12345; the local order panel, whose A/C box with "A/C" ticked lists that order
-# (and none for "b67890"). Screenshots go to <shots>; the checks read the simulator's record of
-# requests and the screen's pixels.
+# (and none for "b67890"). The page's two stops are then withdrawn through the amend window's
+# "Cancel" and "Yes", each leaving the list within 2 s and staying gone after "Recover Order";
+# a BUY and a SELL that fill close out A12345's position, which the "Data,P/L" list then shows
+# as the simulator answers it (a flat row). Screenshots go to <shots>; the checks read the
+# simulator's record of requests and the screen's pixels.
 #
 #   vexa-entry-boxes.sh <bin folder> <peers script> <shots folder>
 

@@ -303,7 +303,7 @@ withdraw_first_stop() {  # rows left, shots folder
 # One lot of the contract entered for A12345 through the order panel: BUY or SELL at a price beyond the market
 # (it fills at once), the deviation question answered Yes, the progress window's OK.
 order_panel() {  # BUY|SELL, price
-  local orders question progress
+  local orders question progress done_window=""
   on_main 740 55  # the account box
   xdotool key ctrl+a
   xdotool type --delay 20 A12345
@@ -325,6 +325,13 @@ order_panel() {  # BUY|SELL, price
   geometry "$progress"
   click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
   await_sim 284 "$orders" "the $1 at $2"
+  # The fill's "Order Done" window is moved aside, clear of the next order's questions.
+  for _ in $(seq 1 30); do
+    done_window=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | head -1) && [ -n "$done_window" ] && break
+    sleep 0.1
+  done
+  [ -n "$done_window" ] && xdotool windowmove "$done_window" 1040 600
+  sleep 0.5
 }
 
 # The "Data,P/L" page shows A12345, whose last open position is then closed out: a BUY and a
