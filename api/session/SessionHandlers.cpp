@@ -562,28 +562,32 @@ void SessionManager::doAssetsQuery(const SessionMessage::AssetsQueryRequest& req
     const char* a = account.c_str();
     AssetsManager* assets = m_assetsManager.get();
     if (assets == nullptr) return;
-    // The client library answers "" on a time-out or a lost link: such a result says it failed.
+    // An empty text is the gateway's answer "none" or no answer at all (time-out, lost link);
+    // the client library tells them apart for this thread, and only the latter says it failed.
     if (request.local != 0) {
         if (request.positions != 0) {
             const std::string positions = m_binding.GetAvgPrice(a, "F");
-            assets->onAvgPrice(request.account, false, request.cookie, !positions.empty(),
+            assets->onAvgPrice(request.account, false, request.cookie, m_binding.LastCallAnswered(),
                                decodeList<entity::GetAvgPriceResponse>(168, positions));
             if (request.positionsT != 0) {
                 const std::string positionsT = m_binding.GetAvgPrice(a, "T");
-                assets->onAvgPrice(request.account, true, request.cookie, !positionsT.empty(),
+                assets->onAvgPrice(request.account, true, request.cookie,
+                                   m_binding.LastCallAnswered(),
                                    decodeList<entity::GetAvgPriceResponse>(168, positionsT));
             }
         }
         if (request.balances != 0) {
             const std::string balances = m_binding.GetAllBalance_MultiCurr(a);
             assets->onAllBalance(
-                request.account, entity::GetAllowanceResponse{}, request.cookie, !balances.empty(),
+                request.account, entity::GetAllowanceResponse{}, request.cookie,
+                m_binding.LastCallAnswered(),
                 decodeList<entity::GetAllBalance_MultiCurrResponse>(240, balances));
         }
         return;
     }
     if (request.balances != 0) {
         const std::string allowanceAnswer = m_binding.FFGetAllowance(a);
+        const bool allowanceAnswered = m_binding.LastCallAnswered();
         entity::FFGetAllowanceResponse allowance{};
         decodeEach<entity::FFGetAllowanceResponse>(
             268, allowanceAnswer, [&allowance](const entity::FFGetAllowanceResponse& r) {
@@ -592,17 +596,17 @@ void SessionManager::doAssetsQuery(const SessionMessage::AssetsQueryRequest& req
         const std::string equity = m_binding.FFGetEquity(a);
         // Without the allowance the figures would be shown with a wrong allowance of 0.
         assets->onForeignEquity(request.account, allowance, request.cookie,
-                                !allowanceAnswer.empty() && !equity.empty(),
+                                allowanceAnswered && m_binding.LastCallAnswered(),
                                 decodeList<entity::FFGetEquityResponse>(220, equity));
     }
     if (request.positions != 0) {
         const std::string futures = m_binding.FFGetOpenPosition_WithLME(a, 1);
         assets->onForeignFuturesPositions(
-            request.account, request.cookie, !futures.empty(),
+            request.account, request.cookie, m_binding.LastCallAnswered(),
             decodeList<entity::FFGetOpenPosition_WithLME_FFResponse>(10249, futures));
         const std::string options = m_binding.FFGetOpenPosition_WithLME(a, 2);
         assets->onForeignOptionPositions(
-            request.account, request.cookie, !options.empty(),
+            request.account, request.cookie, m_binding.LastCallAnswered(),
             decodeList<entity::FFGetOpenPosition_WithLME_FFOResponse>(10250, options));
     }
 }
@@ -692,10 +696,11 @@ void SessionManager::doServerTimeQuery(std::int32_t tag) {
 
 void SessionManager::doStopOrderQuery(const SessionMessage::StopOrderQueryRequest& request) {
     const std::string answer = m_binding.RecoverStopOrders_AHFT(ToUtf8String(request.text).c_str());
-    // "" is a time-out or a lost link: the result says the query failed.
+    // An empty answer is "no stop order left"; only no answer (time-out, lost link) fails.
+    const bool answered = m_binding.LastCallAnswered();
     const auto records = decodeList<entity::RecoverStopOrders_AHFTResponse>(243, answer);
     if (m_assetsManager)
-        m_assetsManager->onStopOrders(!answer.empty(), request.text, request.cookie, records);
+        m_assetsManager->onStopOrders(answered, request.text, request.cookie, records);
 }
 
 // ---- approvals, SMS and margin calls ----
@@ -747,7 +752,8 @@ void SessionManager::doMarginCallListQuery(const SessionMessage::MarginCallListR
     const std::string user = userName();
     const std::string answer = m_binding.GetMarginCallList_WithNetOptValue(
         user.c_str(), storedUserType(), request.flag4 != 0 ? "F" : "T", "");
-    const bool success = !Wide(answer).empty();
+    // An empty answer is "no margin call"; only no answer (time-out, lost link) fails.
+    const bool success = m_binding.LastCallAnswered();
     const auto records = decodeList<entity::GetMarginCallList_WithNetOptValueResponse>(283, answer);
     if (m_assetsManager) m_assetsManager->onMarginCallList(request.cookie, success, records);
 }

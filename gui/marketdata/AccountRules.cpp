@@ -77,6 +77,8 @@ void AccountRules::ClearShown() {
 
 void AccountRules::LoadAccount(const std::wstring& account) {
     if (!account_.empty()) ClearShown();
+    for (bool* failed : {&positionsFailed_, &dayTradeFailed_, &balancesFailed_})
+        NoteFailed(*failed, false);
     account_ = account;
     if (account_.empty()) return;
     dayTradeOfQuery_ = dayTradeChecked && dayTradeChecked();
@@ -104,12 +106,26 @@ void AccountRules::OnOrderUpdate(std::optional<bool> local, const std::wstring& 
     LoadAccount(account);
 }
 
+void AccountRules::NoteFailed(bool& flag, bool failed) {
+    if (flag == failed) return;
+    flag = failed;
+    if (onOutOfDateChanged) onOutOfDateChanged();
+}
+
 void AccountRules::OnBalanceUpdate(const BalanceResultRecord& result) {
-    if (result.requesterId != kMarketDataPageId || !result.success || !result.local) return;
+    if (result.requesterId != kMarketDataPageId || !result.local) return;
     if (account_.empty() || !EqualsIgnoringCase(result.account, account_)) return;
-    if (result.balances.empty()) return;
+    // A failed query keeps the figures shown; they may be out of date.
+    NoteFailed(balancesFailed_, !result.success);
+    if (!result.success) return;
     balances_.clear();
     currencyCodes_.clear();
+    if (result.balances.empty()) {
+        // The server holds no balance for the account.
+        if (onCurrencyComboReset) onCurrencyComboReset();
+        for (int row = 0; row < kEquityRows; ++row) grid_.SetCell(row, 0, {});
+        return;
+    }
     int shown = -1;
     for (const BalanceRecord& balance : result.balances) {
         BalanceRow row{balance, CurrencyDisplayName(balance.currency)};
@@ -172,8 +188,11 @@ void AccountRules::UpdateIndicativeEquity() {
 }
 
 void AccountRules::OnPositionUpdate(const PositionResultRecord& result) {
-    if (result.requesterId != kMarketDataPageId || !result.success || !result.local) return;
+    if (result.requesterId != kMarketDataPageId || !result.local) return;
     if (account_.empty() || !EqualsIgnoringCase(result.account, account_)) return;
+    // A failed query keeps the rows shown; they may be out of date.
+    NoteFailed(result.dayTradeOnly ? dayTradeFailed_ : positionsFailed_, !result.success);
+    if (!result.success) return;
     PositionSet& set = result.dayTradeOnly ? dayTrade_ : all_;
     // A result without rows empties its set as well.
     set.rows.clear();

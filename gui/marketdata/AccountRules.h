@@ -103,6 +103,11 @@ public:
     // A click on a position row: its contract and the last price.
     void OnCellSelected(int row);
 
+    // True from a failed position or balance query of the shown account until an answer of
+    // that kind comes: what is shown is the last answer's.
+    bool MayBeOutOfDate() const { return positionsFailed_ || dayTradeFailed_ || balancesFailed_; }
+    std::function<void()> onOutOfDateChanged;
+
     const std::wstring& CurrentAccount() const { return account_; }
     const std::wstring& SelectedCurrency() const { return selectedCurrency_; }
     int DisplayMode() const { return mode_; }
@@ -121,6 +126,8 @@ public:
 
 private:
     void ClearShown();
+    // Sets a failure flag; the page hears when the out-of-date state may have changed.
+    void NoteFailed(bool& flag, bool failed);
     void RebuildPositionList(const Rows& rows);
     void WritePositionColumns(const PositionRow& row);
     std::wstring Column7Text(const PositionRow& row) const;
@@ -147,6 +154,9 @@ private:
     std::vector<std::wstring> subscribed_;  // the shown rows' codes under "LPO"
     int mode_ = display_mode::kPoints;
     int highlightedRow_ = -1;
+    bool positionsFailed_ = false;
+    bool dayTradeFailed_ = false;
+    bool balancesFailed_ = false;
 };
 
 }  // namespace dorvane::vexa::frontend

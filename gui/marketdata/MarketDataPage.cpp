@@ -187,6 +187,9 @@ void MarketDataPage::BuildControls() {
            [this] { OnPrintPosition(); });
     button(kHideEquity, mdtext::kHide, Du(400, 193, 38, 13), [this] { OnHideEquity(); });
     positionList_->setGeometry(Du(1, 209, 303, 111));
+    outOfDate_ = label(kOutOfDate, mdtext::kOutOfDate, Du(1, 311, 303, 9));
+    SetLabelLook(*outOfDate_, 0x0000C0, 12, 700);
+    outOfDate_->hide();
     indicativeTitle_ = label(kIndicativeTitle, mdtext::kIndicativeEquity, Du(310, 203, 128, 10));
     SetLabelLook(*indicativeTitle_, 0x008000, 14, 100);
     grid_->setGeometry(Du(307, 214, 133, 106));
@@ -279,6 +282,7 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
         grid_->ResetCombo();
     };
     account_->onPositionLookChanged = [this] { ShowPositionLook(); };
+    account_->onOutOfDateChanged = [this] { ShowOutOfDate(); };
 
     window_kit::OnComboSelChange(*userListCombo_, [this] { OnUserListSelChange(); });
     window_kit::OnComboSelChange(*modeCombo_, [this] { OnDisplayModeChange(); });
@@ -309,6 +313,14 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
 void MarketDataPage::ShowLabels() {
     setName_->setText(Q(board_->SetName()));
     updateTime_->setText(Q(board_->UpdateTime()));
+}
+
+// The line takes the list's last rows while it shows, so that nothing covers a row.
+void MarketDataPage::ShowOutOfDate() {
+    const bool show = account_->MayBeOutOfDate();
+    if (show == outOfDate_->isVisible()) return;
+    positionList_->setGeometry(Du(1, 209, 303, show ? 101 : 111));
+    outOfDate_->setVisible(show);
 }
 
 void MarketDataPage::ShowPositionLook() {

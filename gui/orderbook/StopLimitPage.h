@@ -61,6 +61,7 @@ public:
 
     StopLimitPageRules& rules() { return rules_; }
     CListCtrlEx& list() { return *list_; }
+    const QLabel* outOfDateLine() const { return outOfDate_; }
     StopLimitAmendFrm* amendDialog() const { return amend_.get(); }
     QLineEdit* Edit(int id) const;
     QComboBox* Combo(int id) const;
@@ -90,6 +91,8 @@ private:
     QComboBox *stopType_, *account_, *filter_;
     QCheckBox* tPlusOne_;
     QLabel* conditionHeading_ = nullptr;
+    // Under the list while its last query failed.
+    QLabel* outOfDate_ = nullptr;
     QWidget* form_ = nullptr;
 };
 

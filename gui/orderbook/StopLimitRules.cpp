@@ -135,10 +135,12 @@ void StopLimitPageRules::QueryStopOrders() {
 
 void StopLimitPageRules::OnStopOrderUpdate(const StopOrderQueryResult& result) {
     // Another window's answer leaves the list alone, and so does a failed (timed-out) query:
-    // it tells nothing about the server's stop orders.
+    // it tells nothing about the server's stop orders, so the rows stay and the user is told
+    // they may be out of date. An answer without rows is the server holding none.
     if (result.getCookie() != kRequestId) return;
     const auto success = result.getSuccess();
-    if (!success.HasValue() || !success.value) return;
+    mayBeOutOfDate_ = !success.HasValue() || !success.value;
+    if (mayBeOutOfDate_) return;
     all_.clear();
     for (std::uint32_t i = 0; i < result.count(); ++i) {
         StopOrderPtr order;

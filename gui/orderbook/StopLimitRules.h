@@ -76,6 +76,9 @@ public:
     const std::wstring& accountText() const { return accountText_; }
     void QueryStopOrders();
     void OnStopOrderUpdate(const StopOrderQueryResult& result);
+    // True from a failed query (time-out, lost link) until an answer comes: the rows are the
+    // last answer's.
+    bool MayBeOutOfDate() const { return mayBeOutOfDate_; }
     // Keeps the stop orders whose account equals the filter (letter case ignored); a filter
     // of blanks keeps all.
     void RefreshList();
@@ -123,6 +126,7 @@ private:
     std::wstring accountText_;
     StopOrders all_;
     StopOrders displayed_;
+    bool mayBeOutOfDate_ = false;
 };
 
 // The amend dialog: one stop order at a time; "Change" checks duplicates against every stop

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "api/include/IAgent.h"
 #include "api/include/StartOptions.h"
@@ -79,8 +80,23 @@ public:
     void onOrderPlaced(const qmx::ZqSharedPtrT<frontend::OrderPlacedResult>&) override {
         Note([&] { ++ordersPlaced; });
     }
-    void onStopOrderResult(const qmx::ZqSharedPtrT<frontend::StopOrderQueryResult>&) override {
-        Note([&] { ++stopOrderResults; });
+    void onStopOrderResult(
+        const qmx::ZqSharedPtrT<frontend::StopOrderQueryResult>& result) override {
+        Note([&] {
+            ++stopOrderResults;
+            listResults.push_back(Outcome(result->getSuccess(), result->count()));
+        });
+    }
+    void onPositionResult(const qmx::ZqSharedPtrT<frontend::PositionQueryResult>& result) override {
+        Note([&] { listResults.push_back(Outcome(result->getSuccess(), result->count())); });
+    }
+    void onBalanceResult(const qmx::ZqSharedPtrT<frontend::BalanceQueryResult>& result) override {
+        Note([&] { listResults.push_back(Outcome(result->getSuccess(), result->count())); });
+    }
+    void onMarginCallListResult(
+        const qmx::ZqSharedPtrT<frontend::GetMarginCallList_WithNetOptValueResult>& result)
+        override {
+        Note([&] { listResults.push_back(Outcome(result->getSuccess(), result->count())); });
     }
     void onOrderListReady(bool local) override {
         Note([&] { ++(local ? localListsReady : foreignListsReady); });
@@ -96,8 +112,14 @@ public:
     int ordersPlaced = 0, stopOrderResults = 0, lastStage = -1;
     int localListsReady = 0, foreignListsReady = 0;
     std::wstring loginCode;
+    // Each list query's result as "answered/<rows>" or "failed/<rows>", in arrival order.
+    std::vector<std::string> listResults;
 
 private:
+    static std::string Outcome(OptionalValue<bool> success, std::uint32_t rows) {
+        return std::string(success.HasValue() && success.value ? "answered/" : "failed/") +
+               std::to_string(rows);
+    }
     template <typename F>
     void Note(F&& change) {
         std::lock_guard lock(m_lock);
@@ -374,6 +396,106 @@ INSTANTIATE_TEST_SUITE_P(Steps, AgentSilentStartTest, ::testing::Values(214, 14)
                              return row.param == 214 ? std::string("SessionStart")
                                                      : std::string("LocationList");
                          });
+
+// A list query whose true answer is "none" (the gateway answers an empty text) is told apart
+// from one the gateway leaves unanswered: only the latter is a failure.
+enum class ListQuery {
+    kStopOrders,
+    kLocalPositions,
+    kLocalBalances,
+    kForeignBalances,
+    kForeignPositions,
+    kMarginCalls
+};
+
+struct ListQueryCase {
+    const char* name;
+    ListQuery query;
+    int silentTag;  // -1: every request is answered
+    std::vector<std::string> results;
+};
+
+void PrintTo(const ListQueryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AgentListQueryTest : public AgentEndToEndTest,
+                           public ::testing::WithParamInterface<ListQueryCase> {
+protected:
+    int SilentTag() const override { return GetParam().silentTag; }
+    std::string ExtraSettings() const override {
+        return "[Client]\nAnswerWaitMs=500\nLateAnswerGraceMs=200\n";
+    }
+    int Ask(ListQuery query) {
+        switch (query) {
+            case ListQuery::kStopOrders:
+                return m_agent->queryStopOrders(true, false, L"A12345", 335);
+            case ListQuery::kLocalPositions:
+                return m_agent->queryAssets(L"A12345", true, false, true, true, 312);
+            case ListQuery::kLocalBalances:
+                return m_agent->queryAssets(L"A12345", true, true, false, false, 312);
+            case ListQuery::kForeignBalances:
+                return m_agent->queryAssets(L"F012345", false, true, false, false, 312);
+            case ListQuery::kForeignPositions:
+                return m_agent->queryAssets(L"F012345", false, false, true, false, 312);
+            case ListQuery::kMarginCalls:
+                return m_agent->queryMarginCallList(false, false, false, false, 9);
+        }
+        return -1;
+    }
+};
+
+TEST_P(AgentListQueryTest, AnEmptyAnswerHasNoRowsAndOnlyNoAnswerFails) {
+    const ListQueryCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_EQ(Ask(c.query), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.listResults.size() >= c.results.size(); }))
+        << "no result";
+    m_events.WaitFor([&] {
+        EXPECT_EQ(m_events.listResults, c.results);
+        return true;
+    });
+}
+
+const std::vector<std::string> kNone = {"answered/0"};
+const std::vector<std::string> kNoneTwice = {"answered/0", "answered/0"};
+const std::vector<std::string> kFailed = {"failed/0"};
+const std::vector<std::string> kFailedTwice = {"failed/0", "failed/0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, AgentListQueryTest,
+    ::testing::Values(
+        ListQueryCase{"StopOrdersNone", ListQuery::kStopOrders, -1, kNone},
+        ListQueryCase{"StopOrdersUnanswered", ListQuery::kStopOrders, 243, kFailed},
+        // The day-trade positions ("T") follow the others ("F").
+        ListQueryCase{"LocalPositionsNone", ListQuery::kLocalPositions, -1, kNoneTwice},
+        ListQueryCase{"LocalPositionsUnanswered", ListQuery::kLocalPositions, 168, kFailedTwice},
+        ListQueryCase{"LocalBalancesNone", ListQuery::kLocalBalances, -1, kNone},
+        ListQueryCase{"LocalBalancesUnanswered", ListQuery::kLocalBalances, 240, kFailed},
+        ListQueryCase{"ForeignBalancesNone", ListQuery::kForeignBalances, -1, kNone},
+        // The figures need both the allowance and the equity.
+        ListQueryCase{"ForeignAllowanceUnanswered", ListQuery::kForeignBalances, 268, kFailed},
+        ListQueryCase{"ForeignEquityUnanswered", ListQuery::kForeignBalances, 220, kFailed},
+        // Futures, then options.
+        ListQueryCase{"ForeignPositionsNone", ListQuery::kForeignPositions, -1, kNoneTwice},
+        ListQueryCase{"ForeignPositionsUnanswered", ListQuery::kForeignPositions, 249,
+                      kFailedTwice},
+        ListQueryCase{"MarginCallsNone", ListQuery::kMarginCalls, -1, kNone},
+        ListQueryCase{"MarginCallsUnanswered", ListQuery::kMarginCalls, 283, kFailed}),
+    [](const ::testing::TestParamInfo<ListQueryCase>& row) { return row.param.name; });
+
+// A stop-order query asked while the link is down says it failed.
+TEST_F(AgentEndToEndTest, AStopOrderQueryOnALostLinkFails) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    EXPECT_EQ(m_sim.DropLinks(), 1);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.offlines > 0; })) << "link not lost";
+    ASSERT_EQ(m_agent->queryStopOrders(true, false, L"A12345", 335), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return !m_events.listResults.empty(); })) << "no result";
+    m_events.WaitFor([&] {
+        EXPECT_EQ(m_events.listResults, kFailed);
+        return true;
+    });
+}
 
 }  // namespace
 }  // namespace dorvane::vexa::api

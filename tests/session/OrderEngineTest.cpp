@@ -400,6 +400,32 @@ TEST_F(OrderEngineTest, RecoveryPositionsAndBalancesComeFromTheOrdersSeen) {
     EXPECT_EQ(quantities("trader2"), (Fields{"2"}));
 }
 
+// "No rows" is an empty answer for every list query of an account without orders, fills or
+// stops; a position closed out stays as a flat row (net 0).
+TEST_F(OrderEngineTest, ListsWithoutRowsAreEmptyAnswersAndAClosedPositionIsFlat) {
+    const struct {
+        const char* what;
+        int tag;
+        Fields body;
+    } empty[] = {
+        {"stop orders", kRecoverStops, {"A12345"}},
+        {"positions", kAvgPrice, {"A12345", "F"}},
+        {"day-trade positions", kAvgPrice, {"A12345", "T"}},
+        {"foreign futures positions", 249, {"F012345", "1"}},
+        {"foreign option positions", 249, {"F012345", "2"}},
+        {"margin calls", 283, {"trader1", "2", "T", ""}},
+        {"local recovery", kRecoverLocal, {"trader1"}},
+        {"foreign recovery", kRecoverForeign, {"trader1", "1"}},
+    };
+    for (const auto& c : empty) EXPECT_EQ(Ask(c.tag, c.body), "") << c.what;
+
+    engine->OnPrice("HSIZ6", 100);
+    Ask(kPlaceLocal, Local("HSIZ6", "1", "100", "1"));
+    Ask(kPlaceLocal, Local("HSIZ6", "0", "100", "1"));
+    EXPECT_EQ(Split(Ask(kAvgPrice, {"A12345", "F"}), "~:~"),
+              (Fields{"HSIZ6", "1", "1", "0", "100", "100", "0", "0.00"}));
+}
+
 // A foreign fill is a done record of its own, for the lots it filled, that refers to its order
 // and leaves the traded field 0: a foreign done record that traded is the filled order itself,
 // which the order lists leave out in favour of its fills.

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -24,10 +25,20 @@ struct Hook {
     void* context = nullptr;
 };
 std::map<std::string, Hook> g_hooks;
+// Exports that play a gateway that never answers: an empty text, and the calling thread's
+// last call unanswered.
+std::set<std::string> g_silent;
+thread_local bool t_answered = true;
 
-std::string Arg(const char* text) { return text != nullptr ? text : "(null)"; }
-std::string Arg(int value) { return std::to_string(value); }
-std::string Arg(double value) { return std::to_string(value); }
+std::string Arg(const char* text) {
+    return text != nullptr ? text : "(null)";
+}
+std::string Arg(int value) {
+    return std::to_string(value);
+}
+std::string Arg(double value) {
+    return std::to_string(value);
+}
 template <typename T>
 std::string Arg(T*) {
     return "ptr";
@@ -47,6 +58,8 @@ std::optional<std::string> Record(const char* name, A... args) {
     // Outside the lock: the hook may call into the fake itself.
     if (hook.run != nullptr) hook.run(hook.context);
     std::lock_guard lock(g_lock);
+    t_answered = g_silent.count(name) == 0;
+    if (!t_answered) return std::string();
     const auto found = g_answers.find(name);
     if (found == g_answers.end()) return std::string();
     return found->second;
@@ -57,7 +70,8 @@ R Answer(const std::optional<std::string>& text) {
     if constexpr (std::is_same_v<R, vexa::platform::BSTR>) {
         if (!text) return nullptr;
         const std::wstring wide = vexa::platform::Utf8ToWide(*text);
-        return vexa::platform::SysAllocStringLen(wide.data(), static_cast<std::uint32_t>(wide.size()));
+        return vexa::platform::SysAllocStringLen(wide.data(),
+                                                 static_cast<std::uint32_t>(wide.size()));
     } else if constexpr (std::is_same_v<R, bool>) {
         return text && (*text == "true" || *text == "1");
     } else if constexpr (std::is_same_v<R, int>) {
@@ -74,11 +88,22 @@ R Answer(const std::optional<std::string>& text) {
 VEXA_FAKE_API void FakeClientScript(const char* name, const char* answer) {
     std::lock_guard lock(g_lock);
     g_answers[name] = answer != nullptr ? std::optional<std::string>(answer) : std::nullopt;
+    g_silent.erase(name);
+}
+
+VEXA_FAKE_API void FakeClientSilent(const char* name) {
+    std::lock_guard lock(g_lock);
+    g_silent.insert(name);
+}
+
+VEXA_FAKE_API bool VEXAClientLastCallAnswered() {
+    return t_answered;
 }
 
 VEXA_FAKE_API void FakeClientReset() {
     std::lock_guard lock(g_lock);
     g_answers.clear();
+    g_silent.clear();
     g_log.clear();
     g_hooks.clear();
 }
@@ -98,11 +123,11 @@ VEXA_FAKE_API const char* FakeClientCallLog() {
     return g_logCopy.c_str();
 }
 
-#define VEXA_FAKE_DEFINE(type, name, params, ...)                     \
-    VEXA_FAKE_API type name params {                                 \
+#define VEXA_FAKE_DEFINE(type, name, params, ...)                      \
+    VEXA_FAKE_API type name params {                                   \
         return Answer<type>(Record(#name __VA_OPT__(, ) __VA_ARGS__)); \
     }
-#define VEXA_FAKE_Bound(name, result, args)                                            \
+#define VEXA_FAKE_Bound(name, result, args)                                       \
     VEXA_FAKE_DEFINE(VEXA_RESULT_TYPE_##result, name, (VEXA_EXPORT_PARAMS(args)), \
                      VEXA_CALL_ARGS(args))
 #define VEXA_FAKE_Unbound(name, result, args)
@@ -116,17 +141,27 @@ VEXA_FAKE_API const char* FakeClientCallLog() {
 #include "client/protocol/RequestCatalogue.def"
 
 // The connection exports.
-VEXA_FAKE_API bool Init(const char* a1) { return Answer<bool>(Record("Init", a1)); }
+VEXA_FAKE_API bool Init(const char* a1) {
+    return Answer<bool>(Record("Init", a1));
+}
 VEXA_FAKE_API bool InitWithEvent(const char* a1, dorvane::vexa::network::NetworkEvent* a2) {
     return Answer<bool>(Record("InitWithEvent", a1, a2));
 }
-VEXA_FAKE_API void CClose() { Record("CClose"); }
-VEXA_FAKE_API void SetMainFrmHWND(void* a1) { Record("SetMainFrmHWND", a1); }
+VEXA_FAKE_API void CClose() {
+    Record("CClose");
+}
+VEXA_FAKE_API void SetMainFrmHWND(void* a1) {
+    Record("SetMainFrmHWND", a1);
+}
 VEXA_FAKE_API vexa::platform::BSTR ConnectToServer(const char* a1) {
     return Answer<vexa::platform::BSTR>(Record("ConnectToServer", a1));
 }
-VEXA_FAKE_API bool ReConnectToServer() { return Answer<bool>(Record("ReConnectToServer")); }
-VEXA_FAKE_API bool CheckNetwork() { return Answer<bool>(Record("CheckNetwork")); }
+VEXA_FAKE_API bool ReConnectToServer() {
+    return Answer<bool>(Record("ReConnectToServer"));
+}
+VEXA_FAKE_API bool CheckNetwork() {
+    return Answer<bool>(Record("CheckNetwork"));
+}
 VEXA_FAKE_API vexa::platform::BSTR GetConnectAddress() {
     return Answer<vexa::platform::BSTR>(Record("GetConnectAddress"));
 }

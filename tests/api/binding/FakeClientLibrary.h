@@ -8,7 +8,11 @@ extern "C" {
 // is parsed ("7", "1.5", "true"/"1"). A null `answer` makes a text export return a null BSTR.
 // Unscripted exports answer the empty text, 0 or false.
 using FakeClientScriptFn = void (*)(const char* name, const char* answer);
-// Forgets the answers and the call log.
+// Export `name` plays a gateway that never answers: it returns the empty text (0, false) and
+// VEXAClientLastCallAnswered, which the fake exports, is false on the calling thread until its
+// next call; scripting an answer for `name` ends it.
+using FakeClientSilentFn = void (*)(const char* name);
+// Forgets the answers, the silent exports and the call log.
 using FakeClientResetFn = void (*)();
 // The calls so far, one line each: "Name(arg1|arg2|...)", numbers as %d / %f, pointers as
 // "ptr"; the text stays valid until the next call into the fake.

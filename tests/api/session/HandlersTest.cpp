@@ -101,13 +101,16 @@ TEST_F(HandlersTest, SmsAndMarginCalls) {
     EXPECT_EQ(Calls(), Strings{"SMSNotify(R123|A|HSIZ6|23000.500000|3|ACC1|DEALER|5551234)"});
     EXPECT_EQ(Events(), Strings{"sms 5551234|0"});
 
+    // No answer fails; an empty answer is no margin call.
+    Silent("GetMarginCallList_WithNetOptValue");
     Dispatch(std::make_shared<SM>(
         std::make_shared<SM::MarginCallListRequest>(false, false, false, true, 9)));
+    Script("GetMarginCallList_WithNetOptValue", "");
     Dispatch(std::make_shared<SM>(
         std::make_shared<SM::MarginCallListRequest>(true, true, true, false, 10)));
     EXPECT_EQ(Calls(), (Strings{"GetMarginCallList_WithNetOptValue(ABCDEFGHIJKL|1|F|)",
                                 "GetMarginCallList_WithNetOptValue(ABCDEFGHIJKL|1|T|)"}));
-    EXPECT_EQ(Events(), (Strings{"margincalls 9|0|0", "margincalls 10|0|0"}));  // no answer
+    EXPECT_EQ(Events(), (Strings{"margincalls 9|0|0", "margincalls 10|1|0"}));
 
     Dispatch(std::make_shared<SM>(
         std::make_shared<SM::SMSMargingCallSendRequest>(L"555", L"ACC1", L"1000")));
@@ -164,9 +167,9 @@ TEST_F(HandlersTest, SupervisorLimitDelta) {
     EXPECT_EQ(Events(), Strings{});  // empty answers hold no record
 }
 
-// A query the client library answered "" (time-out, lost link) gives a result that says it
-// failed, with no rows, so a window keeps what it shows; an answer without a complete record is
-// a real empty list.
+// A query the gateway did not answer (time-out, lost link) gives a result that says it failed,
+// with no rows, so a window keeps what it shows; an empty answer, or one without a complete
+// record, is a real empty list.
 TEST_F(HandlersTest, AssetsQueries) {
     const std::string avgPrice = "HSIZ6~:~2~:~1~:~1~:~25000~:~25100~:~25000~:~100~:~";
     const std::string balance = "HKD~:~0~:~0~:~100000~:~0~:~100000~:~100000~:~0~:~~:~";
@@ -176,19 +179,29 @@ TEST_F(HandlersTest, AssetsQueries) {
         const char* name;
         std::vector<std::pair<std::string, std::string>> answers;
         Strings events;
+        Strings silent;
     };
+    const Strings all = {"GetAvgPrice", "GetAllBalance_MultiCurr", "FFGetAllowance", "FFGetEquity",
+                         "FFGetOpenPosition_WithLME"};
     const Case cases[] = {
         {"no answers",
          {},
          {"balances ACC1|5|0|0", "positions ACC1|5|0|0", "positions ACC1|5|0|0",
-          "balances FF1|6|0|0", "positions FF1|6|0|0", "positions FF1|6|0|0"}},
+          "balances FF1|6|0|0", "positions FF1|6|0|0", "positions FF1|6|0|0"},
+         all},
+        {"empty answers",
+         {},
+         {"balances ACC1|5|1|0", "positions ACC1|5|1|0", "positions ACC1|5|1|0",
+          "balances FF1|6|1|0", "positions FF1|6|1|0", "positions FF1|6|1|0"},
+         {}},
         {"answers with records",
          {{"GetAvgPrice", avgPrice},
           {"GetAllBalance_MultiCurr", balance},
           {"FFGetAllowance", allowance},
           {"FFGetEquity", equity}},
          {"balances ACC1|5|1|1", "positions ACC1|5|1|1", "positions ACC1|5|1|1",
-          "balances FF1|6|1|1", "positions FF1|6|0|0", "positions FF1|6|0|0"}},
+          "balances FF1|6|1|1", "positions FF1|6|1|0", "positions FF1|6|1|0"},
+         {}},
         {"answers without a complete record",
          {{"GetAvgPrice", "HSIZ6~:~2~:~"},
           {"GetAllBalance_MultiCurr", "HKD~:~"},
@@ -196,18 +209,18 @@ TEST_F(HandlersTest, AssetsQueries) {
           {"FFGetEquity", "FF1~:~USD~:~"},
           {"FFGetOpenPosition_WithLME", "CME~:~"}},
          {"balances ACC1|5|1|0", "positions ACC1|5|1|0", "positions ACC1|5|1|0",
-          "balances FF1|6|1|0", "positions FF1|6|1|0", "positions FF1|6|1|0"}},
+          "balances FF1|6|1|0", "positions FF1|6|1|0", "positions FF1|6|1|0"},
+         {}},
         {"foreign allowance unanswered",
          {{"FFGetEquity", equity}},
-         {"balances ACC1|5|0|0", "positions ACC1|5|0|0", "positions ACC1|5|0|0",
-          "balances FF1|6|0|0", "positions FF1|6|0|0", "positions FF1|6|0|0"}},
+         {"balances ACC1|5|1|0", "positions ACC1|5|1|0", "positions ACC1|5|1|0",
+          "balances FF1|6|0|0", "positions FF1|6|1|0", "positions FF1|6|1|0"},
+         {"FFGetAllowance"}},
     };
     for (const Case& c : cases) {
-        for (const char* name : {"GetAvgPrice", "GetAllBalance_MultiCurr", "FFGetAllowance",
-                                 "FFGetEquity", "FFGetOpenPosition_WithLME"}) {
-            Script(name, "");
-        }
+        for (const std::string& name : all) Script(name, "");
         for (const auto& [name, answer] : c.answers) Script(name, answer);
+        for (const std::string& name : c.silent) Silent(name);
         Dispatch(std::make_shared<SM>(
             std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, true, false, true, 5)));
         EXPECT_EQ(Calls(), Strings{"GetAllBalance_MultiCurr(ACC1)"});
@@ -232,6 +245,10 @@ TEST_F(HandlersTest, QuoteRollTradeAndStopOrders) {
     Script("RollTradeInfo", "");
     Dispatch(std::make_shared<SM>(SM::kRollTradeInfo, std::wstring(L"R2")));
     // Stop orders: no answer is a failed query; an answer is a list, empty or not.
+    Silent("RecoverStopOrders_AHFT");
+    Dispatch(
+        std::make_shared<SM>(std::make_shared<SM::StopOrderQueryRequest>(true, true, L"ACC1", 7)));
+    Script("RecoverStopOrders_AHFT", "");
     Dispatch(
         std::make_shared<SM>(std::make_shared<SM::StopOrderQueryRequest>(true, true, L"ACC1", 8)));
     Script("RecoverStopOrders_AHFT",
@@ -241,11 +258,12 @@ TEST_F(HandlersTest, QuoteRollTradeAndStopOrders) {
     Script("RecoverStopOrders_AHFT", "S1~:~ACC1~:~");
     Dispatch(
         std::make_shared<SM>(std::make_shared<SM::StopOrderQueryRequest>(true, true, L"ACC1", 10)));
-    EXPECT_EQ(Calls(),
-              (Strings{"RollTradeInfo(R1)", "RollTradeInfo(R2)", "RecoverStopOrders_AHFT(ACC1)",
-                       "RecoverStopOrders_AHFT(ACC1)", "RecoverStopOrders_AHFT(ACC1)"}));
-    EXPECT_EQ(Events(), (Strings{"roll R1|2", "roll R2|0", "stoporders 8|ACC1|0|0",
-                                 "stoporders 9|ACC1|1|1", "stoporders 10|ACC1|1|0"}));
+    EXPECT_EQ(Calls(), (Strings{"RollTradeInfo(R1)", "RollTradeInfo(R2)",
+                                "RecoverStopOrders_AHFT(ACC1)", "RecoverStopOrders_AHFT(ACC1)",
+                                "RecoverStopOrders_AHFT(ACC1)", "RecoverStopOrders_AHFT(ACC1)"}));
+    EXPECT_EQ(Events(),
+              (Strings{"roll R1|2", "roll R2|0", "stoporders 7|ACC1|0|0", "stoporders 8|ACC1|1|0",
+                       "stoporders 9|ACC1|1|1", "stoporders 10|ACC1|1|0"}));
 }
 
 TEST_F(HandlersTest, ServerTimeIsMovedByHalfTheRoundTrip) {

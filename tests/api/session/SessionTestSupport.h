@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,6 +135,7 @@ struct FakeControl {
         reset = reinterpret_cast<FakeClientResetFn>(::dlsym(handle, "FakeClientReset"));
         callLog = reinterpret_cast<FakeClientCallLogFn>(::dlsym(handle, "FakeClientCallLog"));
         hook = reinterpret_cast<FakeClientHookFn>(::dlsym(handle, "FakeClientHook"));
+        silent = reinterpret_cast<FakeClientSilentFn>(::dlsym(handle, "FakeClientSilent"));
         reset();
     }
     ~FakeControl() {
@@ -146,6 +148,7 @@ struct FakeControl {
     FakeClientResetFn reset = nullptr;
     FakeClientCallLogFn callLog = nullptr;
     FakeClientHookFn hook = nullptr;
+    FakeClientSilentFn silent = nullptr;
 };
 
 class SessionFixture : public ::testing::Test {
@@ -193,10 +196,17 @@ protected:
         const auto answers = m_answers;
         m_fake->reset();
         for (const auto& [name, answer] : answers) m_fake->script(name.c_str(), answer.c_str());
+        for (const std::string& name : m_silent) m_fake->silent(name.c_str());
     }
     void Script(const std::string& name, const std::string& answer) {
         m_answers.emplace_back(name, answer);
+        m_silent.erase(name);
         m_fake->script(name.c_str(), answer.c_str());
+    }
+    // The export gets no answer from the gateway (time-out, lost link) until scripted again.
+    void Silent(const std::string& name) {
+        m_silent.insert(name);
+        m_fake->silent(name.c_str());
     }
     void Connect() {
         Script("CInitConnectSession2", "SESSION-1");
@@ -229,6 +239,7 @@ protected:
     BootInfo m_boot{BootSettings{}};
     std::vector<std::string> m_folders;
     std::vector<std::pair<std::string, std::string>> m_answers;
+    std::set<std::string> m_silent;
     std::unique_ptr<FakeControl> m_fake;
     std::unique_ptr<SessionManager> m_session;
 };

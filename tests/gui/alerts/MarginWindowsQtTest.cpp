@@ -226,7 +226,7 @@ TEST_F(MarginWindowsTest, MarginCallListTellsWhileAFailedQueryLeftItsRows) {
     EXPECT_EQ(list->List()->GetItemCount(), 2);
     EXPECT_EQ(list->List()->GetItemText(1, 1), L"ACC2");
     EXPECT_TRUE(line->isVisible());
-    EXPECT_EQ(line->text(), "The list could not be refreshed: it may be out of date.");
+    EXPECT_EQ(line->text(), "The server did not answer: this list may be out of date.");
     // Over the list's bottom edge, inside it.
     EXPECT_TRUE(list->List()->rect().contains(line->geometry()));
     SaveShot(*list, "margin_call_list_out_of_date");

@@ -609,7 +609,7 @@ TEST(ForeignWindows, PositionPageTellsWhileAFailedQueryLeftItsRows) {
     for (CListCtrlEx* list : {&options.List(), &page->Summary()}) {
         ASSERT_TRUE(line(*list)->isVisible());
         EXPECT_EQ(line(*list)->text(),
-                  QStringLiteral("The list could not be refreshed: it may be out of date."));
+                  QStringLiteral("The server did not answer: this list may be out of date."));
         EXPECT_TRUE(list->rect().contains(line(*list)->geometry()));
     }
     SaveScreenshot(*page, "positions_page_out_of_date.png");

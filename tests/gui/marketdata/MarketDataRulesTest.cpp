@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "FakeMarketAgent.h"
@@ -458,6 +459,47 @@ TEST_F(AccountFixture, AMissingRowOfTheChosenCurrencyLeavesTheGrid) {
     rules.OnBalanceUpdate(Balances({{L"HKD", 6, 0, 0, 0, 0, 0, 0}}));
     EXPECT_EQ(grid.Cell(0, 0), L"5");
     EXPECT_EQ(comboNames, std::vector<std::wstring>{L"HKD"});
+}
+
+// An answer with no rows empties what it answers for; a failed query keeps what is shown and
+// says it may be out of date, until an answer of that kind comes or another account is shown.
+TEST_F(AccountFixture, AnEmptyAnswerEmptiesAndAFailedQueryKeepsAndTells) {
+    rules.LoadAccount(L"A1");
+    const auto failed = [](auto result) {
+        result.success = false;
+        return result;
+    };
+    const BalanceRecord hkd{L"HKD", 5, 0, 0, 0, 0, 0, 0};
+    const PositionRecord open = Position(L"HSIZ4", L"HSI", 2, 20000);
+    PositionRecord flat = Position(L"HSIZ4", L"HSI", 0, 0);
+    flat.bought = 1;
+    flat.sold = 1;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int rows;               // position list rows
+        const wchar_t* cheque;  // the grid's first cell
+        bool outOfDate;
+    };
+    const Step steps[] = {
+        {"an open position", [&] { rules.OnPositionUpdate(Positions({open})); }, 1, L"", false},
+        {"a balance", [&] { rules.OnBalanceUpdate(Balances({hkd})); }, 1, L"5", false},
+        {"positions failed", [&] { rules.OnPositionUpdate(failed(Positions({}))); }, 1, L"5", true},
+        {"balances failed", [&] { rules.OnBalanceUpdate(failed(Balances({}))); }, 1, L"5", true},
+        {"balances answered", [&] { rules.OnBalanceUpdate(Balances({hkd})); }, 1, L"5", true},
+        {"closed out: a flat row", [&] { rules.OnPositionUpdate(Positions({flat})); }, 1, L"5",
+         false},
+        {"no positions", [&] { rules.OnPositionUpdate(Positions({})); }, 0, L"5", false},
+        {"no balances", [&] { rules.OnBalanceUpdate(Balances({})); }, 0, L"", false},
+        {"failed again", [&] { rules.OnPositionUpdate(failed(Positions({}))); }, 0, L"", true},
+        {"another account", [&] { rules.LoadAccount(L"A2"); }, 0, L"", false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(list.RowCount(), step.rows) << step.what;
+        EXPECT_EQ(grid.Cell(0, 0), step.cheque) << step.what;
+        EXPECT_EQ(rules.MayBeOutOfDate(), step.outOfDate) << step.what;
+    }
 }
 
 TEST_F(AccountFixture, TypingBroadcastsEachKeystrokeAndAnEmptyTextClears) {

@@ -418,6 +418,40 @@ TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
 
 // "Display" loads the account typed as it stands: no nick name look-up and no broadcast (the
 // keystrokes were broadcast as typed).
+// A failed position query keeps the rows and shows one line under the list, which gives it
+// room; the next answer hides it again and the list takes its height back.
+TEST_F(DataPage, APositionListThatMayBeOutOfDateSaysSo) {
+    agent.accounts[L"AB"] = L"AB";
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
+    Click(*page, MarketDataPage::kDisplayAccount);
+    PositionResultRecord positions;
+    positions.requesterId = kMarketDataPageId;
+    positions.account = L"AB";
+    positions.local = true;
+    positions.positions = {Position(L"HSIZ4", L"HSI", 2, 1.0)};
+    page->Account().OnPositionUpdate(positions);
+    const QLabel* line = page->OutOfDateLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isHidden());
+    const int fullHeight = page->PositionList().height();
+
+    PositionResultRecord failed = positions;
+    failed.success = false;
+    failed.positions.clear();
+    page->Account().OnPositionUpdate(failed);
+    EXPECT_EQ(page->PositionList().GetItemCount(), 1);
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->text(), QString("The server did not answer: this list may be out of date."));
+    EXPECT_LT(page->PositionList().geometry().bottom(), line->geometry().top());
+    SaveScreenshot(*page, "data_page_out_of_date.png");
+
+    positions.positions.clear();
+    page->Account().OnPositionUpdate(positions);
+    EXPECT_EQ(page->PositionList().GetItemCount(), 0);
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_EQ(page->PositionList().height(), fullHeight);
+}
+
 TEST_F(DataPage, DisplayLoadsTheTypedAccountWithoutLookUpOrBroadcast) {
     agent.accounts[L"AB"] = L"AB";
     settings.getAccountQuickSearchTable().add(L"BOB", L"AB", L"");

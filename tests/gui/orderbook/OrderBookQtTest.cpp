@@ -473,7 +473,7 @@ TEST_F(BookQtTest, ApprovalWindowTellsWhileAFailedQueryLeftItsPositions) {
     EXPECT_EQ(window.PositionList().GetItemCount(), 1);
     EXPECT_EQ(window.PositionList().GetItemText(0, 0), L"HSIZ4");
     EXPECT_TRUE(line->isVisible());
-    EXPECT_EQ(line->text(), QString("The list could not be refreshed: it may be out of date."));
+    EXPECT_EQ(line->text(), QString("The server did not answer: this list may be out of date."));
     SaveShot(window, "approval_window_out_of_date");
 
     answer(true, false);
@@ -524,6 +524,40 @@ TEST_F(BookQtTest, StopLimitPageListsAddsAndOpensTheAmendDialog) {
     page.amendDialog()->Button(1758)->click();  // Change, confirmed by the presenter
     EXPECT_EQ(world.SentCount(), 2);
     EXPECT_FALSE(page.amendDialog()->isVisible());
+}
+
+// A failed stop-order query keeps the rows and shows one line under the list saying they may be
+// out of date; the next answer, here one without stop orders, empties the list and hides it.
+TEST_F(BookQtTest, StopLimitPageTellsWhileItsListMayBeOutOfDate) {
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    const auto send = [&](std::vector<const wchar_t*> numbers, bool success) {
+        auto answer = MakeApi<FakeStopAnswer>();
+        answer->success = success;
+        for (const wchar_t* no : numbers) {
+            auto s = MakeApi<FakeStopOrder>();
+            s->no = no;
+            s->account = L"ACC1";
+            s->side = 1;
+            s->triggerPrice = 100;
+            answer->orders.emplace_back(s.Get());
+        }
+        Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    };
+    const QLabel* line = page.outOfDateLine();
+    ASSERT_NE(line, nullptr);
+    send({L"S1", L"S2"}, true);
+    EXPECT_EQ(page.list().GetItemCount(), 2);
+    EXPECT_TRUE(line->isHidden());
+    for (int refresh = 0; refresh < 2; ++refresh) send({}, false);
+    EXPECT_EQ(page.list().GetItemCount(), 2);
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->text(), QString("The server did not answer: this list may be out of date."));
+    SaveShot(page, "stop_limit_out_of_date");
+    send({}, true);
+    EXPECT_EQ(page.list().GetItemCount(), 0);
+    EXPECT_TRUE(line->isHidden());
+    SaveShot(page, "stop_limit_none");
 }
 
 // One click on a stop order frames the clicked cell, and the page's "Cancel" pressed with the

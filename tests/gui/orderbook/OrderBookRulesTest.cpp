@@ -857,6 +857,35 @@ TEST_F(StopLimitTest, AnswersFillOrLeaveTheList) {
     EXPECT_EQ(page.Count(), 0);
 }
 
+// A failed query keeps the rows and says the list may be out of date, until an answer comes;
+// an answer with no stop orders empties the list and is no failure.
+TEST_F(StopLimitTest, AFailedQueryKeepsTheRowsAndTellsUntilAnAnswerComes) {
+    struct Step {
+        const char* what;
+        std::vector<const wchar_t*> stops;
+        int cookie;
+        bool success;
+        int rows;
+        bool outOfDate;
+    };
+    const Step steps[] = {
+        {"two stops", {L"S1", L"S2"}, 335, true, 2, false},
+        {"failed", {}, 335, false, 2, true},
+        {"another window's answer", {L"S9"}, 312, true, 2, true},
+        {"failed again", {}, 335, false, 2, true},
+        {"the last stop", {L"S2"}, 335, true, 1, false},
+        {"failed", {}, 335, false, 1, true},
+        {"none left", {}, 335, true, 0, false},
+    };
+    for (const Step& step : steps) {
+        std::vector<qmx::ZqSharedPtrT<FakeStopOrder>> stops;
+        for (const wchar_t* no : step.stops) stops.push_back(Stop(no));
+        Answer(stops, step.cookie, step.success);
+        EXPECT_EQ(page.Count(), step.rows) << step.what;
+        EXPECT_EQ(page.MayBeOutOfDate(), step.outOfDate) << step.what;
+    }
+}
+
 TEST_F(StopLimitTest, CellsAndColours) {
     auto buy = Stop(L"S1");
     buy->kind = 0;

@@ -6,8 +6,11 @@
 # "Condition" and "Enter Order", and whose A/C box takes the trader's saved nick name "ann" in
 # lower case for A12345; the quick-trade ladder, whose buy for the typed account reaches
 # the gateway for A12345; the local order panel, whose A/C box with "A/C" ticked lists that order
-# (and none for "b67890"). Screenshots go to <shots>; the checks read the simulator's record of
-# requests and the screen's pixels.
+# (and none for "b67890"). The page's two stops are then withdrawn through the amend window's
+# "Cancel" and "Yes", each leaving the list within 2 s and staying gone after "Recover Order";
+# a BUY and a SELL that fill close out A12345's position, which the "Data,P/L" list then shows
+# as the simulator answers it (a flat row). Screenshots go to <shots>; the checks read the
+# simulator's record of requests and the screen's pixels.
 #
 #   vexa-entry-boxes.sh <bin folder> <peers script> <shots folder>
 
@@ -78,6 +81,14 @@ expect_sim 241 '["A12345","HSIZ6",' "the stop for the nick name ann"
 import -window "$main" "$shots/stop-limit-nickname.png"
 echo "stop for the nick name ann sent as A12345: $(sim_last 241 | cut -c1-60)"
 
+# The page's two stops for A12345 withdrawn one after the other through the amend window's
+# "Cancel" and "Yes": each leaves the list within 2 s, the last one the list empty, and the
+# page's "Recover Order" brings neither back.
+await_colour "$main" "$work/two-stops.png" "$(main_box 600 10 10 510)" "rgb(255,221,238)" 3 -gt 1500 ||
+  fail "the second stop is not listed ($count row pixels)"
+withdraw_first_stop 1 "$shots"
+withdraw_first_stop 0 "$shots"
+
 # The quick-trade ladder, the navigator's third choice: HSIZ6 typed into its contract edit and
 # "a12345" into its A/C box, each applied by Enter. Scrolled to its bottom, a click on the lowest
 # Bid cell buys 25 steps below the market (the order rests); the progress window's OK sends it,
@@ -120,4 +131,8 @@ on_main 782 466
 await_colour "$main" "$shots/order-panel-a12345.png" "$working" "rgb(255,192,192)" 3 -gt 1500 ||
   fail "a12345 with A/C ticked lists no order ($count pink pixels)"
 echo "order panel: a12345 with A/C ticked lists its order, $count pink pixels; b67890 none"
+
+
+# A12345's open position closed out, as the "Data,P/L" page lists it.
+close_out_position "$shots"
 echo "PASS: account boxes and the margin table on $display in ${SECONDS} s; screenshots in $shots"

@@ -264,6 +264,163 @@ enter_stop() {  # account as typed
   click "$sure" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
 }
 
+# Until a deadline (ns), reads a region of a window from the X server every 50 ms until the count
+# of its pixels of a colour (exactly; every other pixel of every other line counted four times)
+# passes a test (-gt or -le a number); prints the count, the milliseconds from a start (ns) to
+# that read and the read's own time (ns). The screenshot tools take a second a shot on a busy machine: too coarse for a
+# bound of 2 s.
+pixels_by() {  # window, region WxH+X+Y, red, green, blue, test, number, start, deadline
+  python3 - "$@" <<'PY'
+import ctypes, re, sys, time
+window, region, red, green, blue, test, number, start, deadline = sys.argv[1:]
+w, h, x, y = map(int, re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)$", region).groups())
+want = (int(red) << 16) | (int(green) << 8) | int(blue)
+passes = (lambda n: n > int(number)) if test == "-gt" else (lambda n: n <= int(number))
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+while True:
+    image = x11.XGetImage(display, int(window), x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+    now = time.time_ns()
+    count = -1
+    if image:
+        count = sum((x11.XGetPixel(image, i, j) & 0xFFFFFF) == want
+                    for j in range(0, h, 2) for i in range(0, w, 2)) * 4
+        x11.XDestroyImage(image)
+    if (count >= 0 and passes(count)) or now > int(deadline):
+        print(count, (now - int(start)) // 1000000, now)
+        sys.exit(0 if count >= 0 and passes(count) and now <= int(deadline) else 1)
+    time.sleep(0.05)
+PY
+}
+
+# The first stop order listed on the "Stop Limit" page, withdrawn as a trader does: a
+# double-click on its row opens the amend window, whose "Cancel" asks "Are you sure?", and "Yes"
+# sends the withdraw. Within 2 s of the Yes the list holds one row fewer: the row below the
+# last one left (of <left> rows) has none of the buy stop's row colour. Then the page's own
+# "Recover Order" asks the gateway again, and the list stays as it is.
+withdraw_first_stop() {  # rows left, shots folder
+  local gone amend question withdraws queries start watcher yes read_at took timeline taken bound
+  gone=$(main_box 600 10 10 $((494 + 16 * $1)))
+  on_main 100 499 2
+  amend=$(window '^Stop Limit$')
+  geometry "$amend"
+  withdraws=$(sim_count 107)
+  click "$amend" $((WIDTH - 50)) 79  # Cancel
+  question=$(window '^VEXA$')
+  geometry "$question"
+  # The list is watched from before the Yes (the row is still there: no read passes before it),
+  # so that a busy machine's slow start of the watcher does not count.
+  start=$(date +%s%N)
+  pixels_by "$main" "$gone" 255 221 238 -le 50 "$start" $((start + 30000000000)) >"$work/gone" &
+  watcher=$!
+  sleep 1
+  yes=$(date +%s%N)
+  xdotool mousemove $((X + WIDTH * 43 / 161)) $((Y + HEIGHT * 65 / 79)) click 1  # Yes
+  await_sim 107 "$withdraws" "the withdraw of the stop"
+  taken=$(date +%s%N)
+  wait "$watcher" || fail "the withdrawn stop is still listed 30 s after the Yes ($(cat "$work/gone"))"
+  read -r _ _ read_at <"$work/gone"
+  took=$(((read_at - yes) / 1000000))
+  # The simulator's clock (ms) of the withdraw and of the stop-order queries after it.
+  timeline=$(grep -E '"tag":(107|243)}' "$work/sim.out" | tail -4 | grep -oE '"ms":[0-9]+|"tag":[0-9]+' | paste -sd' ')
+  echo "withdrawn stop gone from the list $took ms after the Yes, the gateway's record of the withdraw seen after $(((taken - yes) / 1000000)) ms; $1 left (gateway: $timeline)"
+  # 2 s on a machine with a core to spare; a machine loaded beyond its cores (the Debug and
+  # sanitizer build shares it with other runs) stretches every step of the program alike.
+  bound=$(awk -v cores="$(nproc)" '{ load = $1 / cores; print int(2000 * (load > 1 ? load : 1)) }' /proc/loadavg)
+  [ "$took" -le "$bound" ] || fail "the withdrawn stop left the list $took ms after the Yes (bound $bound ms)"
+  queries=$(sim_count 243)
+  on_main 419 428  # the page's Recover Order
+  await_sim 243 "$queries" "the stop-limit page's query"
+  sleep 1
+  import -window "$main" "$2/stop-limit-$1-left.png"
+  [ "$(count_colour "$2/stop-limit-$1-left.png" "$gone" "rgb(255,221,238)" 3)" -lt 100 ] ||
+    fail "the withdrawn stop is listed again after Recover Order"
+  if [ "$1" -gt 0 ]; then
+    [ "$(count_colour "$2/stop-limit-$1-left.png" "$(main_box 600 10 10 494)" "rgb(255,221,238)" 3)" -gt 1000 ] ||
+      fail "the stop left is no longer listed after Recover Order"
+  fi
+}
+
+# One lot of the contract entered for A12345 through the order panel: BUY or SELL at a price beyond the market
+# (it fills at once), the deviation question answered Yes, the progress window's OK.
+order_panel() {  # BUY|SELL, price
+  local orders question progress done_window=""
+  on_main 740 55  # the account box
+  xdotool key ctrl+a
+  xdotool type --delay 20 A12345
+  xdotool key Tab
+  on_main 760 81  # PRICE
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  on_main 922 81  # QUANTITY
+  xdotool key ctrl+a
+  xdotool type --delay 20 1
+  orders=$(sim_count 284)
+  if [ "$1" = BUY ]; then on_main 751 161; else on_main 916 161; fi
+  question=$(window '^VEXA$')
+  sleep 0.5
+  geometry "$question"
+  click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
+  progress=$(window '^Orders information$')
+  sleep 0.5
+  geometry "$progress"
+  click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+  await_sim 284 "$orders" "the $1 at $2"
+  # The fill's "Order Done" window is moved aside, clear of the next order's questions.
+  for _ in $(seq 1 30); do
+    done_window=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | head -1) && [ -n "$done_window" ] && break
+    sleep 0.1
+  done
+  [ -n "$done_window" ] && xdotool windowmove "$done_window" 1040 600
+  sleep 0.5
+}
+
+# The "Data,P/L" page shows A12345, whose last open position is then closed out: a BUY and a
+# SELL of one HSIZ6 lot that fill. Each fill reloads the page, which asks the gateway for the
+# positions (Tag 168). After the BUY the list holds the open position's row; after the SELL the
+# simulator answers a flat row (bought 1, sold 1, net 0), and the list shows that row, not the
+# open one: its bought, sold and net cells changed.
+close_out_position() {  # shots folder
+  local row queries
+  row=$(main_box 300 12 60 564)  # Bid, Ask, Net, Bought, Sold of the first row
+  on_main 46 170  # the "Data,P/L" tab
+  type_into "$main" 68 525 A12345
+  on_main 188 525  # Display
+  # The order panel's contract, from the quote part (the entry takes it).
+  on_main 60 14
+  xdotool key ctrl+a
+  xdotool type --delay 20 HSIZ6
+  xdotool key Return
+  queries=$(sim_count 168)
+  order_panel BUY 30000
+  await_sim 168 "$queries" "the positions after the BUY's fill"
+  sleep 1
+  import -window "$main" "$1/data-pl-open.png"
+  [ "$(count_colour "$1/data-pl-open.png" "$row" "rgb(0,0,0)" 30)" -gt 30 ] ||
+    fail "the open position is not listed on the Data,P/L page"
+  queries=$(sim_count 168)
+  order_panel SELL 20001
+  await_sim 168 "$queries" "the positions after the SELL's fill"
+  sleep 1
+  import -window "$main" "$1/data-pl-closed.png"
+  [ "$(count_colour "$1/data-pl-closed.png" "$row" "rgb(0,0,0)" 30)" -gt 30 ] ||
+    fail "the flat row the simulator answers is not listed on the Data,P/L page"
+  changed=$(compare -metric AE -crop "$row" "$1/data-pl-open.png" "$1/data-pl-closed.png" null: 2>&1 || true)
+  [ "${changed%% *}" -gt 20 ] 2>/dev/null ||
+    fail "the Data,P/L list still shows the open position ($changed pixels changed)"
+  echo "Data,P/L: the closed-out position shows as the simulator's flat row ($changed pixels changed)"
+}
+
 # The gateway simulator's record of requests by tag (284 a local order, 259 its re-input, 153 a
 # cancel, 241 a stop order): how many there are, the newest, a wait of up to 10 s for more than
 # a count, and a check of the newest one's fields (a text it must hold).
