@@ -7,7 +7,8 @@
 # lower case for A12345; the quick-trade ladder, whose buy for the typed account reaches
 # the gateway for A12345; the local order panel, whose A/C box with "A/C" ticked lists that order
 # (and none for "b67890"). The order ticket's SELL, refused and sent, leaves the main panel's
-# account as it was; "ann" and Enter on both "FF Positions" sub-pages display A12345's page.
+# account as it was; "ann" and Enter on both "FF Positions" sub-pages display A12345's page, and
+# in the function-key settings window's Account box become A12345 ("zzz9" is told unknown).
 # Screenshots go to <shots>; the checks read the simulator's record of requests and the screen's
 # pixels.
 #
@@ -202,4 +203,38 @@ for sub in 168 497; do  # the futures, then the options sub-page
   grep F012345 "$work/sim.out" | tail -1 | cut -c1-100
 done
 echo "FF Positions: \"ann\" and Enter displayed A12345 (F012345) on both sub-pages"
+# The function-key settings window ("Set Function Key" on the F.Keys page), both its pages: "ann"
+# and Enter in the Account box turn it into A12345 (the box, left for the Contract box, reads as
+# it does with A12345 typed); "zzz9" and Enter tell "Can not find account number".
+on_main 41 170  # "F.Keys", in the upper row of tabs while "FF Positions" is shown
+sleep 0.5
+on_main 495 304  # "Set Function Key"
+keys=$(window '^Function Key Settings$')
+for page in 28 77; do  # the BUY, then the SELL page
+  click "$keys" "$page" 14
+  sleep 0.5
+  type_into "$keys" 660 131 ann
+  xdotool key Return
+  click "$keys" 670 75  # Contract
+  sleep 0.3
+  import -window "$keys" "$shots/function-keys-ann-$page.png"
+  type_into "$keys" 660 131 A12345
+  click "$keys" 670 75
+  sleep 0.3
+  import -window "$keys" "$work/function-keys-a12345.png"
+  for shot in "$shots/function-keys-ann-$page.png" "$work/function-keys-a12345.png"; do
+    convert "$shot" -crop 110x16+604+123 +repage "$shot.box.png"
+  done
+  [ "$(compare -metric AE "$shots/function-keys-ann-$page.png.box.png" \
+        "$work/function-keys-a12345.png.box.png" null: 2>&1 || true)" = 0 ] ||
+    fail "\"ann\" and Enter did not turn the function-key Account box ($page) into A12345"
+  type_into "$keys" 660 131 zzz9
+  xdotool key Return
+  told=$(window '^VEXA [0-9.]*$')  # the settings windows' message box, titled with the version
+  sleep 0.5
+  import -window root "$shots/function-keys-zzz9-$page.png"
+  xdotool windowfocus --sync "$told" key Return  # OK
+  sleep 0.5
+done
+echo "function-key settings: \"ann\" became A12345 and \"zzz9\" was told on both pages"
 echo "PASS: account boxes and the margin table on $display in ${SECONDS} s; screenshots in $shots"
