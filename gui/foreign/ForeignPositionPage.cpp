@@ -134,6 +134,9 @@ void ForeignPositionSubPage::CreatePage(const QRect& rect, QWidget* parent,
             [this](const QString& text) { rules_.OnEditChange(text.toStdWString()); });
     connect(combo_, &QComboBox::activated, this,
             [this](int index) { rules_.OnSelChange(combo_->itemText(index).toStdWString()); });
+    // Keys typed go to the box (its edit's focus proxy), which passes them to the edit without
+    // the edit's filters; a key sent to the edit itself reaches only those.
+    combo_->installEventFilter(this);
     combo_->lineEdit()->installEventFilter(this);
     connect(display, &QPushButton::clicked, this, [this] { rules_.OnDisplay(); });
     connect(search, &QPushButton::clicked, this, [this] {
@@ -149,7 +152,7 @@ void ForeignPositionSubPage::CreatePage(const QRect& rect, QWidget* parent,
 }
 
 bool ForeignPositionSubPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == combo_->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == combo_ || watched == combo_->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             rules_.OnEnter();

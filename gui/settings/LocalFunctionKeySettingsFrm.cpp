@@ -187,6 +187,9 @@ void LocalFunctionKeySettingsDetailPage::CreatePage(QWidget* parent) {
         });
     }
     for (const StepperDef& def : kSteppers) EditById(def.editId)->installEventFilter(this);
+    // Keys typed go to the box (its edit's focus proxy), which passes them to the edit without
+    // the edit's filters; a key sent to the edit itself reaches only those.
+    account_->installEventFilter(this);
     account_->lineEdit()->installEventFilter(this);
     connect(account_, &QComboBox::activated, this, [this] { OnCheckAccount(); });
     connect(setAll, &QPushButton::clicked, this, [this] { OnSetAllKeys(); });
@@ -286,7 +289,8 @@ void LocalFunctionKeySettingsDetailPage::OnStep(int editId, bool up) {
 }
 
 bool LocalFunctionKeySettingsDetailPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == account_->lineEdit()) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == account_ || watched == account_->lineEdit())) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             OnCheckAccount();

@@ -136,7 +136,8 @@ void UserSettings::load(const std::wstring& folder, std::optional<int> maxOrderQ
     const ProfileFile file(settingFile);
     // No Setting.ini (the run that made the folder ended before its exit save) is not a file whose
     // keys are all missing: those would switch the first run's notices and confirmations off.
-    if (PathExists(settingFile))
+    const bool settingFileFound = PathExists(settingFile);
+    if (settingFileFound)
         readForm(file, maxOrderQuantity);
     else
         applyFirstRunDefaults();
@@ -144,6 +145,9 @@ void UserSettings::load(const std::wstring& folder, std::optional<int> maxOrderQ
     readWatchLists(file, kForeignWatchListPrefix, m_foreignLists);
     readAccounts(file);
     readWindows(file);
+    // A missing Main key reads as (0,0), the screen's corner; without the file no place was
+    // ever saved, and the main window opens where a first run opens it.
+    if (!settingFileFound) m_layout.m_main = SavedWindowRecord{};
     readOCOSettings(file);
     seedApprovalReasons();
     readPriceAlerts(JoinPath(folder, kAlertOrderFileName), kAlertSection);

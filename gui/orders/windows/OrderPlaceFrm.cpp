@@ -361,7 +361,8 @@ int OrderPlaceFrm::OnPlace(int side) {
         return kOrderNotSent;
     }
     // The order goes to the box's account also when the box was left by Tab or a click rather
-    // than Enter: the line under it names that account's holder first.
+    // than Enter: the line under it names that account's holder first. The other windows keep
+    // their accounts: a dealer's next order elsewhere must not move to this one unasked.
     FollowTypedAccount();
     const bool limitShown = !Edit(kLimitEdit)->isHidden();
     const TicketWidgets widgets{*Combo(kAccountCombo), *Combo(kTypeCombo),
@@ -381,11 +382,11 @@ void OrderPlaceFrm::OnAuctionToggled() {
     FillPriceWithLast(agent.Get(), Fields());
 }
 
-void OrderPlaceFrm::OnAccountSelected() {
+void OrderPlaceFrm::OnAccountSelected(bool broadcast) {
     auto agent = executor_.getAgent();
     qmx::ZqSharedPtrT<api::IAccount> account;
     SelectAccountFromCombo(adapters_->account, controller_.getAccountQuickSearchTable(), &executor_,
-                           agent.Get(), account, true);
+                           agent.Get(), account, broadcast);
     ShowAccount(account);
 }
 
@@ -394,7 +395,7 @@ void OrderPlaceFrm::FollowTypedAccount() {
     auto agent = executor_.getAgent();
     if (IsOtherKnownAccount(Combo(kAccountCombo)->currentText().toStdWString(), shownAccount_,
                             agent.Get()))
-        OnAccountSelected();
+        OnAccountSelected(false);
 }
 
 void OrderPlaceFrm::ShowAccount(const qmx::ZqSharedPtrT<api::IAccount>& account) {

@@ -45,7 +45,8 @@ public:
     // BUY (1) and SELL (0).
     int OnPlace(int side);
     void OnAuctionToggled();
-    void OnAccountSelected();
+    // Enter or a pick: the account is taken and, with `broadcast`, told to every window.
+    void OnAccountSelected(bool broadcast = true);
     void OnContractSearch();
     void OnAccountSearch();
 
@@ -63,7 +64,7 @@ protected:
 private:
     void ShowAccount(const qmx::ZqSharedPtrT<api::IAccount>& account);
     // The account typed in the box, when the agent knows it and another account's holder is
-    // named, is applied as Enter applies it.
+    // named, is applied to this ticket alone: BUY and SELL tell no other window.
     void FollowTypedAccount();
     void ResolveTypedContract();
     void ApplyMarkupSettings();

@@ -57,6 +57,21 @@ bool IsLocal(const api::IContract& contract) {
     return local.HasValue() && local.value;
 }
 
+// The ticket's order type: auction, the type chosen for a foreign future, else limit.
+std::uint32_t TicketOrderType(const api::IContract& contract, bool auction,
+                              const FormCombo& orderType, const OrderTypeMap& orderTypes) {
+    if (auction) return kOrderTypeAuction;
+    const char letter = contract.getType();
+    if (IsLocal(contract) || letter == 'C' || letter == 'P') return kOrderTypeLimit;
+    const int selection = orderType.currentSelection();
+    if (selection < 0) return kOrderTypeLimit;
+    // A selection the map does not know is sent as a limit order, never as type 0.
+    const auto entry = orderTypes.find(selection);
+    return entry != orderTypes.end() && entry->second > 0
+               ? static_cast<std::uint32_t>(entry->second)
+               : kOrderTypeLimit;
+}
+
 // A NaN passes every comparison; only a number within the bounds is a price.
 bool WithinPriceRange(double value) {
     return value >= -kPriceLimit && value <= kPriceLimit;
@@ -444,8 +459,11 @@ int OrderActionHelper::PlaceOrderFromTicket(int side, EditField& account,
     }
 
     const bool ao = auctionOrder.isChecked();
+    const std::uint32_t type = TicketOrderType(*found, ao, orderType, orderTypes);
+    // Neither an auction order nor a market order has a price that could deviate.
+    const bool checkDeviation = !ao && type != static_cast<std::uint32_t>(kOrderTypeMarket);
     double priceValue = 0;
-    if (!CheckPrice(found, TrimField(price), !ao, priceValue)) {
+    if (!CheckPrice(found, TrimField(price), checkDeviation, priceValue)) {
         price.placeCaretAtEndAndFocus();
         return kOrderNotSent;
     }
@@ -457,20 +475,6 @@ int OrderActionHelper::PlaceOrderFromTicket(int side, EditField& account,
         return kOrderNotSent;
     }
     order->setQuantity(static_cast<std::uint32_t>(quantityValue));
-
-    std::uint32_t type = kOrderTypeLimit;
-    const char letter = found->getType();
-    if (ao) {
-        type = kOrderTypeAuction;
-    } else if (!IsLocal(*found) && letter != 'C' && letter != 'P') {
-        const int selection = orderType.currentSelection();
-        if (selection >= 0) {
-            // A selection the map does not know is sent as a limit order, never as type 0.
-            const auto entry = orderTypes.find(selection);
-            if (entry != orderTypes.end() && entry->second > 0)
-                type = static_cast<std::uint32_t>(entry->second);
-        }
-    }
     order->setOrderType(type);
 
     if (stopPrice != nullptr) {

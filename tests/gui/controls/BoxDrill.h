@@ -43,6 +43,18 @@ inline void TypeInto(QComboBox& combo, const char* keys) {
     TypeInto(*combo.lineEdit(), keys);
 }
 
+// Clicks into the box's edit, selects what it holds, then types `keys` and Enter where the
+// keyboard sends them: to the window's focus widget. An editable box is its edit's focus proxy,
+// so the keys reach the box and the box hands them to its edit without the edit's event filters
+// (a key sent straight to the edit, as TypeInto does, passes them).
+inline void TypeAndEnterAsTheKeyboardSends(QComboBox& combo, const QString& keys) {
+    TypeInto(combo, "");
+    QWidget* focus = combo.window()->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClicks(focus, keys);
+    QTest::keyClick(focus, Qt::Key_Return);
+}
+
 // The entries of a combo box in list order.
 inline QStringList Entries(const QComboBox& combo) {
     QStringList entries;

@@ -650,6 +650,57 @@ TEST(ForeignWindows, PositionAccountBoxesAreSortedCapitalsTakingWhatIsTyped) {
     delete page;
 }
 
+// Enter on either sub-page, typed as the keyboard sends it: a nick name (in any case) becomes its
+// account in the box, which is broadcast and displayed; an unknown account is told and loads
+// nothing.
+TEST(ForeignWindows, PositionEnterTakesANickNameAndDisplaysItsAccount) {
+    struct Case {
+        int tab;
+        const char* typed;
+        const wchar_t* account;  // shown and loaded; empty when refused
+    };
+    const Case cases[] = {
+        {0, "ann", L"A12345"},
+        {1, "ann", L"A12345"},
+        {0, "zzz9", L""},
+        {1, "zzz9", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tab) + " " + c.typed);
+        TabArea area;
+        FakeForeignSource source;
+        source.accounts[L"A12345"] = {L"A12345", true, L""};
+        FakeBridge bridge;
+        AccountQuickSearchTable quickSearch;
+        quickSearch.add(L"ann", L"A12345", L"");
+        UIMetrics metrics;
+        ScopedPresenter messages;
+        auto* page = new ForeignPositionPage(source, bridge, quickSearch, metrics, {});
+        page->CreatePage(area.rect(), &area.widget);
+        page->show();
+        page->Tabs().setCurrentIndex(c.tab);
+        QApplication::processEvents();
+        ForeignPositionSubPage& sub = page->SubPage(c.tab);
+        TypeAndEnterAsTheKeyboardSends(sub.AccountBox(), QString::fromLatin1(c.typed));
+        const std::wstring account = c.account;
+        if (!account.empty()) {
+            EXPECT_EQ(sub.AccountBox().currentText(), QString::fromStdWString(account));
+            EXPECT_EQ(sub.Rules().Account(), account);
+            EXPECT_EQ(source.Count(L"queryAssets"), 1);
+            ASSERT_FALSE(bridge.accountsChanged.empty());
+            EXPECT_EQ(bridge.accountsChanged.back(), account);
+            EXPECT_TRUE(messages.presenter.shown.empty());
+        } else {
+            EXPECT_EQ(sub.AccountBox().currentText(), QString::fromLatin1(c.typed).toUpper());
+            EXPECT_EQ(sub.Rules().Account(), L"");
+            EXPECT_EQ(source.Count(L"queryAssets"), 0);
+            EXPECT_EQ(messages.presenter.shown,
+                      std::vector<std::wstring>{L"Can not find account number"});
+        }
+        delete page;
+    }
+}
+
 // ---- the watch-list editor
 
 // With the editor the active window, one click picks a future and "Add >" pressed with the

@@ -177,6 +177,27 @@ TEST(OrderOperations, EachOperationFillsTheOrderRecordAsItsTableSays) {
              f.account = L"F-ACC1";
              return f;
          }()},
+        {"ticket, foreign market order at price 0 far from the last price",
+         [](OrderWorld& w) {
+             // A market order has no price to deviate: no deviation question.
+             w.host.settings.setPromptPrice(true);
+             auto last = MakeApi<FakeApiPrice>();
+             last->last = 2648.8;
+             w.agent->prices[L"CLF5"] = last.Get();
+             Ticket t;
+             t.contract.value = L"CLF5";
+             t.price.value = L"0";
+             t.type.selection = 1;
+             t.map = {{0, 2}, {1, 1}};
+             return t.Place(w);
+         },
+         [] {
+             Fields f = TicketFields();
+             f.orderType = 1;
+             f.price = 0;
+             f.account = L"F-ACC1";
+             return f;
+         }()},
         {"ticket, foreign option ignores the type chosen",
          [](OrderWorld& w) {
              w.foreign->type = 'C';

@@ -266,26 +266,35 @@ TEST_F(OrderWindows, TicketEnterInTheAccountBoxTakesTheTypedAccount) {
 
 // The account box changed and left by Tab, not Enter, while the ticket names another account's
 // holder: SELL sends for the typed account, and the line under the box names that account's
-// holder, as Enter would have made it.
+// holder, as Enter would have made it. Only Enter or a pick tells the other windows: neither a
+// SELL refused (no quantity) nor one sent changes their account.
 TEST_F(OrderWindows, TicketOrderAfterTabNamesTheAccountItWentTo) {
     OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
     ASSERT_NO_FATAL_FAILURE(OpenTicketWithTwoMoreAccounts(ticket));
+    StubWindow others(w.router);
+    w.executor.subscribe(others.handle(), kEventAccountChanged);
     QComboBox& account = *ticket.Combo(1049);
     QTest::mouseClick(account.lineEdit(), Qt::LeftButton);
     QTest::keyClicks(account.lineEdit(), "ACC2");
     QTest::keyClick(account.lineEdit(), Qt::Key_Return);
     ASSERT_EQ(ticket.Label(1059)->text(), QStringLiteral("(),Second Client"));
+    ASSERT_EQ(others.Count(WM_VEXA_ACCOUNT_CHANGED), 1u);  // Enter tells them
 
     QTest::keyClick(account.lineEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(account.lineEdit(), "ACC9");
     QTest::keyClick(account.lineEdit(), Qt::Key_Tab);
     ticket.SetContract(L"HSIZ4");
     ticket.Edit(1018)->setText("20000");
+    ticket.Edit(1020)->clear();
+    QTest::mouseClick(ticket.Button(1028), Qt::LeftButton);  // SELL, refused
+    EXPECT_EQ(w.SentCount(), 0);
+    EXPECT_EQ(others.Count(WM_VEXA_ACCOUNT_CHANGED), 1u);
     ticket.Edit(1020)->setText("1");
     QTest::mouseClick(ticket.Button(1028), Qt::LeftButton);  // SELL
     ASSERT_EQ(w.SentCount(), 1);
     EXPECT_EQ(w.SentOrders().back()->account.value, std::optional<std::wstring>(L"ACC9"));
     EXPECT_EQ(ticket.Label(1059)->text(), QStringLiteral("(),Typed Client"));
+    EXPECT_EQ(others.Count(WM_VEXA_ACCOUNT_CHANGED), 1u);
 }
 
 // A code too short for the check made while typing names a contract the user may not trade:

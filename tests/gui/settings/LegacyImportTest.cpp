@@ -336,6 +336,9 @@ TEST(SettingsStartup, FolderWithoutSettingFileStartsFromTheFirstRunSettings) {
     EXPECT_EQ(s.getDefQuantity(), 1);
     EXPECT_EQ(s.getWarningPrice(), 20);
     EXPECT_EQ(s.getActiveTimeoutSeconds(), 120 * 60);
+    // No place saved for the main window: it opens where a first run opens it, not at (0,0).
+    WindowRect main;
+    EXPECT_FALSE(s.getWindowLayout().getMainRect(main));
     // What the folder does hold is still loaded.
     ASSERT_EQ(s.getStoredOrders().size(), 1u);
     EXPECT_EQ(s.getStoredOrders()[0]->contract, L"HSIZ4");

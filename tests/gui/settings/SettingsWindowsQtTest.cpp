@@ -362,6 +362,40 @@ TEST_F(Windows, FunctionKeyAccountBoxesAreSortedCapitalsTakingWhatIsTyped) {
     }
 }
 
+// Enter in a page's Account box, typed as the keyboard sends it, checks the account without a
+// broadcast: a nick name (in any case) becomes its account; an unknown one is told.
+TEST_F(Windows, FunctionKeyAccountEnterTakesANickNameAndTellsAnUnknownAccount) {
+    world.agent.AddAccount(L"A12345");
+    world.settings.getAccountQuickSearchTable().add(L"ann", L"A12345", L"");
+    LocalFunctionKeySettingsFrm frame(world.context, world.bridge);
+    frame.CreateFrame(nullptr);
+    frame.show();
+    ASSERT_EQ(frame.Pages().size(), 2u);
+    struct Case {
+        int page;
+        const char* typed;
+        const char* shown;
+        std::vector<std::wstring> told;
+    };
+    const Case cases[] = {
+        {0, "ann", "A12345", {}},
+        {1, "ann", "A12345", {}},
+        {0, "zzz9", "ZZZ9", {L"Can not find account number"}},
+        {1, "zzz9", "ZZZ9", {L"Can not find account number"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + c.typed);
+        messages.texts.clear();
+        frame.findChild<QTabWidget*>("1134")->setCurrentIndex(c.page);
+        QComboBox* account =
+            Child<QComboBox>(*frame.Pages()[static_cast<std::size_t>(c.page)], 1397);
+        TypeAndEnterAsTheKeyboardSends(*account, QString::fromLatin1(c.typed));
+        EXPECT_EQ(account->currentText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(messages.texts, c.told);
+        EXPECT_TRUE(world.bridge.accountsChanged.empty());
+    }
+}
+
 TEST_F(Windows, FunctionKeyWindowSetAllKeysThenF1PlacesTheOrder) {
     world.agent.AddFutures(L"HSIZ6", 0.5);
     world.agent.AddAccount(L"A1");

@@ -563,7 +563,8 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(
         [&] { return static_cast<bool>(bought = WorkingOrder(agent, L"A12345", 20001)); }));
 
-    // A sell from a ticket: HSIZ6 typed, B67890, one lot at 30001.
+    // A sell from a ticket: HSIZ6 typed, B67890 typed and left by Tab, one lot at 30001. SELL
+    // without a quantity is refused, then sent; the main panel stays on A12345 both times.
     const std::size_t sellsBefore = SimRequests(dir_, 284).size();
     Control<QPushButton>(view, kCtlOrderTicket)->click();
     ASSERT_EQ(controller.popups().orderTickets().size(), 1u);
@@ -571,11 +572,19 @@ TEST_F(ShellEndToEnd, OrdersThroughTheProgramsWindows) {
     ASSERT_NE(ticket, nullptr);
     ASSERT_TRUE(ticket->isVisible());
     ticket->Edit(1010)->setText(QStringLiteral("HSIZ6"));
-    ASSERT_TRUE(TypeIntoComboBox(*ticket->Combo(1049), QStringLiteral("B67890")));
+    ASSERT_TRUE(TypeIntoComboBox(*ticket->Combo(1049), QStringLiteral("B67890"), false));
+    QTest::keyClick(ticket->Combo(1049)->lineEdit(), Qt::Key_Tab);
     ticket->Edit(1018)->setText(QStringLiteral("30001"));
+    ticket->Edit(1020)->clear();
+    QComboBox& mainAccount = *Control<QComboBox>(view, kCtlAccount);
+    QTest::mouseClick(ticket->findChild<QPushButton*>(QString::number(1028)),
+                      Qt::LeftButton);  // SELL, refused
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(mainAccount.currentText(), QStringLiteral("A12345"));
     ticket->Edit(1020)->setText(QStringLiteral("1"));
     QTest::mouseClick(ticket->findChild<QPushButton*>(QString::number(1028)),
                       Qt::LeftButton);  // SELL
+    EXPECT_EQ(mainAccount.currentText(), QStringLiteral("A12345"));
     EXPECT_EQ(confirmations, 2)
         << (presenter_.shown.empty()
                 ? std::string()

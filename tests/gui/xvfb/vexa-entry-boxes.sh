@@ -9,10 +9,13 @@
 # (and none for "b67890"). The page's two stops are then withdrawn through the amend window's
 # "Cancel" and "Yes", each leaving the list within 2 s and staying gone after "Recover Order";
 # a BUY and a SELL that fill close out A12345's position, which the "Data,P/L" list then shows
-# as the simulator answers it (a flat row). Screenshots go to <shots>; the checks read the
-# simulator's record of requests and the screen's pixels.
+# as the simulator answers it (a flat row). The order ticket's SELL, refused and sent, leaves the
+# main panel's account as it was; "ann" and Enter on both "FF Positions" sub-pages display
+# A12345's page, and in the function-key settings window's Account box become A12345 ("zzz9" is
+# told unknown). Screenshots go to <shots>; the checks read the simulator's record of requests
+# and the screen's pixels.
 #
-#   vexa-entry-boxes.sh <bin folder> <peers script> <shots folder>
+#   vexa-entry-boxes.sh <bin folder> <peers script> <shots folder> [openbox|twm]
 
 # The nick name "ann" for A12345, as the Settings page saves it in the user's own file.
 before_login() {
@@ -132,7 +135,121 @@ await_colour "$main" "$shots/order-panel-a12345.png" "$working" "rgb(255,192,192
   fail "a12345 with A/C ticked lists no order ($count pink pixels)"
 echo "order panel: a12345 with A/C ticked lists its order, $count pink pixels; b67890 none"
 
-
 # A12345's open position closed out, as the "Data,P/L" page lists it.
 close_out_position "$shots"
+
+# The order ticket ("+" beside QUANTITY) keeps its account to itself. The main panel on HSIZ6 and
+# A12345, each applied by Enter; the ticket, moved to the screen's bottom left, given HSIZ6
+# (Enter) and "B67890" (the ticket's box keeps what is typed) in its A/C box, left by Tab. SELL without a quantity is refused (its
+# message closed by its OK), then SELL with 1 goes to the gateway for B67890; both times the main
+# panel's A/C box and the holder's name beside it show what they showed before.
+main_account=$(main_box 290 12 706 49)
+type_into "$main" 730 31 HSIZ6
+xdotool key Return
+type_into "$main" 750 55 A12345
+xdotool key Return
+on_main 983 81  # "+"
+ticket=$(window '^New Order')
+geometry "$ticket"
+xdotool windowmove "$ticket" 0 $((1024 - HEIGHT - 40))
+sleep 0.5
+import -window "$main" "$work/main-a12345.png"
+convert "$work/main-a12345.png" -crop "$main_account" +repage "$work/account-a12345.png"
+same_account() {  # picture of the main window, crop of the region to match
+  convert "$1" -crop "$main_account" +repage "$work/account-now.png"
+  [ "$(compare -metric AE "$2" "$work/account-now.png" null: 2>&1 || true)" = 0 ]
+}
+type_into "$ticket" 155 21 HSIZ6
+xdotool key Return
+type_into "$ticket" 150 49 B67890
+xdotool key Tab
+click "$ticket" 155 194  # QUANTITY
+xdotool key ctrl+a BackSpace
+orders_before=$(sim_count 284)
+click "$ticket" 200 270  # SELL
+told=$(window '^VEXA$')
+sleep 0.5
+import -window root "$shots/ticket-refused.png"
+geometry "$told"
+click "$told" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
+sleep 0.5
+[ "$(sim_count 284)" = "$orders_before" ] || fail "the ticket's SELL without a quantity was sent"
+import -window "$main" "$shots/ticket-refused-main.png"
+same_account "$shots/ticket-refused-main.png" "$work/account-a12345.png" ||
+  fail "the refused SELL changed the main panel's account (ticket-refused-main.png)"
+type_into "$ticket" 155 194 1
+click "$ticket" 200 270  # SELL
+progress=$(window '^Orders information$')
+geometry "$progress"
+click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+await_sim 284 "$orders_before" "the ticket's SELL for B67890"
+expect_sim 284 '["B67890","HSIZ6",' "the ticket's SELL for B67890"
+sleep 0.5
+import -window "$main" "$shots/ticket-sold-main.png"
+same_account "$shots/ticket-sold-main.png" "$work/account-a12345.png" ||
+  fail "the ticket's SELL changed the main panel's account (ticket-sold-main.png)"
+echo "ticket's SELL refused, then sent for B67890; the main panel stayed on A12345"
+
+# "FF Positions", both sub-pages: the nick name "ann" typed in lower case and Enter take A12345
+# and display its positions: the box shows its foreign account F012345, for which the gateway is
+# asked; no "Can not find account number" shows. The main panel, put on B67890 first, follows the Enter to A12345, never
+# to "ANN": its A/C box and holder's name read as they did for A12345.
+type_into "$main" 750 55 b67890
+xdotool key Return
+on_main 505 170  # "FF Positions", in the upper row of tabs while "Stop Limit" is shown
+for sub in 168 497; do  # the futures, then the options sub-page
+  on_main "$sub" 210
+  sleep 0.5
+  asked=$(grep -c F012345 "$work/sim.out" || true)
+  type_into "$main" 335 236 ann
+  xdotool key Return
+  for _ in $(seq 1 100); do
+    [ "$(grep -c F012345 "$work/sim.out" || true)" -gt "$asked" ] && break
+    sleep 0.1
+  done
+  [ "$(grep -c F012345 "$work/sim.out" || true)" -gt "$asked" ] ||
+    fail "\"ann\" and Enter on FF Positions ($sub) asked nothing for F012345"
+  sleep 1
+  import -window "$main" "$shots/ff-positions-$sub.png"
+  ! xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 ||
+    fail "a message shows after \"ann\" and Enter on FF Positions ($sub)"
+  same_account "$shots/ff-positions-$sub.png" "$work/account-a12345.png" ||
+    fail "the main panel is not on A12345 after \"ann\" on FF Positions ($sub)"
+  grep F012345 "$work/sim.out" | tail -1 | cut -c1-100
+done
+echo "FF Positions: \"ann\" and Enter displayed A12345 (F012345) on both sub-pages"
+# The function-key settings window ("Set Function Key" on the F.Keys page), both its pages: "ann"
+# and Enter in the Account box turn it into A12345 (the box, left for the Contract box, reads as
+# it does with A12345 typed); "zzz9" and Enter tell "Can not find account number".
+on_main 41 170  # "F.Keys", in the upper row of tabs while "FF Positions" is shown
+sleep 0.5
+on_main 495 304  # "Set Function Key"
+keys=$(window '^Function Key Settings$')
+for page in 28 77; do  # the BUY, then the SELL page
+  click "$keys" "$page" 14
+  sleep 0.5
+  type_into "$keys" 660 131 ann
+  xdotool key Return
+  click "$keys" 670 75  # Contract
+  sleep 0.3
+  import -window "$keys" "$shots/function-keys-ann-$page.png"
+  type_into "$keys" 660 131 A12345
+  click "$keys" 670 75
+  sleep 0.3
+  import -window "$keys" "$work/function-keys-a12345.png"
+  for shot in "$shots/function-keys-ann-$page.png" "$work/function-keys-a12345.png"; do
+    convert "$shot" -crop 110x16+604+123 +repage "$shot.box.png"
+  done
+  [ "$(compare -metric AE "$shots/function-keys-ann-$page.png.box.png" \
+        "$work/function-keys-a12345.png.box.png" null: 2>&1 || true)" = 0 ] ||
+    fail "\"ann\" and Enter did not turn the function-key Account box ($page) into A12345"
+  type_into "$keys" 660 131 zzz9
+  xdotool key Return
+  told=$(window '^VEXA [0-9.]*$')  # the settings windows' message box, titled with the version
+  sleep 0.5
+  import -window root "$shots/function-keys-zzz9-$page.png"
+  xdotool windowfocus --sync "$told" key Return  # OK
+  sleep 0.5
+done
+echo "function-key settings: \"ann\" became A12345 and \"zzz9\" was told on both pages"
 echo "PASS: account boxes and the margin table on $display in ${SECONDS} s; screenshots in $shots"
