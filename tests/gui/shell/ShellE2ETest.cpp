@@ -179,8 +179,17 @@ TEST_F(ShellEndToEnd, LoginLivePricesLightsAndTheSavedPlace) {
             LightWatch price(*view->light(kCtlPriceLight));
             LightWatch order(*view->light(kCtlOrderLight));
             ASSERT_EQ(Run("restart-broker " + dir_.string()), 0);
+            QDir().mkpath(QString(VEXA_SCREENSHOT_DIR));
+            const QString shots = QString(VEXA_SCREENSHOT_DIR) + "/lights-";
+            bool shot = false;
             EXPECT_TRUE(vexa_test::ProcessEventsUntil(
-                [&] { return price.greenAgain() && order.greenAgain(); }, 30000));
+                [&] {
+                    if (!shot && price.paintedRed && order.paintedRed)
+                        shot = Grab(*view).save(shots + "red-after-broker-restart.png");
+                    return price.greenAgain() && order.greenAgain();
+                },
+                30000));
+            Grab(*view).save(shots + "green-again.png");
             for (const LightWatch* light : {&price, &order}) {
                 SCOPED_TRACE(light == &price ? "P" : "O");
                 EXPECT_TRUE(light->paintedRed);
