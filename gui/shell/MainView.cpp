@@ -371,7 +371,7 @@ void CVEXAView::BuildControls() {
 
 void CVEXAView::OnInitialUpdate() {
     if (initialised_) return;
-    loginEndMs_ = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    messagingLights_.OnLoginEnded(::vexa::platform::CurrentClock().SteadyMilliseconds());
     registration_ = std::make_unique<WindowRegistration>(executor_.windows(), *this);
     handle_ = registration_->handle();
     controller_.setMainView(this, handle_);
@@ -638,6 +638,8 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             }
             return 0;
         case WM_VEXA_MESSAGING_STATE:
+            if (wParam != 1)
+                messagingLights_.OnLinkLost(::vexa::platform::CurrentClock().SteadyMilliseconds());
             UpdateMessagingLights();
             return 0;
         case WM_VEXA_PRICE_UPDATE:
@@ -1013,12 +1015,14 @@ void CVEXAView::OnOrderRecovery(bool answered) {
 }
 
 void CVEXAView::UpdateMessagingLights() {
+    const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     const bool up =
-        MessagingLightsUp(executor_.messagingState(),
-                          ::vexa::platform::CurrentClock().SteadyMilliseconds() - loginEndMs_,
-                          executor_.messagingStarted());
+        messagingLights_.Up(executor_.messagingState(), now, executor_.messagingStarted());
     SetLight(kCtlPriceLight, up);
     SetLight(kCtlOrderLight, up);
+    // Green again as soon as the held red ends, not at the next one-second tick.
+    if (const std::uint64_t held = messagingLights_.HeldForMs(now); held != 0)
+        redHold_.start(static_cast<int>(held), this);
 }
 
 void CVEXAView::TellSessionEnded() {
@@ -1046,10 +1050,14 @@ void CVEXAView::OnOneSecond() {
 }
 
 void CVEXAView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timerId_)
+    if (event->timerId() == timerId_) {
         OnOneSecond();
-    else
+    } else if (event->timerId() == redHold_.timerId()) {
+        redHold_.stop();
+        UpdateMessagingLights();
+    } else {
         QWidget::timerEvent(event);
+    }
 }
 
 // Enter runs the field's action and is eaten everywhere (no default button fires); Escape is

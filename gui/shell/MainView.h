@@ -1,4 +1,5 @@
 #pragma once
+#include <QBasicTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -205,7 +206,8 @@ private:
     bool initialised_ = false;
     bool makingPages_ = false;
     OrderRecoveryWatch recovery_;
-    std::uint64_t loginEndMs_ = 0;
+    MessagingLights messagingLights_;
+    QBasicTimer redHold_;             // ends a lost link's held red
     bool sessionEndPending_ = false;  // the server ended the session; not yet told here
 
     std::vector<QWidget*> tabPages_;

@@ -86,6 +86,15 @@ bool MessagingLightsUp(int messagingState, std::uint64_t msSinceLogin, bool star
     return msSinceLogin < kMessagingGraceMs;
 }
 
+bool MessagingLights::Up(int messagingState, std::uint64_t nowMs, bool started) const {
+    const std::uint64_t sinceLogin = nowMs > loginEndMs_ ? nowMs - loginEndMs_ : 0;
+    return MessagingLightsUp(messagingState, sinceLogin, started) && HeldForMs(nowMs) == 0;
+}
+
+std::uint64_t MessagingLights::HeldForMs(std::uint64_t nowMs) const {
+    return nowMs < redUntilMs_ ? redUntilMs_ - nowMs : 0;
+}
+
 void OrderRecoveryWatch::OnUserRequest() {
     userWaiting_ = true;
     retryAtMs_.reset();

@@ -23,6 +23,27 @@ inline ColorRef LightColour(bool up) {
 inline constexpr std::uint64_t kMessagingGraceMs = 10000;
 bool MessagingLightsUp(int messagingState, std::uint64_t msSinceLogin, bool started);
 
+// "P" and "O" as drawn. A lost link is red for at least kMessagingMinRedMs from when the view
+// hears of it, however soon it is back: a view busy through an outage (a long call, a burst of
+// work) hears of the loss and of the return in one go, and would turn red and green again
+// before anything was drawn, so that the trader never learns that prices and order replies
+// stopped for a while.
+inline constexpr std::uint64_t kMessagingMinRedMs = 2000;
+class MessagingLights {
+public:
+    // The grace for a link that has not opened yet counts from here (milliseconds of the
+    // steady clock, as every time below).
+    void OnLoginEnded(std::uint64_t nowMs) { loginEndMs_ = nowMs; }
+    void OnLinkLost(std::uint64_t nowMs) { redUntilMs_ = nowMs + kMessagingMinRedMs; }
+    bool Up(int messagingState, std::uint64_t nowMs, bool started) const;
+    // How much longer a lost link's red is held whatever the link does; 0 when it is not.
+    std::uint64_t HeldForMs(std::uint64_t nowMs) const;
+
+private:
+    std::uint64_t loginEndMs_ = 0;
+    std::uint64_t redUntilMs_ = 0;
+};
+
 // Order recoveries from the gateway as the user hears of them. One that got no answer is told
 // (the first of a row, and always when the user asked for it) and retried once by itself after
 // kRetryDelayMs; after that only "Recover Order" tries again. "Recover Order OK" only answers

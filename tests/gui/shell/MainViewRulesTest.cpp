@@ -68,6 +68,47 @@ TEST(MessagingLights, RedWhenNoLinkCameWithinTenSeconds) {
     }
 }
 
+// A lost link is red for at least two seconds from when the view hears of it, even when the
+// view hears of its return at once (it was busy through the outage); the grace after the login
+// and a link that never started keep their own rule.
+TEST(MessagingLights, ALostLinkStaysRedForTwoSecondsHoweverSoonItComesBack) {
+    constexpr std::uint64_t kLost = 50000;  // when the view heard of the loss
+    const struct {
+        const char* what;
+        int state;            // the link now
+        std::uint64_t nowMs;  // when the lights are drawn
+        bool started;
+        bool up;
+        std::uint64_t heldMs;  // how long the red is still held
+    } cases[] = {
+        {"back at once", 1, kLost, true, false, 2000},
+        {"back, 1 ms short of the two seconds", 1, kLost + 1999, true, false, 1},
+        {"back, two seconds on", 1, kLost + 2000, true, true, 0},
+        {"back, long after", 1, kLost + 60000, true, true, 0},
+        {"still down after the two seconds", 0, kLost + 2000, true, false, 0},
+        {"never started", 1, kLost + 60000, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessagingLights lights;
+        lights.OnLinkLost(kLost);
+        EXPECT_EQ(lights.Up(c.state, c.nowMs, c.started), c.up);
+        EXPECT_EQ(lights.HeldForMs(c.nowMs), c.heldMs);
+    }
+
+    // A second loss while red holds it two seconds from the second; without a loss the lights
+    // follow the link and the grace alone.
+    MessagingLights lights;
+    EXPECT_TRUE(lights.Up(-1, 9999, true));
+    EXPECT_FALSE(lights.Up(-1, 10000, true));
+    EXPECT_TRUE(lights.Up(1, 0, true));
+    EXPECT_EQ(lights.HeldForMs(0), 0u);
+    lights.OnLinkLost(kLost);
+    lights.OnLinkLost(kLost + 1500);
+    EXPECT_FALSE(lights.Up(1, kLost + 3000, true));
+    EXPECT_TRUE(lights.Up(1, kLost + 3500, true));
+}
+
 // A row of unanswered recoveries is told once and retried once by itself; the user's own
 // request always hears its outcome, and only an answer is called OK.
 TEST(OrderRecoveryWatch, ToldOnceRetriedOnceAndOkOnlyForTheUsersAnsweredRequest) {

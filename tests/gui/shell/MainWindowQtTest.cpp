@@ -40,6 +40,7 @@
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/VEXAApp.h"
+#include "platform/Clock.h"
 #include "tests/platform/TempDir.h"
 
 namespace {
@@ -468,6 +469,33 @@ TEST_F(MainWindow, QuoteListsFollowTheQueuedPricesInTheirOrder) {
         EXPECT_FALSE(shown[i - 1] == L"25629" && shown[i] != L"25629")
             << "step " << i << ": " << QString::fromStdWString(shown[i - 1]).toStdString()
             << " then " << QString::fromStdWString(shown[i]).toStdString();
+}
+
+// The messaging link lost and back before the window could draw anything (it was busy through
+// the outage, so it hears of both in one go): "P" and "O" are drawn red all the same, and turn
+// green again two seconds after the loss was heard of.
+TEST_F(MainWindow, ALinkLostAndBackWhileTheWindowWasBusyIsDrawnRed) {
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, {});
+    frame.setView(view);
+    view->OnInitialUpdate();
+    const auto up = [view](int id) { return view->light(id)->property("lightUp").toBool(); };
+    // The light's face, inside its one-pixel frame and clear of its letter.
+    const auto face = [view](int id) { return view->light(id)->grab().toImage().pixelColor(3, 3); };
+    executor.onMessagingState(true);
+    ASSERT_TRUE(up(kCtlPriceLight) && up(kCtlOrderLight));
+
+    const std::uint64_t lost = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    executor.onMessagingState(false);
+    executor.onMessagingState(true);
+    for (int id : {kCtlPriceLight, kCtlOrderLight}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(up(id));
+        EXPECT_EQ(face(id), QColor(255, 0, 0));
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return up(kCtlPriceLight) && up(kCtlOrderLight); }));
+    EXPECT_GE(::vexa::platform::CurrentClock().SteadyMilliseconds() - lost, 2000u);
+    EXPECT_EQ(face(kCtlPriceLight), QColor(0, 255, 0));
 }
 
 // A field that counts the keys it received.

@@ -14,13 +14,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDynamicPropertyChangeEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +54,7 @@
 #include "gui/settings/UserFunctionKeyPage.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
+#include "gui/shell/MainViewRules.h"
 #include "gui/shell/VEXAApp.h"
 #include "gui/shell/login/LoginFrm.h"
 #include "gui/shell/login/LoginSideRules.h"
@@ -82,6 +83,36 @@ template <typename W>
 W* Control(QWidget& root, int id) {
     return root.findChild<W*>(QString::number(id));
 }
+
+// What one connection light went through, as it happened (not sampled): when it turned red,
+// whether it was painted while red, when it turned green again.
+class LightWatch final : public QObject {
+public:
+    explicit LightWatch(QWidget& light) : light_(light) { light_.installEventFilter(this); }
+    ~LightWatch() override { light_.removeEventFilter(this); }
+    bool greenAgain() const { return greenAtMs_ != 0; }
+    std::uint64_t redMs() const { return greenAgain() ? greenAtMs_ - redAtMs_ : 0; }
+    bool paintedRed = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const bool up = light_.property("lightUp").toBool();
+        if (event->type() == QEvent::DynamicPropertyChange &&
+            static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "lightUp") {
+            const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+            if (!up && redAtMs_ == 0) redAtMs_ = now;
+            if (up && redAtMs_ != 0 && greenAtMs_ == 0) greenAtMs_ = now;
+        } else if (event->type() == QEvent::Paint && !up && redAtMs_ != 0 && greenAtMs_ == 0) {
+            paintedRed = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget& light_;
+    std::uint64_t redAtMs_ = 0;
+    std::uint64_t greenAtMs_ = 0;
+};
 
 class ShellEndToEnd : public PeersEndToEnd {
 protected:
@@ -142,19 +173,31 @@ TEST_F(ShellEndToEnd, LoginLivePricesLightsAndTheSavedPlace) {
         EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return !LightUp(*view, kCtlGatewayLight); },
                                                   20000));
 
-        // The broker goes and comes back: "P" and "O" turn red, then green.
-        bool sawRed = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!LightUp(*view, kCtlPriceLight) && !LightUp(*view, kCtlOrderLight)) sawRed = true;
-        });
-        watch.start(5);
-        ASSERT_EQ(Run("restart-broker " + dir_.string()), 0);
-        EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return sawRed; }, 20000));
-        EXPECT_TRUE(vexa_test::ProcessEventsUntil(
-            [&] { return LightUp(*view, kCtlPriceLight) && LightUp(*view, kCtlOrderLight); },
-            30000));
-        watch.stop();
+        // The broker goes and comes back while the program is busy here (this call blocks it):
+        // "P" and "O" are drawn red for a while all the same, then turn green.
+        {
+            LightWatch price(*view->light(kCtlPriceLight));
+            LightWatch order(*view->light(kCtlOrderLight));
+            ASSERT_EQ(Run("restart-broker " + dir_.string()), 0);
+            QDir().mkpath(QString(VEXA_SCREENSHOT_DIR));
+            const QString shots = QString(VEXA_SCREENSHOT_DIR) + "/lights-";
+            bool shot = false;
+            EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+                [&] {
+                    if (!shot && price.paintedRed && order.paintedRed)
+                        shot = Grab(*view).save(shots + "red-after-broker-restart.png");
+                    return price.greenAgain() && order.greenAgain();
+                },
+                30000));
+            Grab(*view).save(shots + "green-again.png");
+            for (const LightWatch* light : {&price, &order}) {
+                SCOPED_TRACE(light == &price ? "P" : "O");
+                EXPECT_TRUE(light->paintedRed);
+                // Visibly long, whatever the scheduler does (the view's own test pins the
+                // two seconds).
+                EXPECT_GE(light->redMs(), kMessagingMinRedMs / 2);
+            }
+        }
 
         // The user moves the window and exits: the place is saved.
         frame->move(123, 77);
