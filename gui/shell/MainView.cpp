@@ -1,5 +1,7 @@
 #include "gui/shell/MainView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -445,7 +447,7 @@ void CVEXAView::OnInitialUpdate() {
     timerId_ = startTimer(kTimerPeriodMs);
     // Without a messaging link no price and no order reply comes: the lights are red from the
     // start, and the user is told once the window is up.
-    UpdateMessagingLights();
+    UpdateLights();
     if (!executor_.messagingStarted())
         QTimer::singleShot(0, this,
                            [] { ShowMessage(LoadLocalizedString(kTextMessagingNotStarted)); });
@@ -630,7 +632,10 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
                 recoverOrder_->EnableAndRepaint(true);
             else
                 executor_.clearPendingAmends();
-            SetLight(kCtlGatewayLight, wParam == 1);
+            gatewayUp_ = wParam == 1;
+            if (!gatewayUp_)
+                gatewayHold_.OnLinkLost(::vexa::platform::CurrentClock().SteadyMilliseconds());
+            UpdateLights();
             // The trader must know that he can no longer trade; told once, after this event.
             if (wParam == 0 && lParam != 0) {
                 sessionEndPending_ = true;
@@ -640,7 +645,7 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
         case WM_VEXA_MESSAGING_STATE:
             if (wParam != 1)
                 messagingLights_.OnLinkLost(::vexa::platform::CurrentClock().SteadyMilliseconds());
-            UpdateMessagingLights();
+            UpdateLights();
             return 0;
         case WM_VEXA_PRICE_UPDATE:
             if (wParam != 0) {
@@ -1014,15 +1019,18 @@ void CVEXAView::OnOrderRecovery(bool answered) {
     });
 }
 
-void CVEXAView::UpdateMessagingLights() {
+void CVEXAView::UpdateLights() {
     const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     const bool up =
         messagingLights_.Up(executor_.messagingState(), now, executor_.messagingStarted());
     SetLight(kCtlPriceLight, up);
     SetLight(kCtlOrderLight, up);
-    // Green again as soon as the held red ends, not at the next one-second tick.
-    if (const std::uint64_t held = messagingLights_.HeldForMs(now); held != 0)
-        redHold_.start(static_cast<int>(held), this);
+    SetLight(kCtlGatewayLight, gatewayUp_ && gatewayHold_.HeldForMs(now) == 0);
+    // Green again as soon as a held red ends, not at the next one-second tick.
+    std::uint64_t held = messagingLights_.HeldForMs(now);
+    if (const std::uint64_t gateway = gatewayHold_.HeldForMs(now); gateway != 0)
+        held = held == 0 ? gateway : std::min(held, gateway);
+    if (held != 0) redHold_.start(static_cast<int>(held), this);
 }
 
 void CVEXAView::TellSessionEnded() {
@@ -1038,7 +1046,7 @@ void CVEXAView::TellSessionEnded() {
 void CVEXAView::OnOneSecond() {
     controller_.validateUserActiveTime();
     if (auto tasks = executor_.getTaskManager()) tasks->tick();
-    UpdateMessagingLights();
+    UpdateLights();
     if (recovery_.RetryDue(::vexa::platform::CurrentClock().SteadyMilliseconds()))
         if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
     // Boxes go out after this tick, which would not come again while one is open.
@@ -1054,7 +1062,7 @@ void CVEXAView::timerEvent(QTimerEvent* event) {
         OnOneSecond();
     } else if (event->timerId() == redHold_.timerId()) {
         redHold_.stop();
-        UpdateMessagingLights();
+        UpdateLights();
     } else {
         QWidget::timerEvent(event);
     }

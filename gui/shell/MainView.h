@@ -176,7 +176,7 @@ private:
     bool RefuseUntradableContract();
     void OnSmsSendResult(const SMSSendResult* result);
     void SetLight(int controlId, bool up);
-    void UpdateMessagingLights();
+    void UpdateLights();
     // The session the server ended, told once when no modal window is open.
     void TellSessionEnded();
     void PlaceAddDepthButton();
@@ -207,6 +207,8 @@ private:
     bool makingPages_ = false;
     OrderRecoveryWatch recovery_;
     MessagingLights messagingLights_;
+    LinkLossHold gatewayHold_;
+    bool gatewayUp_ = true;           // the gateway link as last heard of
     QBasicTimer redHold_;             // ends a lost link's held red
     bool sessionEndPending_ = false;  // the server ended the session; not yet told here
 

@@ -91,10 +91,6 @@ bool MessagingLights::Up(int messagingState, std::uint64_t nowMs, bool started) 
     return MessagingLightsUp(messagingState, sinceLogin, started) && HeldForMs(nowMs) == 0;
 }
 
-std::uint64_t MessagingLights::HeldForMs(std::uint64_t nowMs) const {
-    return nowMs < redUntilMs_ ? redUntilMs_ - nowMs : 0;
-}
-
 void OrderRecoveryWatch::OnUserRequest() {
     userWaiting_ = true;
     retryAtMs_.reset();

@@ -23,25 +23,37 @@ inline ColorRef LightColour(bool up) {
 inline constexpr std::uint64_t kMessagingGraceMs = 10000;
 bool MessagingLightsUp(int messagingState, std::uint64_t msSinceLogin, bool started);
 
-// "P" and "O" as drawn. A lost link is red for at least kMessagingMinRedMs from when the view
-// hears of it, however soon it is back: a view busy through an outage (a long call, a burst of
-// work) hears of the loss and of the return in one go, and would turn red and green again
-// before anything was drawn, so that the trader never learns that prices and order replies
-// stopped for a while.
-inline constexpr std::uint64_t kMessagingMinRedMs = 2000;
+// A lost link is drawn red for at least kLinkLossMinRedMs from when the view hears of it,
+// however soon it is back: a view busy through an outage (a long call, a burst of work) hears
+// of the loss and of the return in one go, and would turn red and green again before anything
+// was drawn, so that the trader never learns that the link was down for a while.
+inline constexpr std::uint64_t kLinkLossMinRedMs = 2000;
+class LinkLossHold {
+public:
+    void OnLinkLost(std::uint64_t nowMs) { redUntilMs_ = nowMs + kLinkLossMinRedMs; }
+    // How much longer the red is held whatever the link does; 0 when it is not.
+    std::uint64_t HeldForMs(std::uint64_t nowMs) const {
+        return nowMs < redUntilMs_ ? redUntilMs_ - nowMs : 0;
+    }
+
+private:
+    std::uint64_t redUntilMs_ = 0;
+};
+
+// "P" and "O" as drawn: the messaging link, held red after a loss.
+inline constexpr std::uint64_t kMessagingMinRedMs = kLinkLossMinRedMs;
 class MessagingLights {
 public:
     // The grace for a link that has not opened yet counts from here (milliseconds of the
     // steady clock, as every time below).
     void OnLoginEnded(std::uint64_t nowMs) { loginEndMs_ = nowMs; }
-    void OnLinkLost(std::uint64_t nowMs) { redUntilMs_ = nowMs + kMessagingMinRedMs; }
+    void OnLinkLost(std::uint64_t nowMs) { hold_.OnLinkLost(nowMs); }
     bool Up(int messagingState, std::uint64_t nowMs, bool started) const;
-    // How much longer a lost link's red is held whatever the link does; 0 when it is not.
-    std::uint64_t HeldForMs(std::uint64_t nowMs) const;
+    std::uint64_t HeldForMs(std::uint64_t nowMs) const { return hold_.HeldForMs(nowMs); }
 
 private:
     std::uint64_t loginEndMs_ = 0;
-    std::uint64_t redUntilMs_ = 0;
+    LinkLossHold hold_;
 };
 
 // Order recoveries from the gateway as the user hears of them. One that got no answer is told

@@ -498,6 +498,28 @@ TEST_F(MainWindow, ALinkLostAndBackWhileTheWindowWasBusyIsDrawnRed) {
     EXPECT_EQ(face(kCtlPriceLight), QColor(0, 255, 0));
 }
 
+// The gateway's "W" likewise: a link lost and back while the window was busy is drawn red for
+// two seconds, not set and cleared before anything was drawn.
+TEST_F(MainWindow, AGatewayLinkLostAndBackWhileTheWindowWasBusyIsDrawnRed) {
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, {});
+    frame.setView(view);
+    view->OnInitialUpdate();
+    CButtonEx* light = view->light(kCtlGatewayLight);
+    const auto up = [light] { return light->property("lightUp").toBool(); };
+    executor.onGatewayState(true, false);
+    ASSERT_TRUE(up());
+
+    const std::uint64_t lost = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    executor.onGatewayState(false, false);
+    executor.onGatewayState(true, false);
+    EXPECT_FALSE(up());
+    EXPECT_EQ(light->grab().toImage().pixelColor(3, 3), QColor(255, 0, 0));
+    ASSERT_TRUE(ProcessEventsUntil(up));
+    EXPECT_GE(::vexa::platform::CurrentClock().SteadyMilliseconds() - lost, 2000u);
+    EXPECT_EQ(light->grab().toImage().pixelColor(3, 3), QColor(0, 255, 0));
+}
+
 // A field that counts the keys it received.
 class CountingEdit : public QLineEdit {
 public:
