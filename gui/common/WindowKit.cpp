@@ -301,7 +301,9 @@ OutOfDateLine::OutOfDateLine(QWidget& list)
 }
 
 void OutOfDateLine::Show(bool outOfDate) {
-    if (outOfDate == label_->isVisible()) return;
+    // The label's own flag, not isVisible(): on a page out of sight (another tab) the line is
+    // never visible, and an answer there must still hide it for when the page comes back.
+    if (outOfDate != label_->isHidden()) return;
     if (outOfDate) {
         Place();
         label_->raise();

@@ -77,8 +77,12 @@ void AccountRules::ClearShown() {
 
 void AccountRules::LoadAccount(const std::wstring& account) {
     if (!account_.empty()) ClearShown();
-    for (bool* failed : {&positionsFailed_, &dayTradeFailed_, &balancesFailed_})
-        NoteFailed(*failed, false);
+    // What shows now is the other account's, or nothing: no failed query stands behind it.
+    const bool wasOutOfDate = MayBeOutOfDate();
+    for (ListFreshness* freshness :
+         {&positionsFreshness_, &dayTradeFreshness_, &balancesFreshness_})
+        freshness->Reset();
+    if (wasOutOfDate && onOutOfDateChanged) onOutOfDateChanged();
     account_ = account;
     if (account_.empty()) return;
     dayTradeOfQuery_ = dayTradeChecked && dayTradeChecked();
@@ -106,17 +110,17 @@ void AccountRules::OnOrderUpdate(std::optional<bool> local, const std::wstring& 
     LoadAccount(account);
 }
 
-void AccountRules::NoteFailed(bool& flag, bool failed) {
-    if (flag == failed) return;
-    flag = failed;
-    if (onOutOfDateChanged) onOutOfDateChanged();
+void AccountRules::NoteAnswer(ListFreshness& freshness, bool succeeded) {
+    const bool wasOutOfDate = MayBeOutOfDate();
+    freshness.OnAnswer(succeeded);
+    if (MayBeOutOfDate() != wasOutOfDate && onOutOfDateChanged) onOutOfDateChanged();
 }
 
 void AccountRules::OnBalanceUpdate(const BalanceResultRecord& result) {
     if (result.requesterId != kMarketDataPageId || !result.local) return;
     if (account_.empty() || !EqualsIgnoringCase(result.account, account_)) return;
     // A failed query keeps the figures shown; they may be out of date.
-    NoteFailed(balancesFailed_, !result.success);
+    NoteAnswer(balancesFreshness_, result.success);
     if (!result.success) return;
     balances_.clear();
     currencyCodes_.clear();
@@ -191,7 +195,7 @@ void AccountRules::OnPositionUpdate(const PositionResultRecord& result) {
     if (result.requesterId != kMarketDataPageId || !result.local) return;
     if (account_.empty() || !EqualsIgnoringCase(result.account, account_)) return;
     // A failed query keeps the rows shown; they may be out of date.
-    NoteFailed(result.dayTradeOnly ? dayTradeFailed_ : positionsFailed_, !result.success);
+    NoteAnswer(result.dayTradeOnly ? dayTradeFreshness_ : positionsFreshness_, result.success);
     if (!result.success) return;
     PositionSet& set = result.dayTradeOnly ? dayTrade_ : all_;
     // A result without rows empties its set as well.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/common/EventBridge.h"
+#include "gui/common/ListFreshness.h"
 #include "gui/common/PriceSubscriptionSet.h"
 #include "gui/services/market/AccountFigures.h"
 #include "gui/services/market/CellTable.h"
@@ -105,7 +106,10 @@ public:
 
     // True from a failed position or balance query of the shown account until an answer of
     // that kind comes: what is shown is the last answer's.
-    bool MayBeOutOfDate() const { return positionsFailed_ || dayTradeFailed_ || balancesFailed_; }
+    bool MayBeOutOfDate() const {
+        return positionsFreshness_.OutOfDate() || dayTradeFreshness_.OutOfDate() ||
+               balancesFreshness_.OutOfDate();
+    }
     std::function<void()> onOutOfDateChanged;
 
     const std::wstring& CurrentAccount() const { return account_; }
@@ -126,8 +130,8 @@ public:
 
 private:
     void ClearShown();
-    // Sets a failure flag; the page hears when the out-of-date state may have changed.
-    void NoteFailed(bool& flag, bool failed);
+    // Notes a query's outcome; the page hears when the out-of-date state changed.
+    void NoteAnswer(ListFreshness& freshness, bool succeeded);
     void RebuildPositionList(const Rows& rows);
     void WritePositionColumns(const PositionRow& row);
     std::wstring Column7Text(const PositionRow& row) const;
@@ -154,9 +158,10 @@ private:
     std::vector<std::wstring> subscribed_;  // the shown rows' codes under "LPO"
     int mode_ = display_mode::kPoints;
     int highlightedRow_ = -1;
-    bool positionsFailed_ = false;
-    bool dayTradeFailed_ = false;
-    bool balancesFailed_ = false;
+    // One per query: a failure of one is mended only by an answer of the same kind.
+    ListFreshness positionsFreshness_;
+    ListFreshness dayTradeFreshness_;
+    ListFreshness balancesFreshness_;
 };
 
 }  // namespace dorvane::vexa::frontend

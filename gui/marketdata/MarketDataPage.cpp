@@ -187,9 +187,7 @@ void MarketDataPage::BuildControls() {
            [this] { OnPrintPosition(); });
     button(kHideEquity, mdtext::kHide, Du(400, 193, 38, 13), [this] { OnHideEquity(); });
     positionList_->setGeometry(Du(1, 209, 303, 111));
-    outOfDate_ = label(kOutOfDate, mdtext::kOutOfDate, Du(1, 311, 303, 9));
-    SetLabelLook(*outOfDate_, 0x0000C0, 12, 700);
-    outOfDate_->hide();
+    outOfDate_ = new window_kit::OutOfDateLine(*positionList_);
     indicativeTitle_ = label(kIndicativeTitle, mdtext::kIndicativeEquity, Du(310, 203, 128, 10));
     SetLabelLook(*indicativeTitle_, 0x008000, 14, 100);
     grid_->setGeometry(Du(307, 214, 133, 106));
@@ -315,12 +313,8 @@ void MarketDataPage::ShowLabels() {
     updateTime_->setText(Q(board_->UpdateTime()));
 }
 
-// The line takes the list's last rows while it shows, so that nothing covers a row.
 void MarketDataPage::ShowOutOfDate() {
-    const bool show = account_->MayBeOutOfDate();
-    if (show == outOfDate_->isVisible()) return;
-    positionList_->setGeometry(Du(1, 209, 303, show ? 101 : 111));
-    outOfDate_->setVisible(show);
+    outOfDate_->Show(account_->MayBeOutOfDate());
 }
 
 void MarketDataPage::ShowPositionLook() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/common/EventBridge.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controls/DataGrid.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/marketdata/AccountRules.h"
@@ -42,7 +43,7 @@ public:
     static constexpr int kAccountLabel = 1161, kAccountCombo = 1052, kSearchAccount = 1053;
     static constexpr int kDisplayAccount = 1054, kModeCombo = 1055, kDayTradeOnly = 1056;
     static constexpr int kPrintPosition = 1057, kHideEquity = 1058, kPositionList = 1059;
-    static constexpr int kEquityGrid = 1023, kOutOfDate = 1163;
+    static constexpr int kEquityGrid = 1023;
 
     // What the page uses of the program; none is owned and all outlive the page.
     struct Context {
@@ -80,8 +81,6 @@ public:
     // Runs after the quote board wrote the prices held since the last time.
     std::function<void()> onQuotesWritten;
     AccountRules& Account() { return *account_; }
-    // The line that says the positions or balances may be out of date.
-    const QLabel* OutOfDateLine() const { return outOfDate_; }
     CListCtrlEx& QuoteList() { return *quoteList_; }
     CListCtrlEx& PositionList() { return *positionList_; }
     CListCtrlEx& OpenInterestList() { return *openInterestList_; }
@@ -143,8 +142,9 @@ private:
     QLabel* setName_ = nullptr;
     QLabel* updateTime_ = nullptr;
     QLabel* indicativeTitle_ = nullptr;
-    // Under the position list while its last position or balance query failed.
-    QLabel* outOfDate_ = nullptr;
+    // Over the position list while its last position or balance query failed: the equity
+    // grid beside it is a grid of cells, no list.
+    window_kit::OutOfDateLine* outOfDate_ = nullptr;
     QComboBox* userListCombo_ = nullptr;
     QComboBox* accountCombo_ = nullptr;
     QComboBox* modeCombo_ = nullptr;

@@ -30,8 +30,6 @@ inline constexpr int kDelta = 5297;
 inline constexpr int kAccountUnknown = 5363;
 inline constexpr int kCurrencyFirst = 5422;  // "BASE_HKD", "HKD", "CNY", "USD"
 inline constexpr int kIndicativeEquity = 5479;
-// Under a list whose last query the server did not answer.
-inline constexpr int kOutOfDate = 9490;
 inline constexpr int kPriceDepthTitle = 5480;
 inline constexpr int kOnTop = 5481;
 inline constexpr int kQuote = 5482;

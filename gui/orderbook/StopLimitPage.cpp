@@ -35,9 +35,6 @@ namespace {
 constexpr unsigned kStopLimitEventMask = kEventOrderUpdate | kEventAccountChanged |
                                          kEventSettingsChanged | kEventStopOrderUpdate |
                                          kEventOrderPlaced;  // 0x31880
-// The line under a list whose last query failed.
-constexpr int kTextOutOfDate = 9490;
-constexpr ColorRef kOutOfDateColour = 0x0000C0;
 
 class QtCombo final : public ComboList {
 public:
@@ -347,10 +344,7 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
     list_->setObjectName(QStringLiteral("1095"));
     list_->SetOwnerData(rows_.get());
     root->addWidget(list_, 1);
-    outOfDate_ = Named(new QLabel(Text(kTextOutOfDate), this), 1745);
-    window_kit::PaintText(*outOfDate_, kOutOfDateColour);
-    outOfDate_->hide();
-    root->addWidget(outOfDate_);
+    outOfDate_ = new window_kit::OutOfDateLine(*list_);
 
     QtCombo stopTypes(*stopType_);
     FillStopSideCombo(stopTypes);
@@ -472,7 +466,7 @@ void StopLimitPage::Refresh() {
     rules_.RefreshList();
     list_->SetRowCount(rules_.Count());
     list_->viewport()->update();
-    outOfDate_->setVisible(rules_.MayBeOutOfDate());
+    outOfDate_->Show(rules_.MayBeOutOfDate());
 }
 
 void StopLimitPage::OnContractChanged() {

@@ -5,6 +5,7 @@
 
 #include "gui/common/EventBridge.h"
 #include "gui/common/MessageRouter.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/orderbook/StopLimitRules.h"
 
@@ -61,7 +62,6 @@ public:
 
     StopLimitPageRules& rules() { return rules_; }
     CListCtrlEx& list() { return *list_; }
-    const QLabel* outOfDateLine() const { return outOfDate_; }
     StopLimitAmendFrm* amendDialog() const { return amend_.get(); }
     QLineEdit* Edit(int id) const;
     QComboBox* Combo(int id) const;
@@ -91,8 +91,7 @@ private:
     QComboBox *stopType_, *account_, *filter_;
     QCheckBox* tPlusOne_;
     QLabel* conditionHeading_ = nullptr;
-    // Under the list while its last query failed.
-    QLabel* outOfDate_ = nullptr;
+    window_kit::OutOfDateLine* outOfDate_ = nullptr;  // a child of the list
     QWidget* form_ = nullptr;
 };
 

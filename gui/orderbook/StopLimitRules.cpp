@@ -138,9 +138,8 @@ void StopLimitPageRules::OnStopOrderUpdate(const StopOrderQueryResult& result) {
     // it tells nothing about the server's stop orders, so the rows stay and the user is told
     // they may be out of date. An answer without rows is the server holding none.
     if (result.getCookie() != kRequestId) return;
-    const auto success = result.getSuccess();
-    mayBeOutOfDate_ = !success.HasValue() || !success.value;
-    if (mayBeOutOfDate_) return;
+    freshness_.OnAnswer(AnswerSucceeded(result.getSuccess()));
+    if (freshness_.OutOfDate()) return;
     all_.clear();
     for (std::uint32_t i = 0; i < result.count(); ++i) {
         StopOrderPtr order;

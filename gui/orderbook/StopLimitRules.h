@@ -7,6 +7,7 @@
 #include "api/include/IOrderDetail.h"
 #include "api/include/IResults.h"
 #include "gui/common/EditSteppers.h"
+#include "gui/common/ListFreshness.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/orderbook/OrderBookHost.h"
 #include "gui/settings/FormReaders.h"
@@ -78,7 +79,7 @@ public:
     void OnStopOrderUpdate(const StopOrderQueryResult& result);
     // True from a failed query (time-out, lost link) until an answer comes: the rows are the
     // last answer's.
-    bool MayBeOutOfDate() const { return mayBeOutOfDate_; }
+    bool MayBeOutOfDate() const { return freshness_.OutOfDate(); }
     // Keeps the stop orders whose account equals the filter (letter case ignored); a filter
     // of blanks keeps all.
     void RefreshList();
@@ -126,7 +127,7 @@ private:
     std::wstring accountText_;
     StopOrders all_;
     StopOrders displayed_;
-    bool mayBeOutOfDate_ = false;
+    ListFreshness freshness_;
 };
 
 // The amend dialog: one stop order at a time; "Change" checks duplicates against every stop

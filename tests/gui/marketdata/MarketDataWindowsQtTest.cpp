@@ -416,10 +416,8 @@ TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
     EXPECT_EQ(cells.GetItemText(0, 0), L"");
 }
 
-// "Display" loads the account typed as it stands: no nick name look-up and no broadcast (the
-// keystrokes were broadcast as typed).
-// A failed position query keeps the rows and shows one line under the list, which gives it
-// room; the next answer hides it again and the list takes its height back.
+// A failed position query keeps the rows and shows one line over the list's bottom left; the
+// next answer hides it again.
 TEST_F(DataPage, APositionListThatMayBeOutOfDateSaysSo) {
     agent.accounts[L"AB"] = L"AB";
     QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
@@ -430,10 +428,11 @@ TEST_F(DataPage, APositionListThatMayBeOutOfDateSaysSo) {
     positions.local = true;
     positions.positions = {Position(L"HSIZ4", L"HSI", 2, 1.0)};
     page->Account().OnPositionUpdate(positions);
-    const QLabel* line = page->OutOfDateLine();
+    const auto* line =
+        page->PositionList().findChild<QLabel*>(window_kit::IdName(window_kit::kOutOfDateLineId));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isHidden());
-    const int fullHeight = page->PositionList().height();
+    const QRect listBefore = page->PositionList().geometry();
 
     PositionResultRecord failed = positions;
     failed.success = false;
@@ -442,16 +441,22 @@ TEST_F(DataPage, APositionListThatMayBeOutOfDateSaysSo) {
     EXPECT_EQ(page->PositionList().GetItemCount(), 1);
     EXPECT_FALSE(line->isHidden());
     EXPECT_EQ(line->text(), QString("The server did not answer: this list may be out of date."));
-    EXPECT_LT(page->PositionList().geometry().bottom(), line->geometry().top());
+    // Over the bottom left of the rows; the list keeps its place and size.
+    const QRect rows = page->PositionList().viewport()->geometry();
+    EXPECT_EQ(line->geometry().left(), rows.left());
+    EXPECT_EQ(line->geometry().bottom(), rows.bottom());
+    EXPECT_EQ(page->PositionList().geometry(), listBefore);
     SaveScreenshot(*page, "data_page_out_of_date.png");
 
     positions.positions.clear();
     page->Account().OnPositionUpdate(positions);
     EXPECT_EQ(page->PositionList().GetItemCount(), 0);
     EXPECT_TRUE(line->isHidden());
-    EXPECT_EQ(page->PositionList().height(), fullHeight);
+    EXPECT_EQ(page->PositionList().geometry(), listBefore);
 }
 
+// "Display" loads the account typed as it stands: no nick name look-up and no broadcast (the
+// keystrokes were broadcast as typed).
 TEST_F(DataPage, DisplayLoadsTheTypedAccountWithoutLookUpOrBroadcast) {
     agent.accounts[L"AB"] = L"AB";
     settings.getAccountQuickSearchTable().add(L"BOB", L"AB", L"");

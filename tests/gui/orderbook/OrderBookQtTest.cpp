@@ -526,7 +526,7 @@ TEST_F(BookQtTest, StopLimitPageListsAddsAndOpensTheAmendDialog) {
     EXPECT_FALSE(page.amendDialog()->isVisible());
 }
 
-// A failed stop-order query keeps the rows and shows one line under the list saying they may be
+// A failed stop-order query keeps the rows and shows one line over the list saying they may be
 // out of date; the next answer, here one without stop orders, empties the list and hides it.
 TEST_F(BookQtTest, StopLimitPageTellsWhileItsListMayBeOutOfDate) {
     StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
@@ -544,7 +544,8 @@ TEST_F(BookQtTest, StopLimitPageTellsWhileItsListMayBeOutOfDate) {
         }
         Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
     };
-    const QLabel* line = page.outOfDateLine();
+    const auto* line =
+        page.list().findChild<QLabel*>(window_kit::IdName(window_kit::kOutOfDateLineId));
     ASSERT_NE(line, nullptr);
     send({L"S1", L"S2"}, true);
     EXPECT_EQ(page.list().GetItemCount(), 2);
@@ -558,6 +559,15 @@ TEST_F(BookQtTest, StopLimitPageTellsWhileItsListMayBeOutOfDate) {
     EXPECT_EQ(page.list().GetItemCount(), 0);
     EXPECT_TRUE(line->isHidden());
     SaveShot(page, "stop_limit_none");
+
+    // The same while the page is out of sight (another tab): brought back, it shows the state of
+    // the latest answer.
+    page.hide();
+    send({}, false);
+    send({L"S3"}, true);
+    page.show();
+    EXPECT_EQ(page.list().GetItemCount(), 1);
+    EXPECT_TRUE(line->isHidden());
 }
 
 // One click on a stop order frames the clicked cell, and the page's "Cancel" pressed with the
