@@ -63,6 +63,7 @@ void ApplicationController::createSettingsWindows(EventBridge& bridge, SettingsA
     limits.localTradingRight = rights_.localTrading;
     settingsContext_ = std::make_unique<SettingsContext>(settings_, rules_, userFolder_, limits,
                                                          agent, quickOrders_, searchDialogs_);
+    settingsContext_->setAutoRulesChanged([this] { ocoRules_.followPrices(); });
     settingsWindows_ = std::make_unique<SettingsWindows>(*settingsContext_, bridge, metrics_);
 }
 
@@ -129,12 +130,18 @@ int ApplicationController::removeOCOContractEntry(int id) {
 }
 
 int ApplicationController::addOCOAutoContractEntry(std::shared_ptr<OCOAutoContractEntry> entry) {
-    if (rules_.addOCOAutoContractEntry(std::move(entry))) saveOrderRules();
+    if (rules_.addOCOAutoContractEntry(std::move(entry))) {
+        ocoRules_.followPrices();
+        saveOrderRules();
+    }
     return 0;
 }
 
 int ApplicationController::removeOCOAutoContractEntry(int id) {
-    if (rules_.removeOCOAutoContractEntry(id)) saveOrderRules();
+    if (rules_.removeOCOAutoContractEntry(id)) {
+        ocoRules_.followPrices();
+        saveOrderRules();
+    }
     return 0;
 }
 

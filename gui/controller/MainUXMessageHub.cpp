@@ -48,11 +48,14 @@ MainUXMessageHub::MainUXMessageHub(ApplicationController& controller, AgentExecu
       listCallback_(*this) {
     controller_.ocoRules().setChanged(
         [&executor] { executor.postOrderRulesChanged(static_cast<int>(kOrderRulesOCO)); });
+    // The rules OrderRule.ini brought hear their contracts' prices from the start.
+    controller_.ocoRules().followPrices();
 }
 
 // Open progress windows end with the view, while the event bridge still exists.
 MainUXMessageHub::~MainUXMessageHub() {
     controller_.ocoRules().setChanged({});
+    controller_.ocoRules().releasePrices();
     for (const auto& window : std::exchange(progressWindows_, {})) window->DestroyWindow();
 }
 
@@ -125,6 +128,8 @@ void MainUXMessageHub::onStopOrderPlaced(const OrderPlacedResult& result) {
 }
 
 void MainUXMessageHub::onPriceUpdate(const PriceUpdateView& prices) {
+    // Prices flow: a contract that could not be asked for before is asked for now.
+    controller_.ocoRules().followPrices();
     OrderRuleStore::OCOAutoContractEntries rules;
     controller_.getOCOAutoContractEntries(rules);
     for (const auto& rule : rules) {

@@ -22,6 +22,7 @@ SettingsContext::SettingsContext(UserSettings& settings, OrderRuleStore& rules,
 
 bool SettingsContext::addOCOAutoContractEntry(std::shared_ptr<OCOAutoContractEntry> entry) {
     if (!rules_.addOCOAutoContractEntry(std::move(entry))) return false;
+    if (autoRulesChanged_) autoRulesChanged_();
     return saveOrderRules();
 }
 
@@ -30,7 +31,9 @@ bool SettingsContext::removeOCOContractEntry(int id) {
 }
 
 bool SettingsContext::removeOCOAutoContractEntry(int id) {
-    return rules_.removeOCOAutoContractEntry(id) && saveOrderRules();
+    if (!rules_.removeOCOAutoContractEntry(id)) return false;
+    if (autoRulesChanged_) autoRulesChanged_();
+    return saveOrderRules();
 }
 
 bool SettingsContext::saveOrderRules() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,10 @@ public:
     bool removeOCOAutoContractEntry(int id);
     // Writes "OrderRule.ini"; a failure is shown to the user as an error message.
     bool saveOrderRules();
+    // Called once an automatic rule was added or removed (whoever follows their prices).
+    void setAutoRulesChanged(std::function<void()> changed) {
+        autoRulesChanged_ = std::move(changed);
+    }
 
     UserSettings::OCOSettingEntries& getOCOSettingEntries() {
         return settings_.getOCOSettingEntries();
@@ -97,6 +102,7 @@ public:
 private:
     UserSettings& settings_;
     OrderRuleStore& rules_;
+    std::function<void()> autoRulesChanged_;
     std::wstring folder_;
     AccountProfileLimits profile_;
     SettingsAgent* agent_;

@@ -56,6 +56,7 @@ private:
 
     CSortedListCtrl* MakeList(RuleListKind kind, int styleKind, int height);
     void ShowKeyStates();
+    void FitRefNoColumn(int rows);
 
     const UIMetrics& metrics_;
     FunctionKeyPageModel model_;
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<LocalFunctionKeySettingsFrm> frm_;
     CSortedListCtrl* auto_ = nullptr;
     CSortedListCtrl* oco_ = nullptr;
+    int refNoWidth_ = 0;  // the OCO list's first column as laid out
     std::array<QLabel*, 4> states_{};
 };
 

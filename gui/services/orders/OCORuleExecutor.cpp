@@ -71,6 +71,12 @@ std::optional<double> QuoteOf(const RuleQuote& quote, int source) {
     }
 }
 
+// The agent keeps one set of contracts a subscriber: each contract followed has its own, so that
+// letting go of one leaves the others.
+std::wstring PriceSubscriber(const std::wstring& contract) {
+    return L"OCO:" + contract;
+}
+
 }  // namespace
 
 OCOLegOrders LegOrdersOf(const OCOContractEntry& rule) {
@@ -96,6 +102,7 @@ OrderActionHelper* OCORuleExecutor::orders() const {
 void OCORuleExecutor::store() {
     if (save_) save_();
     if (changed_) changed_();
+    followPrices();
 }
 
 void OCORuleExecutor::fail(OCOContractEntry& rule, const std::wstring& why) {
@@ -389,6 +396,35 @@ bool OCORuleExecutor::onPrice(const std::wstring& contract, const RuleQuote& quo
         sent_.push_back({service->LastSentOrder(), {}, Leg::Market, waiting});
     }
     return changed;
+}
+
+void OCORuleExecutor::followPrices() {
+    OrderActionHelper* service = orders();
+    if (service == nullptr || !service->getAgent()) return;
+    const auto& agent = service->getAgent();
+    std::set<std::wstring> wanted;
+    for (const auto& rule : rules_.ocoAutoContractEntries())
+        if (rule && !rule->Contract.empty()) wanted.insert(rule->Contract);
+    for (auto it = followed_.begin(); it != followed_.end();) {
+        if (wanted.count(*it) != 0) {
+            ++it;
+            continue;
+        }
+        agent->unsubscribeContract(it->c_str(), PriceSubscriber(*it).c_str());
+        it = followed_.erase(it);
+    }
+    for (const auto& code : wanted)
+        if (followed_.count(code) == 0 &&
+            agent->subscribeContract(code.c_str(), PriceSubscriber(code).c_str(), 0) == 0)
+            followed_.insert(code);
+}
+
+void OCORuleExecutor::releasePrices() {
+    OrderActionHelper* service = orders();
+    if (service != nullptr && service->getAgent())
+        for (const auto& code : followed_)
+            service->getAgent()->unsubscribeContract(code.c_str(), PriceSubscriber(code).c_str());
+    followed_.clear();
 }
 
 }  // namespace dorvane::vexa::frontend

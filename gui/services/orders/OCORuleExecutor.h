@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,14 @@ public:
     // A contract's prices: automatic rules of that contract whose condition holds fire.
     bool onPrice(const std::wstring& contract, const RuleQuote& quote);
 
+    // Asks for the prices of every contract an automatic rule waits on, and lets go of those no
+    // rule waits on any more: a rule hears only the prices the program receives. Without an
+    // agent (before login) nothing changes; a contract that could not be asked for is asked
+    // again on the next call.
+    void followPrices();
+    // Lets go of every contract asked for (the session ends).
+    void releasePrices();
+
 private:
     enum class Leg { Limit, Stop, Market, WithdrawLimit, WithdrawStop };
     struct Sent {
@@ -101,6 +110,8 @@ private:
     OrderActionHelper* orders_ = nullptr;
     std::vector<Sent> sent_;
     std::vector<Update> recent_;
+    // The contracts asked for, each under its own subscriber name.
+    std::set<std::wstring> followed_;
 };
 
 }  // namespace dorvane::vexa::frontend

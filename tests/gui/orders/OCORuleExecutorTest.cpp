@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "OrderTestSupport.h"
 #include "gui/services/orders/OCORuleExecutor.h"
@@ -370,6 +372,83 @@ TEST(OCORuleExecutor, AutomaticRuleFiresOnceWhenItsConditionHolds) {
         EXPECT_EQ(sent[2]->price, 25040) << c.name;
         EXPECT_EQ(sent[2]->quantity, 3u) << c.name;
     }
+}
+
+// An automatic rule hears only the prices the program asks for: each contract with a waiting
+// rule is asked for once (the agent keeps one set of contracts a subscriber, hence one
+// subscriber a contract), and let go when its last rule fires or goes.
+TEST(OCORuleExecutor, WaitingAutomaticRulesKeepTheirContractsPricesComing) {
+    const auto autoRule = [](const std::wstring& contract) {
+        auto rule = std::make_shared<OCOAutoContractEntry>();
+        rule->Contract = contract;
+        rule->Account = L"ACC1";
+        rule->CompareObjectForOCO = 0;
+        rule->CompareOperationForOCO = 1;  // last >= 25000
+        rule->CompareLimitPrice = 25000;
+        rule->Side = 1;
+        rule->Quantity = 1;
+        return rule;
+    };
+    const auto calls = [](RuleWorld& w) {
+        std::vector<std::wstring> made;
+        for (const auto& call : w.world.agent->Calls())
+            if (call.find(L"ubscribeContract") != std::wstring::npos) made.push_back(call);
+        w.world.agent->ClearCalls();
+        return made;
+    };
+    using Calls = std::vector<std::wstring>;
+
+    RuleWorld w;
+    w.world.agent->AddContract(L"HHIZ4", true)->tradable = true;
+    // Rules as OrderRuleStore loaded them at start: two on one contract, one on another.
+    auto first = autoRule(L"HSIZ4");
+    auto second = autoRule(L"HSIZ4");
+    auto other = autoRule(L"HHIZ4");
+    for (const auto& rule : {first, second, other}) w.store.addOCOAutoContractEntry(rule);
+    w.world.agent->ClearCalls();
+    w.executor.followPrices();
+    Calls made = calls(w);
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (Calls{L"subscribeContract HHIZ4 OCO:HHIZ4 0",
+                           L"subscribeContract HSIZ4 OCO:HSIZ4 0"}));
+    w.executor.followPrices();  // nothing new: nothing asked again
+    EXPECT_EQ(calls(w), Calls{});
+
+    // One of two rules on a contract fires: the other still needs its prices.
+    second->CompareLimitPrice = 26000;
+    w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
+    ASSERT_EQ(w.world.SentOrders().size(), 1u);
+    EXPECT_EQ(calls(w), Calls{});
+    // The trader removes the other.
+    w.store.removeOCOAutoContractEntry(second->id);
+    w.executor.followPrices();
+    EXPECT_EQ(calls(w), (Calls{L"unsubscribeContract HSIZ4 OCO:HSIZ4"}));
+    // The last rule of a contract fires.
+    w.executor.onPrice(L"HHIZ4", {25000, 24999, 25001});
+    ASSERT_EQ(w.world.SentOrders().size(), 2u);
+    EXPECT_EQ(calls(w), (Calls{L"unsubscribeContract HHIZ4 OCO:HHIZ4"}));
+
+    // A rule added later, and the session's end.
+    w.store.addOCOAutoContractEntry(autoRule(L"HSIZ4"));
+    w.executor.followPrices();
+    EXPECT_EQ(calls(w), (Calls{L"subscribeContract HSIZ4 OCO:HSIZ4 0"}));
+    w.executor.releasePrices();
+    EXPECT_EQ(calls(w), (Calls{L"unsubscribeContract HSIZ4 OCO:HSIZ4"}));
+}
+
+// A contract the agent could not subscribe yet (its messaging not ready) is asked again.
+TEST(OCORuleExecutor, AFailedPriceSubscriptionIsAskedAgain) {
+    RuleWorld w;
+    auto rule = std::make_shared<OCOAutoContractEntry>();
+    rule->Contract = L"HSIZ4";
+    rule->Account = L"ACC1";
+    w.store.addOCOAutoContractEntry(rule);
+    w.world.agent->SetResult("subscribeContract", kNotReady);
+    w.executor.followPrices();
+    w.world.agent->SetResult("subscribeContract", 0);
+    w.world.agent->ClearCalls();
+    w.executor.followPrices();
+    EXPECT_EQ(w.world.agent->CountCalls(L"subscribeContract HSIZ4 OCO:HSIZ4"), 1);
 }
 
 }  // namespace

@@ -280,6 +280,23 @@ TEST_F(FunctionKeyPage, RemoveTakesTheSelectedRuleByIdWritesTheFileAndPostsNothi
     EXPECT_EQ(page->CellText(kOCOList, 0, 0), L"");
 }
 
+// Whoever follows the automatic rules' prices hears of each rule added or removed, once the
+// store holds the change; a remove that removed nothing is not told.
+TEST_F(FunctionKeyPage, AddingOrRemovingAnAutomaticRuleTellsWhoFollowsTheirPrices) {
+    std::vector<std::vector<std::wstring>> told;
+    world.context.setAutoRulesChanged([this, &told] {
+        std::vector<std::wstring> contracts;
+        for (const auto& rule : world.rules.ocoAutoContractEntries())
+            contracts.push_back(rule->Contract);
+        told.push_back(contracts);
+    });
+    page->RemoveSelected(kAutoOCOList, 1);
+    EXPECT_TRUE(world.context.addOCOAutoContractEntry(AutoRule(L"MCHZ6")));
+    EXPECT_FALSE(world.context.removeOCOAutoContractEntry(-1));
+    EXPECT_EQ(told, (std::vector<std::vector<std::wstring>>{{L"HSIZ6", L"HHIZ6"},
+                                                            {L"HSIZ6", L"HHIZ6", L"MCHZ6"}}));
+}
+
 TEST_F(FunctionKeyPage, RemoveWithoutOrBeyondTheSelectionDoesNothing) {
     refreshes.clear();
     page->RemoveSelected(kAutoOCOList, -1);

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 #include <filesystem>
 
 #include "BoxDrill.h"
@@ -342,6 +344,54 @@ TEST_F(Windows, FunctionKeyListsShowTheSideCaptionsWhole) {
         // Drawn at another sub-pixel place, a text may ink one column more or less.
         EXPECT_GE(last - first + 1, InkWidth(font, QString::fromWCharArray(c.text)) - 1)
             << "column " << c.col << " cut";
+    }
+}
+
+// The OCO list's first column tells whether each rule protects the trader: the whole of its
+// number and state tag fits the room the list writes it in, in the list's own font.
+TEST_F(Windows, OCOListShowsEachRulesStateWhole) {
+    const struct {
+        const wchar_t* ref;
+        int status, legs;
+        const wchar_t* text;
+    } cases[] = {
+        {L"1001", kRuleWaiting, kLegsNone, L"1001"},
+        {L"1002", kRuleWaiting, kLegsPlacing, L"1002<Placing>"},
+        {L"1003", kRuleWaiting, kLegsPlaced, L"1003<Placed>"},
+        {L"1004", kRuleWaiting, kLegsFailed, L"1004<NOT protecting>"},
+        {L"1005", kRuleEnded, kLegsPlaced, L"1005<Done>"},
+        {L"123456789", kRuleWaiting, kLegsFailed, L"123456789<NOT protecting>"},
+    };
+    for (const auto& c : cases) {
+        auto oco = std::make_shared<OCOContractEntry>();
+        oco->RefNo = c.ref;
+        oco->Contract = L"HSIZ6";
+        oco->Account = L"A1";
+        oco->Quantity = 1;
+        oco->Status = c.status;
+        oco->LegState = c.legs;
+        world.rules.addOCOContractEntry(oco);
+    }
+    UserFunctionKeyPage page(world.context, world.bridge, metrics);
+    page.CreatePage(QRect(0, 0, 900, 660), nullptr);
+    page.show();
+    SaveScreenshot(page, "function-key-page-oco-states");
+
+    CListCtrlEx& list = page.List(kOCOList)->GetList();
+    ASSERT_EQ(list.GetItemCount(), static_cast<int>(std::size(cases)));
+    ASSERT_EQ(list.GetColumnCount(), 12);
+    const QFontMetrics fontMetrics(
+        ToQFont(list.Style().fontFace, list.Style().fontHeight, list.Style().fontWeight));
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        const std::wstring text = list.GetItemText(row, 0);
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const auto& c) {
+            return text == c.text;
+        })) << QString::fromStdWString(text).toStdString();
+        // The list writes a cell's text from 5 pixels after its left edge to 3 before its right.
+        const Rect cell = list.GetCellRect(row, 0);
+        EXPECT_LE(fontMetrics.horizontalAdvance(QString::fromStdWString(text)),
+                  cell.right - cell.left - 8)
+            << QString::fromStdWString(text).toStdString() << " cut";
     }
 }
 
