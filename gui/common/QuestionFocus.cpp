@@ -45,10 +45,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // The event's type first: every object's events pass here, also those of objects
+        // that are not ours to look at (the browser's own, built without type information).
         const QEvent::Type type = event->type();
-        if (!watched->isWidgetType()) return false;
+        const bool press = type == QEvent::MouseButtonPress || type == QEvent::KeyPress;
+        if ((!press && type != QEvent::Close) || !watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
-        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
+        if (press) {
             g_lastPressed = widget->window();
             g_closing = nullptr;
         } else if (type == QEvent::Close && widget->isWindow()) {

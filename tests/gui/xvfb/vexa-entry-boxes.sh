@@ -7,7 +7,7 @@
 # lower case for A12345; the quick-trade ladder, whose buy for the typed account reaches
 # the gateway for A12345; the local order panel, whose A/C box with "A/C" ticked lists that order
 # (and none for "b67890"). The page's two stops are then withdrawn through the amend window's
-# "Cancel" and "Yes", each leaving the list within 2 s and staying gone after "Recover Order";
+# "Cancel" and "Yes", each leaving the list (the time it took told) and staying gone after "Recover Order";
 # a BUY and a SELL that fill close out A12345's position, which the "Data,P/L" list then shows
 # as the simulator answers it (a flat row). The order ticket's SELL, refused and sent, leaves the
 # main panel's account as it was; "ann" and Enter on both "FF Positions" sub-pages display
@@ -85,7 +85,7 @@ import -window "$main" "$shots/stop-limit-nickname.png"
 echo "stop for the nick name ann sent as A12345: $(sim_last 241 | cut -c1-60)"
 
 # The page's two stops for A12345 withdrawn one after the other through the amend window's
-# "Cancel" and "Yes": each leaves the list within 2 s, the last one the list empty, and the
+# "Cancel" and "Yes": each leaves the list (the time it took told), the last one the list empty, and the
 # page's "Recover Order" brings neither back.
 await_colour "$main" "$work/two-stops.png" "$(main_box 600 10 10 510)" "rgb(255,221,238)" 3 -gt 1500 ||
   fail "the second stop is not listed ($count row pixels)"

@@ -6,7 +6,7 @@
 # "Are you sure?", and a click at that box's "Yes" sends the gateway the withdraw of the stop and
 # its replacement. Under openbox the window stack also shows the box above the amend window.
 # The replacement, the only stop order left, is withdrawn through the amend window's "Cancel"
-# and "Yes": it leaves the list within 2 s and stays gone after the page's "Recover Order". A
+# and "Yes": it leaves the list (the time it took told) and stays gone after the page's "Recover Order". A
 # BUY and a SELL that fill close out A12345's position, which the "Data,P/L" list then shows as
 # the simulator answers it (a flat row). Screenshots go to <shots>.
 #
@@ -72,7 +72,7 @@ expect_sim 241 '["A12345","HSIZ6",' "the changed stop's replacement"
 echo "question answered: stop $number withdrawn and entered again"
 
 # The replacement, now the only stop order, withdrawn through the amend window's "Cancel" and
-# "Yes": it leaves the list within 2 s and stays gone after the page's "Recover Order".
+# "Yes": it leaves the list (the time it took told) and stays gone after the page's "Recover Order".
 await_colour "$main" "$work/stop-limit-replaced.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||
   fail "the replacement stop is not listed ($count row pixels)"
 withdraw_first_stop 0 "$shots"
