@@ -829,8 +829,20 @@ TEST_F(ShellEndToEnd, FunctionKeyOrderAndAnOCORuleOnTheFKeysPage) {
         ASSERT_NE(wizard, nullptr);
         ASSERT_TRUE(wizard->isVisible());
         wizard->grab().save(QString(VEXA_SCREENSHOT_DIR) + "/oco_wizard_from_notice.png");
-        wizard->Box(1331)->click();     // OCO: both legs
+        wizard->Box(1331)->click();  // OCO: both legs
+        // The fill is done, so Confirm and its Yes send the pair at once: the limit leg through
+        // the order confirmation, whose OK is pressed here.
+        ScriptedRunner runner;
+        int confirmations = 0;
+        runner.script = [&confirmations](QDialog& dialog) {
+            if (dynamic_cast<OrderProgressReportFrm*>(&dialog) == nullptr) return;
+            ++confirmations;
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(1215)),
+                              Qt::LeftButton);  // OK
+        };
+        const std::size_t legsBefore = SimRequests(dir_, 284).size();
         wizard->Button(1348)->click();  // Confirm, answered Yes
+        EXPECT_EQ(confirmations, 1);
         EXPECT_FALSE(wizard->isVisible());
 
         std::ifstream written(ruleFile);
@@ -845,8 +857,12 @@ TEST_F(ShellEndToEnd, FunctionKeyOrderAndAnOCORuleOnTheFKeysPage) {
         CListCtrlEx& oco = page->List(kOCOList)->GetList();
         ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return oco.GetItemCount() == 1; }))
             << oco.GetItemCount();
-        EXPECT_EQ(oco.GetItemText(0, 0), refNo);
+        // The rule's number, then what its legs are doing.
+        EXPECT_EQ(oco.GetItemText(0, 0).substr(0, refNo.size()), refNo);
         EXPECT_EQ(oco.GetItemText(0, 1), L"HSIZ6");
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil(
+            [&] { return SimRequests(dir_, 284).size() > legsBefore; }, 20000))
+            << "the limit leg did not reach the gateway";
 
         EXPECT_TRUE(app.mainFrame()->close());
         app.ExitInstance();
