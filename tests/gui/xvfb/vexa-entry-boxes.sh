@@ -137,6 +137,7 @@ echo "order panel: a12345 with A/C ticked lists its order, $count pink pixels; b
 
 # A12345's open position closed out, as the "Data,P/L" page lists it.
 close_out_position "$shots"
+on_main 262 170  # back to "Stop Limit": the steps below find the tabs in its rows
 
 # The order ticket ("+" beside QUANTITY) keeps its account to itself. The main panel on HSIZ6 and
 # A12345, each applied by Enter; the ticket, moved to the screen's bottom left, given HSIZ6
