@@ -78,7 +78,8 @@ esac
 if [ -n "$wm" ]; then
   ready=0
   for _ in $(seq 1 300); do
-    kill -0 "$wm_pid" 2>/dev/null || fail "$wm ended: $(grep -v 'font for charset' "$work/wm.log" | tail -3)"
+    kill -0 "$wm_pid" 2>/dev/null ||
+      fail "$wm ended on $display: $(grep -v 'font for charset' "$work/wm.log" | tail -3); Xvfb $(kill -0 "$xvfb" 2>/dev/null && echo runs || echo ended): $(tail -3 "$work/xvfb.log")"
     case "$wm" in
       openbox|xfwm4) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && ready=1 ;;
       twm) xdotool search --name '^TWM Icon Manager$' >/dev/null 2>&1 && ready=1 ;;
