@@ -91,49 +91,11 @@ expect_buy() {  # count before, price
   expect_sim 284 "\"A12345\",\"HSIZ6\",12,2026,\"HKFE_F\",1,$2.0,150," "the BUY of 150 at $2"
 }
 
-# Until a deadline (ns), reads a region of a window from the X server every 50 ms until more than
-# a number of its pixels have a colour (exactly; every other pixel of every other line counted
-# four times); prints the count and the milliseconds from a start (ns) to the read that had
-# them. The screenshot tools take a second a shot on a busy
-# machine: too coarse for a bound of 2 s.
-await_pixels_by() {  # window, region WxH+X+Y, red, green, blue, number, start, deadline
-  python3 - "$@" <<'PY'
-import ctypes, re, sys, time
-window, region, red, green, blue, number, start, deadline = sys.argv[1:]
-w, h, x, y = map(int, re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)$", region).groups())
-want = (int(red) << 16) | (int(green) << 8) | int(blue)
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XGetImage.restype = ctypes.c_void_p
-x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-x11.XGetPixel.restype = ctypes.c_ulong
-x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-x11.XDestroyImage.argtypes = [ctypes.c_void_p]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("no display")
-while True:
-    image = x11.XGetImage(display, int(window), x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
-    now = time.time_ns()
-    count = 0
-    if image:
-        count = sum((x11.XGetPixel(image, i, j) & 0xFFFFFF) == want
-                    for j in range(0, h, 2) for i in range(0, w, 2)) * 4
-        x11.XDestroyImage(image)
-    if count > int(number) or now > int(deadline):
-        print(count, (now - int(start)) // 1000000)
-        sys.exit(0 if now <= int(deadline) and count > int(number) else 1)
-    time.sleep(0.05)
-PY
-}
-
 # The order is in Pending soon after the confirmation; the time is told, not bounded: a test
 # that fails on a busy machine's scheduler would be flaky (it took 1.2-1.6 s on an idle one).
 orders_before=$(sim_count 284)
 buy_150 25500
-read -r count after < <(await_pixels_by "$main" "$pages" 255 192 192 1000 "$confirmed" \
+read -r count after _ < <(pixels_by "$main" "$pages" 255 192 192 -gt 1000 "$confirmed" \
   $((confirmed + 10000000000)) || true)
 [ "${count:-0}" -gt 1000 ] ||
   fail "the order awaiting approval is not in Pending ${after:-?} ms after the confirmation (${count:-no} pink pixels)"
