@@ -11,9 +11,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <typeinfo>
+#include <vector>
 
 #include "CaptionCheck.h"
 #include "FakeAgent.h"
@@ -471,53 +474,49 @@ TEST_F(MainWindow, QuoteListsFollowTheQueuedPricesInTheirOrder) {
             << " then " << QString::fromStdWString(shown[i]).toStdString();
 }
 
-// The messaging link lost and back before the window could draw anything (it was busy through
-// the outage, so it hears of both in one go): "P" and "O" are drawn red all the same, and turn
-// green again two seconds after the loss was heard of.
+// A link lost and back before the window could draw anything (it was busy through the outage,
+// so it hears of both in one go): its lights are drawn red all the same, and turn green again
+// two seconds after the loss was heard of. The messaging link's "P" and "O", the gateway's "W".
 TEST_F(MainWindow, ALinkLostAndBackWhileTheWindowWasBusyIsDrawnRed) {
-    CMainFrame frame(controller, executor);
-    auto* view = new CVEXAView(controller, executor, {});
-    frame.setView(view);
-    view->OnInitialUpdate();
-    const auto up = [view](int id) { return view->light(id)->property("lightUp").toBool(); };
-    // The light's face, inside its one-pixel frame and clear of its letter.
-    const auto face = [view](int id) { return view->light(id)->grab().toImage().pixelColor(3, 3); };
-    executor.onMessagingState(true);
-    ASSERT_TRUE(up(kCtlPriceLight) && up(kCtlOrderLight));
+    const struct {
+        const char* link;
+        std::vector<int> lights;
+        std::function<void(AgentExecutor&, bool)> state;
+    } links[] = {
+        {"messaging",
+         {kCtlPriceLight, kCtlOrderLight},
+         [](AgentExecutor& e, bool up) { e.onMessagingState(up); }},
+        {"gateway",
+         {kCtlGatewayLight},
+         [](AgentExecutor& e, bool up) { e.onGatewayState(up, false); }},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.link);
+        CMainFrame frame(controller, executor);
+        auto* view = new CVEXAView(controller, executor, {});
+        frame.setView(view);
+        view->OnInitialUpdate();
+        const auto up = [view](int id) { return view->light(id)->property("lightUp").toBool(); };
+        const auto allUp = [&] { return std::all_of(link.lights.begin(), link.lights.end(), up); };
+        // The light's face, inside its one-pixel frame and clear of its letter.
+        const auto face = [view](int id) {
+            return view->light(id)->grab().toImage().pixelColor(3, 3);
+        };
+        link.state(executor, true);
+        ASSERT_TRUE(allUp());
 
-    const std::uint64_t lost = ::vexa::platform::CurrentClock().SteadyMilliseconds();
-    executor.onMessagingState(false);
-    executor.onMessagingState(true);
-    for (int id : {kCtlPriceLight, kCtlOrderLight}) {
-        SCOPED_TRACE(id);
-        EXPECT_FALSE(up(id));
-        EXPECT_EQ(face(id), QColor(255, 0, 0));
+        const std::uint64_t lost = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+        link.state(executor, false);
+        link.state(executor, true);
+        for (int id : link.lights) {
+            SCOPED_TRACE(id);
+            EXPECT_FALSE(up(id));
+            EXPECT_EQ(face(id), QColor(255, 0, 0));
+        }
+        ASSERT_TRUE(ProcessEventsUntil(allUp));
+        EXPECT_GE(::vexa::platform::CurrentClock().SteadyMilliseconds() - lost, 2000u);
+        EXPECT_EQ(face(link.lights.front()), QColor(0, 255, 0));
     }
-    ASSERT_TRUE(ProcessEventsUntil([&] { return up(kCtlPriceLight) && up(kCtlOrderLight); }));
-    EXPECT_GE(::vexa::platform::CurrentClock().SteadyMilliseconds() - lost, 2000u);
-    EXPECT_EQ(face(kCtlPriceLight), QColor(0, 255, 0));
-}
-
-// The gateway's "W" likewise: a link lost and back while the window was busy is drawn red for
-// two seconds, not set and cleared before anything was drawn.
-TEST_F(MainWindow, AGatewayLinkLostAndBackWhileTheWindowWasBusyIsDrawnRed) {
-    CMainFrame frame(controller, executor);
-    auto* view = new CVEXAView(controller, executor, {});
-    frame.setView(view);
-    view->OnInitialUpdate();
-    CButtonEx* light = view->light(kCtlGatewayLight);
-    const auto up = [light] { return light->property("lightUp").toBool(); };
-    executor.onGatewayState(true, false);
-    ASSERT_TRUE(up());
-
-    const std::uint64_t lost = ::vexa::platform::CurrentClock().SteadyMilliseconds();
-    executor.onGatewayState(false, false);
-    executor.onGatewayState(true, false);
-    EXPECT_FALSE(up());
-    EXPECT_EQ(light->grab().toImage().pixelColor(3, 3), QColor(255, 0, 0));
-    ASSERT_TRUE(ProcessEventsUntil(up));
-    EXPECT_GE(::vexa::platform::CurrentClock().SteadyMilliseconds() - lost, 2000u);
-    EXPECT_EQ(light->grab().toImage().pixelColor(3, 3), QColor(0, 255, 0));
 }
 
 // A field that counts the keys it received.
@@ -849,7 +848,8 @@ TEST_F(MainWindow, TheExitQuestionOfTheFramesCloseBoxIsTheMainWindows) {
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(owner, frame.windowHandle());
     EXPECT_TRUE(frame.isVisible());  // "No" keeps the program
-    depthWindow->hide();
+    // Ended now: the window itself is deleted later, after this test's event bridge.
+    depth->DestroyWindow();
 }
 
 TEST(Updater, StartsWhenPresentAndIsSkippedWhenMissing) {
