@@ -58,6 +58,22 @@ protected:
     LResult Send(WindowHandle window, unsigned message, WParam w, LParam l = 0) {
         return world.router.sendMessage(window, message, w, l);
     }
+    // The page, shown with one stop order listed, whose row a double-click opens in the amend
+    // window; nullptr when no window opened.
+    StopLimitAmendFrm* OpenAmendWindowOfOneStop(StopLimitPage& page) {
+        page.CreatePage(QRect(0, 0, 760, 560));
+        auto stop = MakeApi<FakeStopOrder>();
+        stop->no = L"S1";
+        auto answer = MakeApi<FakeStopAnswer>();
+        answer->orders.emplace_back(stop.Get());
+        Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+        page.show();
+        if (!QTest::qWaitForWindowExposed(&page)) return nullptr;
+        CListCtrlEx& list = page.list();
+        const QRect row = list.visualRect(list.model()->index(0, 1));
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
+        return page.amendDialog();
+    }
     void Key(QWidget* target, int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
@@ -825,18 +841,7 @@ TEST_F(BookQtTest, StopLimitAmendDialogStepsByTheConditionAndOrderContracts) {
 // behind it), and "Yes" in that box sends the change.
 TEST_F(BookQtTest, TheStopLimitAmendWindowOwnsItsQuestion) {
     StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
-    page.CreatePage(QRect(0, 0, 760, 560));
-    auto stop = MakeApi<FakeStopOrder>();
-    stop->no = L"S1";
-    auto answer = MakeApi<FakeStopAnswer>();
-    answer->orders.emplace_back(stop.Get());
-    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    CListCtrlEx& list = page.list();
-    const QRect row = list.visualRect(list.model()->index(0, 1));
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
-    StopLimitAmendFrm* dialog = page.amendDialog();
+    StopLimitAmendFrm* dialog = OpenAmendWindowOfOneStop(page);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     ASSERT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -867,18 +872,7 @@ TEST_F(BookQtTest, TheStopLimitAmendWindowOwnsItsQuestion) {
 // and, not being a transient of the whole program, it comes in front of the others on a click.
 TEST_F(BookQtTest, TheStopLimitAmendWindowOpensAgainWhereItWasLeft) {
     StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
-    page.CreatePage(QRect(0, 0, 760, 560));
-    auto stop = MakeApi<FakeStopOrder>();
-    stop->no = L"S1";
-    auto answer = MakeApi<FakeStopAnswer>();
-    answer->orders.emplace_back(stop.Get());
-    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    CListCtrlEx& list = page.list();
-    const QRect row = list.visualRect(list.model()->index(0, 1));
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
-    StopLimitAmendFrm* dialog = page.amendDialog();
+    StopLimitAmendFrm* dialog = OpenAmendWindowOfOneStop(page);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_FALSE(TransientForTheProgram(*dialog));
@@ -890,6 +884,8 @@ TEST_F(BookQtTest, TheStopLimitAmendWindowOpensAgainWhereItWasLeft) {
     dialog->setAttribute(Qt::WA_Moved, false);  // a drag is the window manager's, not the program's
     dialog->windowHandle()->close();            // its close box
     ASSERT_FALSE(dialog->isVisible());
+    CListCtrlEx& list = page.list();
+    const QRect row = list.visualRect(list.model()->index(0, 1));
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
     ASSERT_EQ(page.amendDialog(), dialog);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
