@@ -11,6 +11,7 @@ struct MessageRouter::Item {
     WParam wParam = 0;
     LParam lParam = 0;
     bool post = false;
+    std::function<void()> task;
     LResult result = 0;
     State state = State::Queued;
 };
@@ -90,6 +91,18 @@ bool MessageRouter::postMessage(WindowHandle window, unsigned message, WParam wP
     return true;
 }
 
+void MessageRouter::postTask(std::function<void()> task) {
+    auto item = std::make_shared<Item>();
+    item->post = true;
+    item->task = std::move(task);
+    {
+        std::lock_guard lock(mutex_);
+        if (shutDown_) return;
+        queue_.push_back(std::move(item));
+    }
+    wake();
+}
+
 LResult MessageRouter::queue(std::vector<WindowHandle> windows, unsigned message, WParam wParam,
                              LParam lParam, bool post) {
     auto item = std::make_shared<Item>();
@@ -125,14 +138,25 @@ std::size_t MessageRouter::processPending() {
             item->state = Item::State::Running;
         }
         LResult result = 0;
-        bool first = true;
-        for (WindowHandle window : item->windows) {
-            EventWindow* target = find(window);
-            if (target == nullptr) continue;
-            const LResult answer =
-                target->OnEventMessage(item->message, item->wParam, item->lParam);
-            if (first) result = answer;
-            first = false;
+        if (item->task) {
+            item->task();
+        } else {
+            // A send from another thread is an event's delivery: its sender waits.
+            struct Restore {
+                int& depth;
+                int before;
+                ~Restore() { depth = before; }
+            } restore{deliveryDepth_, deliveryDepth_};
+            if (!item->post) ++deliveryDepth_;
+            bool first = true;
+            for (WindowHandle window : item->windows) {
+                EventWindow* target = find(window);
+                if (target == nullptr) continue;
+                const LResult answer =
+                    target->OnEventMessage(item->message, item->wParam, item->lParam);
+                if (first) result = answer;
+                first = false;
+            }
         }
         {
             std::lock_guard lock(mutex_);

@@ -56,6 +56,14 @@ public:
                        LParam lParam);
     // Queued for the GUI thread; false for a dead handle.
     bool postMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
+    // Any thread: `task` runs on the GUI thread in the queue's order, as a post does; dropped
+    // after shutdown.
+    void postTask(std::function<void()> task);
+
+    // GUI thread: true while a window handles a message sent from another thread (an event's
+    // delivery). Its sender waits for the answer, and with it every later event: nothing may
+    // wait on the user there.
+    bool inDelivery() const { return deliveryDepth_ > 0; }
 
     // GUI thread: runs what is queued (including what handlers queue meanwhile); returns the
     // number of messages run. Re-entrant: a handler's nested event loop may call it.
@@ -88,6 +96,7 @@ private:
     std::unordered_map<WindowHandle, EventWindow*> windows_;
     WindowHandle nextHandle_ = 1;
     std::atomic<std::thread::id> guiThread_;
+    int deliveryDepth_ = 0;  // GUI thread only
     bool shutDown_ = false;
 };
 

@@ -1,7 +1,11 @@
 #include "gui/common/UserMessages.h"
 
+#include <deque>
+#include <utility>
+
 #include "gui/common/DebugTrace.h"
 #include "gui/common/Folders.h"
+#include "gui/common/MessageRouter.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
@@ -15,7 +19,127 @@ void TraceUnshown(const std::wstring& text) {
     DebugPrintfW(L"message not shown (no presenter): %ls\n", text.c_str());
 }
 
+// The queue of boxes about events: GUI thread only.
+MessageRouter* g_boxRouter = nullptr;
+std::deque<std::function<void()>> g_boxes;
+bool g_boxOpen = false;       // one of the queue's boxes is running
+bool g_boxScheduled = false;  // a turn of the queue is posted
+ModalInDeliveryReporter g_reporter;
+bool g_refuse = false;
+
+void ScheduleBoxes();
+
+// One box of the queue, outside any delivery; the next is posted when it closes, so that a box
+// queued meanwhile waits its turn instead of opening over it.
+void RunNextBox() {
+    g_boxScheduled = false;
+    if (g_boxOpen || g_boxes.empty()) return;
+    if (InEventDelivery()) {
+        ScheduleBoxes();
+        return;
+    }
+    std::function<void()> box = std::move(g_boxes.front());
+    g_boxes.pop_front();
+    g_boxOpen = true;
+    struct Close {
+        ~Close() {
+            g_boxOpen = false;
+            if (!g_boxes.empty()) ScheduleBoxes();
+        }
+    } close;
+    box();
+}
+
+void ScheduleBoxes() {
+    if (g_boxScheduled || g_boxRouter == nullptr) return;
+    g_boxScheduled = true;
+    g_boxRouter->postTask(RunNextBox);
+}
+
+void Queue(std::function<void()> box) {
+    g_boxes.push_back(std::move(box));
+    ScheduleBoxes();
+}
+
+// A box asked for at once where none may run: reported; true when it is refused.
+bool RefusedInDelivery(const wchar_t* kind, const std::wstring& text) {
+    if (!InEventDelivery()) return false;
+    ReportModalInDelivery(std::wstring(kind) + L": " + text);
+    return g_refuse;
+}
+
 }  // namespace
+
+void SetBoxRouter(MessageRouter* router) {
+    // What was queued belongs to the windows of the router before.
+    g_boxes.clear();
+    g_boxRouter = router;
+    g_boxScheduled = false;
+}
+
+bool InEventDelivery() {
+    return g_boxRouter != nullptr && g_boxRouter->onGuiThread() && g_boxRouter->inDelivery();
+}
+
+void ShowMessageLater(const std::wstring& text, std::function<void()> after) {
+    Queue([text, after = std::move(after)] {
+        ShowMessage(text);
+        if (after) after();
+    });
+}
+
+void AskYesNoLater(const std::wstring& text, std::function<void(bool)> answer) {
+    Queue([text, answer = std::move(answer)] {
+        const bool yes = AskYesNo(text);
+        if (answer) answer(yes);
+    });
+}
+
+void ShowConfirmDialogLater(const std::wstring& text, std::function<void(bool)> answer) {
+    Queue([text, answer = std::move(answer)] {
+        const bool yes = ShowConfirmDialog(text);
+        if (answer) answer(yes);
+    });
+}
+
+void ShowInfoDialogLater(const std::wstring& text, std::function<void(bool)> answer) {
+    Queue([text, answer = std::move(answer)] {
+        const bool ok = ShowInfoDialog(text);
+        if (answer) answer(ok);
+    });
+}
+
+void RunBoxLater(std::function<void()> box) {
+    Queue(std::move(box));
+}
+
+int RunQueuedBoxes() {
+    int ran = 0;
+    while (!g_boxOpen && !g_boxes.empty() && !InEventDelivery()) {
+        RunNextBox();
+        ++ran;
+    }
+    return ran;
+}
+
+void SetRefuseModalsInDelivery(bool refuse) {
+    g_refuse = refuse;
+}
+bool RefusingModalsInDelivery() {
+    return g_refuse;
+}
+
+ModalInDeliveryReporter SetModalInDeliveryReporter(ModalInDeliveryReporter reporter) {
+    ModalInDeliveryReporter previous = std::move(g_reporter);
+    g_reporter = std::move(reporter);
+    return previous;
+}
+
+void ReportModalInDelivery(const std::wstring& what) {
+    DebugPrintfW(L"a box was asked for inside an event's delivery (not shown there): %ls\n",
+                 what.c_str());
+    if (g_reporter) g_reporter(what);
+}
 
 UserMessagePresenter* SetUserMessagePresenter(UserMessagePresenter* presenter) {
     UserMessagePresenter* previous = g_presenter;
@@ -31,6 +155,10 @@ const std::wstring& GetMessageBoxTitle() {
 }
 
 int ShowMessage(const std::wstring& text) {
+    if (RefusedInDelivery(L"message", text)) {
+        ShowMessageLater(text);
+        return kIdOk;
+    }
     if (!g_presenter) {
         TraceUnshown(text);
         return kIdOk;
@@ -39,6 +167,7 @@ int ShowMessage(const std::wstring& text) {
 }
 
 bool AskYesNo(const std::wstring& text) {
+    if (RefusedInDelivery(L"question", text)) return false;
     if (!g_presenter) {
         TraceUnshown(text);
         return false;
@@ -47,6 +176,7 @@ bool AskYesNo(const std::wstring& text) {
 }
 
 bool ShowConfirmDialog(const std::wstring& text) {
+    if (RefusedInDelivery(L"confirmation", text)) return false;
     if (!g_presenter) {
         TraceUnshown(text);
         return false;
@@ -55,6 +185,10 @@ bool ShowConfirmDialog(const std::wstring& text) {
 }
 
 bool ShowInfoDialog(const std::wstring& text) {
+    if (RefusedInDelivery(L"information", text)) {
+        ShowInfoDialogLater(text);
+        return false;
+    }
     if (!g_presenter) {
         TraceUnshown(text);
         return false;

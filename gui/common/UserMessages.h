@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 // Messages to the user. The program installs a presenter that shows real dialogs; without
@@ -29,10 +30,45 @@ UserMessagePresenter* SetUserMessagePresenter(UserMessagePresenter* presenter);
 void SetMessageBoxTitle(const std::wstring& title);
 const std::wstring& GetMessageBoxTitle();
 
+// These run the box at once and wait for the answer: for what the user does himself. Called
+// while an event is being delivered (see below) the fault is reported; once refusing is on they
+// run no box there: a message is shown later instead and a question is answered "no".
 int ShowMessage(const std::wstring& text);
 bool AskYesNo(const std::wstring& text);
 bool ShowConfirmDialog(const std::wstring& text);
 bool ShowInfoDialog(const std::wstring& text);
+
+// ---- boxes about events
+// A window handling an event sent from another thread (a price, an order reply, a link state:
+// an event's delivery) must not wait on the user there: the sender, and every event after it,
+// would wait with it. What such a handler tells or asks is queued: it is shown once the delivery
+// has returned, one box at a time in the order queued, and what depends on the answer goes on
+// from `answer`. Prices and replies keep coming while it is open.
+class MessageRouter;
+// The router whose deliveries are watched and whose queue shows the boxes (the program's; tests
+// install theirs); boxes still queued are dropped. Without one, queued boxes wait for
+// RunQueuedBoxes. A queued box outlives the handler that queued it: what it captures must still
+// be there when it runs (a window may have closed meanwhile).
+void SetBoxRouter(MessageRouter* router);
+// True while a box must not run now: inside an event's delivery.
+bool InEventDelivery();
+void ShowMessageLater(const std::wstring& text, std::function<void()> after = {});
+void AskYesNoLater(const std::wstring& text, std::function<void(bool yes)> answer);
+void ShowConfirmDialogLater(const std::wstring& text, std::function<void(bool yes)> answer);
+void ShowInfoDialogLater(const std::wstring& text, std::function<void(bool ok)> answer = {});
+// Any other modal work (a window's own dialog), in the same queue.
+void RunBoxLater(std::function<void()> box);
+// Without a router: runs what is queued, as the router would. Returns how many ran.
+int RunQueuedBoxes();
+// Called when a box was asked for inside an event's delivery (a fault: the box did not run
+// there); `what` names it. By default traced. Returns the previous reporter.
+using ModalInDeliveryReporter = std::function<void(const std::wstring& what)>;
+ModalInDeliveryReporter SetModalInDeliveryReporter(ModalInDeliveryReporter reporter);
+// Whether a box asked for at once inside a delivery is refused (RunModal too) or, reported, still
+// run. Off until every handler tells through the queue.
+void SetRefuseModalsInDelivery(bool refuse);
+bool RefusingModalsInDelivery();
+void ReportModalInDelivery(const std::wstring& what);
 
 // Plays the alert sound "Ding.wav" from the program's folder without waiting.
 class SoundPlayer {

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 
 #include "gui/common/ListFreshness.h"
 #include "gui/common/QuestionFocus.h"
+#include "gui/common/UserMessages.h"
 #include "gui/controls/QtDrawing.h"
 
 namespace dorvane::vexa::frontend::window_kit {
@@ -277,7 +279,30 @@ private:
 
 DialogRunner* g_runner = nullptr;
 
+class ModalWatch final : public QObject {
+public:
+    explicit ModalWatch(QObject& app) : QObject(&app) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The type first: not every object here carries type information.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->isModal() && InEventDelivery())
+                ReportModalInDelivery(L"window: " + widget->windowTitle().toStdWString());
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+void WatchModalsInDelivery(QObject& app) {
+    static QPointer<QObject> installed;  // once an application
+    if (installed && installed->parent() == &app) return;
+    installed = new ModalWatch(app);
+    app.installEventFilter(installed);
+}
 
 void AfterFirstPaint(QWidget& widget, int latestMs, std::function<void()> work) {
     new FirstPaintRunner(widget, latestMs, std::move(work));
@@ -345,8 +370,14 @@ DialogRunner* SetDialogRunner(DialogRunner* runner) {
     return previous;
 }
 
-// Owned by the window that asks it, so that it stands above that window.
+// Owned by the window that asks it, so that it stands above that window. Never inside an event's
+// delivery, where the sender and every later event would wait on the user: reported, and once
+// refusing is on the dialog is not run (Rejected).
 int RunModal(QDialog& dialog) {
+    if (InEventDelivery()) {
+        ReportModalInDelivery(L"dialog: " + dialog.windowTitle().toStdWString());
+        if (RefusingModalsInDelivery()) return QDialog::Rejected;
+    }
     OwnByAskingWindow(dialog);
     return g_runner ? g_runner->runModal(dialog) : dialog.exec();
 }

@@ -165,6 +165,11 @@ void InstallCloseAsHide(QWidget& window, std::function<void()> onHide = {});
 // first frame need not wait for.
 void AfterFirstPaint(QWidget& widget, int latestMs, std::function<void()> work);
 
+// Watches the whole application (an event filter on `app`, owned by it) for a modal window
+// shown inside an event's delivery, however it was opened (a dialog's exec, a Qt message box),
+// and reports it (ReportModalInDelivery). RunModal and the message boxes refuse it themselves.
+void WatchModalsInDelivery(QObject& app);
+
 // Runs modal dialogs; tests install one that answers without an event loop.
 class DialogRunner {
 public:

@@ -12,6 +12,7 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/QtMessagePump.h"
 #include "gui/common/UserMessages.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controls/PlainTextLabels.h"
 #include "gui/controls/ScrollBarStyle.h"
 #include "gui/foreign/InstallForeignWindows.h"
@@ -232,6 +233,8 @@ bool CVEXAApp::InitInstance(StartOptions& options) {
     InstallProgramStyle();
     InstallPlainTextLabels();
     pump_ = std::make_unique<QtMessagePump>(router_);
+    SetBoxRouter(&router_);
+    if (qApp) window_kit::WatchModalsInDelivery(*qApp);
 
     if (options.updateFlag) {
         WipeCredential(options);
@@ -385,6 +388,7 @@ int CVEXAApp::ExitInstance() {
     controller_.clearLogger();
     if (executor_.getLogger() != nullptr) Log(L"ExitInstance", L"shutdown");
     executor_.shutdown();
+    SetBoxRouter(nullptr);
     pump_.reset();
     return 0;
 }
