@@ -64,6 +64,10 @@ void ApplicationController::createSettingsWindows(EventBridge& bridge, SettingsA
     settingsContext_ = std::make_unique<SettingsContext>(settings_, rules_, userFolder_, limits,
                                                          agent, quickOrders_, searchDialogs_);
     settingsContext_->setAutoRulesChanged([this] { ocoRules_.followPrices(); });
+    settingsContext_->setOCORuleRemoval(
+        [this](const std::shared_ptr<OCOContractEntry>& rule, bool withdrawLegs) {
+            ocoRules_.removeRule(rule, withdrawLegs);
+        });
     settingsWindows_ = std::make_unique<SettingsWindows>(*settingsContext_, bridge, metrics_);
 }
 
@@ -158,10 +162,12 @@ int ApplicationController::getOCOAutoContractEntries(
 
 bool ApplicationController::updateOCOEntriesFromOrder(const api::IOrderDetail& order) {
     const std::wstring refNo = TextOrEmpty(order.getReferenceNumber());
-    // An order without a reference number waits on no entry.
-    if (refNo.empty()) return false;
+    const std::wstring account = TextOrEmpty(order.getText4());
+    const std::wstring contract = TextOrEmpty(order.getContractCode());
+    // An order without a reference number waits on no entry; another account's or contract's
+    // order with the same number is not the one the entry waits on.
     for (const auto& entry : rules_.ocoContractEntries()) {
-        if (!entry || entry->RefNo != refNo) continue;
+        if (!entry || !IsRuleOrder(*entry, refNo, account, contract)) continue;
         // Once its pair went out the rule follows its legs: a replayed reply of its order
         // neither revives nor moves it.
         if (entry->LegState != kLegsNone) return true;

@@ -154,7 +154,8 @@ public:
     // New vectors sharing the stored entries; 0.
     int getOCOContractEntries(OrderRuleStore::OCOContractEntries& out) const;
     int getOCOAutoContractEntries(OrderRuleStore::OCOAutoContractEntries& out) const;
-    // The OCO entry waiting on the order (by reference number) takes its fill ("DN": status
+    // The OCO entry waiting on the order (its reference number, account and contract all the
+    // reply's) takes its fill ("DN": status
     // filled, the executed price and the order's cumulative filled quantity) or its end
     // ("WD", "RJ": cancelled); the rules are written. True when an entry matched.
     bool updateOCOEntriesFromOrder(const api::IOrderDetail& order);

@@ -46,8 +46,9 @@ MainUXMessageHub::MainUXMessageHub(ApplicationController& controller, AgentExecu
       amends_(amends),
       addMoreCallback_(*this),
       listCallback_(*this) {
+    // Each list the rules changed refreshes, a fired automatic rule's at once.
     controller_.ocoRules().setChanged(
-        [&executor] { executor.postOrderRulesChanged(static_cast<int>(kOrderRulesOCO)); });
+        [&executor](WParam list) { executor.postOrderRulesChanged(static_cast<int>(list)); });
     // The rules OrderRule.ini brought hear their contracts' prices from the start.
     controller_.ocoRules().followPrices();
 }
@@ -125,6 +126,14 @@ void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressRe
 
 void MainUXMessageHub::onStopOrderPlaced(const OrderPlacedResult& result) {
     controller_.ocoRules().onOrderPlaced(result);
+}
+
+void MainUXMessageHub::onOrderRecovery(bool answered) {
+    controller_.ocoRules().onOrdersRecovered(answered);
+}
+
+void MainUXMessageHub::onStopOrderResult(const StopOrderQueryResult& result) {
+    controller_.ocoRules().onStopOrders(result);
 }
 
 void MainUXMessageHub::onPriceUpdate(const PriceUpdateView& prices) {

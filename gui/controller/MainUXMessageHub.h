@@ -107,6 +107,11 @@ public:
     void onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order);
     // WM_VEXA_MAIN_ORDER_UPDATED with a handle: that window reported closing.
     void closeProgressWindow(WindowHandle window);
+    // WM_VEXA_MAIN_ORDER_RECOVERY: the OCO rules catch up with the books recovered, whatever
+    // started the recovery (login, relogin, a link back, "Recover Order").
+    void onOrderRecovery(bool answered);
+    // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.
+    void onStopOrderResult(const StopOrderQueryResult& result);
     // WM_VEXA_MAIN_ORDER_WITHDRAWN: the amend queued for the order (by its order number, then
     // its reference number) is re-input for what is still open, at most its own quantity.
     void onOrderWithdrawn(const api::IOrderDetail& order);

@@ -2,6 +2,7 @@
 
 #include "gui/common/ColumnTables.h"
 #include "gui/common/LocalizedText.h"
+#include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 
 namespace dorvane::vexa::frontend {
@@ -175,6 +176,18 @@ std::wstring OCOCellText(const OCOContractEntry& rule, int col) {
     }
 }
 
+std::wstring RemoveQuestion(const OCOContractEntry& rule) {
+    std::wstring legs;
+    if (!rule.StopOrderNo.empty()) legs = L"its stop leg (" + rule.StopOrderNo + L")";
+    if (!rule.LimitOrderNo.empty())
+        legs += (legs.empty() ? L"its limit leg (" : L" and its limit leg (") + rule.LimitOrderNo +
+                L")";
+    if (legs.empty()) legs = L"its legs, on their way";
+    return OCORuleName(rule) + L" has " + legs +
+           L" on the gateway. Withdraw them as the rule is removed?\n\nNo keeps them on the "
+           L"gateway, no longer tied: a fill of one will not withdraw the other.";
+}
+
 FunctionKeyPageModel::FunctionKeyPageModel(SettingsContext& context, EventBridge& bridge)
     : context_(context), bridge_(bridge) {}
 
@@ -204,10 +217,16 @@ void FunctionKeyPageModel::RefreshList(RuleListKind kind) {
 void FunctionKeyPageModel::RemoveSelected(RuleListKind kind, int selectedRow) {
     if (selectedRow < 0 || selectedRow >= RowCount(kind)) return;
     const auto row = static_cast<std::size_t>(selectedRow);
-    if (kind == kAutoOCOList)
+    if (kind == kAutoOCOList) {
         context_.removeOCOAutoContractEntry(autoOco_[row]->id);
-    else
-        context_.removeOCOContractEntry(oco_[row]->id);
+    } else {
+        const std::shared_ptr<OCOContractEntry> rule = oco_[row];
+        // Erased alone, a rule with legs out would leave them on the gateway untied: the limit
+        // fills and later the stop fires against a position no longer held.
+        const bool withdraw = LegsOut(*rule) && AskYesNo(RemoveQuestion(*rule));
+        if (const auto& removal = context_.ocoRuleRemoval()) removal(rule, withdraw);
+        context_.removeOCOContractEntry(rule->id);
+    }
     RefreshList(kind);
 }
 

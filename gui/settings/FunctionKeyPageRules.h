@@ -40,6 +40,8 @@ std::wstring AutoOCOCellText(const OCOAutoContractEntry& rule, int col);
 std::wstring OCOCellText(const OCOContractEntry& rule, int col);
 // A price difference with "+" in front when above 0 (a negative one carries its own "-").
 std::wstring SignedDiffText(double value);
+// What removing an OCO rule whose legs are out asks: "Yes" withdraws them.
+std::wstring RemoveQuestion(const OCOContractEntry& rule);
 
 // Rows: white for odd rows, light orange for even rows; every cell at the bottom.
 inline constexpr unsigned kRuleRowOddColor = 0xFFFFFF;
@@ -88,7 +90,8 @@ public:
     // subscribes to rule changes.
     void Create();
     void RefreshList(RuleListKind kind);
-    // Removes the rule in the selected row (-1 none) by its id, then refreshes the list.
+    // Removes the rule in the selected row (-1 none) by its id, then refreshes the list. An OCO
+    // rule whose legs are out asks first whether to withdraw them.
     void RemoveSelected(RuleListKind kind, int selectedRow);
 
     int RowCount(RuleListKind kind) const;

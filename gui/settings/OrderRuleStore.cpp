@@ -67,6 +67,10 @@ constexpr RuleField<Oco> kOCOFields[] = {
 constexpr const wchar_t* kLimitOrderNoKey = L"ORDER_Limit_OrderNo";
 constexpr const wchar_t* kStopOrderNoKey = L"ORDER_Stop_OrderNo";
 constexpr const wchar_t* kLegStateKey = L"ORDER_Legs_State";
+// Later still: a file without them reads as a pair of the rule's own quantity, accounting for
+// that many lots of its order.
+constexpr const wchar_t* kStopQuantityKey = L"ORDER_Stop_Quantity";
+constexpr const wchar_t* kOrderFilledKey = L"ORDER_Order_Filled";
 
 constexpr RuleField<Auto> kAutoOCOFields[] = {
     TextField(L"ORDER_Contract", &Auto::Contract),
@@ -171,12 +175,21 @@ void ReadLegs(const ProfileFile& file, int n, OCOContractEntry& rule) {
     // that does not read beside legs that went out: the rule is shown as not protecting rather
     // than placed again.
     if (rule.LegState == kLegsPlacing) rule.LegState = kLegsFailed;
+    const auto lots = [&](const wchar_t* key) {
+        const OptionalInt value =
+            ParseOptionalInt(file.getString(kOCOSection, NumberedKey(key, n)));
+        return value && *value > 0 ? *value : 0;
+    };
+    rule.StopQuantity = lots(kStopQuantityKey);
+    rule.OrderFilled = lots(kOrderFilledKey);
 }
 
 void WriteLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
     file.setString(kOCOSection, NumberedKey(kLimitOrderNoKey, n), rule.LimitOrderNo);
     file.setString(kOCOSection, NumberedKey(kStopOrderNoKey, n), rule.StopOrderNo);
     file.setString(kOCOSection, NumberedKey(kLegStateKey, n), FormatInt(rule.LegState));
+    file.setString(kOCOSection, NumberedKey(kStopQuantityKey, n), FormatInt(rule.StopQuantity));
+    file.setString(kOCOSection, NumberedKey(kOrderFilledKey, n), FormatInt(rule.OrderFilled));
 }
 
 bool ValidSide(int side) {
@@ -247,6 +260,31 @@ bool RemoveById(std::vector<std::shared_ptr<Entry>>& rules, int id) {
 
 }  // namespace
 
+int StopLegQuantity(const OCOContractEntry& rule) {
+    return rule.StopQuantity > 0 ? rule.StopQuantity : rule.FilledQuantity;
+}
+
+int OrderLotsAccounted(const OCOContractEntry& rule) {
+    return rule.OrderFilled > 0 ? rule.OrderFilled : rule.FilledQuantity;
+}
+
+bool IsRuleOrder(const OCOContractEntry& rule, const std::wstring& ref, const std::wstring& account,
+                 const std::wstring& contract) {
+    return !ref.empty() && rule.RefNo == ref && rule.Account == account &&
+           rule.Contract == contract;
+}
+
+bool LegsOut(const OCOContractEntry& rule) {
+    if (rule.Status != kRuleWaiting) return false;
+    if (rule.LegState == kLegsPlacing) return true;
+    return (rule.LegState == kLegsPlaced || rule.LegState == kLegsFailed) &&
+           (!rule.LimitOrderNo.empty() || !rule.StopOrderNo.empty());
+}
+
+std::wstring OCORuleName(const OCOContractEntry& rule) {
+    return L"OCO of order " + rule.RefNo + L" (" + rule.Contract + L", " + rule.Account + L")";
+}
+
 int NextOCOContractEntryId() {
     static int last = 0;
     return ++last;
@@ -262,10 +300,13 @@ void OrderRuleStore::load(const std::wstring& folder) {
     for (int n = 1; n <= kMaxOrderRules; ++n) {
         auto rule = std::make_shared<OCOContractEntry>();
         if (!ReadRule(file, kOCOSection, kOCOFields, n, *rule)) break;
-        // An ended rule is left out; the rules after it are still read.
-        if (rule->Status == kRuleEnded && ValidSide(rule->Side) && ValidAHFT(rule->AHFT)) continue;
-        if (rule->Status != kRuleWaiting || !ValidSide(rule->Side) || !ValidAHFT(rule->AHFT)) break;
+        if (!ValidSide(rule->Side) || !ValidAHFT(rule->AHFT)) break;
+        if (rule->Status != kRuleWaiting && rule->Status != kRuleEnded) break;
         ReadLegs(file, n, *rule);
+        // An ended rule whose pair went out stays: it shows how it ended, and its order's lots
+        // stay accounted for (a later fill gets a pair for itself alone, a second wizard is
+        // refused). One that never placed a pair is left out; the rules after it are still read.
+        if (rule->Status == kRuleEnded && rule->LegState == kLegsNone) continue;
         m_oco.push_back(std::move(rule));
     }
     for (int n = 1; n <= kMaxOrderRules; ++n) {
@@ -288,12 +329,16 @@ bool OrderRuleStore::save(const std::wstring& folder) const {
 }
 
 bool OrderRuleStore::addOCOContractEntry(std::shared_ptr<OCOContractEntry> entry) {
-    if (m_oco.size() >= static_cast<std::size_t>(kMaxOrderRules)) {
+    if (ocoListFull()) {
         ShowListFullMessage(BoundedList::OCORules);
         return false;
     }
     m_oco.push_back(std::move(entry));
     return true;
+}
+
+bool OrderRuleStore::ocoListFull() const {
+    return m_oco.size() >= static_cast<std::size_t>(kMaxOrderRules);
 }
 
 bool OrderRuleStore::addOCOAutoContractEntry(std::shared_ptr<OCOAutoContractEntry> entry) {

@@ -46,8 +46,26 @@ struct OCOContractEntry {
     std::wstring LimitOrderNo;
     std::wstring StopOrderNo;
     int LegState = kLegsNone;
+    // The stop leg's lots as last placed, once a partly filled limit leg cut it (0: the pair's
+    // quantity, FilledQuantity).
+    int StopQuantity = 0;
+    // The lots of its order that this rule and those before it for the same order account for
+    // (0: its FilledQuantity): a fill of the order beyond them gets a pair of its own.
+    int OrderFilled = 0;
     int id = NextOCOContractEntryId();
 };
+
+// A rule's pair quantities as kept (the defaults above resolved).
+int StopLegQuantity(const OCOContractEntry& rule);
+int OrderLotsAccounted(const OCOContractEntry& rule);
+// Whether a reply's reference, account and contract are those of the order the rule is for.
+bool IsRuleOrder(const OCOContractEntry& rule, const std::wstring& ref, const std::wstring& account,
+                 const std::wstring& contract);
+// A rule that still holds a pair on the gateway: waiting, its legs on their way or placed (a
+// refused leg may leave the other one there).
+bool LegsOut(const OCOContractEntry& rule);
+// "OCO of order 1001 (HSIZ6, A12345)": how the trader is told which rule.
+std::wstring OCORuleName(const OCOContractEntry& rule);
 
 struct OCOAutoContractEntry {
     std::wstring Contract;
@@ -102,6 +120,8 @@ public:
 
     // Append a rule unless its list is full (then the user is told and the result is false).
     bool addOCOContractEntry(std::shared_ptr<OCOContractEntry> entry);
+    // Whether the OCO list takes no more rules (for callers that tell it themselves).
+    bool ocoListFull() const;
     bool addOCOAutoContractEntry(std::shared_ptr<OCOAutoContractEntry> entry);
     // Erase the first rule with this id; false when none has it.
     bool removeOCOContractEntry(int id);

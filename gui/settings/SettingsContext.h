@@ -92,6 +92,13 @@ public:
     void setAutoRulesChanged(std::function<void()> changed) {
         autoRulesChanged_ = std::move(changed);
     }
+    // Whoever follows the OCO rules' legs on the gateway hears of a rule the trader removes,
+    // before the store drops it: with `withdrawLegs` its legs still out are withdrawn, else
+    // they stay untied (he was asked when legs were out).
+    using OCORuleRemoval =
+        std::function<void(const std::shared_ptr<OCOContractEntry>& rule, bool withdrawLegs)>;
+    void setOCORuleRemoval(OCORuleRemoval removal) { ocoRuleRemoval_ = std::move(removal); }
+    const OCORuleRemoval& ocoRuleRemoval() const { return ocoRuleRemoval_; }
 
     UserSettings::OCOSettingEntries& getOCOSettingEntries() {
         return settings_.getOCOSettingEntries();
@@ -103,6 +110,7 @@ private:
     UserSettings& settings_;
     OrderRuleStore& rules_;
     std::function<void()> autoRulesChanged_;
+    OCORuleRemoval ocoRuleRemoval_;
     std::wstring folder_;
     AccountProfileLimits profile_;
     SettingsAgent* agent_;

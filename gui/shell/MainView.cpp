@@ -661,6 +661,10 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
         case WM_VEXA_MAIN_ORDER_RECOVERY:
             OnOrderRecovery(wParam != 0);
             return 0;
+        case WM_VEXA_STOP_ORDER_UPDATE:
+            if (wParam != 0)
+                hub_.onStopOrderResult(*reinterpret_cast<const StopOrderQueryResult*>(wParam));
+            return 0;
         case WM_VEXA_ORDER_UPDATE:
             OnOrderUpdate(reinterpret_cast<const api::IOrderDetail*>(wParam));
             return 0;
@@ -1004,6 +1008,7 @@ void CVEXAView::OnRecoverOrder() {
 }
 
 void CVEXAView::OnOrderRecovery(bool answered) {
+    hub_.onOrderRecovery(answered);
     recoverOrder_->EnableAndRepaint(true);
     const auto tell =
         recovery_.OnOutcome(answered, ::vexa::platform::CurrentClock().SteadyMilliseconds());

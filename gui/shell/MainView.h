@@ -87,9 +87,9 @@ enum MainViewControl : int {
 };
 
 // The view's subscription: gateway and messaging state, order updates, prices, order lists
-// ready, account and settings changes, and the stop orders' answers (the OCO rules follow
-// their stop legs).
-inline constexpr unsigned kMainViewEvents = 0x21E86;
+// ready, account and settings changes, and the stop orders' answers and lists (the OCO rules
+// follow their stop legs).
+inline constexpr unsigned kMainViewEvents = 0x31E86;
 
 class CVEXAView : public QWidget, public EventWindow, public MainViewAnchor {
 public:

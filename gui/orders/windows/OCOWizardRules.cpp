@@ -6,13 +6,11 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/settings/FunctionKeyPageRules.h"
 
 namespace dorvane::vexa::frontend {
 
 namespace {
-
-constexpr int kTextBuy = 5616;
-constexpr int kTextSell = 5615;
 
 std::int32_t IntOrZero(const std::wstring& text) {
     return ParseOptionalInt(text).value_or(0);
@@ -149,6 +147,25 @@ std::shared_ptr<OCOContractEntry> OCOWizardRules::BuildEntry(const OCOWizardInpu
     entry->StopLossLimitPriceDiff =
         input.markupBy ? -sign * (stopDiff + markup) : entry->StopLossPriceDiff;
     return entry;
+}
+
+std::shared_ptr<OCOContractEntry> OCOWizardRules::RuleOfOrder(
+    const OrderRuleStore::OCOContractEntries& rules) const {
+    if (!order_) return nullptr;
+    const std::wstring ref = TextOrEmpty(order_->getReferenceNumber());
+    const std::wstring account = TextOrEmpty(order_->getText4());
+    const std::wstring contract = TextOrEmpty(order_->getContractCode());
+    for (const auto& rule : rules)
+        if (rule && IsRuleOrder(*rule, ref, account, contract)) return rule;
+    return nullptr;
+}
+
+std::wstring OCOWizardRules::SecondPairRefusal(const OCOContractEntry& rule) {
+    // The rule as the F.Keys page lists it, with its state.
+    return L"Order " + rule.RefNo + L" (" + rule.Contract + L", " + rule.Account +
+           L") already has an OCO rule: " + OCOCellText(rule, 0) +
+           L" on the F.Keys page. A second pair is not placed: both exits could fill and "
+           L"reverse the position. Remove that rule there first to set up another.";
 }
 
 std::wstring OCOWizardRules::StopTriggerText() const {

@@ -97,6 +97,12 @@ public:
     std::optional<std::wstring> ConfirmQuantityText(const OCOWizardInput& input) const;
     // The rule stored for a confirmed OCO (both legs). Quantities are the filled quantity.
     std::shared_ptr<OCOContractEntry> BuildEntry(const OCOWizardInput& input) const;
+    // One pair an order: the rule the order already has among `rules` (waiting, its legs out,
+    // or ended), which refuses a second one; null when it has none.
+    std::shared_ptr<OCOContractEntry> RuleOfOrder(
+        const OrderRuleStore::OCOContractEntries& rules) const;
+    // What the trader is told when that rule refuses the pair.
+    static std::wstring SecondPairRefusal(const OCOContractEntry& rule);
 
     const OCOLegPrices& legs() const { return legs_; }
     std::wstring StopTriggerText() const;

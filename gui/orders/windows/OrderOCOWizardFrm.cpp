@@ -317,6 +317,17 @@ void OrderOCOWizardFrm::ShowPrices() {
     Label(kStopOrderPrice)->setText(Q(rules_.StopOrderPriceText()));
 }
 
+// A rule for this order already stored refuses the pair, before the question and again after
+// it (the same order's other wizard may have been confirmed while it was open).
+bool OrderOCOWizardFrm::RefusedAsSecondPair() {
+    OrderRuleStore::OCOContractEntries stored;
+    controller_.getOCOContractEntries(stored);
+    const auto existing = rules_.RuleOfOrder(stored);
+    if (!existing) return false;
+    ShowMessage(OCOWizardRules::SecondPairRefusal(*existing));
+    return true;
+}
+
 void OrderOCOWizardFrm::OnConfirm() {
     const OCOWizardInput input = Input();
     const auto quantityText = rules_.ConfirmQuantityText(input);
@@ -325,8 +336,10 @@ void OrderOCOWizardFrm::OnConfirm() {
     if (helper == nullptr) return;
     std::int32_t quantity = 0;
     window_kit::SetTopmost(*this, false);
-    const bool valid = helper->CheckQuantity(*quantityText, quantity);
-    if (!valid || !AskYesNo(LoadLocalizedString(kTextAreYouSure))) {
+    const bool valid =
+        helper->CheckQuantity(*quantityText, quantity) && !(input.oco && RefusedAsSecondPair());
+    if (!valid || !AskYesNo(LoadLocalizedString(kTextAreYouSure)) ||
+        (input.oco && RefusedAsSecondPair())) {
         window_kit::SetTopmost(*this, true);
         return;
     }

@@ -10,8 +10,9 @@ class QLineEdit;
 class QPushButton;
 
 // "Input OCO Order": turns a filled order into an OCO rule of a stop-loss and a limit leg.
-// Confirm checks the quantity, asks, stores the rule and announces it; the wizard places no
-// order. Closing reports to the main view, whose controller then destroys it. Topmost.
+// Confirm checks the quantity, asks, stores the rule, announces it and has the OCO rules place
+// its pair at once (the order is done); an order that has a rule already is refused. Closing
+// reports to the main view, whose controller then destroys it. Topmost.
 namespace dorvane::vexa::frontend {
 
 class AgentExecutor;
@@ -47,6 +48,7 @@ protected:
 
 private:
     void ShowPrices();
+    bool RefusedAsSecondPair();
 
     ApplicationController& controller_;
     AgentExecutor& executor_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -10,19 +11,25 @@
 #include "api/include/IOrderDetail.h"
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
+#include "gui/common/EventBridge.h"
 #include "gui/settings/OrderRuleStore.h"
 
 // What makes the stored OCO rules act. A rule waiting on an order places its pair once that
 // order is done: a limit leg (an order) and a stop leg (a stop order the gateway keeps), both
 // on the other side of the fill, for the quantity filled, at the done price plus the rule's
-// differences. A fill of the limit leg withdraws the stop leg, a fired stop leg withdraws the
-// limit leg; the trader withdrawing a leg keeps the other and is told; the rule then ends. An
-// automatic rule whose price condition holds places its order once and becomes a rule waiting
-// on that order. Whatever cannot be placed is told at once and the rule shows that it
+// differences. A fill of the limit leg withdraws the stop leg (a part of it cuts the stop to
+// the lots still open), a fired stop leg withdraws the limit leg; the trader withdrawing a leg
+// keeps the other and is told; the rule then ends. A later fill of the rule's order gets a pair
+// of its own. An automatic rule whose price condition holds places its order once and becomes
+// a rule waiting on that order. Whatever cannot be placed is told and the rule shows that it
 // protects nothing; nothing is retried.
 //
-// Every order goes through the order service (its checks, confirmation and messages). GUI
-// thread only.
+// The rules are held against the gateway's order book: at every reply that concerns them, and
+// after every recovery of the books (login, relogin, a link back), which catches up with what
+// happened while the program could not follow.
+//
+// Every order goes through the order service, asking nothing: the trader set the rule up. What
+// the executor tells is shown after the event it handles, one box an event. GUI thread only.
 namespace dorvane::vexa::frontend {
 
 class OrderActionHelper;
@@ -44,15 +51,19 @@ struct RuleQuote {
     std::optional<double> last, bid, ask;
 };
 
+// The cookie of the executor's own stop-order query, the one a catch-up waits on.
+inline constexpr std::int32_t kOCOStopQueryCookie = 4110;
+
 class OCORuleExecutor {
 public:
+    // Which list changed: kOrderRulesOCO or kOrderRulesAutoOCO.
+    using Changed = std::function<void(WParam list)>;
     // `save` writes the rules; `changed` tells the windows that list them (both may be empty).
-    OCORuleExecutor(OrderRuleStore& rules, std::function<void()> save,
-                    std::function<void()> changed = {});
+    OCORuleExecutor(OrderRuleStore& rules, std::function<void()> save, Changed changed = {});
     OCORuleExecutor(const OCORuleExecutor&) = delete;
     OCORuleExecutor& operator=(const OCORuleExecutor&) = delete;
 
-    void setChanged(std::function<void()> changed) { changed_ = std::move(changed); }
+    void setChanged(Changed changed) { changed_ = std::move(changed); }
     // The order service to send through (not owned); null: the program's one instance.
     void setOrderService(OrderActionHelper* orders) { orders_ = orders; }
 
@@ -66,6 +77,16 @@ public:
     bool onOrderPlaced(const OrderPlacedResult& result);
     // A contract's prices: automatic rules of that contract whose condition holds fire.
     bool onPrice(const std::wstring& contract, const RuleQuote& quote);
+    // The order books were recovered from the gateway (`answered`: it answered; otherwise they
+    // may lack orders and nothing is held against them). The stop legs' standing is asked for,
+    // then every rule is caught up and what was done is told in one box.
+    void onOrdersRecovered(bool answered);
+    // A stop-order query's answer; true when it was the catch-up's.
+    bool onStopOrders(const StopOrderQueryResult& result);
+    // The trader removes a rule (the store drops it after): legs still out are withdrawn with
+    // `withdrawLegs` (told when one cannot be), else they stay and he is told they are no longer
+    // tied. The rules left for its order keep its lots accounted for.
+    void removeRule(const std::shared_ptr<OCOContractEntry>& rule, bool withdrawLegs);
 
     // Asks for the prices of every contract an automatic rule waits on, and lets go of those no
     // rule waits on any more: a rule hears only the prices the program receives. Without an
@@ -75,41 +96,71 @@ public:
     // Lets go of every contract asked for (the session ends).
     void releasePrices();
 
+    // One order or fill of the local book as the rules read it.
+    struct BookRecord {
+        std::wstring number, ref, status, account, contract;
+        std::int32_t filled = 0;
+        std::optional<double> executed;
+    };
+    class Book;
+
 private:
-    enum class Leg { Limit, Stop, Market, WithdrawLimit, WithdrawStop };
+    enum class Leg { Limit, Stop, Market, WithdrawLimit, WithdrawStop, CutStop };
     struct Sent {
         qmx::ZqSharedPtrT<api::ISingleOrder> order;
-        std::weak_ptr<OCOContractEntry> rule;
+        // Held: a rule removed while its legs were on their way still hears their answers.
+        std::shared_ptr<OCOContractEntry> rule;
         Leg leg;
         std::shared_ptr<OCOContractEntry> waiting;  // Market: the rule made to wait on it
+        int quantity = 0;     // Stop: its lots; CutStop: the lots to enter again
+        std::wstring number;  // a withdrawal: the leg withdrawn
     };
+    // What is known of a stop leg on the gateway.
+    enum class StopSeen { Standing, Fired, Gone };
 
     OrderActionHelper* orders() const;
-    // One order reply as the rules read it; kept a while, since a reply may come before the
-    // answer that tells the number it names.
-    struct Update {
-        std::wstring status, number, ref;
-        std::optional<double> executed;
-        std::optional<std::int32_t> filled;
-    };
-    bool apply(const Update& update);
-    void replay();
-    void placeForDone(const std::shared_ptr<OCOContractEntry>& rule, const Update& done,
-                      OrderActionHelper* service = nullptr);
+    Book snapshot() const;
+    void remember(const BookRecord& record);
+    // Rules of the order the record is a fill of, and rules whose leg it is.
+    bool follow(const BookRecord& record);
+    // The rules of one order: a waiting rule places its pair once the order has fills; lots
+    // filled beyond those its rules account for get a pair of their own.
+    bool reconcileOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
+    // A placed pair held against the book and the stop legs seen.
+    bool reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp);
+    void finishCatchUp();
     void placePair(const std::shared_ptr<OCOContractEntry>& rule, OrderActionHelper* service);
-    // Withdraws the leg the other one ended; told when it cannot be sent.
-    void withdrawOtherLeg(const std::shared_ptr<OCOContractEntry>& rule, Leg leg);
+    bool placeStopLeg(const std::shared_ptr<OCOContractEntry>& rule, OrderActionHelper& service,
+                      int quantity, std::wstring& refusal);
+    // Withdraws a leg (the limit leg's open lots); told when it cannot be sent.
+    bool withdrawLeg(const std::shared_ptr<OCOContractEntry>& rule, bool stop, int quantity);
+    void cutStop(const std::shared_ptr<OCOContractEntry>& rule, int lots, int limitFilled,
+                 bool catchUp);
+    bool busy(const OCOContractEntry& rule) const;
+    StopSeen stopSeen(const std::wstring& number) const;
     void fail(OCOContractEntry& rule, const std::wstring& why);
     void end(OCOContractEntry& rule);
     void store();
-    std::shared_ptr<OCOContractEntry> ruleWithLeg(const std::wstring& number, bool stopLeg) const;
+    void storeAutomatic();
+    void tell(std::wstring text) { told_.push_back(std::move(text)); }
+    // Shows what was told since the last flush, in one box after the current event.
+    void flush(const std::wstring& heading = {});
 
     OrderRuleStore& rules_;
     std::function<void()> save_;
-    std::function<void()> changed_;
+    Changed changed_;
     OrderActionHelper* orders_ = nullptr;
     std::vector<Sent> sent_;
-    std::vector<Update> recent_;
+    // Replies heard lately: the agent's lists may not show them yet.
+    std::vector<BookRecord> recent_;
+    std::map<std::wstring, StopSeen> stops_;
+    // Stop legs whose cut was refused: not tried again.
+    std::set<std::wstring> uncut_;
+    struct CatchUp {
+        bool waiting = false;
+        std::set<std::wstring> accounts;
+    } catchUp_;
+    std::vector<std::wstring> told_;
     // The contracts asked for, each under its own subscriber name.
     std::set<std::wstring> followed_;
 };

@@ -39,9 +39,20 @@ constexpr int kTextNotTradable = 5198;
 constexpr double kPriceLimit = 100000.0;
 
 OrderActionHelper* g_instance = nullptr;
+// While a KeepRefusals lives: what the checks refuse, kept instead of shown.
+std::wstring* g_kept = nullptr;
+
+void TellRefusal(const std::wstring& text) {
+    if (g_kept == nullptr) {
+        ShowInfoDialog(text);
+        return;
+    }
+    if (!g_kept->empty()) *g_kept += L" ";
+    *g_kept += text;
+}
 
 void Tell(int textId) {
-    ShowInfoDialog(LoadLocalizedString(textId));
+    TellRefusal(LoadLocalizedString(textId));
 }
 
 // The field's text without white space at either end, written back when that changed it.
@@ -140,6 +151,14 @@ void CopyOrderParty(const api::IOrderDetail& detail, api::ISingleOrder& order) {
 
 // ---- lifetime
 
+KeepRefusals::KeepRefusals() : previous_(g_kept) {
+    g_kept = &text_;
+}
+
+KeepRefusals::~KeepRefusals() {
+    g_kept = previous_;
+}
+
 OrderActionHelper* OrderActionHelper::Create(OrderServiceHost* host, AgentExecutor* executor) {
     if (g_instance == nullptr && host != nullptr && executor != nullptr)
         g_instance = new OrderActionHelper(*host, *executor);
@@ -215,13 +234,13 @@ bool OrderActionHelper::CheckAccount(const std::wstring& code, bool localContrac
     }
     qmx::ZqSharedPtrT<api::IAccount> found;
     if (!agent_ || agent_->getAccount(code.c_str(), std::addressof(found)) != 0 || !found) {
-        ShowInfoDialog(LoadLocalizedString(kTextNoSuchAccount) + L" " + code);
+        TellRefusal(LoadLocalizedString(kTextNoSuchAccount) + L" " + code);
         return false;
     }
     if (localContract) {
         const api::OptionalText state = found->getStatusLetter();
         if (state.HasValue() && TextOrEmpty(state) != L"A") {
-            ShowInfoDialog(kAccountStateError);
+            TellRefusal(kAccountStateError);
             return false;
         }
     } else {
@@ -230,7 +249,7 @@ bool OrderActionHelper::CheckAccount(const std::wstring& code, bool localContrac
             std::wstring text = LoadLocalizedString(kTextCallOrderDesk);
             const std::size_t at = text.find(L"%1");
             if (at != std::wstring::npos) text.replace(at, 2, OrderDeskPhone());
-            ShowInfoDialog(text);
+            TellRefusal(text);
             return false;
         }
     }
@@ -252,7 +271,7 @@ bool OrderActionHelper::CheckQuantity(const std::wstring& text, std::int32_t& qu
     }
     const std::int32_t limit = profile_ ? profile_->getMaxDContract() : 0;
     if (*value > limit) {
-        ShowInfoDialog(LoadLocalizedString(kTextQuantityAboveLimit) + L" " + FormatInt(limit));
+        TellRefusal(LoadLocalizedString(kTextQuantityAboveLimit) + L" " + FormatInt(limit));
         return false;
     }
     quantity = *value;

@@ -64,6 +64,23 @@ public:
     virtual void setChecked(bool checked) = 0;
 };
 
+// While one lives, what the order service's checks refuse is kept here instead of shown: the
+// orders a rule sends by itself (an OCO leg, an automatic rule's order) ask nothing, and the
+// rule tells the refusal once, after the event that made it send. GUI thread only.
+class KeepRefusals {
+public:
+    KeepRefusals();
+    ~KeepRefusals();
+    KeepRefusals(const KeepRefusals&) = delete;
+    KeepRefusals& operator=(const KeepRefusals&) = delete;
+    // The refusals' messages, in the order they came; empty when none.
+    const std::wstring& text() const { return text_; }
+
+private:
+    std::wstring text_;
+    std::wstring* previous_;
+};
+
 // Entry index of an order-type combo box -> order-type code; each order-entry window owns one.
 using OrderTypeMap = std::unordered_map<int, int>;
 

@@ -136,14 +136,19 @@ std::shared_ptr<OCOContractEntry> WaitingEntry(const wchar_t* refNo) {
     auto entry = std::make_shared<OCOContractEntry>();
     entry->RefNo = refNo;
     entry->Contract = L"HSIZ4";
+    entry->Account = L"ACC1";
     entry->Quantity = 5;
     return entry;
 }
 
 qmx::ZqSharedPtrT<api::IOrderDetail> Update(const wchar_t* refNo, const wchar_t* status,
                                             std::optional<std::int32_t> filled,
-                                            std::optional<double> executed) {
+                                            std::optional<double> executed,
+                                            const wchar_t* account = L"ACC1",
+                                            const wchar_t* contract = L"HSIZ4") {
     auto order = MakeApi<FakeApiOrder>();
+    order->account = account;
+    order->contractCode = contract;
     order->referenceNumber = refNo;
     order->status = status;
     order->filled = filled;
@@ -161,10 +166,15 @@ TEST_F(Controller, AnOrderUpdateMovesItsWaitingOCOEntry) {
         int status_after;
         int filled_after;
         double price_after;
+        const wchar_t* account = L"ACC1";
+        const wchar_t* contract = L"HSIZ4";
     };
-    // One entry "R1", updated in turn; the order's filled quantity is cumulative.
+    // One entry "R1" of ACC1 and HSIZ4, updated in turn; the order's filled quantity is
+    // cumulative. An order is the entry's only by its reference, account and contract.
     const Step steps[] = {
         {L"R9", L"DN", 3, 100, false, 0, 0, 0},
+        {L"R1", L"DN", 3, 100, false, 0, 0, 0, L"ACC2"},
+        {L"R1", L"DN", 3, 100, false, 0, 0, 0, L"ACC1", L"HHIZ4"},
         {L"R1", L"DN", 3, 100.5, true, 1, 3, 100.5},
         {L"R1", L"DN", 5, 101, true, 1, 5, 101},  // a second fill: 5 in all, not 8
         {L"R1", L"PA", 7, 102, true, 1, 5, 101},  // other states change nothing
@@ -180,9 +190,9 @@ TEST_F(Controller, AnOrderUpdateMovesItsWaitingOCOEntry) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::wstring(s.refNo) + L" " + s.status);
         fs::remove(file);
-        EXPECT_EQ(
-            controller.updateOCOEntriesFromOrder(*Update(s.refNo, s.status, s.filled, s.executed)),
-            s.matched);
+        EXPECT_EQ(controller.updateOCOEntriesFromOrder(
+                      *Update(s.refNo, s.status, s.filled, s.executed, s.account, s.contract)),
+                  s.matched);
         EXPECT_EQ(fs::exists(file), s.matched);
         EXPECT_EQ(entry->Status, s.status_after);
         EXPECT_EQ(entry->FilledQuantity, s.filled_after);

@@ -1,7 +1,8 @@
 // The OCO rules act: the pair a done order gets (prices from the done price and the rule's
-// differences, the other side, the filled quantity, the session), one leg ending the other, the
-// trader's own withdrawal of a leg, a restart, refusals told at once, and an automatic rule
-// firing once.
+// differences, the other side, the filled quantity, the session) with no question asked, one leg
+// ending the other, partial fills, the trader's own withdrawal of a leg, a restart and the
+// catch-up after a recovery of the order books, refusals told after the event, removal, and an
+// automatic rule firing once.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,6 +20,19 @@ namespace {
 using namespace vexa_test;
 
 constexpr int kNotReady = static_cast<int>(0x83000006u);
+
+// An order as the agent was handed it: its action, the number it names, its lots.
+struct Sent {
+    std::int32_t action;
+    std::wstring number;
+    std::uint32_t lots;
+    bool operator==(const Sent&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Sent& s) {
+    return out << "{" << s.action << " " << ::vexa::platform::WideToUtf8(s.number) << " " << s.lots
+               << "}";
+}
+using SentList = std::vector<Sent>;
 
 struct RuleWorld {
     RuleWorld() {
@@ -52,7 +66,7 @@ struct RuleWorld {
                                           std::optional<std::int32_t> filled = std::nullopt) {
         auto order = MakeApi<FakeApiOrder>();
         order->contract = world.local.Get();
-        order->contractCode = L"HSIZ4";
+        order->contractCode = contract;
         order->account = L"ACC1";
         order->orderNumber = number;
         order->referenceNumber = ref;
@@ -65,6 +79,53 @@ struct RuleWorld {
     bool Update(const qmx::ZqSharedPtrT<FakeApiOrder>& order) {
         return executor.onOrderUpdate(*order);
     }
+    // A fill of order `ref` (a record of its own, numbered `number`) of `lots` at `price`.
+    qmx::ZqSharedPtrT<FakeApiOrder> Fill(const std::wstring& number, const std::wstring& ref,
+                                         std::int32_t lots, double price) {
+        return Reply(number, ref, L"DN", price, lots);
+    }
+    // What the executor told: its boxes wait for the event's delivery to return.
+    const std::vector<std::wstring>& Told() {
+        RunQueuedBoxes();
+        return world.Shown();
+    }
+    // The agent's local working and done lists, as a recovery left them.
+    void Lists(std::vector<qmx::ZqSharedPtrT<FakeApiOrder>> working,
+               std::vector<qmx::ZqSharedPtrT<FakeApiOrder>> done) {
+        const auto put = [this](std::int32_t kind, const auto& orders) {
+            auto& list = world.agent->orderLists[{true, kind}];
+            list.clear();
+            for (const auto& o : orders) list.emplace_back(o.Get());
+        };
+        put(1, working);
+        put(2, done);
+    }
+    // An answered recovery; the stop list (number, status) answers the catch-up's query, none:
+    // the query is not answered.
+    void Recover(std::optional<std::vector<std::pair<std::wstring, std::wstring>>> stops) {
+        world.agent->ClearCalls();
+        executor.onOrdersRecovered(true);
+        auto answer = MakeApi<FakeStopAnswer>();
+        answer->cookie = kOCOStopQueryCookie;
+        answer->success = stops.has_value();
+        for (const auto& [number, status] : stops.value_or(decltype(stops)::value_type{})) {
+            auto stop = MakeApi<FakeStopOrder>();
+            stop->no = number;
+            stop->status = status;
+            answer->orders.emplace_back(stop.Get());
+        }
+        if (world.agent->CountCalls(L"queryStopOrders") > 0) executor.onStopOrders(*answer);
+    }
+    // Each order sent from `from` on: its action, the number it names (a withdrawal's leg) and
+    // its lots.
+    std::vector<Sent> SentFrom(std::size_t from) {
+        std::vector<Sent> sent;
+        const auto orders = world.SentOrders();
+        for (std::size_t i = from; i < orders.size(); ++i)
+            sent.push_back({orders[i]->action, orders[i]->orderNumber.value.value_or(L""),
+                            orders[i]->quantity.value_or(0)});
+        return sent;
+    }
     // The gateway's answer to the sent order `index`: its number, or refused.
     bool Answer(std::size_t index, std::int32_t number, bool success = true) {
         auto placed = MakeApi<FakeOrderPlaced>();
@@ -73,16 +134,18 @@ struct RuleWorld {
         placed->code = number;
         return executor.onOrderPlaced(*placed);
     }
-    // The pair of a done order `ref` placed and numbered: stop 9001, limit 9002.
-    std::shared_ptr<OCOContractEntry> Placed(const std::wstring& ref) {
+    // The pair of a done order `ref` placed and numbered: stop 9001, limit 9002, `lots` each.
+    std::shared_ptr<OCOContractEntry> Placed(const std::wstring& ref, std::int32_t lots = 2) {
         auto rule = AddRule(ref);
-        Update(Reply(L"501", ref, L"DN", 25626, 2));
+        rule->Quantity = lots;
+        Update(Reply(L"501", ref, L"DN", 25626, lots));
         Answer(0, 9001);
         Answer(1, 9002);
         return rule;
     }
 
     OrderWorld world;
+    std::wstring contract = L"HSIZ4";  // of the replies
     OrderRuleStore store;
     int saves = 0;
     OCORuleExecutor executor{store, [this] { ++saves; }};
@@ -129,8 +192,9 @@ TEST(OCORuleExecutor, DoneOrderPlacesItsPairAroundTheDonePrice) {
         EXPECT_EQ(limit.orderType, 2u) << c.name;  // limit
         EXPECT_EQ(limit.quantity, 2u) << c.name;
         EXPECT_EQ(limit.ahft, static_cast<std::uint32_t>(c.ahft)) << c.name;
-        // Through the order service's confirmation, as every order the trader places.
-        EXPECT_EQ(w.world.host.confirmations.size(), 1u) << c.name;
+        // The trader set the rule up (or confirmed the pair in the wizard): no leg asks again,
+        // whatever the order confirmation setting says of orders he places himself.
+        EXPECT_TRUE(w.world.host.confirmations.empty()) << c.name;
         EXPECT_EQ(rule->LegState, kLegsPlacing) << c.name;
         EXPECT_EQ(rule->Price, 25626) << c.name;
 
@@ -140,7 +204,7 @@ TEST(OCORuleExecutor, DoneOrderPlacesItsPairAroundTheDonePrice) {
         EXPECT_EQ(rule->LimitOrderNo, L"9002") << c.name;
         EXPECT_EQ(rule->LegState, kLegsPlaced) << c.name;
         EXPECT_EQ(rule->Status, kRuleWaiting) << c.name;
-        EXPECT_TRUE(w.world.Shown().empty()) << c.name;
+        EXPECT_TRUE(w.Told().empty()) << c.name;
         // A repeated fill reply places nothing more.
         w.Update(w.Reply(L"501", L"777", L"DN", 25626, 2));
         EXPECT_EQ(w.world.SentOrders().size(), 2u) << c.name;
@@ -179,11 +243,11 @@ TEST(OCORuleExecutor, OneLegEndingWithdrawsTheOther) {
         EXPECT_EQ(sent[2]->orderNumber.value, std::optional<std::wstring>(c.withdrawn)) << c.name;
         EXPECT_EQ(sent[2]->account.value, std::optional<std::wstring>(L"ACC1")) << c.name;
         EXPECT_EQ(rule->Status, kRuleEnded) << c.name;
-        EXPECT_TRUE(w.world.Shown().empty()) << c.name;
+        EXPECT_TRUE(w.Told().empty()) << c.name;
         // The withdrawal's own reply ends nothing more.
         w.Update(w.Reply(c.withdrawn, c.withdrawn, c.action == kRequestCancel ? L"WD" : L"SW"));
         EXPECT_EQ(w.world.SentOrders().size(), 3u) << c.name;
-        EXPECT_TRUE(w.world.Shown().empty()) << c.name;
+        EXPECT_TRUE(w.Told().empty()) << c.name;
     }
 }
 
@@ -217,9 +281,10 @@ TEST(OCORuleExecutor, TraderWithdrawingALegKeepsTheOtherAndIsTold) {
         w.Update(w.Reply(c.number, c.number, c.status));
         EXPECT_EQ(w.world.SentOrders().size(), 2u) << c.name;  // nothing withdrawn
         EXPECT_EQ(rule->Status, kRuleEnded) << c.name;
-        ASSERT_EQ(w.world.Shown().size(), 1u) << c.name;
-        EXPECT_NE(w.world.Shown()[0].find(L"The " + c.keptLeg + L" stays"), std::wstring::npos)
-            << c.name;
+        // Told once the reply's delivery is over, not inside it.
+        EXPECT_TRUE(w.world.Shown().empty()) << c.name;
+        ASSERT_EQ(w.Told().size(), 1u) << c.name;
+        EXPECT_NE(w.Told()[0].find(L"The " + c.keptLeg + L" stays"), std::wstring::npos) << c.name;
     }
 }
 
@@ -251,7 +316,7 @@ TEST(OCORuleExecutor, RestartPlacesNothingAgainAndKeepsFollowingBothLegs) {
     std::filesystem::remove_all(pattern);
 }
 
-TEST(OCORuleExecutor, WhatCannotBePlacedIsToldAtOnceAndNotRetried) {
+TEST(OCORuleExecutor, WhatCannotBePlacedIsToldAfterTheEventAndNotRetried) {
     struct Case {
         const char* name;
         std::function<void(RuleWorld&)> arrange;
@@ -280,10 +345,11 @@ TEST(OCORuleExecutor, WhatCannotBePlacedIsToldAtOnceAndNotRetried) {
              w.world.profile->permissions[4] = 0;
          },
          [](RuleWorld&) {}, 0, L"could not be sent"},
-        {"confirmation refused", [](RuleWorld& w) { w.world.host.answer = false; },
-         [](RuleWorld&) {}, 1, L"was not sent"},
+        {"more lots than the profile allows",
+         [](RuleWorld& w) { w.world.profile->maxDContract = 1; }, [](RuleWorld&) {}, 0,
+         L"could not be sent (The quantity can not more than 1)"},
         {"foreign contract",
-         [](RuleWorld& w) { w.store.ocoContractEntries()[0]->Contract = L"CLF5"; },
+         [](RuleWorld& w) { w.store.ocoContractEntries()[0]->Contract = w.contract = L"CLF5"; },
          [](RuleWorld&) {}, 0, L"stop orders only for local contracts"},
     };
     for (const Case& c : cases) {
@@ -295,10 +361,12 @@ TEST(OCORuleExecutor, WhatCannotBePlacedIsToldAtOnceAndNotRetried) {
         EXPECT_EQ(w.world.SentOrders().size(), c.sentCount) << c.name;
         EXPECT_EQ(rule->LegState, kLegsFailed) << c.name;
         EXPECT_EQ(rule->Status, kRuleWaiting) << c.name;
-        ASSERT_FALSE(w.world.Shown().empty()) << c.name;
-        EXPECT_NE(w.world.Shown().back().find(c.told), std::wstring::npos)
-            << c.name << ": " << ::vexa::platform::WideToUtf8(w.world.Shown().back());
-        EXPECT_NE(w.world.Shown().back().find(L"not protecting"), std::wstring::npos) << c.name;
+        // One box, after the event: a check that refuses a leg is told within it, not asked.
+        ASSERT_EQ(w.Told().size(), 1u) << c.name;
+        EXPECT_NE(w.Told().back().find(c.told), std::wstring::npos)
+            << c.name << ": " << ::vexa::platform::WideToUtf8(w.Told().back());
+        EXPECT_NE(w.Told().back().find(L"not protecting"), std::wstring::npos) << c.name;
+        EXPECT_TRUE(w.world.host.confirmations.empty()) << c.name;
         // Nothing is retried: another fill reply sends nothing more.
         const std::size_t before = w.world.SentOrders().size();
         w.Update(w.Reply(L"501", L"777", L"DN", 25626, 2));
@@ -449,6 +517,413 @@ TEST(OCORuleExecutor, AFailedPriceSubscriptionIsAskedAgain) {
     w.world.agent->ClearCalls();
     w.executor.followPrices();
     EXPECT_EQ(w.world.agent->CountCalls(L"subscribeContract HSIZ4 OCO:HSIZ4"), 1);
+}
+
+// A fill is the rule's order's only when its reference, account and contract are all the rule's;
+// so is a fill of its limit leg.
+TEST(OCORuleExecutor, AFillBelongsToARuleOnlyByItsReferenceAccountAndContract) {
+    struct Case {
+        const char* name;
+        std::wstring account, contract;
+        std::size_t sent;
+    };
+    const Case cases[] = {
+        {"the rule's order", L"ACC1", L"HSIZ4", 2},
+        {"another account's order of that number", L"ACC2", L"HSIZ4", 0},
+        {"another contract's order of that number", L"ACC1", L"HHIZ4", 0},
+    };
+    for (const Case& c : cases) {
+        RuleWorld w;
+        auto rule = w.AddRule(L"777");
+        auto fill = w.Fill(L"501", L"777", 2, 25626);
+        fill->account = c.account;
+        fill->contractCode = c.contract;
+        w.Update(fill);
+        EXPECT_EQ(w.world.SentOrders().size(), c.sent) << c.name;
+        if (c.sent == 0) continue;
+        w.Answer(0, 9001);
+        w.Answer(1, 9002);
+        // A fill of another account's order numbered as the limit leg withdraws nothing.
+        auto other = w.Fill(L"9100", L"9002", 2, 25646);
+        other->account = L"ACC2";
+        w.Update(other);
+        EXPECT_EQ(w.world.SentOrders().size(), 2u) << c.name;
+        EXPECT_EQ(rule->Status, kRuleWaiting) << c.name;
+    }
+}
+
+// Partial fills never leave open lots without their stop, nor a stop for lots no longer held: a
+// limit leg filled in part cuts the stop leg to the rest (withdrawn, then entered again), and
+// lots of the rule's order filled after its pair went out get a pair of their own.
+TEST(OCORuleExecutor, PartialFills) {
+    struct Case {
+        const char* name;
+        std::int32_t lots;                    // of the order's first fill, and of its pair
+        std::function<void(RuleWorld&)> run;  // after the first two orders (the pair)
+        SentList sent;                        // from the third order on
+        const wchar_t* told;                  // null: nothing
+    };
+    // The stop leg for the 7 lots left: trigger and price as the pair's (done at 25626).
+    const Case cases[] = {
+        {"limit leg 3 of 10, then the rest",
+         10,
+         [](RuleWorld& w) {
+             w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+             w.Answer(2, 9001);  // the stop leg withdrawn
+             const auto stop = w.world.SentOrders().at(3);
+             EXPECT_EQ(stop->stopPrice, 25606);
+             EXPECT_EQ(stop->price, 25601);
+             w.Answer(3, 9003);
+             const auto& rule = w.store.ocoContractEntries()[0];
+             EXPECT_EQ(rule->StopOrderNo, L"9003");
+             EXPECT_EQ(StopLegQuantity(*rule), 7);
+             EXPECT_EQ(rule->Status, kRuleWaiting);
+             w.Update(w.Reply(L"9001", L"9001", L"SW"));  // the withdrawal's own reply
+             w.Update(w.Fill(L"9101", L"9002", 7, 25646));
+             EXPECT_EQ(rule->Status, kRuleEnded);
+         },
+         {{4, L"9001", 0}, {2, L"", 7}, {4, L"9003", 0}},
+         nullptr},
+        {"limit leg 3 of 10, the stop leg cannot be entered again",
+         10,
+         [](RuleWorld& w) {
+             w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+             w.world.agent->SetResult("placeOrder", kNotReady);
+             w.Answer(2, 9001);
+             EXPECT_EQ(w.store.ocoContractEntries()[0]->LegState, kLegsFailed);
+         },
+         {{4, L"9001", 0}},
+         L"could not be entered again for the 7 lots still open"},
+        {"limit leg 3 of 10, the stop leg no longer withdrawn",
+         10,
+         [](RuleWorld& w) {
+             w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+             w.Answer(2, 0, false);
+         },
+         {{4, L"9001", 0}},
+         L"could not be withdrawn to cut it to the 7 lots still open"},
+        {"the order filled 3 then 7",
+         3,
+         [](RuleWorld& w) {
+             w.Update(w.Fill(L"502", L"777", 7, 25630));
+             ASSERT_EQ(w.store.ocoContractEntries().size(), 2u);
+             const auto& added = w.store.ocoContractEntries()[1];
+             EXPECT_EQ(added->FilledQuantity, 7);
+             EXPECT_EQ(added->Price, 25630);
+             EXPECT_EQ(OrderLotsAccounted(*added), 10);
+             const auto sent = w.world.SentOrders();
+             EXPECT_EQ(sent.at(2)->stopPrice, 25610);
+             EXPECT_EQ(sent.at(3)->price, 25650);
+             w.Answer(2, 9003);
+             w.Answer(3, 9004);
+             EXPECT_EQ(added->LegState, kLegsPlaced);
+             // The same fill again, and one of the first pair's limit leg: nothing more.
+             w.Update(w.Fill(L"502", L"777", 7, 25630));
+             EXPECT_EQ(w.store.ocoContractEntries().size(), 2u);
+         },
+         {{2, L"", 7}, {1, L"", 7}},
+         nullptr},
+        {"the order filled 3 then 7, no room for another rule",
+         3,
+         [](RuleWorld& w) {
+             while (!w.store.ocoListFull()) w.AddRule(L"1");
+             w.Update(w.Fill(L"502", L"777", 7, 25630));
+             w.Update(w.Fill(L"502", L"777", 7, 25630));
+         },
+         {},
+         L"7 more lots of the order were filled at 25630 after its pair went out; no pair"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        w.Placed(L"777", c.lots);
+        c.run(w);
+        EXPECT_EQ(w.SentFrom(2), c.sent);
+        if (c.told == nullptr) {
+            EXPECT_TRUE(w.Told().empty()) << ::vexa::platform::WideToUtf8(w.Told().front());
+        } else {
+            ASSERT_EQ(w.Told().size(), 1u);
+            EXPECT_NE(w.Told()[0].find(c.told), std::wstring::npos)
+                << ::vexa::platform::WideToUtf8(w.Told()[0]);
+        }
+    }
+}
+
+// After every recovery of the order books (login, relogin, a link back) each rule is held
+// against what the gateway holds: the rule's leg keys (waiting, or its pair placed as stop 9001
+// and limit 9002) x the recovered lists -> what is sent, and what is told, in one box once the
+// recovery's delivery is over.
+TEST(OCORuleExecutor, CatchUpAfterARecovery) {
+    struct Rec {
+        const wchar_t *number, *ref, *status;
+        std::int32_t lots;
+        double price;
+    };
+    using Stops = std::optional<std::vector<std::pair<std::wstring, std::wstring>>>;
+    struct Case {
+        const char* name;
+        bool placed;  // else waiting on order 777
+        std::vector<Rec> working, done;
+        Stops stops;  // the catch-up's stop list; none: not answered
+        SentList sent;
+        const wchar_t* told;  // null: nothing told
+        int status;           // of the rule after
+    };
+    const Rec fill{L"501", L"777", L"DN", 2, 25626};
+    const Rec limitWorking{L"9002", L"9002", L"OS", 0, 0};
+    const Stops standing{{{L"9001", L"SO"}}};
+    const Case cases[] = {
+        {"waiting, its order filled",
+         false,
+         {},
+         {fill},
+         {},
+         {{2, L"", 2}, {1, L"", 2}},
+         L"its order was filled (2 lots at 25626); its pair was sent",
+         kRuleWaiting},
+        {"waiting, its order withdrawn unfilled",
+         false,
+         {},
+         {{L"777", L"777", L"WD", 0, 0}},
+         {},
+         {},
+         L"its order was withdrawn without a fill",
+         kRuleEnded},
+        {"waiting, its order still working",
+         false,
+         {{L"777", L"777", L"OS", 0, 0}},
+         {},
+         {},
+         {},
+         nullptr,
+         kRuleWaiting},
+        {"placed, both legs standing",
+         true,
+         {limitWorking},
+         {fill},
+         standing,
+         {},
+         nullptr,
+         kRuleWaiting},
+        {"placed, limit leg filled",
+         true,
+         {},
+         {fill, {L"9100", L"9002", L"DN", 2, 25646}},
+         standing,
+         {{4, L"9001", 0}},
+         L"the limit leg (9002) was filled; the stop leg (9001) was withdrawn",
+         kRuleEnded},
+        {"placed, limit leg filled for 1 of 2",
+         true,
+         {{L"9002", L"9002", L"OS", 1, 0}},
+         {fill, {L"9100", L"9002", L"DN", 1, 25646}},
+         standing,
+         {{4, L"9001", 0}},
+         L"filled for 1 of 2 lots; the stop leg (9001) is cut to the 1 lots still open",
+         kRuleWaiting},
+        {"placed, stop leg triggered",
+         true,
+         {limitWorking},
+         {fill},
+         Stops{{{L"9001", L"SP"}}},
+         {{3, L"9002", 2}},
+         L"the stop leg (9001) was triggered; the limit leg (9002) was withdrawn",
+         kRuleEnded},
+        {"placed, stop leg gone",
+         true,
+         {limitWorking},
+         {fill},
+         Stops(std::in_place),
+         {},
+         L"the stop leg (9001) was withdrawn (it is no longer on the gateway). The limit leg "
+         L"(9002) stays working on its own.",
+         kRuleEnded},
+        {"placed, limit leg withdrawn",
+         true,
+         {},
+         {fill, {L"9002", L"9002", L"WD", 0, 0}},
+         standing,
+         {},
+         L"the limit leg (9002) was withdrawn. The stop leg (9001) stays",
+         kRuleEnded},
+        {"placed, both legs traded",
+         true,
+         {},
+         {fill, {L"9100", L"9002", L"DN", 2, 25646}},
+         Stops{{{L"9001", L"SP"}}},
+         {},
+         L"both legs traded",
+         kRuleEnded},
+        {"placed, stop list not answered",
+         true,
+         {limitWorking},
+         {fill},
+         std::nullopt,
+         {},
+         nullptr,
+         kRuleWaiting},
+        {"placed, limit leg filled, stop list not answered",
+         true,
+         {},
+         {fill, {L"9100", L"9002", L"DN", 2, 25646}},
+         std::nullopt,
+         {{4, L"9001", 0}},
+         L"the stop leg (9001) was withdrawn",
+         kRuleEnded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        std::shared_ptr<OCOContractEntry> rule;
+        if (c.placed) {
+            rule = w.Placed(L"777");
+        } else {
+            rule = w.AddRule(L"777");
+        }
+        const std::size_t before = w.world.SentOrders().size();
+        const auto records = [&w](const std::vector<Rec>& recs) {
+            std::vector<qmx::ZqSharedPtrT<FakeApiOrder>> orders;
+            for (const Rec& r : recs)
+                orders.push_back(
+                    w.Reply(r.number, r.ref, r.status,
+                            r.price != 0 ? std::optional<double>(r.price) : std::nullopt, r.lots));
+            return orders;
+        };
+        w.Lists(records(c.working), records(c.done));
+        w.Recover(c.stops);
+        EXPECT_EQ(w.world.agent->CountCalls(L"queryStopOrders 4110 ACC1"), c.placed ? 1 : 0);
+        EXPECT_EQ(w.SentFrom(before), c.sent);
+        EXPECT_EQ(rule->Status, c.status);
+        EXPECT_TRUE(w.world.Shown().empty());  // nothing inside the recovery's delivery
+        if (c.told == nullptr) {
+            EXPECT_TRUE(w.Told().empty());
+            continue;
+        }
+        ASSERT_EQ(w.Told().size(), 1u);
+        EXPECT_NE(w.Told()[0].find(L"held against the orders the gateway holds"),
+                  std::wstring::npos);
+        EXPECT_NE(w.Told()[0].find(c.told), std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(w.Told()[0]);
+        // The next recovery finds the rule caught up: nothing again.
+        const std::size_t sent = w.world.SentOrders().size();
+        for (std::size_t i = before; i < sent; ++i)
+            w.Answer(i, 9100 + static_cast<std::int32_t>(i));
+        w.world.Shown().clear();
+        if (c.status == kRuleEnded) {
+            w.Recover(c.stops);
+            EXPECT_EQ(w.world.SentOrders().size(), sent);
+            EXPECT_TRUE(w.Told().empty());
+        }
+    }
+    // A recovery the gateway did not answer holds nothing against books that may lack orders.
+    RuleWorld w;
+    w.Placed(L"777");
+    w.Lists({}, {});
+    w.world.agent->ClearCalls();
+    w.executor.onOrdersRecovered(false);
+    EXPECT_EQ(w.world.agent->CountCalls(L"queryStopOrders"), 0);
+    EXPECT_EQ(w.world.SentOrders().size(), 2u);
+    EXPECT_TRUE(w.Told().empty());
+}
+
+// The trader removes a rule whose legs are out: "Yes" withdraws both (told when one cannot be),
+// "No" keeps them and tells him they are no longer tied: a fill of one withdraws nothing.
+TEST(OCORuleExecutor, RemovingARuleWithLegsOut) {
+    struct Case {
+        const char* name;
+        bool withdraw;
+        bool stopRefused;  // the gateway refuses the stop leg's withdrawal
+        SentList sent;
+        const wchar_t* told;
+    };
+    const Case cases[] = {
+        {"Yes", true, false, {{4, L"9001", 0}, {3, L"9002", 2}}, nullptr},
+        {"Yes, the stop leg cannot be withdrawn",
+         true,
+         true,
+         {{4, L"9001", 0}, {3, L"9002", 2}},
+         L"the stop leg (9001) could not be withdrawn; it is still on the gateway"},
+        {"No",
+         false,
+         false,
+         {},
+         L"the stop leg (9001) and the limit leg (9002) stay on the gateway. They are no longer "
+         L"tied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        auto rule = w.Placed(L"777");
+        EXPECT_TRUE(LegsOut(*rule));
+        w.executor.removeRule(rule, c.withdraw);
+        w.store.removeOCOContractEntry(rule->id);
+        if (c.stopRefused) w.Answer(2, 0, false);
+        EXPECT_EQ(w.SentFrom(2), c.sent);
+        // Untied: the limit leg's fill no longer withdraws the stop leg.
+        const std::size_t sent = w.world.SentOrders().size();
+        w.Update(w.Fill(L"9100", L"9002", 2, 25646));
+        EXPECT_EQ(w.world.SentOrders().size(), sent);
+        if (c.told == nullptr) {
+            EXPECT_TRUE(w.Told().empty());
+        } else {
+            ASSERT_EQ(w.Told().size(), 1u);
+            EXPECT_NE(w.Told()[0].find(c.told), std::wstring::npos)
+                << ::vexa::platform::WideToUtf8(w.Told()[0]);
+        }
+    }
+    // A rule whose legs are on their way: "Yes" withdraws each as its number comes.
+    RuleWorld w;
+    auto rule = w.AddRule(L"777");
+    w.Update(w.Fill(L"501", L"777", 2, 25626));
+    w.executor.removeRule(rule, true);
+    w.store.removeOCOContractEntry(rule->id);
+    w.Answer(0, 9001);
+    w.Answer(1, 9002);
+    EXPECT_EQ(w.SentFrom(2), (SentList{{4, L"9001", 0}, {3, L"9002", 2}}));
+}
+
+// A fired automatic rule leaves its list, and the page's, at once; its waiting rule joins the
+// OCO list when its order is answered.
+TEST(OCORuleExecutor, AFiredAutomaticRuleLeavesTheAutomaticListAtOnce) {
+    RuleWorld w;
+    std::vector<WParam> changed;
+    w.executor.setChanged([&changed](WParam list) { changed.push_back(list); });
+    auto rule = std::make_shared<OCOAutoContractEntry>();
+    rule->Contract = L"HSIZ4";
+    rule->Account = L"ACC1";
+    rule->CompareOperationForOCO = 1;
+    rule->CompareLimitPrice = 25000;
+    rule->Side = 1;
+    rule->Quantity = 1;
+    w.store.addOCOAutoContractEntry(rule);
+    w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
+    EXPECT_EQ(changed, std::vector<WParam>{kOrderRulesAutoOCO});
+    w.Answer(0, 7001);
+    EXPECT_EQ(changed, (std::vector<WParam>{kOrderRulesAutoOCO, kOrderRulesOCO}));
+}
+
+// An automatic rule's order asks nothing; a check that refuses it is told, in one box, after the
+// delivery of the price that fired it.
+TEST(OCORuleExecutor, AnAutomaticRuleRefusedByACheckIsToldNotAsked) {
+    RuleWorld w;
+    w.world.profile->maxDContract = 500;
+    auto rule = std::make_shared<OCOAutoContractEntry>();
+    rule->Contract = L"HSIZ4";
+    rule->Account = L"ACC1";
+    rule->CompareOperationForOCO = 1;
+    rule->CompareLimitPrice = 25000;
+    rule->Side = 1;
+    rule->Quantity = 600;
+    w.store.addOCOAutoContractEntry(rule);
+    w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
+    EXPECT_TRUE(w.world.SentOrders().empty());
+    EXPECT_TRUE(w.store.ocoAutoContractEntries().empty());
+    EXPECT_TRUE(w.world.Shown().empty());
+    ASSERT_EQ(w.Told().size(), 1u);
+    EXPECT_NE(w.Told()[0].find(L"could not be sent (The quantity can not more than 500)"),
+              std::wstring::npos)
+        << ::vexa::platform::WideToUtf8(w.Told()[0]);
+    EXPECT_TRUE(w.world.host.confirmations.empty());
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "BoxDrill.h"
@@ -710,6 +712,76 @@ TEST_F(OrderWindows, OCOWizardConfirmChecksTheQuantityAndStoresTheRule) {
     noRights.CreateModeless();
     EXPECT_FALSE(noRights.Box(1332)->isEnabled());
     EXPECT_FALSE(noRights.findChild<QPushButton*>(wk::IdName(1348))->isEnabled());
+}
+
+// The wizard's Confirm and "Are you sure?" are the trader's only questions: both legs go out with
+// no order confirmation. A second wizard for the same fill is refused, naming the rule the order
+// has, before it asks and again after (the first may be confirmed while the second asks): never
+// a second pair for one order.
+TEST_F(OrderWindows, OCOWizardPlacesOnePairAnOrderWithoutAnotherQuestion) {
+    struct AnsweringPresenter : RecordingPresenter {
+        std::function<void()> whileAsking;  // runs inside the next Yes/No question
+        int messageBoxYesNo(const std::wstring& caption, const std::wstring& text) override {
+            if (auto run = std::exchange(whileAsking, {})) run();
+            return RecordingPresenter::messageBoxYesNo(caption, text);
+        }
+    } presenter;
+    UserMessagePresenter* previous = SetUserMessagePresenter(&presenter);
+    w.host.settings.setPromptPlaceOrder(true);  // orders the trader places himself still ask
+    const auto open = [this](const qmx::ZqSharedPtrT<FakeApiOrder>& fill) {
+        auto wizard = std::make_unique<OrderOCOWizardFrm>(controller, w.executor, &w.Helper());
+        wizard->CreateModeless();
+        wizard->SetOrderDetail(Detail(fill), 0);
+        wizard->show();
+        ClickBox(*wizard->Box(1331));  // OCO: both legs
+        return wizard;
+    };
+    const auto confirm = [](OrderOCOWizardFrm& wizard) {
+        QTest::mouseClick(wizard.findChild<QPushButton*>(wk::IdName(1348)), Qt::LeftButton);
+    };
+    const auto stored = [this] {
+        OrderRuleStore::OCOContractEntries entries;
+        controller.getOCOContractEntries(entries);
+        return entries.size();
+    };
+
+    auto first = open(Order());
+    confirm(*first);
+    EXPECT_EQ(presenter.shown, std::vector<std::wstring>{L"Are you sure?"});
+    EXPECT_TRUE(w.host.confirmations.empty());
+    ASSERT_EQ(w.SentOrders().size(), 2u);
+    EXPECT_EQ(w.SentOrders()[0]->action, kRequestPlaceStop);
+    EXPECT_EQ(w.SentOrders()[1]->action, kRequestPlace);
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_FALSE(first->isVisible());
+
+    presenter.shown.clear();
+    auto second = open(Order());
+    confirm(*second);
+    EXPECT_EQ(presenter.shown,
+              std::vector<std::wstring>{
+                  L"Order R1 (HSIZ4, ACC1) already has an OCO rule: R1<Placing> on the F.Keys "
+                  L"page. A second pair is not placed: both exits could fill and reverse the "
+                  L"position. Remove that rule there first to set up another."});
+    EXPECT_EQ(w.SentOrders().size(), 2u);
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_TRUE(second->isVisible());
+
+    // Two wizards for another order's fill: one is confirmed while the other asks.
+    auto other = Order();
+    other->orderNumber = L"124";
+    other->referenceNumber = L"R2";
+    auto third = open(other);
+    auto fourth = open(other);
+    presenter.shown.clear();
+    presenter.whileAsking = [&] { confirm(*third); };
+    confirm(*fourth);
+    EXPECT_EQ(stored(), 2u);
+    EXPECT_EQ(w.SentOrders().size(), 4u);
+    ASSERT_EQ(presenter.shown.size(), 3u);  // both questions, then the refusal
+    EXPECT_EQ(presenter.shown[2].rfind(L"Order R2 (HSIZ4, ACC1) already has an OCO rule", 0), 0u);
+    EXPECT_TRUE(fourth->isVisible());
+    SetUserMessagePresenter(previous);
 }
 
 }  // namespace

@@ -134,6 +134,58 @@ TEST(OrderRuleFile, LegKeysFollowTheRuleAndOlderFilesReadWithout) {
     }
 }
 
+// A stop leg cut to the lots still open and the lots of its order a rule accounts for are kept in
+// keys of their own after the legs' (absent in an older file: the pair's quantity). A rule that
+// ended after its pair went out is read back as ended (its order's lots stay accounted for);
+// one that never placed a pair is left out as before, and the rules after it are read.
+TEST(OrderRuleFile, CutStopsAndEndedPairsReadBack) {
+    TempDir dir;
+    OrderRuleStore a;
+    auto cut = OcoRule(L"R1");
+    cut->FilledQuantity = 10;
+    cut->LimitOrderNo = L"9002";
+    cut->StopOrderNo = L"9003";
+    cut->LegState = kLegsPlaced;
+    cut->StopQuantity = 7;
+    cut->OrderFilled = 13;
+    auto ended = OcoRule(L"R2", kRuleEnded);
+    ended->LimitOrderNo = L"9005";
+    ended->StopOrderNo = L"9004";
+    ended->LegState = kLegsPlaced;
+    a.addOCOContractEntry(cut);
+    a.addOCOContractEntry(OcoRule(L"R3", kRuleEnded));  // its order withdrawn: no pair
+    a.addOCOContractEntry(ended);
+    a.addOCOContractEntry(OcoRule(L"R4"));
+    ASSERT_TRUE(a.save(dir.wpath()));
+    const std::string text = ReadText(dir.path() / "OrderRule.ini");
+    EXPECT_NE(text.find("ORDER_Legs_State_1=2\nORDER_Stop_Quantity_1=7\nORDER_Order_Filled_1=13\n"),
+              std::string::npos);
+
+    OrderRuleStore b;
+    b.load(dir.wpath());
+    ASSERT_EQ(b.ocoContractEntries().size(), 3u);
+    const auto& read = b.ocoContractEntries();
+    EXPECT_EQ(read[0]->RefNo, L"R1");
+    EXPECT_EQ(StopLegQuantity(*read[0]), 7);
+    EXPECT_EQ(OrderLotsAccounted(*read[0]), 13);
+    EXPECT_EQ(read[1]->RefNo, L"R2");
+    EXPECT_EQ(read[1]->Status, kRuleEnded);
+    EXPECT_EQ(read[1]->StopOrderNo, L"9004");
+    EXPECT_FALSE(LegsOut(*read[1]));
+    EXPECT_EQ(read[2]->RefNo, L"R4");
+
+    // Without the two keys: the pair's own quantity, that many lots of its order.
+    ProfileFile file(dir.wpath() + L"/OrderRule.ini");
+    file.setString(L"OCO", L"ORDER_Stop_Quantity_1", L"");
+    file.setString(L"OCO", L"ORDER_Order_Filled_1", L"");
+    ASSERT_TRUE(file.save());
+    OrderRuleStore older;
+    older.load(dir.wpath());
+    ASSERT_EQ(older.ocoContractEntries().size(), 3u);
+    EXPECT_EQ(StopLegQuantity(*older.ocoContractEntries()[0]), 10);
+    EXPECT_EQ(OrderLotsAccounted(*older.ocoContractEntries()[0]), 10);
+}
+
 TEST(OrderRuleFile, DoublesAndPriceSourcesAreWrittenInTheirForms) {
     TempDir dir;
     OrderRuleStore a;
@@ -172,7 +224,7 @@ TEST(OrderRuleFile, NumberedRuleValidityTable) {
         {"OCO", "ORDER_Side_2", "2", 1},
         {"OCO", "ORDER_AHFT_2", "1", 1},
         {"OCO", "ORDER_Status_2", "3", 1},
-        {"OCO", "ORDER_Status_2", "2", 2},  // an ended rule is skipped, the next still loads
+        {"OCO", "ORDER_Status_2", "2", 2},  // an ended rule without a pair is skipped
         {"OCO", "ORDER_Quantity_2", "-4", 3},
         {"AutoOCO", "ORDER_Quantity_2", "0", 1},
         {"AutoOCO", "ORDER_Side_2", "-1", 1},

@@ -297,6 +297,54 @@ TEST_F(FunctionKeyPage, AddingOrRemovingAnAutomaticRuleTellsWhoFollowsTheirPrice
                                                             {L"HSIZ6", L"HHIZ6", L"MCHZ6"}}));
 }
 
+// Removing an OCO rule whose legs are out asks whether to withdraw them, and whoever follows
+// the legs hears the answer before the rule goes; a rule without legs out goes without a question.
+TEST_F(FunctionKeyPage, RemovingAnOCORuleWithLegsOutAsksFirst) {
+    struct Case {
+        const char* name;
+        bool legsOut;
+        int answer;
+        bool withdraw;  // what the legs' follower is told
+    };
+    const Case cases[] = {
+        {"legs out, Yes", true, kIdYes, true},
+        {"legs out, No", true, kIdNo, false},
+        {"no legs out", false, kIdYes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedMessages messages;
+        messages.yesNo = c.answer;
+        auto rule = OCORule(L"R9", 1);
+        if (c.legsOut) {
+            rule->StopOrderNo = L"9001";
+            rule->LimitOrderNo = L"9002";
+            rule->LegState = kLegsPlaced;
+        }
+        world.rules.addOCOContractEntry(rule);
+        page->RefreshList(kOCOList);
+        std::vector<std::pair<std::wstring, bool>> told;
+        world.context.setOCORuleRemoval(
+            [this, &told](const std::shared_ptr<OCOContractEntry>& removed, bool withdraw) {
+                // Told while the store still holds the rule.
+                EXPECT_EQ(world.rules.ocoContractEntries().back(), removed);
+                told.emplace_back(removed->RefNo, withdraw);
+            });
+        page->RemoveSelected(kOCOList, page->RowCount(kOCOList) - 1);
+        EXPECT_EQ(told, (std::vector<std::pair<std::wstring, bool>>{{L"R9", c.withdraw}}));
+        EXPECT_NE(world.rules.ocoContractEntries().back(), rule);
+        if (!c.legsOut) {
+            EXPECT_TRUE(messages.texts.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0],
+                  L"OCO of order R9 (HSIZ6, A1) has its stop leg (9001) and its limit leg (9002) "
+                  L"on the gateway. Withdraw them as the rule is removed?\n\nNo keeps them on "
+                  L"the gateway, no longer tied: a fill of one will not withdraw the other.");
+    }
+}
+
 TEST_F(FunctionKeyPage, RemoveWithoutOrBeyondTheSelectionDoesNothing) {
     refreshes.clear();
     page->RemoveSelected(kAutoOCOList, -1);

@@ -41,11 +41,12 @@ public:
         return record(text, kIdOk);
     }
     int messageBoxYesNo(const std::wstring&, const std::wstring& text) override {
-        return record(text, kIdNo);
+        return record(text, yesNo);
     }
     int confirmDialog(const std::wstring& text) override { return record(text, kIdCancel); }
     int infoDialog(const std::wstring& text) override { return record(text, kIdYes); }
     std::vector<std::wstring> texts;
+    int yesNo = kIdNo;  // the answer to a Yes/No question
 
 private:
     int record(const std::wstring& text, int answer) {

@@ -270,6 +270,37 @@ TEST_F(Windows, FunctionKeyPageListsRulesAndRemovesTheSelectedOne) {
     EXPECT_EQ(Child<QLabel>(page, 1360)->text(), "Enabled");
 }
 
+// "Remove" under the OCO list, with a rule whose legs are out picked: the question, and its
+// answer handed to whoever follows the legs before the row goes.
+TEST_F(Windows, FunctionKeyPageRemovingAPlacedOCORuleAsks) {
+    auto oco = std::make_shared<OCOContractEntry>();
+    oco->RefNo = L"1001";
+    oco->Contract = L"HSIZ6";
+    oco->Account = L"A1";
+    oco->Quantity = oco->FilledQuantity = 1;
+    oco->Status = kRuleWaiting;
+    oco->LegState = kLegsPlaced;
+    oco->StopOrderNo = L"1003";
+    oco->LimitOrderNo = L"1004";
+    world.rules.addOCOContractEntry(oco);
+    std::vector<bool> withdrawn;
+    world.context.setOCORuleRemoval([&withdrawn](const std::shared_ptr<OCOContractEntry>&,
+                                                 bool withdraw) { withdrawn.push_back(withdraw); });
+    messages.yesNo = kIdYes;
+    UserFunctionKeyPage page(world.context, world.bridge, metrics);
+    page.CreatePage(QRect(0, 0, 900, 660), nullptr);
+    page.show();
+    CListCtrlEx& list = page.List(kOCOList)->GetList();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    ClickCell(list, 0, 1);
+    Click(page, 1365);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find(L"Withdraw them as the rule is removed?"), std::wstring::npos);
+    EXPECT_EQ(withdrawn, std::vector<bool>{true});
+    EXPECT_TRUE(world.rules.ocoContractEntries().empty());
+    EXPECT_EQ(list.GetItemCount(), 0);
+}
+
 // The first and last columns inside `area` that differ from its top-left pixel; {0, -1} when
 // it is blank.
 std::pair<int, int> InkColumns(const QImage& image, const Rect& area) {
