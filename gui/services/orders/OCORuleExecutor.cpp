@@ -199,8 +199,9 @@ void OCORuleExecutor::flush(const std::wstring& heading) {
         text += line;
     }
     told_.clear();
-    // Never inside the delivery of the event that made the rule act.
-    ShowInfoDialogLater(text);
+    // Never inside the delivery of the event that made the rule act; a box that wraps its lines,
+    // one for each rule told.
+    ShowMessageLater(text);
 }
 
 void OCORuleExecutor::fail(OCOContractEntry& rule, const std::wstring& why) {

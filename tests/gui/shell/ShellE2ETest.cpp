@@ -829,20 +829,20 @@ TEST_F(ShellEndToEnd, FunctionKeyOrderAndAnOCORuleOnTheFKeysPage) {
         ASSERT_NE(wizard, nullptr);
         ASSERT_TRUE(wizard->isVisible());
         wizard->grab().save(QString(VEXA_SCREENSHOT_DIR) + "/oco_wizard_from_notice.png");
-        wizard->Box(1331)->click();  // OCO: both legs
-        // The fill is done, so Confirm and its Yes send the pair at once: the limit leg through
-        // the order confirmation, whose OK is pressed here.
+        QCheckBox* both = wizard->Box(1331);  // OCO: both legs
+        QTest::mouseClick(both, Qt::LeftButton, {}, QPoint(6, both->height() / 2));
+        ASSERT_TRUE(both->isChecked());
+        // The fill is done, so Confirm and its Yes send the pair at once; neither leg asks
+        // again (the order confirmation governs the orders the trader places himself).
         ScriptedRunner runner;
         int confirmations = 0;
         runner.script = [&confirmations](QDialog& dialog) {
-            if (dynamic_cast<OrderProgressReportFrm*>(&dialog) == nullptr) return;
-            ++confirmations;
-            QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(1215)),
-                              Qt::LeftButton);  // OK
+            if (dynamic_cast<OrderProgressReportFrm*>(&dialog) != nullptr) ++confirmations;
         };
         const std::size_t legsBefore = SimRequests(dir_, 284).size();
-        wizard->Button(1348)->click();  // Confirm, answered Yes
-        EXPECT_EQ(confirmations, 1);
+        const std::size_t stopsBefore = SimRequests(dir_, 241).size();
+        QTest::mouseClick(wizard->Button(1348), Qt::LeftButton);  // Confirm, answered Yes
+        EXPECT_EQ(confirmations, 0);
         EXPECT_FALSE(wizard->isVisible());
 
         std::ifstream written(ruleFile);
@@ -861,8 +861,13 @@ TEST_F(ShellEndToEnd, FunctionKeyOrderAndAnOCORuleOnTheFKeysPage) {
         EXPECT_EQ(oco.GetItemText(0, 0).substr(0, refNo.size()), refNo);
         EXPECT_EQ(oco.GetItemText(0, 1), L"HSIZ6");
         EXPECT_TRUE(vexa_test::ProcessEventsUntil(
-            [&] { return SimRequests(dir_, 284).size() > legsBefore; }, 20000))
-            << "the limit leg did not reach the gateway";
+            [&] {
+                return SimRequests(dir_, 284).size() > legsBefore &&
+                       SimRequests(dir_, 241).size() > stopsBefore;
+            },
+            20000))
+            << "both legs did not reach the gateway";
+        EXPECT_EQ(confirmations, 0);
 
         EXPECT_TRUE(app.mainFrame()->close());
         app.ExitInstance();

@@ -37,23 +37,6 @@ move_to() {  # name, window, x, y
   echo "$1 left at $FX,$FY, ${WIDTH}x$HEIGHT ($SECONDS s)"
 }
 
-# The main window asked to close, as a window manager's close does (WM_DELETE_WINDOW), then
-# "Yes" to "Are you sure to exit?"; waits for the program to end.
-close_vexa() {
-  wm_close "$main"
-  local sure
-  sure=$(window '^VEXA$')  # "Are you sure to exit?"
-  geometry "$sure"
-  click "$sure" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
-  for _ in $(seq 1 100); do
-    kill -0 "$vexa" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$vexa" 2>/dev/null && fail "VEXA did not end after Close and Yes"
-  wait "$vexa" || true
-  vexa=""
-}
-
 # The windows, opened as the user opens them and moved apart, each to its own place on the screen.
 declare -A title=(
   [main]='VEXA 3.2 \[User:DEMO01\]' [depth]='^5 Price Depth' [ticket]='^New Order'

@@ -375,16 +375,14 @@ stops_before=$(sim_count 241) orders_before=$(sim_count 284) withdrawals_before=
 click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
 # The rule acts at once, its order being done (1 lot at 20001; the stop's difference is the
 # wizard's 1% of that, 200, without markup): a SELL stop order the gateway keeps, trigger and
-# price 19801, goes out, and the SELL limit at 26001 through the order confirmation, whose OK
-# sends it.
-progress=$(window '^Orders information$')
-geometry "$progress"
-click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+# price 19801, and the SELL limit at 26001 go out without another question or click.
 await_sim 241 "$stops_before" "the OCO's stop leg"
 expect_sim 241 '"A12345","HSIZ6",12,2026,"HKFE_F",0,19801.0,1,' "the OCO's stop leg"
 expect_sim 105 '19801' "the OCO's stop trigger"
 await_sim 284 "$orders_before" "the OCO's limit leg"
 expect_sim 284 '"A12345","HSIZ6",12,2026,"HKFE_F",0,26001.0,1,' "the OCO's limit leg"
+xdotool search --onlyvisible --name '^Orders information$' >/dev/null 2>&1 &&
+  fail "an OCO leg asked for a confirmation"
 sleep 1
 import -window "$main" "$shots/oco-legs-working.png"
 rules="$work/data/VEXA/DEMO01/OrderRule.ini"

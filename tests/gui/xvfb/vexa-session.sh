@@ -116,6 +116,23 @@ start_vexa() {
   main=$(window 'VEXA 3.2 \[User:DEMO01\]')
 }
 
+# The main window asked to close, as a window manager's close does (WM_DELETE_WINDOW), then
+# "Yes" to "Are you sure to exit?"; waits for the program to end.
+close_vexa() {
+  wm_close "$main"
+  local sure
+  sure=$(window '^VEXA$')  # "Are you sure to exit?"
+  geometry "$sure"
+  click "$sure" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
+  for _ in $(seq 1 100); do
+    kill -0 "$vexa" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$vexa" 2>/dev/null && fail "VEXA did not end after Close and Yes"
+  wait "$vexa" || true
+  vexa=""
+}
+
 # Waits for a window whose name matches; prints its id.
 window() {
   local id=""
