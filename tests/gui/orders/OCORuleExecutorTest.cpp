@@ -34,6 +34,20 @@ std::ostream& operator<<(std::ostream& out, const Sent& s) {
 }
 using SentList = std::vector<Sent>;
 
+// An automatic rule of ACC1: BUY `quantity` at the bid once the last price is at or above 25000.
+std::shared_ptr<OCOAutoContractEntry> AutoRule(const std::wstring& contract, int quantity = 1) {
+    auto rule = std::make_shared<OCOAutoContractEntry>();
+    rule->Contract = contract;
+    rule->Account = L"ACC1";
+    rule->CompareObjectForOCO = 0;
+    rule->CompareOperationForOCO = 1;
+    rule->CompareLimitPrice = 25000;
+    rule->Side = 1;
+    rule->CompareObjectForMarket = 1;
+    rule->Quantity = quantity;
+    return rule;
+}
+
 struct RuleWorld {
     RuleWorld() {
         executor.setOrderService(&world.Helper());
@@ -446,17 +460,6 @@ TEST(OCORuleExecutor, AutomaticRuleFiresOnceWhenItsConditionHolds) {
 // rule is asked for once (the agent keeps one set of contracts a subscriber, hence one
 // subscriber a contract), and let go when its last rule fires or goes.
 TEST(OCORuleExecutor, WaitingAutomaticRulesKeepTheirContractsPricesComing) {
-    const auto autoRule = [](const std::wstring& contract) {
-        auto rule = std::make_shared<OCOAutoContractEntry>();
-        rule->Contract = contract;
-        rule->Account = L"ACC1";
-        rule->CompareObjectForOCO = 0;
-        rule->CompareOperationForOCO = 1;  // last >= 25000
-        rule->CompareLimitPrice = 25000;
-        rule->Side = 1;
-        rule->Quantity = 1;
-        return rule;
-    };
     const auto calls = [](RuleWorld& w) {
         std::vector<std::wstring> made;
         for (const auto& call : w.world.agent->Calls())
@@ -469,9 +472,9 @@ TEST(OCORuleExecutor, WaitingAutomaticRulesKeepTheirContractsPricesComing) {
     RuleWorld w;
     w.world.agent->AddContract(L"HHIZ4", true)->tradable = true;
     // Rules as OrderRuleStore loaded them at start: two on one contract, one on another.
-    auto first = autoRule(L"HSIZ4");
-    auto second = autoRule(L"HSIZ4");
-    auto other = autoRule(L"HHIZ4");
+    auto first = AutoRule(L"HSIZ4");
+    auto second = AutoRule(L"HSIZ4");
+    auto other = AutoRule(L"HHIZ4");
     for (const auto& rule : {first, second, other}) w.store.addOCOAutoContractEntry(rule);
     w.world.agent->ClearCalls();
     w.executor.followPrices();
@@ -497,7 +500,7 @@ TEST(OCORuleExecutor, WaitingAutomaticRulesKeepTheirContractsPricesComing) {
     EXPECT_EQ(calls(w), (Calls{L"unsubscribeContract HHIZ4 OCO:HHIZ4"}));
 
     // A rule added later, and the session's end.
-    w.store.addOCOAutoContractEntry(autoRule(L"HSIZ4"));
+    w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4"));
     w.executor.followPrices();
     EXPECT_EQ(calls(w), (Calls{L"subscribeContract HSIZ4 OCO:HSIZ4 0"}));
     w.executor.releasePrices();
@@ -888,14 +891,7 @@ TEST(OCORuleExecutor, AFiredAutomaticRuleLeavesTheAutomaticListAtOnce) {
     RuleWorld w;
     std::vector<WParam> changed;
     w.executor.setChanged([&changed](WParam list) { changed.push_back(list); });
-    auto rule = std::make_shared<OCOAutoContractEntry>();
-    rule->Contract = L"HSIZ4";
-    rule->Account = L"ACC1";
-    rule->CompareOperationForOCO = 1;
-    rule->CompareLimitPrice = 25000;
-    rule->Side = 1;
-    rule->Quantity = 1;
-    w.store.addOCOAutoContractEntry(rule);
+    w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4"));
     w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
     EXPECT_EQ(changed, std::vector<WParam>{kOrderRulesAutoOCO});
     w.Answer(0, 7001);
@@ -907,14 +903,7 @@ TEST(OCORuleExecutor, AFiredAutomaticRuleLeavesTheAutomaticListAtOnce) {
 TEST(OCORuleExecutor, AnAutomaticRuleRefusedByACheckIsToldNotAsked) {
     RuleWorld w;
     w.world.profile->maxDContract = 500;
-    auto rule = std::make_shared<OCOAutoContractEntry>();
-    rule->Contract = L"HSIZ4";
-    rule->Account = L"ACC1";
-    rule->CompareOperationForOCO = 1;
-    rule->CompareLimitPrice = 25000;
-    rule->Side = 1;
-    rule->Quantity = 600;
-    w.store.addOCOAutoContractEntry(rule);
+    w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4", 600));
     w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
     EXPECT_TRUE(w.world.SentOrders().empty());
     EXPECT_TRUE(w.store.ocoAutoContractEntries().empty());

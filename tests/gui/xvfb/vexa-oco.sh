@@ -34,21 +34,8 @@ xdotool key ctrl+a
 xdotool type --delay 20 HSIZ6
 xdotool key Return
 order_panel BUY 30000
-done_notice=$(window '^Order Done$')
-geometry "$done_notice"
-click "$done_notice" $((WIDTH - 44)) 23  # "OCO", top right
-wizard=$(window '^Input OCO Order$')
-sleep 0.5
-geometry "$wizard"
-click "$wizard" 30 135  # the OCO box: both legs
-sleep 0.3
 # The limit leg 600 above the fill, where it rests; the stop leg the wizard's 1% below.
-type_into "$wizard" 195 406 600
-sleep 0.3
-import -window "$wizard" "$shots/oco-wizard.png"
-click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
-confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
-geometry "$confirm"
+confirm_oco_wizard "$(window '^Order Done$')" 600 oco-wizard
 stops_before=$(sim_count 241) orders_before=$(sim_count 284)
 click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
 await_sim 241 "$stops_before" "the OCO's stop leg"
@@ -132,21 +119,11 @@ oco_row=$(count_colour "$shots/fkeys-rule-states.png" "$(main_box 320 14 14 566)
 # A second wizard for the same fill: the fill's row in the done list (the oldest, the third),
 # its "Order Done" notice's OCO, Confirm: refused, naming the rule.
 on_main 820 537 2
-done_notice=$(window '^Order Done$')
-geometry "$done_notice"
-click "$done_notice" $((WIDTH - 44)) 23  # "OCO"
-wizard=$(window '^Input OCO Order$')
-sleep 0.5
-geometry "$wizard"
-click "$wizard" 30 135  # the OCO box
-sleep 0.3
 stops_before=$(sim_count 241) orders_before=$(sim_count 284)
-click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
-refused=$(window '^VEXA [0-9.]+$')
+confirm_oco_wizard "$(window '^Order Done$')" 600 oco-second-wizard
 sleep 0.5
 import -window root "$shots/oco-second-wizard-refused.png"
-geometry "$refused"
-click "$refused" $((WIDTH - 50)) $((HEIGHT - 23))  # OK
+click "$confirm" $((WIDTH - 50)) $((HEIGHT - 23))  # OK of the refusal, not "Are you sure?"
 sleep 1
 [ "$(sim_count 241)" -eq "$stops_before" ] && [ "$(sim_count 284)" -eq "$orders_before" ] ||
   fail "a second wizard for the same fill sent orders"

@@ -353,24 +353,8 @@ import -window "$done_notice" "$shots/done-notice.png"
 geometry "$done_notice"
 green=$(count_colour "$shots/done-notice.png" "${WIDTH}x40+0+0" "rgb(0,255,0)" 3)
 [ "$green" -gt 300 ] || fail "the done notice shows no OCO button ($green green pixels)"
-click "$done_notice" $((WIDTH - 44)) 23  # "OCO", top right
-wizard=$(window '^Input OCO Order$')
-for _ in $(seq 1 50); do
-  xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 || break
-  sleep 0.1
-done
-xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 && fail "OCO left the notice open"
-sleep 0.5
-geometry "$wizard"
-click "$wizard" 30 135  # the OCO box: both legs
-sleep 0.3
 # The limit leg 6000 above the fill: 26001, above the market (about 25630), where it rests.
-type_into "$wizard" 195 406 6000
-sleep 0.3
-import -window "$wizard" "$shots/oco-wizard.png"
-click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
-confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
-geometry "$confirm"
+confirm_oco_wizard "$done_notice" 6000 oco-wizard
 stops_before=$(sim_count 241) orders_before=$(sim_count 284) withdrawals_before=$(sim_count 107)
 click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
 # The rule acts at once, its order being done (1 lot at 20001; the stop's difference is the

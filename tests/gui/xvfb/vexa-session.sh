@@ -436,6 +436,32 @@ close_out_position() {  # shots folder
   echo "Data,P/L: the closed-out position shows as the simulator's flat row ($changed pixels changed)"
 }
 
+# From a fill's "Order Done" notice to its OCO confirmed: "OCO" (top right) opens "Input OCO
+# Order" for the fill and closes the notice; the OCO box ticks both legs, the limit leg's
+# difference is typed, a shot of the wizard goes to <shots>/<name>.png, and Confirm asks "Are you
+# sure?", whose window goes to $confirm for the caller to answer.
+confirm_oco_wizard() {  # done notice, the limit leg's difference, shot name
+  local wizard
+  geometry "$1"
+  click "$1" $((WIDTH - 44)) 23  # "OCO"
+  wizard=$(window '^Input OCO Order$')
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 && fail "OCO left the notice open"
+  sleep 0.5
+  geometry "$wizard"
+  click "$wizard" 30 135  # the OCO box: both legs
+  sleep 0.3
+  type_into "$wizard" 195 406 "$2"
+  sleep 0.3
+  import -window "$wizard" "$shots/$3.png"
+  click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
+  confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
+  geometry "$confirm"
+}
+
 # The gateway simulator's record of requests by tag (284 a local order, 259 its re-input, 153 a
 # cancel, 241 a stop order): how many there are, the newest, a wait of up to 10 s for more than
 # a count, and a check of the newest one's fields (a text it must hold).
