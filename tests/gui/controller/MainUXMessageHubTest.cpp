@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Fakes.h"
 #include "PopupFakes.h"
 #include "gui/common/AgentExecutor.h"
@@ -281,6 +283,36 @@ TEST_F(Hub, AReplyHandledBeforeItsWindowWasMadeEndsOnlyTheWindowOfItsOwnOrder) {
 }
 
 // ---- the quote lists, the "+" button and the navigator
+
+// A fired automatic OCO rule leaves the F.Keys page's automatic list at once: the windows that
+// list the rules hear which list changed, the automatic one, not only the OCO list.
+TEST_F(Hub, AFiredAutomaticRuleTellsTheAutomaticListChanged) {
+    StubWindow page{router};
+    executor.subscribe(page.handle(), kEventOrderRulesChanged);
+    auto rule = std::make_shared<OCOAutoContractEntry>();
+    rule->Contract = L"HSIZ4";
+    rule->Account = L"ACC1";
+    rule->CompareOperationForOCO = 1;  // the last price at or above 25000
+    rule->CompareLimitPrice = 25000;
+    rule->Side = 1;
+    rule->Quantity = 1;
+    controller.addOCOAutoContractEntry(rule);
+    FakeUpdate update;
+    auto price = std::make_shared<FakePrice>();
+    price->code = L"HSIZ4";
+    price->last = 25000;
+    update.prices[price->code] = price;
+    hub.onPriceUpdate(update);
+    OrderRuleStore::OCOAutoContractEntries left;
+    controller.getOCOAutoContractEntries(left);
+    EXPECT_TRUE(left.empty());
+    router.processPending();
+    std::vector<WParam> lists;
+    for (const ReceivedMessage& m : page.Received())
+        if (m.message == WM_VEXA_ORDER_RULES_CHANGED) lists.push_back(m.wParam);
+    EXPECT_NE(std::find(lists.begin(), lists.end(), kOrderRulesAutoOCO), lists.end());
+    RunQueuedBoxes();  // its order could not be sent here (no order service): told
+}
 
 TEST_F(Hub, OnlyAPriceCellOfTheDepthListBecomesTheOrderPrice) {
     struct Case {
