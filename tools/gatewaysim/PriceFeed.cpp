@@ -265,6 +265,21 @@ void PriceFeed::Stop() {
     }
 }
 
+bool PriceFeed::Hold(const std::string& code, std::optional<double> last) {
+    bool found = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (std::size_t i = 0; i < m_contracts.size(); ++i) {
+        const std::string& topic = m_contracts[i].topic;
+        if (topic.substr(topic.rfind('\\') + 1) != code) continue;
+        found = true;
+        if (last)
+            m_held[i] = *last;
+        else
+            m_held.erase(i);
+    }
+    return found;
+}
+
 void PriceFeed::Run() {
     std::vector<PriceFeedQuote> quotes;
     std::mt19937 random(12345);
@@ -302,11 +317,14 @@ void PriceFeed::Run() {
     std::size_t at = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_wake.wait_until(lock, next, [this] { return m_stop; })) {
+        const auto held = m_held.find(at);
+        const std::optional<double> heldLast =
+            held != m_held.end() ? std::optional<double>(held->second) : std::nullopt;
         lock.unlock();
         auto& q = quotes[at];
         // Five bid levels stay above zero.
         const double floor = (PriceFeedQuote::kLevels + 1) * q.step;
-        q.last = std::max(floor, q.last + moves(random) * q.step);
+        q.last = heldLast ? *heldLast : std::max(floor, q.last + moves(random) * q.step);
         q.high = std::max(q.high, q.last);
         q.low = std::min(q.low, q.last);
         q.volume = lots(random);
