@@ -477,6 +477,58 @@ TEST_F(DataPage, DisplayLoadsTheTypedAccountWithoutLookUpOrBroadcast) {
     EXPECT_EQ(agent.Count(L"queryAssets AB 111 312"), 1);
 }
 
+// Another window's account in the box (the broadcast): the page asks for that account's
+// figures at once and drops the last account's, or shows nothing for a text that names no
+// account. The page's own typing is broadcast but loads nothing until Enter or "Display".
+TEST_F(DataPage, AnotherWindowsAccountLoadsItsFiguresAndOwnTypingWaits) {
+    agent.accounts[L"A12345"] = L"A12345";
+    agent.accounts[L"B67890"] = L"B67890";
+    bridge.broadcastAccountChanged(L"A12345");
+    EXPECT_EQ(page->AccountCombo().currentText(), QStringLiteral("A12345"));
+    EXPECT_EQ(agent.Count(L"queryAssets A12345 111 312"), 1);
+    PositionResultRecord positions;
+    positions.requesterId = kMarketDataPageId;
+    positions.account = L"A12345";
+    positions.local = true;
+    positions.positions = {Position(L"HSIZ6", L"HSI", 2, 1.0)};
+    page->Account().OnPositionUpdate(positions);
+    BalanceResultRecord balances;
+    balances.requesterId = kMarketDataPageId;
+    balances.account = L"A12345";
+    balances.local = true;
+    BalanceRecord hkd;
+    hkd.currency = L"HKD";
+    hkd.cashBalance = 1025000;
+    balances.balances = {hkd};
+    page->Account().OnBalanceUpdate(balances);
+    CListCtrlEx& list = page->PositionList();
+    CListCtrlEx& cells = *page->EquityGrid().CellList();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    ASSERT_EQ(cells.GetItemText(2, 0), L"1,025,000");
+
+    bridge.broadcastAccountChanged(L"B67890");
+    EXPECT_EQ(page->AccountCombo().currentText(), QStringLiteral("B67890"));
+    EXPECT_EQ(agent.Count(L"queryAssets B67890 111 312"), 1);
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(cells.GetItemText(2, 0), L"");
+    // A12345's answers coming late are not shown under B67890.
+    page->Account().OnPositionUpdate(positions);
+    page->Account().OnBalanceUpdate(balances);
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(cells.GetItemText(2, 0), L"");
+    SaveScreenshot(*page, "data_page_other_account.png");
+
+    bridge.broadcastAccountChanged(L"B6789");
+    EXPECT_EQ(page->Account().CurrentAccount(), L"");
+    EXPECT_EQ(agent.Count(L"queryAssets"), 2);
+
+    page->AccountCombo().lineEdit()->selectAll();
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "a12345");
+    EXPECT_EQ(bridge.accountsChanged.back(), L"A12345");
+    EXPECT_EQ(page->Account().CurrentAccount(), L"");
+    EXPECT_EQ(agent.Count(L"queryAssets"), 2);
+}
+
 // The equity grid's currency combo takes Enter and Escape itself, before the page's keys.
 TEST_F(DataPage, TheCurrencyComboTakesEnterAndEscape) {
     page->activateWindow();
