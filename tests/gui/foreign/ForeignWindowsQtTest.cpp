@@ -537,6 +537,59 @@ TEST(ForeignWindows, PositionPageRelaysTheAccountAndShowsTheSummary) {
     delete page;
 }
 
+// An account another window broadcast goes into both sub-pages' boxes as its foreign account and
+// is asked for once; its answers fill both lists and the summary.
+TEST(ForeignWindows, PositionPageShowsTheAccountAnotherWindowNames) {
+    TabArea area;
+    FakeForeignSource source;
+    source.accounts[L"F012345"] = {L"F012345", false, L"CASH"};
+    source.accounts[L"A12345"] = {L"F012345", true, L""};
+    FakeBridge bridge;
+    AccountQuickSearchTable quickSearch;
+    UIMetrics metrics;
+    ScopedPresenter messages;
+    auto* page = new ForeignPositionPage(source, bridge, quickSearch, metrics, {});
+    page->CreatePage(area.rect(), &area.widget);
+    page->show();
+    QApplication::processEvents();
+    ForeignPositionSubPage& futures = page->SubPage(0);
+    ForeignPositionSubPage& options = page->SubPage(1);
+
+    bridge.broadcastAccountChanged(L"A12345");
+    EXPECT_EQ(source.Count(L"queryAssets F012345 339"), 1);
+    EXPECT_EQ(source.Count(L"queryAssets"), 1);
+    EXPECT_EQ(futures.AccountBox().currentText(), QStringLiteral("F012345"));
+    EXPECT_EQ(options.AccountBox().currentText(), QStringLiteral("F012345"));
+    PositionAnswer answer;
+    answer.tag = kForeignPositionTag;
+    answer.futures = true;
+    answer.account = L"F012345";
+    ForeignPosition es;
+    es.contractCode = es.displayCode = L"ESH27";
+    es.exchange = L"CME";
+    es.net = 2;
+    answer.positions = {es};
+    futures.Rules().OnPositionAnswer(answer);
+    EXPECT_EQ(futures.List().GetItemCount(), 1);
+    BalanceAnswer lines;
+    lines.tag = kForeignPositionTag;
+    lines.account = L"F012345";
+    lines.allowance = 780000;
+    BalanceLine usd;
+    usd.currency = L"USD";
+    lines.lines = {usd};
+    page->Rules().OnBalanceAnswer(lines);
+    EXPECT_EQ(page->Summary().GetItemCount(), 1);
+
+    // A number that names no account: nothing under it.
+    bridge.broadcastAccountChanged(L"B6789");
+    EXPECT_EQ(futures.AccountBox().currentText(), QStringLiteral("B6789"));
+    EXPECT_EQ(futures.List().GetItemCount(), 0);
+    EXPECT_EQ(page->Summary().GetItemCount(), 0);
+    EXPECT_EQ(source.Count(L"queryAssets"), 1);
+    delete page;
+}
+
 // A failed query keeps the option sub-page's rows and the balance summary and shows the line
 // that they may be out of date over each list; the next answers (here with no rows) empty both
 // and hide the lines.
