@@ -368,6 +368,46 @@ TEST_F(BookTest, FiltersApplyToWorkingPendingAndDoneButNotToNeedApproval) {
     EXPECT_EQ(panel.Page(0).store().Count(), 2);
 }
 
+// The account another window puts into the box is the one a checked "A/C" filter lists; an
+// unchecked filter lists every account's orders whatever the box names.
+TEST_F(BookTest, TheAccountAnotherWindowNamesIsTheOneACheckedFilterLists) {
+    OrderPanelRules panel(host, true, false);
+    SetList(true, kOrderListWorking,
+            {Order({.no = L"1", .account = L"ACC1"}), Order({.no = L"2", .account = L"ACC2"})});
+    SetList(true, kOrderListPending, {Order({.no = L"3", .account = L"ACC2", .status = L"PA"})});
+    SetList(true, kOrderListFinished, {Order({.no = L"5", .account = L"ACC1", .status = L"DN"})});
+    panel.OnOrderListReady(1);
+    panel.accountText = L"ACC1";
+    panel.accountChecked = true;
+    panel.ApplyFilters();
+    const struct {
+        const wchar_t* account;
+        bool checked;
+        std::vector<std::wstring> working;
+        int pending, done;
+    } steps[] = {
+        {L"ACC2", true, {L"2"}, 1, 0},
+        {L"ACC", true, {}, 0, 0},
+        {L"ACC1", true, {L"1"}, 0, 1},
+        {L"ACC2", false, {L"2", L"1"}, 1, 1},
+    };
+    for (const auto& step : steps) {
+        if (panel.accountChecked != step.checked) {
+            // As the box's click does.
+            panel.accountChecked = step.checked;
+            panel.ApplyFilters();
+        }
+        panel.OnAccountChanged(step.account);
+        EXPECT_EQ(panel.accountText, step.account);
+        std::vector<std::wstring> working;
+        for (int row = 0; row < panel.Page(0).store().Count(); ++row)
+            working.push_back(BookHost::No(panel.Page(0).store().Order(row)));
+        EXPECT_EQ(working, step.working) << step.account;
+        EXPECT_EQ(panel.Page(1).store().Count(), step.pending) << step.account;
+        EXPECT_EQ(panel.doneStore().Count(), step.done) << step.account;
+    }
+}
+
 // Filtered or not, the lists show the agent's orders newest first, and what is drawn, exported
 // and sorted is the same rows.
 TEST_F(BookTest, ListsShowTheSameRowsFilteredOrNot) {
@@ -526,8 +566,10 @@ TEST_F(BookTest, DoneViewFollowsLocalUpdatesAndItsFilters) {
     view.OnOrderUpdate(Order({.no = L"2", .account = L"ACC2", .status = L"RJ"}));
     EXPECT_EQ(view.accountText, L"ACC2");
     EXPECT_EQ(view.store().Count(), 1);
+    // Another window's account: the checked filter applies it.
     view.OnAccountChanged(L"ACC1");
-    EXPECT_EQ(view.store().Count(), 1);  // no refilter until asked
+    ASSERT_EQ(view.store().Count(), 1);
+    EXPECT_EQ(BookHost::No(view.store().Order(0)), L"1");
     host.userSettings.getAccountQuickSearchTable().add(L"nick", L"ACC1", L"");
     view.accountText = L"NICK";
     EXPECT_TRUE(view.OnAccountEnter());
