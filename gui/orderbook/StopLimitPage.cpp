@@ -14,6 +14,8 @@
 #include "gui/common/ColumnTables.h"
 #include "gui/common/KeyFocus.h"
 #include "gui/common/ListHelpers.h"
+#include "gui/common/LocalizedText.h"
+#include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/UIMetrics.h"
@@ -35,6 +37,9 @@ namespace {
 constexpr unsigned kStopLimitEventMask = kEventOrderUpdate | kEventAccountChanged |
                                          kEventSettingsChanged | kEventStopOrderUpdate |
                                          kEventOrderPlaced;  // 0x31880
+// Posted to the page itself: a text (wParam its id) told in answer to the server, once the
+// server's delivery has returned, so that prices and replies keep coming while it is shown.
+constexpr unsigned kTellAfterDelivery = kWmUser + 1580;
 
 class QtCombo final : public ComboList {
 public:
@@ -428,6 +433,10 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
             return true;
         },
         [] { return true; });
+    rules_.tellLater = [this](int textId) {
+        bridge_.windows().postMessage(registration_.handle(), kTellAfterDelivery,
+                                      static_cast<WParam>(textId), 0);
+    };
     bridge_.subscribe(registration_.handle(), kStopLimitEventMask);
 }
 
@@ -441,6 +450,7 @@ void StopLimitPage::CreatePage(const QRect& rect) {
     const int w = std::max(100, rect.width() - 12) / 10;
     const int captions[] = {5135, 5500, 5915, 5105, 5135, 5916, 5103, 5104, 5840};
     for (int i = 0; i < 9; ++i) list_->InsertColumn(i, LoadLocalizedString(captions[i]), 0, w);
+    contractWidth_ = w;
     list_->InsertColumn(9, L"T+1", 0, w - 10);
     // Contract, compare and trigger price are the condition; the order's columns follow.
     conditionHeading_->setFixedWidth(3 * w + list_->frameWidth());
@@ -465,6 +475,11 @@ void StopLimitPage::Refresh() {
     rules_.filterText = filter_->currentText().toStdWString();
     rules_.RefreshList();
     list_->SetRowCount(rules_.Count());
+    // A stop order that no longer stands carries its state after the contract: the column
+    // widens to show it whole, and the columns after it scroll.
+    list_->FitColumnToText(0, contractWidth_);
+    conditionHeading_->setFixedWidth(list_->GetColumnWidth(0) + list_->GetColumnWidth(1) +
+                                     list_->GetColumnWidth(2) + list_->frameWidth());
     list_->viewport()->update();
     outOfDate_->Show(rules_.MayBeOutOfDate());
 }
@@ -530,6 +545,9 @@ LResult StopLimitPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
                 FillAccountCombo(*account_, host_.settings().getAccountQuickSearchTable());
                 FillAccountCombo(*filter_, host_.settings().getAccountQuickSearchTable());
             }
+            break;
+        case kTellAfterDelivery:
+            ShowInfoDialog(LoadLocalizedString(static_cast<int>(wParam)));
             break;
         case WM_VEXA_PAGES_SET_CONTRACT:
             if (wParam != 0) {
