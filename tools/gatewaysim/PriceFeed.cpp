@@ -317,10 +317,11 @@ void PriceFeed::Run() {
     std::size_t at = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_wake.wait_until(lock, next, [this] { return m_stop; })) {
+        // The turn runs under the lock: a hold given meanwhile waits for it, so that no price
+        // it replaces is published after it.
         const auto held = m_held.find(at);
         const std::optional<double> heldLast =
             held != m_held.end() ? std::optional<double>(held->second) : std::nullopt;
-        lock.unlock();
         auto& q = quotes[at];
         // Five bid levels stay above zero.
         const double floor = (PriceFeedQuote::kLevels + 1) * q.step;
@@ -335,7 +336,6 @@ void PriceFeed::Run() {
         publish(at);
         at = (at + 1) % quotes.size();
         next += period;
-        lock.lock();
     }
 }
 

@@ -93,8 +93,8 @@ public:
     void Stop();
     long long Published() const { return m_published.load(); }
     // From its next turn on, the contract whose topic ends in `code` is published at `last`
-    // and no longer moves; without a price it moves again from there. False for a code the
-    // feed does not publish.
+    // and no longer moves; without a price it moves again from there. Once it returns, no other
+    // price of the contract is published. False for a code the feed does not publish.
     bool Hold(const std::string& code, std::optional<double> last);
 
 private:

@@ -15,9 +15,9 @@
 // resting one-lot orders (input by <user>) at <rate> a second in the order book, each publishing
 // its order reply (with --orders), "price <contract> <last>" tells the order book of a last
 // price once (it fills and fires what that reaches; the feed's next move replaces it), "hold
-// <contract> <last>" has the feed publish that last price for the contract from its next turn on
-// and no longer move it ("hold <contract>" lets it move again), "quit" ends the program (as SIGINT
-// and SIGTERM do).
+// <contract> <last>" tells the order book of that last price and has the feed publish it for the
+// contract from its next turn on and no longer move it ("hold <contract>" lets it move again),
+// "quit" ends the program (as SIGINT and SIGTERM do).
 
 #include <poll.h>
 #include <signal.h>
@@ -130,6 +130,8 @@ private:
                 std::cerr << "hold: needs --prices and a contract it publishes\n";
                 return;
             }
+            // The order book takes the held price at once, before the feed's next turn.
+            if (priced && m_engine) m_engine->OnPrice(contract, last);
             std::cerr << "hold: " << contract << (priced ? " held" : " moves") << "\n";
         } else if (verb == "drop") {
             std::cerr << "dropped " << m_sim.DropLinks() << " link(s)\n";
