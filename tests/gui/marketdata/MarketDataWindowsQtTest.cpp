@@ -305,6 +305,24 @@ PositionRecord Position(const wchar_t* code, const wchar_t* product, int net, do
     return p;
 }
 
+// The page's own answers (requester 312) for a local account.
+PositionResultRecord PagePositions(const wchar_t* account, std::vector<PositionRecord> rows) {
+    PositionResultRecord r;
+    r.requesterId = kMarketDataPageId;
+    r.account = account;
+    r.local = true;
+    r.positions = std::move(rows);
+    return r;
+}
+BalanceResultRecord PageBalances(const wchar_t* account, std::vector<BalanceRecord> lines) {
+    BalanceResultRecord r;
+    r.requesterId = kMarketDataPageId;
+    r.account = account;
+    r.local = true;
+    r.balances = std::move(lines);
+    return r;
+}
+
 // Notices that come before the event loop turns are written once, each row with its latest
 // record; what changes the board's state first writes what is held, so a notice sent before the
 // page was hidden still shows.
@@ -344,11 +362,6 @@ TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
     Click(*page, MarketDataPage::kDisplayAccount);
     EXPECT_EQ(agent.Count(L"queryAssets AB 111 312"), 1);
 
-    BalanceResultRecord balances;
-    balances.requesterId = kMarketDataPageId;
-    balances.account = L"AB";
-    balances.local = true;
-    balances.allowanceMultiple = 3;
     BalanceRecord hkd;
     hkd.currency = L"HKD";
     hkd.cashBalance = 100000;
@@ -356,18 +369,15 @@ TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
     BalanceRecord usd;
     usd.currency = L"USD";
     usd.cashBalance = 5000;
-    balances.balances = {hkd, usd};
+    BalanceResultRecord balances = PageBalances(L"AB", {hkd, usd});
+    balances.allowanceMultiple = 3;
     page->Account().OnBalanceUpdate(balances);
     CListCtrlEx& cells = *page->EquityGrid().CellList();
     EXPECT_EQ(cells.GetItemText(5, 0), L"12,345  (3X)");
     EXPECT_EQ(cells.GetItemText(6, 0), L"HKD");
 
-    PositionResultRecord positions;
-    positions.requesterId = kMarketDataPageId;
-    positions.account = L"AB";
-    positions.local = true;
-    positions.positions = {Position(L"HSIZ4", L"HSI", 2, 1.0), Position(L"MHIZ4", L"MHI", -1, 0.6)};
-    page->Account().OnPositionUpdate(positions);
+    page->Account().OnPositionUpdate(PagePositions(
+        L"AB", {Position(L"HSIZ4", L"HSI", 2, 1.0), Position(L"MHIZ4", L"MHI", -1, 0.6)}));
     CListCtrlEx& list = page->PositionList();
     ASSERT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(agent.Count(L"subscribeContracts LPO HSIZ4 MHIZ4"), 1);
@@ -422,11 +432,7 @@ TEST_F(DataPage, APositionListThatMayBeOutOfDateSaysSo) {
     agent.accounts[L"AB"] = L"AB";
     QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
     Click(*page, MarketDataPage::kDisplayAccount);
-    PositionResultRecord positions;
-    positions.requesterId = kMarketDataPageId;
-    positions.account = L"AB";
-    positions.local = true;
-    positions.positions = {Position(L"HSIZ4", L"HSI", 2, 1.0)};
+    PositionResultRecord positions = PagePositions(L"AB", {Position(L"HSIZ4", L"HSI", 2, 1.0)});
     page->Account().OnPositionUpdate(positions);
     const auto* line =
         page->PositionList().findChild<QLabel*>(window_kit::IdName(window_kit::kOutOfDateLineId));
@@ -486,20 +492,13 @@ TEST_F(DataPage, AnotherWindowsAccountLoadsItsFiguresAndOwnTypingWaits) {
     bridge.broadcastAccountChanged(L"A12345");
     EXPECT_EQ(page->AccountCombo().currentText(), QStringLiteral("A12345"));
     EXPECT_EQ(agent.Count(L"queryAssets A12345 111 312"), 1);
-    PositionResultRecord positions;
-    positions.requesterId = kMarketDataPageId;
-    positions.account = L"A12345";
-    positions.local = true;
-    positions.positions = {Position(L"HSIZ6", L"HSI", 2, 1.0)};
+    const PositionResultRecord positions =
+        PagePositions(L"A12345", {Position(L"HSIZ6", L"HSI", 2, 1.0)});
     page->Account().OnPositionUpdate(positions);
-    BalanceResultRecord balances;
-    balances.requesterId = kMarketDataPageId;
-    balances.account = L"A12345";
-    balances.local = true;
     BalanceRecord hkd;
     hkd.currency = L"HKD";
     hkd.cashBalance = 1025000;
-    balances.balances = {hkd};
+    const BalanceResultRecord balances = PageBalances(L"A12345", {hkd});
     page->Account().OnBalanceUpdate(balances);
     CListCtrlEx& list = page->PositionList();
     CListCtrlEx& cells = *page->EquityGrid().CellList();
@@ -536,16 +535,11 @@ TEST_F(DataPage, TheCurrencyComboTakesEnterAndEscape) {
     agent.accounts[L"AB"] = L"AB";
     QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
     Click(*page, MarketDataPage::kDisplayAccount);
-    BalanceResultRecord balances;
-    balances.requesterId = kMarketDataPageId;
-    balances.account = L"AB";
-    balances.local = true;
     BalanceRecord hkd;
     hkd.currency = L"HKD";
     BalanceRecord usd;
     usd.currency = L"USD";
-    balances.balances = {hkd, usd};
-    page->Account().OnBalanceUpdate(balances);
+    page->Account().OnBalanceUpdate(PageBalances(L"AB", {hkd, usd}));
     CListCtrlEx& cells = *page->EquityGrid().CellList();
     const auto open = [&] {
         ClickCell(cells, 6, 0);

@@ -612,12 +612,7 @@ TEST_F(BookQtTest, StopLimitPageShowsAFiredStopAndTellsARefusedCancelAfterTheDel
                   .horizontalAdvance(QStringLiteral("HSIZ4 (Fired)")));
     SaveShot(page, "stop_limit_fired");
 
-    auto withdrawal = MakeApi<FakeSingleOrder>();
-    withdrawal->action = kRequestWithdrawStop;
-    withdrawal->orderNumber = std::wstring(L"S1");
-    auto refused = MakeApi<FakeOrderPlaced>();
-    refused->order = withdrawal.Get();
-    refused->success = false;
+    const auto refused = RefusedStopWithdrawal(L"S1");
     world.router.processPending();
     world.Shown().clear();
     Send(page.handle(), WM_VEXA_ORDER_PLACED, reinterpret_cast<WParam>(refused.Get()));

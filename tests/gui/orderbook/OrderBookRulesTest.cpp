@@ -1162,13 +1162,7 @@ TEST_F(StopLimitTest, ARefusedCancelIsToldByTheListThatFollows) {
         Answer({Stop(L"S1")});
         world.agent->ClearCalls();
         world.Shown().clear();
-        auto sent = MakeApi<FakeSingleOrder>();
-        sent->action = kRequestWithdrawStop;
-        sent->orderNumber = std::wstring(L"S1");
-        auto placed = MakeApi<FakeOrderPlaced>();
-        placed->order = sent.Get();
-        placed->success = false;
-        page.OnOrderPlaced(*placed);
+        page.OnOrderPlaced(*RefusedStopWithdrawal(L"S1"));
         EXPECT_EQ(world.agent->CountCalls(L"queryStopOrders"), 1);
         EXPECT_TRUE(world.Shown().empty());
         std::vector<qmx::ZqSharedPtrT<FakeStopOrder>> listed{Stop(L"S2")};

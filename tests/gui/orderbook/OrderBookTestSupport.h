@@ -183,4 +183,15 @@ public:
     }
 };
 
+// The gateway's refusal of a stop order's withdrawal, as the agent reports it.
+inline qmx::ZqSharedPtrT<FakeOrderPlaced> RefusedStopWithdrawal(const wchar_t* number) {
+    auto sent = MakeApi<FakeSingleOrder>();
+    sent->action = kRequestWithdrawStop;
+    sent->orderNumber = std::wstring(number);
+    auto placed = MakeApi<FakeOrderPlaced>();
+    placed->order = sent.Get();
+    placed->success = false;
+    return placed;
+}
+
 }  // namespace vexa_test

@@ -173,16 +173,21 @@ on_sup() { xdotool windowraise "$sup_main"; click "$sup_main" $(($1 * main_w / 1
 # "Order Approval": APPROVE or REJECT with the first reason of its box. The window takes the
 # decision once the account's figures are in (the gateway's answers to its queries), and then
 # hides; the simulator gets the decision (131 an approval, 130 a rejection).
+# "Order Approval" of the newest order of the supervisor's "Need Approval" tab (its first row,
+# double-clicked); its window goes to $approval.
+open_approval() {
+  on_sup 843 247  # "Need Approval"
+  await_colour "$sup_main" "$work/need-approval.png" "$pages" "$pink" 3 -gt 1000 ||
+    fail "the order is not in the supervisor's Need Approval ($count pink pixels)"
+  on_sup 730 284 2
+  approval=$(window '^Order Approval$')
+}
 decide() {  # approve|reject
   local tag=131 at=36
   [ "$1" = reject ] && tag=130 at=77
   local before
   before=$(sim_count "$tag")
-  on_sup 843 247  # "Need Approval"
-  await_colour "$sup_main" "$work/need-approval.png" "$pages" "$pink" 3 -gt 1000 ||
-    fail "the order is not in the supervisor's Need Approval ($count pink pixels)"
-  on_sup 730 284 2  # its first row, double-clicked
-  approval=$(window '^Order Approval$')
+  open_approval
   sleep 0.5
   xdotool windowraise "$approval"
   import -window "$approval" "$shots/approval-$1.png"
@@ -221,11 +226,7 @@ click "$sup_main" $((68 * main_w / 1024)) $((525 * main_h / 770))
 xdotool key ctrl+a
 xdotool type --delay 20 A12345
 on_sup 188 525  # Display
-on_sup 843 247  # "Need Approval"
-await_colour "$sup_main" "$work/need-approval.png" "$pages" "$pink" 3 -gt 1000 ||
-  fail "the order is not in the supervisor's Need Approval ($count pink pixels)"
-on_sup 730 284 2  # its first row, double-clicked
-approval=$(window '^Order Approval$')
+open_approval
 sleep 3
 xdotool windowraise "$sup_main"
 sleep 0.5
