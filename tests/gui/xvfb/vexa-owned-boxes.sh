@@ -120,14 +120,15 @@ bash "$peers" push "$work" price HSIZ6 30000
 await_sim 243 "$queries" "the page's query after the stop fired"
 # Its order fills at once: the "Order Done" window is moved aside, clear of the list.
 done_windows_aside "$shown"
-await_colour "$main" "$shots/stop-limit-fired.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -lt 100 ||
-  fail "the fired stop stays listed ($count row pixels)"
+# Gone, not shown as fired: the list's first row holds no text at all.
+await_colour "$main" "$shots/stop-limit-fired.png" "$(main_box 600 14 10 492)" "rgb(0,0,0)" 30 -lt 10 ||
+  fail "the fired stop stays listed ($count dark pixels in its row)"
 queries=$(sim_count 243)
 on_main 419 428  # the page's Recover Order
 await_sim 243 "$queries" "the stop-limit page's query"
 sleep 1
 import -window "$main" "$shots/stop-limit-fired-recovered.png"
-[ "$(count_colour "$shots/stop-limit-fired-recovered.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3)" -lt 100 ] ||
+[ "$(count_colour "$shots/stop-limit-fired-recovered.png" "$(main_box 600 14 10 492)" "rgb(0,0,0)" 30)" -lt 10 ] ||
   fail "the fired stop is listed again after Recover Order"
 echo "Stop Limit: the stop the market fired left the list and stays gone after Recover Order"
 echo "PASS: the question stood above the stay-on-top amend window under $wm on $display in ${SECONDS} s; screenshots in $shots"
