@@ -14,8 +14,6 @@
 #include "gui/common/ColumnTables.h"
 #include "gui/common/KeyFocus.h"
 #include "gui/common/ListHelpers.h"
-#include "gui/common/LocalizedText.h"
-#include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/ControlStyles.h"
 #include "gui/controls/UIMetrics.h"
@@ -37,9 +35,6 @@ namespace {
 constexpr unsigned kStopLimitEventMask = kEventOrderUpdate | kEventAccountChanged |
                                          kEventSettingsChanged | kEventStopOrderUpdate |
                                          kEventOrderPlaced;  // 0x31880
-// Posted to the page itself: a text (wParam its id) told in answer to the server, once the
-// server's delivery has returned, so that prices and replies keep coming while it is shown.
-constexpr unsigned kTellAfterDelivery = kWmUser + 1580;
 
 class QtCombo final : public ComboList {
 public:
@@ -433,10 +428,6 @@ StopLimitPage::StopLimitPage(OrderBookHost& host, EventBridge& bridge, const UIM
             return true;
         },
         [] { return true; });
-    rules_.tellLater = [this](int textId) {
-        bridge_.windows().postMessage(registration_.handle(), kTellAfterDelivery,
-                                      static_cast<WParam>(textId), 0);
-    };
     bridge_.subscribe(registration_.handle(), kStopLimitEventMask);
 }
 
@@ -545,9 +536,6 @@ LResult StopLimitPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
                 FillAccountCombo(*account_, host_.settings().getAccountQuickSearchTable());
                 FillAccountCombo(*filter_, host_.settings().getAccountQuickSearchTable());
             }
-            break;
-        case kTellAfterDelivery:
-            ShowInfoDialog(LoadLocalizedString(static_cast<int>(wParam)));
             break;
         case WM_VEXA_PAGES_SET_CONTRACT:
             if (wParam != 0) {

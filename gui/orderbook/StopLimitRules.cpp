@@ -48,6 +48,11 @@ void Tell(int textId) {
     ShowInfoDialog(LoadLocalizedString(textId));
 }
 
+// In answer to the server: shown once that delivery has returned.
+void TellLater(int textId) {
+    ShowInfoDialogLater(LoadLocalizedString(textId));
+}
+
 // The row's tag and "Cancel"'s answer for a stop order that no longer stands; 0 for one that
 // stands.
 int GoneTagTextId(const api::IStopOrderDetail& order) {
@@ -153,13 +158,6 @@ bool StopLimitPageRules::QueryStopOrders() {
     }
     agent->queryStopOrders(true, false, accountText_.c_str(), kRequestId);
     return true;
-}
-
-void StopLimitPageRules::TellLater(int textId) const {
-    if (tellLater)
-        tellLater(textId);
-    else
-        Tell(textId);
 }
 
 void StopLimitPageRules::OnStopOrderUpdate(const StopOrderQueryResult& result) {
@@ -279,7 +277,7 @@ void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
     switch (kind) {
         case kRequestPlaceStop:
         case kRequestStopToOrder:
-            Tell(kTextFailedPlace);
+            TellLater(kTextFailedPlace);
             break;
         case kRequestWithdrawStop:
             // The stop order may have fired or been withdrawn meanwhile: the list tells.
@@ -290,7 +288,7 @@ void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
             }
             break;
         case kRequestReplaceStop:
-            Tell(kTextFailedAmend);
+            TellLater(kTextFailedAmend);
             break;
         default:
             break;

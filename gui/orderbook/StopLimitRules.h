@@ -106,12 +106,9 @@ public:
     // A local order reaching a stop status queries again.
     void OnOrderUpdate(const api::IOrderDetail& order);
     // The server's verdict on a stop action: a withdrawal queries again; a refusal tells the
-    // user. A refused withdrawal asks for the list first: the next answer tells whether the
-    // stop order still stands.
+    // user, once the delivery has returned. A refused withdrawal asks for the list first: the
+    // next answer tells whether the stop order still stands.
     void OnOrderPlaced(const OrderPlacedResult& result);
-    // What is told in answer to the server, once its delivery has returned (the page posts
-    // it); unset: at once.
-    std::function<void(int textId)> tellLater;
 
     struct Entry {
         EditField& contract;
@@ -139,8 +136,6 @@ public:
 private:
     OrderBookHost& host_;
     std::shared_ptr<const ContractView> held_;
-    void TellLater(int textId) const;
-
     std::wstring accountText_;
     StopOrders all_;
     StopOrders displayed_;

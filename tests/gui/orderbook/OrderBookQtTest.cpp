@@ -587,8 +587,8 @@ TEST_F(BookQtTest, StopLimitPageTellsWhileItsListMayBeOutOfDate) {
 }
 
 // A stop order the gateway lists though it fired reads so in its row. What the page tells in
-// answer to the server waits until that delivery has returned: a refused "Cancel" is told, from
-// a message the page posts itself, after the list that followed it.
+// answer to the server waits until that delivery has returned: a refused "Cancel" is told after
+// the list that followed it, from the queue of boxes about events.
 TEST_F(BookQtTest, StopLimitPageShowsAFiredStopAndTellsARefusedCancelAfterTheDelivery) {
     StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
     page.CreatePage(QRect(0, 0, 760, 560));
@@ -613,12 +613,11 @@ TEST_F(BookQtTest, StopLimitPageShowsAFiredStopAndTellsARefusedCancelAfterTheDel
     SaveShot(page, "stop_limit_fired");
 
     const auto refused = RefusedStopWithdrawal(L"S1");
-    world.router.processPending();
     world.Shown().clear();
     Send(page.handle(), WM_VEXA_ORDER_PLACED, reinterpret_cast<WParam>(refused.Get()));
     send({{L"S2", L"SP"}});
     EXPECT_TRUE(world.Shown().empty());
-    world.router.processPending();
+    EXPECT_EQ(RunQueuedBoxes(), 1);
     EXPECT_EQ(world.Shown(),
               std::vector<std::wstring>{L"This stop order no longer stands (it has fired or was "
                                         L"withdrawn): there is nothing to cancel."});

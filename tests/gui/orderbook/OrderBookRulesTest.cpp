@@ -1030,6 +1030,9 @@ TEST_F(StopLimitTest, TheServersVerdicts) {
         placed->success = c.success;
         page.OnOrderPlaced(*placed);
         EXPECT_EQ(world.agent->CountCalls(L"queryStopOrders"), c.queries ? 1 : 0) << c.action;
+        // Told once the delivery has returned.
+        EXPECT_TRUE(world.Shown().empty()) << c.action;
+        RunQueuedBoxes();
         EXPECT_EQ(world.Shown().size(), c.message ? 1u : 0u) << c.action;
     }
     auto local = Order({.status = L"sp"});
@@ -1164,6 +1167,7 @@ TEST_F(StopLimitTest, ARefusedCancelIsToldByTheListThatFollows) {
         world.Shown().clear();
         page.OnOrderPlaced(*RefusedStopWithdrawal(L"S1"));
         EXPECT_EQ(world.agent->CountCalls(L"queryStopOrders"), 1);
+        RunQueuedBoxes();
         EXPECT_TRUE(world.Shown().empty());
         std::vector<qmx::ZqSharedPtrT<FakeStopOrder>> listed{Stop(L"S2")};
         if (c.status != nullptr) {
@@ -1171,9 +1175,12 @@ TEST_F(StopLimitTest, ARefusedCancelIsToldByTheListThatFollows) {
             listed.back()->status = c.status;
         }
         Answer(listed, 335, c.answered);
+        EXPECT_TRUE(world.Shown().empty());  // once the answer's delivery has returned
+        RunQueuedBoxes();
         EXPECT_EQ(world.Shown(), std::vector<std::wstring>{c.told});
         // Told once: the next answer says nothing.
         Answer(listed);
+        RunQueuedBoxes();
         EXPECT_EQ(world.Shown().size(), 1u);
     }
 }
