@@ -281,6 +281,17 @@ void CListCtrlEx::SetColumnWidth(int col, int width) {
     if (col >= 0 && col < GetColumnCount()) header_->resizeSection(col, std::max(0, width));
 }
 
+void CListCtrlEx::FitColumnToText(int col, int minimumWidth) {
+    // A cell's text runs from 5 pixels inside its left edge to 3 inside its right one.
+    constexpr int kCellTextMargins = 8;
+    const QFontMetrics metrics(ToQFont(style_.fontFace, style_.fontHeight, style_.fontWeight));
+    int widest = 0;
+    for (int row = 0; row < GetItemCount(); ++row)
+        widest = std::max(
+            widest, metrics.horizontalAdvance(QString::fromStdWString(GetItemText(row, col))));
+    SetColumnWidth(col, std::max(minimumWidth, widest + kCellTextMargins));
+}
+
 void CListCtrlEx::SetColumnCaption(int col, const std::wstring& caption) {
     if (col < 0 || col >= GetColumnCount()) return;
     model_->captions[static_cast<std::size_t>(col)] = caption.substr(0, kMaxColumnCaption);

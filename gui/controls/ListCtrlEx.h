@@ -96,6 +96,9 @@ public:
     int GetColumnCount() const;
     int GetColumnWidth(int col) const;
     void SetColumnWidth(int col, int width);
+    // The column as wide as its widest cell text in the list's font (with the cells' text
+    // margins), and never narrower than `minimumWidth`.
+    void FitColumnToText(int col, int minimumWidth);
     // Cut to 63 characters.
     void SetColumnCaption(int col, const std::wstring& caption);
     std::wstring GetColumnCaption(int col) const;

@@ -256,6 +256,9 @@ void ForeignPositionPage::CreatePage(const QRect& rect, QWidget* parent) {
         page->setVisible(i == 0);
         subPages_[static_cast<std::size_t>(i)] = page;
     }
+    // One page: what either sub-page types is the page's own, not another window's account.
+    subPages_[0]->Rules().SetSibling(&subPages_[1]->Rules());
+    subPages_[1]->Rules().SetSibling(&subPages_[0]->Rules());
 
     const int summaryTop = area.bottom() + 1;
     foreign_kit::ArialLabel(kSummaryTitle, Text(foreign_text::kIndicativeEquity), 21, 400,

@@ -87,10 +87,18 @@ std::wstring ForeignPositionSubPageRules::ResolveNickName(const std::wstring& te
 
 void ForeignPositionSubPageRules::OnEditChange(const std::wstring& text) {
     comboText_ = text;
+    Broadcast(text);
+}
+
+void ForeignPositionSubPageRules::Broadcast(const std::wstring& text) {
+    // Delivered at once on this thread, to this sub-page as well.
+    broadcasting_ = true;
     bridge_.broadcastAccountChanged(text);
+    broadcasting_ = false;
 }
 
 void ForeignPositionSubPageRules::OnSearchChosen(const std::wstring& foreignId) {
+    // Comes back as another window's account would: the sub-page shows it.
     bridge_.broadcastAccountChanged(foreignId);
 }
 
@@ -98,7 +106,8 @@ void ForeignPositionSubPageRules::OnAccountChanged(const std::wstring& received)
     std::wstring text = received;
     accountColour_ = kAccountColourDefault;
     ForeignAccount account;
-    if (source_.getAccount(text, account) == 0) {
+    const bool known = source_.getAccount(text, account) == 0;
+    if (known) {
         if (account.local.has_value() && !*account.local)
             accountColour_ =
                 account.typeCode == L"P" ? kAccountColourViolet : kAccountColourForeign;
@@ -106,11 +115,21 @@ void ForeignPositionSubPageRules::OnAccountChanged(const std::wstring& received)
     }
     if (onAccountColourChanged) onAccountColourChanged();
     SetComboText(text);
+    // The page's own typing and Enter come back here too: they load on Enter or "Display".
+    if (broadcasting_ || (sibling_ != nullptr && sibling_->broadcasting_)) return;
+    // The box names another window's account now: its positions, or none under a number that
+    // names none.
+    const std::wstring shown = known ? account.foreignId : std::wstring();
+    if (shown == account_) return;
+    // One query serves both sub-pages and the summary: the futures sub-page asks and has the
+    // container switch the other one.
+    if (futures_ && onNotifyContainer) onNotifyContainer(kFromFuturesPage, shown);
+    LoadAccount(shown, futures_);
 }
 
 void ForeignPositionSubPageRules::OnEnter() {
     const std::wstring text = ResolveNickName(comboText_);
-    bridge_.broadcastAccountChanged(text);
+    Broadcast(text);
     ForeignAccount account;
     if (source_.getAccount(text, account) != 0) {
         ShowAccountNotFound();

@@ -60,10 +60,14 @@ public:
     void OnDisplay();
     // The container switches the page to an account without a query.
     void SetAccount(const std::wstring& text);
+    // The other sub-page of the same page (not owned): its typing loads nothing here either.
+    void SetSibling(const ForeignPositionSubPageRules* sibling) { sibling_ = sibling; }
     // The account list of the box: the quick-search accounts (settings changed, kind 1).
     std::vector<std::wstring> ComboItems() const;
 
-    // Events.
+    // Events. Another window's account (or the picker's) goes into the box, and its positions
+    // are shown: asked for by the futures sub-page, which has the container switch the other
+    // one; a text that names no account empties the sub-page.
     void OnAccountChanged(const std::wstring& text);
     void OnPositionAnswer(const PositionAnswer& answer);
     void OnOrderNotice(const OrderNotice& order);
@@ -99,6 +103,8 @@ private:
         double valuePerPoint = 0;
     };
     void LoadAccount(const std::wstring& text, bool query);
+    // The sub-page's own account to the other windows; its echo is not another window's.
+    void Broadcast(const std::wstring& text);
     void SetOutOfDate(bool outOfDate);
     // Unsubscribes the codes followed (the futures sub-page's) and forgets them.
     void ReleaseCodes();
@@ -123,6 +129,8 @@ private:
     std::vector<std::wstring> codes_;
     PriceSubscriptionSet priceSet_;
     ListFreshness freshness_;
+    bool broadcasting_ = false;
+    const ForeignPositionSubPageRules* sibling_ = nullptr;
 };
 
 // The container: balance summary, allowance line and the relay between the sub-pages.

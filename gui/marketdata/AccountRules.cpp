@@ -99,8 +99,25 @@ void AccountRules::ShowTypedAccount(const std::wstring& text) {
 }
 
 void AccountRules::OnAccountEditChange(const std::wstring& text) {
-    bridge_.broadcastAccountChanged(text);
+    Broadcast(text);
     if (text.empty()) LoadAccount({});
+}
+
+void AccountRules::Broadcast(const std::wstring& text) {
+    // Delivered at once on this thread, to this page as well.
+    broadcasting_ = true;
+    bridge_.broadcastAccountChanged(text);
+    broadcasting_ = false;
+}
+
+void AccountRules::OnOtherWindowsAccount(const std::wstring& text) {
+    std::wstring code;
+    if (text.empty() || !agent_.getAccountCode(text, code)) {
+        // A number the agent does not know has no figures: nothing stays under it.
+        LoadAccount({});
+        return;
+    }
+    if (code != account_) LoadAccount(code);
 }
 
 void AccountRules::OnOrderUpdate(std::optional<bool> local, const std::wstring& status,
@@ -171,16 +188,32 @@ void AccountRules::OnCurrencyChosen(const std::wstring& name) {
     if (!account_.empty()) agent_.queryAssets(account_, true, false, true, kMarketDataPageId);
 }
 
+std::optional<double> AccountRules::CurrencyMoney(const PositionRow& row) {
+    if (row.currencyPL) return row.currencyPL;
+    const PositionRecord& p = row.position;
+    // The delivered P/L is in points, as the P/L column shows it.
+    if (p.profitLoss && p.multiplier) return *p.profitLoss * *p.multiplier;
+    return std::nullopt;
+}
+
+std::optional<double> AccountRules::BaseMoney(const PositionRow& row) {
+    if (row.basePL) return row.basePL;
+    const std::optional<double> money = CurrencyMoney(row);
+    if (!money || !row.position.exchangeRate) return std::nullopt;
+    return *money * *row.position.exchangeRate;
+}
+
 void AccountRules::UpdateIndicativeEquity() {
     const auto code = currencyCodes_.find(selectedCurrency_);
     if (code == currencyCodes_.end()) return;
     double sum = 0;
-    // Only money computed from a price: a delivered P/L is in points and would not add up.
+    // Money alone: a row not yet repriced counts its delivered points at its value per point,
+    // so that the FPL covers every position and not only those a price moved.
     for (const auto& row : all_.rows) {
         if (code->second == L"BASE_HKD") {
-            if (row->basePL) sum += *row->basePL;
-        } else if (row->currencyPL && row->position.currency == code->second) {
-            sum += *row->currencyPL;
+            if (const auto money = BaseMoney(*row)) sum += *money;
+        } else if (row->position.currency == code->second) {
+            if (const auto money = CurrencyMoney(*row)) sum += *money;
         }
     }
     grid_.SetCell(3, 0, FormatGrouped(sum, 0));
@@ -229,9 +262,11 @@ std::wstring AccountRules::Column7Text(const PositionRow& row) const {
     const PositionRecord& p = row.position;
     const int d = DecimalsOf(p);
     switch (mode_) {
-        case display_mode::kCash:
-            return p.currency + L" " +
-                   FormatGrouped(row.currencyPL ? *row.currencyPL : p.profitLoss.value_or(0), 2);
+        case display_mode::kCash: {
+            // Money in the position's currency; without a value per point the delivered figure.
+            const std::optional<double> money = CurrencyMoney(row);
+            return p.currency + L" " + FormatGrouped(money ? *money : p.profitLoss.value_or(0), 2);
+        }
         case display_mode::kHsiDelta:
         case display_mode::kHhiDelta: {
             const double delta = static_cast<double>(p.net.value_or(0)) * p.delta.value_or(0);

@@ -23,8 +23,8 @@
 // delivered.
 //   0 "P/L" and 4 "Last": P/L in price points times quantity, from the row's last price; the
 //     delivered P/L before any notice;
-//   1 "P/L Cash": money in the position's currency after its code: live P/L (points times the
-//     multiplier) where repriced, the P/L the query delivered elsewhere;
+//   1 "P/L Cash": money in the position's currency after its code: points (live where
+//     repriced, as delivered elsewhere) times the multiplier;
 //   2 "HSI Delta" and 3 "HHI Delta": net quantity times the contract's delta.
 namespace dorvane::vexa::frontend {
 
@@ -89,6 +89,12 @@ public:
     void ShowTypedAccount(const std::wstring& text);
     // Every keystroke is broadcast; an emptied text clears the page.
     void OnAccountEditChange(const std::wstring& text);
+    // The page's own account to the other windows; while it goes, Broadcasting() is true.
+    void Broadcast(const std::wstring& text);
+    bool Broadcasting() const { return broadcasting_; }
+    // Another window's account went into the box: its figures are asked for, or, for a text
+    // that names no account, the page is emptied. The account shown already stays.
+    void OnOtherWindowsAccount(const std::wstring& text);
     // A local order of the shown account that is done or partly done reloads it.
     void OnOrderUpdate(std::optional<bool> local, const std::wstring& status,
                        const std::wstring& account);
@@ -138,6 +144,9 @@ private:
     // The agent's last price of a contract, else its previous close.
     std::optional<double> LatestPrice(const std::wstring& code) const;
     bool ApplyPrice(PositionRow& row, double price);
+    // The row's P/L in money: repriced, else the delivered points at the value per point.
+    static std::optional<double> CurrencyMoney(const PositionRow& row);
+    static std::optional<double> BaseMoney(const PositionRow& row);
     void OnPositionPrice(unsigned id, const std::wstring& code,
                          const PriceSubscriptionSet::Price& price);
     void WriteGrid(const BalanceRow& row, const std::optional<std::int32_t>& multiple);
@@ -157,6 +166,7 @@ private:
     PositionSet dayTrade_;
     std::vector<std::wstring> subscribed_;  // the shown rows' codes under "LPO"
     int mode_ = display_mode::kPoints;
+    bool broadcasting_ = false;
     int highlightedRow_ = -1;
     // One per query: a failure of one is mended only by an answer of the same kind.
     ListFreshness positionsFreshness_;

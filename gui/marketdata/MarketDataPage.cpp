@@ -364,7 +364,7 @@ void MarketDataPage::OnAccountSelChange() {
         text = std::move(id);
         accountCombo_->setEditText(Q(text));
     }
-    context_.bridge.broadcastAccountChanged(text);
+    account_->Broadcast(text);
     account_->ShowTypedAccount(text);
 }
 
@@ -389,8 +389,12 @@ void MarketDataPage::OnHideEquity() {
 }
 
 void MarketDataPage::OnAccountChanged(const std::wstring& account) {
+    // The page's own typing and choice come back here; it shows them already.
+    if (account_->Broadcasting()) return;
     if (accountCombo_->currentText().toStdWString() != account)
         accountCombo_->setEditText(Q(account));
+    // The box names another window's account now: its figures, never the last ones under it.
+    account_->OnOtherWindowsAccount(account);
 }
 
 // ---- lists

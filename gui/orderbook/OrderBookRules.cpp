@@ -214,7 +214,10 @@ bool OrderPanelRules::OnOrderUpdates(const std::vector<OrderPtr>& orders) {
 }
 
 void OrderPanelRules::OnAccountChanged(const std::wstring& code) {
-    if (code != accountText) accountText = code;
+    if (code == accountText) return;
+    accountText = code;
+    // A checked filter lists the orders of the account the box names, never another's.
+    if (accountChecked) ApplyFilters();
 }
 
 void OrderPanelRules::OnTabSelected(int tab) {
@@ -315,7 +318,9 @@ void DoneOrderViewRules::OnOrderUpdate(const OrderPtr& order) {
 }
 
 void DoneOrderViewRules::OnAccountChanged(const std::wstring& code) {
-    if (code != accountText) accountText = code;
+    if (code == accountText) return;
+    accountText = code;
+    if (accountChecked) Refilter();
 }
 
 bool DoneOrderViewRules::OnAccountEnter() {

@@ -104,7 +104,8 @@ public:
     // account edit, the OCO entries, the done notice) in their order of arrival. False when
     // none concerned this panel: nothing was reloaded.
     bool OnOrderUpdates(const std::vector<OrderPtr>& orders);
-    // WM_VEXA_ACCOUNT_CHANGED: the edit takes a different code; nothing is filtered again.
+    // WM_VEXA_ACCOUNT_CHANGED: the edit takes a different code, which a checked "A/C" filter
+    // then applies.
     void OnAccountChanged(const std::wstring& code);
     void OnTabSelected(int tab);
     // Cancel: the current tab's page with the order picked there.

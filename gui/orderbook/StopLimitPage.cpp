@@ -441,6 +441,7 @@ void StopLimitPage::CreatePage(const QRect& rect) {
     const int w = std::max(100, rect.width() - 12) / 10;
     const int captions[] = {5135, 5500, 5915, 5105, 5135, 5916, 5103, 5104, 5840};
     for (int i = 0; i < 9; ++i) list_->InsertColumn(i, LoadLocalizedString(captions[i]), 0, w);
+    contractWidth_ = w;
     list_->InsertColumn(9, L"T+1", 0, w - 10);
     // Contract, compare and trigger price are the condition; the order's columns follow.
     conditionHeading_->setFixedWidth(3 * w + list_->frameWidth());
@@ -465,6 +466,11 @@ void StopLimitPage::Refresh() {
     rules_.filterText = filter_->currentText().toStdWString();
     rules_.RefreshList();
     list_->SetRowCount(rules_.Count());
+    // A stop order that no longer stands carries its state after the contract: the column
+    // widens to show it whole, and the columns after it scroll.
+    list_->FitColumnToText(0, contractWidth_);
+    conditionHeading_->setFixedWidth(list_->GetColumnWidth(0) + list_->GetColumnWidth(1) +
+                                     list_->GetColumnWidth(2) + list_->frameWidth());
     list_->viewport()->update();
     outOfDate_->Show(rules_.MayBeOutOfDate());
 }

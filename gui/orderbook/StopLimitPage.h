@@ -86,6 +86,7 @@ private:
     WindowRegistration registration_;
     std::unique_ptr<Rows> rows_;
     CListCtrlEx* list_ = nullptr;
+    int contractWidth_ = 0;  // the first column's own width, before any state widens it
     std::unique_ptr<StopLimitAmendFrm> amend_;
     QLineEdit *contract_, *trigger_, *quantity_, *markup_;
     QComboBox *stopType_, *account_, *filter_;

@@ -1,7 +1,9 @@
 #include "gui/orderbook/StopLimitRules.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <memory>
+#include <utility>
 
 #include "api/util/TextParse.h"
 #include "gui/common/ColumnTables.h"
@@ -44,6 +46,26 @@ bool IsSafeAccountCode(const std::wstring& code) {
 
 void Tell(int textId) {
     ShowInfoDialog(LoadLocalizedString(textId));
+}
+
+// In answer to the server: shown once that delivery has returned.
+void TellLater(int textId) {
+    ShowInfoDialogLater(LoadLocalizedString(textId));
+}
+
+// The row's tag and "Cancel"'s answer for a stop order that no longer stands; 0 for one that
+// stands.
+int GoneTagTextId(const api::IStopOrderDetail& order) {
+    const std::wstring status = TextOf(order.getStatus());
+    if (EqualsNoCase(status, L"SP")) return kTextFired;
+    if (EqualsNoCase(status, L"SW")) return kTextWithdrawn;
+    return 0;
+}
+int GoneCancelTextId(const api::IStopOrderDetail& order) {
+    const int tag = GoneTagTextId(order);
+    return tag == kTextFired       ? kTextFiredNoCancel
+           : tag == kTextWithdrawn ? kTextWithdrawnNoCancel
+                                   : 0;
 }
 
 // The host's agent for the contract look-ups of the shared helpers.
@@ -91,6 +113,10 @@ std::optional<double> ApiStopOrderView::getTriggerPrice() const {
     return Opt(order_->getTriggerPrice());
 }
 
+bool StopOrderStands(const api::IStopOrderDetail& order) {
+    return GoneTagTextId(order) == 0;
+}
+
 bool IsDuplicateStopOrder(const StopOrders& orders, const EditField& contract,
                           const EditField& account, const EditField& trigger,
                           const StopOrderPtr& own) {
@@ -106,9 +132,9 @@ bool IsDuplicateStopOrder(const StopOrders& orders, const EditField& contract,
 
 StopLimitPageRules::StopLimitPageRules(OrderBookHost& host) : host_(host) {}
 
-void StopLimitPageRules::QueryStopOrders() {
+bool StopLimitPageRules::QueryStopOrders() {
     const auto agent = host_.agent();
-    if (!agent) return;
+    if (!agent) return false;
     if (accountText_.empty()) {
         if (host_.rights().userType == 0) {
             accountText_ = L"Supervisor";
@@ -131,6 +157,7 @@ void StopLimitPageRules::QueryStopOrders() {
         }
     }
     agent->queryStopOrders(true, false, accountText_.c_str(), kRequestId);
+    return true;
 }
 
 void StopLimitPageRules::OnStopOrderUpdate(const StopOrderQueryResult& result) {
@@ -139,7 +166,11 @@ void StopLimitPageRules::OnStopOrderUpdate(const StopOrderQueryResult& result) {
     // they may be out of date. An answer without rows is the server holding none.
     if (result.getCookie() != kRequestId) return;
     freshness_.OnAnswer(AnswerSucceeded(result.getSuccess()));
-    if (freshness_.OutOfDate()) return;
+    const std::optional<std::wstring> refused = std::exchange(refusedWithdrawal_, std::nullopt);
+    if (freshness_.OutOfDate()) {
+        if (refused) TellLater(kTextFailedWithdraw);
+        return;
+    }
     all_.clear();
     for (std::uint32_t i = 0; i < result.count(); ++i) {
         StopOrderPtr order;
@@ -147,6 +178,17 @@ void StopLimitPageRules::OnStopOrderUpdate(const StopOrderQueryResult& result) {
         all_.push_back(order);
     }
     RefreshList();
+    if (!refused) return;
+    // Still standing, the refusal had another reason; gone, there was nothing to cancel.
+    const auto listed = std::find_if(all_.begin(), all_.end(), [&](const StopOrderPtr& order) {
+        return TextOf(order->getOrderNumber()) == *refused;
+    });
+    if (listed == all_.end())
+        TellLater(kTextGoneNoCancel);
+    else if (const int gone = GoneCancelTextId(**listed))
+        TellLater(gone);
+    else
+        TellLater(kTextFailedWithdraw);
 }
 
 void StopLimitPageRules::RefreshList() {
@@ -172,8 +214,12 @@ std::wstring StopLimitPageRules::CellText(int row, int column) const {
         return FormatOptionalInt(Opt(o.getQuantity()), false);
     };
     switch (column) {
-        case 0:
-            return TextOf(o.getTriggerContract());
+        case 0: {
+            // A stop order the gateway still lists though it fired or was withdrawn says so.
+            std::wstring text = TextOf(o.getTriggerContract());
+            if (const int tag = GoneTagTextId(o)) text += L" (" + LoadLocalizedString(tag) + L")";
+            return text;
+        }
         case 1: {
             std::wstring text;
             TriggerPriceKindText(o.getCompareSide(), text);
@@ -206,6 +252,7 @@ std::wstring StopLimitPageRules::CellText(int row, int column) const {
 ColorRef StopLimitPageRules::RowColour(int row) const {
     const StopOrderPtr order = Row(row);
     if (!order) return 0xFFFFFF;
+    if (!StopOrderStands(*order)) return kGoneRowColour;
     const auto side = order->getSide();
     return side.HasValue() && side.value == 1 ? kBuyRowColour : kSellRowColour;
 }
@@ -230,13 +277,18 @@ void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
     switch (kind) {
         case kRequestPlaceStop:
         case kRequestStopToOrder:
-            Tell(kTextFailedPlace);
+            TellLater(kTextFailedPlace);
             break;
         case kRequestWithdrawStop:
-            Tell(kTextFailedWithdraw);
+            // The stop order may have fired or been withdrawn meanwhile: the list tells.
+            refusedWithdrawal_ = TextOf(order->getOrderNumber());
+            if (!QueryStopOrders()) {
+                refusedWithdrawal_.reset();
+                TellLater(kTextFailedWithdraw);
+            }
             break;
         case kRequestReplaceStop:
-            Tell(kTextFailedAmend);
+            TellLater(kTextFailedAmend);
             break;
         default:
             break;
@@ -276,6 +328,10 @@ StopAction StopLimitPageRules::Add(OrderActionHelper& helper, Entry entry) {
 StopAction StopLimitPageRules::Withdraw(OrderActionHelper& helper, int row) {
     const StopOrderPtr order = Row(row);
     if (!order) return StopAction::Refused;
+    if (const int gone = GoneCancelTextId(*order)) {
+        Tell(gone);
+        return StopAction::Refused;
+    }
     if (!ShowConfirmDialog(LoadLocalizedString(kTextContinue))) return StopAction::Refused;
     if (helper.WithdrawStopOrder(order) != 0) {
         Tell(kTextFailedAmend);
@@ -366,6 +422,10 @@ StopAction StopLimitAmendRules::Amend(OrderActionHelper& helper, Fields fields) 
 
 StopAction StopLimitAmendRules::Withdraw(OrderActionHelper& helper) {
     if (!order_) return StopAction::Refused;
+    if (const int gone = GoneCancelTextId(*order_)) {
+        Tell(gone);
+        return StopAction::Refused;
+    }
     if (!ShowConfirmDialog(LoadLocalizedString(kTextContinue))) return StopAction::Refused;
     if (helper.WithdrawStopOrder(order_) != 0) {
         Tell(kTextFailedAmend);

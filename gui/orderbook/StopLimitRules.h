@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,16 @@ inline constexpr ColorRef kSellRowColour = 0xF0FFFF;
 // Messages.
 inline constexpr int kTextDuplicate = 5917, kTextAreYouSure = 5403, kTextContinue = 5391,
                      kTextFailedPlace = 5399, kTextFailedWithdraw = 5400, kTextFailedAmend = 5401;
+// A stop order the gateway still lists that no longer stands: its row's tag, and what "Cancel"
+// says of it; and of one whose withdrawal was refused because it no longer stood.
+inline constexpr int kTextFired = 9530, kTextWithdrawn = 9531, kTextFiredNoCancel = 9532,
+                     kTextWithdrawnNoCancel = 9533, kTextGoneNoCancel = 9534;
+// Behind a stop order that no longer stands.
+inline constexpr ColorRef kGoneRowColour = 0xE0E0E0;
 }  // namespace stoplimit
+
+// "SP" (fired) and "SW" (withdrawn): the stop order no longer stands.
+bool StopOrderStands(const api::IStopOrderDetail& order);
 
 // A stop order as the stop-limit form reader sees it.
 class ApiStopOrderView final : public StopOrderView {
@@ -75,7 +85,8 @@ public:
 
     // "A1','A2','A3" of the local accounts (built once), or "Supervisor" for a user of type 0.
     const std::wstring& accountText() const { return accountText_; }
-    void QueryStopOrders();
+    // False when there is no agent to ask.
+    bool QueryStopOrders();
     void OnStopOrderUpdate(const StopOrderQueryResult& result);
     // True from a failed query (time-out, lost link) until an answer comes: the rows are the
     // last answer's.
@@ -95,7 +106,8 @@ public:
     // A local order reaching a stop status queries again.
     void OnOrderUpdate(const api::IOrderDetail& order);
     // The server's verdict on a stop action: a withdrawal queries again; a refusal tells the
-    // user.
+    // user, once the delivery has returned. A refused withdrawal asks for the list first: the
+    // next answer tells whether the stop order still stands.
     void OnOrderPlaced(const OrderPlacedResult& result);
 
     struct Entry {
@@ -128,6 +140,8 @@ private:
     StopOrders all_;
     StopOrders displayed_;
     ListFreshness freshness_;
+    // The stop order whose withdrawal the gateway refused, until the list answers for it.
+    std::optional<std::wstring> refusedWithdrawal_;
 };
 
 // The amend dialog: one stop order at a time; "Change" checks duplicates against every stop

@@ -25,8 +25,6 @@ constexpr int kCtlRemoveAuto = 1364;
 constexpr int kCtlRemoveOCO = 1365;
 constexpr int kListWidth = 660;
 constexpr int kDoubleBufferAndInfoTips = 0x10400;
-// The list writes a cell's text from 5 pixels after its left edge to 3 before its right.
-constexpr int kCellTextMargins = 8;
 
 QLabel* Title(int controlId, int textId, int pixelHeight, QWidget* parent, bool coloured) {
     auto* label = Named(new QLabel(Text(textId), parent), controlId);
@@ -118,7 +116,10 @@ void UserFunctionKeyPage::CreatePage(const QRect& rect, QWidget* parent) {
     refNoWidth_ = oco_->GetList().GetColumnWidth(0);
     model_.onListRefreshed = [this](RuleListKind kind, int rows) {
         List(kind)->SetRowCount(rows);
-        if (kind == kOCOList) FitRefNoColumn(rows);
+        // The OCO list's first column carries each rule's state tag beside its number ("<NOT
+        // protecting>"): it widens to its widest text, so that the tag is read whole, and
+        // narrows back to its own width when that text goes.
+        if (kind == kOCOList) oco_->GetList().FitColumnToText(0, refNoWidth_);
         List(kind)->GetList().viewport()->update();
     };
     model_.onKeyStatesChanged = [this] { ShowKeyStates(); };
@@ -127,20 +128,6 @@ void UserFunctionKeyPage::CreatePage(const QRect& rect, QWidget* parent) {
     connect(setKeys, &QPushButton::clicked, this, [this] { OnSetFunctionKey(); });
     connect(removeAuto, &QPushButton::clicked, this, [this] { OnRemoveAutoOCO(); });
     connect(removeOCO, &QPushButton::clicked, this, [this] { OnRemoveOCO(); });
-}
-
-// The OCO list's first column carries each rule's state tag beside its number ("<NOT
-// protecting>"): it widens to its widest text, so that the tag is read whole, and narrows back
-// to its own width when that text goes.
-void UserFunctionKeyPage::FitRefNoColumn(int rows) {
-    CListCtrlEx& list = oco_->GetList();
-    const ListCtrlStyle& style = list.Style();
-    const QFontMetrics metrics(ToQFont(style.fontFace, style.fontHeight, style.fontWeight));
-    int widest = 0;
-    for (int row = 0; row < rows; ++row)
-        widest = std::max(
-            widest, metrics.horizontalAdvance(QString::fromStdWString(list.GetItemText(row, 0))));
-    list.SetColumnWidth(0, std::max(refNoWidth_, widest + kCellTextMargins));
 }
 
 void UserFunctionKeyPage::ShowKeyStates() {

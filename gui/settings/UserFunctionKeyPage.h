@@ -56,7 +56,6 @@ private:
 
     CSortedListCtrl* MakeList(RuleListKind kind, int styleKind, int height);
     void ShowKeyStates();
-    void FitRefNoColumn(int rows);
 
     const UIMetrics& metrics_;
     FunctionKeyPageModel model_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -227,6 +228,49 @@ TEST(PriceFeed, PublishesRetainedMovingPricesAtTheRate) {
     std::filesystem::remove(file);
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_GT(std::set<std::string>(prices.begin(), prices.end()).size(), 1u);  // it moves
+}
+
+// A held contract is published at its price from the feed's next turn on, and no other price of
+// it once the hold has returned; let go, it moves again from there.
+TEST(PriceFeed, AHeldContractKeepsItsPriceUntilLetGo) {
+    const BrokerInfo broker = SharedBroker();
+    const auto file =
+        std::filesystem::temp_directory_path() / ("feed-held-" + std::to_string(::getpid()));
+    std::ofstream(file) << "\\RealTime\\HKFEFeed\\MHIF5 7000\n\\RealTime\\HKFEFeed\\HSIF5 25000\n";
+    PriceFeedOptions options;
+    options.contractsFile = file.string();
+    options.rate = 200;
+    options.broker = broker.address;
+    options.user = "gwsim";
+    options.passwordFile = (broker.dir / "password.gwsim").string();
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<double> mhi;  // MHIF5's prices as published
+    PriceFeed feed;
+    feed.onPrice = [&](const std::string& topic, double last) {
+        if (!topic.ends_with("MHIF5")) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        mhi.push_back(last);
+        cv.notify_all();
+    };
+    std::string error;
+    ASSERT_TRUE(feed.Start(options, &error)) << error;
+    EXPECT_FALSE(feed.Hold("NOPE", 1));
+    ASSERT_TRUE(feed.Hold("MHIF5", 7123));
+    std::size_t held = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = mhi.size();
+    }
+    ASSERT_TRUE(WaitFor(mutex, cv, [&] { return mhi.size() >= held + 5; }));
+    ASSERT_TRUE(feed.Hold("MHIF5", std::nullopt));
+    ASSERT_TRUE(WaitFor(mutex, cv, [&] { return mhi.back() != 7123; }));
+    feed.Stop();
+    std::filesystem::remove(file);
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto moved = std::find_if(mhi.begin() + static_cast<std::ptrdiff_t>(held), mhi.end(),
+                                    [](double last) { return last != 7123; });
+    EXPECT_GE(moved - mhi.begin(), static_cast<std::ptrdiff_t>(held + 5));
 }
 
 }  // namespace

@@ -320,7 +320,17 @@ TEST_F(OrderEngineTest, StopOrdersAreMonitoredWithdrawnOrFiredOnce) {
     EXPECT_EQ(replies[0].fields[9], "SP");
     EXPECT_EQ(replies[1].fields[9], "OS");
     EXPECT_EQ(replies[1].fields[6], "2");
+    // Fired, it no longer stands: out of the recovery as a withdrawn one is, and not
+    // withdrawn.
+    EXPECT_EQ(Ask(kRecoverStops, {"A12345"}), "");
     EXPECT_EQ(Ask(kStopWithdraw, {second, "A12345", "HSIZ6", "trader1"}), "F");
+
+    // One monitored where the price already is fires at once and is never listed.
+    engine->OnPrice("HSIZ6", 25700);
+    const std::string third = Ask(kStopEntry, Local("HSIZ6", "1", "25700", "1"));
+    rising[0] = third;
+    EXPECT_EQ(Ask(kMonitor, rising), "T");
+    EXPECT_EQ(Ask(kRecoverStops, {"A12345"}), "");
 }
 
 TEST_F(OrderEngineTest, LargeLocalOrdersAwaitApproval) {
@@ -552,7 +562,7 @@ TEST_F(OrderEngineTest, MarginCallsListAccountsShortOfMarginWithTheirSavedRemark
     Fields call = Split(Ask(kMarginCalls, {"trader1", "2", "T", ""}), "~:~");
     ASSERT_EQ(call.size(), 17u) << Ask(kMarginCalls, {"trader1", "2", "T", ""});
     EXPECT_EQ((Fields(call.begin(), call.begin() + 9)),
-              (Fields{"LF", "A12345", "HKD", "1000000.00", "0.00", "1025000.00", "1060000.00",
+              (Fields{"LF", "A12345", "HKD", "1025000.00", "0.00", "1025000.00", "1060000.00",
                       "1060000.00", "-35000.00"}));
     EXPECT_EQ(call[9].size(), 19u) << call[9];  // "YYYY-MM-DD hh:mm:ss"
     EXPECT_EQ((Fields(call.begin() + 10, call.end())), (Fields{"F", "F", "", "", "0", "", "0"}));
@@ -570,6 +580,136 @@ TEST_F(OrderEngineTest, MarginCallsListAccountsShortOfMarginWithTheirSavedRemark
     call = Split(Ask(kMarginCalls, {"trader1", "2", "T", ""}), "~:~");
     ASSERT_EQ(call.size(), 17u);
     EXPECT_EQ((Fields{call[11], call[13], call[15]}), (Fields{"F", "paid in", "sup2"}));
+}
+
+// One account's book at one moment and what every figure query answers for it, worked by hand
+// (HSI: 50 HKD a point; margin 132,500 a net lot; cheques 20,000, transfers 5,000, cash
+// 1,000,000 HKD and 10,000 USD at 7.8). A position's net price is its break-even price, so that
+// (last - net price) x net is the day's P/L on the contract; every balance figure is money.
+TEST_F(OrderEngineTest, FiguresOfAnAccountAreTheDaysPointsAndTheirMoney) {
+    struct Fill {
+        const char* side;  // "1" buy, "0" sell
+        int price;
+        int lots;
+    };
+    const struct {
+        const char* what;
+        std::vector<Fill> fills;
+        int last;
+        Fields position;    // Tag 168
+        Fields hkd;         // Tag 240, the HKD line
+        Fields supervisor;  // Tag 261
+        Fields marginCall;  // Tag 283, to the excess; empty: none
+    } cases[] = {
+        {"long 1 at 25615 after three round trips that made 525 points: the day 528",
+         {{"1", 25540, 1},
+          {"0", 25718, 1},
+          {"1", 25543, 1},
+          {"0", 25718, 1},
+          {"1", 25546, 1},
+          {"0", 25718, 1},
+          {"1", 25615, 1}},
+         25618,
+         {"HSIZ6", "4", "3", "1", "25561", "25718", "25090", "528.00"},
+         {"HKD", "20000.00", "5000.00", "1000000.00", "26400.00", "918900.00", "1051400.00",
+          "132500.00", ""},
+         {"20000.00", "5000.00", "1000000.00", "26400.00", "918900.00", "1051400.00", "132500.00",
+          "132500.00"},
+         {}},
+        {"short 1 at 25635 after a 263-point round trip: the day 261",
+         {{"1", 25538, 1}, {"0", 25801, 1}, {"0", 25635, 1}},
+         25637,
+         {"HSIZ6", "1", "2", "-1", "25538", "25718", "25898", "261.00"},
+         {"HKD", "20000.00", "5000.00", "1000000.00", "13050.00", "905550.00", "1038050.00",
+          "132500.00", ""},
+         {"20000.00", "5000.00", "1000000.00", "13050.00", "905550.00", "1038050.00", "132500.00",
+          "132500.00"},
+         {}},
+        {"flat after an 84-point loss: no margin, the allowance is the equity",
+         {{"1", 25600, 1}, {"0", 25516, 1}},
+         25530,
+         {"HSIZ6", "1", "1", "0", "25600", "25516", "0", "-84.00"},
+         {"HKD", "20000.00", "5000.00", "1000000.00", "-4200.00", "1020800.00", "1020800.00",
+          "0.00", ""},
+         {"20000.00", "5000.00", "1000000.00", "-4200.00", "1020800.00", "1020800.00", "0.00",
+          "0.00"},
+         {}},
+        {"long 8 at 25630, 30 points down: short of margin",
+         {{"1", 25630, 8}},
+         25600,
+         {"HSIZ6", "8", "0", "8", "25630", "0", "25630", "-240.00"},
+         {"HKD", "20000.00", "5000.00", "1000000.00", "-12000.00", "-47000.00", "1013000.00",
+          "1060000.00", ""},
+         {"20000.00", "5000.00", "1000000.00", "-12000.00", "-47000.00", "1013000.00", "1060000.00",
+          "1060000.00"},
+         {"LF", "A12345", "HKD", "1025000.00", "-12000.00", "1013000.00", "1060000.00",
+          "1060000.00", "-47000.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderEngineOptions options;
+        options.localContracts = {"HSIZ6"};
+        options.margins = {{"HSIZ6", 132500}};
+        options.localPointValues = {{"HSI", 50}};
+        options.foreignRateToHkd = 7.8;
+        Start(options);
+        for (const Fill& fill : c.fills) {
+            // Each fills whole at the last price.
+            engine->OnPrice("HSIZ6", fill.price);
+            Ask(kPlaceLocal,
+                Local("HSIZ6", fill.side, std::to_string(fill.price), std::to_string(fill.lots)));
+        }
+        engine->OnPrice("HSIZ6", c.last);
+        EXPECT_EQ(Split(Ask(kAvgPrice, {"A12345", "F"}), "~:~"), c.position);
+        const Fields balance = Split(Ask(240, {"A12345"}), "~:~");
+        ASSERT_EQ(balance.size(), 27u);
+        EXPECT_EQ(Fields(balance.begin(), balance.begin() + 9), c.hkd);
+        // The "BASE_HKD" line: the same P/L and margin, the USD cash at 7.8 beside the HKD.
+        EXPECT_EQ(balance[18], "BASE_HKD");
+        EXPECT_EQ(balance[18 + 3], "1078000.00");
+        EXPECT_EQ(balance[18 + 4], c.hkd[4]);
+        EXPECT_EQ(balance[18 + 7], c.hkd[7]);
+        EXPECT_EQ(Split(Ask(261, {"A12345"}), "~:~"), c.supervisor);
+        const std::string calls = Ask(283, {"trader1", "2", "T", ""});
+        if (c.marginCall.empty()) {
+            EXPECT_EQ(calls, "");
+        } else {
+            const Fields call = Split(calls, "~:~");
+            ASSERT_EQ(call.size(), 17u) << calls;
+            EXPECT_EQ(Fields(call.begin(), call.begin() + 9), c.marginCall);
+        }
+    }
+}
+
+// A foreign account's futures P/L is money in USD (ES: 50 a point); its allowance is the excess
+// of its "BASE_HKD" line, in HKD as the client names it.
+TEST_F(OrderEngineTest, ForeignFiguresAreMoneyAndTheAllowanceIsTheBaseLinesExcess) {
+    OrderEngineOptions options;
+    options.foreignContracts = {{"ESH27", "CME"}};
+    options.foreignPointValues = {{"ES", 50}};
+    options.defaultMargin = 1000;
+    options.foreignCash = 100000;
+    options.foreignRateToHkd = 7.8;
+    Start(options);
+    engine->OnPrice("ESH27", 6000);
+    Ask(kPlaceForeign, Foreign("ESH27", "1", "6000", "3"));
+    engine->OnPrice("ESH27", 6020);
+    Ask(kPlaceForeign, Foreign("ESH27", "0", "6020", "1"));
+    engine->OnPrice("ESH27", 6010);
+    // Bought 3 at 6000, sold 1 at 6020: long 2, break-even (18000 - 6020) / 2 = 5990; at 6010
+    // 40 points, 2,000 USD.
+    EXPECT_EQ(
+        Split(Ask(249, {"F012345", "1"}), "~:~"),
+        (Fields{"CME", "ES", "2027", "3", "3", "1", "0", "6000", "6020", "5990", "2000.00", ""}));
+    const Fields equity = Split(Ask(220, {"F012345"}), "~:~");
+    ASSERT_EQ(equity.size(), 16u);
+    EXPECT_EQ(Fields(equity.begin(), equity.begin() + 8),
+              (Fields{"F012345", "USD", "100000.00", "2000.00", "102000.00", "2000.00", "2000.00",
+                      "100000.00"}));
+    EXPECT_EQ(Fields(equity.begin() + 8, equity.end()),
+              (Fields{"F012345", "BASE_HKD", "780000.00", "15600.00", "795600.00", "15600.00",
+                      "15600.00", "780000.00"}));
+    EXPECT_EQ(Split(Ask(268, {"F012345"}), "~:~"), (Fields{"780000.00", "1"}));
 }
 
 TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {
@@ -601,6 +741,13 @@ TEST(ReferenceDataTest, ContractsAndMarginsComeFromTheReferenceAnswers) {
     EXPECT_EQ(options.feedCodes.at("CMEESH27M27R"), "ESH27/M27");
     EXPECT_EQ(options.feedCodes.at("LMELMECA3MR"), "LMECA3M");
     EXPECT_EQ(options.foreignRateToHkd, 7.78);
+    // Money of a point: the index products' multipliers, a stock future's lot size, the
+    // foreign commodities' values.
+    EXPECT_EQ(options.localPointValues.at("HSI"), 50);
+    EXPECT_EQ(options.localPointValues.at("MHI"), 10);
+    EXPECT_EQ(options.localPointValues.at("TCH"), 100);
+    EXPECT_EQ(options.foreignPointValues.at("ES"), 50);
+    EXPECT_EQ(options.foreignPointValues.at("CL"), 1000);
     // The users a CheckSupervisor line names with T supervise the logins of Tag 254.
     const std::map<std::string, std::set<std::string>> supervised = {{"SUP01", {"DEMO01"}}};
     EXPECT_EQ(options.supervisedLogins, supervised);

@@ -546,6 +546,7 @@ struct OrderEngine::State {
         stop.status = "SO";
         Send(stop);
         Fire(stop);
+        DropFired();
         return "T";
     }
 
@@ -561,7 +562,8 @@ struct OrderEngine::State {
         return "T";
     }
 
-    // A monitored stop order whose trigger the price reached becomes an order.
+    // A monitored stop order whose trigger the price reached becomes an order; DropFired then
+    // takes it out of the stop orders, as a withdrawal does.
     void Fire(Stop& stop) {
         if (stop.status != "SO") return;
         auto price = prices.find(stop.trigger);
@@ -580,6 +582,9 @@ struct OrderEngine::State {
         order.inputBy = stop.inputBy;
         order.orderType = stop.orderType;
         Place(std::move(order));
+    }
+    void DropFired() {
+        std::erase_if(stops, [](const auto& entry) { return entry.second.status == "SP"; });
     }
 
     std::string Decide(const std::vector<std::string>& b, bool approve) {
@@ -652,7 +657,14 @@ struct OrderEngine::State {
         long long Net() const { return bought - sold; }
         double BoughtPrice() const { return bought > 0 ? boughtValue / bought : 0; }
         double SoldPrice() const { return sold > 0 ? soldValue / sold : 0; }
-        // Points gained on the bought and sold lots at `last`.
+        // The break-even price of the lots still open: at it the day's P/L on the contract is
+        // nil. 0 when flat.
+        double NetPrice() const {
+            const long long net = Net();
+            return net != 0 ? (boughtValue - soldValue) / static_cast<double>(net) : 0;
+        }
+        // Points gained on the bought and sold lots at `last`: (last - net price) x net, the
+        // closed lots' gain included.
         double ProfitLoss(double last) const {
             return (last * bought - boughtValue) + (soldValue - last * sold);
         }
@@ -684,19 +696,52 @@ struct OrderEngine::State {
         return it != prices.end() ? it->second : otherwise;
     }
 
+    // The points gained on a position at the contract's last price; without one, at its net
+    // price (nothing gained on the open lots).
+    double Points(const std::string& contract, const Position& p) const {
+        return p.ProfitLoss(Last(contract, p.NetPrice()));
+    }
+
+    // Money of one point of one lot; a product without a value counts one a point.
+    double PointValue(bool local, const std::string& contract) const {
+        if (local) {
+            // "HSIZ6", "HSI25600L6", "HSIZ6/F7": the longest product the code begins with.
+            std::size_t longest = 0;
+            double value = 1;
+            for (const auto& [product, perPoint] : options.localPointValues) {
+                if (product.size() > longest && contract.starts_with(product)) {
+                    longest = product.size();
+                    value = perPoint;
+                }
+            }
+            return value;
+        }
+        std::string product;
+        if (auto series = options.foreignOptions.find(contract);
+            series != options.foreignOptions.end()) {
+            product = series->second.commodity;
+        } else {
+            // "ESH27", "ESH27/M27": the code less its month letter and year digits.
+            const std::string leg = contract.substr(0, contract.find('/'));
+            product = leg.size() > 3 ? leg.substr(0, leg.size() - 3) : leg;
+        }
+        auto it = options.foreignPointValues.find(product);
+        return it != options.foreignPointValues.end() ? it->second : 1;
+    }
+
     double MarginOf(const std::string& contract) const {
         auto it = options.margins.find(contract);
         return it != options.margins.end() ? it->second : options.defaultMargin;
     }
 
+    // P/L in money and margin of an account's positions.
     struct Figures {
         double profitLoss = 0, margin = 0;
     };
     Figures LocalFigures(const std::string& account) const {
         Figures f;
         for (const auto& [contract, p] : Positions(true, account)) {
-            f.profitLoss +=
-                p.ProfitLoss(Last(contract, p.Net() >= 0 ? p.BoughtPrice() : p.SoldPrice()));
+            f.profitLoss += Points(contract, p) * PointValue(true, contract);
             f.margin += MarginOf(contract) * static_cast<double>(std::llabs(p.Net()));
         }
         return f;
@@ -705,34 +750,39 @@ struct OrderEngine::State {
     std::string AvgPrices(const std::vector<std::string>& b) {
         std::vector<std::string> records;
         for (const auto& [contract, p] : Positions(true, FieldAt(b, 0))) {
-            const long long net = p.Net();
-            const double netPrice = net > 0 ? p.BoughtPrice() : net < 0 ? p.SoldPrice() : 0;
             records.push_back(
                 Join({contract, std::to_string(p.bought), std::to_string(p.sold),
-                      std::to_string(net), Decimal(p.BoughtPrice()), Decimal(p.SoldPrice()),
-                      Decimal(netPrice), Money(p.ProfitLoss(Last(contract, netPrice)))},
+                      std::to_string(p.Net()), Decimal(p.BoughtPrice()), Decimal(p.SoldPrice()),
+                      Decimal(p.NetPrice()), Money(Points(contract, p))},
                      kSeparator));
         }
         return Join(records, kSeparator);
     }
 
+    // One currency line of a balance, in money.
+    struct Line {
+        double cheque = 0, transfer = 0, cash = 0, profitLoss = 0, margin = 0;
+        double Balance() const { return cheque + transfer + cash; }
+        double Equity() const { return Balance() + profitLoss; }
+    };
+    // The local products trade in HKD: every P/L and margin is on this line.
+    Line LocalHkdLine(const std::string& account) const {
+        const Figures f = LocalFigures(account);
+        return {options.localCheque, options.localCashTransfer, options.localCash, f.profitLoss,
+                f.margin};
+    }
+
     // Per currency: cheque, cash transfer, balance brought forward, P/L, allowance (equity less
-    // margin), equity, margin and an empty field. The local products trade in HKD, so the USD
-    // line holds cash only; the "BASE_HKD" line is the HKD line plus the USD line in HKD.
+    // margin), margin limit (the equity), margin and an empty field. The USD line holds cash
+    // only; the "BASE_HKD" line is the HKD line plus the USD line in HKD.
     std::string AllBalance(const std::vector<std::string>& b) {
-        const Figures f = LocalFigures(FieldAt(b, 0));
-        struct Line {
-            double cheque, transfer, cash, profitLoss, margin;
-        };
         auto join = [](const char* currency, const Line& l) {
-            const double equity = l.cheque + l.transfer + l.cash + l.profitLoss;
             return Join(
                 {currency, Money(l.cheque), Money(l.transfer), Money(l.cash), Money(l.profitLoss),
-                 Money(equity - l.margin), Money(equity), Money(l.margin), ""},
+                 Money(l.Equity() - l.margin), Money(l.Equity()), Money(l.margin), ""},
                 kSeparator);
         };
-        const Line hkd{options.localCheque, options.localCashTransfer, options.localCash,
-                       f.profitLoss, f.margin};
+        const Line hkd = LocalHkdLine(FieldAt(b, 0));
         const double rate = options.foreignRateToHkd;
         const Line usd{0, 0, options.localUsdCash, 0, 0};
         const Line base{hkd.cheque + usd.cheque * rate, hkd.transfer + usd.transfer * rate,
@@ -741,19 +791,24 @@ struct OrderEngine::State {
         return Join({join("HKD", hkd), join("USD", usd), join("BASE_HKD", base)}, kSeparator);
     }
 
+    // In USD.
     Figures ForeignFigures(const std::string& account) const {
         Figures f;
         for (const auto& [contract, p] : Positions(false, account)) {
-            f.profitLoss +=
-                p.ProfitLoss(Last(contract, p.Net() >= 0 ? p.BoughtPrice() : p.SoldPrice()));
+            f.profitLoss += Points(contract, p) * PointValue(false, contract);
             f.margin += options.defaultMargin * static_cast<double>(std::llabs(p.Net()));
         }
         return f;
     }
 
+    // The excess of the equity over the margin in HKD: the "BASE_HKD" line's, the currency the
+    // client names the allowance in.
     std::string ForeignAllowance(const std::vector<std::string>& b) {
         const Figures f = ForeignFigures(FieldAt(b, 0));
-        return Join({Money(options.foreignCash + f.profitLoss - f.margin), "1"}, kSeparator);
+        return Join(
+            {Money((options.foreignCash + f.profitLoss - f.margin) * options.foreignRateToHkd),
+             "1"},
+            kSeparator);
     }
 
     // Per currency: balance CF, unrealized P/L, equity, initial margin, maintenance margin
@@ -784,15 +839,11 @@ struct OrderEngine::State {
                 year = "20" + contract.substr(contract.size() - 2);
             }
             auto exchange = options.foreignContracts.find(contract);
-            const long long net = p.Net();
             records.push_back(
                 Join({exchange != options.foreignContracts.end() ? exchange->second : std::string(),
                       commodity, year, month, std::to_string(p.bought), std::to_string(p.sold), "0",
-                      Decimal(p.BoughtPrice()), Decimal(p.SoldPrice()),
-                      Decimal(net > 0   ? p.BoughtPrice()
-                              : net < 0 ? p.SoldPrice()
-                                        : 0),
-                      Money(p.ProfitLoss(Last(contract, 0))), ""},
+                      Decimal(p.BoughtPrice()), Decimal(p.SoldPrice()), Decimal(p.NetPrice()),
+                      Money(Points(contract, p) * PointValue(false, contract)), ""},
                      kSeparator));
         }
         return Join(records, kSeparator);
@@ -809,7 +860,7 @@ struct OrderEngine::State {
             records.push_back(
                 Join({o.exchange, o.commodity, o.type, o.strike, "20" + o.year, o.month,
                       std::to_string(p.bought), std::to_string(p.sold), Decimal(p.BoughtPrice()),
-                      Decimal(p.SoldPrice()), Money(p.ProfitLoss(Last(contract, 0)))},
+                      Decimal(p.SoldPrice()), Money(Points(contract, p))},
                      kSeparator));
         }
         return Join(records, kSeparator);
@@ -849,18 +900,15 @@ struct OrderEngine::State {
         const std::string now = DateTime();
         std::vector<std::string> records;
         for (const std::string& account : accounts) {
-            const Figures f = LocalFigures(account);
-            // The equity of the balance's HKD line.
-            const double equity =
-                options.localCheque + options.localCashTransfer + options.localCash + f.profitLoss;
-            if (f.margin <= equity) continue;
+            const Line hkd = LocalHkdLine(account);
+            if (hkd.margin <= hkd.Equity()) continue;
             const auto remark = remarks.find(account);
             const Remark saved = remark != remarks.end() ? remark->second : Remark{"", "", "F"};
-            records.push_back(
-                Join({"LF", account, "HKD", Money(options.localCash), Money(f.profitLoss),
-                      Money(equity), Money(f.margin), Money(f.margin), Money(equity - f.margin),
-                      now, "F", saved.showEveryDay, "", saved.text, "0", saved.inputBy, "0"},
-                     kSeparator));
+            records.push_back(Join({"LF", account, "HKD", Money(hkd.Balance()),
+                                    Money(hkd.profitLoss), Money(hkd.Equity()), Money(hkd.margin),
+                                    Money(hkd.margin), Money(hkd.Equity() - hkd.margin), now, "F",
+                                    saved.showEveryDay, "", saved.text, "0", saved.inputBy, "0"},
+                                   kSeparator));
         }
         return Join(records, kSeparator);
     }
@@ -886,11 +934,13 @@ struct OrderEngine::State {
         return Money(margin);
     }
 
+    // The HKD line of the balance: cheque, cash transfer, cash, P/L, allowance, margin limit,
+    // margin and the margin with outstanding orders (here the margin).
     std::string SupervisorBalance(const std::vector<std::string>& b) {
-        const Figures f = LocalFigures(FieldAt(b, 0));
-        const double equity = options.localCash + f.profitLoss;
-        return Join({"0", "0", Money(options.localCash), Money(f.profitLoss),
-                     Money(equity - f.margin), Money(equity), Money(f.margin), Money(f.margin)},
+        const Line hkd = LocalHkdLine(FieldAt(b, 0));
+        return Join({Money(hkd.cheque), Money(hkd.transfer), Money(hkd.cash), Money(hkd.profitLoss),
+                     Money(hkd.Equity() - hkd.margin), Money(hkd.Equity()), Money(hkd.margin),
+                     Money(hkd.margin)},
                     kSeparator);
     }
 };
@@ -1035,6 +1085,7 @@ void OrderEngine::OnPrice(const std::string& feedCode, double last) {
         for (auto& [number, stop] : s.stops) {
             if (stop.trigger == contract) s.Fire(stop);
         }
+        s.DropFired();
         // Numbers of the orders to try first: a fill adds a record to the book.
         std::vector<std::string> open;
         for (const auto& [number, order] : s.orders) {
@@ -1133,11 +1184,31 @@ void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options) {
             feed.erase(close, 1);
         options.feedCodes[feed] = code;
     }
+    // Exchange, commodity, value per point, currency, rate.
     const std::vector<std::string> values = answer(265);
+    bool rateRead = false;
     for (std::size_t i = 0; i + 4 < values.size(); i += 5) {
-        if (values[i + 3] != "USD") continue;
-        if (auto rate = Number(values[i + 4]); rate && *rate > 0) options.foreignRateToHkd = *rate;
-        break;
+        if (auto value = Number(values[i + 2]); value && *value > 0)
+            options.foreignPointValues[values[i + 1]] = *value;
+        if (rateRead || values[i + 3] != "USD") continue;
+        if (auto rate = Number(values[i + 4]); rate && *rate > 0) {
+            options.foreignRateToHkd = *rate;
+            rateRead = true;
+        }
+    }
+    // Product and multiplier; the index products come as "HS", "HH" and "MH", as the
+    // client's reference store reads them. A product without one takes its lot size.
+    const std::vector<std::string> multipliers = answer(152);
+    for (std::size_t i = 0; i + 1 < multipliers.size(); i += 2) {
+        std::string product = multipliers[i];
+        if (product == "HS" || product == "HH" || product == "MH") product += 'I';
+        if (auto value = Number(multipliers[i + 1]); value && *value > 0)
+            options.localPointValues[product] = *value;
+    }
+    const std::vector<std::string> lots = answer(129);
+    for (std::size_t i = 0; i + 1 < lots.size(); i += 2) {
+        if (auto value = Number(lots[i + 1]); value && *value > 0)
+            options.localPointValues.emplace(lots[i], *value);
     }
     // Accounts and their AE codes: GetAcct records are code (with two marks), name, AE;
     // FFGetAcct records code, name, AE, type. Every line of either Tag counts.

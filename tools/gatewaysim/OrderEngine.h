@@ -20,20 +20,29 @@
 //     fill is a trade record "DN" with a number of its own and the order's number as reference;
 //   - a stop order fires when its trigger contract's price reaches the trigger price in the
 //     stated direction: it is published "SP" and its order is placed; a withdrawn one is
-//     published "SW" and leaves the stop-order recovery (Tag 243);
+//     published "SW"; either then leaves the stop-order recovery (Tag 243), which lists only
+//     the stop orders that still stand;
 //   - the local recovery (Tag 244) holds the orders the user input and, for a supervisor, those
 //     of the logins it supervises (supervisedLogins: the users a Tag 166 line names with "T",
 //     over the logins of Tag 254);
+//   - a position's net price is its break-even price, (bought value - sold value) / net
+//     quantity, so that (last - net price) x net is the day's P/L on the contract, closed lots
+//     included; the local position answer (Tag 168) gives that P/L in points;
 //   - foreign positions (Tag 249) are the futures (kind 1) or the option series (kind 2) of the
-//     account's fills; the foreign equity (Tag 220) is one USD line and its "BASE_HKD" value;
+//     account's fills, the futures' P/L in money (points times the commodity's value per
+//     point); the foreign equity (Tag 220) is one USD line and its "BASE_HKD" value, the
+//     allowance (Tag 268) that line's excess in HKD;
+//   - every balance figure is money: a P/L in points is times the product's value per point;
 //   - the local balance (Tag 240) is an HKD line (cash, cheques, transfers, the fills' P/L and
-//     margin), a USD line of cash only and their sum in HKD, the "BASE_HKD" line;
+//     margin), a USD line of cash only and their sum in HKD, the "BASE_HKD" line; the
+//     supervisor's balance (Tag 261) is that HKD line;
 //   - the roll-trade query (Tag 206) of a spread order or its fill gives the two legs: the near
 //     leg at its last price, the far leg at that price less the spread's, the order's lots
 //     bought on one leg and sold on the other as its side says;
-//   - the margin calls (Tag 283) are the local accounts whose margin is above their equity, in
-//     the layout the client decodes; a remark saved for an account (Tag 278) comes back in its
-//     margin call with its login and "show every day" flag, the last one kept.
+//   - the margin calls (Tag 283) are the local accounts whose margin is above their equity (the
+//     balance's HKD line: its balance, P/L and equity), in the layout the client decodes; a remark
+//     saved for an account (Tag 278) comes back in its margin call with its login and "show every
+//     day" flag, the last one kept.
 
 #include <atomic>
 #include <cstdint>
@@ -64,6 +73,10 @@ struct OrderEngineOptions {
     // ("CMEESH27R" -> "ESH27", "OLOH27C6000" -> "LOB27_6000C").
     std::map<std::string, std::string> feedCodes;
     double foreignRateToHkd = 7.78;  // USD to HKD, for the "BASE_HKD" equity line
+    // Money of one price point of one lot: by local product ("HSI", the code's leading
+    // letters) and by foreign commodity ("ES"). A product without one counts one a point.
+    std::map<std::string, double> localPointValues;
+    std::map<std::string, double> foreignPointValues;
     // Local margin per lot by contract; contracts without a row take defaultMargin.
     std::map<std::string, double> margins;
     double defaultMargin = 10000;
@@ -87,9 +100,11 @@ struct OrderEngineOptions {
 // Reads the contracts and margins out of the reference answers of a reply script: local codes
 // from GetContracts (Tag 164), foreign codes from FFGetTradableContract (Tag 224) with their
 // exchanges from FFGetDefaultContract (Tag 223), option series from FFGetOptionContract
-// (Tag 232), the USD rate from FFGetValPerPoint_WithEx (Tag 265), margins from GetMarginTable
-// (Tag 210), the accounts' AE codes from GetAcct (Tag 158) and FFGetAcct (Tag 216), the
-// supervisors from CheckSupervisor (Tag 166) and SUV_GetAllLogin_AHFT (Tag 254).
+// (Tag 232), the USD rate and the foreign values per point from FFGetValPerPoint_WithEx (Tag 265),
+// the local ones from GetContractMultiplier (Tag 152, else the lot size of
+// GetStockFutureLotSize, Tag 129), margins from GetMarginTable (Tag 210), the accounts' AE codes
+// from GetAcct (Tag 158) and FFGetAcct (Tag 216), the supervisors from CheckSupervisor (Tag 166)
+// and SUV_GetAllLogin_AHFT (Tag 254).
 void ReadReferenceData(const ReplyScript& script, OrderEngineOptions& options);
 
 class OrderEngine {

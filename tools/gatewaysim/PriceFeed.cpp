@@ -265,6 +265,21 @@ void PriceFeed::Stop() {
     }
 }
 
+bool PriceFeed::Hold(const std::string& code, std::optional<double> last) {
+    bool found = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (std::size_t i = 0; i < m_contracts.size(); ++i) {
+        const std::string& topic = m_contracts[i].topic;
+        if (topic.substr(topic.rfind('\\') + 1) != code) continue;
+        found = true;
+        if (last)
+            m_held[i] = *last;
+        else
+            m_held.erase(i);
+    }
+    return found;
+}
+
 void PriceFeed::Run() {
     std::vector<PriceFeedQuote> quotes;
     std::mt19937 random(12345);
@@ -295,18 +310,27 @@ void PriceFeed::Run() {
             ++m_published;
         if (onPrice) onPrice(m_contracts[i].topic, q.last);
     };
-    for (std::size_t i = 0; i < quotes.size(); ++i)
-        publish(i);  // a price for every contract at once
+    // Every price is published under the lock: a hold given meanwhile waits for it, so that no
+    // price it replaces is published after it.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto heldLast = [this](std::size_t i) {
+        const auto held = m_held.find(i);
+        return held != m_held.end() ? std::optional<double>(held->second) : std::nullopt;
+    };
+    for (std::size_t i = 0; i < quotes.size(); ++i) {
+        // A price for every contract at once.
+        if (const auto held = heldLast(i)) quotes[i].last = *held;
+        publish(i);
+    }
     const auto period = std::chrono::nanoseconds(1000000000LL / m_rate);
     auto next = std::chrono::steady_clock::now() + period;
     std::size_t at = 0;
-    std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_wake.wait_until(lock, next, [this] { return m_stop; })) {
-        lock.unlock();
+        const std::optional<double> held = heldLast(at);
         auto& q = quotes[at];
         // Five bid levels stay above zero.
         const double floor = (PriceFeedQuote::kLevels + 1) * q.step;
-        q.last = std::max(floor, q.last + moves(random) * q.step);
+        q.last = held ? *held : std::max(floor, q.last + moves(random) * q.step);
         q.high = std::max(q.high, q.last);
         q.low = std::min(q.low, q.last);
         q.volume = lots(random);
@@ -317,7 +341,6 @@ void PriceFeed::Run() {
         publish(at);
         at = (at + 1) % quotes.size();
         next += period;
-        lock.lock();
     }
 }
 

@@ -20,8 +20,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +92,10 @@ public:
     bool Start(const PriceFeedOptions& options, std::string* error);
     void Stop();
     long long Published() const { return m_published.load(); }
+    // From its next turn on, the contract whose topic ends in `code` is published at `last`
+    // and no longer moves; without a price it moves again from there. Once it returns, no other
+    // price of the contract is published. False for a code the feed does not publish.
+    bool Hold(const std::string& code, std::optional<double> last);
 
 private:
     void Run();
@@ -100,6 +106,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
+    std::map<std::size_t, double> m_held;  // contract index -> its held last price
     std::thread m_thread;
     std::atomic<long long> m_published{0};
 };

@@ -14,8 +14,10 @@
 // closes every link, "burst <account> <contract> <count> <rate> [<user>]" places that many
 // resting one-lot orders (input by <user>) at <rate> a second in the order book, each publishing
 // its order reply (with --orders), "price <contract> <last>" tells the order book of a last
-// price once (it fills and fires what that reaches; the feed's next move replaces it), "quit" ends
-// the program (as SIGINT and SIGTERM do).
+// price once (it fills and fires what that reaches; the feed's next move replaces it), "hold
+// <contract> <last>" tells the order book of that last price and has the feed publish it for the
+// contract from its next turn on and no longer move it ("hold <contract>" lets it move again),
+// "quit" ends the program (as SIGINT and SIGTERM do).
 
 #include <poll.h>
 #include <signal.h>
@@ -54,8 +56,9 @@ int Usage() {
 // Reads control lines from standard input until it ends or the program stops.
 class ControlReader final : public ZqL::ZqThreadHandler {
 public:
-    ControlReader(GatewaySim& sim, std::shared_ptr<vexa::gatewaysim::OrderEngine> engine)
-        : m_sim(sim), m_engine(std::move(engine)) {}
+    ControlReader(GatewaySim& sim, std::shared_ptr<vexa::gatewaysim::OrderEngine> engine,
+                  vexa::gatewaysim::PriceFeed& feed)
+        : m_sim(sim), m_engine(std::move(engine)), m_feed(feed) {}
 
     void Run() override {
         std::string pending;
@@ -117,6 +120,19 @@ private:
             }
             m_engine->OnPrice(contract, last);
             std::cerr << "price: " << contract << " at " << last << "\n";
+        } else if (verb == "hold") {
+            std::string contract;
+            words >> contract;
+            double last = 0;
+            const bool priced = static_cast<bool>(words >> last);
+            if (contract.empty() || (priced && last < 0) ||
+                !m_feed.Hold(contract, priced ? std::optional<double>(last) : std::nullopt)) {
+                std::cerr << "hold: needs --prices and a contract it publishes\n";
+                return;
+            }
+            // The order book takes the held price at once, before the feed's next turn.
+            if (priced && m_engine) m_engine->OnPrice(contract, last);
+            std::cerr << "hold: " << contract << (priced ? " held" : " moves") << "\n";
         } else if (verb == "drop") {
             std::cerr << "dropped " << m_sim.DropLinks() << " link(s)\n";
         } else if (verb == "quit") {
@@ -128,6 +144,7 @@ private:
 
     GatewaySim& m_sim;
     std::shared_ptr<vexa::gatewaysim::OrderEngine> m_engine;
+    vexa::gatewaysim::PriceFeed& m_feed;
 };
 
 }  // namespace
@@ -239,7 +256,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ControlReader control(sim, engine);
+    ControlReader control(sim, engine, feed);
     ZqL::ZqThread controlThread(0);
     controlThread.Start(&control);
     int signal = 0;

@@ -146,9 +146,11 @@ void QuickTradeFrm::CreateModeless() {
     auto* net = Named(new QLabel(QStringLiteral("0"), this), kQuickNetValue);
     net->setMinimumWidth(40);
     bottom->addWidget(net);
-    bottom->addWidget(label(1655, trade_text::kEquity));
+    auto* equityLabel = label(1655, trade_text::kEquity);
+    bottom->addWidget(equityLabel);
     auto* equity = Named(new QLabel(QStringLiteral("0"), this), kQuickEquityValue);
     equity->setMinimumWidth(100);
+    for (QLabel* shown : {equityLabel, equity}) shown->setToolTip(Text(trade_text::kEquityLineTip));
     bottom->addWidget(equity);
 
     auto* layout = new QVBoxLayout(this);

@@ -21,6 +21,8 @@ inline constexpr int kDisableTrading = 5865;
 inline constexpr int kOutstandingOrders = 5866;
 inline constexpr int kNet = 5263;
 inline constexpr int kEquity = 5150;
+// Which balance line the ladder's Equity is: not the first currency "Data,P/L" shows.
+inline constexpr int kEquityLineTip = 9535;
 inline constexpr int kBuyMkt = 5863;
 inline constexpr int kBid = 5261;
 inline constexpr int kPrice = 5346;

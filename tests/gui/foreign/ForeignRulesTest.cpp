@@ -483,6 +483,42 @@ TEST_F(PositionsFixture, AccountStates) {
     }
 }
 
+// Another window's account in the boxes: one query for both sub-pages and the summary, whichever
+// sub-page hears of it first; the account shown already is not asked again; a text that names
+// no account empties both.
+TEST_F(PositionsFixture, AnotherWindowsAccountIsAskedOnceForBothSubPages) {
+    options->OnAccountChanged(L"A12345");
+    futures->OnAccountChanged(L"A12345");
+    EXPECT_EQ(source.Count(L"queryAssets F012345 339"), 1);
+    EXPECT_EQ(notices, (std::vector<std::pair<int, std::wstring>>{{0, L"F012345"}}));
+    for (auto* page : {futures.get(), options.get()}) {
+        EXPECT_EQ(page->ComboText(), L"F012345");
+        EXPECT_EQ(page->Account(), L"F012345");
+    }
+    futures->OnPositionAnswer(Answer(true, {Position(L"ESH27", 2, 100.5)}));
+    ForeignPosition option = Position(L"ESH27C6000", 1, 0);
+    option.callPut = L"C";
+    options->OnPositionAnswer(Answer(false, {option}));
+    EXPECT_EQ(futures->Rows().size(), 1u);
+    EXPECT_EQ(options->Rows().size(), 1u);
+
+    futures->OnAccountChanged(L"F012345");
+    options->OnAccountChanged(L"F012345");
+    EXPECT_EQ(source.Count(L"queryAssets"), 1);
+    EXPECT_EQ(futures->Rows().size(), 1u);
+
+    futures->OnAccountChanged(L"F01");
+    options->OnAccountChanged(L"F01");
+    EXPECT_EQ(source.Count(L"queryAssets"), 1);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices.back(), std::make_pair(0, std::wstring()));
+    for (auto* page : {futures.get(), options.get()}) {
+        EXPECT_EQ(page->ComboText(), L"F01");
+        EXPECT_TRUE(page->Account().empty());
+        EXPECT_TRUE(page->Rows().empty());
+    }
+}
+
 TEST_F(PositionsFixture, DisplayQueriesOnceAndTellsTheContainer) {
     futures->OnEditChange(L"F012345");
     futures->OnDisplay();

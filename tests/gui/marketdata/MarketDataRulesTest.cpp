@@ -512,6 +512,32 @@ TEST_F(AccountFixture, TypingBroadcastsEachKeystrokeAndAnEmptyTextClears) {
     EXPECT_EQ(agent.Count(L"queryAssets"), 1);
 }
 
+// Another window's account in the box: the page shows that account's figures, asked for at
+// once, or none for a text that names no account; never the last account's under it.
+TEST_F(AccountFixture, AnotherWindowsAccountIsShownOrNothingIs) {
+    agent.accounts[L"B2"] = L"B2";
+    rules.LoadAccount(L"A1");
+    rules.OnPositionUpdate(Positions({Position(L"HSIZ4", L"HSI", 2, 20000)}));
+    rules.OnBalanceUpdate(Balances({{L"HKD", 5, 0, 0, 0, 0, 0, 0}}));
+    const struct {
+        const wchar_t* text;
+        const wchar_t* shown;
+        int queries;
+    } steps[] = {
+        {L"B2", L"B2", 2},  // asked for
+        {L"B2", L"B2", 2},  // shown already
+        {L"B", L"", 2},     // no such account
+        {L"A1", L"A1", 3}, {L"", L"", 3},
+    };
+    for (const auto& step : steps) {
+        rules.OnOtherWindowsAccount(step.text);
+        EXPECT_EQ(rules.CurrentAccount(), step.shown) << step.text;
+        EXPECT_EQ(agent.Count(L"queryAssets"), step.queries) << step.text;
+        EXPECT_EQ(list.RowCount(), 0) << step.text;
+        EXPECT_EQ(grid.Cell(0, 0), L"") << step.text;
+    }
+}
+
 TEST_F(AccountFixture, ADoneLocalOrderOfTheShownAccountReloadsIt) {
     rules.LoadAccount(L"A1");
     struct Case {
@@ -606,8 +632,9 @@ TEST_F(AccountFixture, RealtimeOffKeepsTheDeliveredFigures) {
     EXPECT_EQ(list.Cell(0, 7), L"777.00");
     Tick(L"HSIZ4", 20200, 2);
     EXPECT_EQ(list.Cell(0, 7), L"777.00");
+    // In money the delivered points are at HSI's 50 a point.
     rules.OnDisplayModeChange(display_mode::kCash);
-    EXPECT_EQ(list.Cell(0, 7), L"HKD 777.00");
+    EXPECT_EQ(list.Cell(0, 7), L"HKD 38,850.00");
     // "Last" shows the price held at the rebuild beside the delivered P/L.
     rules.OnDisplayModeChange(display_mode::kLast);
     EXPECT_EQ(list.Cell(0, 6), L"20100.00");
@@ -637,7 +664,10 @@ TEST_F(AccountFixture, ARebuildShowsTheDeliveredFiguresUntilANotice) {
     EXPECT_EQ(list.Cell(0, 7), L"200.00");
 }
 
-TEST_F(AccountFixture, IndicativeFplSumsOnlyRepricedRows) {
+// The indicative FPL and Equity add money to money: a row a price moved counts its live P/L, one
+// no price moved yet its delivered points at its value per point; a row without a value per
+// point has no money to add.
+TEST_F(AccountFixture, IndicativeFplSumsEveryRowInMoney) {
     rules.LoadAccount(L"A1");
     rules.OnBalanceUpdate(
         Balances({{L"HKD", 1000, 0, 0, 0, 0, 0, 0}, {L"BASE_HKD", 2000, 0, 0, 0, 0, 0, 0}}));
@@ -658,13 +688,14 @@ TEST_F(AccountFixture, IndicativeFplSumsOnlyRepricedRows) {
     rules.OnPositionUpdate(Positions({repriced, delivered, noMultiplier, usd}));
     Tick(L"HSIZ4", 20010, 2);  // 10 points x 50
     Tick(L"MHIZ4", 20010, 2);
-    EXPECT_EQ(grid.Cell(3, 0), L"500");
-    EXPECT_EQ(grid.Cell(4, 0), L"1,500");
-    // In the base currency: each repriced row's money times its rate.
+    // HKD: 500 live and 12 x 50 = 600 delivered.
+    EXPECT_EQ(grid.Cell(3, 0), L"1,100");
+    EXPECT_EQ(grid.Cell(4, 0), L"2,100");
+    // In the base currency each row's money times its rate: the USD row 1 point x 100 x 7.8.
     rules.OnCurrencyChosen(L"BASE_HKD");
-    Tick(L"UCNZ4", 8, 2);  // 1 point x 100 x 7.8
-    EXPECT_EQ(grid.Cell(3, 0), L"1,280");
-    EXPECT_EQ(grid.Cell(4, 0), L"3,280");
+    Tick(L"UCNZ4", 8, 2);
+    EXPECT_EQ(grid.Cell(3, 0), L"1,880");
+    EXPECT_EQ(grid.Cell(4, 0), L"3,880");
 }
 
 TEST_F(AccountFixture, TheDayTradeBoxSwitchesSetsWithoutAQuery) {

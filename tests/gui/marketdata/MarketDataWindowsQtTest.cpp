@@ -305,6 +305,24 @@ PositionRecord Position(const wchar_t* code, const wchar_t* product, int net, do
     return p;
 }
 
+// The page's own answers (requester 312) for a local account.
+PositionResultRecord PagePositions(const wchar_t* account, std::vector<PositionRecord> rows) {
+    PositionResultRecord r;
+    r.requesterId = kMarketDataPageId;
+    r.account = account;
+    r.local = true;
+    r.positions = std::move(rows);
+    return r;
+}
+BalanceResultRecord PageBalances(const wchar_t* account, std::vector<BalanceRecord> lines) {
+    BalanceResultRecord r;
+    r.requesterId = kMarketDataPageId;
+    r.account = account;
+    r.local = true;
+    r.balances = std::move(lines);
+    return r;
+}
+
 // Notices that come before the event loop turns are written once, each row with its latest
 // record; what changes the board's state first writes what is held, so a notice sent before the
 // page was hidden still shows.
@@ -344,11 +362,6 @@ TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
     Click(*page, MarketDataPage::kDisplayAccount);
     EXPECT_EQ(agent.Count(L"queryAssets AB 111 312"), 1);
 
-    BalanceResultRecord balances;
-    balances.requesterId = kMarketDataPageId;
-    balances.account = L"AB";
-    balances.local = true;
-    balances.allowanceMultiple = 3;
     BalanceRecord hkd;
     hkd.currency = L"HKD";
     hkd.cashBalance = 100000;
@@ -356,18 +369,15 @@ TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
     BalanceRecord usd;
     usd.currency = L"USD";
     usd.cashBalance = 5000;
-    balances.balances = {hkd, usd};
+    BalanceResultRecord balances = PageBalances(L"AB", {hkd, usd});
+    balances.allowanceMultiple = 3;
     page->Account().OnBalanceUpdate(balances);
     CListCtrlEx& cells = *page->EquityGrid().CellList();
     EXPECT_EQ(cells.GetItemText(5, 0), L"12,345  (3X)");
     EXPECT_EQ(cells.GetItemText(6, 0), L"HKD");
 
-    PositionResultRecord positions;
-    positions.requesterId = kMarketDataPageId;
-    positions.account = L"AB";
-    positions.local = true;
-    positions.positions = {Position(L"HSIZ4", L"HSI", 2, 1.0), Position(L"MHIZ4", L"MHI", -1, 0.6)};
-    page->Account().OnPositionUpdate(positions);
+    page->Account().OnPositionUpdate(PagePositions(
+        L"AB", {Position(L"HSIZ4", L"HSI", 2, 1.0), Position(L"MHIZ4", L"MHI", -1, 0.6)}));
     CListCtrlEx& list = page->PositionList();
     ASSERT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(agent.Count(L"subscribeContracts LPO HSIZ4 MHIZ4"), 1);
@@ -422,11 +432,7 @@ TEST_F(DataPage, APositionListThatMayBeOutOfDateSaysSo) {
     agent.accounts[L"AB"] = L"AB";
     QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
     Click(*page, MarketDataPage::kDisplayAccount);
-    PositionResultRecord positions;
-    positions.requesterId = kMarketDataPageId;
-    positions.account = L"AB";
-    positions.local = true;
-    positions.positions = {Position(L"HSIZ4", L"HSI", 2, 1.0)};
+    PositionResultRecord positions = PagePositions(L"AB", {Position(L"HSIZ4", L"HSI", 2, 1.0)});
     page->Account().OnPositionUpdate(positions);
     const auto* line =
         page->PositionList().findChild<QLabel*>(window_kit::IdName(window_kit::kOutOfDateLineId));
@@ -477,6 +483,51 @@ TEST_F(DataPage, DisplayLoadsTheTypedAccountWithoutLookUpOrBroadcast) {
     EXPECT_EQ(agent.Count(L"queryAssets AB 111 312"), 1);
 }
 
+// Another window's account in the box (the broadcast): the page asks for that account's
+// figures at once and drops the last account's, or shows nothing for a text that names no
+// account. The page's own typing is broadcast but loads nothing until Enter or "Display".
+TEST_F(DataPage, AnotherWindowsAccountLoadsItsFiguresAndOwnTypingWaits) {
+    agent.accounts[L"A12345"] = L"A12345";
+    agent.accounts[L"B67890"] = L"B67890";
+    bridge.broadcastAccountChanged(L"A12345");
+    EXPECT_EQ(page->AccountCombo().currentText(), QStringLiteral("A12345"));
+    EXPECT_EQ(agent.Count(L"queryAssets A12345 111 312"), 1);
+    const PositionResultRecord positions =
+        PagePositions(L"A12345", {Position(L"HSIZ6", L"HSI", 2, 1.0)});
+    page->Account().OnPositionUpdate(positions);
+    BalanceRecord hkd;
+    hkd.currency = L"HKD";
+    hkd.cashBalance = 1025000;
+    const BalanceResultRecord balances = PageBalances(L"A12345", {hkd});
+    page->Account().OnBalanceUpdate(balances);
+    CListCtrlEx& list = page->PositionList();
+    CListCtrlEx& cells = *page->EquityGrid().CellList();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    ASSERT_EQ(cells.GetItemText(2, 0), L"1,025,000");
+
+    bridge.broadcastAccountChanged(L"B67890");
+    EXPECT_EQ(page->AccountCombo().currentText(), QStringLiteral("B67890"));
+    EXPECT_EQ(agent.Count(L"queryAssets B67890 111 312"), 1);
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(cells.GetItemText(2, 0), L"");
+    // A12345's answers coming late are not shown under B67890.
+    page->Account().OnPositionUpdate(positions);
+    page->Account().OnBalanceUpdate(balances);
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(cells.GetItemText(2, 0), L"");
+    SaveScreenshot(*page, "data_page_other_account.png");
+
+    bridge.broadcastAccountChanged(L"B6789");
+    EXPECT_EQ(page->Account().CurrentAccount(), L"");
+    EXPECT_EQ(agent.Count(L"queryAssets"), 2);
+
+    page->AccountCombo().lineEdit()->selectAll();
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "a12345");
+    EXPECT_EQ(bridge.accountsChanged.back(), L"A12345");
+    EXPECT_EQ(page->Account().CurrentAccount(), L"");
+    EXPECT_EQ(agent.Count(L"queryAssets"), 2);
+}
+
 // The equity grid's currency combo takes Enter and Escape itself, before the page's keys.
 TEST_F(DataPage, TheCurrencyComboTakesEnterAndEscape) {
     page->activateWindow();
@@ -484,16 +535,11 @@ TEST_F(DataPage, TheCurrencyComboTakesEnterAndEscape) {
     agent.accounts[L"AB"] = L"AB";
     QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
     Click(*page, MarketDataPage::kDisplayAccount);
-    BalanceResultRecord balances;
-    balances.requesterId = kMarketDataPageId;
-    balances.account = L"AB";
-    balances.local = true;
     BalanceRecord hkd;
     hkd.currency = L"HKD";
     BalanceRecord usd;
     usd.currency = L"USD";
-    balances.balances = {hkd, usd};
-    page->Account().OnBalanceUpdate(balances);
+    page->Account().OnBalanceUpdate(PageBalances(L"AB", {hkd, usd}));
     CListCtrlEx& cells = *page->EquityGrid().CellList();
     const auto open = [&] {
         ClickCell(cells, 6, 0);

@@ -27,14 +27,19 @@
 
 #include "EndToEnd.h"
 #include "QtTestApp.h"
+#include "gui/alerts/MarginWindows.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/PopupWindowManager.h"
+#include "gui/controls/DataGrid.h"
 #include "gui/controls/ListCtrlEx.h"
+#include "gui/marketdata/MarketDataPage.h"
 #include "gui/orderbook/ApprovalRules.h"
 #include "gui/orderbook/OrderBookPages.h"
 #include "gui/orderbook/OrderBookWindows.h"
 #include "gui/orderbook/StopLimitPage.h"
+#include "gui/orders/trade/QuickTradeFrm.h"
 #include "gui/orders/windows/OrderAmendFrm.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
@@ -552,6 +557,142 @@ TEST_F(OrderBookEndToEnd, SupervisorApprovesAndRejectsTheOrdersOfASupervisedLogi
             [&] { return !Listed(waiting, d.number) && Listed(Done(), d.number); }, 20000));
         EXPECT_TRUE(HasRecord(d.number, QString(d.status).toStdWString()));
     }
+}
+
+// One account's book at one moment, its price held still by the simulator: every window shows
+// the same figures of it, worked by hand. A12345 makes 525 points in three round trips (bought at
+// 25540, 25543 and 25546, sold each at 25718) and holds 9 lots bought at 25615, the market at
+// 25618: its net price is the break-even (bought value 307,164 less sold value 77,154, over 9 =
+// 25,556.67), its P/L the day's 525 + 9 x 3 = 552 points, 27,600 HKD at HSI's 50 a point. With
+// cheques 20,000, transfers 5,000 and cash 1,000,000 its HKD equity is 1,052,600, under its
+// margin of 9 x 132,500 = 1,192,500: a margin call, 139,900 short. The ladder's Equity is the
+// BASE_HKD line, which adds the USD 10,000 at 7.78: 1,130,400.
+TEST_F(OrderBookEndToEnd, OneAccountsFiguresAreTheSameInEveryWindow) {
+    OtherProgram demo;
+    ASSERT_TRUE(demo.Start(QStringLiteral("DEMO01")));
+    const fs::path office =
+        dir_ / "data" / "VEXA" / "Dorvane Securities" / "VEXA" / "application_settings";
+    fs::create_directories(office);
+    std::ofstream(office / "Network.ini") << "[NetworkConfig]\nNetworkUAT=I\n";
+    ASSERT_NO_FATAL_FAILURE(StartProgram(L"SUP01"));
+
+    const auto last = [&] {
+        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> price;
+        if (agent_->getPriceDetail(L"HSIZ6", std::addressof(price)) != 0 || !price) return 0.0;
+        const auto value = price->getLastPrice();
+        return value.HasValue() ? value.value : 0.0;
+    };
+    // The simulator's book takes the price at once; the feed publishes it from its next turn.
+    const auto hold = [&](int price) {
+        Run("push '" + dir_.string() + "' hold HSIZ6 " + std::to_string(price));
+        return vexa_test::ProcessEventsUntil([&] { return last() == price; }, 20000);
+    };
+    const struct {
+        int side, price, lots;
+    } fills[] = {{1, 25540, 1}, {0, 25718, 1}, {1, 25543, 1}, {0, 25718, 1},
+                 {1, 25546, 1}, {0, 25718, 1}, {1, 25615, 9}};
+    for (const auto& fill : fills) {
+        ASSERT_TRUE(hold(fill.price)) << "last " << last() << ", held " << fill.price;
+        ASSERT_FALSE(demo.Place(L"A12345", fill.side, fill.price, fill.lots).empty());
+    }
+    ASSERT_TRUE(hold(25618));
+    // An order over the approval limit, resting far below the market once approved.
+    const std::wstring waiting = demo.Place(L"A12345", 1, 10011, 150);
+    ASSERT_FALSE(waiting.empty());
+
+    struct Figure {
+        const char* what;
+        std::function<std::wstring()> shown;
+        std::wstring expected;
+    };
+    std::vector<Figure> figures;
+
+    // "Data,P/L": the HKD line, and the position's row.
+    auto* data = Child<MarketDataPage>(*app_.mainView());
+    ASSERT_NE(data, nullptr);
+    QTest::keyClicks(data->AccountCombo().lineEdit(), "A12345");
+    data->findChild<QAbstractButton*>(window_kit::IdName(MarketDataPage::kDisplayAccount))->click();
+    CListCtrlEx& grid = *data->EquityGrid().CellList();
+    CListCtrlEx& positions = data->PositionList();
+    const auto cell = [](CListCtrlEx& list, int row, int col) {
+        return [&list, row, col] { return list.GetItemText(row, col); };
+    };
+    const wchar_t* const gridRows[] = {L"20,000", L"5,000",     L"1,025,000",
+                                       L"27,600", L"1,052,600", L"-139,900",
+                                       L"HKD",    L"1,052,600", L"1,192,500"};
+    for (int row = 0; row < 9; ++row)
+        figures.push_back({"Data,P/L grid", cell(grid, row, 0), gridRows[row]});
+    const wchar_t* const positionRow[] = {L"HSIZ6",    L"12",       L"3",        L"9",
+                                          L"25597.00", L"25718.00", L"25556.67", L"552.00"};
+    for (int col = 0; col < 8; ++col)
+        figures.push_back({"Data,P/L positions", cell(positions, 0, col), positionRow[col]});
+
+    // The quick-trade ladder: Net and the BASE_HKD line's equity.
+    app_.controller().popups().showQuickTradeFrm();
+    auto* quick = dynamic_cast<QuickTradeFrm*>(app_.controller().popups().quickTrade().get());
+    ASSERT_NE(quick, nullptr);
+    quick->Edit(kQuickContractEdit)->setText(QStringLiteral("HSIZ6"));
+    quick->OnContractEntered();
+    quick->Parts().account->setEditText(QStringLiteral("A12345"));
+    quick->OnAccountSelected();
+    figures.push_back({"ladder Net",
+                       [quick] { return quick->Label(kQuickNetValue)->text().toStdWString(); },
+                       L"9"});
+    figures.push_back({"ladder Equity",
+                       [quick] { return quick->Label(kQuickEquityValue)->text().toStdWString(); },
+                       L"1,130,400.0000"});
+
+    // The approval window of the waiting order: the gateway's HKD line and the positions.
+    CListCtrlEx& needApproval = local_->Page(2)->view().list();
+    ASSERT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return Listed(needApproval, waiting); }, 20000));
+    local_->tabs()->setCurrentIndex(2);
+    const int row = RowWith(needApproval, waiting);
+    QTest::mouseDClick(needApproval.viewport(), Qt::LeftButton, {},
+                       needApproval.visualRect(needApproval.model()->index(row, 1)).center());
+    auto* approval = TopLevel<LocalOrderApprovalWizardFrm>();
+    ASSERT_NE(approval, nullptr);
+    const std::pair<int, const wchar_t*> approvalValues[] = {
+        {approval::kCheque, L"20,000"},         {approval::kCashTransfer, L"5,000"},
+        {approval::kBalance, L"1,025,000"},     {approval::kFloatingPL, L"27,600"},
+        {approval::kEquity, L"1,052,600"},      {approval::kAllowance, L"-139,900"},
+        {approval::kMarginLimit, L"1,052,600"}, {approval::kMargin, L"1,192,500"},
+    };
+    for (const auto& [id, expected] : approvalValues)
+        figures.push_back(
+            {"approval window",
+             [approval, id = id] { return approval->Value(id)->text().toStdWString(); }, expected});
+    for (int col : {3, 6, 7})
+        figures.push_back(
+            {"approval positions", cell(approval->PositionList(), 0, col), positionRow[col]});
+
+    // The margin-call list: the same line, the account short of its margin.
+    app_.controller().popups().showMarginCallListFrm();
+    auto* calls = TopLevel<MarginCallListFrm>();
+    ASSERT_NE(calls, nullptr);
+    CListCtrlEx& callList = *calls->List();
+    ASSERT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return RowWith(callList, L"A12345") >= 0; }, 20000));
+    const int call = RowWith(callList, L"A12345");
+    const std::pair<int, const wchar_t*> callValues[] = {
+        {2, L"HKD"},        {3, L"1025000.00"}, {4, L"27600.00"},
+        {5, L"1052600.00"}, {7, L"1192500.00"}, {9, L"-139900.00"},
+    };
+    for (const auto& [col, expected] : callValues)
+        figures.push_back({"margin-call list", cell(callList, call, col), expected});
+
+    const auto mismatches = [&] {
+        std::string text;
+        for (const Figure& f : figures)
+            if (f.shown() != f.expected)
+                text += std::string(f.what) + ": " +
+                        QString::fromStdWString(f.shown()).toStdString() + ", wanted " +
+                        QString::fromStdWString(f.expected).toStdString() + "\n";
+        return text;
+    };
+    EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return mismatches().empty(); }, 20000))
+        << mismatches();
+    approval->hide();
 }
 
 // The stop-limit page: a stop order added from its fields lists; Cancel withdraws it at the

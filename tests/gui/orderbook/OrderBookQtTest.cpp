@@ -586,6 +586,43 @@ TEST_F(BookQtTest, StopLimitPageTellsWhileItsListMayBeOutOfDate) {
     EXPECT_TRUE(line->isHidden());
 }
 
+// A stop order the gateway lists though it fired reads so in its row. What the page tells in
+// answer to the server waits until that delivery has returned: a refused "Cancel" is told after
+// the list that followed it, from the queue of boxes about events.
+TEST_F(BookQtTest, StopLimitPageShowsAFiredStopAndTellsARefusedCancelAfterTheDelivery) {
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    const auto send = [&](std::vector<std::pair<const wchar_t*, const wchar_t*>> stops) {
+        auto answer = MakeApi<FakeStopAnswer>();
+        for (const auto& [no, status] : stops) {
+            auto s = MakeApi<FakeStopOrder>();
+            s->no = no;
+            s->status = status;
+            answer->orders.emplace_back(s.Get());
+        }
+        Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    };
+    send({{L"S1", L"SO"}, {L"S2", L"SP"}});
+    ASSERT_EQ(page.list().GetItemCount(), 2);
+    EXPECT_EQ(page.list().GetItemText(1, 0), L"HSIZ4 (Fired)");
+    // The contract column widens to show the state whole.
+    EXPECT_GT(page.list().GetColumnWidth(0),
+              QFontMetrics(ToQFont(page.list().Style().fontFace, page.list().Style().fontHeight,
+                                   page.list().Style().fontWeight))
+                  .horizontalAdvance(QStringLiteral("HSIZ4 (Fired)")));
+    SaveShot(page, "stop_limit_fired");
+
+    const auto refused = RefusedStopWithdrawal(L"S1");
+    world.Shown().clear();
+    Send(page.handle(), WM_VEXA_ORDER_PLACED, reinterpret_cast<WParam>(refused.Get()));
+    send({{L"S2", L"SP"}});
+    EXPECT_TRUE(world.Shown().empty());
+    EXPECT_EQ(RunQueuedBoxes(), 1);
+    EXPECT_EQ(world.Shown(),
+              std::vector<std::wstring>{L"This stop order no longer stands (it has fired or was "
+                                        L"withdrawn): there is nothing to cancel."});
+}
+
 // One click on a stop order frames the clicked cell, and the page's "Cancel" pressed with the
 // mouse (which takes the focus from the list) then withdraws that stop order.
 TEST_F(BookQtTest, StopLimitPageCancelsTheStopOrderPickedWithOneClick) {

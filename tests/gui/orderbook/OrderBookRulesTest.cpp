@@ -368,6 +368,46 @@ TEST_F(BookTest, FiltersApplyToWorkingPendingAndDoneButNotToNeedApproval) {
     EXPECT_EQ(panel.Page(0).store().Count(), 2);
 }
 
+// The account another window puts into the box is the one a checked "A/C" filter lists; an
+// unchecked filter lists every account's orders whatever the box names.
+TEST_F(BookTest, TheAccountAnotherWindowNamesIsTheOneACheckedFilterLists) {
+    OrderPanelRules panel(host, true, false);
+    SetList(true, kOrderListWorking,
+            {Order({.no = L"1", .account = L"ACC1"}), Order({.no = L"2", .account = L"ACC2"})});
+    SetList(true, kOrderListPending, {Order({.no = L"3", .account = L"ACC2", .status = L"PA"})});
+    SetList(true, kOrderListFinished, {Order({.no = L"5", .account = L"ACC1", .status = L"DN"})});
+    panel.OnOrderListReady(1);
+    panel.accountText = L"ACC1";
+    panel.accountChecked = true;
+    panel.ApplyFilters();
+    const struct {
+        const wchar_t* account;
+        bool checked;
+        std::vector<std::wstring> working;
+        int pending, done;
+    } steps[] = {
+        {L"ACC2", true, {L"2"}, 1, 0},
+        {L"ACC", true, {}, 0, 0},
+        {L"ACC1", true, {L"1"}, 0, 1},
+        {L"ACC2", false, {L"2", L"1"}, 1, 1},
+    };
+    for (const auto& step : steps) {
+        if (panel.accountChecked != step.checked) {
+            // As the box's click does.
+            panel.accountChecked = step.checked;
+            panel.ApplyFilters();
+        }
+        panel.OnAccountChanged(step.account);
+        EXPECT_EQ(panel.accountText, step.account);
+        std::vector<std::wstring> working;
+        for (int row = 0; row < panel.Page(0).store().Count(); ++row)
+            working.push_back(BookHost::No(panel.Page(0).store().Order(row)));
+        EXPECT_EQ(working, step.working) << step.account;
+        EXPECT_EQ(panel.Page(1).store().Count(), step.pending) << step.account;
+        EXPECT_EQ(panel.doneStore().Count(), step.done) << step.account;
+    }
+}
+
 // Filtered or not, the lists show the agent's orders newest first, and what is drawn, exported
 // and sorted is the same rows.
 TEST_F(BookTest, ListsShowTheSameRowsFilteredOrNot) {
@@ -526,8 +566,10 @@ TEST_F(BookTest, DoneViewFollowsLocalUpdatesAndItsFilters) {
     view.OnOrderUpdate(Order({.no = L"2", .account = L"ACC2", .status = L"RJ"}));
     EXPECT_EQ(view.accountText, L"ACC2");
     EXPECT_EQ(view.store().Count(), 1);
+    // Another window's account: the checked filter applies it.
     view.OnAccountChanged(L"ACC1");
-    EXPECT_EQ(view.store().Count(), 1);  // no refilter until asked
+    ASSERT_EQ(view.store().Count(), 1);
+    EXPECT_EQ(BookHost::No(view.store().Order(0)), L"1");
     host.userSettings.getAccountQuickSearchTable().add(L"nick", L"ACC1", L"");
     view.accountText = L"NICK";
     EXPECT_TRUE(view.OnAccountEnter());
@@ -972,9 +1014,9 @@ TEST_F(StopLimitTest, TheServersVerdicts) {
         int message;  // 0: none
     };
     const Case cases[] = {
-        {kRequestWithdrawStop, true, true, 0},      {kRequestPlaceStop, true, false, 0},
-        {kRequestPlaceStop, false, false, 5399},    {kRequestStopToOrder, false, false, 5399},
-        {kRequestWithdrawStop, false, false, 5400}, {kRequestReplaceStop, false, false, 5401},
+        {kRequestWithdrawStop, true, true, 0},   {kRequestPlaceStop, true, false, 0},
+        {kRequestPlaceStop, false, false, 5399}, {kRequestStopToOrder, false, false, 5399},
+        {kRequestWithdrawStop, false, true, 0},  {kRequestReplaceStop, false, false, 5401},
         {kRequestPlace, false, false, 0},
     };
     EXPECT_EQ(LoadLocalizedString(5400), L"Order failed.");
@@ -988,6 +1030,9 @@ TEST_F(StopLimitTest, TheServersVerdicts) {
         placed->success = c.success;
         page.OnOrderPlaced(*placed);
         EXPECT_EQ(world.agent->CountCalls(L"queryStopOrders"), c.queries ? 1 : 0) << c.action;
+        // Told once the delivery has returned.
+        EXPECT_TRUE(world.Shown().empty()) << c.action;
+        RunQueuedBoxes();
         EXPECT_EQ(world.Shown().size(), c.message ? 1u : 0u) << c.action;
     }
     auto local = Order({.status = L"sp"});
@@ -1050,6 +1095,94 @@ TEST_F(StopLimitTest, TheAmendDialogLoadsChangesAndRefreshesAfterOrderAndChangeO
     world.presenter.presenter.answer = kIdNo;
     EXPECT_EQ(amend.Withdraw(world.Helper()), StopAction::Refused);
     EXPECT_EQ(world.SentCount(), 3);
+}
+
+// A stop order the gateway lists though it fired ("SP") or was withdrawn ("SW") says so in its
+// row and is drawn grey; "Cancel" on it says it no longer stands and sends nothing.
+TEST_F(StopLimitTest, AStopThatNoLongerStandsSaysSoAndCancelSendsNothing) {
+    auto standing = Stop(L"S1");
+    standing->status = L"SO";
+    auto fired = Stop(L"S2");
+    fired->status = L"SP";
+    auto withdrawn = Stop(L"S3");
+    withdrawn->status = L"sw";
+    Answer({standing, fired, withdrawn});
+    const struct {
+        const wchar_t* contract;
+        ColorRef colour;
+        const wchar_t* cancel;  // what Cancel says; nullptr: it asks and sends
+    } rows[] = {
+        {L"HSIZ4", 0xEEDDFF, nullptr},
+        {L"HSIZ4 (Fired)", 0xE0E0E0,
+         L"This stop order has fired: it no longer stands, and there is nothing to cancel."},
+        {L"HSIZ4 (Withdrawn)", 0xE0E0E0,
+         L"This stop order was withdrawn: it no longer stands, and there is nothing to cancel."},
+    };
+    for (int row = 0; row < 3; ++row) {
+        const auto& expected = rows[row];
+        world.Shown().clear();
+        const int sent = world.SentCount();
+        EXPECT_EQ(page.CellText(row, 0), expected.contract);
+        EXPECT_EQ(page.RowColour(row), expected.colour) << row;
+        const StopAction action = page.Withdraw(world.Helper(), row);
+        if (expected.cancel == nullptr) {
+            EXPECT_EQ(action, StopAction::Sent);
+            EXPECT_EQ(world.SentCount(), sent + 1);
+        } else {
+            EXPECT_EQ(action, StopAction::Refused) << row;
+            EXPECT_EQ(world.SentCount(), sent) << row;
+            EXPECT_EQ(world.Shown(), std::vector<std::wstring>{expected.cancel}) << row;
+        }
+    }
+    // The amend window's withdrawal says the same.
+    StopLimitAmendRules amend(host, &page.all(), [] {});
+    amend.Load(fired.Get());
+    world.Shown().clear();
+    EXPECT_EQ(amend.Withdraw(world.Helper()), StopAction::Refused);
+    EXPECT_EQ(world.Shown().size(), 1u);
+}
+
+// A withdrawal the gateway refuses asks for the list and is told nothing until it comes: a stop
+// order that no longer stands had nothing to cancel; one still standing was refused for
+// another reason ("Order failed."), as when the list does not come.
+TEST_F(StopLimitTest, ARefusedCancelIsToldByTheListThatFollows) {
+    const struct {
+        const char* what;
+        const wchar_t* status;  // of S1 in the answer; nullptr: not listed
+        bool answered;
+        const wchar_t* told;
+    } cases[] = {
+        {"gone from the list", nullptr, true,
+         L"This stop order no longer stands (it has fired or was withdrawn): there is nothing to "
+         L"cancel."},
+        {"listed as fired", L"SP", true,
+         L"This stop order has fired: it no longer stands, and there is nothing to cancel."},
+        {"still standing", L"SO", true, L"Order failed."},
+        {"no answer", L"SO", false, L"Order failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer({Stop(L"S1")});
+        world.agent->ClearCalls();
+        world.Shown().clear();
+        page.OnOrderPlaced(*RefusedStopWithdrawal(L"S1"));
+        EXPECT_EQ(world.agent->CountCalls(L"queryStopOrders"), 1);
+        RunQueuedBoxes();
+        EXPECT_TRUE(world.Shown().empty());
+        std::vector<qmx::ZqSharedPtrT<FakeStopOrder>> listed{Stop(L"S2")};
+        if (c.status != nullptr) {
+            listed.push_back(Stop(L"S1"));
+            listed.back()->status = c.status;
+        }
+        Answer(listed, 335, c.answered);
+        EXPECT_TRUE(world.Shown().empty());  // once the answer's delivery has returned
+        RunQueuedBoxes();
+        EXPECT_EQ(world.Shown(), std::vector<std::wstring>{c.told});
+        // Told once: the next answer says nothing.
+        Answer(listed);
+        RunQueuedBoxes();
+        EXPECT_EQ(world.Shown().size(), 1u);
+    }
 }
 
 TEST_F(StopLimitTest, WithdrawAsksAndToldOnFailure) {

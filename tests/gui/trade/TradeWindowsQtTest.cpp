@@ -466,6 +466,10 @@ TEST_F(TradeWindows, QuickTradeNetAndEquityComeFromItsOwnQueryOnly) {
     EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "0");
     SendPositions(quick, L"ACC1", 4, 403);
     EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "4");
+    // Its Equity is the BASE_HKD line, and says so: "Data,P/L" opens on the first currency.
+    for (int id : {1655, kQuickEquityValue})
+        EXPECT_EQ(quick.Label(id)->toolTip(),
+                  "Equity of the BASE_HKD line: all the account's currencies together, in HKD");
 }
 
 // Net is the account's position in the ladder's contract: asked for when the account is applied

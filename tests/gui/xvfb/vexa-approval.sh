@@ -4,8 +4,10 @@
 # A BUY of 150 HSIZ6 at 25500 for A12345, confirmed in its progress window, is in DEMO01's
 # "Pending" tab within 2 s and stays there after "Recover Order". A second program, logged in
 # as the supervisor SUP01, lists it in "Need Approval" and approves it in "Order Approval":
-# DEMO01's order moves to "Working". A second such order, rejected there, moves from "Pending"
-# to DEMO01's done list. Screenshots go to <shots>; the checks read the screen's pixels (the
+# DEMO01's order moves to "Working". Before that decision, A12345 holds 9 lots bought with the
+# market held still by the simulator, and the supervisor's "Data,P/L", margin-call list and "Order
+# Approval" show its figures at that one moment, pictured side by side. A second such order,
+# rejected there, moves from "Pending" to DEMO01's done list. Screenshots go to <shots>; the checks read the screen's pixels (the
 # local buy rows' pink, the done list's dark digits) and the gateway simulator's record of
 # requests.
 #
@@ -126,6 +128,12 @@ await_pink 10 "$shots/pending-recovered.png" "$pages" -gt 1000 ||
   fail "the recovery lost the order from Pending ($count pink pixels)"
 echo "order still in Pending after Recover Order"
 
+# A12345's figures held still for the supervisor's windows below: HSIZ6 held at 25600, 9 lots
+# bought there (a BUY above the market fills at its last price), then the market held at 25640.
+hold_price HSIZ6 25600
+order_panel BUY 30000 9
+hold_price HSIZ6 25640
+
 # The supervisor's program beside DEMO01's: its own settings folder with his messaging password,
 # the same data folder, whose Network.ini names the office network (staff log in only there).
 office="$work/data/VEXA/Dorvane Securities/VEXA/application_settings"
@@ -165,16 +173,21 @@ on_sup() { xdotool windowraise "$sup_main"; click "$sup_main" $(($1 * main_w / 1
 # "Order Approval": APPROVE or REJECT with the first reason of its box. The window takes the
 # decision once the account's figures are in (the gateway's answers to its queries), and then
 # hides; the simulator gets the decision (131 an approval, 130 a rejection).
+# "Order Approval" of the newest order of the supervisor's "Need Approval" tab (its first row,
+# double-clicked); its window goes to $approval.
+open_approval() {
+  on_sup 843 247  # "Need Approval"
+  await_colour "$sup_main" "$work/need-approval.png" "$pages" "$pink" 3 -gt 1000 ||
+    fail "the order is not in the supervisor's Need Approval ($count pink pixels)"
+  on_sup 730 284 2
+  approval=$(window '^Order Approval$')
+}
 decide() {  # approve|reject
   local tag=131 at=36
   [ "$1" = reject ] && tag=130 at=77
   local before
   before=$(sim_count "$tag")
-  on_sup 843 247  # "Need Approval"
-  await_colour "$sup_main" "$work/need-approval.png" "$pages" "$pink" 3 -gt 1000 ||
-    fail "the order is not in the supervisor's Need Approval ($count pink pixels)"
-  on_sup 730 284 2  # its first row, double-clicked
-  approval=$(window '^Order Approval$')
+  open_approval
   sleep 0.5
   xdotool windowraise "$approval"
   import -window "$approval" "$shots/approval-$1.png"
@@ -192,6 +205,43 @@ decide() {  # approve|reject
   await_sim "$tag" "$before" "the supervisor's decision to $1"
   expect_sim "$tag" "SUP01" "the supervisor's decision to $1"
 }
+
+# One account at one moment in the supervisor's three windows: "Data,P/L" on A12345, the
+# margin-call list from "FF Positions" and "Order Approval" of A12345's waiting order. The market
+# is held, so that they show the same figures: the list and the approval window the gateway's,
+# the page its own sum of the positions at the held price. The list holds A12345's margin call.
+# Each window is shot in front of the others, the three pictures then put side by side.
+xdotool windowmove "$sup_main" 0 0
+on_sup 506 191  # "FF Positions"
+sleep 1
+on_sup 580 473  # "Futures Margin Call List"
+calls=$(window '^Futures Margin Call List$')
+geometry "$calls"
+xdotool windowmove "$calls" 0 $((1024 - HEIGHT))
+await_colour "$calls" "$work/calls.png" "$((WIDTH * 9 / 10))x14+10+$((HEIGHT * 28 / 100))" "rgb(0,0,0)" 30 -gt 200 ||
+  fail "the margin-call list holds no row ($count dark pixels)"
+on_sup 46 191  # "Data,P/L"
+sleep 1
+click "$sup_main" $((68 * main_w / 1024)) $((525 * main_h / 770))
+xdotool key ctrl+a
+xdotool type --delay 20 A12345
+on_sup 188 525  # Display
+open_approval
+sleep 3
+xdotool windowraise "$sup_main"
+sleep 0.5
+import -window "$sup_main" -crop "$(main_box 668 208 0 510)" +repage "$work/side-data.png"
+xdotool windowraise "$approval"
+sleep 0.5
+import -window "$approval" "$work/side-approval.png"
+xdotool windowraise "$calls"
+sleep 0.5
+geometry "$calls"
+import -window "$calls" -crop "${WIDTH}x$((HEIGHT * 40 / 100))+0+0" +repage "$work/side-calls.png"
+convert -background white "$work/side-approval.png" \( "$work/side-data.png" -bordercolor white \
+  -border 8 \) "$work/side-calls.png" -append "$shots/one-account-side-by-side.png"
+wm_close "$calls"
+echo "A12345 in Data,P/L, the margin-call list and Order Approval: $shots/one-account-side-by-side.png"
 
 # Approved, the order rests at 25500: it leaves DEMO01's Pending for his Working.
 decide approve

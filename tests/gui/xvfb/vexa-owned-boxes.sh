@@ -8,7 +8,10 @@
 # The replacement, the only stop order left, is withdrawn through the amend window's "Cancel"
 # and "Yes": it leaves the list (the time it took told) and stays gone after the page's "Recover Order". A
 # BUY and a SELL that fill close out A12345's position, which the "Data,P/L" list then shows as
-# the simulator answers it (a flat row). Screenshots go to <shots>.
+# the simulator answers it (a flat row). B67890 typed into the order panel's A/C box then has
+# "Data,P/L" ask for and show B67890's figures in place of A12345's. A buy stop that the
+# simulator's price reaches fires and leaves the "Stop Limit" list, also after its "Recover
+# Order". Screenshots go to <shots>.
 #
 #   vexa-owned-boxes.sh <bin folder> <peers script> <shots folder> openbox|twm
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
@@ -79,4 +82,53 @@ withdraw_first_stop 0 "$shots"
 
 # A12345's open position closed out, as the "Data,P/L" page lists it.
 close_out_position "$shots"
+
+# B67890 typed into the order panel's A/C box while "Data,P/L" shows A12345: the page takes that
+# account and asks the gateway for its figures; B67890 holds no position, so A12345's row goes,
+# and the equity grid holds B67890's balance.
+# The page empties its grid when it takes the account and asks for it: once the gateway has
+# the query, a filled grid is B67890's.
+grid=$(main_box 112 172 548 545)  # the equity grid's cells
+balances=$(sim_count 240) positions=$(sim_count 168)
+on_main 740 55  # the order panel's account box
+xdotool key ctrl+a
+xdotool type --delay 20 B67890
+xdotool key Tab
+await_sim 240 "$balances" "B67890's balances"
+expect_sim 240 '"B67890"' "B67890's balances"
+await_sim 168 "$positions" "B67890's positions"
+expect_sim 168 '"B67890"' "B67890's positions"
+await_colour "$main" "$shots/data-pl-b67890.png" "$(main_box 300 12 60 564)" "rgb(0,0,0)" 30 -lt 10 ||
+  fail "A12345's row stays listed under B67890 ($count dark pixels)"
+await_colour "$main" "$shots/data-pl-b67890.png" "$grid" "rgb(0,0,0)" 30 -gt 300 ||
+  fail "Data,P/L shows no balance for B67890 ($count dark pixels in its grid)"
+echo "Data,P/L: B67890 from the order panel, its figures asked and shown"
+
+# A stop the market reaches fires at the gateway: its order goes in, and the stop leaves the
+# "Stop Limit" list (the gateway's "SP" has the page ask again) and stays gone after "Recover
+# Order".
+on_main 262 170
+sleep 1
+entries=$(sim_count 241)
+enter_stop A12345
+await_sim 241 "$entries" "the stop to fire"
+await_colour "$main" "$shots/stop-limit-to-fire.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||
+  fail "the stop to fire is not listed ($count row pixels)"
+queries=$(sim_count 243)
+shown=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | wc -l) || true
+bash "$peers" push "$work" price HSIZ6 30000
+await_sim 243 "$queries" "the page's query after the stop fired"
+# Its order fills at once: the "Order Done" window is moved aside, clear of the list.
+done_windows_aside "$shown"
+# Gone, not shown as fired: the list's first row holds no text at all.
+await_colour "$main" "$shots/stop-limit-fired.png" "$(main_box 600 14 10 492)" "rgb(0,0,0)" 30 -lt 10 ||
+  fail "the fired stop stays listed ($count dark pixels in its row)"
+queries=$(sim_count 243)
+on_main 419 428  # the page's Recover Order
+await_sim 243 "$queries" "the stop-limit page's query"
+sleep 1
+import -window "$main" "$shots/stop-limit-fired-recovered.png"
+[ "$(count_colour "$shots/stop-limit-fired-recovered.png" "$(main_box 600 14 10 492)" "rgb(0,0,0)" 30)" -lt 10 ] ||
+  fail "the fired stop is listed again after Recover Order"
+echo "Stop Limit: the stop the market fired left the list and stays gone after Recover Order"
 echo "PASS: the question stood above the stay-on-top amend window under $wm on $display in ${SECONDS} s; screenshots in $shots"

@@ -366,10 +366,12 @@ withdraw_first_stop() {  # rows left, shots folder
   fi
 }
 
-# One lot of the contract entered for A12345 through the order panel: BUY or SELL at a price beyond the market
-# (it fills at once), the deviation question answered Yes, the progress window's OK.
-order_panel() {  # BUY|SELL, price
-  local orders question progress done_window=""
+# One lot (or <lots>) of the contract entered for A12345 through the order panel: BUY or SELL at a
+# price beyond the market (it fills at once), the deviation question answered Yes, the progress
+# window's OK.
+order_panel() {  # BUY|SELL, price[, lots]
+  local orders question progress shown
+  shown=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | wc -l) || true
   on_main 740 55  # the account box
   xdotool key ctrl+a
   xdotool type --delay 20 A12345
@@ -379,7 +381,7 @@ order_panel() {  # BUY|SELL, price
   xdotool type --delay 20 "$2"
   on_main 922 81  # QUANTITY
   xdotool key ctrl+a
-  xdotool type --delay 20 1
+  xdotool type --delay 20 "${3:-1}"
   orders=$(sim_count 284)
   if [ "$1" = BUY ]; then on_main 751 161; else on_main 916 161; fi
   question=$(window '^VEXA$')
@@ -392,11 +394,21 @@ order_panel() {  # BUY|SELL, price
   click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
   await_sim 284 "$orders" "the $1 at $2"
   # The fill's "Order Done" window is moved aside, clear of the next order's questions.
+  done_windows_aside "$shown"
+}
+
+# Up to 3 s for a fill's "Order Done" window (more of them shown than <before>); then every one
+# shown moves to the screen's right edge, clear of the main window's boxes and lists.
+done_windows_aside() {  # before
+  local count=0 id
   for _ in $(seq 1 30); do
-    done_window=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | head -1) && [ -n "$done_window" ] && break
+    count=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | wc -l) || true
+    [ "$count" -gt "${1:-0}" ] && break
     sleep 0.1
   done
-  [ -n "$done_window" ] && xdotool windowmove "$done_window" 1040 600
+  for id in $(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null); do
+    xdotool windowmove "$id" 1040 600
+  done
   sleep 0.5
 }
 
@@ -460,6 +472,19 @@ confirm_oco_wizard() {  # done notice, the limit leg's difference, shot name
   click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
   confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
   geometry "$confirm"
+}
+
+# The simulator holds a contract's last price still (its order book at once, its feed from the
+# contract's next turn on); the wait ends once it has taken the command.
+hold_price() {  # contract, price
+  local held
+  held=$(grep -c '^hold: ' "$work/sim.err" || true)
+  bash "$peers" push "$work" hold "$1" "$2"
+  for _ in $(seq 1 100); do
+    [ "$(grep -c '^hold: ' "$work/sim.err" || true)" -gt "$held" ] && return
+    sleep 0.1
+  done
+  fail "the simulator did not hold $1 at $2"
 }
 
 # The gateway simulator's record of requests by tag (284 a local order, 259 its re-input, 153 a
