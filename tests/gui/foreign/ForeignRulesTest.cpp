@@ -630,7 +630,7 @@ TEST_F(PositionsFixture, OptionRowsAndOrderReloads) {
 // a fill's reload kept until the answer); a query that failed keeps the rows and says they may
 // be out of date, until an answer comes or another account is shown.
 TEST_F(PositionsFixture, NoPositionsEmptiesTheListAndAFailedQueryKeepsItAndTells) {
-    enum Step { Reload, Failed, Empty, Gold, OtherAccount };
+    enum Step { Reload, Display, Failed, Empty, Gold, OtherAccount };
     struct Case {
         const char* what;
         bool futuresPage;
@@ -647,6 +647,15 @@ TEST_F(PositionsFixture, NoPositionsEmptiesTheListAndAFailedQueryKeepsItAndTells
         {"failed, then another account", true, {Reload, Failed, OtherAccount}, {}, false, false},
         {"the option half with no positions", false, {Empty}, {}, false, false},
         {"the option half failed", false, {Failed}, {L"ESH27"}, true, false},
+        // "Display" of the account shown (the gateway link down: not answered) keeps the rows.
+        {"Display, not answered", true, {Display, Failed}, {L"ESH27"}, true, true},
+        {"Display, then answered", true, {Display, Gold}, {L"GCG27"}, false, true},
+        {"the option half: Display, not answered",
+         false,
+         {Display, Failed},
+         {L"ESH27"},
+         true,
+         false},
     };
     // Column 1 is the display code on the futures page and the commodity on the option page.
     const auto position = [](const wchar_t* code, std::int32_t net, double price) {
@@ -676,6 +685,9 @@ TEST_F(PositionsFixture, NoPositionsEmptiesTheListAndAFailedQueryKeepsItAndTells
                     page.OnOrderNotice(order);
                     continue;
                 }
+                case Display:
+                    page.OnDisplay();
+                    continue;
                 case Failed:
                     answer.succeeded = false;
                     break;
@@ -734,15 +746,18 @@ TEST(ForeignPositionPage, SummaryAllowanceAndRelay) {
     page.OnBalanceAnswer(other);
     EXPECT_EQ(page.SummaryRows().size(), 3u);
 
+    // The account shown again ("Display") keeps the summary until the answer; another empties it.
     page.OnPagesNotify(kFromOptionsPage, L"F012345");
     EXPECT_EQ(relayed.back().first, kFromFuturesPage);
+    EXPECT_EQ(page.SummaryRows().size(), 3u);
+    page.OnPagesNotify(kFromOptionsPage, L"FP0001");
     EXPECT_TRUE(page.SummaryRows().empty());
 }
 
 // The balance summary as the positions: an answer with no balances empties it; a failed query
 // keeps it (and the allowance line) and says it may be out of date.
 TEST(ForeignPositionPage, NoBalancesEmptiesTheSummaryAndAFailedQueryKeepsItAndTells) {
-    enum Step { Failed, Empty, Answered, OtherAccount };
+    enum Step { Display, Failed, Empty, Answered, OtherAccount };
     struct Case {
         const char* what;
         std::vector<Step> steps;
@@ -751,6 +766,8 @@ TEST(ForeignPositionPage, NoBalancesEmptiesTheSummaryAndAFailedQueryKeepsItAndTe
         bool outOfDate;
     };
     const Case cases[] = {
+        // "Display" of the account shown while the gateway link is down: kept, and told.
+        {"Display, then a failed query", {Display, Failed}, {L"USD"}, L"HKD:100.00\t", true},
         {"an answer with no balances", {Empty}, {}, L"HKD\t\t", false},
         {"a failed query", {Failed}, {L"USD"}, L"HKD:100.00\t", true},
         {"failed, then answered", {Failed, Answered}, {L"USD"}, L"HKD:100.00\t", false},
@@ -770,8 +787,8 @@ TEST(ForeignPositionPage, NoBalancesEmptiesTheSummaryAndAFailedQueryKeepsItAndTe
         page.OnBalanceAnswer(answer);
         for (const Step step : c.steps) {
             BalanceAnswer next = answer;
-            if (step == OtherAccount) {
-                page.OnPagesNotify(kFromOptionsPage, L"FP0001");
+            if (step == OtherAccount || step == Display) {
+                page.OnPagesNotify(kFromOptionsPage, step == Display ? L"F012345" : L"FP0001");
                 continue;
             }
             if (step != Answered) {
