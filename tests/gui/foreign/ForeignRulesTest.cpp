@@ -710,6 +710,26 @@ TEST_F(PositionsFixture, NoPositionsEmptiesTheListAndAFailedQueryKeepsItAndTells
     }
 }
 
+// After a recovery of the order books the futures sub-page asks for the account shown again (one
+// query serves both sub-pages and the summary), keeping its rows until the answer.
+TEST_F(PositionsFixture, ARecoveryOfTheOrderBooksAsksTheAccountShownAgain) {
+    futures->OnOrdersRecovered();
+    options->OnOrdersRecovered();
+    EXPECT_EQ(source.Count(L"queryAssets"), 0);  // no account shown
+    futures->SetAccount(L"F012345");
+    options->SetAccount(L"F012345");
+    PositionAnswer answer = Answer(true, {Position(L"ESH27", 2, 100.5)});
+    futures->OnPositionAnswer(answer);
+    futures->OnOrdersRecovered();
+    options->OnOrdersRecovered();
+    EXPECT_EQ(source.Count(L"queryAssets F012345 339"), 1);
+    EXPECT_EQ(futures->Rows().size(), 1u);
+    answer.positions = {Position(L"ESH27", 3, 100.5)};
+    futures->OnPositionAnswer(answer);
+    ASSERT_EQ(futures->Rows().size(), 1u);
+    EXPECT_EQ(futures->Rows()[0][7], L"3");
+}
+
 TEST(ForeignPositionPage, SummaryAllowanceAndRelay) {
     ForeignPositionPageRules page;
     std::vector<std::pair<int, std::wstring>> relayed;

@@ -543,7 +543,9 @@ TEST_F(AccountFixture, TheAccountShownAskedAgainKeepsItsFiguresUntilTheAnswer) {
     for (const Step& step : steps) {
         step.act();
         EXPECT_EQ(list.RowCount(), step.rows) << step.what;
-        if (list.RowCount() > 0) EXPECT_EQ(list.Cell(0, 3), step.net) << step.what;
+        if (list.RowCount() > 0) {
+            EXPECT_EQ(list.Cell(0, 3), step.net) << step.what;
+        }
         EXPECT_EQ(grid.Cell(0, 0), step.cheque) << step.what;
         EXPECT_EQ(rules.MayBeOutOfDate(), step.outOfDate) << step.what;
         EXPECT_EQ(agent.Count(L"queryAssets"), step.queries) << step.what;
