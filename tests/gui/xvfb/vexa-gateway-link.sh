@@ -12,7 +12,7 @@
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
 # The gateway light "W", the first of the three lights right of the order panel's "ID" box.
-w_light=$(main_box 16 16 797 32)
+w_light=$(main_box 16 16 797 23)
 # Shots of the main window until the light is all one colour (red or green), up to a limit (s).
 await_light() {  # colour, what, seconds
   local lit=0
