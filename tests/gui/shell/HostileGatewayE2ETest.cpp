@@ -193,21 +193,6 @@ protected:
         TestApp();
         StartPeersWith("");
     }
-    // A local limit order of A12345 through the agent, as the order panel sends it.
-    static void PlaceLocal(CVEXAApp& app, std::uint32_t side, double price) {
-        auto agent = app.executor().getAgent();
-        qmx::ZqSharedPtrT<api::IContract> contract;
-        ASSERT_EQ(agent->getContract(L"HSIZ6", std::addressof(contract)), 0);
-        qmx::ZqSharedPtrT<api::ISingleOrder> order;
-        ASSERT_EQ(agent->createSingleOrder(contract, std::addressof(order)), 0);
-        order->setAction(1);
-        order->setAccount(L"A12345");
-        order->setQuantity(1);
-        order->setSide(side);
-        order->setOrderType(2);
-        order->setPrice(price);
-        ASSERT_EQ(agent->placeOrder(order, 1), 0);
-    }
 };
 
 TEST_F(GatewayDownEndToEnd, TheLinkComesBackLoggedInAndTheShownFiguresAreAskedAgain) {
@@ -234,7 +219,7 @@ TEST_F(GatewayDownEndToEnd, TheLinkComesBackLoggedInAndTheShownFiguresAreAskedAg
     const int before = net();
     // A buy below the market rests in the order book.
     const std::size_t placed = Requests(284);
-    ASSERT_NO_FATAL_FAILURE(PlaceLocal(app, 1, 20000));
+    ASSERT_NO_FATAL_FAILURE(PlaceLocalOrder(app, L"HSIZ6", 1, 20000, 1));
     ASSERT_TRUE(SimRecorded(dir_, 284, placed + 1));
     const std::size_t logins = Requests(0);
 
@@ -257,7 +242,7 @@ TEST_F(GatewayDownEndToEnd, TheLinkComesBackLoggedInAndTheShownFiguresAreAskedAg
     SaveShot(view, "gateway-down-data-pl");
 
     // An order and "Recover Order" say that the link is down; nothing reaches the gateway.
-    ASSERT_NO_FATAL_FAILURE(PlaceLocal(app, 1, 20000));
+    ASSERT_NO_FATAL_FAILURE(PlaceLocalOrder(app, L"HSIZ6", 1, 20000, 1));
     ASSERT_TRUE(
         ProcessEventsUntil([&] { return CountOf(presenter_.shown, kGatewayDown) == 1; }, 20000))
         << presenter_.Said();
@@ -280,7 +265,7 @@ TEST_F(GatewayDownEndToEnd, TheLinkComesBackLoggedInAndTheShownFiguresAreAskedAg
     SaveShot(view, "gateway-back-data-pl");
 
     // An order after the return reaches the gateway.
-    ASSERT_NO_FATAL_FAILURE(PlaceLocal(app, 1, 20000));
+    ASSERT_NO_FATAL_FAILURE(PlaceLocalOrder(app, L"HSIZ6", 1, 20000, 1));
     EXPECT_TRUE(SimRecorded(dir_, 284, placed + 2));
     EXPECT_EQ(CountOf(presenter_.shown, kGatewayDown), 2u);
     app.ExitInstance();

@@ -20,6 +20,7 @@
 
 #include "CaptionCheck.h"
 #include "FakeAgent.h"
+#include "Fakes.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
 #include "WindowOwners.h"
@@ -527,35 +528,14 @@ TEST_F(MainWindow, ALinkLostAndBackWhileTheWindowWasBusyIsDrawnRed) {
 // outage (a new loss is told again) and has the windows that show an account's positions and
 // balances ask for them again; one that got no answer does not.
 TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
-    struct Told final : UserMessagePresenter {
-        std::vector<std::wstring> shown;
-        int messageBoxOk(const std::wstring&, const std::wstring& text) override {
-            shown.push_back(text);
-            return kIdOk;
-        }
-        int messageBoxYesNo(const std::wstring&, const std::wstring& text) override {
-            shown.push_back(text);
-            return kIdYes;
-        }
-        int confirmDialog(const std::wstring& text) override {
-            shown.push_back(text);
-            return kIdYes;
-        }
-        int infoDialog(const std::wstring& text) override {
-            shown.push_back(text);
-            return kIdYes;
-        }
-    } told;
     // Boxes earlier tests' events left queued are not this test's.
     RunQueuedBoxes();
-    struct Restore {
-        UserMessagePresenter* previous;
-        ~Restore() { SetUserMessagePresenter(previous); }
-    } restore{SetUserMessagePresenter(&told)};
+    ScopedPresenter messages;
+    const std::vector<std::wstring>& shown = messages.presenter.shown;
     const std::wstring lost = LoadLocalizedString(kTextGatewayLinkLost);
     const std::wstring down = LoadLocalizedString(kTextGatewayLinkDown);
-    const auto count = [&told](const std::wstring& text) {
-        return std::count(told.shown.begin(), told.shown.end(), text);
+    const auto count = [&shown](const std::wstring& text) {
+        return std::count(shown.begin(), shown.end(), text);
     };
     const auto afterEvents = [] {
         QApplication::processEvents();

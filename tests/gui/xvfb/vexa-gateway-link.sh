@@ -55,25 +55,7 @@ echo "gateway down: W red, the trader told"
 # A BUY while it is down: the deviation question and the order's confirmation, then the box that
 # says the link is down; nothing reaches the gateway.
 orders=$(sim_count 284)
-on_main 740 55  # the account box
-xdotool key ctrl+a
-xdotool type --delay 20 A12345
-xdotool key Tab
-on_main 760 81  # PRICE
-xdotool key ctrl+a
-xdotool type --delay 20 30000
-on_main 922 81  # QUANTITY
-xdotool key ctrl+a
-xdotool type --delay 20 1
-on_main 751 161  # BUY
-question=$(window '^VEXA$')
-sleep 0.5
-geometry "$question"
-click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
-progress=$(window '^Orders information$')
-sleep 0.5
-geometry "$progress"
-click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+send_from_panel BUY 30000
 message_box link-down-order-box
 [ "$(sim_count 284)" -eq "$orders" ] || fail "an order reached the gateway while it was down"
 # Still down: "W" stays red while the program tries again.
