@@ -5,7 +5,8 @@
 #
 #   vexa-peers.sh start   <bin> <dir>   start both; <dir>/config/VEXA.ini points the program at
 #                                        them, <dir>/data is a fresh XDG_DATA_HOME
-#   vexa-peers.sh push    <dir> <cmd>   one command to the simulator ("push 5": link lost)
+#   vexa-peers.sh push    <dir> <cmd>   one command to the simulator ("push 5": link lost;
+#                                        "refuse", then "accept": the gateway down, then back)
 #   vexa-peers.sh restart-broker <dir>  the broker goes down and comes back on the same port
 #   vexa-peers.sh stop    <dir>         stop both
 #

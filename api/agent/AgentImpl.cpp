@@ -167,14 +167,12 @@ int AgentImpl::initialize(const void* options) {
         }
         if (code == 0) {
             m_sessionQueue = std::make_shared<SessionQueue>(m_sessionManager.get());
-            // A broker that restarted lost the order replies it held: after every messaging
-            // reconnect the order books are fetched again from the gateway.
-            m_subsProcessor->setReopenHandler([this] {
-                log("messaging reopened", "recovering the order books");
-                if (m_sessionManager->claimOrderRecovery() &&
-                    !post(std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, 1)))
-                    m_sessionManager->releaseOrderRecovery();
-            });
+            // A broker that restarted lost the order replies it held, and a gateway link that was
+            // down let none through: after every reconnect of either link the order books are
+            // fetched again from the gateway.
+            m_subsProcessor->setReopenHandler([this] { recoverOrdersAfter("messaging reopened"); });
+            m_sessionManager->setLinkBackHandler(
+                [this] { recoverOrdersAfter("gateway link back"); });
             m_notifyQueue->Start(0, false);
             m_assetsQueue->Start(0, false);
             m_sessionQueue->Start(0, false);
@@ -183,6 +181,13 @@ int AgentImpl::initialize(const void* options) {
     if (code != 0) shutdown(1);
     log("initialize", Format("retcode:%d.", code));
     return code;
+}
+
+void AgentImpl::recoverOrdersAfter(const char* reconnect) {
+    log(reconnect, "recovering the order books");
+    if (m_sessionManager->claimOrderRecovery() &&
+        !post(std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, 1)))
+        m_sessionManager->releaseOrderRecovery();
 }
 
 void AgentImpl::shutdown(std::int32_t) {

@@ -149,6 +149,8 @@ public:
 private:
     // Pushes onto the session manager's queue; false when there is none or it is full.
     bool post(std::shared_ptr<SessionMessage> message);
+    // After a reconnect of either link: the order books fetched again, joining a fetch queued.
+    void recoverOrdersAfter(const char* reconnect);
     // The request operations' common tail: 0, or kErrNotReady for a refused push when the
     // operation reports it.
     int postRequest(std::shared_ptr<SessionMessage> message, bool reportPushFailure);

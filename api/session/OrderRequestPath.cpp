@@ -24,21 +24,18 @@ struct SessionManager::OrderContext {
     std::string password;
 };
 
-void SessionManager::SubmitOrder(const SessionMessage::UserPlaceOrderRequest& request) {
-    using frontend::OrderAction;
-    if (!request.order) return;
-    const std::int32_t action = request.order->getAction();
-    if (action == static_cast<std::int32_t>(OrderAction::kNothing)) return;
-
-    // The steps of each action. A combined action withdraws a stop order first and goes on only
-    // when that succeeded; an action not listed runs nothing and fails.
+// The steps of each action. A combined action withdraws a stop order first and goes on only when
+// that succeeded; an action not listed runs nothing and fails.
+struct SessionManager::ActionRow {
     using Step = bool (SessionManager::*)(const OrderContext&, std::int32_t&);
-    struct ActionRow {
-        OrderAction action;
-        Step first;
-        Step second;  // null: none
-        bool stopOrder;
-    };
+    frontend::OrderAction action;
+    Step first;
+    Step second;  // null: none
+    bool stopOrder;
+};
+
+const SessionManager::ActionRow* SessionManager::FindAction(std::int32_t action) {
+    using frontend::OrderAction;
     static constexpr ActionRow kActions[] = {
         {OrderAction::kPlace, &SessionManager::PlaceOrder, nullptr, false},
         {OrderAction::kStopOrder, &SessionManager::PlaceStopOrder, nullptr, true},
@@ -54,6 +51,15 @@ void SessionManager::SubmitOrder(const SessionMessage::UserPlaceOrderRequest& re
     for (const ActionRow& candidate : kActions) {
         if (static_cast<std::int32_t>(candidate.action) == action) row = &candidate;
     }
+    return row;
+}
+
+void SessionManager::SubmitOrder(const SessionMessage::UserPlaceOrderRequest& request) {
+    using frontend::OrderAction;
+    if (!request.order) return;
+    const std::int32_t action = request.order->getAction();
+    if (action == static_cast<std::int32_t>(OrderAction::kNothing)) return;
+    const ActionRow* row = FindAction(action);
 
     bool success = false;
     bool stopOrder = false;
@@ -87,6 +93,12 @@ void SessionManager::SubmitOrder(const SessionMessage::UserPlaceOrderRequest& re
         std::fill(order.password.begin(), order.password.end(), '\0');
     }
     postOrderPlaced(request, success, stopOrder, code);
+}
+
+void SessionManager::RefuseOrder(const SessionMessage::UserPlaceOrderRequest& request) {
+    // The failure goes where a stop order's result goes, so the window that sent it hears why.
+    const ActionRow* row = request.order ? FindAction(request.order->getAction()) : nullptr;
+    postOrderPlaced(request, false, row != nullptr && row->stopOrder, kOrderNotSentLinkDown);
 }
 
 SessionManager::OrderRequestValues SessionManager::FillOrderRequest(const OrderContext& order) {

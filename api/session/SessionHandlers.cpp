@@ -452,6 +452,7 @@ void SessionManager::doUserDataLoad() {
     if (!link()) return end();
 
     store->setServerTime(Wide(m_binding.GetServerTime()));
+    if (link()) completeLogin();
     postProgress(3);
     end();
 }
@@ -557,56 +558,63 @@ bool SessionManager::recoverLocalOrders(const std::string& user) {
 
 // ---- queries ----
 
-void SessionManager::doAssetsQuery(const SessionMessage::AssetsQueryRequest& request) {
+void SessionManager::doAssetsQuery(const SessionMessage::AssetsQueryRequest& request, bool linkUp) {
     const std::string account = ToUtf8String(request.account);
     const char* a = account.c_str();
     AssetsManager* assets = m_assetsManager.get();
     if (assets == nullptr) return;
     // An empty text is the gateway's answer "none" or no answer at all (time-out, lost link);
     // the client library tells them apart for this thread, and only the latter says it failed.
+    // Without the link nothing is asked, and nothing is answered.
+    bool answered = false;
+    auto ask = [&](auto&& call) -> std::string {
+        answered = false;
+        if (!linkUp) return {};
+        std::string answer = call();
+        answered = m_binding.LastCallAnswered();
+        return answer;
+    };
     if (request.local != 0) {
         if (request.positions != 0) {
-            const std::string positions = m_binding.GetAvgPrice(a, "F");
-            assets->onAvgPrice(request.account, false, request.cookie, m_binding.LastCallAnswered(),
+            const std::string positions = ask([&] { return m_binding.GetAvgPrice(a, "F"); });
+            assets->onAvgPrice(request.account, false, request.cookie, answered,
                                decodeList<entity::GetAvgPriceResponse>(168, positions));
             if (request.positionsT != 0) {
-                const std::string positionsT = m_binding.GetAvgPrice(a, "T");
-                assets->onAvgPrice(request.account, true, request.cookie,
-                                   m_binding.LastCallAnswered(),
+                const std::string positionsT = ask([&] { return m_binding.GetAvgPrice(a, "T"); });
+                assets->onAvgPrice(request.account, true, request.cookie, answered,
                                    decodeList<entity::GetAvgPriceResponse>(168, positionsT));
             }
         }
         if (request.balances != 0) {
-            const std::string balances = m_binding.GetAllBalance_MultiCurr(a);
+            const std::string balances = ask([&] { return m_binding.GetAllBalance_MultiCurr(a); });
             assets->onAllBalance(
-                request.account, entity::GetAllowanceResponse{}, request.cookie,
-                m_binding.LastCallAnswered(),
+                request.account, entity::GetAllowanceResponse{}, request.cookie, answered,
                 decodeList<entity::GetAllBalance_MultiCurrResponse>(240, balances));
         }
         return;
     }
     if (request.balances != 0) {
-        const std::string allowanceAnswer = m_binding.FFGetAllowance(a);
-        const bool allowanceAnswered = m_binding.LastCallAnswered();
+        const std::string allowanceAnswer = ask([&] { return m_binding.FFGetAllowance(a); });
+        const bool allowanceAnswered = answered;
         entity::FFGetAllowanceResponse allowance{};
         decodeEach<entity::FFGetAllowanceResponse>(
             268, allowanceAnswer, [&allowance](const entity::FFGetAllowanceResponse& r) {
                 GatewayDecoderHub::storeAllowance(allowance, r);
             });
-        const std::string equity = m_binding.FFGetEquity(a);
+        const std::string equity = ask([&] { return m_binding.FFGetEquity(a); });
         // Without the allowance the figures would be shown with a wrong allowance of 0.
         assets->onForeignEquity(request.account, allowance, request.cookie,
-                                allowanceAnswered && m_binding.LastCallAnswered(),
+                                allowanceAnswered && answered,
                                 decodeList<entity::FFGetEquityResponse>(220, equity));
     }
     if (request.positions != 0) {
-        const std::string futures = m_binding.FFGetOpenPosition_WithLME(a, 1);
+        const std::string futures = ask([&] { return m_binding.FFGetOpenPosition_WithLME(a, 1); });
         assets->onForeignFuturesPositions(
-            request.account, request.cookie, m_binding.LastCallAnswered(),
+            request.account, request.cookie, answered,
             decodeList<entity::FFGetOpenPosition_WithLME_FFResponse>(10249, futures));
-        const std::string options = m_binding.FFGetOpenPosition_WithLME(a, 2);
+        const std::string options = ask([&] { return m_binding.FFGetOpenPosition_WithLME(a, 2); });
         assets->onForeignOptionPositions(
-            request.account, request.cookie, m_binding.LastCallAnswered(),
+            request.account, request.cookie, answered,
             decodeList<entity::FFGetOpenPosition_WithLME_FFOResponse>(10250, options));
     }
 }

@@ -54,6 +54,7 @@ SessionManager::SessionManager(BootInfo* bootInfo, PLoggerHelper* logger,
       m_skipForeignOptionDownload(skipForeignOptionDownload) {}
 
 SessionManager::~SessionManager() {
+    m_reconnector.Stop();
     stopStateQueue();
     m_binding.Unload();
     m_stateHandler.reset();
@@ -77,6 +78,48 @@ int SessionManager::initialize(const std::wstring& libraryPath) {
     m_stateHandler = std::make_shared<StateWindowHandler>(m_stateQueue);
     m_stateQueue->Start(0, false);
     return 0;
+}
+
+void SessionManager::logout() {
+    m_loggedIn.store(false);
+    m_loginComplete.store(false);
+    m_reconnector.Cancel();
+}
+
+void SessionManager::abortConnection() {
+    m_loginComplete.store(false);
+    m_reconnector.Cancel();
+    // An attempt under way waits for the gateway; the closed link ends its waits at once.
+    if (m_reconnector.Active() && m_binding.Loaded()) m_binding.CClose();
+    m_reconnector.Stop();
+    std::lock_guard lock(m_linkLock);
+    m_binding.Unload();
+}
+
+void SessionManager::completeLogin() {
+    m_loginComplete.store(true);
+    // A loss heard of before this took no notice of the login.
+    if (!m_connected.load()) m_reconnector.OnLinkLost();
+}
+
+GatewayReconnector::Outcome SessionManager::reconnect() {
+    std::lock_guard lock(m_linkLock);
+    if (!m_loginComplete.load() || !m_binding.Loaded()) return GatewayReconnector::Outcome::kEnd;
+    log("reconnect", "the gateway link is being brought back");
+    m_reconnecting.store(true);
+    // The client library calls a link that opened and closed again during its login back; only a
+    // link open now is back.
+    const bool back = m_binding.ReConnectToServer() && m_binding.CheckNetwork();
+    if (back) m_relinks.fetch_add(1);
+    m_reconnecting.store(false);
+    if (!back) {
+        log("reconnect", "the gateway link is not back yet");
+        return GatewayReconnector::Outcome::kFailed;
+    }
+    // Told on the state thread after every change queued before it, so that the link counts as
+    // up there before anything is asked of it.
+    if (m_stateHandler) m_stateHandler->OnConnected();
+    return GatewayReconnector::Outcome::kBack;
 }
 
 int SessionManager::stopStateQueue() {
@@ -109,6 +152,9 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
             if (m.connectionRequest) InitServerAddress(m.connectionRequest->networkIndex);
             return;
         case SessionMessage::kLogin:
+            // A login of its own: the link it runs on is no logged-in one to bring back.
+            m_loginComplete.store(false);
+            m_reconnector.Cancel();
             if (m.loginRequest && doUserLogin(*m.loginRequest)) {
                 m_loggedIn.store(true);
                 doUserDataLoad();
@@ -131,11 +177,12 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
             if (up) {
                 SubmitOrder(*m.placeOrderRequest);
             } else {
-                postOrderPlaced(*m.placeOrderRequest, false, false, 0);
+                RefuseOrder(*m.placeOrderRequest);
             }
             return;
         case SessionMessage::kQueryAssets:
-            if (up && m.assetsQueryRequest) doAssetsQuery(*m.assetsQueryRequest);
+            // Without the link the query fails at once: a window keeps what it shows and says so.
+            if (m.assetsQueryRequest) doAssetsQuery(*m.assetsQueryRequest, up);
             return;
         case SessionMessage::kPriceQuote:
             if (up && m.priceQuoteRequest) doQuoteRequest(*m.priceQuoteRequest);
@@ -208,9 +255,13 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
 }
 
 void SessionManager::InitServerAddress(std::int32_t networkIndex) {
+    // A new link is not logged in: the link of a session before is not brought back.
+    m_loginComplete.store(false);
+    m_reconnector.Cancel();
     m_networkIndex.store(networkIndex);
     const std::string address =
         m_bootInfo != nullptr ? m_bootInfo->gatewayAddress(networkIndex) : std::string();
+    std::lock_guard lock(m_linkLock);
     m_binding.CClose();
     if (!m_binding.InitWithEvent(address.c_str(), m_stateHandler.get())) {
         log("InitServerAddress failed", LogValue(address));
@@ -221,12 +272,23 @@ void SessionManager::InitServerAddress(std::int32_t networkIndex) {
 }
 
 void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMessage>& state) {
+    if (state->online && m_loginComplete.load()) {
+        onLinkBack(state);
+        return;
+    }
     // The state changes before the host hears of it, so a host that asks on the event sees it.
     if (!state->online) m_linkLosses.fetch_add(1);
     m_connected.store(state->online);
     if (!state->online) {
         std::lock_guard lock(m_stateLock);
         m_sessionId.clear();
+    }
+    if (state->forcedLogout) {
+        // The gateway ended the session: nothing is brought back.
+        m_loginComplete.store(false);
+        m_reconnector.Cancel();
+    } else if (!state->online && m_loginComplete.load()) {
+        m_reconnector.OnLinkLost();
     }
     post(std::make_shared<entity::NotifyMessage>(state));
     log("Gateway State changed", state->online ? "Online" : "Offline");
@@ -255,6 +317,25 @@ void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMe
             [this](const entity::VEXALocationResponse& r) { m_referenceStore->onLocation(r); });
     }
     postProgress(0);
+}
+
+void SessionManager::onLinkBack(const std::shared_ptr<entity::GatewayStateMessage>& state) {
+    // A link a reconnection opens is logged in only once the attempt has ended; so is one the
+    // client library calls back whatever happened to it.
+    if (m_reconnecting.load() || !m_binding.CheckNetwork()) {
+        log("Gateway State changed", "Online, not logged in yet");
+        return;
+    }
+    m_connected.store(true);
+    post(std::make_shared<entity::NotifyMessage>(state));
+    log("Gateway State changed", "Online");
+    // The client library's reconnection initialised the session and logged in again: a session
+    // made now would not be logged in.
+    const std::uint32_t relinks = m_relinks.load();
+    if (relinks == m_relinksHandled) return;
+    m_relinksHandled = relinks;
+    log("reconnect", "the gateway link is back");
+    if (m_linkBack) m_linkBack();
 }
 
 // ---- posting and logging ----

@@ -4,7 +4,8 @@
 // answers into the reference store and the trading data manager, and posts its results to the
 // notification queue. Gateway link changes arrive from the client library's threads through
 // StateWindowHandler and are processed on a queue thread of their own, so a state change never
-// waits behind a running request.
+// waits behind a running request. A link lost after the login is brought back by the client
+// library's reconnection (the session and the login again), retried by the GatewayReconnector.
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "api/entities/ResultMessages.h"
 #include "api/entities/SessionMessage.h"
 #include "api/reference/messaging/NotifyProcessor.h"
+#include "api/session/GatewayReconnector.h"
 #include "api/trading/decoder/GatewayDecoderHub.h"
 #include "api/util/TextConvert.h"
 #include "client/exports/ClientExports.h"
@@ -81,6 +83,9 @@ public:
     // Receives the real-time topic folder of the chosen network (the subscription processor's
     // setTopicFolder); may be empty.
     using TopicFolderSink = std::function<void(const std::string&)>;
+    // Told on the gateway-state queue thread once a lost link is back and logged in again, after
+    // every state change heard of before.
+    using LinkBackHandler = std::function<void()>;
 
     SessionManager(BootInfo* bootInfo, PLoggerHelper* logger, ReferenceStore* referenceStore,
                    std::shared_ptr<NotifyQueue> notifyQueue,
@@ -101,14 +106,22 @@ public:
 
     void InitServerAddress(std::int32_t networkIndex);
     void setLanguage(std::int32_t language) { m_language.store(language); }
-    void logout() { m_loggedIn.store(false); }
-    void abortConnection() { m_binding.Unload(); }
+    // Set before the queues start.
+    void setLinkBackHandler(LinkBackHandler handler) { m_linkBack = std::move(handler); }
+    // Also ends the bringing back of a lost link.
+    void logout();
+    // Ends the reconnection (a running attempt is cut short) and closes the client's session.
+    void abortConnection();
     int stopStateQueue();
 
     // The sink handed to the client library (null before initialize).
     StateWindowHandler* stateHandler() const { return m_stateHandler.get(); }
     bool connected() const { return m_connected.load(); }
     bool loggedIn() const { return m_loggedIn.load(); }
+    // The login and its data load ended well: a lost link is brought back from now on.
+    bool loginComplete() const { return m_loginComplete.load(); }
+    // A lost link is being brought back.
+    bool bringingBack() const { return m_reconnector.Active(); }
     std::string sessionId() const;
     std::string userName() const;
 
@@ -129,7 +142,10 @@ public:
     // The claimed fetch could not be queued.
     void releaseOrderRecovery() { m_recoveryClaimed.store(false); }
     void SubmitOrder(const SessionMessage::UserPlaceOrderRequest& request);
-    void doAssetsQuery(const SessionMessage::AssetsQueryRequest& request);
+    // An order request while the link is down: its failure, saying so (kOrderNotSentLinkDown).
+    void RefuseOrder(const SessionMessage::UserPlaceOrderRequest& request);
+    // Without the link every part asked for fails at once, as an unanswered query does.
+    void doAssetsQuery(const SessionMessage::AssetsQueryRequest& request, bool linkUp = true);
     void doQuoteRequest(const SessionMessage::ContractPriceQuoteRequest& request);
     void doRollTradeQuery(const std::wstring& text);
     void doPositionEval(const SessionMessage::PositionEvalRequest& request);
@@ -152,6 +168,9 @@ private:
         std::int32_t delta = 0;
     };
     struct OrderContext;
+    struct ActionRow;
+    // The steps of an order action; null for one not listed.
+    static const ActionRow* FindAction(std::int32_t action);
 
     OrderRequestValues FillOrderRequest(const OrderContext& order);
     bool PlaceOrder(const OrderContext& order, std::int32_t& code);
@@ -160,6 +179,13 @@ private:
     bool PlaceStopOrder(const OrderContext& order, std::int32_t& code);
     bool WithdrawStopOrder(const OrderContext& order, std::int32_t& code);
     std::int32_t ForeignPlace(const OrderContext& order);
+
+    // One reconnection attempt, on the reconnector's thread.
+    GatewayReconnector::Outcome reconnect();
+    // An online record after the login ended: the link counts as up once it is logged in again.
+    void onLinkBack(const std::shared_ptr<entity::GatewayStateMessage>& state);
+    // The data load ended well: lost links are brought back from now on.
+    void completeLogin();
 
     void postLoginResult(const std::wstring& code, const std::wstring& message,
                          const std::wstring& extra = {});
@@ -211,6 +237,14 @@ private:
     // when a new link is up by its next test (that link has not been logged in).
     std::atomic<std::uint32_t> m_linkLosses{0};
     std::atomic<bool> m_loggedIn{false};
+    std::atomic<bool> m_loginComplete{false};
+    // A reconnection attempt runs: the link it opens is not logged in before the attempt ends.
+    std::atomic<bool> m_reconnecting{false};
+    // Reconnections that brought the link back, and those the link-back handler heard of (the
+    // latter on the gateway-state queue thread only).
+    std::atomic<std::uint32_t> m_relinks{0};
+    std::uint32_t m_relinksHandled = 0;
+    LinkBackHandler m_linkBack;
     std::atomic<bool> m_recoveryClaimed{false};
     std::atomic<std::int32_t> m_language{0};
     std::atomic<std::int32_t> m_networkIndex{0};
@@ -226,6 +260,11 @@ private:
     std::string m_checkLoginUser;
 
     std::int32_t m_orderSequence = 1;  // session manager's thread only
+
+    // The connection exports (InitWithEvent, CClose, ReConnectToServer) one thread at a time.
+    std::mutex m_linkLock;
+    // Last: its thread calls into the members above and is joined first.
+    GatewayReconnector m_reconnector{[this] { return reconnect(); }};
 };
 
 }  // namespace dorvane::vexa::api

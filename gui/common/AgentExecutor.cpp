@@ -240,6 +240,10 @@ void AgentExecutor::broadcastHotKey(WParam virtualKey, LParam keyData) {
     deliver(kEventHotKey, WM_VEXA_HOTKEY, virtualKey, keyData);
 }
 
+void AgentExecutor::broadcastOrdersRecovered() {
+    deliver(kEventOrdersRecovered, WM_VEXA_ORDERS_RECOVERED, 0, 0);
+}
+
 void AgentExecutor::postOrderRulesChanged(int kind) {
     if (closing_.load()) return;
     const auto table = snapshotSubscribers();

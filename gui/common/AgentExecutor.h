@@ -32,6 +32,10 @@ class MessageRouter;
 inline constexpr wchar_t kProductName[] = L"VEXA 3.2";
 // What the user is told once the server ended the session.
 inline constexpr int kTextSessionEnded = 9475;
+// The gateway link lost after the login (told once while it is brought back), and what an order,
+// a withdrawal, an amend or "Recover Order" says while it is down.
+inline constexpr int kTextGatewayLinkLost = 9540;
+inline constexpr int kTextGatewayLinkDown = 9541;
 // The program's product version (empty when the build carries none).
 std::wstring GetProductVersion();
 // Writes `version` into the options' version field, cut to 31 characters.
@@ -112,6 +116,9 @@ public:
                                             const std::wstring& account);
     void broadcastSettingsChangedToNewcomers(const SubscriberTable& known, int kind);
     void broadcastHotKey(WParam virtualKey, LParam keyData) override;
+    // The order books were recovered: the subscribers of kEventOrdersRecovered ask again for what
+    // a fill changes (positions, balances).
+    void broadcastOrdersRecovered();
     void postOrderRulesChanged(int kind) override;
 
     void notifyMainContractSelected(const std::wstring& code) override;

@@ -30,6 +30,12 @@ std::optional<T> ToOptional(const api::OptionalValue<T>& value) {
     return value.HasValue() ? std::optional<T>(value.value) : std::nullopt;
 }
 
+// An order request that failed because the gateway link was down: nothing was sent.
+inline bool NotSentLinkDown(const OrderPlacedResult& result) {
+    return !ToOptional(result.getSuccess()).value_or(false) &&
+           ToOptional(result.getCode()) == api::kOrderNotSentLinkDown;
+}
+
 class ApiExchangeView final : public ExchangeView {
 public:
     explicit ApiExchangeView(qmx::ZqSharedPtrT<api::IExchange> exchange);

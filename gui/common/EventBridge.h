@@ -46,6 +46,9 @@ inline constexpr unsigned WM_VEXA_QUERY_RESULT = kWmUser + 516;       // kind, l
 inline constexpr unsigned WM_VEXA_STOP_ORDER_UPDATE = kWmUser + 517;  // StopOrderQueryResult*
 inline constexpr unsigned WM_VEXA_ORDER_PLACED = kWmUser + 518;  // OrderPlacedResult* (stop orders)
 inline constexpr unsigned WM_VEXA_HOTKEY = kWmUser + 519;        // virtual key, lParam key data
+// The order books were recovered from the gateway (the main view's broadcast after every answered
+// recovery): what a fill that came back with them changed is asked for again.
+inline constexpr unsigned WM_VEXA_ORDERS_RECOVERED = kWmUser + 520;
 
 // Requests and notices to the main view and between windows (not through subscriptions).
 inline constexpr unsigned WM_VEXA_MAIN_SELECT_CONTRACT = kWmUser + 1501;  // const wchar_t* code
@@ -98,6 +101,7 @@ inline constexpr unsigned kEventQueryResult = 0x8000;
 inline constexpr unsigned kEventStopOrderUpdate = 0x10000;
 inline constexpr unsigned kEventOrderPlaced = 0x20000;
 inline constexpr unsigned kEventHotKey = 0x40000;
+inline constexpr unsigned kEventOrdersRecovered = 0x80000;
 
 // The subscriber events with their bits, once; the SMS result has none (main view only).
 struct EventMessage {
@@ -124,6 +128,7 @@ inline constexpr EventMessage kEventMessages[] = {
     {WM_VEXA_STOP_ORDER_UPDATE, kEventStopOrderUpdate},
     {WM_VEXA_ORDER_PLACED, kEventOrderPlaced},
     {WM_VEXA_HOTKEY, kEventHotKey},
+    {WM_VEXA_ORDERS_RECOVERED, kEventOrdersRecovered},
 };
 // The bit of a subscriber event; 0 for any other message.
 constexpr unsigned EventBitOf(unsigned message) {

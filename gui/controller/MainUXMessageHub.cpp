@@ -7,6 +7,8 @@
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
+#include "gui/common/LocalizedText.h"
+#include "gui/common/UserMessages.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "platform/Clock.h"
@@ -91,6 +93,12 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     controller_.ocoRules().onOrderPlaced(result);
     qmx::ZqSharedPtrT<api::ISingleOrder> order;
     result.getOrder(std::addressof(order));
+    // An order, cancel or amend while the gateway link is down: the trader is told why, in place
+    // of a progress window that says only that it failed, also for orders sent without one.
+    if (NotSentLinkDown(result)) {
+        tellLinkDown();
+        return;
+    }
     if (!ToOptional(result.getRequestKind()).value_or(0)) return;
     if (!order) return;
     // Cancels, stop-order withdrawals and re-inputs never get a progress window.
@@ -115,6 +123,14 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
             return;
         }
     }
+}
+
+void MainUXMessageHub::tellLinkDown() {
+    // After this event, and one box for a burst of such failures (rules that fire on prices).
+    if (*linkDownTold_) return;
+    *linkDownTold_ = true;
+    ShowMessageLater(LoadLocalizedString(kTextGatewayLinkDown),
+                     [told = linkDownTold_] { *told = false; });
 }
 
 void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window) {

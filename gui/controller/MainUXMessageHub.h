@@ -126,6 +126,8 @@ public:
 private:
     // Out of the list first, then destroyed: a closed notice raised meanwhile finds nothing.
     void dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window);
+    // An order request the gateway link's outage kept back: told once until that box closes.
+    void tellLinkDown();
 
     ApplicationController& controller_;
     AgentExecutor& executor_;
@@ -142,6 +144,8 @@ private:
         std::uint64_t atMs;
     };
     std::list<RecentUpdate> unmatched_;
+    // The link-down box is queued or open; the queued box holds it too.
+    std::shared_ptr<bool> linkDownTold_ = std::make_shared<bool>(false);
     bool navigatorShown_ = false;
 };
 

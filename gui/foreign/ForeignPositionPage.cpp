@@ -147,7 +147,7 @@ void ForeignPositionSubPage::CreatePage(const QRect& rect, QWidget* parent,
     registration_ = std::make_unique<WindowRegistration>(bridge_.windows(), *this);
     bridge_.subscribe(registration_->handle(), kEventOrderUpdate | kEventPositionUpdate |
                                                    kEventPriceUpdate | kEventAccountChanged |
-                                                   kEventSettingsChanged);
+                                                   kEventSettingsChanged | kEventOrdersRecovered);
     FillAccounts();
 }
 
@@ -198,6 +198,9 @@ LResult ForeignPositionSubPage::OnEventMessage(unsigned message, WParam wParam, 
             if (wParam != 0)
                 rules_.OnOrderNotice(
                     ReadOrderNotice(*reinterpret_cast<const api::IOrderDetail*>(wParam)));
+            break;
+        case WM_VEXA_ORDERS_RECOVERED:
+            rules_.OnOrdersRecovered();
             break;
         default:
             break;

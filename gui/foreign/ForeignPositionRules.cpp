@@ -202,6 +202,12 @@ void ForeignPositionSubPageRules::SetOutOfDate(bool outOfDate) {
 }
 
 void ForeignPositionSubPageRules::LoadAccount(const std::wstring& text, bool query) {
+    if (!text.empty() && text == account_) {
+        // What shows is this account's: it stays until the answer, and a query that fails
+        // leaves it, said to be possibly out of date.
+        if (query) source_.queryAssets(text, kForeignPositionTag);
+        return;
+    }
     // A load starts the page afresh: what it shows next is not the failed query's.
     SetOutOfDate(false);
     if (!text.empty()) {
@@ -315,6 +321,11 @@ void ForeignPositionSubPageRules::OnOrderNotice(const OrderNotice& order) {
     source_.queryAssets(account_, kForeignPositionTag);
 }
 
+void ForeignPositionSubPageRules::OnOrdersRecovered() {
+    // One query serves both sub-pages and the summary: the futures sub-page asks.
+    if (futures_ && !account_.empty()) source_.queryAssets(account_, kForeignPositionTag);
+}
+
 void ForeignPositionSubPageRules::OnPriceUpdate(const PriceUpdateView& update) {
     if (futures_) priceSet_.DispatchChanged(update);
 }
@@ -356,11 +367,14 @@ void ForeignPositionPageRules::ClearSummary() {
 }
 
 void ForeignPositionPageRules::OnPagesNotify(int which, const std::wstring& account) {
-    allowance_ = L"HKD:";
-    ClearSummary();
-    freshness_.Reset();
-    account_ = account;
-    if (onChanged) onChanged();
+    // The account shown asked again keeps its summary until the answer.
+    if (account.empty() || account != account_) {
+        allowance_ = L"HKD:";
+        ClearSummary();
+        freshness_.Reset();
+        account_ = account;
+        if (onChanged) onChanged();
+    }
     if (setSubPageAccount)
         setSubPageAccount(which != kFromFuturesPage ? kFromFuturesPage : kFromOptionsPage, account);
 }

@@ -58,7 +58,8 @@ public:
     void OnSearchChosen(const std::wstring& foreignId);
     void OnEnter();
     void OnDisplay();
-    // The container switches the page to an account without a query.
+    // The container switches the page to an account without a query (the account shown stays
+    // as it is).
     void SetAccount(const std::wstring& text);
     // The other sub-page of the same page (not owned): its typing loads nothing here either.
     void SetSibling(const ForeignPositionSubPageRules* sibling) { sibling_ = sibling; }
@@ -71,6 +72,9 @@ public:
     void OnAccountChanged(const std::wstring& text);
     void OnPositionAnswer(const PositionAnswer& answer);
     void OnOrderNotice(const OrderNotice& order);
+    // The order books were recovered: the account shown is asked again, its rows kept until the
+    // answer.
+    void OnOrdersRecovered();
     void OnPriceUpdate(const PriceUpdateView& update);
 
     // A click sends the row's contract to the order panel.

@@ -76,6 +76,12 @@ void AccountRules::ClearShown() {
 }
 
 void AccountRules::LoadAccount(const std::wstring& account) {
+    if (!account.empty() && account == account_) {
+        // What shows is this account's: it stays until the answer, and a query that fails
+        // leaves it, said to be possibly out of date.
+        QueryShownAccount();
+        return;
+    }
     if (!account_.empty()) ClearShown();
     // What shows now is the other account's, or nothing: no failed query stands behind it.
     const bool wasOutOfDate = MayBeOutOfDate();
@@ -85,6 +91,10 @@ void AccountRules::LoadAccount(const std::wstring& account) {
     if (wasOutOfDate && onOutOfDateChanged) onOutOfDateChanged();
     account_ = account;
     if (account_.empty()) return;
+    QueryShownAccount();
+}
+
+void AccountRules::QueryShownAccount() {
     dayTradeOfQuery_ = dayTradeChecked && dayTradeChecked();
     agent_.queryAssets(account_, true, true, true, kMarketDataPageId);
 }

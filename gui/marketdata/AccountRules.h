@@ -83,7 +83,8 @@ public:
     // The position list's look changed (highlighted row, column-7 format, captions).
     std::function<void()> onPositionLookChanged;
 
-    // Clears what was shown and queries `account` (nothing for an empty one).
+    // Clears what was shown and queries `account` (nothing for an empty one). The account shown
+    // is asked again with its figures kept until the answer.
     void LoadAccount(const std::wstring& account);
     // "Display": the typed account, or message 5363.
     void ShowTypedAccount(const std::wstring& text);
@@ -98,6 +99,8 @@ public:
     // A local order of the shown account that is done or partly done reloads it.
     void OnOrderUpdate(std::optional<bool> local, const std::wstring& status,
                        const std::wstring& account);
+    // The order books were recovered: the account shown is asked again.
+    void OnOrdersRecovered() { LoadAccount(account_); }
     void OnBalanceUpdate(const BalanceResultRecord& result);
     // The user picked a currency in row 6.
     void OnCurrencyChosen(const std::wstring& name);
@@ -136,6 +139,7 @@ public:
 
 private:
     void ClearShown();
+    void QueryShownAccount();
     // Notes a query's outcome; the page hears when the out-of-date state changed.
     void NoteAnswer(ListFreshness& freshness, bool succeeded);
     void RebuildPositionList(const Rows& rows);

@@ -298,7 +298,8 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
                        {grid_->CellList()->ComboList(), grid_->CellList()->EditBox(),
                         quoteList_->EditBox(), quoteList_->ComboList()});
 
-    context_.bridge.subscribe(Handle(), kMarketDataEventMask);
+    // Also the order books' recovery, after which the account's figures are asked again.
+    context_.bridge.subscribe(Handle(), kMarketDataEventMask | kEventOrdersRecovered);
     board_->Start(true);
     window_kit::AfterFirstPaint(*this, kBoardSubscriptionLatestMs,
                                 [this] { board_->SubscribeDeferredBoard(); });
@@ -462,6 +463,9 @@ LResult MarketDataPage::OnEventMessage(unsigned message, WParam wParam, LParam) 
                                         TextOrEmpty(order.getStatus()),
                                         TextOrEmpty(order.getText4()));
             }
+            break;
+        case WM_VEXA_ORDERS_RECOVERED:
+            account_->OnOrdersRecovered();
             break;
         case WM_VEXA_SETTINGS_CHANGED:
             if (wParam == kSettingsChangedAccounts) FillAccountCombo();

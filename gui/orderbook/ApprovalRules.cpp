@@ -148,10 +148,8 @@ int ApprovalWizardRules::SetOrder(const OrderPtr& order) {
     std::uint8_t black = 0;
     if (agent) agent->checkEstablishClient(account.c_str(), &black);
     fields_[kBlackRecord] = black ? L"YES" : L"NO";
+    AskFigures();
     if (agent) {
-        agent->queryAssets(account.c_str(), true, false, true, false, kRequesterId);
-        agent->querySupervisorLimit(contract.c_str(), IsBuy(*order), account.c_str(),
-                                    orderNo.c_str(), kRequesterId);
         qmx::ZqSharedPtrT<api::IOrderDetailView> view;
         if (agent->queryOrders(true, kOrderListWorking, std::addressof(view)) == 0 && view) {
             view->sort(kSortByOrderNoDescending);
@@ -169,6 +167,21 @@ int ApprovalWizardRules::SetOrder(const OrderPtr& order) {
     optionsNet_ = workingOptions_;
     shortOption_ = workingShort_;
     return black ? kReject : kCancel;
+}
+
+void ApprovalWizardRules::AskFigures() {
+    const auto agent = host_.agent();
+    if (!agent || !order_) return;
+    const std::wstring account = TextOf(order_->getText4());
+    agent->queryAssets(account.c_str(), true, false, true, false, kRequesterId);
+    agent->querySupervisorLimit(TextOf(order_->getContractCode()).c_str(), IsBuy(*order_),
+                                account.c_str(), TextOf(order_->getOrderNumber()).c_str(),
+                                kRequesterId);
+}
+
+void ApprovalWizardRules::OnOrdersRecovered() {
+    // The rows and figures shown stay until the answers, which a fill that came back changes.
+    AskFigures();
 }
 
 bool ApprovalWizardRules::Matches(std::int32_t cookie, const api::OptionalText& account) const {

@@ -64,6 +64,9 @@ public:
     void OnPositionResult(const PositionQueryResult& result);
     // WM_VEXA_QUERY_RESULT: kind 1 the multi-currency balance, 2 the supervisor's limits.
     void OnQueryResult(WParam kind, const qmx::ISharedObject* result);
+    // The order books were recovered: the positions and balances of the order's account are
+    // asked again.
+    void OnOrdersRecovered();
 
     ColorRef WindowColour() const;
     bool LongOptionsWarning() const { return longOptions_; }
@@ -93,6 +96,8 @@ private:
             marginLimit, margin, marginWithOS;
     };
     bool MayApprove() const;
+    // The order's account's positions and balances.
+    void AskFigures();
     bool Matches(std::int32_t cookie, const api::OptionalText& account) const;
     void AddToNets(const std::wstring& code, std::int32_t quantity, bool buy, bool fromOrder);
     ApprovalOutcome Decide(bool approve);

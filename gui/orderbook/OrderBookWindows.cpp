@@ -26,8 +26,9 @@ using window_kit::Text;
 namespace {
 
 constexpr unsigned kDoneViewEventMask =
-    kEventOrderUpdate | kEventOrderListReady | kEventAccountChanged;               // 0xC80
-constexpr unsigned kApprovalEventMask = kEventPositionUpdate | kEventQueryResult;  // 0x8100
+    kEventOrderUpdate | kEventOrderListReady | kEventAccountChanged;  // 0xC80
+constexpr unsigned kApprovalEventMask =
+    kEventPositionUpdate | kEventQueryResult | kEventOrdersRecovered;  // 0x88100
 
 }  // namespace
 
@@ -401,6 +402,8 @@ LResult LocalOrderApprovalWizardFrm::OnEventMessage(unsigned message, WParam wPa
     } else if (message == WM_VEXA_QUERY_RESULT && lParam != 0) {
         rules_.OnQueryResult(wParam, reinterpret_cast<const qmx::ISharedObject*>(lParam));
         Sync();
+    } else if (message == WM_VEXA_ORDERS_RECOVERED) {
+        rules_.OnOrdersRecovered();
     }
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "api/util/TextParse.h"
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/ApiViews.h"
 #include "gui/common/ColumnTables.h"
 #include "gui/common/DebugTrace.h"
 #include "gui/common/ListHelpers.h"
@@ -272,6 +274,11 @@ void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
     const auto success = result.getSuccess();
     if (success.HasValue() && success.value) {
         if (kind == kRequestWithdrawStop) QueryStopOrders();
+        return;
+    }
+    if (NotSentLinkDown(result)) {
+        // Told after this event: the trader hears why, not only that it failed.
+        ShowMessageLater(LoadLocalizedString(kTextGatewayLinkDown));
         return;
     }
     switch (kind) {

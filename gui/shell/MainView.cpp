@@ -640,6 +640,8 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             if (wParam == 0 && lParam != 0) {
                 sessionEndPending_ = true;
                 QTimer::singleShot(0, this, [this] { TellSessionEnded(); });
+            } else if (wParam == 0) {
+                TellGatewayLinkLost();
             }
             return 0;
         case WM_VEXA_MESSAGING_STATE:
@@ -998,6 +1000,11 @@ void CVEXAView::OnQuoteRequest() {
 }
 
 void CVEXAView::OnRecoverOrder() {
+    // Nothing can reach the gateway: the trader hears why rather than that it did not answer.
+    if (!gatewayUp_) {
+        ShowMessage(LoadLocalizedString(kTextGatewayLinkDown));
+        return;
+    }
     if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
     auto agent = executor_.getAgent();
     if (!agent) return;
@@ -1010,12 +1017,19 @@ void CVEXAView::OnRecoverOrder() {
 void CVEXAView::OnOrderRecovery(bool answered) {
     hub_.onOrderRecovery(answered);
     recoverOrder_->EnableAndRepaint(true);
-    const auto tell =
-        recovery_.OnOutcome(answered, ::vexa::platform::CurrentClock().SteadyMilliseconds());
+    if (answered) {
+        // The gateway answers: an outage told is over, and a fill that came back with the books
+        // shows in the positions and balances the windows ask for again.
+        gatewayLossTold_ = false;
+        executor_.broadcastOrdersRecovered();
+    }
+    const auto tell = recovery_.OnOutcome(
+        answered, ::vexa::platform::CurrentClock().SteadyMilliseconds(), !gatewayUp_);
     if (tell == OrderRecoveryWatch::Tell::kNothing) return;
     // Told after the event, so that the notification thread does not wait on the box.
-    const int text = tell == OrderRecoveryWatch::Tell::kRecovered ? kTextRecoverOrderOk
-                                                                  : kTextOrdersNotRecovered;
+    const int text = tell == OrderRecoveryWatch::Tell::kRecovered  ? kTextRecoverOrderOk
+                     : tell == OrderRecoveryWatch::Tell::kLinkDown ? kTextGatewayLinkDown
+                                                                   : kTextOrdersNotRecovered;
     QTimer::singleShot(0, this, [text] {
         if (text == kTextRecoverOrderOk)
             ShowConfirmDialog(LoadLocalizedString(text));
@@ -1036,6 +1050,13 @@ void CVEXAView::UpdateLights() {
     if (const std::uint64_t gateway = gatewayHold_.HeldForMs(now); gateway != 0)
         held = held == 0 ? gateway : std::min(held, gateway);
     if (held != 0) redHold_.start(static_cast<int>(held), this);
+}
+
+void CVEXAView::TellGatewayLinkLost() {
+    // Once an outage, not for a session the server ended; the program brings the link back.
+    if (gatewayLossTold_ || executor_.sessionEnded()) return;
+    gatewayLossTold_ = true;
+    ShowMessageLater(LoadLocalizedString(kTextGatewayLinkLost));
 }
 
 void CVEXAView::TellSessionEnded() {

@@ -179,6 +179,8 @@ private:
     void UpdateLights();
     // The session the server ended, told once when no modal window is open.
     void TellSessionEnded();
+    // A gateway link lost after the login, told once an outage, after the event.
+    void TellGatewayLinkLost();
     void PlaceAddDepthButton();
     QRect Du(int x, int y, int w, int h) const;
 
@@ -211,6 +213,7 @@ private:
     bool gatewayUp_ = true;           // the gateway link as last heard of
     QBasicTimer redHold_;             // ends a lost link's held red
     bool sessionEndPending_ = false;  // the server ended the session; not yet told here
+    bool gatewayLossTold_ = false;    // until a recovery is answered again
 
     std::vector<QWidget*> tabPages_;
     std::vector<QWidget*> orderPanels_;

@@ -96,7 +96,8 @@ void OrderRecoveryWatch::OnUserRequest() {
     retryAtMs_.reset();
 }
 
-OrderRecoveryWatch::Tell OrderRecoveryWatch::OnOutcome(bool answered, std::uint64_t nowMs) {
+OrderRecoveryWatch::Tell OrderRecoveryWatch::OnOutcome(bool answered, std::uint64_t nowMs,
+                                                       bool linkDown) {
     const bool user = userWaiting_;
     userWaiting_ = false;
     if (answered) {
@@ -104,6 +105,10 @@ OrderRecoveryWatch::Tell OrderRecoveryWatch::OnOutcome(bool answered, std::uint6
         retried_ = false;
         retryAtMs_.reset();
         return user ? Tell::kRecovered : Tell::kNothing;
+    }
+    if (linkDown) {
+        retryAtMs_.reset();
+        return user ? Tell::kLinkDown : Tell::kNothing;
     }
     const bool tell = user || !told_;
     told_ = true;

@@ -59,16 +59,18 @@ private:
 // Order recoveries from the gateway as the user hears of them. One that got no answer is told
 // (the first of a row, and always when the user asked for it) and retried once by itself after
 // kRetryDelayMs; after that only "Recover Order" tries again. "Recover Order OK" only answers
-// the user's own request that the gateway answered.
+// the user's own request that the gateway answered. While the gateway link is down, a recovery
+// that got no answer is no news and is not retried (the link's return brings one); the user's
+// own request is told that the link is down.
 class OrderRecoveryWatch {
 public:
     static constexpr std::uint64_t kRetryDelayMs = 5000;
-    enum class Tell { kNothing, kRecovered, kNotRecovered };
+    enum class Tell { kNothing, kRecovered, kNotRecovered, kLinkDown };
 
     // "Recover Order": the next outcome answers the user; a pending retry is not needed.
     void OnUserRequest();
     bool userWaiting() const { return userWaiting_; }
-    Tell OnOutcome(bool answered, std::uint64_t nowMs);
+    Tell OnOutcome(bool answered, std::uint64_t nowMs, bool linkDown = false);
     // True once, when the automatic retry is due.
     bool RetryDue(std::uint64_t nowMs);
 

@@ -354,7 +354,8 @@ TEST_F(AgentRecoveryTest, ALinkDroppedDuringARecoveryLeavesTheOrderListsAsTheyWe
     // no link. Both answer "" through the client library.
     ASSERT_EQ(m_agent->recoverOrders(true), 0);
     ASSERT_TRUE(WaitForRequests(kForeignRecoveryTag, 2));
-    EXPECT_EQ(m_sim.DropLinks(), 1);
+    // The gateway goes down and stays down: the link is not brought back meanwhile.
+    EXPECT_TRUE(m_sim.Refuse());
     ASSERT_TRUE(m_events.WaitFor([&] { return m_events.offlines > 0; })) << "link not lost";
 
     // Requests run in turn: the lists announced after this one show the recovery is over.
@@ -487,7 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A stop-order query asked while the link is down says it failed.
 TEST_F(AgentEndToEndTest, AStopOrderQueryOnALostLinkFails) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
-    EXPECT_EQ(m_sim.DropLinks(), 1);
+    // The gateway goes down and stays down: the link is not brought back meanwhile.
+    EXPECT_TRUE(m_sim.Refuse());
     ASSERT_TRUE(m_events.WaitFor([&] { return m_events.offlines > 0; })) << "link not lost";
     ASSERT_EQ(m_agent->queryStopOrders(true, false, L"A12345", 335), 0);
     ASSERT_TRUE(m_events.WaitFor([&] { return !m_events.listResults.empty(); })) << "no result";

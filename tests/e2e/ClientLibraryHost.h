@@ -151,6 +151,17 @@ public:
         WaitForOpenLinks();
         return m_sim.Push(tag, text);
     }
+    // The gateway down (its links closed, connections refused) and back on the same port.
+    bool Refuse() {
+        WaitForOpenLinks();
+        return m_sim.Refuse();
+    }
+    bool Accept() {
+        std::string error;
+        const bool listening = m_sim.Accept(&error);
+        EXPECT_TRUE(listening) << error;
+        return listening;
+    }
     // True once no link is open (the simulator sees a close on its own thread). The simulator
     // gives no notice of its links opening or closing, so these poll for a bounded time.
     bool NoOpenLinks() {

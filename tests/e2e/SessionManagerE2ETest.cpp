@@ -2,8 +2,10 @@
 // the whole data load from the demo market's reference replies, and order actions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "api/boot/BootInfo.h"
 #include "api/reference/ReferenceStore.h"
@@ -87,6 +89,20 @@ protected:
         }
         return false;
     }
+    // Connects, logs in and runs the data load to its end.
+    void LogIn() {
+        Post(std::make_shared<api::SessionMessage>(
+            std::make_shared<api::SessionMessage::ConnectionRequest>(0)));
+        ASSERT_TRUE(WaitFor("state 1|0"));
+        ASSERT_TRUE(WaitFor("progress 0"));
+        Post(std::make_shared<api::SessionMessage>(
+            std::make_shared<api::SessionMessage::UserLoginRequest>(L"trader1", L"pw-1", L"HK", L"",
+                                                                    false)));
+        ASSERT_TRUE(WaitFor("progress 3"));
+        ASSERT_TRUE(m_session->loginComplete());
+    }
+    // WaitFor looks at the events from now on only.
+    void Forget() { m_seen.clear(); }
     std::shared_ptr<api::SessionMessage> Order(std::int32_t action, bool local,
                                                const wchar_t* number, std::int32_t kind) {
         auto order = dorvane::vexa::frontend::SingleOrderImpl::Create(
@@ -153,6 +169,75 @@ TEST_F(SessionE2ETest, LinkLoginDataLoadAndOrders) {
     ASSERT_FALSE(place.is_null());
     EXPECT_EQ(place["body"][0], "8800123");
     EXPECT_EQ(place["body"][1], "HSIZ6");
+}
+
+// The gateway goes down after the login and comes back: meanwhile an order and a query say the
+// link is down and nothing reaches the gateway; then the link is brought back by itself (the
+// session and the login again, "RELOGIN"), the host hears of it after the login, the order books
+// are fetched again, and an order reaches the gateway.
+TEST_F(SessionE2ETest, ALostLinkComesBackLoggedInAgain) {
+    auto backs = std::make_shared<std::atomic<int>>(0);
+    m_session->setLinkBackHandler([this, backs] {
+        ++*backs;
+        Post(std::make_shared<api::SessionMessage>(api::SessionMessage::kRecoverOrders, 1));
+    });
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    const std::size_t logins = m_gateway.WithTag(0).size();
+    const std::size_t recoveries = m_gateway.WithTag(244).size();
+
+    ASSERT_TRUE(m_gateway.Refuse());
+    ASSERT_TRUE(WaitFor("state 0|0"));
+    Forget();
+    const std::size_t orders = m_gateway.WithTag(284).size();
+    Post(Order(1, true, L"", 11));
+    ASSERT_TRUE(WaitFor("placed 0|11|0|-2147483648"));
+    Post(std::make_shared<api::SessionMessage>(
+        std::make_shared<api::SessionMessage::AssetsQueryRequest>(L"8800123", true, true, true,
+                                                                  false, 9)));
+    ASSERT_TRUE(WaitFor("positions 8800123|9|0|0"));
+    ASSERT_TRUE(WaitFor("balances 8800123|9|0|0"));
+    EXPECT_EQ(m_gateway.WithTag(284).size(), orders);
+    EXPECT_TRUE(m_session->bringingBack());
+
+    ASSERT_TRUE(m_gateway.Accept());
+    ASSERT_TRUE(WaitFor("state 1|0"));
+    const e2e::json relogin = m_gateway.Last(0, logins + 1);
+    ASSERT_FALSE(relogin.is_null()) << "no login after the link came back";
+    EXPECT_EQ(relogin["head"][5], "RELOGIN");
+    EXPECT_EQ(relogin["body"][0], "trader1");
+    // The order books are fetched again once the login is back.
+    const e2e::json recovery = m_gateway.Last(244, recoveries + 1);
+    ASSERT_FALSE(recovery.is_null()) << "no order recovery after the link came back";
+    EXPECT_GT(recovery["seq"].get<int>(), relogin["seq"].get<int>());
+    EXPECT_EQ(backs->load(), 1);
+    EXPECT_TRUE(m_session->connected());
+
+    Post(Order(1, true, L"", 12));
+    ASSERT_TRUE(WaitFor("placed 1|12|0|1001"));
+    // The simulator records a request once it has answered it.
+    EXPECT_FALSE(m_gateway.Last(284, orders + 1).is_null());
+}
+
+// A session the server ended is not brought back when its link goes; shutdown ends the retries
+// of a link that is.
+TEST_F(SessionE2ETest, NoLinkIsBroughtBackAfterAForcedLogoutAndShutdownEndsTheRetries) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_EQ(m_gateway.Push(5, ""), 1);
+    ASSERT_TRUE(WaitFor("state 0|1"));
+    EXPECT_FALSE(m_session->loginComplete());
+    Forget();
+    ASSERT_TRUE(m_gateway.Refuse());
+    ASSERT_TRUE(WaitFor("state 0|0"));
+    EXPECT_FALSE(m_session->bringingBack());
+}
+
+TEST_F(SessionE2ETest, ShutdownEndsTheRetriesOfALostLink) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(m_gateway.Refuse());
+    ASSERT_TRUE(WaitFor("state 0|0"));
+    EXPECT_TRUE(m_session->bringingBack());
+    m_session->abortConnection();
+    EXPECT_FALSE(m_session->bringingBack());
 }
 
 }  // namespace

@@ -269,6 +269,8 @@ public:
 
     int Push(std::int32_t tag, const std::string& text);
     int DropLinks();
+    bool Refuse();
+    bool Accept(std::string* error);
     int OpenLinks() const { return m_open.load(); }
     int Port() const { return m_port; }
 
@@ -292,6 +294,8 @@ private:
     ZqSharedPtrT<ZqIOManager> m_manager;
     std::shared_ptr<ZqL::IO::ZqIOStrand> m_strand;
     std::unique_ptr<Listening> m_listening;
+    // Listen with the listener attached to m_listening; false once refused.
+    bool Listen(int port, boost::system::error_code* result);
     // Only on the simulator's thread.
     std::map<int, std::unique_ptr<Link>> m_links;
     int m_nextLink = 0;
@@ -398,21 +402,10 @@ bool GatewaySim::Impl::Begin(GatewaySimOptions options, std::string* error) {
     // A probed port may be taken by someone else before the listener binds it: probe again.
     for (int attempt = 0; attempt < 20; ++attempt) {
         const int port = m_options.port != 0 ? m_options.port : ProbeFreePort();
-        ZqSharedPtrT<ZqIODevice> listener =
-            m_manager->CreateListener("127.0.0.1:" + std::to_string(port));
-        boost::system::error_code result = boost::asio::error::invalid_argument;
-        if (listener) {
-            const std::optional<boost::system::error_code> attached =
-                Call<boost::system::error_code>([this, listener] {
-                    const boost::system::error_code attachError = m_listening->Attach(listener);
-                    if (attachError) m_listening->Detach();
-                    return attachError;
-                });
-            if (!attached) {
-                *error = "the simulator's thread does not answer";
-                break;
-            }
-            result = *attached;
+        boost::system::error_code result;
+        if (!Listen(port, &result)) {
+            *error = "the simulator's thread does not answer";
+            break;
         }
         if (!result) {
             m_port = port;
@@ -421,6 +414,44 @@ bool GatewaySim::Impl::Begin(GatewaySimOptions options, std::string* error) {
         *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + result.message();
         if (m_options.port != 0) break;
     }
+    return false;
+}
+
+bool GatewaySim::Impl::Listen(int port, boost::system::error_code* result) {
+    *result = boost::asio::error::invalid_argument;
+    ZqSharedPtrT<ZqIODevice> listener =
+        m_manager->CreateListener("127.0.0.1:" + std::to_string(port));
+    if (!listener) return true;
+    const std::optional<boost::system::error_code> attached =
+        Call<boost::system::error_code>([this, listener] {
+            const boost::system::error_code attachError = m_listening->Attach(listener);
+            if (attachError) m_listening->Detach();
+            return attachError;
+        });
+    if (!attached) return false;
+    *result = *attached;
+    return true;
+}
+
+bool GatewaySim::Impl::Refuse() {
+    return Call<bool>([this] {
+               // The listener's close asks every link it accepted to close as well.
+               const bool listening = static_cast<bool>(m_listening->GetDevice());
+               m_listening->Detach();
+               return listening;
+           })
+        .value_or(false);
+}
+
+bool GatewaySim::Impl::Accept(std::string* error) {
+    boost::system::error_code result;
+    if (!Listen(m_port, &result)) {
+        if (error != nullptr) *error = "the simulator's thread does not answer";
+        return false;
+    }
+    if (!result) return true;
+    if (error != nullptr)
+        *error = "cannot listen on 127.0.0.1:" + std::to_string(m_port) + ": " + result.message();
     return false;
 }
 
@@ -619,6 +650,16 @@ int GatewaySim::Push(std::int32_t tag, const std::string& text) {
 
 int GatewaySim::DropLinks() {
     return m_impl ? m_impl->DropLinks() : 0;
+}
+
+bool GatewaySim::Refuse() {
+    return m_impl && m_impl->Refuse();
+}
+
+bool GatewaySim::Accept(std::string* error) {
+    if (m_impl) return m_impl->Accept(error);
+    if (error != nullptr) *error = "the simulator is not running";
+    return false;
 }
 
 int GatewaySim::OpenLinks() const {

@@ -3,8 +3,8 @@
 // request from its reply script (the login Tag 0 with an account number in head "AcctNo", the
 // session initialisation Tag 214 with a fresh session id in head "SessionID"), or, for a Tag
 // the script does not answer, from its order book (OrderEngine.h) and with the messaging
-// address; it records each request as one JSON line, and sends unsolicited messages or drops its
-// links on command (a message with Tag 5 logs the user out).
+// address; it records each request as one JSON line, and sends unsolicited messages, drops its
+// links, or refuses connections for a while, on command (a message with Tag 5 logs the user out).
 //
 // One JSON line per request: {"seq", "conn", "ms" (since the start), "kind", "id", "tag",
 // "head": [fields by index], "body": [fields by index]}. Texts are strings, numbers numbers;
@@ -55,6 +55,11 @@ public:
     int Push(std::int32_t tag, const std::string& text);
     // Closes every open link; the number closed.
     int DropLinks();
+    // A gateway that is down: the listener closes (every link with it) and connections are
+    // refused until Accept. False when it was not listening.
+    bool Refuse();
+    // Listens again on the same port; false with `error` set when it cannot.
+    bool Accept(std::string* error);
     // Links open now.
     int OpenLinks() const;
 

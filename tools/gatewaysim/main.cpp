@@ -11,13 +11,15 @@
 // through the broker, fills orders against the prices of --prices, and names the broker as the
 // messaging address (GetQMXIP) unless the script answers it. Control lines on standard input:
 // "push <tag> [text]" sends a message to every open link ("push 5" logs the user out), "drop"
-// closes every link, "burst <account> <contract> <count> <rate> [<user>]" places that many
-// resting one-lot orders (input by <user>) at <rate> a second in the order book, each publishing
-// its order reply (with --orders), "price <contract> <last>" tells the order book of a last
-// price once (it fills and fires what that reaches; the feed's next move replaces it), "hold
-// <contract> <last>" tells the order book of that last price and has the feed publish it for the
-// contract from its next turn on and no longer move it ("hold <contract>" lets it move again),
-// "quit" ends the program (as SIGINT and SIGTERM do).
+// closes every link, "refuse" closes the listener and every link (a gateway that is down:
+// connections are refused) until "accept" listens again on the same port, "burst <account>
+// <contract> <count> <rate> [<user>]" places that many resting one-lot orders (input by <user>)
+// at <rate> a second in the order book, each publishing its order reply (with --orders), "price
+// <contract> <last>" tells the order book of a last price once (it fills and fires what that
+// reaches; the feed's next move replaces it), "hold <contract> <last>" tells the order book of
+// that last price and has the feed publish it for the contract from its next turn on and no
+// longer move it ("hold <contract>" lets it move again), "quit" ends the program (as SIGINT and
+// SIGTERM do).
 
 #include <poll.h>
 #include <signal.h>
@@ -135,6 +137,15 @@ private:
             std::cerr << "hold: " << contract << (priced ? " held" : " moves") << "\n";
         } else if (verb == "drop") {
             std::cerr << "dropped " << m_sim.DropLinks() << " link(s)\n";
+        } else if (verb == "refuse") {
+            std::cerr << (m_sim.Refuse() ? "refusing connections\n" : "refuse: not listening\n");
+        } else if (verb == "accept") {
+            std::string error;
+            if (m_sim.Accept(&error)) {
+                std::cerr << "accepting connections\n";
+            } else {
+                std::cerr << "accept: " << error << "\n";
+            }
         } else if (verb == "quit") {
             ::kill(::getpid(), SIGTERM);
         } else if (!verb.empty()) {

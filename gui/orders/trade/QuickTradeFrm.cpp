@@ -41,7 +41,7 @@ constexpr int kFlashTimerMs = 1000;
 constexpr int kLadderListKind = 15;
 constexpr unsigned kQuickTradeEvents = kEventBalanceUpdate | kEventOrderUpdate |
                                        kEventPositionUpdate | kEventPriceUpdate |
-                                       kEventSettingsChanged;
+                                       kEventSettingsChanged | kEventOrdersRecovered;
 constexpr int kWorkingOrderList = 1;
 
 SubscriberKeyCounter& QuickTradeKeys() {
@@ -298,6 +298,10 @@ LResult QuickTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam lP
                 RefreshOrders();
             break;
         }
+        case WM_VEXA_ORDERS_RECOVERED:
+            // A fill that came back with the order books moves the Net and the Equity.
+            AskForFigures();
+            break;
         case WM_VEXA_SCROLL_PRICE_PICKED:
             if (lParam != 0)
                 PlaceAtPrice(static_cast<int>(wParam), reinterpret_cast<const wchar_t*>(lParam));

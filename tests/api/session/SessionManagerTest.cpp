@@ -44,17 +44,25 @@ std::vector<Request> AllRequests() {
          },
          {}},
         {"recover with fetch", [] { return std::make_shared<SM>(SM::kRecoverOrders, 1); }, {}},
+        // The failure says the link was down, and goes where a stop order's result goes.
         {"stop order while down",
          [&] {
              return std::make_shared<SM>(std::make_shared<SM::UserPlaceOrderRequest>(order(), 2));
          },
-         {"placed 0|2|0|0"}},
+         {"placed 0|2|1|-2147483648"}},
+        // Each part asked for fails, as an unanswered query does: a window keeps what it shows.
         {"assets",
          [] {
              return std::make_shared<SM>(
                  std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, true, true, true, 5));
          },
-         {}},
+         {"positions ACC1|5|0|0", "positions ACC1|5|0|0", "balances ACC1|5|0|0"}},
+        {"foreign assets",
+         [] {
+             return std::make_shared<SM>(
+                 std::make_shared<SM::AssetsQueryRequest>(L"FACC1", false, true, true, false, 7));
+         },
+         {"balances FACC1|7|0|0", "positions FACC1|7|0|0", "positions FACC1|7|0|0"}},
         {"quote",
          [] {
              return std::make_shared<SM>(std::make_shared<SM::ContractPriceQuoteRequest>(L"HSIZ6"));
@@ -143,6 +151,9 @@ TEST_F(SessionManagerTest, WhileTheLinkIsUpEveryRequestReachesItsHandler) {
         {"recover with fetch", {"FFAllOrder_By_UserId", "RecoverOrders_VEXA_AHFT"}},
         {"stop order while down", {"InputStopOrder_MultiCurr_AHFT"}},
         {"assets", {"GetAvgPrice", "GetAvgPrice", "GetAllBalance_MultiCurr"}},
+        {"foreign assets",
+         {"FFGetAllowance", "FFGetEquity", "FFGetOpenPosition_WithLME",
+          "FFGetOpenPosition_WithLME"}},
         {"quote", {"QuoteRequest"}},
         {"sms", {"SMSNotify"}},
         {"roll trade", {"RollTradeInfo"}},

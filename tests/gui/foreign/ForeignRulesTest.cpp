@@ -666,7 +666,7 @@ TEST_F(PositionsFixture, OptionRowsAndOrderReloads) {
 // a fill's reload kept until the answer); a query that failed keeps the rows and says they may
 // be out of date, until an answer comes or another account is shown.
 TEST_F(PositionsFixture, NoPositionsEmptiesTheListAndAFailedQueryKeepsItAndTells) {
-    enum Step { Reload, Failed, Empty, Gold, OtherAccount };
+    enum Step { Reload, Display, Failed, Empty, Gold, OtherAccount };
     struct Case {
         const char* what;
         bool futuresPage;
@@ -683,6 +683,15 @@ TEST_F(PositionsFixture, NoPositionsEmptiesTheListAndAFailedQueryKeepsItAndTells
         {"failed, then another account", true, {Reload, Failed, OtherAccount}, {}, false, false},
         {"the option half with no positions", false, {Empty}, {}, false, false},
         {"the option half failed", false, {Failed}, {L"ESH27"}, true, false},
+        // "Display" of the account shown (the gateway link down: not answered) keeps the rows.
+        {"Display, not answered", true, {Display, Failed}, {L"ESH27"}, true, true},
+        {"Display, then answered", true, {Display, Gold}, {L"GCG27"}, false, true},
+        {"the option half: Display, not answered",
+         false,
+         {Display, Failed},
+         {L"ESH27"},
+         true,
+         false},
     };
     // Column 1 is the display code on the futures page and the commodity on the option page.
     const auto position = [](const wchar_t* code, std::int32_t net, double price) {
@@ -712,6 +721,9 @@ TEST_F(PositionsFixture, NoPositionsEmptiesTheListAndAFailedQueryKeepsItAndTells
                     page.OnOrderNotice(order);
                     continue;
                 }
+                case Display:
+                    page.OnDisplay();
+                    continue;
                 case Failed:
                     answer.succeeded = false;
                     break;
@@ -732,6 +744,26 @@ TEST_F(PositionsFixture, NoPositionsEmptiesTheListAndAFailedQueryKeepsItAndTells
         EXPECT_EQ(page.OutOfDate(), c.outOfDate) << c.what;
         EXPECT_EQ(source.held.count(L"FFP:1") == 1, c.subscribed) << c.what;
     }
+}
+
+// After a recovery of the order books the futures sub-page asks for the account shown again (one
+// query serves both sub-pages and the summary), keeping its rows until the answer.
+TEST_F(PositionsFixture, ARecoveryOfTheOrderBooksAsksTheAccountShownAgain) {
+    futures->OnOrdersRecovered();
+    options->OnOrdersRecovered();
+    EXPECT_EQ(source.Count(L"queryAssets"), 0);  // no account shown
+    futures->SetAccount(L"F012345");
+    options->SetAccount(L"F012345");
+    PositionAnswer answer = Answer(true, {Position(L"ESH27", 2, 100.5)});
+    futures->OnPositionAnswer(answer);
+    futures->OnOrdersRecovered();
+    options->OnOrdersRecovered();
+    EXPECT_EQ(source.Count(L"queryAssets F012345 339"), 1);
+    EXPECT_EQ(futures->Rows().size(), 1u);
+    answer.positions = {Position(L"ESH27", 3, 100.5)};
+    futures->OnPositionAnswer(answer);
+    ASSERT_EQ(futures->Rows().size(), 1u);
+    EXPECT_EQ(futures->Rows()[0][7], L"3");
 }
 
 TEST(ForeignPositionPage, SummaryAllowanceAndRelay) {
@@ -770,15 +802,18 @@ TEST(ForeignPositionPage, SummaryAllowanceAndRelay) {
     page.OnBalanceAnswer(other);
     EXPECT_EQ(page.SummaryRows().size(), 3u);
 
+    // The account shown again ("Display") keeps the summary until the answer; another empties it.
     page.OnPagesNotify(kFromOptionsPage, L"F012345");
     EXPECT_EQ(relayed.back().first, kFromFuturesPage);
+    EXPECT_EQ(page.SummaryRows().size(), 3u);
+    page.OnPagesNotify(kFromOptionsPage, L"FP0001");
     EXPECT_TRUE(page.SummaryRows().empty());
 }
 
 // The balance summary as the positions: an answer with no balances empties it; a failed query
 // keeps it (and the allowance line) and says it may be out of date.
 TEST(ForeignPositionPage, NoBalancesEmptiesTheSummaryAndAFailedQueryKeepsItAndTells) {
-    enum Step { Failed, Empty, Answered, OtherAccount };
+    enum Step { Display, Failed, Empty, Answered, OtherAccount };
     struct Case {
         const char* what;
         std::vector<Step> steps;
@@ -787,6 +822,8 @@ TEST(ForeignPositionPage, NoBalancesEmptiesTheSummaryAndAFailedQueryKeepsItAndTe
         bool outOfDate;
     };
     const Case cases[] = {
+        // "Display" of the account shown while the gateway link is down: kept, and told.
+        {"Display, then a failed query", {Display, Failed}, {L"USD"}, L"HKD:100.00\t", true},
         {"an answer with no balances", {Empty}, {}, L"HKD\t\t", false},
         {"a failed query", {Failed}, {L"USD"}, L"HKD:100.00\t", true},
         {"failed, then answered", {Failed, Answered}, {L"USD"}, L"HKD:100.00\t", false},
@@ -806,8 +843,8 @@ TEST(ForeignPositionPage, NoBalancesEmptiesTheSummaryAndAFailedQueryKeepsItAndTe
         page.OnBalanceAnswer(answer);
         for (const Step step : c.steps) {
             BalanceAnswer next = answer;
-            if (step == OtherAccount) {
-                page.OnPagesNotify(kFromOptionsPage, L"FP0001");
+            if (step == OtherAccount || step == Display) {
+                page.OnPagesNotify(kFromOptionsPage, step == Display ? L"F012345" : L"FP0001");
                 continue;
             }
             if (step != Answered) {

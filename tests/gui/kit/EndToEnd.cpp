@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "QtTestApp.h"
+#include "gui/common/AgentExecutor.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/shell/VEXAApp.h"
 #include "gui/shell/login/LoginRules.h"
@@ -118,6 +119,22 @@ std::string YesPresenter::Said() const {
             said += (texts == &shown ? "told: " : "asked: ") +
                     QString::fromStdWString(text).toStdString() + "\n";
     return said.empty() ? "nothing told or asked" : said;
+}
+
+void PlaceLocalOrder(fe::CVEXAApp& app, const wchar_t* code, std::uint32_t side, double price,
+                     std::uint32_t quantity) {
+    auto agent = app.executor().getAgent();
+    qmx::ZqSharedPtrT<dorvane::vexa::api::IContract> contract;
+    ASSERT_EQ(agent->getContract(code, std::addressof(contract)), 0);
+    qmx::ZqSharedPtrT<dorvane::vexa::api::ISingleOrder> order;
+    ASSERT_EQ(agent->createSingleOrder(contract, std::addressof(order)), 0);
+    order->setAction(1);
+    order->setAccount(L"A12345");
+    order->setQuantity(quantity);
+    order->setSide(side);
+    order->setOrderType(2);
+    order->setPrice(price);
+    ASSERT_EQ(agent->placeOrder(order, 1), 0);
 }
 
 std::vector<std::string> SimRequests(const fs::path& dir, int tag) {

@@ -114,6 +114,10 @@ int RowOf(dorvane::vexa::frontend::CListCtrlEx& list, int col, const std::wstrin
 // into its edit, all of it selected and typed over, then Enter when `enter` is set. False when
 // the window never became active.
 bool TypeIntoComboBox(QComboBox& combo, const QString& text, bool enter = true);
+// A local limit order of A12345 placed through the program's agent, as the order panel sends
+// it.
+void PlaceLocalOrder(dorvane::vexa::frontend::CVEXAApp& app, const wchar_t* code,
+                     std::uint32_t side, double price, std::uint32_t quantity);
 // The simulator's record lines of the requests with that Tag, from the peers' folder `dir`.
 std::vector<std::string> SimRequests(const std::filesystem::path& dir, int tag);
 // Whether the simulator has recorded exactly `count` requests with that Tag, once it has at

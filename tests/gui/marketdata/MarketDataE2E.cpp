@@ -134,23 +134,6 @@ protected:
         return dynamic_cast<Page*>(view.tabPages().at(static_cast<std::size_t>(index)));
     }
 
-    // A local limit order of A12345 placed through the agent, as the order panel sends it.
-    static void PlaceLocal(CVEXAApp& app, const wchar_t* code, std::uint32_t side, double price,
-                           std::uint32_t quantity) {
-        auto agent = app.executor().getAgent();
-        qmx::ZqSharedPtrT<api::IContract> contract;
-        ASSERT_EQ(agent->getContract(code, std::addressof(contract)), 0);
-        qmx::ZqSharedPtrT<api::ISingleOrder> order;
-        ASSERT_EQ(agent->createSingleOrder(contract, std::addressof(order)), 0);
-        order->setAction(1);
-        order->setAccount(L"A12345");
-        order->setQuantity(quantity);
-        order->setSide(side);
-        order->setOrderType(2);
-        order->setPrice(price);
-        ASSERT_EQ(agent->placeOrder(order, 1), 0);
-    }
-
     DemoDayClock clock_;
 };
 
@@ -214,7 +197,7 @@ TEST_F(MarketDataEndToEnd, BoardIndexesEquityPositionsExportChainAndTicksFollowT
     EXPECT_EQ(cell(2), L"1,025,000");
 
     // Two lots bought above the market fill at once; the fill reloads the account.
-    ASSERT_NO_FATAL_FAILURE(PlaceLocal(app, L"HSIZ6", 1, 26500, 2));
+    ASSERT_NO_FATAL_FAILURE(PlaceLocalOrder(app, L"HSIZ6", 1, 26500, 2));
     CListCtrlEx& positions = page->PositionList();
     ASSERT_TRUE(vexa_test::ProcessEventsUntil(
         [&] {

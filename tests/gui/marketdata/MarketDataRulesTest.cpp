@@ -382,6 +382,12 @@ struct AccountFixture : ::testing::Test {
         r.balances = std::move(lines);
         return r;
     }
+    // The same result of a query that got no answer.
+    template <typename Result>
+    static Result Failed(Result result) {
+        result.success = false;
+        return result;
+    }
     PositionResultRecord Positions(std::vector<PositionRecord> rows, bool dayTradeOnly = false) {
         PositionResultRecord r;
         r.requesterId = kMarketDataPageId;
@@ -465,10 +471,6 @@ TEST_F(AccountFixture, AMissingRowOfTheChosenCurrencyLeavesTheGrid) {
 // says it may be out of date, until an answer of that kind comes or another account is shown.
 TEST_F(AccountFixture, AnEmptyAnswerEmptiesAndAFailedQueryKeepsAndTells) {
     rules.LoadAccount(L"A1");
-    const auto failed = [](auto result) {
-        result.success = false;
-        return result;
-    };
     const BalanceRecord hkd{L"HKD", 5, 0, 0, 0, 0, 0, 0};
     const PositionRecord open = Position(L"HSIZ4", L"HSI", 2, 20000);
     PositionRecord flat = Position(L"HSIZ4", L"HSI", 0, 0);
@@ -484,14 +486,14 @@ TEST_F(AccountFixture, AnEmptyAnswerEmptiesAndAFailedQueryKeepsAndTells) {
     const Step steps[] = {
         {"an open position", [&] { rules.OnPositionUpdate(Positions({open})); }, 1, L"", false},
         {"a balance", [&] { rules.OnBalanceUpdate(Balances({hkd})); }, 1, L"5", false},
-        {"positions failed", [&] { rules.OnPositionUpdate(failed(Positions({}))); }, 1, L"5", true},
-        {"balances failed", [&] { rules.OnBalanceUpdate(failed(Balances({}))); }, 1, L"5", true},
+        {"positions failed", [&] { rules.OnPositionUpdate(Failed(Positions({}))); }, 1, L"5", true},
+        {"balances failed", [&] { rules.OnBalanceUpdate(Failed(Balances({}))); }, 1, L"5", true},
         {"balances answered", [&] { rules.OnBalanceUpdate(Balances({hkd})); }, 1, L"5", true},
         {"closed out: a flat row", [&] { rules.OnPositionUpdate(Positions({flat})); }, 1, L"5",
          false},
         {"no positions", [&] { rules.OnPositionUpdate(Positions({})); }, 0, L"5", false},
         {"no balances", [&] { rules.OnBalanceUpdate(Balances({})); }, 0, L"", false},
-        {"failed again", [&] { rules.OnPositionUpdate(failed(Positions({}))); }, 0, L"", true},
+        {"failed again", [&] { rules.OnPositionUpdate(Failed(Positions({}))); }, 0, L"", true},
         {"another account", [&] { rules.LoadAccount(L"A2"); }, 0, L"", false},
     };
     for (const Step& step : steps) {
@@ -499,6 +501,52 @@ TEST_F(AccountFixture, AnEmptyAnswerEmptiesAndAFailedQueryKeepsAndTells) {
         EXPECT_EQ(list.RowCount(), step.rows) << step.what;
         EXPECT_EQ(grid.Cell(0, 0), step.cheque) << step.what;
         EXPECT_EQ(rules.MayBeOutOfDate(), step.outOfDate) << step.what;
+    }
+}
+
+// "Display" or a fill of the account shown asks again and keeps what shows until the answer:
+// a query that cannot be answered (the gateway link down) leaves the rows and balances with the
+// out-of-date line, and the next answer replaces them.
+TEST_F(AccountFixture, TheAccountShownAskedAgainKeepsItsFiguresUntilTheAnswer) {
+    rules.LoadAccount(L"A1");
+    const BalanceRecord hkd{L"HKD", 5, 0, 0, 0, 0, 0, 0};
+    const BalanceRecord more{L"HKD", 7, 0, 0, 0, 0, 0, 0};
+    rules.OnPositionUpdate(Positions({Position(L"HSIZ4", L"HSI", 2, 20000)}));
+    rules.OnBalanceUpdate(Balances({hkd}));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int rows;
+        const wchar_t* net;  // the first row's
+        const wchar_t* cheque;
+        bool outOfDate;
+        int queries;
+    };
+    const Step steps[] = {
+        {"Display", [&] { rules.ShowTypedAccount(L"A1"); }, 1, L"2", L"5", false, 2},
+        {"its positions not answered", [&] { rules.OnPositionUpdate(Failed(Positions({}))); }, 1,
+         L"2", L"5", true, 2},
+        {"its balances not answered", [&] { rules.OnBalanceUpdate(Failed(Balances({}))); }, 1, L"2",
+         L"5", true, 2},
+        {"Display while it may be out of date", [&] { rules.ShowTypedAccount(L"A1"); }, 1, L"2",
+         L"5", true, 3},
+        {"a fill reloads it", [&] { rules.OnOrderUpdate(true, L"DN", L"A1"); }, 1, L"2", L"5", true,
+         4},
+        {"positions answered",
+         [&] { rules.OnPositionUpdate(Positions({Position(L"HSIZ4", L"HSI", 3, 20000)})); }, 1,
+         L"3", L"5", true, 4},
+        {"balances answered", [&] { rules.OnBalanceUpdate(Balances({more})); }, 1, L"3", L"7",
+         false, 4},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(list.RowCount(), step.rows) << step.what;
+        if (list.RowCount() > 0) {
+            EXPECT_EQ(list.Cell(0, 3), step.net) << step.what;
+        }
+        EXPECT_EQ(grid.Cell(0, 0), step.cheque) << step.what;
+        EXPECT_EQ(rules.MayBeOutOfDate(), step.outOfDate) << step.what;
+        EXPECT_EQ(agent.Count(L"queryAssets"), step.queries) << step.what;
     }
 }
 

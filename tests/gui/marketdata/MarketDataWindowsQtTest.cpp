@@ -182,7 +182,8 @@ TEST(DataPagePositions, ColumnsHoldGrandTotalAndFiveDigitPricesInBothLayouts) {
 }
 
 TEST_F(DataPage, TheBoardFollowsItsSetsPricesAndClicks) {
-    EXPECT_EQ(bridge.masks.at(page->Handle()), 0x1BC0u);
+    // The page's events, and the order books' recovery after which it asks for its account again.
+    EXPECT_EQ(bridge.masks.at(page->Handle()), 0x1BC0u | kEventOrdersRecovered);
     EXPECT_EQ(agent.Count(L"subscribeContracts SYS HHI_INDEX HSI_INDEX HTI_INDEX"), 1);
     CListCtrlEx& quotes = page->QuoteList();
     ASSERT_EQ(quotes.GetItemCount(), 4);

@@ -631,6 +631,21 @@ TEST_F(ApprovalTest, OpensOnlyForASupervisorWithTheLocalRight) {
     EXPECT_EQ(rules.Field(approval::kBlackRecord), L"YES");
 }
 
+// After a recovery of the order books (a fill may have come back with them) the positions and
+// balances of the order's account are asked again; the rows and nets stay until the answer.
+TEST_F(ApprovalTest, ARecoveryOfTheOrderBooksAsksTheAccountsFiguresAgain) {
+    rules.OnOrdersRecovered();
+    EXPECT_EQ(world.agent->CountCalls(L"queryAssets"), 0);  // no order shown
+    rules.SetOrder(Order({.no = L"1"}));
+    Positions({{L"HSIZ4", 1}});
+    rules.OnOrdersRecovered();
+    EXPECT_EQ(world.agent->CountCalls(L"queryAssets ACC1 1010 390"), 2);
+    EXPECT_EQ(world.agent->CountCalls(L"querySupervisorLimit 390"), 2);
+    EXPECT_EQ(rules.PositionCount(), 1);
+    Positions({{L"HSIZ4", 2}, {L"HSI23000C4", 1}});
+    EXPECT_EQ(rules.PositionCount(), 2);
+}
+
 TEST_F(ApprovalTest, AnswersCountOnlyWith390AndTheOrdersAccount) {
     rules.SetOrder(Order({.no = L"1"}));
     Balance(1000, 100, 1000, L"ACC2");

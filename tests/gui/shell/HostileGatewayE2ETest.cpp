@@ -27,6 +27,9 @@
 #include "QtTestApp.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
+#include "gui/controls/DataGrid.h"
+#include "gui/controls/ListCtrlEx.h"
+#include "gui/marketdata/MarketDataPage.h"
 #include "gui/orders/windows/OrderProgressReportFrm.h"
 #include "gui/services/dialogs/SystemBoxes.h"
 #include "gui/settings/OrderRuleStore.h"
@@ -52,6 +55,12 @@ const std::wstring kWaitingForAddress =
 const std::wstring kNoMessaging =
     L"The messaging link could not be started: prices and order replies cannot arrive in this "
     L"session.";
+const std::wstring kGatewayLost =
+    L"The link to the trading server was lost. VEXA is connecting again by itself; until the "
+    L"light \"W\" is green again, no order, withdrawal or amend can be sent.";
+const std::wstring kGatewayDown =
+    L"The link to the trading server is down: nothing was sent. VEXA is connecting again by "
+    L"itself; try again once the light \"W\" is green.";
 
 std::size_t CountOf(const std::vector<std::wstring>& texts, const std::wstring& text) {
     return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
@@ -170,6 +179,95 @@ TEST_F(SilentRecoveryEndToEnd, AUserRequestJoinsTheWaitingRecoveryAndItsAnswerIs
     ASSERT_EQ(agent->queryServerTime(0), 0);
     ASSERT_TRUE(ProcessEventsUntil([&] { return Requests(247) > times; }, 20000));
     EXPECT_EQ(Requests(kLocalRecovery), before + 2);
+    app.ExitInstance();
+}
+
+// The gateway goes down after the login ("refuse": the simulator closes its links and refuses
+// connections) and comes back ("accept"). The trader is told once; meanwhile an order, "Recover
+// Order" and the "Data,P/L" page's "Display" say the link is down or keep what shows and say so;
+// "W" turns green again once the program has logged in again by itself, and a buy that filled
+// during the outage shows on "Data,P/L" once the order books are recovered.
+class GatewayDownEndToEnd : public SilentEndToEnd {
+protected:
+    static void SetUpTestSuite() {
+        TestApp();
+        StartPeersWith("");
+    }
+};
+
+TEST_F(GatewayDownEndToEnd, TheLinkComesBackLoggedInAndTheShownFiguresAreAskedAgain) {
+    CVEXAApp app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    CVEXAView& view = *app.mainView();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return LightUp(view, kCtlGatewayLight); }));
+    view.mainTabs()->click(0);
+    auto* page = dynamic_cast<MarketDataPage*>(view.tabPages().at(0));
+    ASSERT_NE(page, nullptr);
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "A12345");
+    auto* display =
+        page->findChild<QAbstractButton*>(window_kit::IdName(MarketDataPage::kDisplayAccount));
+    ASSERT_NE(display, nullptr);
+    display->click();
+    CListCtrlEx& grid = *page->EquityGrid().CellList();
+    CListCtrlEx& positions = page->PositionList();
+    const auto currency = [&] { return grid.GetItemText(6, 0); };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return currency() == L"HKD"; }, 20000));
+    const auto net = [&] {
+        const int row = RowOf(positions, 0, L"HSIZ6");
+        return row < 0 ? 0 : std::stoi(positions.GetItemText(row, 3));
+    };
+    const int before = net();
+    // A buy below the market rests in the order book.
+    const std::size_t placed = Requests(284);
+    ASSERT_NO_FATAL_FAILURE(PlaceLocalOrder(app, L"HSIZ6", 1, 20000, 1));
+    ASSERT_TRUE(SimRecorded(dir_, 284, placed + 1));
+    const std::size_t logins = Requests(0);
+
+    ASSERT_EQ(Run("push " + dir_.string() + " refuse"), 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !LightUp(view, kCtlGatewayLight); }, 20000));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return CountOf(presenter_.shown, kGatewayLost) == 1; }, 20000))
+        << presenter_.Said();
+    SaveMessageShot(kGatewayLost, "gateway-link-lost");
+
+    // The buy fills meanwhile; its reply comes through the broker, and the page's query for the
+    // account cannot be answered: it keeps what it shows and says so, also after "Display".
+    ASSERT_EQ(Run("push " + dir_.string() + " price HSIZ6 19990"), 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page->Account().MayBeOutOfDate(); }, 20000));
+    display->click();
+    QApplication::processEvents();
+    EXPECT_EQ(currency(), L"HKD");
+    EXPECT_EQ(net(), before);
+    EXPECT_TRUE(page->Account().MayBeOutOfDate());
+    SaveShot(view, "gateway-down-data-pl");
+
+    // An order and "Recover Order" say that the link is down; nothing reaches the gateway.
+    ASSERT_NO_FATAL_FAILURE(PlaceLocalOrder(app, L"HSIZ6", 1, 20000, 1));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return CountOf(presenter_.shown, kGatewayDown) == 1; }, 20000))
+        << presenter_.Said();
+    ASSERT_NO_FATAL_FAILURE(PressRecoverOrder(view));
+    EXPECT_EQ(CountOf(presenter_.shown, kGatewayDown), 2u);
+    EXPECT_EQ(CountOf(presenter_.shown, kNotRecovered), 0u);
+    EXPECT_EQ(Requests(284), placed + 1);
+    SaveMessageShot(kGatewayDown, "gateway-link-down");
+
+    // Back: logged in again by itself, "W" green, and the fill shows.
+    ASSERT_EQ(Run("push " + dir_.string() + " accept"), 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return LightUp(view, kCtlGatewayLight); }, 60000));
+    const std::vector<std::string> relogins = SimRequests(dir_, 0);
+    ASSERT_GT(relogins.size(), logins);
+    EXPECT_NE(relogins.back().find("\"RELOGIN\""), std::string::npos) << relogins.back();
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return net() == before + 1 && !page->Account().MayBeOutOfDate(); }, 30000))
+        << "net " << net() << ", before " << before;
+    EXPECT_EQ(CountOf(presenter_.shown, kGatewayLost), 1u);
+    SaveShot(view, "gateway-back-data-pl");
+
+    // An order after the return reaches the gateway.
+    ASSERT_NO_FATAL_FAILURE(PlaceLocalOrder(app, L"HSIZ6", 1, 20000, 1));
+    EXPECT_TRUE(SimRecorded(dir_, 284, placed + 2));
+    EXPECT_EQ(CountOf(presenter_.shown, kGatewayDown), 2u);
     app.ExitInstance();
 }
 

@@ -137,4 +137,22 @@ TEST(OrderRecoveryWatch, ToldOnceRetriedOnceAndOkOnlyForTheUsersAnsweredRequest)
     EXPECT_EQ(watch.OnOutcome(true, 11000), Tell::kRecovered);
 }
 
+// While the gateway link is down the program brings it back and recovers the books then: a
+// recovery without an answer is no news and is not retried; the user who asked hears that the
+// link is down, not that he should press "Recover Order".
+TEST(OrderRecoveryWatch, WhileTheGatewayLinkIsDownAnUnansweredRecoveryOnlyTellsTheUserItIsDown) {
+    OrderRecoveryWatch watch;
+    EXPECT_EQ(watch.OnOutcome(false, 1000, true), Tell::kNothing);
+    EXPECT_FALSE(watch.RetryDue(100000));
+    watch.OnUserRequest();
+    EXPECT_EQ(watch.OnOutcome(false, 2000, true), Tell::kLinkDown);
+    // A retry waiting when the link went is dropped.
+    EXPECT_EQ(watch.OnOutcome(false, 3000), Tell::kNotRecovered);
+    EXPECT_EQ(watch.OnOutcome(false, 4000, true), Tell::kNothing);
+    EXPECT_FALSE(watch.RetryDue(100000));
+    // Back, the link's recovery answers; a row of silence after it is told again.
+    EXPECT_EQ(watch.OnOutcome(true, 5000), Tell::kNothing);
+    EXPECT_EQ(watch.OnOutcome(false, 6000), Tell::kNotRecovered);
+}
+
 }  // namespace

@@ -20,12 +20,15 @@
 
 #include "CaptionCheck.h"
 #include "FakeAgent.h"
+#include "Fakes.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
 #include "WindowOwners.h"
 #include "gui/alerts/PriceAlertPage.h"
+#include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/DesktopServices.h"
+#include "gui/common/LocalizedText.h"
 #include "gui/common/QuestionFocus.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
@@ -517,6 +520,75 @@ TEST_F(MainWindow, ALinkLostAndBackWhileTheWindowWasBusyIsDrawnRed) {
         EXPECT_GE(::vexa::platform::CurrentClock().SteadyMilliseconds() - lost, 2000u);
         EXPECT_EQ(face(link.lights.front()), QColor(0, 255, 0));
     }
+}
+
+// A gateway link lost after the login is told once, after the event (the program brings it back
+// by itself), and not for a session the server ended; while it is down "Recover Order" and an
+// order's failure say that the link is down. A recovery answered after the return ends the
+// outage (a new loss is told again) and has the windows that show an account's positions and
+// balances ask for them again; one that got no answer does not.
+TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
+    // Boxes earlier tests' events left queued are not this test's.
+    RunQueuedBoxes();
+    ScopedPresenter messages;
+    const std::vector<std::wstring>& shown = messages.presenter.shown;
+    const std::wstring lost = LoadLocalizedString(kTextGatewayLinkLost);
+    const std::wstring down = LoadLocalizedString(kTextGatewayLinkDown);
+    const auto count = [&shown](const std::wstring& text) {
+        return std::count(shown.begin(), shown.end(), text);
+    };
+    const auto afterEvents = [] {
+        QApplication::processEvents();
+        RunQueuedBoxes();
+    };
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, {});
+    frame.setView(view);
+    view->OnInitialUpdate();
+    frame.show();
+    QApplication::processEvents();
+    StubWindow figures(router);
+    executor.subscribe(figures.handle(), kEventOrdersRecovered);
+
+    executor.onGatewayState(false, false);
+    executor.onGatewayState(false, false);  // a reconnection that failed
+    afterEvents();
+    EXPECT_EQ(count(lost), 1);
+
+    agent->ClearCalls();
+    auto* recover = view->findChild<QPushButton*>(QString::number(kCtlRecoverOrder));
+    ASSERT_NE(recover, nullptr);
+    QTest::mouseClick(recover, Qt::LeftButton);
+    EXPECT_EQ(count(down), 1);
+    EXPECT_EQ(agent->CountCalls(L"recoverOrders"), 0);
+    // Two orders the library kept back for the link: one box.
+    for (int i = 0; i < 2; ++i) {
+        auto placed = MakeApi<FakeOrderPlaced>();
+        placed->success = false;
+        placed->requestKind = 1;
+        placed->stopOrder = false;
+        placed->code = api::kOrderNotSentLinkDown;
+        executor.onOrderPlaced(qmx::ZqSharedPtrT<OrderPlacedResult>(placed.Get()));
+    }
+    afterEvents();
+    EXPECT_EQ(count(down), 2);
+
+    executor.onGatewayState(true, false);
+    executor.onOrderRecovery(true);
+    EXPECT_EQ(figures.Count(WM_VEXA_ORDERS_RECOVERED), 1u);
+    executor.onOrderRecovery(false);
+    afterEvents();
+    EXPECT_EQ(figures.Count(WM_VEXA_ORDERS_RECOVERED), 1u);
+    executor.onGatewayState(false, false);
+    afterEvents();
+    EXPECT_EQ(count(lost), 2);
+
+    executor.onGatewayState(true, false);
+    executor.onOrderRecovery(true);
+    executor.onGatewayState(false, true);
+    executor.onGatewayState(false, false);
+    afterEvents();
+    EXPECT_EQ(count(lost), 2);
 }
 
 // A field that counts the keys it received.

@@ -366,12 +366,10 @@ withdraw_first_stop() {  # rows left, shots folder
   fi
 }
 
-# One lot (or <lots>) of the contract entered for A12345 through the order panel: BUY or SELL at a
-# price beyond the market (it fills at once), the deviation question answered Yes, the progress
-# window's OK.
-order_panel() {  # BUY|SELL, price[, lots]
-  local orders question progress shown
-  shown=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | wc -l) || true
+# One lot (or <lots>) of the contract entered for A12345 in the order panel and sent: BUY or SELL
+# at a price, the deviation question answered Yes, the progress window's OK.
+send_from_panel() {  # BUY|SELL, price[, lots]
+  local question progress
   on_main 740 55  # the account box
   xdotool key ctrl+a
   xdotool type --delay 20 A12345
@@ -382,7 +380,6 @@ order_panel() {  # BUY|SELL, price[, lots]
   on_main 922 81  # QUANTITY
   xdotool key ctrl+a
   xdotool type --delay 20 "${3:-1}"
-  orders=$(sim_count 284)
   if [ "$1" = BUY ]; then on_main 751 161; else on_main 916 161; fi
   question=$(window '^VEXA$')
   sleep 0.5
@@ -392,6 +389,15 @@ order_panel() {  # BUY|SELL, price[, lots]
   sleep 0.5
   geometry "$progress"
   click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+}
+
+# One lot (or <lots>) of the contract for A12345 through the order panel at a price beyond the
+# market (it fills at once): sent, and seen at the gateway.
+order_panel() {  # BUY|SELL, price[, lots]
+  local orders shown
+  shown=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | wc -l) || true
+  orders=$(sim_count 284)
+  send_from_panel "$1" "$2" "${3:-1}"
   await_sim 284 "$orders" "the $1 at $2"
   # The fill's "Order Done" window is moved aside, clear of the next order's questions.
   done_windows_aside "$shown"

@@ -1,0 +1,69 @@
+#pragma once
+// Brings a lost gateway link back: after a loss it tries again and again, each pause twice the
+// last (1 s, 2 s, 4 s ... up to 30 s), until an attempt brings the link back or the owner ends
+// the round. The pauses are measured on the injectable clock (platform/Clock.h). One thread of
+// its own runs the attempts; the reconnector owns it, and Stop (or the destructor) joins it.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/Clock.h"
+
+namespace dorvane::vexa::api {
+
+class GatewayReconnector final : private ::vexa::platform::ClockObserver {
+public:
+    enum class Outcome {
+        kBack,    // the link is back and logged in again
+        kFailed,  // not yet: try again after the next pause
+        kEnd,     // nothing more to try (the session ended, or the link is up already)
+    };
+    using Attempt = std::function<Outcome()>;
+    // Told on the reconnector's thread as each pause begins, with the time on the clock it ends.
+    using PauseListener = std::function<void(std::uint64_t dueMs)>;
+
+    static constexpr std::uint64_t kFirstPauseMs = 1000;
+    static constexpr std::uint64_t kLongestPauseMs = 30000;
+    // The pause before the attempt that follows `failures` failed ones.
+    static std::uint64_t PauseAfter(int failures);
+
+    // `attempt` runs on the reconnector's thread, one at a time.
+    explicit GatewayReconnector(Attempt attempt, PauseListener onPause = {});
+    ~GatewayReconnector();
+    GatewayReconnector(const GatewayReconnector&) = delete;
+    GatewayReconnector& operator=(const GatewayReconnector&) = delete;
+
+    // The link was lost: a round of attempts starts, the first after the first pause. During a
+    // round it starts nothing, except that a loss heard of while an attempt ran that brought the
+    // link back starts the next round at once after that attempt.
+    void OnLinkLost();
+    // Ends the round: no attempt starts any more; one already running finishes. A later loss
+    // starts a new round.
+    void Cancel();
+    // Cancels and waits for the thread to end; nothing starts after it.
+    void Stop();
+    // A round is under way.
+    bool Active() const;
+
+private:
+    // One round, its first attempt at `due` on the clock.
+    void Run(std::uint64_t due);
+    // Waits until `deadlineMs` on the clock; false when cancelled first. Under m_lock.
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::uint64_t deadlineMs);
+    void OnClockMoved() override;
+
+    const Attempt m_attempt;
+    const PauseListener m_onPause;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_active = false;     // a round runs on m_thread
+    bool m_cancelled = false;  // the round ends at its next look
+    bool m_lostAgain = false;  // a loss was heard of during the round's last attempt
+    bool m_stopped = false;    // for good
+    std::thread m_thread;      // joined by the next round, Stop or the destructor
+};
+
+}  // namespace dorvane::vexa::api
