@@ -45,6 +45,10 @@ bool IsSafeAccountCode(const std::wstring& code) {
 void Tell(int textId) {
     ShowInfoDialog(LoadLocalizedString(textId));
 }
+// What an answer from the gateway brings: shown after its event.
+void TellLater(int textId) {
+    ShowInfoDialogLater(LoadLocalizedString(textId));
+}
 
 // The host's agent for the contract look-ups of the shared helpers.
 class HostAgentSource final : public ContractAgentSource {
@@ -230,13 +234,13 @@ void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
     switch (kind) {
         case kRequestPlaceStop:
         case kRequestStopToOrder:
-            Tell(kTextFailedPlace);
+            TellLater(kTextFailedPlace);
             break;
         case kRequestWithdrawStop:
-            Tell(kTextFailedWithdraw);
+            TellLater(kTextFailedWithdraw);
             break;
         case kRequestReplaceStop:
-            Tell(kTextFailedAmend);
+            TellLater(kTextFailedAmend);
             break;
         default:
             break;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -639,7 +640,7 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             // The trader must know that he can no longer trade; told once, after this event.
             if (wParam == 0 && lParam != 0) {
                 sessionEndPending_ = true;
-                QTimer::singleShot(0, this, [this] { TellSessionEnded(); });
+                QueueSessionEndTell();
             }
             return 0;
         case WM_VEXA_MESSAGING_STATE:
@@ -1009,14 +1010,10 @@ void CVEXAView::OnOrderRecovery(bool answered) {
         recovery_.OnOutcome(answered, ::vexa::platform::CurrentClock().SteadyMilliseconds());
     if (tell == OrderRecoveryWatch::Tell::kNothing) return;
     // Told after the event, so that the notification thread does not wait on the box.
-    const int text = tell == OrderRecoveryWatch::Tell::kRecovered ? kTextRecoverOrderOk
-                                                                  : kTextOrdersNotRecovered;
-    QTimer::singleShot(0, this, [text] {
-        if (text == kTextRecoverOrderOk)
-            ShowConfirmDialog(LoadLocalizedString(text));
-        else
-            ShowMessage(LoadLocalizedString(text));
-    });
+    if (tell == OrderRecoveryWatch::Tell::kRecovered)
+        ShowConfirmDialogLater(LoadLocalizedString(kTextRecoverOrderOk), {});
+    else
+        ShowMessageLater(LoadLocalizedString(kTextOrdersNotRecovered));
 }
 
 void CVEXAView::UpdateLights() {
@@ -1031,6 +1028,16 @@ void CVEXAView::UpdateLights() {
     if (const std::uint64_t gateway = gatewayHold_.HeldForMs(now); gateway != 0)
         held = held == 0 ? gateway : std::min(held, gateway);
     if (held != 0) redHold_.start(static_cast<int>(held), this);
+}
+
+void CVEXAView::QueueSessionEndTell() {
+    if (sessionEndQueued_) return;
+    sessionEndQueued_ = true;
+    RunBoxLater([view = QPointer<CVEXAView>(this)] {
+        if (!view) return;
+        view->sessionEndQueued_ = false;
+        view->TellSessionEnded();
+    });
 }
 
 void CVEXAView::TellSessionEnded() {
@@ -1049,8 +1056,9 @@ void CVEXAView::OnOneSecond() {
     UpdateLights();
     if (recovery_.RetryDue(::vexa::platform::CurrentClock().SteadyMilliseconds()))
         if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
-    // Boxes go out after this tick, which would not come again while one is open.
-    if (sessionEndPending_) QTimer::singleShot(0, this, [this] { TellSessionEnded(); });
+    // Boxes go out after this tick, which would not come again while one is open, and after
+    // those already queued.
+    if (sessionEndPending_) QueueSessionEndTell();
     // A settings file refused later in the session (a save reads its file first) is named too.
     std::vector<std::string> refused = ::vexa::platform::TakeRefusedSettingsFiles();
     if (!refused.empty())
