@@ -16,6 +16,11 @@ struct MessageRouter::Item {
     State state = State::Queued;
 };
 
+namespace {
+// Deliveries running on this thread, whichever router runs them.
+thread_local int t_deliveries = 0;
+}  // namespace
+
 MessageRouter::MessageRouter() : guiThread_(std::this_thread::get_id()) {}
 
 MessageRouter::~MessageRouter() {
@@ -28,6 +33,14 @@ void MessageRouter::bindGuiThread() {
 
 bool MessageRouter::onGuiThread() const {
     return guiThread_.load() == std::this_thread::get_id();
+}
+
+bool MessageRouter::deliveringHere() {
+    return t_deliveries > 0;
+}
+
+void MessageRouter::setAfterDeliveries(std::function<void()> hook) {
+    afterDeliveries_ = std::move(hook);
 }
 
 void MessageRouter::setWakeup(std::function<void()> wakeup) {
@@ -138,6 +151,7 @@ std::size_t MessageRouter::processPending() {
             item->state = Item::State::Running;
         }
         LResult result = 0;
+        const bool delivery = !item->task && !item->post;
         if (item->task) {
             item->task();
         } else {
@@ -145,9 +159,16 @@ std::size_t MessageRouter::processPending() {
             struct Restore {
                 int& depth;
                 int before;
-                ~Restore() { depth = before; }
-            } restore{deliveryDepth_, deliveryDepth_};
-            if (!item->post) ++deliveryDepth_;
+                int threadBefore;
+                ~Restore() {
+                    depth = before;
+                    t_deliveries = threadBefore;
+                }
+            } restore{deliveryDepth_, deliveryDepth_, t_deliveries};
+            if (delivery) {
+                ++deliveryDepth_;
+                ++t_deliveries;
+            }
             bool first = true;
             for (WindowHandle window : item->windows) {
                 EventWindow* target = find(window);
@@ -165,6 +186,7 @@ std::size_t MessageRouter::processPending() {
         }
         if (!item->post) done_.notify_all();
         ++ran;
+        if (delivery && deliveryDepth_ == 0 && afterDeliveries_) afterDeliveries_();
     }
     return ran;
 }

@@ -64,6 +64,11 @@ public:
     // delivery). Its sender waits for the answer, and with it every later event: nothing may
     // wait on the user there.
     bool inDelivery() const { return deliveryDepth_ > 0; }
+    // The same for whichever router delivers on the calling thread.
+    static bool deliveringHere();
+    // GUI thread: runs each time this router's deliveries have all returned (what had to wait
+    // for them can go on). Empty: none.
+    void setAfterDeliveries(std::function<void()> hook);
 
     // GUI thread: runs what is queued (including what handlers queue meanwhile); returns the
     // number of messages run. Re-entrant: a handler's nested event loop may call it.
@@ -96,7 +101,8 @@ private:
     std::unordered_map<WindowHandle, EventWindow*> windows_;
     WindowHandle nextHandle_ = 1;
     std::atomic<std::thread::id> guiThread_;
-    int deliveryDepth_ = 0;  // GUI thread only
+    int deliveryDepth_ = 0;                  // GUI thread only
+    std::function<void()> afterDeliveries_;  // GUI thread only
     bool shutDown_ = false;
 };
 

@@ -25,7 +25,6 @@ std::deque<std::function<void()>> g_boxes;
 bool g_boxOpen = false;       // one of the queue's boxes is running
 bool g_boxScheduled = false;  // a turn of the queue is posted
 ModalInDeliveryReporter g_reporter;
-bool g_refuse = false;
 
 void ScheduleBoxes();
 
@@ -33,11 +32,9 @@ void ScheduleBoxes();
 // queued meanwhile waits its turn instead of opening over it.
 void RunNextBox() {
     g_boxScheduled = false;
-    if (g_boxOpen || g_boxes.empty()) return;
-    if (InEventDelivery()) {
-        ScheduleBoxes();
-        return;
-    }
+    // Inside a delivery (a modal loop that should not be there) the queue waits for the
+    // deliveries to return: posted again at once, it would run again at once, for ever.
+    if (g_boxOpen || g_boxes.empty() || InEventDelivery()) return;
     std::function<void()> box = std::move(g_boxes.front());
     g_boxes.pop_front();
     g_boxOpen = true;
@@ -61,11 +58,11 @@ void Queue(std::function<void()> box) {
     ScheduleBoxes();
 }
 
-// A box asked for at once where none may run: reported; true when it is refused.
+// A box asked for at once where none may run: reported and refused.
 bool RefusedInDelivery(const wchar_t* kind, const std::wstring& text) {
     if (!InEventDelivery()) return false;
     ReportModalInDelivery(std::wstring(kind) + L": " + text);
-    return g_refuse;
+    return true;
 }
 
 }  // namespace
@@ -73,12 +70,17 @@ bool RefusedInDelivery(const wchar_t* kind, const std::wstring& text) {
 void SetBoxRouter(MessageRouter* router) {
     // What was queued belongs to the windows of the router before.
     g_boxes.clear();
+    if (g_boxRouter != nullptr) g_boxRouter->setAfterDeliveries({});
     g_boxRouter = router;
     g_boxScheduled = false;
+    if (router != nullptr)
+        router->setAfterDeliveries([] {
+            if (!g_boxOpen && !g_boxes.empty()) ScheduleBoxes();
+        });
 }
 
 bool InEventDelivery() {
-    return g_boxRouter != nullptr && g_boxRouter->onGuiThread() && g_boxRouter->inDelivery();
+    return MessageRouter::deliveringHere();
 }
 
 void ShowMessageLater(const std::wstring& text, std::function<void()> after) {
@@ -120,13 +122,6 @@ int RunQueuedBoxes() {
         ++ran;
     }
     return ran;
-}
-
-void SetRefuseModalsInDelivery(bool refuse) {
-    g_refuse = refuse;
-}
-bool RefusingModalsInDelivery() {
-    return g_refuse;
 }
 
 ModalInDeliveryReporter SetModalInDeliveryReporter(ModalInDeliveryReporter reporter) {

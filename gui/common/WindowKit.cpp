@@ -371,12 +371,12 @@ DialogRunner* SetDialogRunner(DialogRunner* runner) {
 }
 
 // Owned by the window that asks it, so that it stands above that window. Never inside an event's
-// delivery, where the sender and every later event would wait on the user: reported, and once
-// refusing is on the dialog is not run (Rejected).
+// delivery, where the sender and every later event would wait on the user: reported, and the
+// dialog is not run (Rejected).
 int RunModal(QDialog& dialog) {
     if (InEventDelivery()) {
         ReportModalInDelivery(L"dialog: " + dialog.windowTitle().toStdWString());
-        if (RefusingModalsInDelivery()) return QDialog::Rejected;
+        return QDialog::Rejected;
     }
     OwnByAskingWindow(dialog);
     return g_runner ? g_runner->runModal(dialog) : dialog.exec();

@@ -49,7 +49,6 @@ bool IsSafeAccountCode(const std::wstring& code) {
 void Tell(int textId) {
     ShowInfoDialog(LoadLocalizedString(textId));
 }
-
 // In answer to the server: shown once that delivery has returned.
 void TellLater(int textId) {
     ShowInfoDialogLater(LoadLocalizedString(textId));

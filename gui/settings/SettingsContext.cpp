@@ -38,7 +38,8 @@ bool SettingsContext::removeOCOAutoContractEntry(int id) {
 
 bool SettingsContext::saveOrderRules() {
     if (rules_.save(folder_)) return true;
-    ShowMessage(LoadLocalizedString(kTextSaveFilesFailed));
+    // Also after a rule that an event fired: told after that event.
+    ShowMessageLater(LoadLocalizedString(kTextSaveFilesFailed));
     return false;
 }
 

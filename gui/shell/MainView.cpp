@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -639,7 +640,7 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             // The trader must know that he can no longer trade; told once, after this event.
             if (wParam == 0 && lParam != 0) {
                 sessionEndPending_ = true;
-                QTimer::singleShot(0, this, [this] { TellSessionEnded(); });
+                QueueSessionEndTell();
             } else if (wParam == 0) {
                 TellGatewayLinkLost();
             }
@@ -1030,12 +1031,10 @@ void CVEXAView::OnOrderRecovery(bool answered) {
     const int text = tell == OrderRecoveryWatch::Tell::kRecovered  ? kTextRecoverOrderOk
                      : tell == OrderRecoveryWatch::Tell::kLinkDown ? kTextGatewayLinkDown
                                                                    : kTextOrdersNotRecovered;
-    QTimer::singleShot(0, this, [text] {
-        if (text == kTextRecoverOrderOk)
-            ShowConfirmDialog(LoadLocalizedString(text));
-        else
-            ShowMessage(LoadLocalizedString(text));
-    });
+    if (text == kTextRecoverOrderOk)
+        ShowConfirmDialogLater(LoadLocalizedString(text), {});
+    else
+        ShowMessageLater(LoadLocalizedString(text));
 }
 
 void CVEXAView::UpdateLights() {
@@ -1059,6 +1058,16 @@ void CVEXAView::TellGatewayLinkLost() {
     ShowMessageLater(LoadLocalizedString(kTextGatewayLinkLost));
 }
 
+void CVEXAView::QueueSessionEndTell() {
+    if (sessionEndQueued_) return;
+    sessionEndQueued_ = true;
+    RunBoxLater([view = QPointer<CVEXAView>(this)] {
+        if (!view) return;
+        view->sessionEndQueued_ = false;
+        view->TellSessionEnded();
+    });
+}
+
 void CVEXAView::TellSessionEnded() {
     // Not while a modal window is open: a box beneath a topmost order window would hold that
     // window's buttons without being seen. An order confirmation's OK tells it itself.
@@ -1075,8 +1084,9 @@ void CVEXAView::OnOneSecond() {
     UpdateLights();
     if (recovery_.RetryDue(::vexa::platform::CurrentClock().SteadyMilliseconds()))
         if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
-    // Boxes go out after this tick, which would not come again while one is open.
-    if (sessionEndPending_) QTimer::singleShot(0, this, [this] { TellSessionEnded(); });
+    // Boxes go out after this tick, which would not come again while one is open, and after
+    // those already queued.
+    if (sessionEndPending_) QueueSessionEndTell();
     // A settings file refused later in the session (a save reads its file first) is named too.
     std::vector<std::string> refused = ::vexa::platform::TakeRefusedSettingsFiles();
     if (!refused.empty())

@@ -177,7 +177,9 @@ private:
     void OnSmsSendResult(const SMSSendResult* result);
     void SetLight(int controlId, bool up);
     void UpdateLights();
-    // The session the server ended, told once when no modal window is open.
+    // The session the server ended, told once when no modal window is open: queued after the
+    // boxes before it (once at a time).
+    void QueueSessionEndTell();
     void TellSessionEnded();
     // A gateway link lost after the login, told once an outage, after the event.
     void TellGatewayLinkLost();
@@ -214,6 +216,7 @@ private:
     QBasicTimer redHold_;             // ends a lost link's held red
     bool sessionEndPending_ = false;  // the server ended the session; not yet told here
     bool gatewayLossTold_ = false;    // until a recovery is answered again
+    bool sessionEndQueued_ = false;   // a turn of the tell waits in the box queue
 
     std::vector<QWidget*> tabPages_;
     std::vector<QWidget*> orderPanels_;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "gui/common/AgentExecutor.h"
@@ -143,14 +144,17 @@ void OrderDoneWizardFrm::OnOco() {
         close();
 }
 
+// The SMS service's answer (an event): the failure is told after it, over this notice.
 void OrderDoneWizardFrm::OnSmsSent(const std::wstring&, bool success) {
     if (success) {
         close();
         return;
     }
-    window_kit::SetTopmost(*this, false);
-    ShowMessage(LoadLocalizedString(kTextSendMessageFailed));
-    window_kit::SetTopmost(*this, true);
+    RunBoxLater([notice = QPointer<OrderDoneWizardFrm>(this)] {
+        if (notice) window_kit::SetTopmost(*notice, false);
+        ShowMessage(LoadLocalizedString(kTextSendMessageFailed));
+        if (notice) window_kit::SetTopmost(*notice, true);
+    });
 }
 
 void OrderDoneWizardFrm::closeEvent(QCloseEvent* event) {

@@ -208,7 +208,9 @@ void LoginRules::OnChangePassword() {
 }
 
 bool LoginRules::OnClose() {
-    return !loginDone_;
+    if (loginDone_) return false;
+    ended_ = true;  // what is still queued for the dialog is not shown after it
+    return true;
 }
 
 void LoginRules::OnGatewayState(bool connected) {
@@ -227,21 +229,27 @@ void LoginRules::OnLoginProgress(int stage) {
             FillLocations();
             view_.enableControl(kCtlLogin, true);
             return;
+        // The agreement and the message are shown after their events, and the login's end
+        // waits for their answers: a refused agreement ends the dialog first.
         case 1:
-            if (view_.runAgreement() != kDialogOk) view_.endDialog(kDialogCancel);
+            AfterBoxes([this] {
+                if (view_.runAgreement() != kDialogOk) End(kDialogCancel);
+            });
             return;
         case 2:
-            view_.runMessage();
+            AfterBoxes([this] { view_.runMessage(); });
             return;
         case 3:
-            // The trimmed id that was sent: the data folder, the progress and the title use
-            // it, and surrounding spaces would make them differ from the server's user.
-            host_.setLoginId(sentUserId_.empty() ? TrimWhiteSpace(view_.controlText(kCtlUserId))
-                                                 : sentUserId_);
-            host_.setUsePort80(view_.isControlChecked(kCtlPort80));
-            view_.setControlText(kCtlStatus, L"");
-            loginDone_ = true;
-            view_.endDialog(kDialogOk);
+            AfterBoxes([this] {
+                // The trimmed id that was sent: the data folder, the progress and the title use
+                // it, and surrounding spaces would make them differ from the server's user.
+                host_.setLoginId(sentUserId_.empty() ? TrimWhiteSpace(view_.controlText(kCtlUserId))
+                                                     : sentUserId_);
+                host_.setUsePort80(view_.isControlChecked(kCtlPort80));
+                view_.setControlText(kCtlStatus, L"");
+                loginDone_ = true;
+                End(kDialogOk);
+            });
             return;
         case api::kStageMessagingAddress:
             view_.setControlText(kCtlStatus, LoadLocalizedString(kTextWaitingForMessagingAddress));
@@ -279,7 +287,7 @@ void LoginRules::OnLoginResult(const frontend::UserLoginResult* result) {
         securityCodeMode_ = true;
         if (qrShown_) {
             view_.setControlText(kCtlPassword, L"");
-            ShowMessage(DisplayServerText(CopyText(result->getExtra())));
+            ShowMessageLater(DisplayServerText(CopyText(result->getExtra())));
             view_.enableControl(kCtlLogin, true);
             return;
         }
@@ -323,7 +331,18 @@ std::wstring LoginRules::FailureText(const api::OptionalText& code) const {
 void LoginRules::ShowStatusAndMessage(const std::wstring& text) {
     failureShown_ = true;
     view_.setControlText(kCtlStatus, text);
-    ShowMessage(text);
+    ShowMessageLater(text);
+}
+
+void LoginRules::AfterBoxes(std::function<void()> step) {
+    RunBoxLater([this, alive = anchor_.alive(), step = std::move(step)] {
+        if (!alive.expired() && !ended_) step();
+    });
+}
+
+void LoginRules::End(int result) {
+    ended_ = true;
+    view_.endDialog(result);
 }
 
 ColorRef LoginRules::BackgroundColour() const {

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "api/include/IAgent.h"
+#include "gui/common/UserMessages.h"
 #include "gui/controls/UIMetrics.h"
 
 // The rules of the login dialog: texts, checks, state, what is asked of the agent and of the
@@ -193,9 +195,14 @@ private:
     void ShowFailure(const frontend::UserLoginResult* result);
     std::wstring FailureText(const api::OptionalText& code) const;
     void ShowStatusAndMessage(const std::wstring& text);
+    // After the boxes queued before it (the agreement, the message), unless the dialog has
+    // ended or gone meanwhile.
+    void AfterBoxes(std::function<void()> step);
+    void End(int result);
 
     bool securityCodeMode_ = false;
     bool loginDone_ = false;
+    bool ended_ = false;  // the rules ended the dialog
     bool qrShown_ = false;
     bool linkLost_ = false;      // the gateway link went and has not come back
     bool failureShown_ = false;  // the last login ended with a word to the user
@@ -210,6 +217,7 @@ private:
     std::wstring initialPassword_;
     // The trimmed id of the last login sent: what the program goes on with.
     std::wstring sentUserId_;
+    BoxAnchor anchor_;
 };
 
 }  // namespace dorvane::vexa::frontend

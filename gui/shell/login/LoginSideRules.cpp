@@ -90,18 +90,19 @@ void PasswordChangeRules::OnGatewayState(bool connected) {
     view_.enableControl(kCtlConfirm, connected);
 }
 
+// An event: what it tells is shown after it, and the dialog ends once the change was told.
 void PasswordChangeRules::OnPasswordChangeResult(const frontend::PasswordChangeResult* result) {
     if (result == nullptr) return;
     const api::OptionalText code = result->getCode();
     if (SameCode(code, L"SECURITY_CODE_MISMATCH")) {
-        ShowMessage(LoadLocalizedString(kTextSecurityCodeError));
+        ShowMessageLater(LoadLocalizedString(kTextSecurityCodeError));
     } else if (SameCode(code, L"PASSWD_WRONG")) {
-        ShowMessage(LoadLocalizedString(kTextOldPasswordWrong));
+        ShowMessageLater(LoadLocalizedString(kTextOldPasswordWrong));
     } else if (SameCode(code, L"2FA")) {
         securityCodeMode_ = true;
         if (qrShown_) {
             view_.setControlText(kCtlOldPassword, L"");
-            ShowMessage(CopyText(result->getExtra()));
+            ShowMessageLater(CopyText(result->getExtra()));
             return;
         }
         qrShown_ = true;
@@ -111,10 +112,12 @@ void PasswordChangeRules::OnPasswordChangeResult(const frontend::PasswordChangeR
         view_.refreshColours();
         view_.focusControl(kCtlOldPassword);
     } else if (SameCode(code, L"CHANGED")) {
-        ShowMessage(LoadLocalizedString(kTextPasswordChanged));
-        view_.endDialog(kDialogOk);
+        ShowMessageLater(LoadLocalizedString(kTextPasswordChanged),
+                         [this, alive = anchor_.alive()] {
+                             if (!alive.expired()) view_.endDialog(kDialogOk);
+                         });
     } else if (SameCode(code, L"FAIL_CHANGED")) {
-        ShowMessage(LoadLocalizedString(kTextPasswordChangeFailed));
+        ShowMessageLater(LoadLocalizedString(kTextPasswordChangeFailed));
     }
 }
 

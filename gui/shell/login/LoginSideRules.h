@@ -97,6 +97,7 @@ private:
     qmx::ZqSharedPtrT<api::IAgent> agent_;
     DialogView& view_;
     bool qrShown_ = false;
+    BoxAnchor anchor_;
 };
 
 // Pictures larger than these are not decoded.

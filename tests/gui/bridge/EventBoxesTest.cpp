@@ -97,6 +97,22 @@ TEST_F(EventBoxes, OnlyASendFromAnotherThreadIsADelivery) {
     EXPECT_FALSE(router_.inDelivery());
 }
 
+TEST_F(EventBoxes, ADeliveryByAnyRouterIsOne) {
+    // Tests and the program's parts may each run a router of their own on the GUI thread.
+    MessageRouter other;
+    StubWindow window(other);
+    bool seen = false;
+    window.onMessage = [&](unsigned, WParam, LParam) -> LResult {
+        seen = InEventDelivery();
+        return 0;
+    };
+    auto sender = std::async(std::launch::async,
+                             [&] { return other.sendMessage(window.handle(), kEvent, 0, 0); });
+    ASSERT_TRUE(PumpUntil(other, [&] { return sender.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(InEventDelivery());
+}
+
 TEST_F(EventBoxes, ABoxAskedInADeliveryShowsAfterItAndItsAnswerGoesOn) {
     StubWindow window(router_);
     std::vector<std::wstring> answers;
@@ -143,7 +159,6 @@ TEST_F(EventBoxes, EventsKeepComingWhileABoxIsOpenAndTheNextBoxWaitsItsTurn) {
 
 TEST_F(EventBoxes, ABoxRunAtOnceInADeliveryIsRefusedAndReported) {
     vexa_test::TestApp();
-    SetRefuseModalsInDelivery(true);
     StubWindow window(router_);
     struct Case {
         const char* name;
@@ -175,7 +190,34 @@ TEST_F(EventBoxes, ABoxRunAtOnceInADeliveryIsRefusedAndReported) {
     EXPECT_TRUE(PumpUntil(router_, [&] { return !presenter_.boxes.empty(); }));
     router_.processPending();
     EXPECT_EQ(presenter_.boxes, (std::vector<std::wstring>{L"tell m"}));
-    SetRefuseModalsInDelivery(false);
+}
+
+TEST_F(EventBoxes, ALoopLeftInsideADeliveryHoldsTheQueueWithoutSpinning) {
+    StubWindow window(router_);
+    StubWindow other(router_);
+    other.onMessage = [&](unsigned, WParam, LParam) -> LResult {
+        ShowMessageLater(L"later");
+        return 0;
+    };
+    // A modal loop that should not be here (a dialog run past the refusal): another event comes
+    // through it and queues a box, whose turn must wait for the first delivery to return.
+    std::promise<void> loopEnded;
+    window.onMessage = [&](unsigned, WParam, LParam) -> LResult {
+        if (Deliver(other, kEvent)) router_.processPending();
+        EXPECT_TRUE(presenter_.boxes.empty()) << "a box ran inside the delivery";
+        loopEnded.set_value();
+        return 0;
+    };
+    // A queue that spins never gives the loop back: the router is shut down to end the test.
+    auto watchdog = std::async(std::launch::async, [&, ended = loopEnded.get_future()] {
+        const bool inTime = ended.wait_for(10s) == std::future_status::ready;
+        if (!inTime) router_.shutdown();
+        return inTime;
+    });
+    ASSERT_TRUE(Deliver(window, kEvent));
+    EXPECT_TRUE(watchdog.get()) << "the box queue spun inside the delivery";
+    EXPECT_TRUE(PumpUntil(router_, [&] { return !presenter_.boxes.empty(); }));
+    EXPECT_EQ(presenter_.boxes, (std::vector<std::wstring>{L"tell later"}));
 }
 
 TEST_F(EventBoxes, WithoutARouterQueuedBoxesWaitUntilRun) {

@@ -1,9 +1,14 @@
 #include "QtTestApp.h"
 
+#include <gtest/gtest.h>
+
+#include <QString>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "gui/common/UserMessages.h"
 
 // Fontconfig keeps a cache that it never frees; the leak checker is told so.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions();
@@ -18,6 +23,25 @@ std::string& RuntimeFolder() {
     static std::string* folder = new std::string();
     return *folder;
 }
+
+// A box or modal window asked for inside an event's delivery fails the test that asked it (or
+// the run, outside a test): the event's sender, and every event after it, would wait on the
+// user there.
+class BoxesInDeliveryCheck final : public ::testing::EmptyTestEventListener {
+    static void Install() {
+        dorvane::vexa::frontend::SetModalInDeliveryReporter([](const std::wstring& what) {
+            ADD_FAILURE() << "a box was asked for inside an event's delivery: "
+                          << QString::fromStdWString(what).toStdString();
+        });
+    }
+    void OnTestProgramStart(const ::testing::UnitTest&) override { Install(); }
+    // A test that put in a reporter of its own may have left it.
+    void OnTestStart(const ::testing::TestInfo&) override { Install(); }
+};
+const bool kBoxesInDeliveryChecked = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new BoxesInDeliveryCheck);
+    return true;
+}();
 }  // namespace
 
 void IsolateFromTheSession() {

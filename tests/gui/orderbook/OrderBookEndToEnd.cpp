@@ -29,6 +29,7 @@
 #include "QtTestApp.h"
 #include "gui/alerts/MarginWindows.h"
 #include "gui/common/ApiViews.h"
+#include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controller/PopupWindowManager.h"
@@ -41,6 +42,7 @@
 #include "gui/orderbook/StopLimitPage.h"
 #include "gui/orders/trade/QuickTradeFrm.h"
 #include "gui/orders/windows/OrderAmendFrm.h"
+#include "gui/services/dialogs/SystemBoxes.h"
 #include "gui/shell/MainFrame.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/MainViewRules.h"
@@ -810,6 +812,77 @@ TEST_F(OrderBookEndToEnd, StopLimitOrderAddedListedAndWithdrawn) {
             return !order.empty() && (Listed(Working(), order) || Listed(Done(), order));
         },
         20000));
+}
+
+// A stop order the gateway refuses (its price is negative) is told in the program's own box,
+// opened after the answer's event. While the box stays open, answered by the user from inside
+// its own loop, the main window's prices keep moving and another order's reply reaches the
+// order panel.
+TEST_F(OrderBookEndToEnd, PricesAndRepliesKeepComingWhileABoxAboutARefusedStopIsOpen) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    CVEXAView& view = *app_.mainView();
+    view.OnEventMessage(WM_VEXA_MAIN_SELECT_CONTRACT, reinterpret_cast<WParam>(L"HSIZ6"), 0);
+    StopLimitPage* page = nullptr;
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] {
+        page = Child<StopLimitPage>(view);
+        return page != nullptr;
+    }));
+    CListCtrlEx& depth = *view.depthList();
+    const auto prices = [&depth] {
+        std::wstring row;
+        for (int col = 0; col < 10; ++col) row += depth.GetItemText(0, col) + L" ";
+        return row;
+    };
+    ASSERT_TRUE(
+        vexa_test::ProcessEventsUntil([&] { return !depth.GetItemText(0, 4).empty(); }, 20000));
+
+    page->Edit(1740)->setText(QStringLiteral("HSIZ6"));
+    page->Edit(1741)->setText(QStringLiteral("-5"));
+    page->Combo(1140)->setEditText(QStringLiteral("A12345"));
+    page->Edit(1194)->setText(QStringLiteral("1"));
+    page->Edit(1195)->setText(QStringLiteral("2"));
+    page->Combo(1742)->setCurrentIndex(0);
+    const std::size_t stops = Requests(241).size();
+    page->Button(1686)->click();  // "Are you sure?" answered Yes by the fixture's presenter
+    // The gateway's refusal is told in a real box from here on.
+    SystemBoxPresenter boxes;
+    SetUserMessagePresenter(&boxes);
+
+    QString told;
+    int priceChanges = 0;
+    bool replyListed = false, answered = false;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || !told.isEmpty()) return;
+        auto* text = box->findChild<QLabel*>(QString::number(SystemInfoFrm::kText));
+        told = text != nullptr ? text->text() : QStringLiteral("?");
+        // Inside the box's loop: the feed's prices reach the main window ...
+        for (std::wstring last = prices(); priceChanges < 3; ++priceChanges) {
+            if (!vexa_test::ProcessEventsUntil([&] { return prices() != last; }, 20000)) break;
+            last = prices();
+        }
+        // ... and an order's reply its panel.
+        const std::wstring resting = Place(L"A12345", 1, 1, 1);
+        replyListed = !resting.empty() && vexa_test::ProcessEventsUntil(
+                                              [&] { return Listed(Working(), resting); }, 20000);
+        EXPECT_TRUE(box->isVisible());
+        auto* ok = box->findChild<QAbstractButton*>(QString::number(SystemInfoFrm::kOkButton));
+        if (ok != nullptr) QTest::mouseClick(ok, Qt::LeftButton);
+        answered = QApplication::activeModalWidget() != box;
+    });
+    user.start();
+    const bool boxSeen = vexa_test::ProcessEventsUntil([&] { return answered; }, 90000);
+    user.stop();
+    SetUserMessagePresenter(&presenter_);
+    ASSERT_TRUE(boxSeen) << "no box about the refused stop was answered; told: "
+                         << told.toStdString() << "\n"
+                         << presenter_.Said();
+    EXPECT_TRUE(SimRecorded(dir_, 241, stops + 1));
+    EXPECT_EQ(told.toStdWString(), LoadLocalizedString(stoplimit::kTextFailedPlace));
+    EXPECT_EQ(priceChanges, 3) << "the prices stood still behind the box";
+    EXPECT_TRUE(replyListed) << "the order's reply did not reach the panel behind the box";
 }
 
 }  // namespace

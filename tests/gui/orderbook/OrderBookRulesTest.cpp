@@ -1043,12 +1043,15 @@ TEST_F(StopLimitTest, TheServersVerdicts) {
         auto placed = MakeApi<FakeOrderPlaced>();
         placed->order = sent.Get();
         placed->success = c.success;
+        // An event: what it tells comes after it.
         page.OnOrderPlaced(*placed);
-        EXPECT_EQ(world.agent->CountCalls(L"queryStopOrders"), c.queries ? 1 : 0) << c.action;
-        // Told once the delivery has returned.
         EXPECT_TRUE(world.Shown().empty()) << c.action;
         RunQueuedBoxes();
-        EXPECT_EQ(world.Shown().size(), c.message ? 1u : 0u) << c.action;
+        EXPECT_EQ(world.agent->CountCalls(L"queryStopOrders"), c.queries ? 1 : 0) << c.action;
+        EXPECT_EQ(world.Shown(), c.message
+                                     ? std::vector<std::wstring>{LoadLocalizedString(c.message)}
+                                     : std::vector<std::wstring>{})
+            << c.action;
     }
     auto local = Order({.status = L"sp"});
     world.agent->ClearCalls();

@@ -542,14 +542,25 @@ TEST_F(OrderWindows, DoneNoticeSmsRulesAndResults) {
     EXPECT_EQ(w.agent->CountCalls(L"sendSMS +852 9876 5432"), 1);
     EXPECT_EQ(w.Shown().size(), 3u);
 
-    // The SMS service fails: 5698, the notice stays on top; it succeeds: the notice closes.
+    // The SMS service fails (its answer is an event): 5698 once the event has returned, the
+    // notice stays on top; it succeeds: the notice closes.
     notice.OnSmsSent(L"false", false);
+    EXPECT_EQ(w.Shown().size(), 3u);
+    RunQueuedBoxes();
     EXPECT_EQ(w.Shown().size(), 4u);
     EXPECT_TRUE(wk::IsTopmost(notice));
     EXPECT_TRUE(notice.isVisible());
     notice.OnSmsSent(L"true", true);
     EXPECT_FALSE(notice.isVisible());
     EXPECT_EQ(main.Count(WM_VEXA_DONE_WIZARD_CLOSED), 1u);
+    // A notice gone before its failure is told: still told.
+    {
+        OrderDoneWizardFrm gone(controller, w.executor);
+        gone.CreateModeless();
+        gone.OnSmsSent(L"false", false);
+    }
+    RunQueuedBoxes();
+    EXPECT_EQ(w.Shown().size(), 5u);
 
     // The persistent notice hides and drops its order without a notice.
     OrderDoneWizardFrm persistent(controller, w.executor);

@@ -513,6 +513,7 @@ TEST_F(HotKeyPage, SaveErrorIsShownAsAnErrorMessage) {
     HotKeyPageModel page(broken.context, broken.bridge, true);
     int focus = -1;
     EXPECT_TRUE(page.SetAllKeys(ValidFields(), focus));
+    RunQueuedBoxes();  // told after what saved (also a rule an event fired)
     EXPECT_EQ(messages.texts, std::vector<std::wstring>{L"An error occurred when saving files"});
 }
 

@@ -20,7 +20,7 @@ stop_sup() {
   if [ -n "$sup" ]; then kill "$sup" 2>/dev/null || true; wait "$sup" 2>/dev/null || true; fi
   sup=""
 }
-trap 'stop_sup; cleanup' EXIT
+trap 'status=$?; stop_sup; cleanup "$status"' EXIT
 
 # The panel's parts in DEMO01's window: the sub-page list under the "Working" and "Pending"
 # tabs, and the done list below the filter row.

@@ -33,7 +33,7 @@ before_vexa() {
   cat "$tls/server.pem" "$tls/server.key" >"$tls/server-chain.pem"
   python3 "$here/loopback-pages.py" "$tls/server-chain.pem" >"$work/pages.out" 2>"$work/pages.err" &
   server=$!
-  trap 'kill "$server" 2>/dev/null || true; cleanup' EXIT
+  trap 'status=$?; kill "$server" 2>/dev/null || true; cleanup "$status"' EXIT
   for _ in $(seq 1 100); do
     port=$(head -1 "$work/pages.out" 2>/dev/null || true)
     [ -n "$port" ] && break

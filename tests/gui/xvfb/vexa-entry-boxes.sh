@@ -8,7 +8,8 @@
 # the gateway for A12345; the local order panel, whose A/C box with "A/C" ticked lists that order
 # (and none for "b67890"). The page's two stops are then withdrawn through the amend window's
 # "Cancel" and "Yes", each leaving the list (the time it took told) and staying gone after "Recover Order";
-# a BUY and a SELL that fill close out A12345's position, which the "Data,P/L" list then shows
+# a stop the gateway refuses is told in a box that opens by itself, and the main window's prices
+# keep changing behind it until its OK; a BUY and a SELL that fill close out A12345's position, which the "Data,P/L" list then shows
 # as the simulator answers it (a flat row). The order ticket's SELL, refused and sent, leaves the
 # main panel's account as it was; "ann" and Enter on both "FF Positions" sub-pages display
 # A12345's page, and in the function-key settings window's Account box become A12345 ("zzz9" is
@@ -91,6 +92,56 @@ await_colour "$main" "$work/two-stops.png" "$(main_box 600 10 10 510)" "rgb(255,
   fail "the second stop is not listed ($count row pixels)"
 withdraw_first_stop 1 "$shots"
 withdraw_first_stop 0 "$shots"
+
+# A stop the gateway refuses (its trigger, and so its price, is negative): the box that says so
+# opens by itself from the gateway's answer. While it stays open, the main window's quote lists
+# of HSIZ6 (outside the box) keep changing: shots 3 s apart differ there, and the box stands in
+# each. Its OK then closes it.
+on_main 60 14  # the quote code
+xdotool key ctrl+a
+xdotool type --delay 20 HSIZ6
+xdotool key Return
+quotes=$(main_box 640 96 6 28)
+await_colour "$main" "$work/quotes.png" "$quotes" "rgb(0,0,0)" 30 -gt 200 ||
+  fail "the main window shows no prices of HSIZ6 ($count dark pixels)"
+stops_before=$(sim_count 241)
+enter_stop A12345 -5
+await_sim 241 "$stops_before" "the stop at -5"
+refused=""
+for _ in $(seq 1 100); do
+  refused=$(xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | grep -vx "$sure" | head -1 || true)
+  [ -n "$refused" ] && break
+  sleep 0.1
+done
+[ -n "$refused" ] || fail "no box told that the gateway refused the stop"
+geometry "$main"
+quotes_on_screen="$((640 * main_w / 1024))x$((96 * main_h / 770))+$((X + 6 * main_w / 1024))+$((Y + 28 * main_h / 770))"
+quotes_bottom=$((Y + (28 + 96) * main_h / 770))
+geometry "$refused"
+[ "$Y" -gt "$quotes_bottom" ] || fail "the box ($X,$Y) covers the quote lists"
+for shot in 0 1 2; do
+  [ "$shot" = 0 ] || sleep 3
+  import -window root "$shots/refused-stop-box-$shot.png"
+  convert "$shots/refused-stop-box-$shot.png" -crop "$quotes_on_screen" +repage "$work/quotes-$shot.png"
+  xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | grep -qx "$refused" ||
+    fail "the box closed by itself (shot $shot)"
+done
+for pair in "0 1" "1 2"; do
+  read -r from to <<<"$pair"
+  moved=$(compare -metric AE "$work/quotes-$from.png" "$work/quotes-$to.png" null: 2>&1 || true)
+  [ "${moved%% *}" -gt 0 ] 2>/dev/null ||
+    fail "the quote lists stood still behind the box from shot $from to shot $to ($moved)"
+  echo "behind the box the quote lists changed from shot $from to shot $to: $moved pixels"
+done
+geometry "$refused"
+click "$refused" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | grep -qx "$refused" || break
+  sleep 0.1
+done
+! xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | grep -qx "$refused" ||
+  fail "the box about the refused stop did not close on its OK"
+echo "the box about the refused stop stayed open while the prices moved behind it"
 
 # The quick-trade ladder, the navigator's third choice: HSIZ6 typed into its contract edit and
 # "a12345" into its A/C box, each applied by Enter. Scrolled to its bottom, a click on the lowest

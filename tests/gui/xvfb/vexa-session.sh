@@ -16,8 +16,17 @@ for tool in $tools python3; do
 done
 work=$(mktemp -d)
 xvfb="" vexa="" wm_pid="" display=""
-cleanup() {
+cleanup() {  # [the run's exit status, when the trap ran something first]
+  local status=${1:-$?}
   if [ -n "$vexa" ]; then kill "$vexa" 2>/dev/null || true; wait "$vexa" 2>/dev/null || true; fi
+  # A box the program asked for inside an event's delivery (it traces each one) fails the run.
+  local boxes
+  boxes=$(cat "$work"/vexa.err "$work"/sup.err 2>/dev/null | grep -F "inside an event's delivery" || true)
+  if [ -n "$boxes" ]; then
+    echo "FAIL: a box was asked for inside an event's delivery:" >&2
+    echo "$boxes" >&2
+    status=1
+  fi
   bash "$peers" stop "$work" || true
   if [ -n "$wm_pid" ]; then
     # xfwm4 runs under dbus-run-session, which ends its bus once xfwm4 has ended.
@@ -32,6 +41,7 @@ cleanup() {
   fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 # A failure leaves the screen as it was in <shots>/failure.png.
@@ -231,7 +241,7 @@ await_colour() {  # window, picture, region, colour, fuzz, test, number
 type_into() {  # window, x, y, text
   click "$1" "$2" "$3"
   xdotool key ctrl+a
-  xdotool type --delay 20 "$4"
+  xdotool type --delay 20 -- "$4"
 }
 
 # "Quick Open" drops the navigator under it: a small frameless window of the program's own,
@@ -268,11 +278,12 @@ await_ladder_prices() {  # window, picture
     fail "no prices on the ladder ($count dark pixels)"
 }
 
-# On the "Stop Limit" tab: a buy stop on HSIZ6 at 30000 (above the market: it waits) for the
-# account typed into the A/C box, 1 lot, markup 0; Add asks "Are you sure?", whose OK sends it.
-enter_stop() {  # account as typed
+# On the "Stop Limit" tab: a buy stop on HSIZ6 at 30000 (above the market: it waits, or at the
+# trigger given) for the account typed into the A/C box, 1 lot, markup 0; Add asks "Are you
+# sure?", whose OK sends it.
+enter_stop() {  # account as typed, [trigger price]
   type_into "$main" 183 287 HSIZ6  # Contract
-  type_into "$main" 183 321 30000  # the trigger price
+  type_into "$main" 183 321 "${2:-30000}"  # the trigger price
   type_into "$main" 470 281 "$1"  # A/C
   type_into "$main" 485 309 1  # QUANTITY
   type_into "$main" 485 337 0  # Markup By

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "LoginFakes.h"
 #include "gui/common/LocalizedText.h"
@@ -107,7 +109,25 @@ struct Login : ::testing::Test {
     // The dialog up, the locations in, the gateway up.
     void Ready() {
         rules.OnInitDialog();
-        rules.OnLoginProgress(0);
+        Progress(0);
+    }
+    // An event as the program delivers it: inside the handler nothing is asked of the user and
+    // the dialog goes on (no box, no agreement or message, no end); what it queued comes after.
+    void Event(const std::function<void()>& handler) {
+        const auto asked = [this] {
+            return std::make_tuple(shown.texts.size(), view.agreements, view.messages,
+                                   view.ended.size());
+        };
+        const auto before = asked();
+        handler();
+        EXPECT_EQ(asked(), before) << "asked inside the event's handler";
+        RunQueuedBoxes();
+    }
+    void Progress(int stage) {
+        Event([&] { rules.OnLoginProgress(stage); });
+    }
+    void Result(const UserLoginResult* result) {
+        Event([&] { rules.OnLoginResult(result); });
     }
     // Types the id and password and presses "Login".
     void LogIn(const std::wstring& id, const std::wstring& password) {
@@ -159,7 +179,7 @@ TEST_F(Login, LoginWaitsForTheGatewayAndTheLocations) {
     rules.OnGatewayState(true);  // no locations yet
     EXPECT_FALSE(view.isControlEnabled(kCtlLogin));
     agent->locationResult = 0;
-    rules.OnLoginProgress(0);
+    Progress(0);
     EXPECT_TRUE(view.isControlEnabled(kCtlLogin));
     rules.OnGatewayState(false);
     EXPECT_FALSE(view.isControlEnabled(kCtlLogin));
@@ -180,9 +200,9 @@ TEST_F(Login, SendsTheTrimmedIdAndKeepsItAfterTheDataLoad) {
     EXPECT_EQ(host.passwordsKept, 1);
     EXPECT_TRUE(host.keeper.matches(L"pass1"));
 
-    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"P").Get());
+    Result(Answer<FakeLoginAnswer>(L"P").Get());
     view.texts[kCtlUserId] = L"  ALICE \t";
-    rules.OnLoginProgress(3);
+    Progress(3);
     EXPECT_EQ(host.loginIds, std::vector<std::wstring>{L"ALICE"});
     EXPECT_EQ(host.port80, std::vector<bool>{true});
     EXPECT_EQ(view.ended, std::vector<int>{kDialogOk});
@@ -249,7 +269,7 @@ TEST_F(Login, ProgressStages) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.stage);
             view.texts[kCtlStatus] = L"before";
-            rules.OnLoginProgress(c.stage);
+            Progress(c.stage);
             EXPECT_EQ(view.texts[kCtlStatus], c.status ? c.status : L"before");
         }
     }
@@ -257,27 +277,61 @@ TEST_F(Login, ProgressStages) {
 
     // The login's answer ends the wait for the messaging address: the line is emptied, or says
     // why the login failed.
-    rules.OnLoginProgress(105);
-    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"P").Get());
+    Progress(105);
+    Result(Answer<FakeLoginAnswer>(L"P").Get());
     EXPECT_EQ(view.texts[kCtlStatus], L"");
-    rules.OnLoginProgress(105);
-    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"LINK_LOST").Get());
+    Progress(105);
+    Result(Answer<FakeLoginAnswer>(L"LINK_LOST").Get());
     EXPECT_EQ(view.texts[kCtlStatus],
               L"The link to the server was lost: the login did not complete. Please try again.");
     view.texts[kCtlStatus] = L"before";
-    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"P").Get());
+    Result(Answer<FakeLoginAnswer>(L"P").Get());
     EXPECT_EQ(view.texts[kCtlStatus], L"before");  // no wait was shown
 
-    rules.OnLoginProgress(2);
+    Progress(2);
     EXPECT_EQ(view.messages, 1);
     EXPECT_TRUE(view.ended.empty());
-    rules.OnLoginProgress(1);
+    Progress(1);
     EXPECT_EQ(view.agreements, 1);
     EXPECT_TRUE(view.ended.empty());
     view.agreementAnswer = kDialogCancel;
-    rules.OnLoginProgress(1);
+    Progress(1);
     EXPECT_EQ(view.ended, std::vector<int>{kDialogCancel});
     EXPECT_TRUE(host.loginIds.empty());
+}
+
+// The library raises the agreement, the message and the load's end in a row, without waiting
+// on the dialog: each side dialog comes after its event, and the dialog ends only once they were
+// answered (at once when the agreement is refused, and nothing follows). Rules that have gone
+// meanwhile show nothing.
+TEST_F(Login, TheSideDialogsComeAfterTheirEventsAndTheEndWaitsForThem) {
+    struct Case {
+        int agreementAnswer;
+        int messages;
+        std::vector<int> ended;
+    };
+    for (const Case& c :
+         {Case{kDialogOk, 1, {kDialogOk}}, Case{kDialogCancel, 0, {kDialogCancel}}}) {
+        SCOPED_TRACE(c.agreementAnswer);
+        FakeLoginView dialog;
+        dialog.agreementAnswer = c.agreementAnswer;
+        LoginRules login{host, ZqSharedPtrT<api::IAgent>(agent.Get()), dialog, opener, L"", L""};
+        for (int stage : {1, 2, 3}) login.OnLoginProgress(stage);
+        EXPECT_EQ(dialog.agreements + dialog.messages, 0);
+        EXPECT_TRUE(dialog.ended.empty());
+        RunQueuedBoxes();
+        EXPECT_EQ(dialog.agreements, 1);
+        EXPECT_EQ(dialog.messages, c.messages);
+        EXPECT_EQ(dialog.ended, c.ended);
+        EXPECT_EQ(login.loginDone(), c.agreementAnswer == kDialogOk);
+    }
+    FakeLoginView gone;
+    {
+        LoginRules login{host, ZqSharedPtrT<api::IAgent>(agent.Get()), gone, opener, L"", L""};
+        login.OnLoginProgress(1);
+    }
+    RunQueuedBoxes();
+    EXPECT_EQ(gone.agreements, 0);
 }
 
 TEST_F(Login, AnswerCodesInAnyCase) {
@@ -314,7 +368,7 @@ TEST_F(Login, AnswerCodesInAnyCase) {
         SCOPED_TRACE(testing::Message() << (c.code ? *c.code : L"(none)"));
         shown.texts.clear();
         view.enabled[kCtlLogin] = false;
-        rules.OnLoginResult(Answer<FakeLoginAnswer>(c.code).Get());
+        Result(Answer<FakeLoginAnswer>(c.code).Get());
         EXPECT_EQ(shown.texts, std::vector<std::wstring>{c.message});
         EXPECT_EQ(view.texts[kCtlStatus], c.message);
         EXPECT_TRUE(view.isControlEnabled(kCtlLogin));
@@ -323,7 +377,7 @@ TEST_F(Login, AnswerCodesInAnyCase) {
         view.enabled[kCtlLogin] = true;
         view.enabled[kCtlChangePassword] = true;
         shown.texts.clear();
-        rules.OnLoginResult(Answer<FakeLoginAnswer>(accepted).Get());
+        Result(Answer<FakeLoginAnswer>(accepted).Get());
         EXPECT_FALSE(view.isControlEnabled(kCtlLogin));
         EXPECT_FALSE(view.isControlEnabled(kCtlChangePassword));
         EXPECT_TRUE(shown.texts.empty());
@@ -353,8 +407,8 @@ TEST_F(Login, SilenceAndALostLinkAreSaidAndLoginComesBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code);
         shown.texts.clear();
-        rules.OnLoginResult(Answer<FakeLoginAnswer>(L"P").Get());
-        rules.OnLoginResult(Answer<FakeLoginAnswer>(c.code).Get());
+        Result(Answer<FakeLoginAnswer>(L"P").Get());
+        Result(Answer<FakeLoginAnswer>(c.code).Get());
         EXPECT_EQ(shown.texts, std::vector<std::wstring>{c.message});
         EXPECT_EQ(view.texts[kCtlStatus], c.message);
         EXPECT_TRUE(view.isControlEnabled(kCtlLogin));
@@ -376,7 +430,7 @@ TEST_F(Login, LoginWithoutLocationsOrLinkConnectsAgain) {
     EXPECT_FALSE(view.isControlEnabled(kCtlLogin));
 
     agent->locationResult = 0;
-    rules.OnLoginProgress(0);
+    Progress(0);
     rules.OnGatewayState(false);
     view.enabled[kCtlLogin] = true;  // as a failure's message leaves it
     LogIn(L"ALICE", L"pass1");
@@ -409,7 +463,7 @@ TEST_F(Login, OpenIEOpensOnlyWebAddresses) {
         SCOPED_TRACE(testing::Message() << c.address);
         opener.opened.clear();
         view.enabled[kCtlLogin] = false;
-        rules.OnLoginResult(Answer<FakeLoginAnswer>(c.code, c.address).Get());
+        Result(Answer<FakeLoginAnswer>(c.code, c.address).Get());
         EXPECT_EQ(opener.opened,
                   c.opened ? std::vector<std::wstring>{c.address} : std::vector<std::wstring>{});
         EXPECT_TRUE(view.isControlEnabled(kCtlLogin));
@@ -420,8 +474,7 @@ TEST_F(Login, OpenIEOpensOnlyWebAddresses) {
 TEST_F(Login, SecondFactorTwice) {
     Ready();
     LogIn(L"ALICE", L"pass1");
-    rules.OnLoginResult(
-        Answer<FakeLoginAnswer>(L"2fa", L"ABCD-EFGH", L"http://127.0.0.1/qr.png").Get());
+    Result(Answer<FakeLoginAnswer>(L"2fa", L"ABCD-EFGH", L"http://127.0.0.1/qr.png").Get());
     EXPECT_TRUE(rules.securityCodeMode());
     EXPECT_EQ(view.secondFactorWindows, (std::vector<std::pair<std::wstring, std::wstring>>{
                                             {L"ABCD-EFGH", L"http://127.0.0.1/qr.png"}}));
@@ -440,14 +493,14 @@ TEST_F(Login, SecondFactorTwice) {
     EXPECT_TRUE(host.keeper.matches(L"pass1"));
 
     // A refused code: the field is emptied and the server's text shown; no second window.
-    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"2FA", L"", L"Wrong security code").Get());
+    Result(Answer<FakeLoginAnswer>(L"2FA", L"", L"Wrong security code").Get());
     EXPECT_EQ(shown.texts, std::vector<std::wstring>{L"Wrong security code"});
     EXPECT_EQ(view.texts[kCtlPassword], L"");
     EXPECT_EQ(view.secondFactorWindows.size(), 1u);
     EXPECT_TRUE(rules.securityCodeMode());
 
     // A failure leaves the mode.
-    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"F").Get());
+    Result(Answer<FakeLoginAnswer>(L"F").Get());
     EXPECT_FALSE(rules.securityCodeMode());
     EXPECT_EQ(view.texts[kCtlPasswordLabel], L"Password");
     EXPECT_EQ(rules.PasswordLabelColour(), kLoginNormalBackground);
@@ -455,7 +508,7 @@ TEST_F(Login, SecondFactorTwice) {
 
 TEST_F(Login, FirstSecondFactorWithoutCodeOpensNoWindow) {
     Ready();
-    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"2FA", L"", L"http://127.0.0.1/qr.png").Get());
+    Result(Answer<FakeLoginAnswer>(L"2FA", L"", L"http://127.0.0.1/qr.png").Get());
     EXPECT_TRUE(view.secondFactorWindows.empty());
     EXPECT_TRUE(rules.securityCodeMode());
     EXPECT_EQ(view.texts[kCtlPasswordLabel], L"Security code");
@@ -463,7 +516,7 @@ TEST_F(Login, FirstSecondFactorWithoutCodeOpensNoWindow) {
 
 TEST_F(Login, ChangedPasswordLeavesSecurityCodeMode) {
     Ready();
-    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"2FA", L"CODE", L"").Get());
+    Result(Answer<FakeLoginAnswer>(L"2FA", L"CODE", L"").Get());
     rules.OnChangePassword();  // cancelled
     EXPECT_TRUE(rules.securityCodeMode());
     view.passwordChangeAnswer = kDialogOk;
@@ -540,8 +593,8 @@ TEST_F(Login, NoTraceCarriesAPasswordOrACode) {
     auto previous = ::vexa::platform::SetDebugSink([&](std::string_view text) { traced += text; });
     Ready();
     LogIn(L"ALICE", L"Pw-7531");
-    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"OPENIE", L"file:///Pw-7531").Get());
-    rules.OnLoginResult(Answer<FakeLoginAnswer>(L"2FA", L"CODE", L"").Get());
+    Result(Answer<FakeLoginAnswer>(L"OPENIE", L"file:///Pw-7531").Get());
+    Result(Answer<FakeLoginAnswer>(L"2FA", L"CODE", L"").Get());
     LogIn(L"ALICE", L"864209");
     ::vexa::platform::SetDebugSink(previous);
     EXPECT_EQ(agent->logins.size(), 2u);
@@ -553,6 +606,15 @@ TEST_F(Login, NoTraceCarriesAPasswordOrACode) {
 
 struct PasswordChange : ::testing::Test {
     PasswordChange() { rules.OnInitDialog(); }
+    // The gateway's answer as the program delivers it: nothing told and the dialog not ended
+    // inside the handler; what it queued comes after.
+    void Result(const PasswordChangeResult* result) {
+        const auto asked = [this] { return std::make_pair(shown.texts.size(), view.ended.size()); };
+        const auto before = asked();
+        rules.OnPasswordChangeResult(result);
+        EXPECT_EQ(asked(), before) << "asked inside the event's handler";
+        RunQueuedBoxes();
+    }
     void Fill(const std::wstring& name, const std::wstring& old, const std::wstring& fresh,
               const std::wstring& again) {
         view.texts[kCtlLoginName] = name;
@@ -628,7 +690,7 @@ TEST_F(PasswordChange, AnswersInAnyCase) {
         SCOPED_TRACE(testing::Message() << c.code);
         shown.texts.clear();
         view.ended.clear();
-        rules.OnPasswordChangeResult(Answer<FakePasswordAnswer>(c.code).Get());
+        Result(Answer<FakePasswordAnswer>(c.code).Get());
         EXPECT_EQ(shown.texts,
                   c.message ? std::vector<std::wstring>{c.message} : std::vector<std::wstring>{});
         EXPECT_EQ(view.ended, c.ends ? std::vector<int>{kDialogOk} : std::vector<int>{});
@@ -637,7 +699,7 @@ TEST_F(PasswordChange, AnswersInAnyCase) {
 
 TEST_F(PasswordChange, SecondFactorTwice) {
     Fill(L"ALICE", L"old1", L"new1", L"new1");
-    rules.OnPasswordChangeResult(Answer<FakePasswordAnswer>(L"2FA", L"", L"http://h/qr").Get());
+    Result(Answer<FakePasswordAnswer>(L"2FA", L"", L"http://h/qr").Get());
     EXPECT_TRUE(rules.securityCodeMode());
     // The window opens even without a code text.
     EXPECT_EQ(view.secondFactorWindows.size(), 1u);
@@ -652,7 +714,7 @@ TEST_F(PasswordChange, SecondFactorTwice) {
     EXPECT_EQ(agent->changes[0].securityCode, L"654321");
     EXPECT_TRUE(agent->changes[0].securityCodeMode);
 
-    rules.OnPasswordChangeResult(Answer<FakePasswordAnswer>(L"2fa", L"", L"Code refused").Get());
+    Result(Answer<FakePasswordAnswer>(L"2fa", L"", L"Code refused").Get());
     EXPECT_EQ(view.secondFactorWindows.size(), 1u);
     EXPECT_EQ(view.texts[kCtlOldPassword], L"");
     EXPECT_EQ(shown.texts, std::vector<std::wstring>{L"Code refused"});

@@ -150,6 +150,7 @@ TEST_F(LoginWindows, LogsInThroughItsWidgets) {
     SaveShot(dialog, "login-loading");
     Click(dialog, kCtlPort80);
     dialog.OnLoginProgress(3);
+    RunQueuedBoxes();  // the dialog ends after the event, once the boxes before it were answered
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(host.loginIds, std::vector<std::wstring>{L"ALICE"});
@@ -188,6 +189,7 @@ TEST_F(LoginWindows, AFailureShowsItsWholeTextInTheStatusLine) {
     TypeLogin("ALICE", "wrong1");
     Click(dialog, kCtlLogin);
     dialog.OnLoginResult(Answer<FakeLoginAnswer>(L"s").Get());
+    RunQueuedBoxes();  // told after the event
     auto* status = Child<QLabel>(dialog, kCtlStatus);
     const std::wstring text = status->text().toStdWString();
     EXPECT_NE(text.find(L"2123 4567 (daytime) or 2123 7654 (evening)."), std::wstring::npos);
@@ -261,6 +263,7 @@ TEST_F(LoginWindows, SecondFactorShowsTheQrPictureBesideTheDialog) {
     EXPECT_EQ(agent->logins[1].password, L"123456");
 
     dialog.OnLoginResult(Answer<FakeLoginAnswer>(L"2FA", L"", L"Security code error").Get());
+    RunQueuedBoxes();
     EXPECT_EQ(dialog.SecondFactorWindow(), qr);
     EXPECT_EQ(shown.texts, std::vector<std::wstring>{L"Security code error"});
 
@@ -325,6 +328,7 @@ TEST_F(LoginWindows, AgreementIAgreeGoesOnAndIDontAgreeEndsTheLogin) {
         Click(agreement, kCtlAgree);
     });
     dialog.OnLoginProgress(1);
+    EXPECT_EQ(RunQueuedBoxes(), 1);  // the agreement, once the event has returned
     EXPECT_TRUE(dialog.isVisible());
 
     WhenModal([&](QWidget& message) {
@@ -335,10 +339,12 @@ TEST_F(LoginWindows, AgreementIAgreeGoesOnAndIDontAgreeEndsTheLogin) {
         Click(message, kCtlMessageOk);
     });
     dialog.OnLoginProgress(2);
+    EXPECT_EQ(RunQueuedBoxes(), 1);
     EXPECT_TRUE(dialog.isVisible());
 
     WhenModal([&](QWidget& agreement) { Click(agreement, kCtlDisagree); });
     dialog.OnLoginProgress(1);
+    EXPECT_EQ(RunQueuedBoxes(), 1);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
@@ -378,11 +384,13 @@ TEST_F(LoginWindows, AMegabyteOnOneLineShowsItsFirst64KiBAndSaysItWasCut) {
         Click(agreement, kCtlAgree);
     });
     dialog.OnLoginProgress(1);
+    EXPECT_EQ(RunQueuedBoxes(), 1);
     WhenModal([&](QWidget& message) {
         check(message, kCtlMessageText, L'M', "message-cut");
         Click(message, kCtlMessageOk);
     });
     dialog.OnLoginProgress(2);
+    EXPECT_EQ(RunQueuedBoxes(), 1);
     EXPECT_TRUE(dialog.isVisible());
 }
 
@@ -420,6 +428,7 @@ TEST_F(LoginWindows, PasswordChangeWithItsSecondFactor) {
         SaveShot(window, "password-change-second-factor");
 
         dialog.OnPasswordChangeResult(Answer<FakePasswordAnswer>(L"CHANGED").Get());
+        RunQueuedBoxes();  // told after the event; the dialog ends once it was told
     });
     Click(dialog, kCtlChangePassword);
     EXPECT_EQ(dialog.OpenPasswordChange(), nullptr);
