@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "api/util/TextParse.h"
+#include "gui/common/ApiViews.h"
 #include "gui/common/ColumnTables.h"
 #include "gui/common/DebugTrace.h"
 #include "gui/common/ListHelpers.h"
@@ -18,15 +19,6 @@ namespace dorvane::vexa::frontend {
 using namespace stoplimit;
 
 namespace {
-
-std::wstring TextOf(const api::OptionalText& text) {
-    return text.HasValue() && text.value != nullptr ? std::wstring(text.value) : std::wstring();
-}
-
-template <typename T>
-std::optional<T> Opt(const api::OptionalValue<T>& value) {
-    return value.HasValue() ? std::optional<T>(value.value) : std::nullopt;
-}
 
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;
@@ -88,7 +80,7 @@ OptionalText ApiStopOrderView::getContractCode() const {
     return ToOptionalText(order_->getTriggerContract());
 }
 std::optional<double> ApiStopOrderView::getTriggerPrice() const {
-    return Opt(order_->getTriggerPrice());
+    return ToOptional(order_->getTriggerPrice());
 }
 
 bool IsDuplicateStopOrder(const StopOrders& orders, const EditField& contract,
@@ -118,7 +110,7 @@ void StopLimitPageRules::QueryStopOrders() {
                 for (std::uint32_t i = 0; i < accounts->count(); ++i) {
                     qmx::ZqSharedPtrT<api::IAccount> account;
                     if (accounts->item(i, std::addressof(account)) != 0 || !account) continue;
-                    const std::wstring code = TextOf(account->getLocalCode());
+                    const std::wstring code = TextOrEmpty(account->getLocalCode());
                     if (!IsSafeAccountCode(code)) {
                         DebugPrintfW(L"VEXA: stop orders: account code %ls left out of the query\n",
                                      code.c_str());
@@ -153,7 +145,7 @@ void StopLimitPageRules::RefreshList() {
     const std::wstring filter = api::TrimText(filterText);
     displayed_.clear();
     for (const auto& order : all_)
-        if (filter.empty() || EqualsNoCase(filter, TextOf(order->getAccount())))
+        if (filter.empty() || EqualsNoCase(filter, TextOrEmpty(order->getAccount())))
             displayed_.push_back(order);
 }
 
@@ -169,11 +161,11 @@ std::wstring StopLimitPageRules::CellText(int row, int column) const {
     auto sideQuantity = [&o](int side) {
         const auto orderSide = o.getSide();
         if (!orderSide.HasValue() || orderSide.value != side) return std::wstring();
-        return FormatOptionalInt(Opt(o.getQuantity()), false);
+        return FormatOptionalInt(ToOptional(o.getQuantity()), false);
     };
     switch (column) {
         case 0:
-            return TextOf(o.getTriggerContract());
+            return TextOrEmpty(o.getTriggerContract());
         case 1: {
             std::wstring text;
             TriggerPriceKindText(o.getCompareSide(), text);
@@ -181,19 +173,19 @@ std::wstring StopLimitPageRules::CellText(int row, int column) const {
             return text;
         }
         case 2:
-            return FormatOptionalDouble(Opt(o.getTriggerPrice()), false);
+            return FormatOptionalDouble(ToOptional(o.getTriggerPrice()), false);
         case 3:
-            return TextOf(o.getAccount());
+            return TextOrEmpty(o.getAccount());
         case 4:
-            return TextOf(o.getOrderContract());
+            return TextOrEmpty(o.getOrderContract());
         case 5:
-            return FormatOptionalDouble(Opt(o.getOrderPrice()), false);
+            return FormatOptionalDouble(ToOptional(o.getOrderPrice()), false);
         case 6:
             return sideQuantity(1);
         case 7:
             return sideQuantity(0);
         case 8:
-            return TextOf(o.getInputBy());
+            return TextOrEmpty(o.getInputBy());
         case 9: {
             const auto session = o.getLastInteger();
             return session.HasValue() && session.value != 0 ? L"T+1" : L"T";
@@ -213,7 +205,7 @@ ColorRef StopLimitPageRules::RowColour(int row) const {
 void StopLimitPageRules::OnOrderUpdate(const api::IOrderDetail& order) {
     const auto local = order.getIsLocal();
     if (!local.HasValue() || !local.value) return;
-    const std::wstring status = TextOf(order.getStatus());
+    const std::wstring status = TextOrEmpty(order.getStatus());
     if (EqualsNoCase(status, L"SO") || EqualsNoCase(status, L"SP") || EqualsNoCase(status, L"SW"))
         QueryStopOrders();
 }
@@ -308,16 +300,16 @@ void StopLimitAmendRules::Load(const StopOrderPtr& order) {
     conditionContract_.reset();
     orderContract_.reset();
     if (!order) return;
-    conditionContract_ = ContractOf(host_, TextOf(order->getTriggerContract()));
-    orderContract_ = ContractOf(host_, TextOf(order->getOrderContract()));
-    form_.conditionContract = TextOf(order->getTriggerContract());
-    form_.orderContract = TextOf(order->getOrderContract());
+    conditionContract_ = ContractOf(host_, TextOrEmpty(order->getTriggerContract()));
+    orderContract_ = ContractOf(host_, TextOrEmpty(order->getOrderContract()));
+    form_.conditionContract = TextOrEmpty(order->getTriggerContract());
+    form_.orderContract = TextOrEmpty(order->getOrderContract());
     form_.triggerKindIndex = TriggerPriceKindToIndex(order->getCompareSide());
     form_.conditionIndex = ConditionToIndex(order->getCompareDirection());
-    form_.trigger = FormatOptionalDouble(Opt(order->getTriggerPrice()), false);
-    form_.account = TextOf(order->getAccount());
-    form_.orderPrice = FormatOptionalDouble(Opt(order->getOrderPrice()), false);
-    form_.quantity = FormatOptionalInt(Opt(order->getQuantity()), false);
+    form_.trigger = FormatOptionalDouble(ToOptional(order->getTriggerPrice()), false);
+    form_.account = TextOrEmpty(order->getAccount());
+    form_.orderPrice = FormatOptionalDouble(ToOptional(order->getOrderPrice()), false);
+    form_.quantity = FormatOptionalInt(ToOptional(order->getQuantity()), false);
     const auto side = order->getSide();
     form_.sideIndex = BidAskToIndex(side.HasValue() ? side.value : -1);
     const auto session = order->getLastInteger();
@@ -329,7 +321,7 @@ StopAction StopLimitAmendRules::Place(OrderActionHelper& helper, Fields fields) 
     if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
     const int side = BidAskIndexToValue(fields.sideIndex);
     const int rc = helper.ConvertStopToOrder(
-        TextOf(order_->getOrderNumber()), side, fields.account, fields.orderContract,
+        TextOrEmpty(order_->getOrderNumber()), side, fields.account, fields.orderContract,
         fields.orderPrice, fields.quantity, fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0);
     if (rc != 0) {
         Tell(kTextFailedPlace);
@@ -351,7 +343,7 @@ StopAction StopLimitAmendRules::Amend(OrderActionHelper& helper, Fields fields) 
     // The stop order's own side, whatever the side box shows.
     const auto side = order_->getSide();
     const int rc = helper.AmendStopOrder(
-        TextOf(order_->getOrderNumber()), side.HasValue() ? side.value : 0, fields.account,
+        TextOrEmpty(order_->getOrderNumber()), side.HasValue() ? side.value : 0, fields.account,
         fields.conditionContract, fields.trigger, TriggerPriceIndexToKind(fields.triggerKindIndex),
         ConditionIndexToValue(fields.conditionIndex), api::TrimText(fields.orderContract.text()),
         api::TrimText(fields.orderPrice.text()), fields.quantity,
