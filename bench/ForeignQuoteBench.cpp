@@ -229,12 +229,12 @@ void BM_OptionChainUpdatesToRepaint(benchmark::State& state) {
         if (auto* strikes =
                 page->findChild<QComboBox*>(window_kit::IdName(ForeignOptionsPage::kStrikeCombo))) {
             strikes->setCurrentIndex(strikes->findText(QStringLiteral("2900")));
-            emit strikes->activated(strikes->currentIndex());
+            Q_EMIT strikes->activated(strikes->currentIndex());
         }
         if (auto* view =
                 page->findChild<QComboBox*>(window_kit::IdName(ForeignOptionsPage::kViewCombo))) {
             view->setCurrentIndex(static_cast<int>(state.range(0)));
-            emit view->activated(view->currentIndex());
+            Q_EMIT view->activated(view->currentIndex());
         }
         Click(*page, ForeignOptionsPage::kShowButton);
         const auto base = Subscribed(source, 2900);

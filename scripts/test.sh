@@ -1,10 +1,45 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the dev preset (Debug, ASan, UBSan) and runs every test, then
-# the threaded suites under ThreadSanitizer, then bounded fuzzing.
+# the threaded suites under ThreadSanitizer, then bounded fuzzing; prints the time each stage
+# took.
+#
+# Stages overlap where one mostly waits. The real program's runs on a virtual display (the tests
+# labelled "xvfb") wait on the program far more than they compute: they start once the program
+# is built and run beside the rest of the build and the other tests. The ThreadSanitizer and fuzz
+# builds run at a lower priority beside the tests before them, on what those leave of the
+# processors. Every test still runs, each as before.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+start=$(date +%s)
+stages=()
+# stage <name> <first second> [<last second>]: a line now, and a row of the closing table.
+stage() {
+  local last=${3:-$(date +%s)}
+  stages+=("$(printf '%-30s %5ds   (%5ds to %5ds)' "$1" $((last - $2)) $(($2 - start)) \
+    $((last - start)))")
+  printf 'stage: %s took %ds\n' "$1" $((last - $2))
+}
+background=()
+# A job beside the script ends with it, and every process it started (ctest's tests) with it.
+kill_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do kill_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+finish() {
+  local status=$? pid
+  for pid in "${background[@]}"; do kill_tree "$pid"; done
+  echo "stages (seconds from the start):"
+  local row
+  for row in "${stages[@]}"; do echo "  $row"; done
+  printf '  %-30s %5ds\n' whole $(($(date +%s) - start))
+  return $status
+}
+trap finish EXIT
+
+t=$(date +%s)
 bash scripts/setup.sh
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
@@ -16,30 +51,107 @@ if git rev-parse -q --verify "$format_base^{commit}" >/dev/null 2>&1; then
     clang-format --dry-run --Werror "${changed[@]}"
   fi
 fi
+stage set-up "$t"
 
 jobs=$(nproc 2>/dev/null || echo 2)
+logs=build/ci-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+failed=()
+
+# A job beside the script: its output goes to $logs/<name>.log, its status to <name>.status and
+# the second it ended to <name>.end.
+beside() {
+  local name=$1
+  shift
+  (
+    set +e
+    "$@" >"$logs/$name.log" 2>&1
+    echo $? >"$logs/$name.status"
+    date +%s >"$logs/$name.end"
+  ) &
+  background+=($!)
+}
+# Waits for a job started by beside, prints its log when asked to or when it failed; false when
+# it failed.
+await() {
+  local name=$1 show=${2:-failed}
+  while [ ! -f "$logs/$name.status" ]; do sleep 1; done
+  local status
+  status=$(cat "$logs/$name.status")
+  if [ "$show" = always ] || [ "$status" -ne 0 ]; then cat "$logs/$name.log"; fi
+  [ "$status" -eq 0 ]
+}
+
+# ---- dev: the program and its peers first, then its runs on a virtual display beside the rest.
+t=$(date +%s)
 cmake --preset dev
-cmake --build --preset dev
-ctest --preset dev --parallel "$jobs"
+cmake --build --preset dev --target VEXA vexa-gatewaysim
+stage "dev build: the program" "$t"
 
-# The threaded suites (framework, foundation, IO, session, end-to-end client, the GUI's event
-# bridge, shell and controller) again under ThreadSanitizer.
-cmake --preset tsan
-cmake --build --preset tsan
-ctest --preset tsan --parallel "$jobs"
+# Three runs at a time on a small machine (each keeps less than half a processor busy), half the
+# processors on a larger one. ctest reads the test list once, at its start: the test programs
+# are built after it has, so it never reads one being written.
+xvfb_jobs=$((jobs / 2))
+[ "$xvfb_jobs" -ge 3 ] || xvfb_jobs=3
+xvfb_start=$(date +%s)
+beside xvfb env ASAN_OPTIONS=intercept_tls_get_addr=0 \
+  ctest --test-dir build/dev/tests/gui -L xvfb --parallel "$xvfb_jobs" --output-on-failure \
+  --no-tests=error
+for _ in $(seq 1 600); do
+  grep -q 'Start ' "$logs/xvfb.log" 2>/dev/null && break
+  [ -f "$logs/xvfb.status" ] && break
+  sleep 0.1
+done
 
-# Bounded fuzzing: the libFuzzer targets in their own clang build (sanitizers and
-# coverage on everything they link), each run for a while on a copy of its seed
-# corpus so that the checked-in corpus stays as it is. A finding fails the run.
+t=$(date +%s)
+nice -n 10 cmake --build --preset dev
+stage "dev build: the rest" "$t"
+
+# ---- ThreadSanitizer's build beside the dev tests, below them.
+cmake --preset tsan >"$logs/tsan-configure.log" 2>&1 || { cat "$logs/tsan-configure.log"; exit 1; }
+tsan_build_start=$(date +%s)
+beside tsan-build nice -n 15 cmake --build --preset tsan
+
+t=$(date +%s)
+ctest --preset dev --parallel "$jobs" --label-exclude xvfb || failed+=("dev tests")
+stage "dev tests" "$t"
+
+if await tsan-build; then
+  stage "tsan build (beside)" "$tsan_build_start" "$(cat "$logs/tsan-build.end")"
+else
+  exit 1
+fi
+
+# ---- the fuzz build beside the ThreadSanitizer tests, below them.
 fuzz_seconds=${VEXA_FUZZ_SECONDS:-20}
+fuzz=0
 if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
+  fuzz=1
   fuzz_flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=OFF \
-    -DCMAKE_C_FLAGS="$fuzz_flags" -DCMAKE_CXX_FLAGS="$fuzz_flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
-  cmake --build build/fuzz --target KVXFrameFuzzer KVXLoaderFuzzer ReplyDecoderFuzzer
+  fuzz_build_start=$(date +%s)
+  beside fuzz-build bash -c "CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS='$fuzz_flags' -DCMAKE_CXX_FLAGS='$fuzz_flags' \
+    -DCMAKE_EXE_LINKER_FLAGS='-fsanitize=address,undefined' \
+    -DCMAKE_SHARED_LINKER_FLAGS='-fsanitize=address,undefined' &&
+    nice -n 15 cmake --build build/fuzz --target KVXFrameFuzzer KVXLoaderFuzzer ReplyDecoderFuzzer"
+fi
+
+t=$(date +%s)
+ctest --preset tsan --parallel "$jobs" || failed+=("tsan tests")
+stage "tsan tests" "$t"
+
+await xvfb always || failed+=("xvfb runs")
+stage "dev xvfb runs (beside)" "$xvfb_start" "$(cat "$logs/xvfb.end")"
+
+# ---- bounded fuzzing: the libFuzzer targets in their own clang build (sanitizers and coverage
+# on everything they link), each run for a while on a copy of its seed corpus so that the
+# checked-in corpus stays as it is. A finding fails the run.
+if [ "$fuzz" -eq 1 ]; then
+  await fuzz-build || exit 1
+  stage "fuzz build (beside)" "$fuzz_build_start" "$(cat "$logs/fuzz-build.end")"
+  t=$(date +%s)
   for pair in KVXFrameFuzzer:frame KVXLoaderFuzzer:loader ReplyDecoderFuzzer:reply; do
     fuzzer=${pair%%:*}
     corpus=${pair#*:}
@@ -49,8 +161,14 @@ if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
     cp fuzz/corpus/"$corpus"/* "$run/corpus/"
     echo "fuzz: $fuzzer for ${fuzz_seconds}s"
     (cd "$run" && "$root/build/fuzz/bin/$fuzzer" -max_total_time="$fuzz_seconds" \
-      -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 corpus)
+      -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 corpus) || failed+=("fuzz $fuzzer")
   done
+  stage fuzzing "$t"
 else
   echo "fuzz: clang not found; fuzzing skipped (the seed corpora ran as plain tests)"
+fi
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "failed: ${failed[*]}"
+  exit 1
 fi

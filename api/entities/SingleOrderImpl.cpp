@@ -6,7 +6,7 @@ namespace dorvane::vexa::frontend {
 
 namespace {
 
-enum TextField : std::size_t { kOrderNumberText, kAccountText, kAeText };
+enum SingleOrderText : std::size_t { kSingleOrderNumberText, kSingleAccountText, kSingleAeText };
 
 }  // namespace
 
@@ -102,7 +102,7 @@ std::int32_t SingleOrderImpl::getAction() const {
 }
 
 OptionalText SingleOrderImpl::getOrderNumber() const {
-    return m_texts.Keep(kOrderNumberText, Get(&SingleOrderFields::orderNumber));
+    return m_texts.Keep(kSingleOrderNumberText, Get(&SingleOrderFields::orderNumber));
 }
 
 OptionalValue<std::uint32_t> SingleOrderImpl::getQuantity() const {
@@ -124,10 +124,10 @@ OptionalValue<double> SingleOrderImpl::getStopPrice() const {
     return api::PresentValue(Get(&SingleOrderFields::stopPrice));
 }
 OptionalText SingleOrderImpl::getAccount() const {
-    return m_texts.Keep(kAccountText, Get(&SingleOrderFields::account));
+    return m_texts.Keep(kSingleAccountText, Get(&SingleOrderFields::account));
 }
 OptionalText SingleOrderImpl::getAe() const {
-    return m_texts.Keep(kAeText, Get(&SingleOrderFields::ae));
+    return m_texts.Keep(kSingleAeText, Get(&SingleOrderFields::ae));
 }
 
 OptionalText SingleOrderImpl::getContractCode() const {

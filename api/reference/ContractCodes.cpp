@@ -77,13 +77,9 @@ wchar_t LetterOf(const std::array<MonthLetter, 12>& table, std::int32_t month) {
     return 0;
 }
 
-bool IsDigit(wchar_t c) {
-    return c >= L'0' && c <= L'9';
-}
-
 // One year digit, or -1.
 std::int32_t DigitAt(std::wstring_view code, std::size_t index) {
-    return index < code.size() && IsDigit(code[index]) ? code[index] - L'0' : -1;
+    return index < code.size() && IsDecimalDigit(code[index]) ? code[index] - L'0' : -1;
 }
 
 // Two year digits at index and index + 1, or -1.
@@ -163,7 +159,7 @@ bool parseLocalContractCode(std::wstring_view code, ParsedContractCode& out) {
     std::size_t letterIndex = n - 2;
     std::size_t yearIndex = n - 1;
     std::size_t strikeLength = n - 5;
-    if (IsDigit(code[n - 1]) && IsDigit(code[n - 2]) && code[n - 3] == L'W') {
+    if (IsDecimalDigit(code[n - 1]) && IsDecimalDigit(code[n - 2]) && code[n - 3] == L'W') {
         letterIndex = n - 5;
         yearIndex = n - 4;
         strikeLength = n >= 8 ? n - 8 : 0;

@@ -39,10 +39,6 @@ std::wstring DateListKey(std::wstring_view exchange, std::wstring_view commodity
 // Failed account mappings since the library was loaded, shown in the mapping line.
 std::atomic<std::int32_t> g_failedMappings{0};
 
-bool IsDigit(wchar_t c) {
-    return c >= L'0' && c <= L'9';
-}
-
 // A row whose code field is too short for the code leaves an empty code: it names no account,
 // and an account under the empty code would reach the account lists and the subscriptions.
 bool DropsAccountWithoutCode(std::wstring_view code, const char* kind) {
@@ -167,7 +163,7 @@ std::pair<std::wstring, bool> ReferenceStore::mapLocalToForeignAccount(
         s.remove_suffix(1);
     }
     std::size_t digits = 0;
-    while (digits < s.size() && IsDigit(s[s.size() - 1 - digits])) ++digits;
+    while (digits < s.size() && IsDecimalDigit(s[s.size() - 1 - digits])) ++digits;
     const std::int64_t n = 6 - static_cast<std::int64_t>(digits);
     std::wstring mapped = L"F";
     if (const std::optional<std::int32_t> whole = ParseIntText(s)) {
@@ -178,7 +174,7 @@ std::pair<std::wstring, bool> ReferenceStore::mapLocalToForeignAccount(
         mapped += s;
     } else {
         std::int64_t i = 0;
-        while (i < static_cast<std::int64_t>(s.size()) && !IsDigit(s[i])) ++i;
+        while (i < static_cast<std::int64_t>(s.size()) && !IsDecimalDigit(s[i])) ++i;
         for (; i <= n; ++i) mapped += L'0';
         mapped += s.substr(1);
     }

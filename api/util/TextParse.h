@@ -33,6 +33,11 @@ std::optional<double> ParsePlainDecimalText(std::string_view text);
 // True for "T", "1" or "true" in any letter case; every other text is false.
 bool ParseBoolText(std::wstring_view text);
 
+// 0-9 only, whatever the locale.
+constexpr bool IsDecimalDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
 // The text without white space at either end.
 std::wstring TrimText(std::wstring_view text);
 

@@ -33,4 +33,15 @@ QLineEdit* NewUpperCaseEdit(QWidget* parent, int controlId) {
     return edit;
 }
 
+QLabel* NewLabel(QWidget* parent, int id, int textId) {
+    return window_kit::Named(new QLabel(textId != 0 ? window_kit::Text(textId) : QString(), parent),
+                             id);
+}
+
+QPushButton* NewButton(QWidget* parent, int id, int textId) {
+    auto* button = window_kit::Named(new QPushButton(window_kit::Text(textId), parent), id);
+    button->setAutoDefault(false);
+    return button;
+}
+
 }  // namespace dorvane::vexa::frontend

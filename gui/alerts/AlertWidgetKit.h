@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 #include <string>
 
@@ -51,5 +52,9 @@ bool SelectComboAccount(QComboBox& combo, const AccountQuickSearchTable& table, 
 
 // An edit that turns what is typed into upper case (contract codes).
 QLineEdit* NewUpperCaseEdit(QWidget* parent, int controlId);
+
+// A label with its text (none for text id 0), and a button that Enter never presses by default.
+QLabel* NewLabel(QWidget* parent, int id, int textId);
+QPushButton* NewButton(QWidget* parent, int id, int textId);
 
 }  // namespace dorvane::vexa::frontend

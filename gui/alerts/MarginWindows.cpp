@@ -50,16 +50,6 @@ constexpr int kListStyleCalculator = 13;
 // A refused remark: the request did not leave.
 constexpr int kTextSendFailed = kTextSendMessageFailed;
 
-QLabel* NewLabel(QWidget* parent, int id, int textId) {
-    return Named(new QLabel(textId != 0 ? Text(textId) : QString(), parent), id);
-}
-
-QPushButton* NewButton(QWidget* parent, int id, int textId) {
-    auto* button = Named(new QPushButton(Text(textId), parent), id);
-    button->setAutoDefault(false);
-    return button;
-}
-
 // A check box whose caption is a label beside it that toggles it on a click.
 QCheckBox* NewLabelledBox(QWidget* parent, QHBoxLayout& row, int boxId, int labelId, int textId,
                           std::function<void()> onToggle) {

@@ -79,16 +79,6 @@ constexpr ColorRef kNoticeColour = 0xB3DEF5;  // RGB(245,222,179)
 
 int g_openNotices = 0;
 
-QLabel* NewLabel(QWidget* parent, int id, int textId) {
-    return Named(new QLabel(textId != 0 ? Text(textId) : QString(), parent), id);
-}
-
-QPushButton* NewButton(QWidget* parent, int id, int textId) {
-    auto* button = Named(new QPushButton(Text(textId), parent), id);
-    button->setAutoDefault(false);
-    return button;
-}
-
 window_kit::UpDownControl* NewSpin(QWidget* parent, int id) {
     return Named(new window_kit::UpDownControl(parent), id);
 }

@@ -10,6 +10,7 @@
 #include "gui/common/MessageExportReplay.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/TaskManager.h"
+#include "gui/common/TextCase.h"
 
 #ifndef VEXA_PRODUCT_VERSION
 #define VEXA_PRODUCT_VERSION ""
@@ -32,14 +33,6 @@ LParam BorrowedL(const qmx::ZqSharedPtrT<T>& object) {
 }
 WParam TextParam(const std::wstring& text) {
     return reinterpret_cast<WParam>(text.c_str());
-}
-
-bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    return true;
 }
 
 // A present text that is neither empty nor "0": an order's real reference number.

@@ -17,7 +17,7 @@ constexpr int kPositionColumnCount = 8;
 constexpr int kLocalOrderColumnCount = 17;
 constexpr int kForeignOrderColumnCount = 15;
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
+bool WriteAllBytes(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -82,7 +82,7 @@ std::wstring Neutralise(std::wstring_view value) {
     return LooksLikeFormula(value) ? L"'" + std::wstring(value) : std::wstring(value);
 }
 
-std::wstring Text(const OptionalText& text) {
+std::wstring TextOrEmpty(const OptionalText& text) {
     return text ? *text : std::wstring();
 }
 
@@ -94,7 +94,7 @@ std::wstring OrderField(const AccountDirectory& accounts, const OrderView& order
             return session && *session == 0 ? L"T" : L"T1";
         }
         case kKindContract:
-            return CsvField(Text(order.getContractCode()));
+            return CsvField(TextOrEmpty(order.getContractCode()));
         case kKindExecutedPrice:
             return FormatOptionalDouble(order.getExecutedPrice(), false);
         case kKindOrderPrice:
@@ -107,29 +107,29 @@ std::wstring OrderField(const AccountDirectory& accounts, const OrderView& order
             return side && *side == wanted && quantity ? std::to_wstring(*quantity) : L"";
         }
         case kKindAccount:
-            return CsvField(Text(order.getAccountId()));
+            return CsvField(TextOrEmpty(order.getAccountId()));
         case kKindClientName: {
             OptionalText id = order.getAccountId();
             auto account = id ? accounts.getAccount(*id) : nullptr;
-            return CsvField(account ? Text(account->getName()) : L"");
+            return CsvField(account ? TextOrEmpty(account->getName()) : L"");
         }
         case kKindStatus: {
             std::wstring text;
-            OrderStatusTextId(Text(order.getStatus()), text);
+            OrderStatusTextId(TextOrEmpty(order.getStatus()), text);
             return CsvField(text);
         }
         case kKindInputer:
-            return CsvField(Text(order.getInputer()));
+            return CsvField(TextOrEmpty(order.getInputer()));
         case kKindWithdrawnBy:
-            return CsvField(Text(order.getWithdrawnBy()));
+            return CsvField(TextOrEmpty(order.getWithdrawnBy()));
         case kKindOrderTime:
-            return CsvQuotedField(Text(order.getOrderTime()));
+            return CsvQuotedField(TextOrEmpty(order.getOrderTime()));
         case kKindExecutedTime:
-            return CsvQuotedField(Text(order.getExecutedTime()));
+            return CsvQuotedField(TextOrEmpty(order.getExecutedTime()));
         case kKindOrderNo:
-            return CsvField(Text(order.getOrderNo()));
+            return CsvField(TextOrEmpty(order.getOrderNo()));
         case kKindReferenceNo:
-            return CsvField(Text(order.getReferenceNo()));
+            return CsvField(TextOrEmpty(order.getReferenceNo()));
         case kKindOrderType: {
             auto type = order.getOrderType();
             if (!type) return L"";
@@ -137,7 +137,7 @@ std::wstring OrderField(const AccountDirectory& accounts, const OrderView& order
             return CsvField(name ? *name : std::to_wstring(*type));
         }
         case kKindMessage:
-            return CsvQuotedField(Text(order.getMessage()));
+            return CsvQuotedField(TextOrEmpty(order.getMessage()));
         default:
             return L"";
     }
@@ -183,14 +183,14 @@ bool CsvFile::Open(const std::wstring& path) {
         return false;
     }
     static constexpr char kBom[] = {'\xEF', '\xBB', '\xBF'};
-    return WriteAll(fd_, kBom, sizeof kBom);
+    return WriteAllBytes(fd_, kBom, sizeof kBom);
 }
 
 bool CsvFile::WriteLine(std::wstring_view text) {
     if (fd_ < 0) return false;
     std::string bytes = ::vexa::platform::WideToUtf8(text);
     bytes += "\r\n";
-    return WriteAll(fd_, bytes.data(), bytes.size());
+    return WriteAllBytes(fd_, bytes.data(), bytes.size());
 }
 
 void CsvFile::Close() {

@@ -48,7 +48,7 @@ ReplayTrace StandardOutputTrace() {
 
 int ParseMessageExport(const char* bytes, std::size_t length, ReplaySink& sink,
                        const ReplayTrace& trace) {
-    auto emit = [&trace](const std::string& line) {
+    auto traceLine = [&trace](const std::string& line) {
         if (trace) trace(line);
     };
     std::size_t pos = kSkippedLeadBytes;
@@ -56,27 +56,27 @@ int ParseMessageExport(const char* bytes, std::size_t length, ReplaySink& sink,
     while (pos < length) {
         char offset[32];
         std::snprintf(offset, sizeof offset, "offset:%08zu ", pos);
-        emit(offset);
+        traceLine(offset);
         std::size_t nameEnd = FindCrLf(bytes, length, pos);
         if (nameEnd == std::string::npos) break;
         std::string command(bytes + pos, nameEnd - pos);
         std::string padded = "cmd:" + command;
         if (command.size() < 30) padded.append(30 - command.size(), ' ');
-        emit(padded + " ");
+        traceLine(padded + " ");
         pos = nameEnd + 2;
         std::size_t sizeEnd = FindCrLf(bytes, length, pos);
         if (sizeEnd == std::string::npos) break;
         std::string sizeText(bytes + pos, sizeEnd - pos);
-        emit("dataSize:" + sizeText + "\n");
+        traceLine("dataSize:" + sizeText + "\n");
         pos = sizeEnd + 2;
         long long size = ReadSize(sizeText);
         if (size < 0 || static_cast<unsigned long long>(size) > length - pos) {
-            emit("replay stopped: record size " + sizeText + " outside the file\n");
+            traceLine("replay stopped: record size " + sizeText + " outside the file\n");
             break;
         }
         std::size_t dataSize = static_cast<std::size_t>(size);
         if (std::memchr(bytes + pos, '\0', dataSize)) {
-            emit("replay stopped: record data holds a zero byte\n");
+            traceLine("replay stopped: record data holds a zero byte\n");
             break;
         }
         if (dataSize > 0) {

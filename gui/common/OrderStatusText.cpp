@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "gui/common/LocalizedText.h"
+#include "gui/common/TextCase.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
@@ -17,13 +18,6 @@ constexpr StatusRow kStatuses[] = {
     {L"WD", 5305}, {L"SO", 5306}, {L"PW", 5307}, {L"OR", 5308}, {L"PE", 5309},
     {L"PD", 5310}, {L"PR", 5311}, {L"RD", 5312}, {L"RP", 5313},
 };
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
-    return true;
-}
 
 }  // namespace
 

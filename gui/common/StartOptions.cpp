@@ -4,14 +4,25 @@
 #include <cwctype>
 
 #include "gui/common/Folders.h"
+#include "gui/common/TextCase.h"
 #include "platform/TextCodec.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
 
 enum class Match { WholeIgnoringCase, PrefixAndSeparator };
-enum class Effect { ClearUpdate, EnableLog, EnableLogFullResp, EnableLogDebug, EnableSkipLogin,
-                    SkipFFODownload, ForceLegacyConfigure, LoginId, LoginCredential, Region };
+enum class Effect {
+    ClearUpdate,
+    EnableLog,
+    EnableLogFullResp,
+    EnableLogDebug,
+    EnableSkipLogin,
+    SkipFFODownload,
+    ForceLegacyConfigure,
+    LoginId,
+    LoginCredential,
+    Region
+};
 
 struct OptionRow {
     const wchar_t* name;
@@ -33,13 +44,6 @@ constexpr OptionRow kOptionRows[] = {
     {L"-setLoginCredential", Match::PrefixAndSeparator, Effect::LoginCredential},
     {L"-setRegion", Match::PrefixAndSeparator, Effect::Region},
 };
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-    return true;
-}
 
 constexpr const char* kCredentialOption = "-setLoginCredential";
 
@@ -83,23 +87,42 @@ void ApplyStartArgument(StartOptions& options, std::wstring_view argument, bool*
             value = argument.substr(name.size() + 1);
         }
         switch (row.effect) {
-        case Effect::ClearUpdate: options.updateFlag = 0; break;
-        case Effect::EnableLog: options.enableLog = 1; break;
-        case Effect::EnableLogFullResp: options.enableLogFullResp = 1; break;
-        case Effect::EnableLogDebug: options.enableLogDebug = 1; break;
-        case Effect::EnableSkipLogin: options.enableSkipLogin = 1; break;
-        case Effect::SkipFFODownload: options.skipFFODownload = 1; break;
-        case Effect::ForceLegacyConfigure: options.forceLegacyConfigure = 1; break;
-        case Effect::LoginId: CopyToUtf16Field(options.loginId, 64, value); break;
-        case Effect::LoginCredential:
-            CopyToUtf16Field(options.loginCredential, 64, value);
-            if (credentialSeen) *credentialSeen = true;
-            break;
-        case Effect::Region:
-            if (EqualsIgnoringCase(value, L"en")) options.region = 0;
-            else if (EqualsIgnoringCase(value, L"sc")) options.region = 1;
-            else if (EqualsIgnoringCase(value, L"tc")) options.region = 2;
-            break;
+            case Effect::ClearUpdate:
+                options.updateFlag = 0;
+                break;
+            case Effect::EnableLog:
+                options.enableLog = 1;
+                break;
+            case Effect::EnableLogFullResp:
+                options.enableLogFullResp = 1;
+                break;
+            case Effect::EnableLogDebug:
+                options.enableLogDebug = 1;
+                break;
+            case Effect::EnableSkipLogin:
+                options.enableSkipLogin = 1;
+                break;
+            case Effect::SkipFFODownload:
+                options.skipFFODownload = 1;
+                break;
+            case Effect::ForceLegacyConfigure:
+                options.forceLegacyConfigure = 1;
+                break;
+            case Effect::LoginId:
+                CopyToUtf16Field(options.loginId, 64, value);
+                break;
+            case Effect::LoginCredential:
+                CopyToUtf16Field(options.loginCredential, 64, value);
+                if (credentialSeen) *credentialSeen = true;
+                break;
+            case Effect::Region:
+                if (EqualsIgnoringCase(value, L"en"))
+                    options.region = 0;
+                else if (EqualsIgnoringCase(value, L"sc"))
+                    options.region = 1;
+                else if (EqualsIgnoringCase(value, L"tc"))
+                    options.region = 2;
+                break;
         }
         return;
     }

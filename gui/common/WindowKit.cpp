@@ -30,7 +30,7 @@ QMetaObject::Connection OnEditChange(QLineEdit& edit, std::function<void()> hand
 void SetEditText(QLineEdit& edit, const std::wstring& text) {
     const QString value = Q(text);
     if (edit.text() == value)
-        emit edit.textChanged(value);
+        Q_EMIT edit.textChanged(value);
     else
         edit.setText(value);
 }

@@ -12,9 +12,9 @@ namespace dorvane::vexa::frontend {
 
 namespace {
 
-using ContractList = qmx::ZqSharedPtrT<api::ObjectList<api::IContract>>;
+using ApiContractList = qmx::ZqSharedPtrT<api::ObjectList<api::IContract>>;
 
-void ReadContracts(const ContractList& list, std::vector<ForeignContract>& out) {
+void ReadContracts(const ApiContractList& list, std::vector<ForeignContract>& out) {
     if (!list) return;
     const std::uint32_t count = list->count();
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -99,7 +99,7 @@ int ApiForeignMarketSource::getFuturesOfExchange(const std::wstring& exchange, s
                                                  std::vector<ForeignContract>& out) {
     const auto agent = this->agent();
     if (!agent) return kForeignNotReady;
-    ContractList list;
+    ApiContractList list;
     const int result = agent->getFuturesOfExchange(exchange.c_str(), mask, std::addressof(list));
     if (result == 0) ReadContracts(list, out);
     return result;
@@ -185,7 +185,7 @@ int ApiForeignMarketSource::queryContractsOfExchange(const std::wstring& exchang
                                                      std::vector<ForeignContract>& out) {
     const auto agent = this->agent();
     if (!agent) return kForeignNotReady;
-    ContractList list;
+    ApiContractList list;
     const int result = agent->queryContractsOfExchange(exchange.c_str(), commodity.c_str(), year,
                                                        month, mask, std::addressof(list));
     if (result == 0) ReadContracts(list, out);
@@ -197,7 +197,7 @@ int ApiForeignMarketSource::queryOptionContracts(const std::wstring& exchange,
                                                  std::vector<ForeignContract>& out) {
     const auto agent = this->agent();
     if (!agent) return kForeignNotReady;
-    ContractList list;
+    ApiContractList list;
     const int result = agent->queryOptionContracts(exchange.c_str(), commodity.c_str(), year, month,
                                                    std::addressof(list));
     if (result == 0) ReadContracts(list, out);

@@ -21,8 +21,8 @@ using window_kit::Text;
 
 namespace {
 
-constexpr int kTextTitle = 5320;  // "Options", then "Contract", "Month Year", "Ex Price", "Show",
-                                  // "Clear", "Calculate"
+constexpr int kTextOptionsTitle = 5320;  // "Options", then "Contract", "Month Year", "Ex Price",
+                                         // "Show", "Clear", "Calculate"
 constexpr int kTextViewFirst = 5346;  // "Price" ... "Open Insterest"
 constexpr int kTextCallOptions = 5336;
 constexpr int kTextPutOptions = 5337;
@@ -37,7 +37,7 @@ constexpr ColorRef kBidColour = 0x0A00C8;
 constexpr ColorRef kAskColour = 0xC80000;
 constexpr ColorRef kOuterColour = 0x0A960A;
 
-void SetLabelLook(QLabel& label, ColorRef colour, int height, int weight) {
+void SetArialLabelLook(QLabel& label, ColorRef colour, int height, int weight) {
     window_kit::PaintText(label, colour);
     label.setFont(ToQFont(L"Arial", height, weight));
 }
@@ -123,18 +123,18 @@ void LocalOptionsPage::CreatePage(const QRect& rect, QWidget* parent) {
         connect(b, &QPushButton::clicked, this, std::move(action));
         return b;
     };
-    SetLabelLook(*label(kTitle, Text(kTextTitle), Du(4, 1, 80, 20)), 0xAA9500, 28, 400);
+    SetArialLabelLook(*label(kTitle, Text(kTextOptionsTitle), Du(4, 1, 80, 20)), 0xAA9500, 28, 400);
     chainTitle_ = label(kChainTitle, QStringLiteral("---"), Du(90, 5, 200, 14));
-    SetLabelLook(*chainTitle_, 0, 20, 700);
-    button(kShow, kTextTitle + 4, Du(300, 4, 44, 14), [this] { OnShow(); });
-    button(kClear, kTextTitle + 5, Du(348, 4, 44, 14), [this] { OnClear(); });
-    button(kCalculate, kTextTitle + 6, Du(396, 4, 44, 14), [] {});
-    label(kProductLabel, Text(kTextTitle + 1), Du(4, 27, 32, 9));
+    SetArialLabelLook(*chainTitle_, 0, 20, 700);
+    button(kShow, kTextOptionsTitle + 4, Du(300, 4, 44, 14), [this] { OnShow(); });
+    button(kClear, kTextOptionsTitle + 5, Du(348, 4, 44, 14), [this] { OnClear(); });
+    button(kCalculate, kTextOptionsTitle + 6, Du(396, 4, 44, 14), [] {});
+    label(kProductLabel, Text(kTextOptionsTitle + 1), Du(4, 27, 32, 9));
     product_ = combo(kProductCombo, Du(38, 25, 40, 13));
-    label(kMonthLabel, Text(kTextTitle + 2), Du(84, 27, 46, 9));
+    label(kMonthLabel, Text(kTextOptionsTitle + 2), Du(84, 27, 46, 9));
     month_ = combo(kMonthCombo, Du(132, 25, 72, 13));
     view_ = combo(kViewCombo, Du(210, 25, 74, 13));
-    label(kStrikeLabel, Text(kTextTitle + 3), Du(292, 27, 34, 9));
+    label(kStrikeLabel, Text(kTextOptionsTitle + 3), Du(292, 27, 34, 9));
     strike_ = combo(kStrikeCombo, Du(328, 25, 60, 13));
     futures_->setGeometry(Du(0, 42, 440, 28));
     const int chainTop = Du(0, 74, 0, 0).top();

@@ -38,10 +38,7 @@ constexpr int kEquityCellFormat = 46;
 // calling thread for 100 ms between its parts, which the first frame need not wait for.
 constexpr int kBoardSubscriptionLatestMs = 250;
 
-// The page's template in dialog units.
-QRect Du(int x, int y, int w, int h) {
-    return info_kit::Du(x, y, w, h);
-}
+using info_kit::Du;
 
 // The position list's columns through the column tables' interface.
 class ListColumns final : public ColumnList {
@@ -68,7 +65,7 @@ private:
     const CListCtrlEx& list_;
 };
 
-void SetLabelLook(QLabel& label, ColorRef colour, int height, int weight) {
+void SetTahomaLabelLook(QLabel& label, ColorRef colour, int height, int weight) {
     window_kit::PaintText(label, colour);
     label.setFont(ToQFont(L"Tahoma", height, weight));
 }
@@ -156,12 +153,12 @@ void MarketDataPage::BuildControls() {
     };
 
     headline_ = label(kHeadline, mdtext::kMarketData, Du(0, 0, 103, 21));
-    SetLabelLook(*headline_, 0x118482, 25, 400);
+    SetTahomaLabelLook(*headline_, 0x118482, 25, 400);
     label(kUpdateLabel, mdtext::kUpdate, Du(2, 20, 40, 10));
     updateTime_ = label(kUpdateTime, 0, Du(42, 20, 60, 10));
     tendency_->setGeometry(Du(129, 4, 111, 22));
     setName_ = label(kSetName, mdtext::kDefault, Du(248, 1, 120, 13));
-    SetLabelLook(*setName_, 0x118482, 16, 700);
+    SetTahomaLabelLook(*setName_, 0x118482, 16, 700);
     button(kDef1, mdtext::kDefault1, Du(247, 17, 28, 14), [this] { LoadDefaultSet(1); });
     button(kDef2, mdtext::kDefault2, Du(278, 17, 28, 14), [this] { LoadDefaultSet(2); });
     userListCombo_ = combo(kUserListCombo, Du(310, 17, 50, 14));
@@ -189,7 +186,7 @@ void MarketDataPage::BuildControls() {
     positionList_->setGeometry(Du(1, 209, 303, 111));
     outOfDate_ = new window_kit::OutOfDateLine(*positionList_);
     indicativeTitle_ = label(kIndicativeTitle, mdtext::kIndicativeEquity, Du(310, 203, 128, 10));
-    SetLabelLook(*indicativeTitle_, 0x008000, 14, 100);
+    SetTahomaLabelLook(*indicativeTitle_, 0x008000, 14, 100);
     grid_->setGeometry(Du(307, 214, 133, 106));
 }
 

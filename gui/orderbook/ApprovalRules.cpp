@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "gui/common/ApiViews.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
@@ -23,15 +24,6 @@ constexpr int kResetFields[] = {kOrderNo,          kContract,       kSide,      
                                 kFloatingPL,       kEquity,         kAllowance,    kMarginLimit,
                                 kMargin,           kMarginWithOS,   kMarginRatio,  kEquityRemaining,
                                 kSingleTradeLimit, kApprovalReason, kTodayApproved};
-
-std::wstring TextOf(const api::OptionalText& text) {
-    return text.HasValue() && text.value != nullptr ? std::wstring(text.value) : std::wstring();
-}
-
-template <typename T>
-std::optional<T> Opt(const api::OptionalValue<T>& value) {
-    return value.HasValue() ? std::optional<T>(value.value) : std::nullopt;
-}
 
 bool IsBuy(const api::IOrderDetail& order) {
     const auto side = order.getInteger1();
@@ -127,22 +119,22 @@ int ApprovalWizardRules::SetOrder(const OrderPtr& order) {
     Reset();
     if (!order || !MayApprove()) return 0;
     order_ = order;
-    const std::wstring account = TextOf(order->getText4());
-    const std::wstring contract = TextOf(order->getContractCode());
-    const std::wstring orderNo = TextOf(order->getOrderNumber());
+    const std::wstring account = TextOrEmpty(order->getText4());
+    const std::wstring contract = TextOrEmpty(order->getContractCode());
+    const std::wstring orderNo = TextOrEmpty(order->getOrderNumber());
     fields_[kOrderNo] = orderNo;
     fields_[kContract] = contract;
     fields_[kSide] = LoadLocalizedString(IsBuy(*order) ? kTextBuy : kTextSell);
-    fields_[kPrice] = FormatOptionalDouble(Opt(order->getNumber1()), true);
+    fields_[kPrice] = FormatOptionalDouble(ToOptional(order->getNumber1()), true);
     fields_[kQuantity] = FormatInt(order->getInteger3().value);
-    fields_[kInputer] = TextOf(order->getText9());
+    fields_[kInputer] = TextOrEmpty(order->getText9());
     fields_[kAccount] = account;
     if (const auto view = accounts_.getAccount(account)) {
         const auto name = view->getName();
         fields_[kAccountName] = name ? *name : std::wstring();
     }
-    fields_[kAECode] = TextOf(order->getText8());
-    fields_[kApprovalReason] = TextOf(order->getText11());
+    fields_[kAECode] = TextOrEmpty(order->getText8());
+    fields_[kApprovalReason] = TextOrEmpty(order->getText11());
 
     const auto agent = host_.agent();
     std::uint8_t black = 0;
@@ -156,9 +148,9 @@ int ApprovalWizardRules::SetOrder(const OrderPtr& order) {
             for (std::uint32_t i = 0; i < view->count(); ++i) {
                 OrderPtr working;
                 if (view->item(i, std::addressof(working)) != 0 || !working) break;
-                if (TextOf(working->getText4()) != account) continue;
+                if (TextOrEmpty(working->getText4()) != account) continue;
                 working_.push_back(std::make_shared<ApiOrderView>(working));
-                AddToNets(TextOf(working->getContractCode()), working->getInteger3().value,
+                AddToNets(TextOrEmpty(working->getContractCode()), working->getInteger3().value,
                           IsBuy(*working), false);
             }
         }
@@ -172,10 +164,10 @@ int ApprovalWizardRules::SetOrder(const OrderPtr& order) {
 void ApprovalWizardRules::AskFigures() {
     const auto agent = host_.agent();
     if (!agent || !order_) return;
-    const std::wstring account = TextOf(order_->getText4());
+    const std::wstring account = TextOrEmpty(order_->getText4());
     agent->queryAssets(account.c_str(), true, false, true, false, kRequesterId);
-    agent->querySupervisorLimit(TextOf(order_->getContractCode()).c_str(), IsBuy(*order_),
-                                account.c_str(), TextOf(order_->getOrderNumber()).c_str(),
+    agent->querySupervisorLimit(TextOrEmpty(order_->getContractCode()).c_str(), IsBuy(*order_),
+                                account.c_str(), TextOrEmpty(order_->getOrderNumber()).c_str(),
                                 kRequesterId);
 }
 
@@ -185,7 +177,8 @@ void ApprovalWizardRules::OnOrdersRecovered() {
 }
 
 bool ApprovalWizardRules::Matches(std::int32_t cookie, const api::OptionalText& account) const {
-    return cookie == kRequesterId && order_ && TextOf(account) == TextOf(order_->getText4());
+    return cookie == kRequesterId && order_ &&
+           TextOrEmpty(account) == TextOrEmpty(order_->getText4());
 }
 
 void ApprovalWizardRules::OnPositionResult(const PositionQueryResult& result) {
@@ -200,13 +193,13 @@ void ApprovalWizardRules::OnPositionResult(const PositionQueryResult& result) {
     futuresNet_ = workingFutures_;
     optionsNet_ = workingOptions_;
     shortOption_ = workingShort_;
-    const std::wstring orderContract = TextOf(order_->getContractCode());
+    const std::wstring orderContract = TextOrEmpty(order_->getContractCode());
     const auto agent = host_.agent();
     for (std::uint32_t i = 0; i < result.count(); ++i) {
         qmx::ZqSharedPtrT<api::IPosition> position;
         if (result.item(i, std::addressof(position)) != 0 || !position) break;
         positions_.push_back(position);
-        const std::wstring code = TextOf(position->getContractCode());
+        const std::wstring code = TextOrEmpty(position->getContractCode());
         if (code == orderContract) highlighted_ = static_cast<int>(positions_.size()) - 1;
         std::uint8_t local = 0, tradable = 0, type = 0;
         if (!agent || agent->getContractFlags(code.c_str(), &local, &tradable, &type) != 0)
@@ -232,15 +225,15 @@ void ApprovalWizardRules::OnQueryResult(WParam kind, const qmx::ISharedObject* r
         const auto* answer = dynamic_cast<const SGetAllBalance_MultiCurrResult*>(result);
         if (answer == nullptr || !Matches(answer->getCookie(), answer->getAccount())) return;
         Balance b;
-        b.cheque = Opt(answer->getAmount1());
-        b.cashTransfer = Opt(answer->getAmount2());
-        b.balance = Opt(answer->getAmount3());
-        b.equity = Opt(answer->getAmount3Plus4());
-        b.floatingPL = Opt(answer->getAmount4());
-        b.allowance = Opt(answer->getAmount5());
-        b.margin = Opt(answer->getAmount7());
-        b.marginLimit = Opt(answer->getAmount6());
-        b.marginWithOS = Opt(answer->getAmount8());
+        b.cheque = ToOptional(answer->getAmount1());
+        b.cashTransfer = ToOptional(answer->getAmount2());
+        b.balance = ToOptional(answer->getAmount3());
+        b.equity = ToOptional(answer->getAmount3Plus4());
+        b.floatingPL = ToOptional(answer->getAmount4());
+        b.allowance = ToOptional(answer->getAmount5());
+        b.margin = ToOptional(answer->getAmount7());
+        b.marginLimit = ToOptional(answer->getAmount6());
+        b.marginWithOS = ToOptional(answer->getAmount8());
         balance_ = b;
         auto grouped = [](const std::optional<double>& v) {
             return FormatGrouped(v.value_or(0), 0);
@@ -291,7 +284,7 @@ std::wstring ApprovalWizardRules::PositionCellText(int row, int column) const {
     };
     switch (column) {
         case 0:
-            return TextOf(p.getContractCode());
+            return TextOrEmpty(p.getContractCode());
         case 1:
             return quantity(p.getLongQuantity());
         case 2:
@@ -329,13 +322,13 @@ std::wstring ApprovalWizardRules::BuildApprovalRecord() const {
         record += L"\":\"" + JsonEscape(value) + L"\"";
     };
     const api::IOrderDetail& o = *order_;
-    pair(L"ordernumber", TextOf(o.getOrderNumber()));
-    pair(L"contract", TextOf(o.getContractCode()));
+    pair(L"ordernumber", TextOrEmpty(o.getOrderNumber()));
+    pair(L"contract", TextOrEmpty(o.getContractCode()));
     pair(L"buysell", IsBuy(o) ? L"Buy" : L"Sell");
-    pair(L"price", FormatOptionalDouble(Opt(o.getNumber1()), true));
+    pair(L"price", FormatOptionalDouble(ToOptional(o.getNumber1()), true));
     pair(L"quantity", FormatInt(o.getInteger3().value));
-    pair(L"inputby", TextOf(o.getText9()));
-    pair(L"code", TextOf(o.getText4()));
+    pair(L"inputby", TextOrEmpty(o.getText9()));
+    pair(L"code", TextOrEmpty(o.getText4()));
     pair(L"name", Field(kAccountName));
     pair(L"ae", Field(kAECode));
     if (balance_) {
@@ -400,7 +393,7 @@ ApprovalOutcome ApprovalWizardRules::Approve(int* focus) {
     if (!order_ || !MayApprove()) return ApprovalOutcome::NotSent;
     const auto agent = host_.agent();
     std::uint8_t black = 0;
-    if (agent) agent->checkEstablishClient(TextOf(order_->getText4()).c_str(), &black);
+    if (agent) agent->checkEstablishClient(TextOrEmpty(order_->getText4()).c_str(), &black);
     if (black && !ShowConfirmDialog(kBlackRecordQuestion)) return ApprovalOutcome::NotSent;
     const bool ready = !approveReasons.empty() && approveIndex >= 0 &&
                        approveIndex < static_cast<int>(approveReasons.size()) &&

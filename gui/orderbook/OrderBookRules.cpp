@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <memory>
 
+#include "gui/common/ApiViews.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/services/windowkit/WindowHelpers.h"
 #include "gui/settings/UserSettings.h"
@@ -17,10 +18,6 @@ std::wstring Trim(const std::wstring& text) {
     while (first < last && std::iswspace(text[first])) ++first;
     while (last > first && std::iswspace(text[last - 1])) --last;
     return text.substr(first, last - first);
-}
-
-std::wstring TextOf(const api::OptionalText& text) {
-    return text.HasValue() && text.value != nullptr ? std::wstring(text.value) : std::wstring();
 }
 
 bool IsLocalOrder(const api::IOrderDetail& order) {
@@ -47,7 +44,7 @@ bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
 bool SelectContractOf(OrderBookHost& host, const OrderPtr& order) {
     const auto contract = ContractOf(order);
     if (!contract) return false;
-    host.selectMainContract(TextOf(contract->getCode()));
+    host.selectMainContract(TextOrEmpty(contract->getCode()));
     return true;
 }
 
@@ -184,7 +181,7 @@ void OrderPanelRules::OnOrderUpdate(const OrderPtr& order) {
 
 bool OrderPanelRules::Concerns(const OrderPtr& order) const {
     if (!order || IsLocalOrder(*order) != local_) return false;
-    const std::wstring status = TextOf(order->getStatus());
+    const std::wstring status = TextOrEmpty(order->getStatus());
     return !local_ || (status != L"SO" && status != L"SP" && status != L"SW");
 }
 
@@ -197,16 +194,16 @@ bool OrderPanelRules::OnOrderUpdates(const std::vector<OrderPtr>& orders) {
     for (const OrderPtr& order : orders) {
         if (!Concerns(order)) continue;
         if (accountText.empty()) {
-            accountText = TextOf(order->getText4());
+            accountText = TextOrEmpty(order->getText4());
             if (accountChecked) ApplyFilters(true);
         }
         if (local_ && host_.updateOCOEntries(*order)) {
             host_.postOrderRulesChanged();
             continue;
         }
-        if (TextOf(order->getStatus()) != L"DN") continue;
+        if (TextOrEmpty(order->getStatus()) != L"DN") continue;
         if (!host_.settings().getPopupForDoneOrder()) continue;
-        if (!host_.doneNoticeGate(TextOf(order->getText9()))) continue;
+        if (!host_.doneNoticeGate(TextOrEmpty(order->getText9()))) continue;
         if (host_.settings().getSoundMode()) host_.playSound(kDoneOrderSound);
         host_.showDoneNotice(order, true, false);
     }
@@ -254,7 +251,7 @@ void OrderPanelRules::OnDoneCellClicked(int row) {
     if (!host_.settings().getMouseClickDisplayDoneOrderPrice()) return;
     const OrderPtr order = done_.Order(row);
     if (!SelectContractOf(host_, order)) return;
-    accountText = TextOf(order->getText4());
+    accountText = TextOrEmpty(order->getText4());
 }
 
 void OrderPanelRules::OnDoneCellActivated(int row, int column) {
@@ -313,7 +310,7 @@ void DoneOrderViewRules::Refilter() {
 void DoneOrderViewRules::OnOrderUpdate(const OrderPtr& order) {
     if (!order || !IsLocalOrder(*order)) return;
     Reload();
-    if (accountText.empty()) accountText = TextOf(order->getText4());
+    if (accountText.empty()) accountText = TextOrEmpty(order->getText4());
     if (accountChecked) Refilter();
 }
 
@@ -342,7 +339,7 @@ void DoneOrderViewRules::OnCellClicked(int row) {
     if (!host_.settings().getMouseClickDisplayDoneOrderPrice()) return;
     const OrderPtr order = store_.Order(row);
     if (!SelectContractOf(host_, order)) return;
-    accountText = TextOf(order->getText4());
+    accountText = TextOrEmpty(order->getText4());
 }
 
 void DoneOrderViewRules::OnCellActivated(int row) {

@@ -23,15 +23,6 @@ using namespace stoplimit;
 
 namespace {
 
-std::wstring TextOf(const api::OptionalText& text) {
-    return text.HasValue() && text.value != nullptr ? std::wstring(text.value) : std::wstring();
-}
-
-template <typename T>
-std::optional<T> Opt(const api::OptionalValue<T>& value) {
-    return value.HasValue() ? std::optional<T>(value.value) : std::nullopt;
-}
-
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -57,7 +48,7 @@ void TellLater(int textId) {
 // The row's tag and "Cancel"'s answer for a stop order that no longer stands; 0 for one that
 // stands.
 int GoneTagTextId(const api::IStopOrderDetail& order) {
-    const std::wstring status = TextOf(order.getStatus());
+    const std::wstring status = TextOrEmpty(order.getStatus());
     if (EqualsNoCase(status, L"SP")) return kTextFired;
     if (EqualsNoCase(status, L"SW")) return kTextWithdrawn;
     return 0;
@@ -111,7 +102,7 @@ OptionalText ApiStopOrderView::getContractCode() const {
     return ToOptionalText(order_->getTriggerContract());
 }
 std::optional<double> ApiStopOrderView::getTriggerPrice() const {
-    return Opt(order_->getTriggerPrice());
+    return ToOptional(order_->getTriggerPrice());
 }
 
 bool StopOrderStands(const api::IStopOrderDetail& order) {
@@ -145,7 +136,7 @@ bool StopLimitPageRules::QueryStopOrders() {
                 for (std::uint32_t i = 0; i < accounts->count(); ++i) {
                     qmx::ZqSharedPtrT<api::IAccount> account;
                     if (accounts->item(i, std::addressof(account)) != 0 || !account) continue;
-                    const std::wstring code = TextOf(account->getLocalCode());
+                    const std::wstring code = TextOrEmpty(account->getLocalCode());
                     if (!IsSafeAccountCode(code)) {
                         DebugPrintfW(L"VEXA: stop orders: account code %ls left out of the query\n",
                                      code.c_str());
@@ -182,7 +173,7 @@ void StopLimitPageRules::OnStopOrderUpdate(const StopOrderQueryResult& result) {
     if (!refused) return;
     // Still standing, the refusal had another reason; gone, there was nothing to cancel.
     const auto listed = std::find_if(all_.begin(), all_.end(), [&](const StopOrderPtr& order) {
-        return TextOf(order->getOrderNumber()) == *refused;
+        return TextOrEmpty(order->getOrderNumber()) == *refused;
     });
     if (listed == all_.end())
         TellLater(kTextGoneNoCancel);
@@ -196,7 +187,7 @@ void StopLimitPageRules::RefreshList() {
     const std::wstring filter = api::TrimText(filterText);
     displayed_.clear();
     for (const auto& order : all_)
-        if (filter.empty() || EqualsNoCase(filter, TextOf(order->getAccount())))
+        if (filter.empty() || EqualsNoCase(filter, TextOrEmpty(order->getAccount())))
             displayed_.push_back(order);
 }
 
@@ -212,12 +203,12 @@ std::wstring StopLimitPageRules::CellText(int row, int column) const {
     auto sideQuantity = [&o](int side) {
         const auto orderSide = o.getSide();
         if (!orderSide.HasValue() || orderSide.value != side) return std::wstring();
-        return FormatOptionalInt(Opt(o.getQuantity()), false);
+        return FormatOptionalInt(ToOptional(o.getQuantity()), false);
     };
     switch (column) {
         case 0: {
             // A stop order the gateway still lists though it fired or was withdrawn says so.
-            std::wstring text = TextOf(o.getTriggerContract());
+            std::wstring text = TextOrEmpty(o.getTriggerContract());
             if (const int tag = GoneTagTextId(o)) text += L" (" + LoadLocalizedString(tag) + L")";
             return text;
         }
@@ -228,19 +219,19 @@ std::wstring StopLimitPageRules::CellText(int row, int column) const {
             return text;
         }
         case 2:
-            return FormatOptionalDouble(Opt(o.getTriggerPrice()), false);
+            return FormatOptionalDouble(ToOptional(o.getTriggerPrice()), false);
         case 3:
-            return TextOf(o.getAccount());
+            return TextOrEmpty(o.getAccount());
         case 4:
-            return TextOf(o.getOrderContract());
+            return TextOrEmpty(o.getOrderContract());
         case 5:
-            return FormatOptionalDouble(Opt(o.getOrderPrice()), false);
+            return FormatOptionalDouble(ToOptional(o.getOrderPrice()), false);
         case 6:
             return sideQuantity(1);
         case 7:
             return sideQuantity(0);
         case 8:
-            return TextOf(o.getInputBy());
+            return TextOrEmpty(o.getInputBy());
         case 9: {
             const auto session = o.getLastInteger();
             return session.HasValue() && session.value != 0 ? L"T+1" : L"T";
@@ -261,7 +252,7 @@ ColorRef StopLimitPageRules::RowColour(int row) const {
 void StopLimitPageRules::OnOrderUpdate(const api::IOrderDetail& order) {
     const auto local = order.getIsLocal();
     if (!local.HasValue() || !local.value) return;
-    const std::wstring status = TextOf(order.getStatus());
+    const std::wstring status = TextOrEmpty(order.getStatus());
     if (EqualsNoCase(status, L"SO") || EqualsNoCase(status, L"SP") || EqualsNoCase(status, L"SW"))
         QueryStopOrders();
 }
@@ -287,7 +278,7 @@ void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
             break;
         case kRequestWithdrawStop:
             // The stop order may have fired or been withdrawn meanwhile: the list tells.
-            refusedWithdrawal_ = TextOf(order->getOrderNumber());
+            refusedWithdrawal_ = TextOrEmpty(order->getOrderNumber());
             if (!QueryStopOrders()) {
                 refusedWithdrawal_.reset();
                 TellLater(kTextFailedWithdraw);
@@ -370,16 +361,16 @@ void StopLimitAmendRules::Load(const StopOrderPtr& order) {
     conditionContract_.reset();
     orderContract_.reset();
     if (!order) return;
-    conditionContract_ = ContractOf(host_, TextOf(order->getTriggerContract()));
-    orderContract_ = ContractOf(host_, TextOf(order->getOrderContract()));
-    form_.conditionContract = TextOf(order->getTriggerContract());
-    form_.orderContract = TextOf(order->getOrderContract());
+    conditionContract_ = ContractOf(host_, TextOrEmpty(order->getTriggerContract()));
+    orderContract_ = ContractOf(host_, TextOrEmpty(order->getOrderContract()));
+    form_.conditionContract = TextOrEmpty(order->getTriggerContract());
+    form_.orderContract = TextOrEmpty(order->getOrderContract());
     form_.triggerKindIndex = TriggerPriceKindToIndex(order->getCompareSide());
     form_.conditionIndex = ConditionToIndex(order->getCompareDirection());
-    form_.trigger = FormatOptionalDouble(Opt(order->getTriggerPrice()), false);
-    form_.account = TextOf(order->getAccount());
-    form_.orderPrice = FormatOptionalDouble(Opt(order->getOrderPrice()), false);
-    form_.quantity = FormatOptionalInt(Opt(order->getQuantity()), false);
+    form_.trigger = FormatOptionalDouble(ToOptional(order->getTriggerPrice()), false);
+    form_.account = TextOrEmpty(order->getAccount());
+    form_.orderPrice = FormatOptionalDouble(ToOptional(order->getOrderPrice()), false);
+    form_.quantity = FormatOptionalInt(ToOptional(order->getQuantity()), false);
     const auto side = order->getSide();
     form_.sideIndex = BidAskToIndex(side.HasValue() ? side.value : -1);
     const auto session = order->getLastInteger();
@@ -391,7 +382,7 @@ StopAction StopLimitAmendRules::Place(OrderActionHelper& helper, Fields fields) 
     if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
     const int side = BidAskIndexToValue(fields.sideIndex);
     const int rc = helper.ConvertStopToOrder(
-        TextOf(order_->getOrderNumber()), side, fields.account, fields.orderContract,
+        TextOrEmpty(order_->getOrderNumber()), side, fields.account, fields.orderContract,
         fields.orderPrice, fields.quantity, fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0);
     if (rc != 0) {
         Tell(kTextFailedPlace);
@@ -413,7 +404,7 @@ StopAction StopLimitAmendRules::Amend(OrderActionHelper& helper, Fields fields) 
     // The stop order's own side, whatever the side box shows.
     const auto side = order_->getSide();
     const int rc = helper.AmendStopOrder(
-        TextOf(order_->getOrderNumber()), side.HasValue() ? side.value : 0, fields.account,
+        TextOrEmpty(order_->getOrderNumber()), side.HasValue() ? side.value : 0, fields.account,
         fields.conditionContract, fields.trigger, TriggerPriceIndexToKind(fields.triggerKindIndex),
         ConditionIndexToValue(fields.conditionIndex), api::TrimText(fields.orderContract.text()),
         api::TrimText(fields.orderPrice.text()), fields.quantity,

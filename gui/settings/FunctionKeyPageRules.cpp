@@ -60,7 +60,7 @@ std::wstring PriceText(double value) {
     return FormatOptionalDouble(value, true);
 }
 
-std::wstring SideText(int side, bool opposite) {
+std::wstring RuleSideText(int side, bool opposite) {
     return LoadLocalizedString((side == 1) != opposite ? kTextBuy : kTextSell);
 }
 
@@ -110,7 +110,7 @@ std::wstring AutoOCOCellText(const OCOAutoContractEntry& rule, int col) {
         case 2:
             return PriceText(rule.CompareLimitPrice);
         case 3:
-            return SideText(rule.Side, false);
+            return RuleSideText(rule.Side, false);
         case 4:
             TriggerPriceKindText(rule.CompareObjectForMarket, text);
             if (rule.MarketPriceDiff > 0) return text + L" + " + PriceText(rule.MarketPriceDiff);
@@ -118,7 +118,7 @@ std::wstring AutoOCOCellText(const OCOAutoContractEntry& rule, int col) {
         case 5:
             return FormatInt(rule.Quantity);
         case 6:
-            return SideText(rule.Side, true);
+            return RuleSideText(rule.Side, true);
         case 7:
             return SignedDiffText(rule.LimitPriceDiff);
         case 8:
@@ -152,7 +152,7 @@ std::wstring OCOCellText(const OCOContractEntry& rule, int col) {
         case 1:
             return rule.Contract;
         case 2:
-            return SideText(rule.Side, false);
+            return RuleSideText(rule.Side, false);
         case 3:
             return PriceText(rule.Price);
         case 4:
@@ -160,7 +160,7 @@ std::wstring OCOCellText(const OCOContractEntry& rule, int col) {
         case 5:
             return FormatInt(rule.FilledQuantity);
         case 6:
-            return SideText(rule.Side, true);
+            return RuleSideText(rule.Side, true);
         case 7:
             return SignedDiffText(rule.StopPriceDiff);
         case 8:

@@ -67,7 +67,7 @@ WindowRect TopLeft(const Fields& f) {
     return WindowRect{Coordinate(f[0]), Coordinate(f[1]), 0, 0};
 }
 
-std::wstring Trimmed(const std::wstring& text) {
+std::wstring TrimmedLegacy(const std::wstring& text) {
     const std::size_t first = text.find_first_not_of(L" \t");
     if (first == std::wstring::npos) return {};
     return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
@@ -370,13 +370,13 @@ int OrderRuleStore::importLegacyFile(const std::wstring& legacyFolder) {
         const Fields f = OneTildeRecord(value(section), 18);
         if (f.size() != 18) continue;
         auto number = [](const std::wstring& text) {
-            return ParseOptionalDouble(Trimmed(text)).value_or(0);
+            return ParseOptionalDouble(TrimmedLegacy(text)).value_or(0);
         };
         rule->PlaceMarketOrder = Is(f[0], L"T");
         rule->PlaceOCOOrder = Is(f[1], L"T");
-        rule->Contract = Trimmed(f[3]);
-        rule->Quantity = ParseOptionalInt(Trimmed(f[4])).value_or(1);
-        rule->Account = Trimmed(f[5]);
+        rule->Contract = TrimmedLegacy(f[3]);
+        rule->Quantity = ParseOptionalInt(TrimmedLegacy(f[4])).value_or(1);
+        rule->Account = TrimmedLegacy(f[5]);
         rule->TPlus1 = Is(f[6], L"T");
         rule->CompareObjectForMarket = LegacyPriceSource(f[7]);
         rule->MarketPriceDiff = number(f[8]);

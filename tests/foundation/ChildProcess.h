@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace ZqL::testing {
+namespace ZqL::child_process {
 
 // Exit codes a child body returns.
 constexpr int kChildPassed = 0;
@@ -43,4 +43,4 @@ inline bool ForbidNewThreads() {
     return setrlimit(RLIMIT_NPROC, &none) == 0;
 }
 
-}  // namespace ZqL::testing
+}  // namespace ZqL::child_process

@@ -13,9 +13,9 @@
 namespace ZqL {
 namespace {
 
-using testing::kChildFailed;
-using testing::kChildPassed;
-using testing::RunInChild;
+using child_process::kChildFailed;
+using child_process::kChildPassed;
+using child_process::RunInChild;
 
 struct EventCase {
     const char* name;
@@ -96,12 +96,12 @@ TEST(ZqEvent, EventWithoutDescriptorFailsEveryWait) {
 }
 
 // Names are machine-wide: the process id keeps parallel runs apart.
-std::string UniqueName(const char* what) {
+std::string UniqueEventName(const char* what) {
     return "test." + std::to_string(getpid()) + "." + what;
 }
 
 TEST(ZqNamedEvent, SecondCreateWithTheSameNameComesBackEmpty) {
-    const std::string name = UniqueName("same");
+    const std::string name = UniqueEventName("same");
     EXPECT_FALSE(ZqNamedEventExists(name.c_str()));
 
     ZqSharedPtrT<ZqSharedObject> holder = ZqCreateUniqueNamedEvent(name.c_str());
@@ -109,7 +109,7 @@ TEST(ZqNamedEvent, SecondCreateWithTheSameNameComesBackEmpty) {
     EXPECT_TRUE(ZqNamedEventExists(name.c_str()));
     EXPECT_FALSE(ZqCreateUniqueNamedEvent(name.c_str()));
     // Another name is independent.
-    EXPECT_TRUE(ZqCreateUniqueNamedEvent(UniqueName("other").c_str()));
+    EXPECT_TRUE(ZqCreateUniqueNamedEvent(UniqueEventName("other").c_str()));
 
     holder.reset();
     EXPECT_FALSE(ZqNamedEventExists(name.c_str()));
@@ -117,7 +117,7 @@ TEST(ZqNamedEvent, SecondCreateWithTheSameNameComesBackEmpty) {
 }
 
 TEST(ZqNamedEvent, NameHeldByThisProcessIsSeenFromAChild) {
-    const std::string name = UniqueName("child");
+    const std::string name = UniqueEventName("child");
     ZqSharedPtrT<ZqSharedObject> holder = ZqCreateUniqueNamedEvent(name.c_str());
     ASSERT_TRUE(holder);
     const int code = RunInChild([&] {
@@ -130,7 +130,7 @@ TEST(ZqNamedEvent, NameHeldByThisProcessIsSeenFromAChild) {
 // The name of a holder process that dies without closing anything is free
 // again once the process is gone.
 TEST(ZqNamedEvent, NameIsFreedWhenItsHolderProcessDies) {
-    const std::string name = UniqueName("dies");
+    const std::string name = UniqueEventName("dies");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t pid = fork();

@@ -115,8 +115,9 @@ TEST_F(ZqFileSystem, PermissionFailuresAreReported) {
     if (root) {
         ASSERT_EQ(::chown(m_root.c_str(), kNobody, kNobody), 0);
     }
-    const int result = testing::RunInChild([&] {
-        if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return testing::kChildFailed;
+    const int result = child_process::RunInChild([&] {
+        if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            return child_process::kChildFailed;
         stdfs::create_directories(At("locked/inner"));
         Write(At("locked/inner/f"), "x");
         stdfs::permissions(At("locked"), stdfs::perms::owner_read | stdfs::perms::owner_exec);
@@ -133,9 +134,9 @@ TEST_F(ZqFileSystem, PermissionFailuresAreReported) {
         stdfs::permissions(At("locked"), stdfs::perms::owner_read);
         ok = ok && !ZqFileExists(At("locked/inner").c_str()) &&
              m_capture.Lines() == Lines{"ZqFileExists exception \n"};
-        return ok ? testing::kChildPassed : testing::kChildFailed;
+        return ok ? child_process::kChildPassed : child_process::kChildFailed;
     });
-    EXPECT_EQ(result, testing::kChildPassed);
+    EXPECT_EQ(result, child_process::kChildPassed);
 }
 
 TEST_F(ZqFileSystem, ExistsFollowsLinks) {

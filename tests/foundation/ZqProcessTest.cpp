@@ -23,13 +23,13 @@ namespace {
 namespace stdfs = std::filesystem;
 using Args = std::vector<std::string>;
 
-class TempDir {
+class ProcessTempDir {
 public:
-    TempDir() {
+    ProcessTempDir() {
         std::string pattern = (stdfs::temp_directory_path() / "zqproc-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
     }
-    ~TempDir() {
+    ~ProcessTempDir() {
         std::error_code ignored;
         if (!m_path.empty()) stdfs::remove_all(m_path, ignored);
     }
@@ -102,7 +102,7 @@ TEST(ZqProcess, StartAndWaitReportExitStatus) {
 }
 
 TEST(ZqProcess, ProgramsThatCannotStartGiveZero) {
-    TempDir dir;
+    ProcessTempDir dir;
     std::ofstream(dir.At("plain")) << "#!/bin/sh\n";  // not executable
     std::ofstream(dir.At("garbage")) << "\x01\x02 not a program";
     stdfs::permissions(dir.At("garbage"), stdfs::perms::owner_all);
@@ -121,7 +121,7 @@ TEST(ZqProcess, ProgramsThatCannotStartGiveZero) {
 }
 
 TEST(ZqProcess, ArgumentsArriveAsSplit) {
-    TempDir dir;
+    ProcessTempDir dir;
     const std::string out = dir.At("args");
     // The script prints every argument it receives between bars.
     const std::string arguments =
@@ -131,7 +131,7 @@ TEST(ZqProcess, ArgumentsArriveAsSplit) {
 }
 
 TEST(ZqProcess, ChildInheritsOnlyStandardDescriptors) {
-    TempDir dir;
+    ProcessTempDir dir;
     const int devNull = open("/dev/null", O_RDONLY);  // no close-on-exec
     ASSERT_GE(devNull, 0);
     const int inheritable = dup2(devNull, 37);

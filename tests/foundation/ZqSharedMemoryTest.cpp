@@ -78,13 +78,13 @@ TEST(ZqSharedMemoryTest, SecondProcessSeesTheBoardWithoutClearingIt) {
     ASSERT_GE(holder, 0);
     if (holder == 0) {
         ::alarm(30);
-        int code = ZqL::testing::kChildFailed;
+        int code = ZqL::child_process::kChildFailed;
         ZqSharedPtrT<ZqSharedMemory> board = ZqOpenStatusBoard(name.c_str());
         if (board && board->WasCreated()) {
             ZqStatusSlot slot(3, "quotes connected");
             char byte = 1;
             if (::write(ready[1], &byte, 1) == 1 && ::read(release[0], &byte, 1) == 1) {
-                code = ZqL::testing::kChildPassed;
+                code = ZqL::child_process::kChildPassed;
             }
         }
         ::_exit(code);
@@ -92,22 +92,22 @@ TEST(ZqSharedMemoryTest, SecondProcessSeesTheBoardWithoutClearingIt) {
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
 
-    const int looked = ZqL::testing::RunInChild([&] {
+    const int looked = ZqL::child_process::RunInChild([&] {
         ZqSharedPtrT<ZqSharedMemory> board = ZqOpenStatusBoard(name.c_str());
-        if (!board || board->WasCreated()) return ZqL::testing::kChildFailed;
+        if (!board || board->WasCreated()) return ZqL::child_process::kChildFailed;
         const char* base = board->GetData();
         const char* record = base + 40 + 72 * 3;
         const bool header = U32At(base) == 1192 && U32At(base + 4) == 1 && U32At(base + 8) == 72 &&
                             U32At(base + 12) == 40 && std::memcmp(base + 16, name.data(), 4) == 0;
         const bool kept = std::strcmp(record, "quotes connected") == 0 && U32At(record + 68) == 1 &&
                           U32At(record + 64) != 0;
-        return header && kept ? ZqL::testing::kChildPassed : ZqL::testing::kChildFailed;
+        return header && kept ? ZqL::child_process::kChildPassed : ZqL::child_process::kChildFailed;
     });
     ASSERT_EQ(::write(release[1], &byte, 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ZqL::testing::kChildPassed);
-    EXPECT_EQ(looked, ZqL::testing::kChildPassed);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ZqL::child_process::kChildPassed);
+    EXPECT_EQ(looked, ZqL::child_process::kChildPassed);
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
     RemoveName(name);
 }
@@ -123,12 +123,12 @@ TEST(ZqSharedMemoryTest, OpeningABoardThatExistsWritesItsHeaderAndKeepsTheRecord
     std::strcpy(record, "orders connected");
     record[68] = 1;
 
-    const int opened = ZqL::testing::RunInChild([&] {
+    const int opened = ZqL::child_process::RunInChild([&] {
         ZqSharedPtrT<ZqSharedMemory> board = ZqOpenStatusBoard(name.c_str());
-        return board && !board->WasCreated() ? ZqL::testing::kChildPassed
-                                             : ZqL::testing::kChildFailed;
+        return board && !board->WasCreated() ? ZqL::child_process::kChildPassed
+                                             : ZqL::child_process::kChildFailed;
     });
-    ASSERT_EQ(opened, ZqL::testing::kChildPassed);
+    ASSERT_EQ(opened, ZqL::child_process::kChildPassed);
     EXPECT_EQ(U32At(base), 1192u);
     EXPECT_EQ(U32At(base + 4), 1u);
     EXPECT_EQ(U32At(base + 8), 72u);
@@ -143,7 +143,7 @@ TEST(ZqSharedMemoryTest, OpeningABoardThatExistsWritesItsHeaderAndKeepsTheRecord
 
 TEST(ZqSharedMemoryTest, BoardOpensOnceAndSlotsKeepTheirText) {
     const std::string name = UniqueName("slots");
-    const int result = ZqL::testing::RunInChild([&] {
+    const int result = ZqL::child_process::RunInChild([&] {
         {
             ZqStatusSlot early(0, "no board yet");
             if (early.IsHeld()) return 2;
@@ -164,9 +164,9 @@ TEST(ZqSharedMemoryTest, BoardOpensOnceAndSlotsKeepTheirText) {
             if (outside.IsHeld()) return 7;
         }
         if (U32At(record + 68) != 0) return 8;  // the holder has gone
-        return ZqL::testing::kChildPassed;
+        return ZqL::child_process::kChildPassed;
     });
-    EXPECT_EQ(result, ZqL::testing::kChildPassed);
+    EXPECT_EQ(result, ZqL::child_process::kChildPassed);
     RemoveName(name);
 }
 

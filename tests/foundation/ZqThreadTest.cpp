@@ -14,9 +14,9 @@
 namespace ZqL {
 namespace {
 
-using testing::kChildFailed;
-using testing::kChildPassed;
-using testing::kChildSkipped;
+using child_process::kChildFailed;
+using child_process::kChildPassed;
+using child_process::kChildSkipped;
 
 class Recording final : public ZqThreadHandler {
 public:
@@ -120,8 +120,8 @@ TEST(ZqThread, DetachedThreadRunsAndEndsOnItsOwn) {
 }
 
 TEST(ZqThread, FailedStartHoldsNoThread) {
-    const int code = testing::RunInChild([] {
-        if (!testing::ForbidNewThreads()) return kChildSkipped;
+    const int code = child_process::RunInChild([] {
+        if (!child_process::ForbidNewThreads()) return kChildSkipped;
         ZqThread thread(0);
         if (thread.Start(nullptr)) return kChildFailed;
         thread.Wait();

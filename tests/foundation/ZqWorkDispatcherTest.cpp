@@ -266,15 +266,15 @@ TEST(ZqWorkDispatcher, UsesTheHandlerGivenToStart) {
 }
 
 TEST(ZqWorkDispatcher, StartFailsWithoutWaitingWhenNoThreadCanStart) {
-    const int code = testing::RunInChild([] {
-        if (!testing::ForbidNewThreads()) return testing::kChildSkipped;
+    const int code = child_process::RunInChild([] {
+        if (!child_process::ForbidNewThreads()) return child_process::kChildSkipped;
         Recorder dispatcher(-1);
         const bool started = dispatcher.Start(0, nullptr);
         const bool ok = !started && dispatcher.starts == 0 && !dispatcher.Post(MakeItem(1));
-        return ok ? testing::kChildPassed : testing::kChildFailed;
+        return ok ? child_process::kChildPassed : child_process::kChildFailed;
     });
-    if (code == testing::kChildSkipped) GTEST_SKIP() << "cannot limit thread creation here";
-    EXPECT_EQ(code, testing::kChildPassed);
+    if (code == child_process::kChildSkipped) GTEST_SKIP() << "cannot limit thread creation here";
+    EXPECT_EQ(code, child_process::kChildPassed);
 }
 
 // Producers race with Stop and restarts: every accepted item is handled once,

@@ -12,6 +12,9 @@ namespace dorvane::vexa::frontend {
 
 namespace {
 
+constexpr int kWizardTextBuy = 5616;
+constexpr int kWizardTextSell = 5615;
+
 std::int32_t IntOrZero(const std::wstring& text) {
     return ParseOptionalInt(text).value_or(0);
 }
@@ -44,7 +47,7 @@ OCOWizardView OCOWizardRules::SetOrder(const qmx::ZqSharedPtrT<api::IOrderDetail
     view.contract = TextOrEmpty(order->getContractCode());
     view.quantity = FilledQuantityText();
     view.executedPrice = FormatOptionalDouble(executed, true);
-    view.sideTextId = buy ? kTextBuy : kTextSell;
+    view.sideTextId = buy ? kWizardTextBuy : kWizardTextSell;
     view.stopLegTextId = buy ? kTextOCOStopSell : kTextOCOStopBuy;
     view.limitLegTextId = buy ? kTextOCOLimitSell : kTextOCOLimitBuy;
     view.stopSign = buy ? L"-" : L"+";

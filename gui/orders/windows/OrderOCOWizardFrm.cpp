@@ -39,9 +39,9 @@ constexpr int kStopDiffEdit = 1344, kMarkupEdit = 1347, kStopQuantityEdit = 1346
 constexpr int kStopDiffSpin = 1350, kMarkupSpin = 1351, kStopQuantitySpin = 1352,
               kLimitDiffSpin = 1353, kLimitQuantitySpin = 1199;
 constexpr int kStopTrigger = 1329, kLimitPrice = 1330, kStopOrderPrice = 1337;
-constexpr int kConfirmButton = 1348, kCancelButton = 1349;
+constexpr int kConfirmButton = 1348, kOCOCancelButton = 1349;
 // Value labels of the filled order: account, ref. no, contract, quantity, executed price, side.
-constexpr int kValueLabels[] = {1316, 1317, 1319, 1321, 1323, 1325};
+constexpr int kOCOValueLabels[] = {1316, 1317, 1319, 1321, 1323, 1325};
 // Leg labels greyed while their leg is off.
 constexpr int kStopLegLabels[] = {1326, 1327, 1340, 1418, 1329, 1342, 1336, 1337, 1333};
 constexpr int kLimitLegLabels[] = {1343, 1328, 1341, 1419, 1330, 1334};
@@ -91,7 +91,7 @@ void OrderOCOWizardFrm::CreateModeless() {
         const int col = (i % 2) * 2;
         upperGrid->addWidget(Named(new QLabel(Text(captionTexts[i]), upper), captionIds[i]), row,
                              col);
-        auto* value = Named(new QLabel(upper), kValueLabels[i]);
+        auto* value = Named(new QLabel(upper), kOCOValueLabels[i]);
         value->setFont(ToQFont(L"Arial", 16, 700));
         window_kit::PaintText(*value, kValueColour);
         upperGrid->addWidget(value, row, col + 1);
@@ -166,7 +166,7 @@ void OrderOCOWizardFrm::CreateModeless() {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* confirm = Named(new QPushButton(Text(kTextOCOConfirm), lower), kConfirmButton);
-    auto* cancel = Named(new QPushButton(Text(kTextOCOCancel), lower), kCancelButton);
+    auto* cancel = Named(new QPushButton(Text(kTextOCOCancel), lower), kOCOCancelButton);
     confirm->setAutoDefault(false);
     cancel->setAutoDefault(false);
     buttons->addWidget(confirm);
@@ -230,7 +230,7 @@ void OrderOCOWizardFrm::SetOrderDetail(const qmx::ZqSharedPtrT<api::IOrderDetail
     const std::wstring values[] = {view.account,       view.refNo,
                                    view.contract,      view.quantity,
                                    view.executedPrice, LoadLocalizedString(view.sideTextId)};
-    for (int i = 0; i < 6; ++i) Label(kValueLabels[i])->setText(Q(values[i]));
+    for (int i = 0; i < 6; ++i) Label(kOCOValueLabels[i])->setText(Q(values[i]));
     Box(kStopBox)->setText(Text(view.stopLegTextId));
     Box(kLimitBox)->setText(Text(view.limitLegTextId));
     Label(1336)->setText(Q(view.formula));

@@ -38,12 +38,14 @@ using window_kit::Text;
 
 namespace {
 
-constexpr int kContractEdit = 1010, kContractSearch = 1050, kAccountLabel = 1053,
-              kAccountCombo = 1049, kAccountSearch = 1017, kLockedBox = 1288, kAccountName = 1059,
-              kPriceCaption = 1054, kPriceEdit = 1018, kPriceSpin = 1019, kMarkupBox = 1156,
-              kMarkupLabel = 1157, kQuantityEdit = 1020, kQuantitySpin = 1021, kAuctionBox = 1024,
-              kTypeCaption = 1056, kTypeCombo = 1043, kLimitCaption = 1057, kTPlusOneBox = 1030,
-              kLimitEdit = 1031, kLimitSpin = 1033, kBuyButton = 1026, kSellButton = 1028;
+constexpr int kTicketContractEdit = 1010, kTicketContractSearch = 1050, kTicketAccountLabel = 1053,
+              kTicketAccountCombo = 1049, kTicketAccountSearch = 1017, kTicketLockedBox = 1288,
+              kTicketAccountName = 1059, kTicketPriceCaption = 1054, kTicketPriceEdit = 1018,
+              kTicketPriceSpin = 1019, kTicketMarkupBox = 1156, kTicketMarkupLabel = 1157,
+              kTicketQuantityEdit = 1020, kTicketQuantitySpin = 1021, kTicketAuctionBox = 1024,
+              kTicketTypeCaption = 1056, kTicketTypeCombo = 1043, kTicketLimitCaption = 1057,
+              kTicketTPlusOneBox = 1030, kTicketLimitEdit = 1031, kTicketLimitSpin = 1033,
+              kTicketBuyButton = 1026, kTicketSellButton = 1028;
 
 }  // namespace
 
@@ -135,19 +137,19 @@ void OrderPlaceFrm::CreateModeless() {
         b->setFixedWidth(28);
         return b;
     };
-    auto* contract = Named(new QLineEdit(this), kContractEdit);
+    auto* contract = Named(new QLineEdit(this), kTicketContractEdit);
     contract->setFont(ToQFont(L"Tahoma", controller_.getUIMetrics().GetFontHeight(), 400));
-    auto* account = Named(new QComboBox(this), kAccountCombo);
+    auto* account = Named(new QComboBox(this), kTicketAccountCombo);
     window_kit::MakeAccountCombo(*account, {});
-    auto* price = Named(new QLineEdit(this), kPriceEdit);
-    auto* priceSpin = Named(new window_kit::UpDownControl(this), kPriceSpin);
-    auto* quantity = Named(new QLineEdit(this), kQuantityEdit);
-    auto* quantitySpin = Named(new window_kit::UpDownControl(this), kQuantitySpin);
-    auto* limit = Named(new QLineEdit(this), kLimitEdit);
-    auto* limitSpin = Named(new window_kit::UpDownControl(this), kLimitSpin);
-    auto* type = Named(new QComboBox(this), kTypeCombo);
-    auto* buy = Named(new CButtonEx(this), kBuyButton);
-    auto* sell = Named(new CButtonEx(this), kSellButton);
+    auto* price = Named(new QLineEdit(this), kTicketPriceEdit);
+    auto* priceSpin = Named(new window_kit::UpDownControl(this), kTicketPriceSpin);
+    auto* quantity = Named(new QLineEdit(this), kTicketQuantityEdit);
+    auto* quantitySpin = Named(new window_kit::UpDownControl(this), kTicketQuantitySpin);
+    auto* limit = Named(new QLineEdit(this), kTicketLimitEdit);
+    auto* limitSpin = Named(new window_kit::UpDownControl(this), kTicketLimitSpin);
+    auto* type = Named(new QComboBox(this), kTicketTypeCombo);
+    auto* buy = Named(new CButtonEx(this), kTicketBuyButton);
+    auto* sell = Named(new CButtonEx(this), kTicketSellButton);
     buy->setText(Text(kTextTicketBuy));
     sell->setText(Text(kTextTicketSell));
     buy->SetColorAndFont(0xE8CCFF, L"Arial", 24, 700);
@@ -160,28 +162,29 @@ void OrderPlaceFrm::CreateModeless() {
     int r = 0;
     grid->addWidget(label(1289, Text(kTextTicketId)), r, 0);
     grid->addWidget(contract, r, 1, 1, 2);
-    grid->addWidget(search(kContractSearch), r++, 3);
-    auto* accountLabel = label(kAccountLabel, Text(kTextTicketAccount));
+    grid->addWidget(search(kTicketContractSearch), r++, 3);
+    auto* accountLabel = label(kTicketAccountLabel, Text(kTextTicketAccount));
     accountLabel->setAutoFillBackground(true);
     grid->addWidget(accountLabel, r, 0);
     grid->addWidget(account, r, 1, 1, 2);
-    grid->addWidget(search(kAccountSearch), r++, 3);
-    grid->addWidget(Named(new QCheckBox(Text(kTextTicketLocked), this), kLockedBox), r, 0);
+    grid->addWidget(search(kTicketAccountSearch), r++, 3);
+    grid->addWidget(Named(new QCheckBox(Text(kTextTicketLocked), this), kTicketLockedBox), r, 0);
     grid->addWidget(label(1058, Text(kTextTicketName)), r, 1);
-    grid->addWidget(label(kAccountName, QStringLiteral("---")), r++, 2, 1, 2);
-    grid->addWidget(label(kPriceCaption, Text(kTextTicketPrice)), r, 0);
+    grid->addWidget(label(kTicketAccountName, QStringLiteral("---")), r++, 2, 1, 2);
+    grid->addWidget(label(kTicketPriceCaption, Text(kTextTicketPrice)), r, 0);
     grid->addWidget(price, r, 1, 1, 2);
     grid->addWidget(priceSpin, r++, 3);
-    grid->addWidget(Named(new QCheckBox(Text(kTextTicketMarkupBy), this), kMarkupBox), r, 1);
-    grid->addWidget(label(kMarkupLabel, QStringLiteral("0")), r++, 2);
+    grid->addWidget(Named(new QCheckBox(Text(kTextTicketMarkupBy), this), kTicketMarkupBox), r, 1);
+    grid->addWidget(label(kTicketMarkupLabel, QStringLiteral("0")), r++, 2);
     grid->addWidget(label(1055, Text(kTextTicketQuantity)), r, 0);
     grid->addWidget(quantity, r, 1, 1, 2);
     grid->addWidget(quantitySpin, r++, 3);
-    grid->addWidget(Named(new QCheckBox(Text(kTextTicketAuction), this), kAuctionBox), r, 0, 1, 2);
-    grid->addWidget(Named(new QCheckBox(QStringLiteral("T+1"), this), kTPlusOneBox), r++, 2);
-    grid->addWidget(label(kTypeCaption, Text(kTextTicketType)), r, 0);
+    grid->addWidget(Named(new QCheckBox(Text(kTextTicketAuction), this), kTicketAuctionBox), r, 0,
+                    1, 2);
+    grid->addWidget(Named(new QCheckBox(QStringLiteral("T+1"), this), kTicketTPlusOneBox), r++, 2);
+    grid->addWidget(label(kTicketTypeCaption, Text(kTextTicketType)), r, 0);
     grid->addWidget(type, r++, 1, 1, 2);
-    grid->addWidget(label(kLimitCaption, Text(kTextTicketLimitPrice)), r, 0);
+    grid->addWidget(label(kTicketLimitCaption, Text(kTextTicketLimitPrice)), r, 0);
     grid->addWidget(limit, r, 1, 1, 2);
     grid->addWidget(limitSpin, r++, 3);
     auto* buttons = new QHBoxLayout;
@@ -190,20 +193,22 @@ void OrderPlaceFrm::CreateModeless() {
     grid->addLayout(buttons, r, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
-    for (QWidget* hidden : {static_cast<QWidget*>(Label(kTypeCaption)), static_cast<QWidget*>(type),
-                            static_cast<QWidget*>(Label(kLimitCaption)),
-                            static_cast<QWidget*>(limit), static_cast<QWidget*>(limitSpin)})
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(Label(kTicketTypeCaption)), static_cast<QWidget*>(type),
+          static_cast<QWidget*>(Label(kTicketLimitCaption)), static_cast<QWidget*>(limit),
+          static_cast<QWidget*>(limitSpin)})
         hidden->hide();
 
     adapters_ = std::make_unique<Adapters>(
-        *Label(kPriceCaption), *contract, *price, *quantity, *limit, *Label(kTypeCaption), *type,
-        *Label(kLimitCaption), *limitSpin, *Box(kMarkupBox), *Label(kMarkupLabel),
-        *Box(kAuctionBox), *Box(kTPlusOneBox), *account);
+        *Label(kTicketPriceCaption), *contract, *price, *quantity, *limit,
+        *Label(kTicketTypeCaption), *type, *Label(kTicketLimitCaption), *limitSpin,
+        *Box(kTicketMarkupBox), *Label(kTicketMarkupLabel), *Box(kTicketAuctionBox),
+        *Box(kTicketTPlusOneBox), *account);
 
     setWindowTitle(Text(kTextNewOrder));
     FillAccountCombo(adapters_->account, controller_.getAccountQuickSearchTable());
     Subscribe(kEventSettingsChanged | kEventAccountChanged);
-    Box(kTPlusOneBox)->setEnabled(controller_.getProfileRights().allowsTPlusOne);
+    Box(kTicketTPlusOneBox)->setEnabled(controller_.getProfileRights().allowsTPlusOne);
     window_kit::SetEditText(*quantity, L"1");
     ExecutorAgentSource source(executor_);
     std::wstring only;
@@ -212,13 +217,13 @@ void OrderPlaceFrm::CreateModeless() {
 
     connect(buy, &QPushButton::clicked, this, [this] { OnPlace(1); });
     connect(sell, &QPushButton::clicked, this, [this] { OnPlace(0); });
-    connect(Box(kAuctionBox), &QCheckBox::clicked, this, [this] { OnAuctionToggled(); });
-    connect(Box(kMarkupBox), &QCheckBox::clicked, this,
+    connect(Box(kTicketAuctionBox), &QCheckBox::clicked, this, [this] { OnAuctionToggled(); });
+    connect(Box(kTicketMarkupBox), &QCheckBox::clicked, this,
             [this](bool ticked) { markupTicked_ = ticked; });
-    connect(findChild<QPushButton*>(window_kit::IdName(kContractSearch)), &QPushButton::clicked,
-            this, [this] { OnContractSearch(); });
-    connect(findChild<QPushButton*>(window_kit::IdName(kAccountSearch)), &QPushButton::clicked,
-            this, [this] { OnAccountSearch(); });
+    connect(findChild<QPushButton*>(window_kit::IdName(kTicketContractSearch)),
+            &QPushButton::clicked, this, [this] { OnContractSearch(); });
+    connect(findChild<QPushButton*>(window_kit::IdName(kTicketAccountSearch)),
+            &QPushButton::clicked, this, [this] { OnAccountSearch(); });
     window_kit::OnComboSelChange(*account, [this] { OnAccountSelected(); });
     window_kit::OnComboSelChange(*type, [this] {
         auto agent = executor_.getAgent();
@@ -272,7 +277,7 @@ void OrderPlaceFrm::closeEvent(QCloseEvent* event) {
 
 void OrderPlaceFrm::SetContract(const std::wstring& code) {
     CreateModeless();
-    if (!TicketTakesContract(Box(kLockedBox)->isChecked())) return;
+    if (!TicketTakesContract(Box(kTicketLockedBox)->isChecked())) return;
     ResetOrderEntryFields(Fields());
     contract_ = {};
     auto agent = executor_.getAgent();
@@ -283,7 +288,7 @@ void OrderPlaceFrm::SetContract(const std::wstring& code) {
         return;
     }
     contract_ = found;
-    window_kit::SetEditText(*Edit(kContractEdit), code);
+    window_kit::SetEditText(*Edit(kTicketContractEdit), code);
     setWindowTitle(Text(kTextNewOrder) + QStringLiteral(" - ") +
                    Q(BuildContractDisplayName(ApiContractView(found))));
     LoadContractIntoOrderEntry(agent.Get(), controller_.getUserSettings(), found, orderTypes_,
@@ -292,22 +297,23 @@ void OrderPlaceFrm::SetContract(const std::wstring& code) {
 
 void OrderPlaceFrm::SetPrice(std::optional<double> price) {
     CreateModeless();
-    if (!TicketTakesPrice(Box(kLockedBox)->isChecked(), Box(kAuctionBox)->isChecked())) return;
-    window_kit::SetEditText(*Edit(kPriceEdit), FormatOptionalDouble(price, true));
+    if (!TicketTakesPrice(Box(kTicketLockedBox)->isChecked(), Box(kTicketAuctionBox)->isChecked()))
+        return;
+    window_kit::SetEditText(*Edit(kTicketPriceEdit), FormatOptionalDouble(price, true));
 }
 
 void OrderPlaceFrm::GetLayout(SavedWindowRecord& record) const {
     TicketFields fields;
-    fields.contract = Edit(kContractEdit)->text().toStdWString();
-    fields.account = Combo(kAccountCombo)->currentText().toStdWString();
-    fields.accountName = Label(kAccountName)->text().toStdWString();
-    fields.price = Edit(kPriceEdit)->text().toStdWString();
-    fields.quantity = Edit(kQuantityEdit)->text().toStdWString();
-    fields.limitPrice = Edit(kLimitEdit)->text().toStdWString();
-    fields.markupBy = Box(kMarkupBox)->isChecked();
-    fields.auctionOrder = Box(kAuctionBox)->isChecked();
-    fields.tPlusOne = Box(kTPlusOneBox)->isChecked();
-    fields.locked = Box(kLockedBox)->isChecked();
+    fields.contract = Edit(kTicketContractEdit)->text().toStdWString();
+    fields.account = Combo(kTicketAccountCombo)->currentText().toStdWString();
+    fields.accountName = Label(kTicketAccountName)->text().toStdWString();
+    fields.price = Edit(kTicketPriceEdit)->text().toStdWString();
+    fields.quantity = Edit(kTicketQuantityEdit)->text().toStdWString();
+    fields.limitPrice = Edit(kTicketLimitEdit)->text().toStdWString();
+    fields.markupBy = Box(kTicketMarkupBox)->isChecked();
+    fields.auctionOrder = Box(kTicketAuctionBox)->isChecked();
+    fields.tPlusOne = Box(kTicketTPlusOneBox)->isChecked();
+    fields.locked = Box(kTicketLockedBox)->isChecked();
     record = MakeTicketRecord(GetWindowRect(), fields);
 }
 
@@ -317,22 +323,24 @@ void OrderPlaceFrm::SetLayout(const SavedWindowRecord& record) {
     MoveWindow(record.rect.left, record.rect.top);
     if (!record.contract.empty()) SetContract(record.contract);
     if (record.price)
-        window_kit::SetEditText(*Edit(kPriceEdit), FormatOptionalDouble(record.price, true));
-    if (record.quantity) window_kit::SetEditText(*Edit(kQuantityEdit), FormatInt(*record.quantity));
+        window_kit::SetEditText(*Edit(kTicketPriceEdit), FormatOptionalDouble(record.price, true));
+    if (record.quantity)
+        window_kit::SetEditText(*Edit(kTicketQuantityEdit), FormatInt(*record.quantity));
     if (record.limitPrice)
-        window_kit::SetEditText(*Edit(kLimitEdit), FormatOptionalDouble(record.limitPrice, true));
-    Box(kLockedBox)->setChecked(record.locked);
-    Box(kAuctionBox)->setChecked(record.auctionOrder);
-    Box(kMarkupBox)->setChecked(record.markupBy);
+        window_kit::SetEditText(*Edit(kTicketLimitEdit),
+                                FormatOptionalDouble(record.limitPrice, true));
+    Box(kTicketLockedBox)->setChecked(record.locked);
+    Box(kTicketAuctionBox)->setChecked(record.auctionOrder);
+    Box(kTicketMarkupBox)->setChecked(record.markupBy);
     // A saved T+1 tick counts only while the user holds the right.
-    Box(kTPlusOneBox)->setChecked(record.tPlus1 && Box(kTPlusOneBox)->isEnabled());
-    Label(kAccountName)->setText(Q(record.accountName));
+    Box(kTicketTPlusOneBox)->setChecked(record.tPlus1 && Box(kTicketTPlusOneBox)->isEnabled());
+    Label(kTicketAccountName)->setText(Q(record.accountName));
     shownAccount_ = record.account;
     ExecutorAgentSource source(executor_);
     std::wstring only;
     GetCurrentAccount(only, source);
-    Combo(kAccountCombo)->setEditText(Q(only));
-    markupTicked_ = Box(kMarkupBox)->isChecked();
+    Combo(kTicketAccountCombo)->setEditText(Q(only));
+    markupTicked_ = Box(kTicketMarkupBox)->isChecked();
     OnAuctionToggled();
 }
 
@@ -346,8 +354,8 @@ LResult OrderPlaceFrm::OnEventMessage(unsigned message, WParam wParam, LParam) {
 
 void OrderPlaceFrm::ApplyMarkupSettings() {
     const UserSettings& settings = controller_.getUserSettings();
-    if (markupTicked_ || settings.getEnableMarkupPoint()) Box(kMarkupBox)->setChecked(true);
-    Label(kMarkupLabel)->setText(Q(FormatInt(settings.getMarkupPoint())));
+    if (markupTicked_ || settings.getEnableMarkupPoint()) Box(kTicketMarkupBox)->setChecked(true);
+    Label(kTicketMarkupLabel)->setText(Q(FormatInt(settings.getMarkupPoint())));
 }
 
 int OrderPlaceFrm::OnPlace(int side) {
@@ -355,26 +363,27 @@ int OrderPlaceFrm::OnPlace(int side) {
     // trade: told, and BUY and SELL go grey until the code changes.
     OrderActionHelper* helper = helper_ != nullptr ? helper_ : OrderActionHelper::Instance();
     if (helper != nullptr && helper->TellMissingTradingRight(
-                                 api::TrimText(Edit(kContractEdit)->text().toStdWString()))) {
-        Button(kBuyButton)->EnableAndRepaint(false);
-        Button(kSellButton)->EnableAndRepaint(false);
+                                 api::TrimText(Edit(kTicketContractEdit)->text().toStdWString()))) {
+        Button(kTicketBuyButton)->EnableAndRepaint(false);
+        Button(kTicketSellButton)->EnableAndRepaint(false);
         return kOrderNotSent;
     }
     // The order goes to the box's account also when the box was left by Tab or a click rather
     // than Enter: the line under it names that account's holder first. The other windows keep
     // their accounts: a dealer's next order elsewhere must not move to this one unasked.
     FollowTypedAccount();
-    const bool limitShown = !Edit(kLimitEdit)->isHidden();
-    const TicketWidgets widgets{*Combo(kAccountCombo), *Combo(kTypeCombo),
-                                *Edit(kContractEdit),  *Edit(kPriceEdit),
-                                *Edit(kQuantityEdit),  limitShown ? Edit(kLimitEdit) : nullptr,
-                                *Box(kAuctionBox),     *Box(kTPlusOneBox)};
+    const bool limitShown = !Edit(kTicketLimitEdit)->isHidden();
+    const TicketWidgets widgets{
+        *Combo(kTicketAccountCombo), *Combo(kTicketTypeCombo),
+        *Edit(kTicketContractEdit),  *Edit(kTicketPriceEdit),
+        *Edit(kTicketQuantityEdit),  limitShown ? Edit(kTicketLimitEdit) : nullptr,
+        *Box(kTicketAuctionBox),     *Box(kTicketTPlusOneBox)};
     return PlaceTicketOrder(helper_, side, widgets, orderTypes_);
 }
 
 void OrderPlaceFrm::OnAuctionToggled() {
-    if (Box(kAuctionBox)->isChecked()) {
-        window_kit::SetEditText(*Edit(kPriceEdit), L"0");
+    if (Box(kTicketAuctionBox)->isChecked()) {
+        window_kit::SetEditText(*Edit(kTicketPriceEdit), L"0");
         return;
     }
     auto agent = executor_.getAgent();
@@ -393,31 +402,32 @@ void OrderPlaceFrm::OnAccountSelected(bool broadcast) {
 void OrderPlaceFrm::FollowTypedAccount() {
     // An account the agent does not know is left to the order's own check and its message.
     auto agent = executor_.getAgent();
-    if (IsOtherKnownAccount(Combo(kAccountCombo)->currentText().toStdWString(), shownAccount_,
+    if (IsOtherKnownAccount(Combo(kTicketAccountCombo)->currentText().toStdWString(), shownAccount_,
                             agent.Get()))
         OnAccountSelected(false);
 }
 
 void OrderPlaceFrm::ShowAccount(const qmx::ZqSharedPtrT<api::IAccount>& account) {
-    shownAccount_ = account ? Combo(kAccountCombo)->currentText().toStdWString() : std::wstring();
+    shownAccount_ =
+        account ? Combo(kTicketAccountCombo)->currentText().toStdWString() : std::wstring();
     const AccountLine line = MakeAccountLine(account.Get());
     accountColour_ = line.colour;
-    QLabel* label = Label(kAccountLabel);
+    QLabel* label = Label(kTicketAccountLabel);
     QPalette colours = palette();
     if (line.colour != 0)
         colours.setColor(QPalette::Window, ToQColor(line.colour == 2 ? kForeignPAccountColour
                                                                      : kForeignAccountColour));
     label->setPalette(colours);
-    Label(kAccountName)->setText(Q(line.text));
+    Label(kTicketAccountName)->setText(Q(line.text));
 }
 
 void OrderPlaceFrm::ResolveTypedContract() {
     ExecutorAgentSource source(executor_);
     const ControllerAppContext context(controller_);
-    const LineEditText edit(*Edit(kContractEdit));
+    const LineEditText edit(*Edit(kTicketContractEdit));
     const bool tradable = ResolveContractCode(context, source, edit);
-    Button(kBuyButton)->EnableAndRepaint(tradable);
-    Button(kSellButton)->EnableAndRepaint(tradable);
+    Button(kTicketBuyButton)->EnableAndRepaint(tradable);
+    Button(kTicketSellButton)->EnableAndRepaint(tradable);
 }
 
 void OrderPlaceFrm::OnContractSearch() {
@@ -426,7 +436,7 @@ void OrderPlaceFrm::OnContractSearch() {
     if (dialogs == nullptr) return;
     std::shared_ptr<const ContractView> chosen;
     if (!dialogs->RunContractSearch(true, chosen) || !chosen) return;
-    window_kit::SetEditText(*Edit(kContractEdit), chosen->getCode());
+    window_kit::SetEditText(*Edit(kTicketContractEdit), chosen->getCode());
     SetContract(chosen->getCode());
 }
 
@@ -437,7 +447,7 @@ void OrderPlaceFrm::OnAccountSearch() {
     std::shared_ptr<const AccountView> chosen;
     if (!dialogs->RunAccountSearch(chosen) || !chosen) return;
     const std::wstring code = chosen->getId().value_or(L"");
-    Combo(kAccountCombo)->setEditText(Q(code));
+    Combo(kTicketAccountCombo)->setEditText(Q(code));
     auto agent = executor_.getAgent();
     qmx::ZqSharedPtrT<api::IAccount> account;
     if (agent) agent->getAccount(code.c_str(), std::addressof(account));

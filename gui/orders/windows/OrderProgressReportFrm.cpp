@@ -24,12 +24,12 @@ using window_kit::Text;
 
 namespace {
 
-constexpr int kSideLabel = 1200;
-constexpr int kMiniMark = 1207;
-constexpr int kStatusLabel = 1214;
-constexpr int kOkButton = 1215;
-constexpr int kCancelButton = 1216;
-constexpr int kFirstValue = 1208;  // contract, price, quantity, time, account, account name
+constexpr int kProgressSideLabel = 1200;
+constexpr int kProgressMiniMark = 1207;
+constexpr int kProgressStatusLabel = 1214;
+constexpr int kProgressOkButton = 1215;
+constexpr int kProgressCancelButton = 1216;
+constexpr int kProgressFirstValue = 1208;  // contract, price, quantity, time, account, account name
 
 QFont ArialBold(int height) {
     return ToQFont(L"Arial", height, 700);
@@ -65,11 +65,11 @@ void OrderProgressReportFrm::Build() {
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    auto* side = Named(new QLabel(this), kSideLabel);
+    auto* side = Named(new QLabel(this), kProgressSideLabel);
     side->setFont(ArialBold(30));
     top->addWidget(side);
     top->addStretch();
-    auto* mini = Named(new QLabel(QStringLiteral("M"), this), kMiniMark);
+    auto* mini = Named(new QLabel(QStringLiteral("M"), this), kProgressMiniMark);
     mini->setFont(ArialBold(60));
     top->addWidget(mini);
     layout->addLayout(top);
@@ -81,14 +81,14 @@ void OrderProgressReportFrm::Build() {
                                 kTextProgressTime, kTextProgressAccount, kTextProgressAccountName};
     for (int row = 0; row < 6; ++row) {
         grid->addWidget(Named(new QLabel(Text(captionTexts[row]), this), captions[row]), row, 0);
-        auto* value = Named(new QLabel(this), kFirstValue + row);
+        auto* value = Named(new QLabel(this), kProgressFirstValue + row);
         value->setFont(ArialBold(20));
         grid->addWidget(value, row, 1);
     }
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
-    auto* status = Named(new QLabel(this), kStatusLabel);
+    auto* status = Named(new QLabel(this), kProgressStatusLabel);
     status->setFont(ArialBold(28));
     status->setWordWrap(true);
     window_kit::PaintText(*status, kProgressStatusColour);
@@ -96,8 +96,8 @@ void OrderProgressReportFrm::Build() {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ok_ = Named(new QPushButton(Text(kTextProgressOk), this), kOkButton);
-    cancel_ = Named(new QPushButton(Text(kTextProgressCancel), this), kCancelButton);
+    ok_ = Named(new QPushButton(Text(kTextProgressOk), this), kProgressOkButton);
+    cancel_ = Named(new QPushButton(Text(kTextProgressCancel), this), kProgressCancelButton);
     ok_->setAutoDefault(false);
     cancel_->setAutoDefault(false);
     buttons->addWidget(ok_);
@@ -133,17 +133,17 @@ void OrderProgressReportFrm::Fill() {
     colours.setColor(QPalette::Window, ToQColor(view.background));
     setPalette(colours);
 
-    Label(kSideLabel)->setText(Text(view.sideTextId));
-    QLabel* mini = Label(kMiniMark);
+    Label(kProgressSideLabel)->setText(Text(view.sideTextId));
+    QLabel* mini = Label(kProgressMiniMark);
     mini->setVisible(view.miniMark);
     window_kit::PaintText(*mini, view.miniMarkColour);
-    Label(kFirstValue)->setText(Q(view.contract));
-    Label(kFirstValue + 1)->setText(Q(view.price));
-    Label(kFirstValue + 2)->setText(Q(view.quantity));
-    Label(kFirstValue + 3)->setText(Q(FormatSystemTime(GetLocalTime())));
-    Label(kFirstValue + 4)->setText(Q(view.account));
-    if (view.accountName) Label(kFirstValue + 5)->setText(Q(*view.accountName));
-    Label(kStatusLabel)->setText(Text(view.statusTextId));
+    Label(kProgressFirstValue)->setText(Q(view.contract));
+    Label(kProgressFirstValue + 1)->setText(Q(view.price));
+    Label(kProgressFirstValue + 2)->setText(Q(view.quantity));
+    Label(kProgressFirstValue + 3)->setText(Q(FormatSystemTime(GetLocalTime())));
+    Label(kProgressFirstValue + 4)->setText(Q(view.account));
+    if (view.accountName) Label(kProgressFirstValue + 5)->setText(Q(*view.accountName));
+    Label(kProgressStatusLabel)->setText(Text(view.statusTextId));
     ok_->setVisible(view.buttons);
     cancel_->setVisible(view.buttons);
     if (controller_.getUserSettings().getSoundMode()) PlayAlertSound();

@@ -13,7 +13,7 @@ using namespace window_kit;
 using info_kit::Du;
 
 namespace {
-constexpr int kListStyleKind = 7;
+constexpr int kAccountListStyleKind = 7;
 }
 
 AccountSearchFrm::AccountSearchFrm(const UIMetrics& metrics, PickerSource& source, QWidget* parent)
@@ -22,7 +22,8 @@ AccountSearchFrm::AccountSearchFrm(const UIMetrics& metrics, PickerSource& sourc
     setWindowTitle(Text(info_text::kFindAccount));
     setFixedSize(Du(0, 0, 425, 320).size());
 
-    list_ = Named(new CListCtrlEx(MakeListStyle(metrics, kListStyleKind), this, this), kList);
+    list_ =
+        Named(new CListCtrlEx(MakeListStyle(metrics, kAccountListStyleKind), this, this), kList);
     list_->setGeometry(Du(0, 0, 374, 318));
     const Rect rect{0, 0, list_->width(), list_->height()};
     int col = 0;

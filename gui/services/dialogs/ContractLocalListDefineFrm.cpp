@@ -29,7 +29,8 @@ constexpr int kTextCode = 5214, kTextMonth = 5215, kTextYear = 5216, kTextShowAl
 constexpr int kTextJanuary = 5223;  // "JAN" ... "DEC"
 constexpr int kTextStock = 5235;
 constexpr int kTextFutures = 5236, kTextCall = 5237, kTextPut = 5238;
-constexpr int kTextAdd = 5428, kTextRemove = 5429, kTextRemoveAll = 5430, kTextClose = 5431;
+constexpr int kTextAddContract = 5428, kTextRemoveContract = 5429, kTextRemoveAllContracts = 5430,
+              kTextCloseList = 5431;
 constexpr const wchar_t* kProducts[] = {L"HSI", L"MHI", L"HHI", L"MCH", L"HTI", L"CUS"};
 constexpr int kListStyle = 0;
 
@@ -161,10 +162,11 @@ ContractLocalListDefineFrm::ContractLocalListDefineFrm(LocalContractSource& sour
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, std::move(action));
     };
-    button(kAdd, kTextAdd, Du(155, 148, 50, 14), [this] { AddSelectedContracts(); });
-    button(kRemove, kTextRemove, Du(155, 169, 50, 14), [this] { RemoveSelectedContracts(); });
-    button(kClose, kTextClose, Du(155, 282, 50, 14), [this] { OnCloseButton(); });
-    button(kRemoveAll, kTextRemoveAll, Du(210, 282, 124, 14), [this] { RemoveAll(); });
+    button(kAdd, kTextAddContract, Du(155, 148, 50, 14), [this] { AddSelectedContracts(); });
+    button(kRemove, kTextRemoveContract, Du(155, 169, 50, 14),
+           [this] { RemoveSelectedContracts(); });
+    button(kClose, kTextCloseList, Du(155, 282, 50, 14), [this] { OnCloseButton(); });
+    button(kRemoveAll, kTextRemoveAllContracts, Du(210, 282, 124, 14), [this] { RemoveAll(); });
 
     for (QComboBox* combo : {product_, month_, year_})
         window_kit::OnComboSelChange(*combo, [this, combo] {

@@ -10,11 +10,6 @@ namespace {
 constexpr wchar_t kLocalExchange[] = L"HKFE";
 constexpr std::uint32_t kFuturesCallsAndPuts = 0x3003;
 
-template <typename T>
-std::optional<T> Opt(const api::OptionalValue<T>& value) {
-    return value.HasValue() ? std::optional<T>(value.value) : std::nullopt;
-}
-
 std::wstring ProductOf(const api::IContract& contract) {
     qmx::ZqSharedPtrT<api::ICommodity> commodity;
     if (contract.getCommodity(std::addressof(commodity)) == 0 && commodity) {
@@ -34,18 +29,18 @@ PositionRecord ReadPosition(const api::IPosition& position) {
     if (row.code.empty()) row.code = TextOrEmpty(position.getContractCode());
     if (row.productCode.empty()) row.productCode = TextOrEmpty(position.getProductCode());
     row.currency = TextOrEmpty(position.getRateLabel());
-    row.bought = Opt(position.getLongQuantity());
-    row.sold = Opt(position.getShortQuantity());
-    row.net = Opt(position.getNetQuantity());
-    row.boughtPrice = Opt(position.getNumber1());
-    row.soldPrice = Opt(position.getNumber2());
-    row.netPrice = Opt(position.getNumber3());
-    row.profitLoss = Opt(position.getNumber4());
-    row.delta = Opt(position.getValueB());
-    row.exchangeRate = Opt(position.getRate());
+    row.bought = ToOptional(position.getLongQuantity());
+    row.sold = ToOptional(position.getShortQuantity());
+    row.net = ToOptional(position.getNetQuantity());
+    row.boughtPrice = ToOptional(position.getNumber1());
+    row.soldPrice = ToOptional(position.getNumber2());
+    row.netPrice = ToOptional(position.getNumber3());
+    row.profitLoss = ToOptional(position.getNumber4());
+    row.delta = ToOptional(position.getValueB());
+    row.exchangeRate = ToOptional(position.getRate());
     // The money of one point is the multiplier; the lot size stands in when it is missing.
-    row.multiplier = Opt(position.getMultiplier());
-    if (!row.multiplier || *row.multiplier == 0) row.multiplier = Opt(position.getLotSize());
+    row.multiplier = ToOptional(position.getMultiplier());
+    if (!row.multiplier || *row.multiplier == 0) row.multiplier = ToOptional(position.getLotSize());
     return row;
 }
 
@@ -57,15 +52,15 @@ ContractRecord ReadContract(const api::IContract& contract) {
     record.productCode = ProductOf(contract);
     record.exchangeCode = TextOrEmpty(contract.getExchangeCode());
     record.type = static_cast<wchar_t>(contract.getType());
-    record.year = Opt(contract.getYear()).value_or(0);
-    record.month = Opt(contract.getMonth()).value_or(0);
-    record.weekly = Opt(contract.getIsWSeries());
-    record.local = Opt(contract.getIsLocal());
-    record.spread = Opt(contract.getIsSpread()).value_or(false);
+    record.year = ToOptional(contract.getYear()).value_or(0);
+    record.month = ToOptional(contract.getMonth()).value_or(0);
+    record.weekly = ToOptional(contract.getIsWSeries());
+    record.local = ToOptional(contract.getIsLocal());
+    record.spread = ToOptional(contract.getIsSpread()).value_or(false);
     const api::OptionalText strike = contract.getStrikeText();
     if (strike.HasValue()) record.strikeText = TextOrEmpty(strike);
-    record.strike = Opt(contract.getStrike());
-    record.referencePrice = Opt(contract.getValueA());
+    record.strike = ToOptional(contract.getStrike());
+    record.referencePrice = ToOptional(contract.getValueA());
     record.displayName = BuildContractDisplayName(
         ApiContractView(qmx::ZqSharedPtrT<api::IContract>(const_cast<api::IContract*>(&contract))));
     return record;
@@ -94,19 +89,19 @@ BalanceResultRecord ReadBalanceResult(const BalanceQueryResult& result) {
     record.local = result.getIsLocal();
     const api::OptionalValue<bool> success = result.getSuccess();
     record.success = !success.HasValue() || success.value;
-    record.allowanceMultiple = Opt(result.getAllowanceNumber());
+    record.allowanceMultiple = ToOptional(result.getAllowanceNumber());
     for (std::uint32_t i = 0; i < result.count(); ++i) {
         qmx::ZqSharedPtrT<api::IBalance> balance;
         if (result.item(i, std::addressof(balance)) != 0 || !balance) continue;
         BalanceRecord line;
         line.currency = TextOrEmpty(balance->getLabel());
-        line.cheque = Opt(balance->getAmount1());
-        line.cashTransfer = Opt(balance->getAmount2());
-        line.cashBalance = Opt(balance->getAmount3());
-        line.floatingPL = Opt(balance->getAmount4());
-        line.allowance = Opt(balance->getAmount5());
-        line.marginLimit = Opt(balance->getAmount6());
-        line.margin = Opt(balance->getAmount7());
+        line.cheque = ToOptional(balance->getAmount1());
+        line.cashTransfer = ToOptional(balance->getAmount2());
+        line.cashBalance = ToOptional(balance->getAmount3());
+        line.floatingPL = ToOptional(balance->getAmount4());
+        line.allowance = ToOptional(balance->getAmount5());
+        line.marginLimit = ToOptional(balance->getAmount6());
+        line.margin = ToOptional(balance->getAmount7());
         record.balances.push_back(std::move(line));
     }
     return record;
@@ -145,7 +140,7 @@ bool ApiMarketDataAgent::getOpenInterestList(std::vector<OpenInterestRecord>& ou
 }
 
 std::optional<double> ApiMarketDataAgent::getInterestRate() {
-    return agent_ ? Opt(agent_->getReferenceValues()) : std::nullopt;
+    return agent_ ? ToOptional(agent_->getReferenceValues()) : std::nullopt;
 }
 
 bool ApiMarketDataAgent::getContract(const std::wstring& code, ContractRecord& out) {

@@ -20,13 +20,9 @@
 namespace dorvane::vexa::frontend {
 namespace {
 
-constexpr int kDialogWidth = 380;
+using window_kit::Named;
 
-template <typename W>
-W* Named(W* widget, int controlId) {
-    widget->setObjectName(QString::number(controlId));
-    return widget;
-}
+constexpr int kDialogWidth = 380;
 
 }  // namespace
 

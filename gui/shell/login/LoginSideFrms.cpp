@@ -10,19 +10,16 @@
 #include <QVBoxLayout>
 
 #include "gui/common/LocalizedText.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
 
+using window_kit::Named;
+
 QString Text(int textId) {
     return QString::fromStdWString(LoadLocalizedString(textId));
-}
-
-template <typename W>
-W* Named(W* widget, int controlId) {
-    widget->setObjectName(QString::number(controlId));
-    return widget;
 }
 
 // A read-only text pane with the controller's dialog font, and its buttons below it.

@@ -10,12 +10,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/common/WindowKit.h"
 #include "gui/shell/login/LoginDialogBase.h"
 #include "gui/shell/login/LoginSideRules.h"
 #include "gui/shell/login/WebPageOpener.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
+
+using window_kit::Named;
 
 constexpr int kPictureSide = 180;
 // The decoder may allocate at most this many megabytes (a side-capped RGBA picture fits).
@@ -51,12 +54,6 @@ QPushButton* MultiLineButton(const QString& caption, QWidget* parent) {
     layout->addWidget(label);
     button->setMinimumHeight(label->sizeHint().height() + 8);
     return button;
-}
-
-template <typename W>
-W* Named(W* widget, int controlId) {
-    widget->setObjectName(QString::number(controlId));
-    return widget;
 }
 
 }  // namespace

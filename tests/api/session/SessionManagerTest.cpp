@@ -30,7 +30,7 @@ struct Request {
 };
 
 std::vector<Request> AllRequests() {
-    using SM = SessionMessage;
+    using Msg = SessionMessage;
     auto order = [] {
         auto single = frontend::SingleOrderImpl::Create(MakeContract(L"HSIZ6", 'F', true));
         single->setAction(2);
@@ -39,97 +39,100 @@ std::vector<Request> AllRequests() {
     return {
         {"password",
          [] {
-             return std::make_shared<SM>(
-                 std::make_shared<SM::UserChangePasswordRequest>(L"U", L"", L"old", L"new", false));
+             return std::make_shared<Msg>(std::make_shared<Msg::UserChangePasswordRequest>(
+                 L"U", L"", L"old", L"new", false));
          },
          {}},
-        {"recover with fetch", [] { return std::make_shared<SM>(SM::kRecoverOrders, 1); }, {}},
+        {"recover with fetch", [] { return std::make_shared<Msg>(Msg::kRecoverOrders, 1); }, {}},
         // The failure says the link was down, and goes where a stop order's result goes.
         {"stop order while down",
          [&] {
-             return std::make_shared<SM>(std::make_shared<SM::UserPlaceOrderRequest>(order(), 2));
+             return std::make_shared<Msg>(std::make_shared<Msg::UserPlaceOrderRequest>(order(), 2));
          },
          {"placed 0|2|1|-2147483648"}},
         // Each part asked for fails, as an unanswered query does: a window keeps what it shows.
         {"assets",
          [] {
-             return std::make_shared<SM>(
-                 std::make_shared<SM::AssetsQueryRequest>(L"ACC1", true, true, true, true, 5));
+             return std::make_shared<Msg>(
+                 std::make_shared<Msg::AssetsQueryRequest>(L"ACC1", true, true, true, true, 5));
          },
          {"positions ACC1|5|0|0", "positions ACC1|5|0|0", "balances ACC1|5|0|0"}},
         {"foreign assets",
          [] {
-             return std::make_shared<SM>(
-                 std::make_shared<SM::AssetsQueryRequest>(L"FACC1", false, true, true, false, 7));
+             return std::make_shared<Msg>(
+                 std::make_shared<Msg::AssetsQueryRequest>(L"FACC1", false, true, true, false, 7));
          },
          {"balances FACC1|7|0|0", "positions FACC1|7|0|0", "positions FACC1|7|0|0"}},
         {"quote",
          [] {
-             return std::make_shared<SM>(std::make_shared<SM::ContractPriceQuoteRequest>(L"HSIZ6"));
+             return std::make_shared<Msg>(
+                 std::make_shared<Msg::ContractPriceQuoteRequest>(L"HSIZ6"));
          },
          {}},
         {"sms",
          [] {
-             return std::make_shared<SM>(
-                 std::make_shared<SM::SMSSendRequest>(L"5551234", MakeOrderDetail(L"123")));
+             return std::make_shared<Msg>(
+                 std::make_shared<Msg::SMSSendRequest>(L"5551234", MakeOrderDetail(L"123")));
          },
          {"sms 5551234|0"}},
         {"roll trade",
-         [] { return std::make_shared<SM>(SM::kRollTradeInfo, std::wstring(L"R1")); },
+         [] { return std::make_shared<Msg>(Msg::kRollTradeInfo, std::wstring(L"R1")); },
          {}},
         {"position eval",
          [] {
-             return std::make_shared<SM>(std::make_shared<SM::PositionEvalRequest>(
+             return std::make_shared<Msg>(std::make_shared<Msg::PositionEvalRequest>(
                  qmx::ZqSharedPtrT<IPositionEvalParamList>(), 77));
          },
          {"eval 77|0"}},
         {"supervisor",
          [] {
-             return std::make_shared<SM>(std::make_shared<SM::SupervisorLimitQueryRequest>(
+             return std::make_shared<Msg>(std::make_shared<Msg::SupervisorLimitQueryRequest>(
                  L"HSIZ6", false, L"ACC1", L"REF", 6));
          },
          {}},
         {"approve",
          [] {
-             return std::make_shared<SM>(SM::kApproveOrder,
-                                         std::make_shared<SM::ApproveOrderRequest>(
-                                             L"v", L"ok", L"d", MakeOrderDetail(L"123"), L"0"));
+             return std::make_shared<Msg>(Msg::kApproveOrder,
+                                          std::make_shared<Msg::ApproveOrderRequest>(
+                                              L"v", L"ok", L"d", MakeOrderDetail(L"123"), L"0"));
          },
          {}},
         {"reject",
          [] {
-             return std::make_shared<SM>(SM::kRejectOrder,
-                                         std::make_shared<SM::ApproveOrderRequest>(
-                                             L"v", L"no", L"d", MakeOrderDetail(L"123"), L"0"));
+             return std::make_shared<Msg>(Msg::kRejectOrder,
+                                          std::make_shared<Msg::ApproveOrderRequest>(
+                                              L"v", L"no", L"d", MakeOrderDetail(L"123"), L"0"));
          },
          {}},
-        {"server time", [] { return std::make_shared<SM>(SM::kServerTime, 42); }, {"time 42|none"}},
+        {"server time",
+         [] { return std::make_shared<Msg>(Msg::kServerTime, 42); },
+         {"time 42|none"}},
         {"margin calls",
          [] {
-             return std::make_shared<SM>(
-                 std::make_shared<SM::MarginCallListRequest>(true, false, false, true, 9));
+             return std::make_shared<Msg>(
+                 std::make_shared<Msg::MarginCallListRequest>(true, false, false, true, 9));
          },
          {"margincalls 9|0|0"}},
         {"margin call sms",
          [] {
-             return std::make_shared<SM>(
-                 std::make_shared<SM::SMSMargingCallSendRequest>(L"555", L"ACC1", L"1000"));
+             return std::make_shared<Msg>(
+                 std::make_shared<Msg::SMSMargingCallSendRequest>(L"555", L"ACC1", L"1000"));
          },
          {}},
         {"margin call remark",
          [] {
-             return std::make_shared<SM>(std::make_shared<SM::InputMarginCallRemarkRequest>(
+             return std::make_shared<Msg>(std::make_shared<Msg::InputMarginCallRemarkRequest>(
                  L"ACC1", true, false, L"phone", L"remark", 1.5));
          },
          {}},
         {"stop order query",
          [] {
-             return std::make_shared<SM>(
-                 std::make_shared<SM::StopOrderQueryRequest>(true, false, L"ACC1", 8));
+             return std::make_shared<Msg>(
+                 std::make_shared<Msg::StopOrderQueryRequest>(true, false, L"ACC1", 8));
          },
          {"stoporders 8|ACC1|0|0"}},
-        {"logout", [] { return std::make_shared<SM>(SM::kLogout); }, {}},
-        {"unknown type", [] { return std::make_shared<SM>(SM::kLogout + 100); }, {}},
+        {"logout", [] { return std::make_shared<Msg>(Msg::kLogout); }, {}},
+        {"unknown type", [] { return std::make_shared<Msg>(Msg::kLogout + 100); }, {}},
     };
 }
 

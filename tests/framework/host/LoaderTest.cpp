@@ -125,7 +125,7 @@ std::string Line(int level, const char* proc, const char* detail) {
     return "log" + std::to_string(level) + ":module: [svc] proc:[" + proc + "] detail:" + detail;
 }
 
-constexpr const char* kStart = "qmx::tbx::SvrTemplate::Start";
+constexpr const char* kSvrStart = "qmx::tbx::SvrTemplate::Start";
 constexpr const char* kClose = "qmx::tbx::SvrTemplate::Close";
 constexpr const char* kThread = "qmx::tbx::SvrTemplate::SvrThreadProc";
 
@@ -151,7 +151,7 @@ TEST_F(LoaderTest, ProcessModeRunsTheRulesThroughTheirEventsInOrder) {
     const auto execute = std::find(lines.begin(), lines.end(), "log6:loader execute. ret:0");
     ASSERT_NE(execute, lines.end());
     const auto started =
-        std::find(lines.begin(), lines.end(), Line(7, kStart, "work mode is process"));
+        std::find(lines.begin(), lines.end(), Line(7, kSvrStart, "work mode is process"));
     EXPECT_LT(started, execute);
     lines.erase(execute);
     const std::vector<std::string> expected = {
@@ -163,7 +163,7 @@ TEST_F(LoaderTest, ProcessModeRunsTheRulesThroughTheirEventsInOrder) {
         "log8:loader rule try to get [0] ",
         "log8:loader rule try to get [1] ",
         "log6:init backend",
-        Line(7, kStart, "work mode is process"),
+        Line(7, kSvrStart, "work mode is process"),
         "rule:one.OnInitialized name=First process",
         "rule:two.OnInitialized name=Second process",
         "rule:one.OnRunning",
@@ -481,7 +481,7 @@ TEST(AppTemplateTest, ServiceModeOutsideAServiceManagerFails) {
     EXPECT_EQ(app.Close(), 0);
     EXPECT_EQ(journal.Lines(), std::vector<std::string>({
                                    "7 app SvrTemplate::Start: work mode is service",
-                                   std::string("3!app ") + kStart + ": failed to start 1063",
+                                   std::string("3!app ") + kSvrStart + ": failed to start 1063",
                                    std::string("7 app ") + kClose + ": begin",
                                    std::string("7 app ") + kClose + ": end",
                                }));

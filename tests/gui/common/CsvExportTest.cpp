@@ -13,7 +13,7 @@ namespace {
 
 using namespace dorvane::vexa::frontend;
 
-std::string ReadAll(const std::filesystem::path& path) {
+std::string ReadCsvFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -81,7 +81,7 @@ TEST(Csv, PositionListBytes) {
                       {L"X,Y", L"say \"hi\"", L"a\nb", L"", L"", L"", L"", L""}};
     FakeDialog dialog(true, (dir.path() / "p.csv").wstring());
     ExportPositionsToCsv(dialog, positions);
-    EXPECT_EQ(ReadAll(dir.path() / "p.csv"),
+    EXPECT_EQ(ReadCsvFile(dir.path() / "p.csv"),
               kBom +
                   "Contract,Bid,Ask,Net,Bought,Sold,Net Price,P/L\r\n"
                   "HSIH4,1,2,3,4,5,6,-7.5\r\n"
@@ -96,7 +96,7 @@ TEST(Csv, LongLinesAreWrittenWhole) {
         positions.rows.push_back({std::wstring(n, L'x'), L"\u738B", L"", L"", L"", L"", L"", L""});
     FakeDialog dialog(true, (dir.path() / "l.csv").wstring());
     ExportPositionsToCsv(dialog, positions);
-    std::string bytes = ReadAll(dir.path() / "l.csv");
+    std::string bytes = ReadCsvFile(dir.path() / "l.csv");
     for (std::size_t n : {990u, 991u, 992u, 3000u})
         EXPECT_NE(bytes.find("\r\n" + std::string(n, 'x') + ",\xE7\x8E\x8B,,,,,,\r\n"),
                   std::string::npos)
@@ -108,7 +108,7 @@ TEST(Csv, EmptyListAndCancelledDialog) {
     FakePositions none;
     FakeDialog ok(true, (dir.path() / "e.csv").wstring());
     ExportPositionsToCsv(ok, none);
-    EXPECT_EQ(ReadAll(dir.path() / "e.csv"),
+    EXPECT_EQ(ReadCsvFile(dir.path() / "e.csv"),
               kBom + "Contract,Bid,Ask,Net,Bought,Sold,Net Price,P/L\r\n");
     FakeDialog cancelled(false, (dir.path() / "c.csv").wstring());
     ExportPositionsToCsv(cancelled, none);
@@ -156,7 +156,7 @@ TEST(Csv, LocalOrderFile) {
     bare->typeNames[0] = L"Limit";
     FakeDialog dialog(true, (dir.path() / "o.csv").wstring());
     ExportOrdersToCsv(dialog, accounts, true, OrderList{order, bare});
-    EXPECT_EQ(ReadAll(dir.path() / "o.csv"),
+    EXPECT_EQ(ReadCsvFile(dir.path() / "o.csv"),
               kBom +
                   "T_1,Contract,E.Price,O.Price,BQ,AQ,A/C,Client Name,Status,Inputer,Wdrw By,"
                   "Order Time,Executed Time,Order No,Reference No,Type,Message\r\n"
@@ -174,7 +174,7 @@ TEST(Csv, ForeignOrderFile) {
     order->status = L"OS";
     FakeDialog dialog(true, (dir.path() / "f.csv").wstring());
     ExportOrdersToCsv(dialog, accounts, false, OrderList{order});
-    EXPECT_EQ(ReadAll(dir.path() / "f.csv"),
+    EXPECT_EQ(ReadCsvFile(dir.path() / "f.csv"),
               kBom +
                   "Contract,E.Price,O.Price,BQ,AQ,A/C,Status,Inputer,Wdrw By,Order Time,"
                   "Executed Time,Order No,Reference No,Type,Message\r\n"

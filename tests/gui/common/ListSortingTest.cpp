@@ -27,12 +27,16 @@ TEST_F(Sorting, ValueRulesWithMissingValues) {
         T a, b;
         bool before;
     } texts[] = {
-        {true, std::nullopt, L"x", false}, {true, L"x", std::nullopt, true},
-        {true, std::nullopt, std::nullopt, false}, {false, std::nullopt, L"x", true},
-        {false, L"x", std::nullopt, false}, {false, std::nullopt, std::nullopt, false},
+        {true, std::nullopt, L"x", false},
+        {true, L"x", std::nullopt, true},
+        {true, std::nullopt, std::nullopt, false},
+        {false, std::nullopt, L"x", true},
+        {false, L"x", std::nullopt, false},
+        {false, std::nullopt, std::nullopt, false},
         {true, L"apple", L"Banana", true},  // a word sort, not code-unit order
         {true, L"a", L"A", true},           // case-sensitive, lower case first in en_US
-        {false, L"apple", L"Banana", false}, {true, L"b", L"b", false},
+        {false, L"apple", L"Banana", false},
+        {true, L"b", L"b", false},
     };
     for (const Case& c : texts) EXPECT_EQ(CompareOptionalText(c.ascending, c.a, c.b), c.before);
 
@@ -53,7 +57,7 @@ std::shared_ptr<FakeOrder> Order(const std::wstring& no) {
     return o;
 }
 
-std::vector<std::wstring> Numbers(const OrderList& list) {
+std::vector<std::wstring> SortedNumbers(const OrderList& list) {
     std::vector<std::wstring> out;
     for (const auto& o : list) out.push_back(*o->getOrderNo());
     return out;
@@ -66,9 +70,9 @@ TEST_F(Sorting, OrdersByExecutedPriceMissingLastAscendingFirstDescending) {
     OrderList list{a, b, c};
     vexa_test::FakeAccounts accounts;
     SortOrderList(accounts, list, kKindExecutedPrice, true);
-    EXPECT_EQ(Numbers(list), (std::vector<std::wstring>{L"c", L"a", L"b"}));
+    EXPECT_EQ(SortedNumbers(list), (std::vector<std::wstring>{L"c", L"a", L"b"}));
     SortOrderList(accounts, list, kKindExecutedPrice, false);
-    EXPECT_EQ(Numbers(list), (std::vector<std::wstring>{L"b", L"a", L"c"}));
+    EXPECT_EQ(SortedNumbers(list), (std::vector<std::wstring>{L"b", L"a", L"c"}));
 }
 
 TEST_F(Sorting, ManyOrdersWithoutTypeStayTogether) {
@@ -102,10 +106,10 @@ TEST_F(Sorting, SideQuantitiesCountOtherSidesAsZero) {
     ask9->side = 0, ask9->quantity = 9;
     OrderList list{bid5, ask9, bid2, none};
     SortOrderList(accounts, list, kKindBidQuantity, true);
-    EXPECT_EQ(Numbers(list)[2], L"bid2");
-    EXPECT_EQ(Numbers(list)[3], L"bid5");
+    EXPECT_EQ(SortedNumbers(list)[2], L"bid2");
+    EXPECT_EQ(SortedNumbers(list)[3], L"bid5");
     SortOrderList(accounts, list, kKindAskQuantity, false);
-    EXPECT_EQ(Numbers(list)[0], L"ask9");
+    EXPECT_EQ(SortedNumbers(list)[0], L"ask9");
 }
 
 TEST_F(Sorting, ClientNamesThroughTheAgentAndUnknownKinds) {
@@ -118,15 +122,15 @@ TEST_F(Sorting, ClientNamesThroughTheAgentAndUnknownKinds) {
     unknown->accountId = L"A9";
     OrderList list{unknown, z, noAccount, a};
     SortOrderList(accounts, list, kKindClientName, true);
-    EXPECT_EQ(Numbers(list)[0], L"a");
-    EXPECT_EQ(Numbers(list)[1], L"z");
+    EXPECT_EQ(SortedNumbers(list)[0], L"a");
+    EXPECT_EQ(SortedNumbers(list)[1], L"z");
     EXPECT_GT(accounts.lookups, 0);
 
     auto x = Order(L"x");
     x->contractCode = L"AAA";
     OrderList byContract{Order(L"1"), x};
     SortOrderList(accounts, byContract, 99, true);  // outside the table: contract code
-    EXPECT_EQ(Numbers(byContract)[0], L"x");
+    EXPECT_EQ(SortedNumbers(byContract)[0], L"x");
 }
 
 TEST_F(Sorting, Accounts) {
@@ -145,7 +149,8 @@ TEST_F(Sorting, Accounts) {
 }
 
 TEST_F(Sorting, MarginCallsAndTheRatio) {
-    auto make = [](const wchar_t* type, std::optional<double> equity, std::optional<double> margin) {
+    auto make = [](const wchar_t* type, std::optional<double> equity,
+                   std::optional<double> margin) {
         auto m = std::make_shared<FakeMarginCall>();
         m->type = type;
         m->equity = equity;

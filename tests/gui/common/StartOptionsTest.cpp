@@ -36,7 +36,7 @@ std::u16string TextAt(const StartOptions& o, std::size_t offset, std::size_t uni
     return text;
 }
 
-StartOptions Parse(const std::vector<std::string>& args) {
+StartOptions ParseArgs(const std::vector<std::string>& args) {
     std::vector<std::string> storage = {"VEXA"};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -47,7 +47,7 @@ StartOptions Parse(const std::vector<std::string>& args) {
 }
 
 TEST(StartOptions, PresetsAndNoArguments) {
-    StartOptions o = Parse({});
+    StartOptions o = ParseArgs({});
     EXPECT_EQ(Bytes(o)[0], 1);  // the updater runs
     for (std::size_t offset = 1; offset < 8; ++offset) EXPECT_EQ(Bytes(o)[offset], 0) << offset;
     EXPECT_EQ(IntAt(o, 8), 250);
@@ -76,7 +76,7 @@ TEST(StartOptions, FlagRowsSetTheirByteOnly) {
     };
     const StartOptions preset = PresetStartOptions();
     for (const FlagCase& c : cases) {
-        StartOptions o = Parse(c.args);
+        StartOptions o = ParseArgs(c.args);
         for (std::size_t offset = 0; offset < sizeof o; ++offset) {
             unsigned char expected = offset == c.offset ? c.value : Bytes(preset)[offset];
             ASSERT_EQ(Bytes(o)[offset], expected) << c.args[0] << " at " << offset;
@@ -88,21 +88,21 @@ TEST(StartOptions, NearMissesChangeNothing) {
     const StartOptions preset = PresetStartOptions();
     for (const char* arg : {"-EnableLogs", "EnableLog", "-noupdate ", "-setloginid=alice",
                             "-SETREGION=tc", "-setLoginID", "-setRegion", "--EnableLog"}) {
-        StartOptions o = Parse({arg});
+        StartOptions o = ParseArgs({arg});
         EXPECT_EQ(std::memcmp(&o, &preset, sizeof o), 0) << arg;
     }
 }
 
 TEST(StartOptions, ValueRowsTakeTheTextAfterOneSeparator) {
     for (const char* arg : {"-setLoginID=alice", "-setLoginID:alice", "-setLoginIDxalice"}) {
-        StartOptions o = Parse({arg});
+        StartOptions o = ParseArgs({arg});
         EXPECT_EQ(TextAt(o, 76, 64), u"alice") << arg;
     }
-    StartOptions o = Parse({"-setLoginCredential=s3cr3t", "-setLoginID= bob "});
+    StartOptions o = ParseArgs({"-setLoginCredential=s3cr3t", "-setLoginID= bob "});
     EXPECT_EQ(TextAt(o, 204, 64), u"s3cr3t");
     EXPECT_EQ(TextAt(o, 76, 64), u" bob ");
     // The value may itself hold the separator character.
-    EXPECT_EQ(TextAt(Parse({"-setLoginID==x"}), 76, 64), u"=x");
+    EXPECT_EQ(TextAt(ParseArgs({"-setLoginID==x"}), 76, 64), u"=x");
 }
 
 TEST(StartOptions, RegionValues) {
@@ -110,22 +110,22 @@ TEST(StartOptions, RegionValues) {
         {"-setRegion=en", 0}, {"-setRegion=sc", 1},  {"-setRegion=TC", 2},
         {"-setRegion=jp", 0}, {"-setRegion=tcx", 0},
     };
-    for (auto [arg, region] : cases) EXPECT_EQ(IntAt(Parse({arg}), 332), region) << arg;
+    for (auto [arg, region] : cases) EXPECT_EQ(IntAt(ParseArgs({arg}), 332), region) << arg;
     // An unknown value leaves an earlier one in place.
-    EXPECT_EQ(IntAt(Parse({"-setRegion=sc", "-setRegion=jp"}), 332), 1);
+    EXPECT_EQ(IntAt(ParseArgs({"-setRegion=sc", "-setRegion=jp"}), 332), 1);
 }
 
 TEST(StartOptions, LongValuesAreCutAt63UnitsAndStayTerminated) {
     std::string seventy(70, 'a');
-    StartOptions o = Parse({"-setLoginID=" + seventy, "-setLoginCredential=" + seventy});
+    StartOptions o = ParseArgs({"-setLoginID=" + seventy, "-setLoginCredential=" + seventy});
     EXPECT_EQ(TextAt(o, 76, 64), std::u16string(63, u'a'));
     EXPECT_EQ(TextAt(o, 204, 64), std::u16string(63, u'a'));
     EXPECT_EQ(IntAt(o, 332), 0);  // the region after the field is untouched
     // Non-ASCII text is stored as UTF-16; a surrogate pair is never split at the cut.
-    StartOptions cjk = Parse({"-setLoginID=\xE7\x8E\x8B\xE5\xB0\x8F"});  // 王小
+    StartOptions cjk = ParseArgs({"-setLoginID=\xE7\x8E\x8B\xE5\xB0\x8F"});  // 王小
     EXPECT_EQ(TextAt(cjk, 76, 64), u"\u738B\u5C0F");
     std::string emoji = "-setLoginID=" + std::string(62, 'b') + "\xF0\x9F\x98\x80";
-    EXPECT_EQ(TextAt(Parse({emoji}), 76, 64), std::u16string(62, u'b'));
+    EXPECT_EQ(TextAt(ParseArgs({emoji}), 76, 64), std::u16string(62, u'b'));
 }
 
 TEST(StartOptions, CredentialIsWipedFromTheArgumentList) {

@@ -349,7 +349,7 @@ TEST_F(ListFixture, AComboChoiceCommits) {
     ASSERT_TRUE(combo->isVisible());
     EXPECT_EQ(combo->currentIndex(), 1);  // the cell's text
     combo->setCurrentIndex(2);
-    emit combo->activated(2);
+    Q_EMIT combo->activated(2);
     EXPECT_FALSE(combo->isVisible());
     EXPECT_EQ(list->GetItemText(1, 1), L"y");
     ASSERT_FALSE(handler.log.empty());

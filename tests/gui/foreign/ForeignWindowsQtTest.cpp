@@ -139,7 +139,7 @@ void Click(QWidget& window, int id) {
 // A user's pick in a combo (CBN_SELCHANGE).
 void Pick(QComboBox& combo, int index) {
     combo.setCurrentIndex(index);
-    emit combo.activated(index);
+    Q_EMIT combo.activated(index);
     QApplication::processEvents();
 }
 

@@ -220,7 +220,7 @@ TEST_F(ContractPickerWindowTest, ForeignTabShowsMarketsAndKeepsRowsOfAFailingOne
         EXPECT_TRUE(source.calls.empty());
         // The user picks the failing market: the rows stay.
         markets->setCurrentIndex(2);
-        emit markets->activated(2);
+        Q_EMIT markets->activated(2);
         EXPECT_EQ(list.GetItemCount(), 2);
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, 1, 0));
         EXPECT_EQ(Control<QLabel>(dialog, ContractSearchForeignPage::kNameText)->text(),

@@ -215,7 +215,7 @@ TEST_F(MarketDataEndToEnd, BoardIndexesEquityPositionsExportChainAndTicksFollowT
     // and Equity (in HKD, at HSI's 50 a point) with them.
     const auto choose = [](QComboBox& combo, int i) {
         combo.setCurrentIndex(i);
-        emit combo.activated(i);
+        Q_EMIT combo.activated(i);
     };
     choose(page->ModeCombo(), 4);
     const auto shownLast = [&] { return Number(positions.GetItemText(held, 6)); };

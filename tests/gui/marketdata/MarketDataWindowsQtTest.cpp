@@ -76,7 +76,7 @@ ColorRef CellBackground(QWidget& window, CListCtrlEx& list, int row, int col) {
 
 void Choose(QComboBox& combo, int index) {
     combo.setCurrentIndex(index);
-    emit combo.activated(index);
+    Q_EMIT combo.activated(index);
 }
 
 std::shared_ptr<FakePrice> Quote(const std::wstring& code, std::uint64_t version) {
