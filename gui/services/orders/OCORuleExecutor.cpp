@@ -103,6 +103,9 @@ OCORuleExecutor::BookRecord RecordOf(const api::IOrderDetail& order) {
     record.contract = TextOrEmpty(order.getContractCode());
     record.filled = ToOptional(order.getInteger4()).value_or(0);
     record.executed = ToOptional(order.getNumber2());
+    record.side = ToOptional(order.getInteger1());
+    record.quantity = ToOptional(order.getInteger3());
+    record.price = ToOptional(order.getNumber1());
     return record;
 }
 
@@ -151,6 +154,22 @@ public:
         for (const BookRecord& r : records_)
             if (r.number == number && (r.ref == number || r.ref.empty()) && r.account == account &&
                 r.contract == contract)
+                return &r;
+        return nullptr;
+    }
+
+    // The order a stop order placed when it fired, among those not `taken`: the gateway's record
+    // of it names no stop, so it is an order of the account and contract given after the stop,
+    // with the stop's side, lots and price.
+    const BookRecord* firedStopOrder(const std::wstring& stop, const std::wstring& account,
+                                     const std::wstring& contract, std::int32_t side,
+                                     std::int32_t lots, double price,
+                                     const std::set<std::wstring>& taken) const {
+        for (const BookRecord& r : records_)
+            if ((r.ref == r.number || r.ref.empty()) && !IsStopStatus(r.status) &&
+                r.account == account && r.contract == contract && NumberBefore(stop, r.number) &&
+                r.side == side && r.quantity == lots && r.price &&
+                std::abs(*r.price - price) < 1e-6 && taken.count(r.number) == 0)
                 return &r;
         return nullptr;
     }
@@ -708,11 +727,26 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
                              : status == kStatusStopWithdrawn ? StopSeen::Gone
                                                               : StopSeen::Standing;
         }
-        // A stop leg of an account asked for that the gateway no longer lists is gone.
-        for (const auto& rule : rules_.ocoContractEntries())
-            if (rule && catchUp_.accounts.count(rule->Account) != 0 && !rule->StopOrderNo.empty() &&
-                listed.count(rule->StopOrderNo) == 0)
-                stops_[rule->StopOrderNo] = StopSeen::Gone;
+        // A stop leg of an account asked for that the gateway no longer lists fired when the
+        // order it places is in the books, else it was withdrawn. No order counts twice, nor is
+        // one a rule's own order or limit leg.
+        const Book book = snapshot();
+        const OrderRuleStore::OCOContractEntries rules = rules_.ocoContractEntries();
+        std::set<std::wstring> taken;
+        for (const auto& rule : rules)
+            if (rule) taken.insert({rule->RefNo, rule->LimitOrderNo});
+        for (const auto& rule : rules) {
+            if (!rule || catchUp_.accounts.count(rule->Account) == 0 || rule->StopOrderNo.empty() ||
+                listed.count(rule->StopOrderNo) != 0)
+                continue;
+            const OCOLegOrders legs = LegOrdersOf(*rule);
+            const BookRecord* fired =
+                book.firedStopOrder(rule->StopOrderNo, rule->Account, rule->Contract,
+                                    static_cast<std::int32_t>(legs.side), StopLegQuantity(*rule),
+                                    legs.stopPrice, taken);
+            if (fired != nullptr) taken.insert(fired->number);
+            stops_[rule->StopOrderNo] = fired != nullptr ? StopSeen::Fired : StopSeen::Gone;
+        }
     }
     finishCatchUp();
     return true;

@@ -101,6 +101,8 @@ public:
         std::wstring number, ref, status, account, contract;
         std::int32_t filled = 0;
         std::optional<double> executed;
+        std::optional<std::int32_t> side, quantity;
+        std::optional<double> price;
     };
     class Book;
 

@@ -145,44 +145,6 @@ public:
     api::OptionalValue<double> getEquity3() const override { return Opt(today); }
 };
 
-class FakeStopOrder final : public qmx::ZqSharedObjectImplT<api::IStopOrderDetail> {
-public:
-    Text no, account = L"ACC1", trigger = L"HSIZ4", orderContract = L"HSIZ4", status,
-             inputer = L"DEMO01";
-    std::optional<double> triggerPrice = 100, orderPrice = 99;
-    std::int32_t condition = 0, kind = 0;
-    std::optional<std::int32_t> quantity = 1, side = 1, session = 0;
-    api::OptionalText getOrderNumber() const override { return no.get(); }
-    api::OptionalText getAccount() const override { return account.get(); }
-    api::OptionalText getTriggerContract() const override { return trigger.get(); }
-    api::OptionalText getOrderContract() const override { return orderContract.get(); }
-    api::OptionalValue<double> getTriggerPrice() const override { return Opt(triggerPrice); }
-    std::int32_t getCompareDirection() const override { return condition; }
-    std::int32_t getCompareSide() const override { return kind; }
-    api::OptionalText getStatus() const override { return status.get(); }
-    api::OptionalValue<double> getOrderPrice() const override { return Opt(orderPrice); }
-    api::OptionalValue<std::int32_t> getQuantity() const override { return Opt(quantity); }
-    api::OptionalValue<std::int32_t> getSide() const override { return Opt(side); }
-    api::OptionalText getInputBy() const override { return inputer.get(); }
-    api::OptionalValue<std::int32_t> getLastInteger() const override { return Opt(session); }
-};
-
-class FakeStopAnswer final : public qmx::ZqSharedObjectImplT<fe::StopOrderQueryResult> {
-public:
-    std::int32_t cookie = 335;
-    std::optional<bool> success = true;
-    std::vector<qmx::ZqSharedPtrT<api::IStopOrderDetail>> orders;
-    std::int32_t getCookie() const override { return cookie; }
-    api::OptionalText getQueryText() const override { return {}; }
-    api::OptionalValue<bool> getSuccess() const override { return Opt(success); }
-    std::uint32_t count() const override { return static_cast<std::uint32_t>(orders.size()); }
-    int item(std::uint32_t index, qmx::ZqSharedPtrT<api::IStopOrderDetail>* out) const override {
-        if (out == nullptr || index >= orders.size()) return api::kErrIndexOutOfRange;
-        *out = orders[index];
-        return 0;
-    }
-};
-
 // The gateway's refusal of a stop order's withdrawal, as the agent reports it.
 inline qmx::ZqSharedPtrT<FakeOrderPlaced> RefusedStopWithdrawal(const wchar_t* number) {
     auto sent = MakeApi<FakeSingleOrder>();

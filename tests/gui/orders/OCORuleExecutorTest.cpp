@@ -661,6 +661,9 @@ TEST(OCORuleExecutor, CatchUpAfterARecovery) {
         const wchar_t *number, *ref, *status;
         std::int32_t lots;
         double price;
+        // The order's own side (1 buy, 0 sell), lots and price, where they matter.
+        std::optional<std::int32_t> side = std::nullopt, quantity = std::nullopt;
+        std::optional<double> orderPrice = std::nullopt;
     };
     using Stops = std::optional<std::vector<std::pair<std::wstring, std::wstring>>>;
     struct Case {
@@ -741,6 +744,29 @@ TEST(OCORuleExecutor, CatchUpAfterARecovery) {
          L"the stop leg (9001) was withdrawn (it is no longer on the gateway). The limit leg "
          L"(9002) stays working on its own.",
          kRuleEnded},
+        // The gateway lists no stop that fired; the order it placed (a sell of the stop leg's
+        // 2 lots at its price, 25626 - 25) is in the books, numbered after it.
+        {"placed, stop leg fired while away",
+         true,
+         {limitWorking},
+         {fill, {L"9201", L"9201", L"DN", 2, 25601, 0, 2, 25601}},
+         Stops(std::in_place),
+         {{3, L"9002", 2}},
+         L"the stop leg (9001) was triggered; the limit leg (9002) was withdrawn",
+         kRuleEnded},
+        // Orders like it that it cannot have placed: given before the stop, another lot count,
+        // another side.
+        {"placed, stop leg gone, orders like its order",
+         true,
+         {limitWorking},
+         {fill,
+          {L"8999", L"8999", L"DN", 2, 25601, 0, 2, 25601},
+          {L"9201", L"9201", L"DN", 1, 25601, 0, 1, 25601},
+          {L"9202", L"9202", L"DN", 2, 25601, 1, 2, 25601}},
+         Stops(std::in_place),
+         {},
+         L"the stop leg (9001) was withdrawn (it is no longer on the gateway)",
+         kRuleEnded},
         {"placed, limit leg withdrawn",
          true,
          {},
@@ -786,10 +812,14 @@ TEST(OCORuleExecutor, CatchUpAfterARecovery) {
         const std::size_t before = w.world.SentOrders().size();
         const auto records = [&w](const std::vector<Rec>& recs) {
             std::vector<qmx::ZqSharedPtrT<FakeApiOrder>> orders;
-            for (const Rec& r : recs)
+            for (const Rec& r : recs) {
                 orders.push_back(
                     w.Reply(r.number, r.ref, r.status,
                             r.price != 0 ? std::optional<double>(r.price) : std::nullopt, r.lots));
+                orders.back()->side = r.side;
+                orders.back()->quantity = r.quantity;
+                orders.back()->price = r.orderPrice;
+            }
             return orders;
         };
         w.Lists(records(c.working), records(c.done));
