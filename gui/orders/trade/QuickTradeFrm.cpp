@@ -72,6 +72,9 @@ QuickTradeFrm::QuickTradeFrm(ApplicationController& controller, AgentExecutor& e
       ladder_([this](int row, int col, const std::wstring& text) {
           if (list_ != nullptr) list_->SetItemText(row, col, text);
       }) {
+    // A child of the window, named, so that a test can hold the flashing still and tick it.
+    timer_.setParent(this);
+    timer_.setObjectName(QStringLiteral("flashTimer"));
     timer_.setInterval(kFlashTimerMs);
     connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
 }

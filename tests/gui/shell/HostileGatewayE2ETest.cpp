@@ -143,7 +143,17 @@ TEST_F(SilentRecoveryEndToEnd, AnUnansweredRecoveryIsToldRetriedOnceAndNeverCall
     app.ExitInstance();
 }
 
-TEST_F(SilentRecoveryEndToEnd, AUserRequestJoinsTheWaitingRecoveryAndItsAnswerIsOk) {
+// The same gateway; the test answers the waiting recovery itself, so the client library waits
+// long enough for that answer to arrive on a busy machine.
+class AnsweredRecoveryEndToEnd : public SilentRecoveryEndToEnd {
+protected:
+    static void SetUpTestSuite() {
+        TestApp();
+        StartWith("244 noanswer |\n", 15000);
+    }
+};
+
+TEST_F(AnsweredRecoveryEndToEnd, AUserRequestJoinsTheWaitingRecoveryAndItsAnswerIsOk) {
     const std::size_t before = Requests(kLocalRecovery);
     CVEXAApp app;
     ASSERT_NO_FATAL_FAILURE(Start(app));

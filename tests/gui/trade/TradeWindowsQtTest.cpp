@@ -213,6 +213,10 @@ TEST_F(TradeWindows, QuickTradeLadderFollowsQuotesWithItsColoursAndFlashingCentr
     controller.setCurrentContract(L"HSIZ4");
     QuickTradeFrm quick(controller, w.executor, &w.Helper());
     quick.CreateModeless();
+    // The flashing ticks only when the test says so, however slow the machine.
+    auto* flash = quick.findChild<QTimer*>(QStringLiteral("flashTimer"));
+    ASSERT_NE(flash, nullptr);
+    flash->stop();
     quick.show();
     EXPECT_EQ(quick.windowTitle().toStdWString(), L"Quick Trade - " + DisplayName());
     Deliver(quick, Quote(21349, 21351));
