@@ -29,7 +29,8 @@ inline constexpr ColorRef kBuyRowColour = 0xEEDDFF;
 inline constexpr ColorRef kSellRowColour = 0xF0FFFF;
 // Messages.
 inline constexpr int kTextDuplicate = 5917, kTextAreYouSure = 5403, kTextContinue = 5391,
-                     kTextFailedPlace = 5399, kTextFailedWithdraw = 5400, kTextFailedAmend = 5401;
+                     kTextFailedPlace = 5399, kTextFailedWithdraw = 5400, kTextFailedAmend = 5401,
+                     kTextLocalContractsOnly = 9521;
 }  // namespace stoplimit
 
 // A stop order as the stop-limit form reader sees it.
