@@ -85,8 +85,8 @@ public:
 
     // Clears what was shown and queries `account` (nothing for an empty one).
     void LoadAccount(const std::wstring& account);
-    // "Display": the typed account, or message 5363.
-    void ShowTypedAccount(const std::wstring& text);
+    // "Display": the typed account (true), or message 5363 (false).
+    bool ShowTypedAccount(const std::wstring& text);
     // Every keystroke is broadcast; an emptied text clears the page.
     void OnAccountEditChange(const std::wstring& text);
     // A local order of the shown account that is done or partly done reloads it.

@@ -364,8 +364,8 @@ void MarketDataPage::OnAccountSelChange() {
         text = std::move(id);
         accountCombo_->setEditText(Q(text));
     }
-    context_.bridge.broadcastAccountChanged(text);
-    account_->ShowTypedAccount(text);
+    // An account not found is told, and no other window follows it.
+    if (account_->ShowTypedAccount(text)) context_.bridge.broadcastAccountChanged(text);
 }
 
 void MarketDataPage::OnSearchAccount() {
