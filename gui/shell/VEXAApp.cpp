@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <cerrno>
 
@@ -412,7 +413,8 @@ bool CVEXAApp::CreateMainWindow() {
     // A frame closed while hidden (the idle lock) ends the program as well.
     frame_->onExit = [] {
         window_kit::HideEveryWindow();
-        QCoreApplication::exit(0);
+        // Only from inside a loop: outside every loop an exit would end the next loop at once.
+        if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
     };
     view_ = new CVEXAView(controller_, executor_, makers_);
     frame_->setView(view_);

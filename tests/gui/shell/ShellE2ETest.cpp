@@ -169,14 +169,11 @@ TEST_F(ShellEndToEnd, LoginLivePricesLightsAndTheSavedPlace) {
         EXPECT_LT(std::stod(depth.GetItemText(0, 5)), std::stod(depth.GetItemText(0, 9)))
             << "before: " << before << "\nnow: " << shown();
 
-        // All lights green once connected; a forced logout turns "W" red.
+        // All lights green once connected.
         ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] {
             return LightUp(*view, kCtlGatewayLight) && LightUp(*view, kCtlPriceLight) &&
                    LightUp(*view, kCtlOrderLight);
         }));
-        ASSERT_EQ(Run("push " + dir_.string() + " push 5"), 0);
-        EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return !LightUp(*view, kCtlGatewayLight); },
-                                                  20000));
 
         // The broker goes and comes back while the program is busy here (this call blocks it):
         // "P" and "O" are drawn red for a while all the same, then turn green.
@@ -204,12 +201,16 @@ TEST_F(ShellEndToEnd, LoginLivePricesLightsAndTheSavedPlace) {
             }
         }
 
-        // The user moves the window and exits: the place is saved.
+        // The user moves the window; a forced logout turns "W" red, is told and ends the
+        // program as an exit does: the place is saved.
         frame->move(123, 77);
         placed = frame->pos();
         QApplication::processEvents();
-        EXPECT_TRUE(frame->close());
-        EXPECT_TRUE(frame->exitConfirmed());
+        ASSERT_EQ(Run("push " + dir_.string() + " push 5"), 0);
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return !LightUp(*view, kCtlGatewayLight); },
+                                                  20000));
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return frame->exitConfirmed(); }, 20000));
+        EXPECT_FALSE(frame->isVisible());
         EXPECT_TRUE(app.executor().isClosing());
         app.ExitInstance();
     }
