@@ -3,7 +3,11 @@
 // Widgets program showing a dialog of the login dialog's size (startup_floor), in the same run.
 //
 // - exec to the login dialog painted, beside exec to the floor's dialog painted;
-// - the message window's "OK" (Return, through XTest) to the main window painted;
+// - the message window's "OK" (Return, through XTest) to the main window painted, beside its
+//   floor: the gateway round trips of that step (the requests the simulator recorded in it,
+//   made again as bare exported calls of the client library on a link of the bench's own), and
+//   the CPU time the program's GUI thread took in it (on a busy machine the step's wall time is
+//   mostly other programs' turns on the processors);
 // - resident and anonymous memory at the login dialog and idle after the login, beside the
 //   floor's idle.
 //
@@ -22,6 +26,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +43,7 @@
 #include <vector>
 
 #include "bench/BenchKit.h"
+#include "bench/ExportReplay.h"
 
 extern char** environ;
 
@@ -107,6 +114,63 @@ Memory MemoryOf(pid_t pid) {
     }
     return m;
 }
+
+// The time a thread of a process has run on a processor, milliseconds (0 when unknown).
+double RunMsOf(pid_t pid, pid_t tid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) +
+                       "/schedstat");
+    unsigned long long ns = 0;
+    stat >> ns;
+    return static_cast<double>(ns) / 1e6;
+}
+
+// The lines the gateway simulator has recorded so far (one request each, once answered).
+std::vector<std::string> RecordLines(const fs::path& record) {
+    std::ifstream in(record);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The client library in this program, for the floor's bare calls.
+class BareClient {
+public:
+    BareClient() : library_(::dlopen((BinDir() / "libVEXAClient.so").c_str(), RTLD_NOW)) {}
+    ~BareClient() {
+        if (library_ != nullptr) ::dlclose(library_);
+    }
+    // The requests made again on a link of its own to the simulator on `port`: their time,
+    // milliseconds; negative when the link did not open or a request has no export.
+    double Replay(int port, const std::vector<vexa::bench::Recorded>& requests) {
+        if (library_ == nullptr) return -1;
+        auto init = reinterpret_cast<decltype(&::Init)>(::dlsym(library_, "Init"));
+        auto up = reinterpret_cast<decltype(&::CheckNetwork)>(::dlsym(library_, "CheckNetwork"));
+        auto close = reinterpret_cast<decltype(&::CClose)>(::dlsym(library_, "CClose"));
+        if (init == nullptr || up == nullptr || close == nullptr) return -1;
+        if (!init(("127.0.0.1:" + std::to_string(port)).c_str())) return -1;
+        for (int i = 0; i < 5000 && !up(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        double ms = -1;
+        if (up()) {
+            ms = 0;
+            for (const vexa::bench::Recorded& r : requests) {
+                const vexa::bench::Replay* replay = vexa::bench::FindReplay(r);
+                if (replay == nullptr) {
+                    ms = -1;
+                    break;
+                }
+                const auto start = Clock::now();
+                replay->call(library_, r);
+                ms += MillisSince(start);
+            }
+        }
+        close();
+        return ms;
+    }
+
+private:
+    void* library_;
+};
 
 // The virtual display of the run and a connection to it.
 class Display {
@@ -301,6 +365,12 @@ struct Peers {
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
+    // The simulator's port, as it announced it.
+    int SimulatorPort() const {
+        for (const std::string& line : RecordLines(dir / "sim.out"))
+            if (line.rfind("port ", 0) == 0) return std::atoi(line.c_str() + 5);
+        return 0;
+    }
     std::vector<std::string> Env(const std::string& display) const {
         return {"DISPLAY=" + display, "VEXA_CONFIG_HOME=" + (dir / "config").string(),
                 "XDG_DATA_HOME=" + (dir / "data").string(),
@@ -378,9 +448,11 @@ void BM_FloorDialog(benchmark::State& state) {
 struct LoggedIn {
     xcb_window_t main = 0;
     double okToMainMs = 0;
+    double guiRunMs = 0;  // the GUI thread's time on a processor in that step
+    std::vector<vexa::bench::Recorded> requests;  // what the simulator was asked in that step
     const char* failure = nullptr;
 };
-LoggedIn LogIn(Display& display, const Child& vexa) {
+LoggedIn LogIn(Display& display, const Child& vexa, const fs::path& record) {
     LoggedIn result;
     const auto fail = [&result](const char* what) {
         result.failure = what;
@@ -403,11 +475,19 @@ LoggedIn LogIn(Display& display, const Child& vexa) {
     const xcb_window_t message = WaitWindow(display, std::regex("^Message$"), vexa);
     if (message == 0 || !WaitPainted(display, message)) return fail("no message");
     settle();
+    const std::size_t recordedBefore = RecordLines(record).size();
+    const double runBefore = RunMsOf(vexa.pid, vexa.pid);
     const auto start = Clock::now();
     display.PressReturn(message);
     const xcb_window_t main = WaitWindow(display, std::regex("VEXA .*\\[User:DEMO01\\]"), vexa);
     if (main == 0 || !WaitPainted(display, main)) return fail("no main window");
     result.okToMainMs = MillisSince(start);
+    result.guiRunMs = RunMsOf(vexa.pid, vexa.pid) - runBefore;
+    const std::vector<std::string> lines = RecordLines(record);
+    for (std::size_t i = recordedBefore; i < lines.size(); ++i) {
+        vexa::bench::Recorded r;
+        if (vexa::bench::ParseRecorded(lines[i], r)) result.requests.push_back(std::move(r));
+    }
     result.main = main;
     return result;
 }
@@ -425,26 +505,39 @@ struct Session {
             return;
         }
         vexa = StartVexa(peers, display);
-        login = LogIn(display, *vexa);
+        login = LogIn(display, *vexa, peers.dir / "sim.out");
         failure = login.failure;
     }
 };
 
-// The message window's "OK" to the main window painted; the memory idle two seconds later.
+// The message window's "OK" to the main window painted, beside the gateway round trips of that
+// step made bare and the GUI thread's processor time in it; the memory idle two seconds later.
 void BM_MainWindow(benchmark::State& state) {
     Display& display = TheDisplay();
     if (!display.Ok()) return Fail(state, "no virtual display (Xvfb)");
-    std::vector<double> millis;
+    std::vector<double> millis, floor, run;
+    std::size_t requests = 0;
     Memory memory;
+    BareClient bare;
     for (auto _ : state) {
         Session session(display);
         if (session.login.main == 0) return Fail(state, session.failure);
         millis.push_back(session.login.okToMainMs);
+        run.push_back(session.login.guiRunMs);
+        requests = session.login.requests.size();
         std::this_thread::sleep_for(std::chrono::seconds(2));
         memory = MemoryOf(session.vexa->pid);
+        const double bareMs = bare.Replay(session.peers.SimulatorPort(), session.login.requests);
+        if (bareMs < 0) return Fail(state, "the step's requests could not be made bare");
+        floor.push_back(bareMs);
     }
     std::sort(millis.begin(), millis.end());
+    std::sort(floor.begin(), floor.end());
+    std::sort(run.begin(), run.end());
     state.counters["median_ms"] = vexa::bench::Percentile(millis, 50);
+    state.counters["floor_gateway_ms"] = vexa::bench::Percentile(floor, 50);
+    state.counters["gateway_requests"] = static_cast<double>(requests);
+    state.counters["gui_cpu_ms"] = vexa::bench::Percentile(run, 50);
     state.counters["idle_rss_MiB"] = memory.rss;
     state.counters["idle_anon_MiB"] = memory.anon;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class QApplication;
 class QDialog;
 class QWidget;
@@ -14,16 +16,24 @@ namespace dorvane::vexa::frontend::window_kit {
 void AnswerOnlyByChoice(QDialog& dialog);
 
 // From here on the window the user last pressed a mouse button or a key in is followed: it is
-// the window that asks a box its press opens. The active window alone does not say it: a window
-// manager that gives the focus by the pointer (twm) can leave the main window active while the
-// user clicks in a stay-on-top one. Once, before the first window shows.
+// the window that asks a box its press opens (a press in a drop-down list counts for the window
+// the list drops from). The active window alone does not say it: a window manager that gives
+// the focus by the pointer (twm) can leave the main window active while the user clicks in a
+// stay-on-top one. So is the order in which the program's windows came to the front. Once,
+// before the first window shows.
 void FollowUserInput(QApplication& application);
+
+// `windows` in the order they came to the front since FollowUserInput (shown, activated or
+// pressed in), the one longest behind first; those never seen keep their order, before the
+// others. The window manager stacks windows shown again one by one in this order as they were.
+std::vector<QWidget*> BottomToTop(std::vector<QWidget*> windows);
 
 // The window a box is asked from: the modal box in front, else the shown window being closed
 // since the user's last press (a question a window asks as it closes is its own: the close box
 // of its frame is no press in it), else the shown window of the user's last press
 // (FollowUserInput), else the active window, else a shown stay-on-top window (a notice the
-// program raises by itself); nullptr when none is shown. Never `box` itself.
+// program raises by itself), else the shown window that came to the front last; nullptr when
+// none is shown. Never `box` itself.
 QWidget* AskingWindow(const QWidget* box);
 
 // Before the box is first shown: its native window becomes a transient of the window that asks
@@ -32,5 +42,13 @@ QWidget* AskingWindow(const QWidget* box);
 // (the client leader's transient) stands below any stay-on-top window. The box keeps its
 // parent, look and answers; nothing changes when no window asks it.
 void OwnByAskingWindow(QWidget& box);
+
+// Before a box that blocks the program (a modal box or question) is first shown: it belongs to
+// the window that asks it (OwnByAskingWindow) and stands above every window of the program,
+// stay-on-top ones included: it is stay-on-top itself. A modal box under a stay-on-top window
+// refuses every click on the program while nothing on the screen can be answered; ownership
+// alone keeps it above its owner only, and any other window of the program can be raised over
+// it.
+void PrepareBlockingBox(QWidget& box);
 
 }  // namespace dorvane::vexa::frontend::window_kit

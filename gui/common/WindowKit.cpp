@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
@@ -222,6 +223,61 @@ bool IsTopmost(const QWidget& window) {
 
 namespace {
 
+// The place a window hidden by HideKeepingPlace goes back to, and the window manager overruled
+// once on the window's first frame after the show when it put the window elsewhere.
+class PlaceKeeper final : public QObject {
+public:
+    explicit PlaceKeeper(QWidget& window) : QObject(&window), window_(window) {
+        setObjectName(kName);
+        window.installEventFilter(this);
+    }
+    static PlaceKeeper& Of(QWidget& window) {
+        // Found by its name: the class has no meta-object of its own to find it by.
+        if (QObject* keeper = window.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
+            return *static_cast<PlaceKeeper*>(keeper);
+        return *new PlaceKeeper(window);
+    }
+    void Hide() {
+        if (!window_.isVisible()) return;
+        // The window's own rectangle, in screen coordinates, as the window system last reported
+        // it; the frame's place would need its size, which Qt learns late or not at all.
+        const QRect place = window_.geometry();
+        window_.hide();
+        // Named while hidden (Qt sends it with the window's static gravity): the next show maps
+        // the window there, and a place the program gives meanwhile replaces it.
+        window_.setGeometry(place);
+        shownAgain_ = true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &window_) return false;
+        if (event->type() == QEvent::Show && !event->spontaneous() && shownAgain_) {
+            shownAgain_ = false;
+            target_ = window_.geometry();
+            awaitingFrame_ = true;
+        } else if (event->type() == QEvent::Paint && awaitingFrame_) {
+            awaitingFrame_ = false;
+            // A window manager that moved the window as it mapped it (into the screen) has done
+            // so by now; a move asked of a mapped window it carries out as asked.
+            if (window_.geometry() != target_)
+                QTimer::singleShot(0, this, [this, target = target_] {
+                    if (window_.isVisible()) window_.setGeometry(target);
+                });
+        } else if (event->type() == QEvent::Hide) {
+            awaitingFrame_ = false;
+        }
+        return false;
+    }
+
+private:
+    static constexpr char kName[] = "vexaPlaceKeeper";
+    QWidget& window_;
+    QRect target_;
+    bool shownAgain_ = false;
+    bool awaitingFrame_ = false;
+};
+
 class CloseAsHide final : public QObject {
 public:
     CloseAsHide(QWidget& window, std::function<void()> onHide)
@@ -231,12 +287,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != &window_ || event->type() != QEvent::Close) return false;
         event->ignore();
-        const bool shown = window_.isVisible();
-        const QPoint place = window_.pos();
-        window_.hide();
-        // Where the user dragged it is the window manager's knowledge, not the program's, and a
-        // window manager places a window shown again anew unless the program names its place.
-        if (shown) window_.move(place);
+        HideKeepingPlace(window_);
         if (onHide_) onHide_();
         return true;
     }
@@ -360,8 +411,17 @@ bool OutOfDateLine::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void HideKeepingPlace(QWidget& window) {
+    PlaceKeeper::Of(window).Hide();
+}
+
 void InstallCloseAsHide(QWidget& window, std::function<void()> onHide) {
     window.installEventFilter(new CloseAsHide(window, std::move(onHide)));
+}
+
+void HideEveryWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) window->hide();
 }
 
 DialogRunner* SetDialogRunner(DialogRunner* runner) {
@@ -370,15 +430,14 @@ DialogRunner* SetDialogRunner(DialogRunner* runner) {
     return previous;
 }
 
-// Owned by the window that asks it, so that it stands above that window. Never inside an event's
-// delivery, where the sender and every later event would wait on the user: reported, and the
-// dialog is not run (Rejected).
+// Never inside an event's delivery, where the sender and every later event would wait on the
+// user: reported, and the dialog is not run (Rejected).
 int RunModal(QDialog& dialog) {
     if (InEventDelivery()) {
         ReportModalInDelivery(L"dialog: " + dialog.windowTitle().toStdWString());
         return QDialog::Rejected;
     }
-    OwnByAskingWindow(dialog);
+    PrepareBlockingBox(dialog);
     return g_runner ? g_runner->runModal(dialog) : dialog.exec();
 }
 

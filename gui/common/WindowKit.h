@@ -156,9 +156,20 @@ inline constexpr Qt::WindowFlags kOwnWindowFlags =
 void SetTopmost(QWidget& window, bool topmost);
 bool IsTopmost(const QWidget& window);
 
-// The window's close box hides it, and the next show brings it back where it was; `onHide` (may
-// be empty) runs after.
+// Hides the window so that its next show brings it back where it was and at its size, to the
+// pixel, whoever placed it (the program, the window manager, the user's drag). A window manager
+// places a window shown again anew unless the program names its place, and some keep a window
+// inside the screen when they map it (xfwm4): the place named is the window's own (the frame's
+// size is not added), and a window manager that puts it elsewhere on mapping is overruled once,
+// on the window's first frame. A place the program gives the window while it is hidden wins.
+void HideKeepingPlace(QWidget& window);
+
+// The window's close box hides it, and the next show brings it back where it was
+// (HideKeepingPlace); `onHide` (may be empty) runs after.
 void InstallCloseAsHide(QWidget& window, std::function<void()> onHide = {});
+
+// Every window of the program out of sight at once, none asked: the program ends.
+void HideEveryWindow();
 
 // Runs `work` once: on the event-loop turn after `widget`'s first paint from now, or after
 // `latestMs` when no paint comes by then (a window started minimised). For start-up work the
@@ -170,7 +181,8 @@ void AfterFirstPaint(QWidget& widget, int latestMs, std::function<void()> work);
 // and reports it (ReportModalInDelivery). RunModal and the message boxes refuse it themselves.
 void WatchModalsInDelivery(QObject& app);
 
-// Runs modal dialogs; tests install one that answers without an event loop.
+// Runs modal dialogs; tests install one that answers without an event loop. Each box belongs to
+// the window that asks it and stands above every window of the program (PrepareBlockingBox).
 class DialogRunner {
 public:
     virtual ~DialogRunner() = default;

@@ -116,6 +116,9 @@ public:
     // The main frame closes without the exit question (the idle lock sets it).
     bool isExitWithoutPrompt() const { return exitWithoutPrompt_; }
     void setExitWithoutPrompt(bool value = true) { exitWithoutPrompt_ = value; }
+    // Closes the main frame as every exit does, without the question: the lock's exit, a session
+    // the server ended, the desktop's session ending.
+    void closeMainFrame() override;
 
     // ---- login password and idle supervision
     // Keeps a salted hash of the login password (the clear text is not kept).
@@ -186,7 +189,6 @@ private:
     void showProgramWindows(bool show) override;
     WindowHandle mainFrameHandle() override { return mainViewHandle_; }
     Rect mainFrameRect() override;
-    void closeMainFrame() override;
 
     UIMetrics metrics_;
     AppConfig config_;

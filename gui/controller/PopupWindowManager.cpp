@@ -1,5 +1,6 @@
 #include "gui/controller/PopupWindowManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -61,9 +62,8 @@ std::shared_ptr<W> MakeBounded(std::list<std::shared_ptr<W>>& holder, std::size_
 
 // The cascade: from the corner of `anchor`, step until no open window of the kind stands
 // exactly there.
-template <typename W, typename IsOpen>
-WindowRect NextCascade(const WindowRect& anchor, const std::vector<std::shared_ptr<W>>& windows,
-                       IsOpen isOpen) {
+template <typename Windows, typename IsOpen>
+WindowRect NextCascade(const WindowRect& anchor, const Windows& windows, IsOpen isOpen) {
     WindowRect position{anchor.left, anchor.top, anchor.left, anchor.top};
     for (;;) {
         position.left += kCascadeStep;
@@ -329,8 +329,21 @@ bool PopupWindowManager::showOrderDoneWizardFrm(const qmx::ZqSharedPtrT<api::IOr
     }
     if (!notice) return false;
     notice->ShowOrder(order);
+    if (!notice->IsShown()) placeApartFromShownNotices(*notice);
     notice->ShowWindow(popupShowCommand_);
     return true;
+}
+
+void PopupWindowManager::placeApartFromShownNotices(IOrderDoneWizardFrm& notice) {
+    const auto shown = [&notice](const IOrderDoneWizardFrm& other) {
+        return &other != &notice && other.IsShown();
+    };
+    const auto first = std::find_if(doneNotices_.begin(), doneNotices_.end(),
+                                    [&shown](const auto& other) { return other && shown(*other); });
+    if (first == doneNotices_.end()) return;
+    // A notice never hides another: it opens a cascade step past every one on the screen.
+    const WindowRect position = NextCascade((*first)->GetWindowRect(), doneNotices_, shown);
+    notice.MoveWindow(position.left, position.top);
 }
 
 void PopupWindowManager::routeSmsResult(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,

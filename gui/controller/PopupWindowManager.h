@@ -96,7 +96,8 @@ public:
                            std::uint8_t mode);
     void showLocalOrderApprovalWizardFrm(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
                                          std::uint8_t mode);
-    // True when a notice was shown.
+    // True when a notice was shown. A notice that was not on the screen opens a cascade step
+    // past the notices that are.
     bool showOrderDoneWizardFrm(const qmx::ZqSharedPtrT<api::IOrderDetail>& order, bool perOrder,
                                 bool sameOrderOnly);
     void routeSmsResult(const qmx::ZqSharedPtrT<api::IOrderDetail>& order, const std::wstring& text,
@@ -149,6 +150,7 @@ public:
 
 private:
     WindowRect mainViewRect() const;
+    void placeApartFromShownNotices(IOrderDoneWizardFrm& notice);
 
     UserSettings& settings_;
     PopupWindowMakers makers_;

@@ -129,12 +129,13 @@ void ForeignPositionSubPageRules::OnAccountChanged(const std::wstring& received)
 
 void ForeignPositionSubPageRules::OnEnter() {
     const std::wstring text = ResolveNickName(comboText_);
-    Broadcast(text);
     ForeignAccount account;
     if (source_.getAccount(text, account) != 0) {
+        // Told, and no other window follows it.
         ShowAccountNotFound();
         return;
     }
+    Broadcast(text);
     OnDisplay();
 }
 

@@ -99,13 +99,14 @@ void AccountRules::QueryShownAccount() {
     agent_.queryAssets(account_, true, true, true, kMarketDataPageId);
 }
 
-void AccountRules::ShowTypedAccount(const std::wstring& text) {
+bool AccountRules::ShowTypedAccount(const std::wstring& text) {
     std::wstring code;
     if (!agent_.getAccountCode(text, code)) {
         ShowMessage(LoadLocalizedString(mdtext::kAccountUnknown));
-        return;
+        return false;
     }
     LoadAccount(code);
+    return true;
 }
 
 void AccountRules::OnAccountEditChange(const std::wstring& text) {

@@ -86,8 +86,8 @@ public:
     // Clears what was shown and queries `account` (nothing for an empty one). The account shown
     // is asked again with its figures kept until the answer.
     void LoadAccount(const std::wstring& account);
-    // "Display": the typed account, or message 5363.
-    void ShowTypedAccount(const std::wstring& text);
+    // "Display": the typed account (true), or message 5363 (false).
+    bool ShowTypedAccount(const std::wstring& text);
     // Every keystroke is broadcast; an emptied text clears the page.
     void OnAccountEditChange(const std::wstring& text);
     // The page's own account to the other windows; while it goes, Broadcasting() is true.

@@ -362,8 +362,8 @@ void MarketDataPage::OnAccountSelChange() {
         text = std::move(id);
         accountCombo_->setEditText(Q(text));
     }
-    account_->Broadcast(text);
-    account_->ShowTypedAccount(text);
+    // An account not found is told, and no other window follows it.
+    if (account_->ShowTypedAccount(text)) account_->Broadcast(text);
 }
 
 void MarketDataPage::OnSearchAccount() {

@@ -294,7 +294,7 @@ void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
 
 StopAction StopLimitPageRules::Add(OrderActionHelper& helper, Entry entry) {
     FieldError fieldError = kFieldErrorNone;
-    // The markup must be a number too; that refusal is silent.
+    // The markup must be a number too.
     if (!helper.CheckStopOrderEntry(entry.contract, entry.account, entry.trigger, entry.quantity,
                                     entry.markup, fieldError))
         return StopAction::Refused;
@@ -302,8 +302,11 @@ StopAction StopLimitPageRules::Add(OrderActionHelper& helper, Entry entry) {
     const std::wstring code = api::TrimText(entry.contract.text());
     std::uint8_t local = 0, tradable = 0, type = 0;
     if (!agent || agent->getContractFlags(code.c_str(), &local, &tradable, &type) != 0 ||
-        local == 0)
+        local == 0) {
+        Tell(kTextLocalContractsOnly);
+        entry.contract.placeCaretAtEndAndFocus();
         return StopAction::Refused;
+    }
     if (IsDuplicateStopOrder(all_, entry.contract, entry.account, entry.trigger, {})) {
         Tell(kTextDuplicate);
         return StopAction::Refused;

@@ -30,7 +30,8 @@ inline constexpr ColorRef kBuyRowColour = 0xEEDDFF;
 inline constexpr ColorRef kSellRowColour = 0xF0FFFF;
 // Messages.
 inline constexpr int kTextDuplicate = 5917, kTextAreYouSure = 5403, kTextContinue = 5391,
-                     kTextFailedPlace = 5399, kTextFailedWithdraw = 5400, kTextFailedAmend = 5401;
+                     kTextFailedPlace = 5399, kTextFailedWithdraw = 5400, kTextFailedAmend = 5401,
+                     kTextLocalContractsOnly = 9521;
 // A stop order the gateway still lists that no longer stands: its row's tag, and what "Cancel"
 // says of it; and of one whose withdrawal was refused because it no longer stood.
 inline constexpr int kTextFired = 9530, kTextWithdrawn = 9531, kTextFiredNoCancel = 9532,

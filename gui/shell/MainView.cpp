@@ -1069,13 +1069,17 @@ void CVEXAView::QueueSessionEndTell() {
 }
 
 void CVEXAView::TellSessionEnded() {
-    // Not while a modal window is open: a box beneath a topmost order window would hold that
-    // window's buttons without being seen. An order confirmation's OK tells it itself.
+    // Not while a modal window is open: the program ends after the word, and the window whose
+    // loop is running would end beneath it. An order confirmation's OK tells it itself.
     if (!sessionEndPending_ || QApplication::activeModalWidget() != nullptr) return;
     sessionEndPending_ = false;
-    if (executor_.sessionEndTold()) return;
-    executor_.setSessionEndTold();
-    ShowMessage(LoadLocalizedString(kTextSessionEnded));
+    if (!executor_.sessionEndTold()) {
+        executor_.setSessionEndTold();
+        ShowMessage(LoadLocalizedString(kTextSessionEnded));
+    }
+    // Nothing can be sent or recovered any more: the program ends as every exit does, without
+    // the exit question.
+    controller_.closeMainFrame();
 }
 
 void CVEXAView::OnOneSecond() {

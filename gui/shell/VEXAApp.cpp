@@ -1,9 +1,18 @@
 #include "gui/shell/VEXAApp.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <cerrno>
 
 #include "gui/alerts/AlertWindows.h"
 #include "gui/common/DebugTrace.h"
@@ -216,6 +225,52 @@ __attribute__((no_sanitize("vptr"))) bool InputFilter::eventFilter(QObject* watc
     }
 }
 
+namespace {
+
+// The self-pipe the signal handlers write to; the watch reads it in the event loop.
+int g_sessionEndPipe[2] = {-1, -1};
+// The grace for the orderly end starts with the first signal.
+volatile sig_atomic_t g_sessionEndSeen = 0;
+
+void OnSessionEndSignal(int) {
+    const int saved = errno;
+    if (g_sessionEndSeen == 0) {
+        g_sessionEndSeen = 1;
+        ::alarm(kSessionEndGraceSeconds);
+    }
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_sessionEndPipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+SessionEndWatch::SessionEndWatch(std::function<void()> onEnd) : onEnd_(std::move(onEnd)) {
+    if (g_sessionEndPipe[0] < 0 && ::pipe2(g_sessionEndPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    notifier_ = new QSocketNotifier(g_sessionEndPipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(g_sessionEndPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (onEnd_) onEnd_();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSessionEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+SessionEndWatch::~SessionEndWatch() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    // The program ended in time (this is its last step).
+    if (g_sessionEndSeen != 0) ::alarm(0);
+    g_sessionEndSeen = 0;
+}
+
 CVEXAApp::CVEXAApp()
     : executor_(router_),
       pickerSource_([this] { return executor_.getAgent(); }),
@@ -230,6 +285,7 @@ void CVEXAApp::Log(const wchar_t* action, const wchar_t* text) {
 }
 
 bool CVEXAApp::InitInstance(StartOptions& options) {
+    sessionEnd_ = std::make_unique<SessionEndWatch>([this] { EndSession(); });
     InstallProgramStyle();
     InstallPlainTextLabels();
     pump_ = std::make_unique<QtMessagePump>(router_);
@@ -354,9 +410,13 @@ bool CVEXAApp::CreateMainWindow() {
     // Idle time counts from here; the prompt and the lock report to the main view.
     controller_.startIdleSupervision(idleWindows_);
     frame_ = std::make_unique<CMainFrame>(controller_, executor_);
+    // Every window goes at once, none asked (a window that only hides on its close box would
+    // refuse the end Qt's quit asks of each window), and every event loop ends, a box's too.
     // A frame closed while hidden (the idle lock) ends the program as well.
     frame_->onExit = [] {
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        window_kit::HideEveryWindow();
+        // Only from inside a loop: outside every loop an exit would end the next loop at once.
+        if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
     };
     view_ = new CVEXAView(controller_, executor_, makers_);
     frame_->setView(view_);
@@ -373,6 +433,22 @@ bool CVEXAApp::CreateMainWindow() {
     frame_->show();
     controller_.popups().restoreWindows();
     return true;
+}
+
+void CVEXAApp::EndSession() {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            dialog->reject();
+        else
+            box->close();
+        // Again once its loop has returned (the asker may ask on).
+        QTimer::singleShot(0, sessionEnd_.get(), [this] { EndSession(); });
+        return;
+    }
+    if (frame_)
+        controller_.closeMainFrame();
+    else
+        QCoreApplication::exit(0);
 }
 
 int CVEXAApp::ExitInstance() {

@@ -14,6 +14,7 @@
 #include "gui/shell/TabPages.h"
 
 class QEvent;
+class QSocketNotifier;
 
 // The application object: the whole start-up (command line, updater hand-off, the API
 // library, login or replay, per-user configuration, main window), the input filter that feeds
@@ -23,6 +24,23 @@ namespace dorvane::vexa::frontend {
 class CMainFrame;
 class CVEXAView;
 class QtMessagePump;
+
+// The end of the desktop session (or a terminal's hang-up, a kill): SIGTERM and SIGHUP reach
+// `onEnd` on the GUI thread, through the event loop that runs when they come. Should the
+// program not have ended kSessionEndGraceSeconds after the first of them, the signal's own
+// default action (SIGALRM's) ends it: a session that ends does not wait on a program that hangs.
+inline constexpr unsigned kSessionEndGraceSeconds = 10;
+class SessionEndWatch : public QObject {
+public:
+    explicit SessionEndWatch(std::function<void()> onEnd);
+    ~SessionEndWatch() override;
+    SessionEndWatch(const SessionEndWatch&) = delete;
+    SessionEndWatch& operator=(const SessionEndWatch&) = delete;
+
+private:
+    std::function<void()> onEnd_;
+    QSocketNotifier* notifier_ = nullptr;
+};
 
 // "Update/VEXAupdate" in `programFolder`: when it exists it is started with the four lines it
 // expects (program name, program file, mutex name, update index address) as one argument, and
@@ -69,6 +87,11 @@ public:
     bool InitInstance(StartOptions& options);
     // Tears down in the order every ending path needs: windows, bridge, agent. Idempotent.
     int ExitInstance();
+    // Ends the program without the exit question, as the lock's exit does (the session of the
+    // desktop ends): the boxes open are answered "no" first, so that no window ends beneath the
+    // loop of a box it asked; then the main window closes as every exit does (saving), or,
+    // before there is one, the login ends.
+    void EndSession();
 
     AgentExecutor& executor() { return executor_; }
     MessageRouter& router() { return router_; }
@@ -97,6 +120,7 @@ private:
     std::unique_ptr<QtMessagePump> pump_;
     std::unique_ptr<InputFilter> inputFilter_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<SessionEndWatch> sessionEnd_;
     CVEXAView* view_ = nullptr;
     TabPageMakers makers_;
     bool exited_ = false;

@@ -341,6 +341,8 @@ void QuickTradeFrm::OnRecentre() {
 void QuickTradeFrm::OnContractEntered() {
     parts_.ApplyTyped();
     TakeContractStep();
+    // The title names the contract the ladder shows, however it came.
+    parts_.SetCaption(trade_text::kQuickTrade);
 }
 
 void QuickTradeFrm::OnContractSearch() {

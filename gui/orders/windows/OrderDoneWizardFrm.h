@@ -29,6 +29,7 @@ public:
     void MarkPersistent() override { persistent_ = true; }
     bool IsSameOrder(const std::wstring& orderNo) const override;
     void OnSmsSent(const std::wstring& text, bool success) override;
+    bool IsShown() const override { return isVisible(); }
 
     void OnSend();
     // "OCO": the wizard of the notice's order, shown; then the notice goes as its close box

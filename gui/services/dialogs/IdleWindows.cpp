@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "gui/common/QuestionFocus.h"
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
@@ -199,11 +200,16 @@ IdleWindow* QtIdleWindowFactory::createLock(IdleSupervisor& supervisor) {
 }
 
 void ProgramWindowHider::hideAll() {
+    std::vector<QWidget*> shown;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || info_kit::IsIdleWindow(*window)) continue;
         const Qt::WindowType type = window->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
-        window->hide();
+        shown.push_back(window);
+    }
+    // Shown again one by one in this order, the windows stack as they stood.
+    for (QWidget* window : BottomToTop(std::move(shown))) {
+        HideKeepingPlace(*window);
         hidden_.emplace_back(window);
     }
 }

@@ -97,7 +97,8 @@ private:
 };
 
 // Hides the program's visible top-level windows except the idle prompt and lock, and shows
-// exactly those again; for the controller's IdleHost::showProgramWindows.
+// exactly those again, each where it was and at its size, stacked as they stood; for the
+// controller's IdleHost::showProgramWindows.
 class ProgramWindowHider {
 public:
     void hideAll();

@@ -35,6 +35,7 @@ constexpr int kTextPriceDeviated = 5376;
 constexpr int kTextCallOrderDesk = 5377;
 constexpr int kTextNewQuantityAboveOld = 5420;
 constexpr int kTextNotTradable = 5198;
+constexpr int kTextMarkupNotNumber = 9520;
 
 constexpr double kPriceLimit = 100000.0;
 
@@ -386,9 +387,13 @@ bool OrderActionHelper::CheckStoredOrderEntry(EditField& contract, EditField& ac
 
 bool OrderActionHelper::CheckStopOrderEntry(EditField& contract, EditField& account,
                                             EditField& price, EditField& quantity,
-                                            const EditField& trigger, FieldError& fieldError) {
+                                            EditField& markup, FieldError& fieldError) {
     if (!CheckStoredOrderEntry(contract, account, price, quantity, fieldError)) return false;
-    return ParseOptionalDouble(trigger.text()).has_value();
+    if (ParseOptionalDouble(markup.text()).has_value()) return true;
+    // An Add that does nothing without a word leaves the trader believing his stop is placed.
+    Tell(kTextMarkupNotNumber);
+    markup.placeCaretAtEndAndFocus();
+    return false;
 }
 
 bool OrderActionHelper::IsOutsideCheckedHours(

@@ -163,9 +163,10 @@ public:
                          FieldError& fieldError);
     bool CheckStoredOrderEntry(EditField& contract, EditField& account, EditField& price,
                                EditField& quantity, FieldError& fieldError);
-    // Also the trigger must be a number (as typed); that refusal is silent.
+    // `price` is the stop's trigger price. Also the markup must be a number (as typed): an empty
+    // or other text is told ("Please enter number for Markup By.") and takes the focus.
     bool CheckStopOrderEntry(EditField& contract, EditField& account, EditField& price,
-                             EditField& quantity, const EditField& trigger, FieldError& fieldError);
+                             EditField& quantity, EditField& markup, FieldError& fieldError);
 
     // The done-order notice gate: true for the user's own login, and for a login the
     // supervisor oversees (value 0) before 04:00 or from 17:15 on (platform/Clock.h).

@@ -118,6 +118,8 @@ public:
     // The start-up notice: it never reports closing.
     virtual void MarkPersistent() = 0;
     virtual void OnSmsSent(const std::wstring& text, bool success) = 0;
+    // On the screen now.
+    virtual bool IsShown() const = 0;
 };
 
 class IOrderDonePositionFrm : public PopupWindow {

@@ -106,12 +106,14 @@ bool SelectAccountFromCombo(ComboBoxControl& combo, const AccountQuickSearchTabl
         text = std::move(id);
         combo.SetWindowText(text);
     }
-    if (broadcast && bridge != nullptr) bridge->broadcastAccountChanged(text);
     qmx::ZqSharedPtrT<api::IAccount> found;
     if (!AgentKnowsAccount(agent, text, found)) {
+        // Told here, and kept from every other window: their lists would follow an account
+        // that does not exist.
         ShowMessage(LoadLocalizedString(kTextAccountNotFound));
         return false;
     }
+    if (broadcast && bridge != nullptr) bridge->broadcastAccountChanged(text);
     account = std::move(found);
     return true;
 }

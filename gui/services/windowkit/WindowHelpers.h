@@ -57,8 +57,8 @@ void BroadcastContractToPages(const std::vector<PageWindow*>& pages, MessageRout
 // Lists the account ids of the quick-search table, keeping the combo's text.
 void FillAccountCombo(ComboBoxControl& combo, const AccountQuickSearchTable& table);
 // The selected entry (or the typed text), a nick name replaced by its account id (letter case
-// ignored); broadcast when asked, before the look-up. False with message 5363 when the agent
-// does not know the account.
+// ignored). False with message 5363 when the agent does not know the account, and nothing
+// broadcast; a known one is broadcast when asked.
 bool SelectAccountFromCombo(ComboBoxControl& combo, const AccountQuickSearchTable& table,
                             EventBridge* bridge, api::IAgent* agent,
                             qmx::ZqSharedPtrT<api::IAccount>& account, bool broadcast);

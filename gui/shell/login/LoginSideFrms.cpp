@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "gui/common/LocalizedText.h"
+#include "gui/common/QuestionFocus.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
 
@@ -43,7 +44,9 @@ bool ConsumeEscape(QKeyEvent* event) {
     return true;
 }
 
+// The login dialog's own boxes: owned by it and above every window, as every box.
 int ModalResult(QDialog& dialog) {
+    window_kit::PrepareBlockingBox(dialog);
     return dialog.exec() == QDialog::Accepted ? kDialogOk : kDialogCancel;
 }
 
@@ -91,7 +94,7 @@ LoginMessageFrm::LoginMessageFrm(qmx::ZqSharedPtrT<api::IAgent> agent, const UIM
 }
 
 int LoginMessageFrm::DoModal() {
-    exec();
+    ModalResult(*this);
     return kDialogOk;
 }
 

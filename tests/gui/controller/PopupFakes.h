@@ -145,6 +145,7 @@ public:
     void OnSmsSent(const std::wstring& text, bool success) override {
         sms.emplace_back(text, success);
     }
+    bool IsShown() const override { return !shows.empty() && shows.back() != kSwHide; }
 };
 
 template <typename Base>

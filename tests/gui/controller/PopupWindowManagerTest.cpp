@@ -391,6 +391,29 @@ TEST_F(Popups, DoneNoticesArePerOrderOrTheSharedStartUpNotice) {
     EXPECT_EQ(startup->sms.size(), 1u);
 }
 
+// A notice that opens while others are on the screen opens a cascade step past them, never on
+// top of one (a second fill's notice would hide the first); one that is already shown stays
+// where it is, and with none shown a notice opens where it would.
+TEST_F(Popups, ANoticeOpensPastTheNoticesOnTheScreen) {
+    popups.createStartupWindows();
+    ASSERT_TRUE(popups.showOrderDoneWizardFrm(OrderNo(L"A1"), true, false));
+    ASSERT_EQ(notices.windows.size(), 2u);
+    auto first = notices.windows[1];
+    EXPECT_EQ(first->rect.left, 0);  // untouched: the first notice opens where it would
+    first->MoveWindow(400, 300);
+    ASSERT_TRUE(popups.showOrderDoneWizardFrm(OrderNo(L"A2"), true, false));
+    ASSERT_TRUE(popups.showOrderDoneWizardFrm(OrderNo(L"A3"), true, false));
+    ASSERT_EQ(notices.windows.size(), 4u);
+    EXPECT_EQ(notices.windows[2]->rect.left, 400 + kCascadeStep);
+    EXPECT_EQ(notices.windows[2]->rect.top, 300 + kCascadeStep);
+    EXPECT_EQ(notices.windows[3]->rect.left, 400 + 2 * kCascadeStep);
+    EXPECT_EQ(notices.windows[3]->rect.top, 300 + 2 * kCascadeStep);
+    // The first order again: its notice is shown and stays.
+    ASSERT_TRUE(popups.showOrderDoneWizardFrm(OrderNo(L"A1"), true, false));
+    EXPECT_EQ(first->rect.left, 400);
+    EXPECT_EQ(first->rect.top, 300);
+}
+
 // ---- rights
 
 TEST_F(Popups, AmendAndApprovalOpenOnlyWithTheRightOfTheirMarket) {

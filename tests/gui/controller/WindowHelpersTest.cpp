@@ -339,7 +339,10 @@ TEST_F(Accounts, TheComboListsAccountIdsAndKeepsItsText) {
     EXPECT_EQ(combo.text, L"typed");
 }
 
-TEST_F(Accounts, SelectingMatchesNickNamesInAnyCaseAndBroadcastsEvenAnUnknownAccount) {
+// A known account (a nick name in any case stands for its account) is broadcast; one the agent
+// does not know is told and broadcast to no window, which would follow an account that does not
+// exist.
+TEST_F(Accounts, SelectingMatchesNickNamesInAnyCaseAndBroadcastsOnlyAKnownAccount) {
     struct Case {
         const wchar_t* typed;
         int selected;
@@ -362,7 +365,8 @@ TEST_F(Accounts, SelectingMatchesNickNamesInAnyCaseAndBroadcastsEvenAnUnknownAcc
         qmx::ZqSharedPtrT<api::IAccount> account;
         EXPECT_EQ(SelectAccountFromCombo(combo, table, &bridge, agent.Get(), account, true),
                   c.known);
-        EXPECT_EQ(bridge.accountsChanged, std::vector<std::wstring>{c.resolved});
+        EXPECT_EQ(bridge.accountsChanged,
+                  c.known ? std::vector<std::wstring>{c.resolved} : std::vector<std::wstring>{});
         EXPECT_EQ(static_cast<bool>(account), c.known);
         EXPECT_EQ(messages.presenter.shown,
                   c.known ? std::vector<std::wstring>{}

@@ -15,6 +15,7 @@ namespace vexa_test {
 struct AskedBox {
     bool answered = false;     // a box opened, was answered and closed in time
     QWindow* owner = nullptr;  // its native window's transient parent while it was shown
+    bool onTop = false;        // it was a stay-on-top window while it was shown
     QWidget* asked = nullptr;  // the box (gone once answered: compare only)
 };
 
@@ -34,6 +35,8 @@ inline AskedBox PressAndAnswer(QAbstractButton& ask,
         seen.asked = box;
         seen.owner =
             box->windowHandle() != nullptr ? box->windowHandle()->transientParent() : nullptr;
+        seen.onTop = box->windowHandle() != nullptr &&
+                     box->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
         QAbstractButton* button = answer(*box);
         if (button == nullptr) return;
         QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -709,8 +710,8 @@ TEST(ForeignWindows, PositionAccountBoxesAreSortedCapitalsTakingWhatIsTyped) {
 }
 
 // Enter on either sub-page, typed as the keyboard sends it: a nick name (in any case) becomes its
-// account in the box, which is broadcast and displayed; an unknown account is told and loads
-// nothing.
+// account in the box, which is broadcast and displayed; an unknown account is told, loads
+// nothing and is broadcast to no window (each keystroke alone is).
 TEST(ForeignWindows, PositionEnterTakesANickNameAndDisplaysItsAccount) {
     struct Case {
         int tab;
@@ -741,6 +742,7 @@ TEST(ForeignWindows, PositionEnterTakesANickNameAndDisplaysItsAccount) {
         ForeignPositionSubPage& sub = page->SubPage(c.tab);
         TypeAndEnterAsTheKeyboardSends(sub.AccountBox(), QString::fromLatin1(c.typed));
         const std::wstring account = c.account;
+        EXPECT_EQ(bridge.accountsChanged.size(), std::strlen(c.typed) + (account.empty() ? 0 : 1));
         if (!account.empty()) {
             EXPECT_EQ(sub.AccountBox().currentText(), QString::fromStdWString(account));
             EXPECT_EQ(sub.Rules().Account(), account);

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <typeinfo>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -280,11 +283,12 @@ TEST_F(ContractPickerWindowTest, LocalOnlyPickerHasOneTab) {
 
 // --- Boxes ------------------------------------------------------------------------------
 
-// Each box the program shows, asked by a press in a stay-on-top window, is that window's
-// transient (its owner): not the transient of none, which a window manager keeps below every
-// stay-on-top window, nor of the active window when that is another one (a window manager that
-// focuses by the pointer, twm, can leave the focus elsewhere while the user clicks).
-TEST_F(InfoWindowsTest, EachBoxIsOwnedByTheStayOnTopWindowThatAsksIt) {
+// Each box the program shows is owned by the window that asks it (its transient), not by none
+// (the program's hidden leader window) nor by the active window when that is another one (a
+// window manager that focuses by the pointer, twm, can leave the focus elsewhere while the user
+// clicks), and stands above every window of the program: it is stay-on-top itself, also when
+// the window that asks it is not and a stay-on-top window covers that window.
+TEST_F(InfoWindowsTest, EachBoxIsOwnedByItsAskerAndStandsAboveEveryWindow) {
     PlainMessageBoxes plain;
     SystemBoxPresenter presenter(&plain);
     // The program's boxes in their own loops; the fixture's runner and presenter come back after.
@@ -328,25 +332,54 @@ TEST_F(InfoWindowsTest, EachBoxIsOwnedByTheStayOnTopWindowThatAsksIt) {
          },
          button(ContractSearchFrm::kCancelButton)},
     };
-    QDialog other;
-    SetTopmost(other, true);
-    other.show();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.box);
-        QDialog asker;
-        asker.setWindowTitle(QStringLiteral("asker"));
-        SetTopmost(asker, true);
-        QPushButton ask(QStringLiteral("Ask"), &asker);
-        QObject::connect(&ask, &QPushButton::clicked, c.ask);
-        asker.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&asker));
-        other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-        const AskedBox seen = PressAndAnswer(ask, c.answer);
-        EXPECT_TRUE(seen.answered);
-        ASSERT_NE(asker.windowHandle(), nullptr);
-        EXPECT_EQ(seen.owner, asker.windowHandle());
+    // A stay-on-top window over the asker, active, as the stop-limit amend window stands over
+    // the quick-trade ladder.
+    QDialog cover;
+    SetTopmost(cover, true);
+    cover.show();
+    for (const bool askerOnTop : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.box) + (askerOnTop ? ", asked by a stay-on-top window"
+                                                          : ", asked by a plain window"));
+            QDialog asker;
+            asker.setWindowTitle(QStringLiteral("asker"));
+            SetTopmost(asker, askerOnTop);
+            QPushButton ask(QStringLiteral("Ask"), &asker);
+            QObject::connect(&ask, &QPushButton::clicked, c.ask);
+            asker.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&asker));
+            cover.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&cover));
+            const AskedBox seen = PressAndAnswer(ask, c.answer);
+            EXPECT_TRUE(seen.answered);
+            ASSERT_NE(asker.windowHandle(), nullptr);
+            EXPECT_EQ(seen.owner, asker.windowHandle());
+            EXPECT_TRUE(seen.onTop);
+        }
     }
+}
+
+// A box asked when the user pressed nothing, no window is active and none stays on top (a
+// notice the program raises by itself) belongs to the window that came to the front last: not
+// to the program's hidden leader window, which would open it in the middle of the screen.
+TEST_F(InfoWindowsTest, ABoxAskedWithNothingPressedOrActiveIsTheFrontWindows) {
+    FollowUserInput(TestApp());
+    QWidget back(nullptr, kOwnWindowFlags), front(nullptr, kOwnWindowFlags);
+    back.show();
+    front.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&front));
+    QWidget elsewhere;  // the press and the focus went to a window since closed
+    elsewhere.show();
+    QTest::mouseClick(&elsewhere, Qt::LeftButton);
+    elsewhere.hide();
+    QApplication::setActiveWindow(nullptr);
+    QDialog box;
+    EXPECT_EQ(AskingWindow(&box), &front);
+    back.raise();
+    back.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&back));
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(AskingWindow(&box), &back);
 }
 
 TEST_F(InfoWindowsTest, BoxesKeepTheirSizeForShortTextsAndWidenForLongOnes) {
@@ -665,6 +698,63 @@ TEST_F(IdleWindowsTest, PromptAndLockStandAboveEveryWindowStayOnTopOnesIncluded)
     lock->PasswordEdit().setText(QStringLiteral("Secret1"));
     QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
     EXPECT_FALSE(lock->isVisible());
+}
+
+// Behind the lock every window of the program is hidden; after the unlock each comes back where
+// it was, at its size, to the pixel, and they stack as they stood: a dialog the user dragged is
+// not centred anew, a window the user resized keeps its size, and the windows are shown again
+// from the one longest behind to the one in front, each taking the front as the window manager
+// maps it.
+TEST_F(IdleWindowsTest, WindowsComeBackFromTheLockWhereTheyWereAtTheirSizeAndInTheirOrder) {
+    FollowUserInput(TestApp());
+    QDialog dragged(nullptr, kOwnWindowFlags);
+    dragged.resize(240, 160);
+    QWidget resized(nullptr, kOwnWindowFlags), onTop(nullptr, kOwnWindowFlags);
+    SetTopmost(onTop, true);
+    std::vector<QWidget*> windows{&frame, &notice, &dragged, &resized, &onTop};
+    for (QWidget* w : windows) w->show();
+    for (QWidget* w : windows) ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    // Where the user dragged them and how he sized them: the window manager's doing, not the
+    // program's.
+    dragged.windowHandle()->setFramePosition(dragged.pos() + QPoint(130, 70));
+    dragged.setAttribute(Qt::WA_Moved, false);
+    resized.windowHandle()->setGeometry(QRect(QPoint(600, 40), QSize(333, 222)));
+    resized.setAttribute(Qt::WA_Moved, false);
+    resized.setAttribute(Qt::WA_Resized, false);
+    // Brought to the front in this order: the dialog, the main frame, the resized one, the notice.
+    const std::vector<QWidget*> front{&onTop, &dragged, &frame, &resized, &notice};
+    for (QWidget* w : front) {
+        w->raise();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    QApplication::processEvents();
+    std::map<QWidget*, QRect> before;
+    for (QWidget* w : windows) before[w] = w->geometry();
+    struct ShowOrder : QObject {
+        std::vector<QObject*> shown;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show) shown.push_back(watched);
+            return false;
+        }
+    } order;
+    for (QWidget* w : windows) w->installEventFilter(&order);
+
+    OpenPrompt();
+    ASSERT_NE(Prompt(), nullptr);
+    Prompt()->close();  // the close box: the lock
+    UserActionBlockFrm* lock = Lock();
+    ASSERT_NE(lock, nullptr);
+    for (QWidget* w : windows) EXPECT_FALSE(w->isVisible());
+    lock->PasswordEdit().setText(QStringLiteral("Secret1"));
+    QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+
+    for (QWidget* w : windows) {
+        EXPECT_TRUE(w->isVisible()) << w->windowTitle().toStdString();
+        EXPECT_EQ(w->geometry(), before[w]) << typeid(*w).name();
+    }
+    EXPECT_EQ(order.shown, std::vector<QObject*>(front.begin(), front.end()));
 }
 
 TEST_F(IdleWindowsTest, ContinueKeepsTheWindowsAndClosingTheLockExits) {

@@ -529,6 +529,29 @@ TEST_F(DataPage, AnotherWindowsAccountLoadsItsFiguresAndOwnTypingWaits) {
     EXPECT_EQ(agent.Count(L"queryAssets"), 2);
 }
 
+// Enter in the account box: a known account is loaded and broadcast; one the agent does not know
+// is told and broadcast to no window (each keystroke alone is, as typed).
+TEST_F(DataPage, EnterBroadcastsOnlyAnAccountThatIsKnown) {
+    agent.accounts[L"AB"] = L"AB";
+    const struct {
+        const char* typed;
+        std::vector<std::wstring> broadcast;
+        std::vector<std::wstring> told;
+    } cases[] = {{"zzz9", {}, {L"Can not find account number"}}, {"ab", {L"AB"}, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit& edit = *page->AccountCombo().lineEdit();
+        edit.selectAll();
+        QTest::keyClicks(&edit, c.typed);
+        bridge.accountsChanged.clear();
+        presenter.presenter.shown.clear();
+        QTest::keyClick(&edit, Qt::Key_Return);
+        EXPECT_EQ(bridge.accountsChanged, c.broadcast);
+        EXPECT_EQ(presenter.presenter.shown, c.told);
+    }
+    EXPECT_EQ(agent.Count(L"queryAssets AB 111 312"), 1);
+}
+
 // The equity grid's currency combo takes Enter and Escape itself, before the page's keys.
 TEST_F(DataPage, TheCurrencyComboTakesEnterAndEscape) {
     page->activateWindow();

@@ -1005,11 +1005,33 @@ TEST_F(StopLimitTest, ASellStopWithMarkupTwoOrdersAtTheTriggerLessTwo) {
     EXPECT_EQ(sent[0]->stopCompareSide, 0);       // last price
     // No query: the list follows the server.
     EXPECT_EQ(world.agent->CountCalls(L"queryStopOrders"), 0);
+}
 
-    TestField empty(L"");
-    EXPECT_EQ(page.Add(world.Helper(), {contract, account, trigger, quantity, empty, 0, false}),
-              StopAction::Refused);
-    EXPECT_EQ(world.SentCount(), 1);
+// "Add" never refuses without a word: a markup that is no number (the empty "Markup By") and a
+// contract of another market are told, and the field that holds them takes the focus.
+TEST_F(StopLimitTest, AddTellsWhatItCannotTake) {
+    world.agent->contractFlags[L"CLF5"] = {0, 'Y', 'F'};  // a foreign contract
+    const struct {
+        const wchar_t* contract;
+        const wchar_t* markup;
+        const wchar_t* told;
+    } cases[] = {
+        {L"HSIZ4", L"", L"Please enter number for Markup By."},
+        {L"HSIZ4", L"two", L"Please enter number for Markup By."},
+        {L"CLF5", L"0", L"Stop orders on this page are for local contracts only."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::wstring(c.contract) + L" markup \"" + c.markup + L"\"");
+        world.Shown().clear();
+        TestField contract(c.contract), account(L"ACC1"), trigger(L"100"), quantity(L"1"),
+            markup(c.markup);
+        EXPECT_EQ(
+            page.Add(world.Helper(), {contract, account, trigger, quantity, markup, 0, false}),
+            StopAction::Refused);
+        EXPECT_EQ(world.Shown(), std::vector<std::wstring>{c.told});
+        EXPECT_EQ(contract.focused + markup.focused, 1);
+        EXPECT_EQ(world.SentCount(), 0);
+    }
 }
 
 TEST_F(StopLimitTest, AddRefusesADuplicateOfAnotherAccountCase) {

@@ -299,21 +299,24 @@ TEST(OrderChecks, EntryChecksNameTheFieldThatFailedAndFocusIt) {
     }
 }
 
-TEST(OrderChecks, AStopOrderEntryWithANonNumberTriggerIsRefusedSilently) {
-    for (const auto& [trigger, accepted] : std::vector<std::pair<std::wstring, bool>>{
-             {L"abc", false}, {L"", false}, {L"20100", true}}) {
+// The stop-limit form's markup must be a number: an empty or other text is told and takes the
+// focus, never refused without a word (the trader would believe his stop placed).
+TEST(OrderChecks, AStopOrderEntryWithoutANumberMarkupIsToldAndFocused) {
+    for (const auto& [markup, accepted] : std::vector<std::pair<std::wstring, bool>>{
+             {L"abc", false}, {L"", false}, {L"0", true}, {L"20100", true}}) {
         OrderWorld world;
         TestField contract(L"HSIZ4"), account(L"ACC1"), price(L"20000"), quantity(L"1"),
-            triggerField(trigger);
+            markupField(markup);
         FieldError error = 99;
         EXPECT_EQ(world.Helper().CheckStopOrderEntry(contract, account, price, quantity,
-                                                     triggerField, error),
+                                                     markupField, error),
                   accepted);
         EXPECT_EQ(error, 99);
-        EXPECT_TRUE(world.Shown().empty());
-        EXPECT_EQ(contract.focused + account.focused + price.focused + quantity.focused +
-                      triggerField.focused,
-                  0);
+        EXPECT_EQ(world.Shown(),
+                  accepted ? std::vector<std::wstring>{}
+                           : std::vector<std::wstring>{L"Please enter number for Markup By."});
+        EXPECT_EQ(contract.focused + account.focused + price.focused + quantity.focused, 0);
+        EXPECT_EQ(markupField.focused, accepted ? 0 : 1);
     }
 }
 

@@ -49,7 +49,7 @@ using namespace vexa_test;
 const std::wstring kNotRecovered = L"Orders could not be recovered: press Recover Order";
 const std::wstring kRecoveredOk = L"Recover Order OK";
 const std::wstring kSessionEnded =
-    L"The server ended the session: you are logged out and can no longer trade.";
+    L"The server ended the session: you are logged out and can no longer trade. VEXA closes now.";
 const std::wstring kWaitingForAddress =
     L"Waiting for the server to send the messaging address (prices and order replies) ...";
 const std::wstring kNoMessaging =
@@ -413,7 +413,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The server ends the session while an order's confirmation is open. The program's own boxes
 // and modal windows run their event loops, as in the program; the user's steps are played from
-// inside them, and the program's event loop runs until the program ends it.
+// inside them, and the program's event loop runs until the program ends it: once the
+// confirmation has said so, by itself, without the exit question.
 class SessionEndedEndToEnd : public SilentEndToEnd {
 protected:
     static void SetUpTestSuite() {
@@ -486,18 +487,11 @@ TEST_F(SessionEndedEndToEnd, TheConfirmationsOkSaysSoAndClosesAndTheProgramEnds)
                 toldAtOk = told.size();
                 press(orderWindow()->findChild<QPushButton*>(QString::number(1215)));
                 return;
-            case 3:  // OK was answered and no order window is left: the main window's close box
-                if (told.size() == toldAtOk || orderWindow() != nullptr) return;
-                ++step;
-                QTimer::singleShot(0, &frame, [&frame] { frame.close(); });
-                return;
-            case 4:  // Yes to the exit question
-                if (dynamic_cast<SystemConfirmFrm*>(top) == nullptr) return;
-                ++step;
-                yesPressed = true;
-                pressYes(top);
-                return;
-            default:
+            default:  // a question now would be the exit question: the program ends unasked
+                if (dynamic_cast<SystemConfirmFrm*>(top) != nullptr) {
+                    yesPressed = true;
+                    pressYes(top);
+                }
                 return;
         }
     });
@@ -520,8 +514,9 @@ TEST_F(SessionEndedEndToEnd, TheConfirmationsOkSaysSoAndClosesAndTheProgramEnds)
     SetUserMessagePresenter(&presenter_);
     EXPECT_FALSE(timedOut) << "stopped at step " << step << "; told " << told.size();
     EXPECT_EQ(ended, 0);
-    EXPECT_TRUE(yesPressed);
+    EXPECT_FALSE(yesPressed);
     EXPECT_TRUE(frame.exitConfirmed());
+    EXPECT_FALSE(frame.isVisible());
     // OK said that the session ended (the only word, once) and closed the confirmation; no
     // order was sent and no window waits for one.
     EXPECT_EQ(toldAtOk, 0u);

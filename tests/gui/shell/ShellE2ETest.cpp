@@ -21,7 +21,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +32,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <typeinfo>
 
 #include "EndToEnd.h"
 #include "FunctionKeyWindowDriver.h"
@@ -39,6 +43,7 @@
 #include "gui/common/StartOptions.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/PopupWindowManager.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/orders/windows/OrderAmendFrm.h"
@@ -164,14 +169,11 @@ TEST_F(ShellEndToEnd, LoginLivePricesLightsAndTheSavedPlace) {
         EXPECT_LT(std::stod(depth.GetItemText(0, 5)), std::stod(depth.GetItemText(0, 9)))
             << "before: " << before << "\nnow: " << shown();
 
-        // All lights green once connected; a forced logout turns "W" red.
+        // All lights green once connected.
         ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] {
             return LightUp(*view, kCtlGatewayLight) && LightUp(*view, kCtlPriceLight) &&
                    LightUp(*view, kCtlOrderLight);
         }));
-        ASSERT_EQ(Run("push " + dir_.string() + " push 5"), 0);
-        EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return !LightUp(*view, kCtlGatewayLight); },
-                                                  20000));
 
         // The broker goes and comes back while the program is busy here (this call blocks it):
         // "P" and "O" are drawn red for a while all the same, then turn green.
@@ -199,12 +201,16 @@ TEST_F(ShellEndToEnd, LoginLivePricesLightsAndTheSavedPlace) {
             }
         }
 
-        // The user moves the window and exits: the place is saved.
+        // The user moves the window; a forced logout turns "W" red, is told and ends the
+        // program as an exit does: the place is saved.
         frame->move(123, 77);
         placed = frame->pos();
         QApplication::processEvents();
-        EXPECT_TRUE(frame->close());
-        EXPECT_TRUE(frame->exitConfirmed());
+        ASSERT_EQ(Run("push " + dir_.string() + " push 5"), 0);
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return !LightUp(*view, kCtlGatewayLight); },
+                                                  20000));
+        EXPECT_TRUE(vexa_test::ProcessEventsUntil([&] { return frame->exitConfirmed(); }, 20000));
+        EXPECT_FALSE(frame->isVisible());
         EXPECT_TRUE(app.executor().isClosing());
         app.ExitInstance();
     }
@@ -997,6 +1003,115 @@ TEST_F(ShellEndToEnd, NoHotKeyOrderPassesTheIdleLock) {
     app.ExitInstance();
     fs::remove(ruleFile);
 }
+
+// Every way the program ends closes every window of the program, whatever is open (the server
+// clock and the function-key settings, which only hide on their close box, among them), saves what
+// the exit saves and ends the event loop: "Yes" to the exit question, the idle lock's exit, a
+// session the server ended (told first) and the desktop's session ending (SIGTERM).
+struct Ending {
+    const char* name;
+    std::function<void(CVEXAApp&)> end;
+    bool askedToExit;  // "Are you sure to exit?" was asked
+    bool toldSession;  // the session's end was told
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+class ProgramEndEndToEnd : public ShellEndToEnd, public ::testing::WithParamInterface<Ending> {
+public:
+    static int Push(const std::string& what) { return Run("push " + dir_.string() + " " + what); }
+};
+
+TEST_P(ProgramEndEndToEnd, ClosesEveryWindowSavesAndEndsTheLoop) {
+    const Ending& ending = GetParam();
+    CVEXAApp app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    CVEXAView& view = *app.mainView();
+    ASSERT_TRUE(vexa_test::ProcessEventsUntil([&] { return LightUp(view, kCtlGatewayLight); }));
+    PopupWindowManager& popups = app.controller().popups();
+    std::shared_ptr<IOrderPlaceFrm> ticket;
+    ASSERT_TRUE(popups.showOrderPlaceFrm(ticket));
+    ticket->ShowWindow(kSwShowNormal);
+    popups.showQuickTradeFrm();
+    popups.showMarginTableFrm();
+    Control<QPushButton>(view, kCtlServerClock)->click();
+    UserFunctionKeyPage* keys = FunctionKeyPage(view);
+    ASSERT_NE(keys, nullptr);
+    for (auto* button : keys->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Set Function Key")) button->click();
+    std::size_t open = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) open += window->isVisible() ? 1 : 0;
+    EXPECT_GE(open, 6u);
+    const fs::path setting = dir_ / "data" / "VEXA" / "DEMO01" / "Setting.ini";
+    fs::remove(setting);
+
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+        QApplication::exit(1);
+    });
+    watchdog.start(30000);
+    QTimer::singleShot(0, [&] { ending.end(app); });
+    const int ended = QApplication::exec();
+    watchdog.stop();
+    EXPECT_FALSE(timedOut) << ending.name << ": the program did not end; " << presenter_.Said();
+    EXPECT_EQ(ended, 0);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << typeid(*window).name() << " \""
+                                          << window->windowTitle().toStdString() << "\" left open";
+    EXPECT_TRUE(fs::exists(setting)) << "nothing saved";
+    const std::wstring question = L"Are you sure to exit?";
+    EXPECT_EQ(std::count(presenter_.confirmed.begin(), presenter_.confirmed.end(), question),
+              ending.askedToExit ? 1 : 0);
+    EXPECT_EQ(std::count_if(presenter_.shown.begin(), presenter_.shown.end(),
+                            [](const std::wstring& text) {
+                                return text.starts_with(L"The server ended the session");
+                            }),
+              ending.toldSession ? 1 : 0);
+    app.ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, ProgramEndEndToEnd,
+    ::testing::Values(Ending{"YesToTheExitQuestion",
+                             [](CVEXAApp& app) { app.mainFrame()->close(); }, true, false},
+                      Ending{"TheIdleLocksExit",
+                             [](CVEXAApp& app) {
+                                 {
+                                     JumpingClock idle;
+                                     idle.jumpMs = 120ull * 60 * 1000 + 1000;
+                                     app.mainView()->OnOneSecond();
+                                 }
+                                 const auto shown = [](auto* type) -> decltype(type) {
+                                     for (QWidget* w : QApplication::topLevelWidgets())
+                                         if (auto* found = dynamic_cast<decltype(type)>(w);
+                                             found && found->isVisible())
+                                             return found;
+                                     return nullptr;
+                                 };
+                                 UserActivePromptFrm* prompt =
+                                     shown(static_cast<UserActivePromptFrm*>(nullptr));
+                                 ASSERT_NE(prompt, nullptr);
+                                 for (int tick = 0; tick < 61; ++tick) prompt->OnTimer();
+                                 UserActionBlockFrm* lock =
+                                     shown(static_cast<UserActionBlockFrm*>(nullptr));
+                                 ASSERT_NE(lock, nullptr);
+                                 lock->windowHandle()->close();  // its close box
+                             },
+                             false, false},
+                      Ending{"TheServerEndsTheSession",
+                             [](CVEXAApp&) { ASSERT_EQ(ProgramEndEndToEnd::Push("push 5"), 0); },
+                             false, true},
+                      Ending{"TheDesktopsSessionEnds",
+                             [](CVEXAApp&) { ::kill(::getpid(), SIGTERM); }, false, false}),
+    [](const ::testing::TestParamInfo<Ending>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace dorvane::vexa::frontend

@@ -690,6 +690,22 @@ TEST_F(TradeWindows, AccountBoxesAndQuantitiesTakeWhatTheUserTypes) {
     EXPECT_EQ(DrillDigits(*fast.Edit(kFastQuantityEdit)), "1000567");
 }
 
+// The ladder's title names the contract it shows after every change, Enter's too; a code that
+// names no contract leaves the plain title.
+TEST_F(TradeWindows, TheLadderTitleNamesItsContractAfterEveryChange) {
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.show();
+    EXPECT_EQ(quick.windowTitle(), "Quick Trade");
+    const std::wstring named = L"Quick Trade - " + DisplayName();
+    const std::pair<const char*, std::wstring> steps[] = {
+        {"HSIZ4", named}, {"ZZZ99", L"Quick Trade"}, {"hsiz4", named}};
+    for (const auto& [code, title] : steps) {
+        EnterContract(quick, code);
+        EXPECT_EQ(quick.windowTitle().toStdWString(), title) << code;
+    }
+}
+
 TEST_F(TradeWindows, LayoutsWithAnUnknownContractKeepTheCodeWithoutPrices) {
     SavedWindowRecord record;
     record.valid = true;

@@ -8,6 +8,9 @@
 #   "Are you sure to exit?" in a box owned by the main window; "No" keeps the program.
 # - The stay-on-top "Stop Limit" amend window, moved and closed by its close box, opens again
 #   where it was left.
+# - "zzz9" and Enter in the ladder's A/C box with the stay-on-top amend window over the ladder:
+#   the box telling the account is unknown stands above the amend window and answers a click;
+#   the main panel's A/C box does not take the account.
 # - With the idle time at 1 minute (Setting.ini), the idle prompt opens above every window, the
 #   ladder and the stay-on-top amend window too, and its "Continue" answers a click.
 # Screenshots go to <shots>.
@@ -141,6 +144,52 @@ frame_place "$amend"
 import -window root "$shots/stop-amend-again.png"
 [ "$FX,$FY" = "$left" ] || fail "the amend window opened again at $FX,$FY, not where it was left ($left)"
 echo "the amend window opened again where it was left"
+
+# "zzz9" and Enter in the ladder's A/C box, with the stay-on-top amend window over the ladder's
+# middle, where its box opens: "Can not find account number" stands above the amend window,
+# stay-on-top and owned by the ladder, and answers a click on its OK; the main panel's A/C box
+# is not given the unknown account.
+echo "the unknown account at $SECONDS s"
+xdotool windowmove "$quick" 830 300
+xdotool windowmove "$amend" 700 560
+xdotool windowactivate --sync "$quick"
+sleep 1
+main_account=$(main_box 290 12 706 49)
+import -window "$main" "$work/main-before.png"
+xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 &&
+  fail "the idle prompt opened before the account was typed"
+type_into "$quick" 320 20 zzz9
+xdotool key Return
+# The box, owned by the ladder (WM_TRANSIENT_FOR).
+told="" owners=""
+for _ in $(seq 1 100); do
+  owners=""
+  for id in $(xdotool search --onlyvisible --name '^VEXA( [0-9.]+)?$' 2>/dev/null); do
+    owner=$(xprop -id "$id" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*' || true)
+    owners+=" $id:${owner:-none}"
+    [ -n "$owner" ] && [ "$((owner))" = "$((quick))" ] && told=$id
+  done
+  [ -n "$told" ] && break
+  sleep 0.1
+done
+import -window root "$shots/unknown-account.png"
+[ -n "$told" ] || fail "no box owned by the ladder ($quick) told the unknown account; boxes (id:owner):$owners"
+sleep 1
+import -window root "$shots/unknown-account.png"
+xprop -id "$told" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+  fail "the box is not stay-on-top: $(xprop -id "$told" _NET_WM_STATE)"
+expect_above "the box" "$told" "$amend" "$quick" "$main"
+geometry "$told"
+click "$told" $((WIDTH - 52)) $((HEIGHT - 22))  # OK, at the bottom right
+for _ in $(seq 1 50); do
+  xwininfo -id "$told" 2>/dev/null | grep -q IsViewable || break
+  sleep 0.1
+done
+xwininfo -id "$told" 2>/dev/null | grep -q IsViewable && fail "a click on OK did not answer the box"
+import -window "$main" "$work/main-after.png"
+same=$(compare -metric AE -crop "$main_account" "$work/main-before.png" "$work/main-after.png" null: 2>&1 || true)
+[ "${same%% *}" = 0 ] || fail "the main panel's A/C box changed after the unknown account ($same pixels)"
+echo "the unknown account's box stood above the stay-on-top window and answered a click"
 
 # No input for the idle time: the prompt opens above every window, stay-on-top ones included.
 echo "waiting for the idle prompt ($SECONDS s)"

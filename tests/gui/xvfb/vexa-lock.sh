@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The real VEXA binary on a virtual display under a window manager, against the demo's peers: every
+# window keeps its place, to the pixel.
+# - "Change Order" and the stay-on-top "Stop Limit" amend window, each opened where the program
+#   puts it, closed by its close box and opened again: each comes back where it was (the frame's
+#   size not added).
+# - A "5 Price Depth" window partly below the screen's bottom, the quick-trade ladder partly
+#   beyond its right edge, an order ticket made wider and the margin table, brought to the front
+#   in an order of their own; with the idle time at 1 minute (Setting.ini) the idle prompt opens,
+#   its countdown runs out and the lock hides the program; the login password opens it: every
+#   window is back where it was, at its size, stacked as it stood.
+# Screenshots go to <shots>.
+#
+#   vexa-lock.sh <bin folder> <peers script> <shots folder> openbox|xfwm4
+before_login() {
+  mkdir -p "$work/data/VEXA/DEMO01"
+  printf '[Form]\nActiveTimeoutDuration=1\n' >"$work/data/VEXA/DEMO01/Setting.ini"
+}
+# shellcheck source-path=SCRIPTDIR source=vexa-session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
+[ -n "$wm" ] || fail "a window manager must be named"
+
+place() { geometry "$1"; echo "$X,$Y ${WIDTH}x$HEIGHT"; }
+# The window closed by its close box and opened again by `reopen`; it must come back where it was.
+closed_and_opened_again() {  # title, window, reopen command
+  local before after again
+  before=$(place "$2")
+  wm_close "$2"
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  eval "$3"
+  again=$(window "$1")
+  sleep 1
+  after=$(place "$again")
+  echo "\"$1\" at $before, opened again at $after"
+  [ "$after" = "$before" ] || fail "\"$1\" opened again at $after, not where it was ($before)"
+}
+
+# An order resting at the gateway for A12345 (the simulator's burst of one buy at 10) in the
+# Working list; its row double-clicked opens "Change Order".
+bash "$peers" push "$work" "burst A12345 HSIZ6 1 10 DEMO01"
+geometry "$main"
+panel="$((WIDTH * 35 / 100))x$((HEIGHT * 45 / 100))+$((WIDTH * 65 / 100))+$((HEIGHT * 30 / 100))"
+await_colour "$main" "$work/order.png" "$panel" "rgb(255,192,192)" 3 -gt 1000 ||
+  fail "no resting order in the local panel"
+on_main 730 284 2
+change=$(window '^Change Order$')
+sleep 1
+closed_and_opened_again '^Change Order$' "$change" "on_main 730 284 2"
+wm_close "$(window '^Change Order$')"
+
+# A buy stop on the "Stop Limit" page; its row double-clicked opens the stay-on-top amend window.
+on_main 262 170
+entries=$(sim_count 241)
+enter_stop A12345
+await_sim 241 "$entries" "the stop"
+await_colour "$main" "$work/stop-limit.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||
+  fail "the stop is not listed ($count row pixels)"
+on_main 100 499 2
+amend=$(window '^Stop Limit$')
+sleep 1
+closed_and_opened_again '^Stop Limit$' "$amend" "on_main 100 499 2"
+amend=$(window '^Stop Limit$')
+
+# The windows placed as a trader leaves them, partly off the screen too, the ticket made wider.
+on_main 70 14  # the quote "ID:"
+xdotool key ctrl+a
+xdotool type --delay 20 HSIZ6
+on_main 170 14  # Display
+on_main 646 90  # the depth list's "+"
+depth=$(window '^5 Price Depth')
+xdotool windowmove "$depth" 460 840
+on_main 983 81  # the order ticket's "+"
+ticket=$(window '^New Order')
+geometry "$ticket"
+xdotool windowsize "$ticket" $((WIDTH + 60)) "$HEIGHT"
+xdotool windowmove "$ticket" 1040 600
+open_navigator
+navigator_button 3  # Quick Trade
+quick=$(window '^Quick Trade')
+xdotool windowmove "$quick" 1100 120
+open_navigator
+navigator_button 1  # Margin Table
+table=$(window '^Margin Table$')
+xdotool windowmove "$table" 200 500
+xdotool windowmove "$amend" 700 380
+sleep 1
+# Brought to the front in this order, as a task bar does (a click on a title bar could land on
+# another window over it).
+declare -A name=([$main]=main [$depth]=depth [$ticket]=ticket [$quick]=ladder [$table]=table [$amend]=amend)
+for w in "$table" "$quick" "$main" "$ticket" "$depth"; do
+  xdotool windowactivate --sync "$w"
+  sleep 0.5
+done
+# Where each window stands, and their order in the window manager's stack (bottom first).
+stacked() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
+    [ -n "${name[$((id))]:-}" ] && printf '%s ' "${name[$((id))]}"
+  done
+  echo
+}
+declare -A before
+for w in "${!name[@]}"; do before[$w]=$(place "$w"); echo "${name[$w]} at ${before[$w]}"; done
+order=$(stacked)
+echo "stacked: $order"
+import -window root "$shots/before-lock.png"
+
+# No input for the idle time: the prompt, then its 60 s, then the lock.
+echo "waiting for the idle prompt ($SECONDS s)"
+lock=""
+for _ in $(seq 1 1800); do
+  # The lock: the window named "VEXA" once the main window is hidden.
+  if ! xwininfo -id "$main" | grep -q IsViewable; then
+    lock=$(xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | head -1 || true)
+  fi
+  [ -n "$lock" ] && break
+  kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+  sleep 0.1
+done
+[ -n "$lock" ] || fail "no idle lock within 3 minutes"
+echo "locked at $SECONDS s"
+sleep 1
+import -window root "$shots/locked.png"
+for w in "${!name[@]}"; do
+  xwininfo -id "$w" | grep -q IsViewable && fail "the ${name[$w]} window is shown behind the lock"
+done
+# The login password and Enter open it.
+geometry "$lock"
+click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
+xdotool type --delay 20 demo-password
+xdotool key Return
+for _ in $(seq 1 100); do
+  xwininfo -id "$main" | grep -q IsViewable && break
+  sleep 0.1
+done
+sleep 2
+import -window root "$shots/unlocked.png"
+wrong=""
+for w in "${!name[@]}"; do
+  now=$(place "$w")
+  echo "${name[$w]} at $now after the unlock (${before[$w]} before)"
+  [ "$now" = "${before[$w]}" ] || wrong+=" ${name[$w]} at $now, not ${before[$w]};"
+done
+[ -z "$wrong" ] || fail "after the unlock:$wrong"
+now=$(stacked)
+[ "$now" = "$order" ] || fail "stacked after the unlock as: $now, not as before: $order"
+echo "PASS: every window where it was, to the pixel, after being opened again and after the lock, stacked as it stood, under $wm on $display in ${SECONDS} s; screenshots in $shots"
