@@ -89,11 +89,11 @@ cmake --preset dev
 cmake --build --preset dev --target VEXA vexa-gatewaysim
 stage "dev build: the program" "$t"
 
-# Three runs at a time on a small machine (each keeps less than half a processor busy), half the
+# Two runs at a time on a small machine (each keeps about a third of a processor busy), half the
 # processors on a larger one. ctest reads the test list once, at its start: the test programs
 # are built after it has, so it never reads one being written.
 xvfb_jobs=$((jobs / 2))
-[ "$xvfb_jobs" -ge 3 ] || xvfb_jobs=3
+[ "$xvfb_jobs" -ge 2 ] || xvfb_jobs=2
 xvfb_start=$(date +%s)
 beside xvfb env ASAN_OPTIONS=intercept_tls_get_addr=0 \
   ctest --test-dir build/dev/tests/gui -L xvfb --parallel "$xvfb_jobs" --output-on-failure \

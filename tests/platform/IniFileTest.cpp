@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -207,6 +209,28 @@ std::optional<R> RunWithDeadline(std::function<R()> work, std::chrono::seconds d
     return result.get();
 }
 
+// Runs `work` on a thread of its own until it ends or has used `limit` of processor time; the
+// answer is empty when the limit passed first (the thread is left to itself). Processor time,
+// not the clock: a busy machine slows the work down but does not make it look slower.
+template <typename R>
+std::optional<R> RunWithinProcessorTime(std::function<R()> work, std::chrono::seconds limit) {
+    std::packaged_task<R()> task(std::move(work));
+    std::future<R> result = task.get_future();
+    std::thread worker(std::move(task));
+    clockid_t clock{};
+    const bool timed = ::pthread_getcpuclockid(worker.native_handle(), &clock) == 0;
+    while (result.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout) {
+        timespec used{};
+        if (timed && ::clock_gettime(clock, &used) == 0 &&
+            std::chrono::seconds(used.tv_sec) >= limit) {
+            worker.detach();
+            return std::nullopt;
+        }
+    }
+    worker.join();
+    return result.get();
+}
+
 // The debug output of the scope, thread-safe (the sink is called under the output's lock).
 class CapturedOutput {
 public:
@@ -389,7 +413,8 @@ TEST(IniFileTest, ASaveThroughALinkWritesItsTarget) {
 }
 
 // Hundreds of thousands of sections or keys (a file just under 4 MiB) read and are looked up
-// by name, whatever the letter case, in time bounded by a deadline well above the work.
+// by name, whatever the letter case, within processor time well above the work (a lookup that
+// walks every entry would take far longer).
 TEST(IniFileTest, ManySectionsAndKeysAreFoundByName) {
     const vexa_test::TempDir dir;
     constexpr int kCount = 300000;
@@ -416,7 +441,7 @@ TEST(IniFileTest, ManySectionsAndKeysAreFoundByName) {
         ASSERT_LT(text.size(), kFourMiB);
         const std::string path = dir.path().string() + "/many.ini";
         std::ofstream(path) << text;
-        const std::optional<int> found = RunWithDeadline<int>(
+        const std::optional<int> found = RunWithinProcessorTime<int>(
             // By value: a worker past its deadline is left running.
             [path, section = c.section, key = c.key] {
                 IniFile ini;
@@ -427,7 +452,7 @@ TEST(IniFileTest, ManySectionsAndKeysAreFoundByName) {
                 return matches;
             },
             std::chrono::seconds(30));
-        ASSERT_TRUE(found.has_value()) << "the lookups did not end in time";
+        ASSERT_TRUE(found.has_value()) << "the lookups took over 30 s of processor time";
         EXPECT_EQ(*found, kCount);
     }
 }

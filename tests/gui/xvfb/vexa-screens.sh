@@ -272,7 +272,7 @@ echo "quote board: changed pixels between shots: $changed"
 # The quick-trade ladder: "Quick Open" drops the navigator under it, its "Quick Trade" opens the
 # ladder on the main panel's contract (HHIZ6, picked above) and hides the navigator again. Keys
 # then load HSIZ6 in the ladder's contract edit: Enter applies the code, the ladder starts over
-# (its title back to the plain "Quick Trade") and the window stays open. The ladder then shows
+# (its title naming HSIZ6) and the window stays open. The ladder then shows
 # HSIZ6's prices between its pink bid and yellow ask cells, the centre row grey or dark.
 open_navigator
 import -window root "$work/with-navigator.png"
@@ -288,11 +288,14 @@ type_into "$quick" 110 20 HSIZ6  # its contract edit
 xdotool key Return
 for _ in $(seq 1 50); do
   name=$(xdotool getwindowname "$quick" 2>/dev/null || true)
-  [ "$name" = "Quick Trade" ] && break
+  case "$name" in "Quick Trade - HSIZ6"*) break ;; esac
   sleep 0.1
 done
-[ "$name" = "Quick Trade" ] || fail "Enter did not apply HSIZ6 in the ladder ('$name')"
-xdotool search --onlyvisible --name '^Quick Trade$' >/dev/null || fail "Enter closed the ladder"
+case "$name" in
+  "Quick Trade - HSIZ6"*) ;;
+  *) fail "Enter did not apply HSIZ6 in the ladder ('$name')" ;;
+esac
+xdotool search --onlyvisible --name '^Quick Trade - HSIZ6' >/dev/null || fail "Enter closed the ladder"
 await_ladder_prices "$quick" "$shots/quick-trade.png"
 digits=$count
 all="${WIDTH}x${HEIGHT}+0+0"

@@ -51,24 +51,22 @@ fail() {
   exit 1
 }
 
-# Xvfb takes a free display itself and writes its number once it serves it: runs of this test
-# side by side never meet on one display. Two servers starting at one moment can still both try
-# the same free number; the one that loses ends at once, and starts again on another.
-for attempt in 1 2 3 4 5; do
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-  done
+# Xvfb takes a free display itself and writes its number once it serves it. Two servers that
+# choose at the same moment can both take one free number (the second unlinks the first's
+# socket), so runs side by side start their servers one at a time, under a lock.
+exec 9>"${TMPDIR:-/tmp}/vexa-xvfb-start.lock"
+flock 9
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 9>&- \
+  >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do
   [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null && fail "Xvfb did not start"
-  echo "Xvfb ended before it served a display (attempt $attempt): $(tail -2 "$work/xvfb.log")"
-  sleep 0.$((RANDOM % 9 + 1))
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.1
 done
-[ -s "$work/display" ] || fail "Xvfb ended: $(tail -3 "$work/xvfb.log")"
+flock -u 9
+exec 9>&-
+[ -s "$work/display" ] || fail "Xvfb did not start: $(tail -3 "$work/xvfb.log")"
 display=":$(head -1 "$work/display")"
 export DISPLAY=$display
 
