@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kTextOptionsTitle = 5320;  // "Options", then "Contract", "Month Year", "Ex Price",
                                          // "Show", "Clear", "Calculate"
-constexpr int kTextViewFirst = 5346;  // "Price" ... "Open Insterest"
+constexpr int kTextViewFirst = 5346;     // "Price" ... "Open Insterest"
 constexpr int kTextCallOptions = 5336;
 constexpr int kTextPutOptions = 5337;
 constexpr int kFuturesCaptions[kFuturesColumns] = {5321, 5327, 5328, 5329, 5330, 5331,
