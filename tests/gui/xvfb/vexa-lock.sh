@@ -52,14 +52,7 @@ closed_and_opened_again '^Change Order$' "$change" "on_main 730 284 2"
 wm_close "$(window '^Change Order$')"
 
 # A buy stop on the "Stop Limit" page; its row double-clicked opens the stay-on-top amend window.
-on_main 262 170
-entries=$(sim_count 241)
-enter_stop A12345
-await_sim 241 "$entries" "the stop"
-await_colour "$main" "$work/stop-limit.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||
-  fail "the stop is not listed ($count row pixels)"
-on_main 100 499 2
-amend=$(window '^Stop Limit$')
+stop_amend_window
 sleep 1
 closed_and_opened_again '^Stop Limit$' "$amend" "on_main 100 499 2"
 amend=$(window '^Stop Limit$')

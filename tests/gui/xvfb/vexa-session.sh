@@ -383,6 +383,20 @@ withdraw_first_stop() {  # rows left, shots folder
   fi
 }
 
+# A buy stop for A12345 entered on the "Stop Limit" tab and listed; a double-click on its row
+# opens the stay-on-top amend window, whose id goes to $amend.
+stop_amend_window() {
+  local entries
+  on_main 262 170
+  entries=$(sim_count 241)
+  enter_stop A12345
+  await_sim 241 "$entries" "the stop"
+  await_colour "$main" "$work/stop-limit.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||
+    fail "the stop is not listed ($count row pixels)"
+  on_main 100 499 2
+  amend=$(window '^Stop Limit$')
+}
+
 # One lot (or <lots>) of the contract entered for A12345 in the order panel and sent: BUY or SELL
 # at a price, the deviation question answered Yes, the progress window's OK.
 send_from_panel() {  # BUY|SELL, price[, lots]

@@ -119,14 +119,7 @@ echo "the exit question was the main window's"
 
 # The "Stop Limit" tab: a buy stop for A12345, listed; a double-click on its row opens the
 # stay-on-top amend window, moved, closed by its close box and opened again.
-on_main 262 170
-entries=$(sim_count 241)
-enter_stop A12345
-await_sim 241 "$entries" "the stop"
-await_colour "$main" "$work/stop-limit.png" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3 -gt 3000 ||
-  fail "the stop is not listed ($count row pixels)"
-on_main 100 499 2
-amend=$(window '^Stop Limit$')
+stop_amend_window
 xdotool windowmove "$amend" 520 430
 sleep 0.5
 frame_place "$amend"
