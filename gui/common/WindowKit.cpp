@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include <xcb/xcb.h>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -297,6 +299,15 @@ private:
     std::function<void()> onHide_;
 };
 
+// What was painted goes to the window system now: on X11 it would wait in the connection's
+// buffer until the event loop next flushes it, behind whatever runs first. Only a flush: no event
+// is processed here.
+void SendPaintedFrames() {
+    // The offscreen platform answers as X11 with no connection.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) xcb_flush(connection);
+}
+
 class FirstPaintRunner final : public QObject {
 public:
     FirstPaintRunner(QWidget& widget, int latestMs, std::function<void()> work)
@@ -309,7 +320,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &widget_ && event->type() == QEvent::Paint && !queued_) {
             queued_ = true;
-            QTimer::singleShot(0, this, [this] { Run(); });
+            QTimer::singleShot(0, this, [this] {
+                SendPaintedFrames();
+                Run();
+            });
         }
         return false;
     }

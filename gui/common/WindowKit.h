@@ -171,9 +171,9 @@ void InstallCloseAsHide(QWidget& window, std::function<void()> onHide = {});
 // Every window of the program out of sight at once, none asked: the program ends.
 void HideEveryWindow();
 
-// Runs `work` once: on the event-loop turn after `widget`'s first paint from now, or after
-// `latestMs` when no paint comes by then (a window started minimised). For start-up work the
-// first frame need not wait for.
+// Runs `work` once: on the event-loop turn after `widget`'s first paint from now, once that
+// frame has reached the window system, or after `latestMs` when no paint comes by then (a window
+// started minimised). For start-up work the first frame need not wait for.
 void AfterFirstPaint(QWidget& widget, int latestMs, std::function<void()> work);
 
 // Watches the whole application (an event filter on `app`, owned by it) for a modal window
