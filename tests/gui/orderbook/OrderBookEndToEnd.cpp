@@ -843,7 +843,8 @@ TEST_F(OrderBookEndToEnd, PricesAndRepliesKeepComingWhileABoxAboutARefusedStopIs
     page->Edit(1195)->setText(QStringLiteral("2"));
     page->Combo(1742)->setCurrentIndex(0);
     const std::size_t stops = Requests(241).size();
-    page->Button(1686)->click();  // "Are you sure?" answered Yes by the fixture's presenter
+    // "Are you sure?" answered Yes by the fixture's presenter.
+    QTest::mouseClick(page->Button(1686), Qt::LeftButton);
     // The gateway's refusal is told in a real box from here on.
     SystemBoxPresenter boxes;
     SetUserMessagePresenter(&boxes);

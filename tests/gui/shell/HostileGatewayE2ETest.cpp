@@ -217,7 +217,7 @@ TEST_F(GatewayDownEndToEnd, TheLinkComesBackLoggedInAndTheShownFiguresAreAskedAg
     auto* display =
         page->findChild<QAbstractButton*>(window_kit::IdName(MarketDataPage::kDisplayAccount));
     ASSERT_NE(display, nullptr);
-    display->click();
+    QTest::mouseClick(display, Qt::LeftButton);
     CListCtrlEx& grid = *page->EquityGrid().CellList();
     CListCtrlEx& positions = page->PositionList();
     const auto currency = [&] { return grid.GetItemText(6, 0); };
@@ -244,7 +244,7 @@ TEST_F(GatewayDownEndToEnd, TheLinkComesBackLoggedInAndTheShownFiguresAreAskedAg
     // account cannot be answered: it keeps what it shows and says so, also after "Display".
     ASSERT_EQ(Run("push " + dir_.string() + " price HSIZ6 19990"), 0);
     ASSERT_TRUE(ProcessEventsUntil([&] { return page->Account().MayBeOutOfDate(); }, 20000));
-    display->click();
+    QTest::mouseClick(display, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(currency(), L"HKD");
     EXPECT_EQ(net(), before);

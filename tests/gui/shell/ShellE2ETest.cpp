@@ -1036,11 +1036,12 @@ TEST_P(ProgramEndEndToEnd, ClosesEveryWindowSavesAndEndsTheLoop) {
     ticket->ShowWindow(kSwShowNormal);
     popups.showQuickTradeFrm();
     popups.showMarginTableFrm();
-    Control<QPushButton>(view, kCtlServerClock)->click();
+    QTest::mouseClick(Control<QPushButton>(view, kCtlServerClock), Qt::LeftButton);
     UserFunctionKeyPage* keys = FunctionKeyPage(view);
     ASSERT_NE(keys, nullptr);
     for (auto* button : keys->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("Set Function Key")) button->click();
+        if (button->text() == QStringLiteral("Set Function Key"))
+            QTest::mouseClick(button, Qt::LeftButton);
     std::size_t open = 0;
     for (QWidget* window : QApplication::topLevelWidgets()) open += window->isVisible() ? 1 : 0;
     EXPECT_GE(open, 6u);
