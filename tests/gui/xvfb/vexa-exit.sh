@@ -12,10 +12,7 @@
 [ -n "$wm" ] || fail "a window manager must be named"
 
 # HSIZ6 in the quote lists: the contract the trade windows and the alert page take.
-on_main 70 14  # the quote "ID:"
-xdotool key ctrl+a
-xdotool type --delay 20 HSIZ6
-on_main 170 14  # Display
+show_in_quotes HSIZ6
 sleep 1
 declare -A opened
 keep() {  # name, window, x, y: moved off the main window's buttons

@@ -58,10 +58,7 @@ closed_and_opened_again '^Stop Limit$' "$amend" "on_main 100 499 2"
 amend=$(window '^Stop Limit$')
 
 # The windows placed as a trader leaves them, partly off the screen too, the ticket made wider.
-on_main 70 14  # the quote "ID:"
-xdotool key ctrl+a
-xdotool type --delay 20 HSIZ6
-on_main 170 14  # Display
+show_in_quotes HSIZ6
 on_main 646 90  # the depth list's "+"
 depth=$(window '^5 Price Depth')
 xdotool windowmove "$depth" 460 840

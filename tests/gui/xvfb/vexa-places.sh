@@ -46,10 +46,7 @@ declare -A title=(
 # HSIZ6 shown in the quote lists is the contract the trade windows open on, which they keep.
 # Each window is moved off the main window's top, where its "+" buttons and "Quick Open" are,
 # before the next is opened; the main window moves last.
-on_main 70 14  # the quote "ID:"
-xdotool key ctrl+a
-xdotool type --delay 20 HSIZ6
-on_main 170 14  # Display
+show_in_quotes HSIZ6
 on_main 646 90  # the depth list's "+"
 move_to depth "$(window "${title[depth]}")" 20 20
 on_main 983 81  # the order ticket's "+"

@@ -383,6 +383,14 @@ withdraw_first_stop() {  # rows left, shots folder
   fi
 }
 
+# A contract typed into the quote lists' "ID:" and shown by their "Display".
+show_in_quotes() {  # contract
+  on_main 70 14  # the quote "ID:"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  on_main 170 14  # Display
+}
+
 # A buy stop for A12345 entered on the "Stop Limit" tab and listed; a double-click on its row
 # opens the stay-on-top amend window, whose id goes to $amend.
 stop_amend_window() {

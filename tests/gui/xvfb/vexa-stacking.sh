@@ -64,10 +64,7 @@ frame_place() {
 # HSIZ6 in the quote lists; its depth window below the main window, then the ticket and the
 # ladder moved over its right-hand part (the main window's top, with its "+" buttons and "Quick
 # Open", stays clear).
-on_main 70 14  # the quote "ID:"
-xdotool key ctrl+a
-xdotool type --delay 20 HSIZ6
-on_main 170 14  # Display
+show_in_quotes HSIZ6
 on_main 646 90  # the depth list's "+"
 depth=$(window '^5 Price Depth')
 geometry "$main"
