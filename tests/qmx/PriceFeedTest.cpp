@@ -146,6 +146,31 @@ TEST(PriceFeed, EveryFeedFillsTheWholeRecordItsFolderCarries) {
     EXPECT_EQ(local7.count("F005") + local7.count("F004"), 0u);
 }
 
+// The payload is written by hand: it must be the very text a JSON library dumps for it, whatever
+// its values hold.
+TEST(PriceFeed, ThePayloadIsTheTextAJsonDocumentDumps) {
+    PriceFeedQuote odd = Quote();
+    odd.updateTime = "10:15 \"late\" \\ \x01";
+    PriceFeedQuote expiring = Quote();
+    expiring.expiryYear = 2027;
+    expiring.expiryMonth = 3;
+    for (const char* topic : {"\\RealTime\\HKFEFeed\\HSIZ6", "\\RealTime\\MAINIndex\\HSI_INDEX",
+                              "\\RealTime\\XQRNFeed\\CNHHK", "\\RealTime\\KORVFeeder\\CMEESH27R"}) {
+        for (const PriceFeedQuote& quote : {Quote(), odd, expiring}) {
+            SCOPED_TRACE(std::string(topic) + " " + quote.updateTime);
+            const std::string payload = PriceFeedPayload(topic, quote);
+            nlohmann::json parsed;
+            ASSERT_NO_THROW(parsed = nlohmann::json::parse(payload)) << payload;
+            EXPECT_EQ(parsed.dump(), payload);
+        }
+    }
+    const auto fields = nlohmann::json::parse(PriceFeedPayload("\\RealTime\\HKFEFeed\\HSIZ6", odd));
+    bool found = false;
+    for (const auto& f : fields["items"][0]["fields"])
+        found = found || f[1] == "10:15 \"late\" \\ \x01";
+    EXPECT_TRUE(found);
+}
+
 TEST(PriceFeed, ContractLinesWithAndWithoutAStep) {
     const auto file =
         std::filesystem::temp_directory_path() / ("feed-lines-" + std::to_string(::getpid()));

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
@@ -155,11 +154,35 @@ bool ReadPriceFeedContracts(const std::string& path, std::vector<PriceFeedContra
     return true;
 }
 
+// Written out by hand rather than through a JSON document: the feed sends hundreds a second, and
+// a document's many small allocations were most of the simulator's processor time under the
+// sanitizers. The text is the one a document would dump: keys in order, fields as [id, value].
 std::string PriceFeedPayload(const std::string& topic, const PriceFeedQuote& quote) {
     const FeedIds& ids = IdsOf(topic);
-    std::vector<std::pair<const char*, std::string>> fields;
-    const auto add = [&fields](const char* id, std::string value) {
-        if (id != nullptr) fields.emplace_back(id, std::move(value));
+    std::string out;
+    out.reserve(1536);
+    out += R"({"items":[{"fields":[)";
+    bool first = true;
+    const auto add = [&out, &first](const char* id, const std::string& value) {
+        if (id == nullptr) return;
+        if (!first) out += ',';
+        first = false;
+        out += "[\"";
+        out += id;  // the table's own ids need no escaping
+        out += "\",\"";
+        for (const char c : value) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+        out += "\"]";
     };
     add(ids.last, Text(quote.last));
     add(ids.open, Text(quote.open));
@@ -183,10 +206,8 @@ std::string PriceFeedPayload(const std::string& topic, const PriceFeedQuote& quo
         add(ids.expiryMonth, std::to_string(quote.expiryMonth));
         add(ids.expiryYear, std::to_string(quote.expiryYear));
     }
-
-    nlohmann::json item = {{"type", 2}, {"fields", nlohmann::json::array()}};
-    for (auto& [id, value] : fields) item["fields"].push_back({id, value});
-    return nlohmann::json({{"status", 2}, {"items", {item}}}).dump();
+    out += R"(],"type":2}],"status":2})";
+    return out;
 }
 
 std::string PriceFeedPayload(const std::string& topic, double last, double open, double high,
