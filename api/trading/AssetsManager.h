@@ -223,7 +223,7 @@ private:
     IAppLogger* m_logger;
     ReferenceStore& m_store;
     std::shared_ptr<NotifyQueue> m_notifyQueue;
-    GatewayDecoderHub m_decoder;
+    [[maybe_unused]] GatewayDecoderHub m_decoder;
     SYSTEMTIME m_lastRecoveryTime{};
     OrderMap m_localOrders;
     OrderMap m_foreignOrders;

@@ -75,7 +75,7 @@ private:
     void ShowOuterCaptions();
 
     EventBridge& bridge_;
-    const UIMetrics& metrics_;
+    [[maybe_unused]] const UIMetrics& metrics_;
     ForeignOptionsRules rules_;
     ChainCallback chainCallback_{*this};
     HeaderCallback headerCallback_{*this};

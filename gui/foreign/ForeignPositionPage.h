@@ -64,7 +64,7 @@ private:
     void FillAccounts();
 
     EventBridge& bridge_;
-    const UIMetrics& metrics_;
+    [[maybe_unused]] const UIMetrics& metrics_;
     ForeignPositionSubPageRules rules_;
     AccountPicker picker_;
     std::unique_ptr<WindowRegistration> registration_;

@@ -104,7 +104,7 @@ private:
 
     MarketDataAgent& agent_;
     EventBridge& bridge_;
-    const UIMetrics& metrics_;
+    [[maybe_unused]] const UIMetrics& metrics_;
     std::unique_ptr<WindowRegistration> registration_;
     ChainCallback chainCallback_;
     FuturesCallback futuresCallback_;

@@ -231,7 +231,7 @@ int UserSettings::importLegacyFiles(const std::wstring& legacyFolder) {
              {std::pair{L"FastTradeValue", &WindowLayout::setFastTradeRecord},
               std::pair{L"AccumTradeValue", &WindowLayout::setAccumTradeRecord}}) {
             int n = 0;
-            ForEachCommaRecord(value(section), 3, [&](const Fields& g) {
+            ForEachCommaRecord(value(section), 3, [&, setter = setter](const Fields& g) {
                 SavedWindowRecord r;
                 r.rect = TopLeft(g);
                 r.contract = g[2];

@@ -50,7 +50,8 @@ TEST(SharedObjectTest, SmartPointerCountsCopiesAssignmentsAndDestruction) {
         copy = pb;  // releases a, takes b
         EXPECT_EQ(RefCount(a), 1);
         EXPECT_EQ(RefCount(b), 2);
-        copy = copy;  // self-assignment keeps the object
+        ZqSharedPtrT<IProbe>& same = copy;
+        copy = same;  // self-assignment keeps the object
         EXPECT_EQ(RefCount(b), 2);
         pa.Swap(pb);  // no counting
         EXPECT_EQ(pa->Tag(), 2);

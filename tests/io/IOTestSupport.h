@@ -49,6 +49,7 @@ public:
     WorkThread() : Base(-1) {}
     ~WorkThread() override { Stop(); }
 
+    using Base::Start;
     bool Start() { return Base::Start(256, nullptr); }
 
     bool OnIOEvent(ZqIOManager*, ZqSharedPtrT<ZqIODevice> device, ZqIOEventID id) override {
@@ -67,7 +68,12 @@ public:
     }
 
     // Runs fn on the dispatcher thread and waits for it; false when it could
-    // not be queued or did not finish in time.
+    // not be queued or did not finish in time. The dispatcher's own Run is private: this one
+    // only shares its name.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
     bool Run(std::function<void()> fn) {
         auto done = std::make_shared<std::promise<void>>();
         std::future<void> finished = done->get_future();
@@ -79,6 +85,9 @@ public:
         }
         return finished.wait_for(kWaitLimit) == std::future_status::ready;
     }
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
     // Waits until `condition` holds; it runs on the dispatcher thread, first at once and then
     // after every item handled there (where everything it may read changes), so it may read

@@ -259,7 +259,8 @@ TEST_F(KVXFieldTypeTest, ValuesInBlocksAndDynamicSizes) {
         << dump;
 
     outer->DestroyValue(value);  // frees the texts and chunks (ASan checks)
-    EXPECT_EQ(sv->first, nullptr);
+    // A copy: the packed field is no place for a reference.
+    EXPECT_EQ(static_cast<KVXStreamChunk*>(sv->first), nullptr);
     EXPECT_EQ(storage.back(), '\x5a');
 }
 

@@ -81,8 +81,9 @@ TEST_F(KVXMessageTest, NewMessageIsZeroedAndFieldsSetAndRead) {
         b.SetTextFieldAt(1, "x");
         b.SetTextFieldAt(1, empty);
         const auto* field = reinterpret_cast<const KVXTextField*>(b.FieldAddress(1));
-        EXPECT_EQ(field->text, nullptr);
-        EXPECT_EQ(field->length, 0u);
+        // Copies: the packed fields are no place for a reference.
+        EXPECT_EQ(static_cast<const char*>(field->text), nullptr);
+        EXPECT_EQ(static_cast<std::uint32_t>(field->length), 0u);
         EXPECT_STREQ(b.GetTextAt(1), "");
     }
 }

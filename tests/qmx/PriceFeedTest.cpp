@@ -224,10 +224,9 @@ TEST(PriceFeed, PublishesRetainedMovingPricesAtTheRate) {
     std::ofstream(file) << "# test contracts\n\\RealTime\\HKFEFeed\\MHIF5 7000\n"
                            "\\RealTime\\KORVFeeder\\CMECLZ24R 71.5\n";
     PriceFeedOptions options;
-    char* argv[] = {const_cast<char*>("sim"), const_cast<char*>("--prices"), file.string().data(),
-                    const_cast<char*>("--price-rate"), const_cast<char*>("200")};
     std::string path = file.string();
-    argv[2] = path.data();
+    char* argv[] = {const_cast<char*>("sim"), const_cast<char*>("--prices"), path.data(),
+                    const_cast<char*>("--price-rate"), const_cast<char*>("200")};
     for (int i = 1; i < 5; ++i) ASSERT_TRUE(options.Take(i, 5, argv));
     EXPECT_EQ(options.rate, 200);
     options.broker = broker.address;

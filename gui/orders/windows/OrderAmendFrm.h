@@ -43,7 +43,7 @@ private:
     OrderActionHelper* Helper() const;
 
     ApplicationController& controller_;
-    AgentExecutor& executor_;
+    [[maybe_unused]] AgentExecutor& executor_;
     OrderActionHelper* helper_;
     OrderAmendRules rules_;
     bool built_ = false;

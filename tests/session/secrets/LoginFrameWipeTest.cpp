@@ -31,6 +31,37 @@ std::atomic<bool> g_watching{false};
 std::atomic<int> g_freed{0};
 std::atomic<int> g_withSecret{0};
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VEXA_FREE_HOOK 1
+#endif
+#endif
+
+#ifdef VEXA_FREE_HOOK
+// clang's ThreadSanitizer links its own operator new and delete into the program, where they
+// cannot be replaced; its allocator calls a free hook instead, before the block is released.
+}  // namespace
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+namespace {
+
+void Inspect(const volatile void* volatileBlock) {
+    void* block = const_cast<void*>(volatileBlock);
+    if (block == nullptr || !g_watching.load()) return;
+    ++g_freed;
+    if (memmem(block, __sanitizer_get_allocated_size(block), kSecret, kSecretLength) != nullptr)
+        ++g_withSecret;
+}
+
+void Allocated(const volatile void*, std::size_t) {}
+
+// The runtime takes the two hooks together or neither.
+const bool g_hooked = __sanitizer_install_malloc_and_free_hooks(Allocated, Inspect) != 0;
+
+}  // namespace
+#else
 void Inspect(void* block) {
     if (block == nullptr || !g_watching.load()) return;
     ++g_freed;
@@ -39,30 +70,32 @@ void Inspect(void* block) {
 
 }  // namespace
 
-void* operator new(std::size_t n) {
+[[gnu::visibility("default")]] void* operator new(std::size_t n) {
     if (void* block = std::malloc(n != 0 ? n : 1)) return block;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) {
+[[gnu::visibility("default")]] void* operator new[](std::size_t n) {
     if (void* block = std::malloc(n != 0 ? n : 1)) return block;
     throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept {
+[[gnu::visibility("default")]] void operator delete(void* block) noexcept {
     Inspect(block);
     std::free(block);
 }
-void operator delete(void* block, std::size_t) noexcept {
+[[gnu::visibility("default")]] void operator delete(void* block, std::size_t) noexcept {
     Inspect(block);
     std::free(block);
 }
-void operator delete[](void* block) noexcept {
+[[gnu::visibility("default")]] void operator delete[](void* block) noexcept {
     Inspect(block);
     std::free(block);
 }
-void operator delete[](void* block, std::size_t) noexcept {
+[[gnu::visibility("default")]] void operator delete[](void* block, std::size_t) noexcept {
     Inspect(block);
     std::free(block);
 }
+
+#endif
 
 namespace {
 
@@ -94,6 +127,9 @@ TEST(LoginFrameWipeTest, NoFreedBlockHoldsThePassword) {
         work.Close();
     }
     g_watching = false;
+#ifdef VEXA_FREE_HOOK
+    ASSERT_TRUE(g_hooked);
+#endif
     EXPECT_GT(g_freed.load(), 0);
     EXPECT_EQ(g_withSecret.load(), 0);
 }
