@@ -105,14 +105,32 @@ for _ in $(seq 1 600); do
   sleep 0.1
 done
 
+# ThreadSanitizer's configuration beside the build, so that its build starts with the dev tests.
+beside tsan-configure cmake --preset tsan
+
 t=$(date +%s)
 nice -n 10 cmake --build --preset dev
 stage "dev build: the rest" "$t"
 
-# ---- ThreadSanitizer's build beside the dev tests, below them.
-cmake --preset tsan >"$logs/tsan-configure.log" 2>&1 || { cat "$logs/tsan-configure.log"; exit 1; }
+# ---- the ThreadSanitizer and fuzz builds beside the dev tests, below them (the fuzz build below
+# the ThreadSanitizer build, whose tests come first).
+await tsan-configure || exit 1
 tsan_build_start=$(date +%s)
 beside tsan-build nice -n 15 cmake --build --preset tsan
+
+fuzz_seconds=${VEXA_FUZZ_SECONDS:-20}
+fuzz=0
+if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
+  fuzz=1
+  fuzz_flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  fuzz_build_start=$(date +%s)
+  beside fuzz-build nice -n 19 bash -c "CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS='$fuzz_flags' -DCMAKE_CXX_FLAGS='$fuzz_flags' \
+    -DCMAKE_EXE_LINKER_FLAGS='-fsanitize=address,undefined' \
+    -DCMAKE_SHARED_LINKER_FLAGS='-fsanitize=address,undefined' &&
+    cmake --build build/fuzz --target KVXFrameFuzzer KVXLoaderFuzzer ReplyDecoderFuzzer"
+fi
 
 t=$(date +%s)
 ctest --preset dev --parallel "$jobs" --label-exclude xvfb || failed+=("dev tests")
@@ -122,21 +140,6 @@ if await tsan-build; then
   stage "tsan build (beside)" "$tsan_build_start" "$(cat "$logs/tsan-build.end")"
 else
   exit 1
-fi
-
-# ---- the fuzz build beside the ThreadSanitizer tests, below them.
-fuzz_seconds=${VEXA_FUZZ_SECONDS:-20}
-fuzz=0
-if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
-  fuzz=1
-  fuzz_flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  fuzz_build_start=$(date +%s)
-  beside fuzz-build bash -c "CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=OFF \
-    -DCMAKE_C_FLAGS='$fuzz_flags' -DCMAKE_CXX_FLAGS='$fuzz_flags' \
-    -DCMAKE_EXE_LINKER_FLAGS='-fsanitize=address,undefined' \
-    -DCMAKE_SHARED_LINKER_FLAGS='-fsanitize=address,undefined' &&
-    nice -n 15 cmake --build build/fuzz --target KVXFrameFuzzer KVXLoaderFuzzer ReplyDecoderFuzzer"
 fi
 
 t=$(date +%s)
@@ -153,6 +156,9 @@ if [ "$fuzz" -eq 1 ]; then
   await fuzz-build || exit 1
   stage "fuzz build (beside)" "$fuzz_build_start" "$(cat "$logs/fuzz-build.end")"
   t=$(date +%s)
+  # Nothing else runs by now: with a processor for each, the fuzzers run side by side, each for
+  # the same time as one after another.
+  fuzzers_beside=()
   for pair in KVXFrameFuzzer:frame KVXLoaderFuzzer:loader ReplyDecoderFuzzer:reply; do
     fuzzer=${pair%%:*}
     corpus=${pair#*:}
@@ -161,8 +167,17 @@ if [ "$fuzz" -eq 1 ]; then
     mkdir -p "$run/corpus"
     cp fuzz/corpus/"$corpus"/* "$run/corpus/"
     echo "fuzz: $fuzzer for ${fuzz_seconds}s"
-    (cd "$run" && "$root/build/fuzz/bin/$fuzzer" -max_total_time="$fuzz_seconds" \
-      -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 corpus) || failed+=("fuzz $fuzzer")
+    if [ "$jobs" -ge 4 ]; then
+      beside "fuzz-$fuzzer" bash -c "cd '$run' && '$root/build/fuzz/bin/$fuzzer' \
+        -max_total_time='$fuzz_seconds' -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 corpus"
+      fuzzers_beside+=("$fuzzer")
+    else
+      (cd "$run" && "$root/build/fuzz/bin/$fuzzer" -max_total_time="$fuzz_seconds" \
+        -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 corpus) || failed+=("fuzz $fuzzer")
+    fi
+  done
+  for fuzzer in "${fuzzers_beside[@]}"; do
+    await "fuzz-$fuzzer" always || failed+=("fuzz $fuzzer")
   done
   stage fuzzing "$t"
 else

@@ -17,10 +17,16 @@
 # VEXA_PEERS_REFERENCE, when set at start, names the reference data replies used instead of the
 # program folder's ReferenceReplies.txt (the start-up benchmark's larger default set).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "${BASH_SOURCE[0]%/*}/.." && pwd)
 broker_script="$root/qmx/vexa-broker.sh"
 
 die() { echo "vexa-peers: $*" >&2; exit 1; }
+
+# Each test that starts the peers pays for every process this script starts, and forks are slow
+# on a busy machine: the waits below use the shell's builtins.
+# pause SECONDS: sleep without a process (a read that nothing ever answers).
+exec {never}<> <(:)
+pause() { read -rt "$1" -u "$never" _ || true; }
 
 start() {
   local bin=$1 dir=$2
@@ -47,7 +53,7 @@ USERS
     >>"$dir/broker-users.txt"
   bash "$broker_script" start "$dir/broker" "$dir/broker-users.txt" >/dev/null
   local broker_address
-  broker_address=$(cat "$dir/broker/address")
+  read -r broker_address <"$dir/broker/address"
   cat >"$dir/prices.txt" <<'PRICES'
 \RealTime\HKFEFeed\HSIZ6 25630 1
 \RealTime\HKFEFeed\HSIF7 25672 1
@@ -68,33 +74,46 @@ PRICES
   # The simulator reads commands ("push 5") from its standard input; a writer that never
   # closes keeps it open. The feed moves one contract an update, in turn: at 200 a second each
   # of the about 230 contracts moves about once a second.
-  (exec 3<>"$dir/sim.in"; exec "$bin/vexa-gatewaysim" 0 "$bin/VEXAServerProtocol.mdl" \
+  (exec 3<>"$dir/sim.in" {never}<&-; exec "$bin/vexa-gatewaysim" 0 "$bin/VEXAServerProtocol.mdl" \
      "$dir/replies.txt" --orders --prices "$dir/prices.txt" --price-rate 200 \
      --broker "$broker_address" --broker-user gwsim \
      --broker-password-file "$dir/broker/password.gwsim" <&3 >"$dir/sim.out" 2>"$dir/sim.err") &
-  echo $! >"$dir/sim.pid"
-  local port=""
+  local sim=$! port="" i key value
+  echo "$sim" >"$dir/sim.pid"
   # The output file may not exist yet when the machine is busy; up to 20 s for the port line.
-  for _ in $(seq 1 200); do
-    port=$(sed -n 's/^port //p' "$dir/sim.out" 2>/dev/null || true)
+  for ((i = 0; i < 200; i++)); do
+    if [ -f "$dir/sim.out" ]; then
+      while read -r key value; do [ "$key" = port ] && { port=$value; break; }; done <"$dir/sim.out"
+    fi
     [ -n "$port" ] && break
-    kill -0 "$(cat "$dir/sim.pid")" 2>/dev/null || break
-    sleep 0.1
+    kill -0 "$sim" 2>/dev/null || break
+    pause 0.1
   done
   [ -n "$port" ] || { cat "$dir/sim.err" >&2; die "the gateway simulator did not start"; }
+  local password
+  read -r password <"$dir/broker/password.DEMO01"
   (umask 077
    printf '[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:%s\nGatewayDefault1=127.0.0.1:%s\n[Messaging]\nPassword=%s\n' \
-     "$port" "$port" "$(cat "$dir/broker/password.DEMO01")" >"$dir/config/VEXA.ini")
+     "$port" "$port" "$password" >"$dir/config/VEXA.ini")
   echo "$port" >"$dir/sim.port"
+}
+
+# running PID: the process is there and has not ended. The simulator outlives the script that
+# started it, so once it ends it waits as a zombie for init to reap it, which can take seconds.
+running() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
 }
 
 stop() {
   local dir=$1
   if [ -f "$dir/sim.pid" ]; then
-    local pid
-    pid=$(cat "$dir/sim.pid")
+    local pid i
+    read -r pid <"$dir/sim.pid"
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for ((i = 0; i < 50; i++)); do running "$pid" || break; pause 0.1; done
     rm -f "$dir/sim.pid"
   fi
   [ -d "$dir/broker" ] && bash "$broker_script" stop "$dir/broker" >/dev/null 2>&1 || true
