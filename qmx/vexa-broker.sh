@@ -35,6 +35,10 @@ die() { echo "vexa-broker: $*" >&2; exit 1; }
 
 # Each test that starts a broker pays for every process this script starts, and forks are slow
 # on a busy machine: the script keeps to the shell's builtins wherever one does the job.
+here=.
+[[ ${BASH_SOURCE[0]} == */* ]] && here=${BASH_SOURCE[0]%/*}
+# shellcheck source=vexa-process.sh
+. "$here/vexa-process.sh"
 
 # mosquitto: the broker's path.
 find_mosquitto() {
@@ -55,9 +59,6 @@ find_dynsec() {
   die "mosquitto's dynamic-security plugin is missing"
 }
 
-# pause SECONDS: sleep without a process (a read that nothing ever answers).
-exec {never}<> <(:)
-pause() { read -rt "$1" -u "$never" _ || true; }
 
 # json_text VAR TEXT: VAR is the JSON string of TEXT (backslashes and quotes escaped).
 json_text() { local t=${2//\\/\\\\}; t=${t//\"/\\\"}; printf -v "$1" '"%s"' "$t"; }
@@ -67,15 +68,6 @@ acl() {
   local topic
   json_text topic "$3"
   printf -v "$1" '{"acltype":"%s","topic":%s,"priority":0,"allow":true}' "$2" "$topic"
-}
-
-# running PID: the process is there and has not ended. A broker outlives the script that started
-# it, so once it ends it waits as a zombie for init to reap it, which can take seconds.
-running() {
-  local stat
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
-  stat=${stat##*) }
-  [ "${stat%% *}" != Z ]
 }
 
 port_answers() {
@@ -199,6 +191,7 @@ launch() {
   local mosquitto
   write_config "$dir" "$port"
   find_mosquitto
+  # shellcheck disable=SC2154 # never: vexa-process.sh's
   "$mosquitto" -c "$dir/mosquitto.conf" >>"$dir/mosquitto.out" 2>&1 {never}<&- &
   local pid=$!
   local i

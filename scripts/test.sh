@@ -89,35 +89,21 @@ cmake --preset dev
 cmake --build --preset dev --target VEXA vexa-gatewaysim
 stage "dev build: the program" "$t"
 
-# Two busy runs at a time, on any machine: each keeps up to a processor busy (the program under
-# ASan, the simulator's prices, Xvfb, the scripts' polling), and four side by side on 8 cores
-# made every run two to three times as long and left the build half the machine. Beside them
-# from the start, the two idle-lock runs, which spend two minutes of their three waiting for
-# the lock; and once the build is done, a fifth lane for the six short runs. ctest reads the
-# test list once, at its start: the test programs are built after it has, so it never reads
-# one being written.
+# Two runs at a time, on any machine: each keeps up to a processor busy (the program under ASan,
+# the simulator's prices, Xvfb, the scripts' polling), and four side by side on 8 cores made
+# every run two to three times as long and left the build half the machine. ctest reads the test
+# list once, at its start: the test programs are built after it has, so it never reads one
+# being written.
+xvfb_jobs=2
 xvfb_start=$(date +%s)
-xvfb_lock='gui_program_lock_places_on_xvfb'
-xvfb_late='gui_program_(oco|exit|places)_on_xvfb'
-# xvfb_lane <name> <parallel> <ctest selection...>: a lane of the runs beside the script.
-xvfb_lane() {
-  local name=$1 parallel=$2
-  shift 2
-  beside "$name" env ASAN_OPTIONS=intercept_tls_get_addr=0 \
-    ctest --test-dir build/dev/tests/gui -L xvfb "$@" --parallel "$parallel" --output-on-failure \
-    --no-tests=error
-}
-started() {
-  for _ in $(seq 1 600); do
-    grep -q 'Start ' "$logs/$1.log" 2>/dev/null && break
-    [ -f "$logs/$1.status" ] && break
-    sleep 0.1
-  done
-}
-xvfb_lane xvfb 2 -E "$xvfb_lock|$xvfb_late"
-started xvfb
-xvfb_lane xvfb-lock 2 -R "$xvfb_lock"
-started xvfb-lock
+beside xvfb env ASAN_OPTIONS=intercept_tls_get_addr=0 \
+  ctest --test-dir build/dev/tests/gui -L xvfb --parallel "$xvfb_jobs" --output-on-failure \
+  --no-tests=error
+for _ in $(seq 1 600); do
+  grep -q 'Start ' "$logs/xvfb.log" 2>/dev/null && break
+  [ -f "$logs/xvfb.status" ] && break
+  sleep 0.1
+done
 
 # ThreadSanitizer's configuration beside the build, so that its build starts with the dev tests.
 beside tsan-configure cmake --preset tsan
@@ -125,7 +111,6 @@ beside tsan-configure cmake --preset tsan
 t=$(date +%s)
 nice -n 10 cmake --build --preset dev
 stage "dev build: the rest" "$t"
-xvfb_lane xvfb-late 1 -R "$xvfb_late"
 
 # ---- the ThreadSanitizer and fuzz builds beside the dev tests, below them (the fuzz build below
 # the ThreadSanitizer build, whose tests come first).
@@ -161,12 +146,8 @@ t=$(date +%s)
 ctest --preset tsan --parallel "$jobs" || failed+=("tsan tests")
 stage "tsan tests" "$t"
 
-xvfb_end=0
-for lane in xvfb xvfb-lock xvfb-late; do
-  await "$lane" always || failed+=("xvfb runs ($lane)")
-  [ "$(cat "$logs/$lane.end")" -gt "$xvfb_end" ] && xvfb_end=$(cat "$logs/$lane.end")
-done
-stage "dev xvfb runs (beside)" "$xvfb_start" "$xvfb_end"
+await xvfb always || failed+=("xvfb runs")
+stage "dev xvfb runs (beside)" "$xvfb_start" "$(cat "$logs/xvfb.end")"
 
 # ---- bounded fuzzing: the libFuzzer targets in their own clang build (sanitizers and coverage
 # on everything they link), each run for a while on a copy of its seed corpus so that the

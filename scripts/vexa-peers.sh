@@ -22,11 +22,8 @@ broker_script="$root/qmx/vexa-broker.sh"
 
 die() { echo "vexa-peers: $*" >&2; exit 1; }
 
-# Each test that starts the peers pays for every process this script starts, and forks are slow
-# on a busy machine: the waits below use the shell's builtins.
-# pause SECONDS: sleep without a process (a read that nothing ever answers).
-exec {never}<> <(:)
-pause() { read -rt "$1" -u "$never" _ || true; }
+# shellcheck source=../qmx/vexa-process.sh
+. "$root/qmx/vexa-process.sh"
 
 start() {
   local bin=$1 dir=$2
@@ -96,15 +93,6 @@ PRICES
    printf '[Boot]\nAddressPageHost=127.0.0.1\nAddressPagePort=1\nGatewayDefault0=127.0.0.1:%s\nGatewayDefault1=127.0.0.1:%s\n[Messaging]\nPassword=%s\n' \
      "$port" "$port" "$password" >"$dir/config/VEXA.ini")
   echo "$port" >"$dir/sim.port"
-}
-
-# running PID: the process is there and has not ended. The simulator outlives the script that
-# started it, so once it ends it waits as a zombie for init to reap it, which can take seconds.
-running() {
-  local stat
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
-  stat=${stat##*) }
-  [ "${stat%% *}" != Z ]
 }
 
 stop() {

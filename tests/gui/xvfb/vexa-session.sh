@@ -39,7 +39,15 @@ cleanup() {  # [the run's exit status, when the trap ran something first]
     fi
     wait "$wm_pid" 2>/dev/null || true
   fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then
+    # Ended under the start lock: a server still ending removes its display's socket, which a
+    # server starting beside it may just have taken.
+    exec 9>"${TMPDIR:-/tmp}/vexa-xvfb-start.lock"
+    flock 9
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    exec 9>&-
+  fi
   rm -rf "$work"
   exit "$status"
 }
