@@ -169,21 +169,23 @@ TEST(QmxClient, CreateRefusesAnotherVersionOrNoEvents) {
 }
 
 TEST(QmxClient, RetainedPriceArrivesOnSubscribeWithOnlyTheNamedFields) {
+    // A topic no other test publishes on: the tests run side by side on the shared broker.
+    const std::string kRetained = "\\RealTime\\HKFEFeed\\HSIH5";
     const BrokerInfo broker = SharedBroker();
     RawMqtt gateway(broker, "gwsim", broker.Password("gwsim"));
     ASSERT_EQ(gateway.Connack(), 0);
     ASSERT_TRUE(
-        gateway.Publish(kHsi, Price({{"P11", "23456"}, {"P12", "23400"}, {"P2", "7"}}), true));
+        gateway.Publish(kRetained, Price({{"P11", "23456"}, {"P12", "23400"}, {"P2", "7"}}), true));
 
     Recorder events;
     ClientHandle handle;
     ASSERT_EQ(Open(handle, events, broker, "alice", broker.Password("alice")), "");
     ASSERT_TRUE(events.WaitOpens(1));
     EXPECT_TRUE(handle.client->IsOpen());
-    Subscribe(handle.client, kHsi, "{\"fids\":[\"P12\",\"P11\"]}");
+    Subscribe(handle.client, kRetained, "{\"fids\":[\"P12\",\"P11\"]}");
     ASSERT_TRUE(events.WaitMessages(1));
     const auto got = events.Messages().front();
-    EXPECT_EQ(got.topic, kHsi);
+    EXPECT_EQ(got.topic, kRetained);
     EXPECT_EQ(got.status, 2);
     ASSERT_EQ(got.fields.size(), 1u);
     using F = std::vector<std::pair<std::string, std::string>>;
