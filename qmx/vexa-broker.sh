@@ -59,7 +59,6 @@ find_dynsec() {
   die "mosquitto's dynamic-security plugin is missing"
 }
 
-
 # json_text VAR TEXT: VAR is the JSON string of TEXT (backslashes and quotes escaped).
 json_text() { local t=${2//\\/\\\\}; t=${t//\"/\\\"}; printf -v "$1" '"%s"' "$t"; }
 

@@ -158,6 +158,11 @@ if [ "$fuzz" -eq 1 ]; then
   t=$(date +%s)
   # Nothing else runs by now: with a processor for each, the fuzzers run side by side, each for
   # the same time as one after another.
+  # fuzz_one <fuzzer> <run directory>: one fuzzer for the set time on its copy of the corpus.
+  fuzz_one() {
+    (cd "$2" && "$root/build/fuzz/bin/$1" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+      -timeout=10 -print_final_stats=1 corpus)
+  }
   fuzzers_beside=()
   for pair in KVXFrameFuzzer:frame KVXLoaderFuzzer:loader ReplyDecoderFuzzer:reply; do
     fuzzer=${pair%%:*}
@@ -168,12 +173,10 @@ if [ "$fuzz" -eq 1 ]; then
     cp fuzz/corpus/"$corpus"/* "$run/corpus/"
     echo "fuzz: $fuzzer for ${fuzz_seconds}s"
     if [ "$jobs" -ge 4 ]; then
-      beside "fuzz-$fuzzer" bash -c "cd '$run' && '$root/build/fuzz/bin/$fuzzer' \
-        -max_total_time='$fuzz_seconds' -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 corpus"
+      beside "fuzz-$fuzzer" fuzz_one "$fuzzer" "$run"
       fuzzers_beside+=("$fuzzer")
     else
-      (cd "$run" && "$root/build/fuzz/bin/$fuzzer" -max_total_time="$fuzz_seconds" \
-        -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 corpus) || failed+=("fuzz $fuzzer")
+      fuzz_one "$fuzzer" "$run" || failed+=("fuzz $fuzzer")
     fi
   done
   for fuzzer in "${fuzzers_beside[@]}"; do

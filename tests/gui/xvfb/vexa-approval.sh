@@ -44,13 +44,13 @@ await_pink() {  # seconds, picture, region, test, number
     count=$(count_colour "$2" "$3" "$pink" 3)
     test "$count" "$4" "$5" && return 0
     [ "$(date +%s%N)" -lt "$end" ] || return 1
-    sleep 0.1
+    pause 0.1
   done
 }
 
 # Yes, the left of a question's two buttons below its middle.
 answer_yes() {  # window
-  sleep 0.5
+  pause 0.5
   geometry "$1"
   click "$1" $((WIDTH / 2 - 65)) $((HEIGHT - 23))
 }
@@ -60,7 +60,7 @@ answer_yes() {  # window
 click "$main" 60 14
 xdotool type --delay 20 HSIZ6
 xdotool key Return
-sleep 2
+pause 2
 pending_tab
 shoot_main "$work/empty.png"
 [ "$(count_colour "$work/empty.png" "$pages" "$pink" 3)" -lt 100 ] || fail "Pending lists orders at start"
@@ -82,7 +82,7 @@ buy_150() {  # price
   # The price lies 130 below the market: the deviation question first, answered Yes.
   answer_yes "$(window '^VEXA$')"
   progress=$(window '^Orders information$')
-  sleep 0.5
+  pause 0.5
   geometry "$progress"
   click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
   confirmed=$(date +%s%N)
@@ -110,18 +110,18 @@ echo "order awaiting approval in Pending $after ms after the confirmation ($coun
 on_main 940 31
 question=$(window '^VEXA$')
 answer_yes "$question"
-for _ in $(seq 1 100); do
+for _ in {1..100}; do
   ok=$(xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | head -1) || true
   [ -n "$ok" ] && [ "$ok" != "$question" ] && break
   ok=""
-  sleep 0.1
+  pause 0.1
 done
 [ -n "$ok" ] || fail "no \"Recover Order OK\" after the recovery"
 import -window "$ok" "$shots/recovered-ok.png"
 answer_yes "$ok"
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 || break
-  sleep 0.1
+  pause 0.1
 done
 xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 && fail "\"Recover Order OK\" stayed open"
 await_pink 10 "$shots/pending-recovered.png" "$pages" -gt 1000 ||
@@ -154,12 +154,12 @@ sup=$!
 login=$(window '^Login ver')
 xdotool windowfocus --sync "$login" key Return key Return
 agreement=""
-for _ in $(seq 1 20); do
+for _ in {1..20}; do
   xdotool windowfocus --sync "$login" key Return 2>/dev/null || true
-  for _ in $(seq 1 10); do
+  for _ in {1..10}; do
     agreement=$(xdotool search --onlyvisible --name '^Agreement$' 2>/dev/null | head -1) || true
     [ -n "$agreement" ] && break 2
-    sleep 0.1
+    pause 0.1
   done
 done
 [ -n "$agreement" ] || fail "the supervisor's login showed no agreement"
@@ -188,16 +188,16 @@ decide() {  # approve|reject
   local before
   before=$(sim_count "$tag")
   open_approval
-  sleep 0.5
+  pause 0.5
   xdotool windowraise "$approval"
   import -window "$approval" "$shots/approval-$1.png"
-  for _ in $(seq 1 20); do
+  for _ in {1..20}; do
     xdotool windowraise "$approval"
     geometry "$approval"
     click "$approval" $((WIDTH * at / 100)) $((HEIGHT * 37 / 100))
-    for _ in $(seq 1 10); do
+    for _ in {1..10}; do
       xdotool search --onlyvisible --name '^Order Approval$' >/dev/null 2>&1 || break 2
-      sleep 0.1
+      pause 0.1
     done
   done
   xdotool search --onlyvisible --name '^Order Approval$' >/dev/null 2>&1 &&
@@ -213,7 +213,7 @@ decide() {  # approve|reject
 # Each window is shot in front of the others, the three pictures then put side by side.
 xdotool windowmove "$sup_main" 0 0
 on_sup 506 191  # "FF Positions"
-sleep 1
+pause 1
 on_sup 580 473  # "Futures Margin Call List"
 calls=$(window '^Futures Margin Call List$')
 geometry "$calls"
@@ -221,21 +221,21 @@ xdotool windowmove "$calls" 0 $((1024 - HEIGHT))
 await_colour "$calls" "$work/calls.png" "$((WIDTH * 9 / 10))x14+10+$((HEIGHT * 28 / 100))" "rgb(0,0,0)" 30 -gt 200 ||
   fail "the margin-call list holds no row ($count dark pixels)"
 on_sup 46 191  # "Data,P/L"
-sleep 1
+pause 1
 click "$sup_main" $((68 * main_w / 1024)) $((525 * main_h / 770))
 xdotool key ctrl+a
 xdotool type --delay 20 A12345
 on_sup 188 525  # Display
 open_approval
-sleep 3
+pause 3
 xdotool windowraise "$sup_main"
-sleep 0.5
+pause 0.5
 import -window "$sup_main" -crop "$(main_box 668 208 0 510)" +repage "$work/side-data.png"
 xdotool windowraise "$approval"
-sleep 0.5
+pause 0.5
 import -window "$approval" "$work/side-approval.png"
 xdotool windowraise "$calls"
-sleep 0.5
+pause 0.5
 geometry "$calls"
 import -window "$calls" -crop "${WIDTH}x$((HEIGHT * 40 / 100))+0+0" +repage "$work/side-calls.png"
 convert -background white "$work/side-approval.png" \( "$work/side-data.png" -bordercolor white \
@@ -265,11 +265,11 @@ decide reject
 await_pink 10 "$shots/rejected.png" "$pages" -lt 100 ||
   fail "the rejected order stays in Pending ($count pink pixels)"
 # The done list draws a rejected order on grey: its row's dark digits show it.
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   shoot_main "$shots/rejected.png"
   count=$(count_colour "$shots/rejected.png" "$done_list" "rgb(0,0,0)" 30)
   [ "$count" -gt $((done_before + 100)) ] && break
-  sleep 0.2
+  pause 0.2
 done
 [ "$count" -gt $((done_before + 100)) ] ||
   fail "the rejected order is not in the done list ($done_before, then $count dark pixels)"

@@ -34,11 +34,11 @@ before_vexa() {
   python3 "$here/loopback-pages.py" "$tls/server-chain.pem" >"$work/pages.out" 2>"$work/pages.err" &
   server=$!
   trap 'status=$?; kill "$server" 2>/dev/null || true; cleanup "$status"' EXIT
-  for _ in $(seq 1 100); do
+  for _ in {1..100}; do
     port=$(head -1 "$work/pages.out" 2>/dev/null || true)
     [ -n "$port" ] && break
     kill -0 "$server" 2>/dev/null || fail "the pages' server ended: $(tail -3 "$work/pages.err")"
-    sleep 0.1
+    pause 0.1
   done
   [ -n "$port" ] || fail "the pages' server did not start"
   printf '[Pages]\nNewsHost=https://127.0.0.1:%s\nContractInfoHost=https://127.0.0.1:%s\n[HTTP]\nCAFile=%s\n' \
@@ -52,11 +52,11 @@ before_vexa() {
 # report the text it shows; the program must stay up meanwhile.
 await_seen() {  # path, what showed it
   local line=""
-  for _ in $(seq 1 1200); do
+  for _ in {1..1200}; do
     line=$(grep -m1 "^seen $1 " "$work/pages.out" 2>/dev/null || true)
     [ -n "$line" ] && break
     kill -0 "$vexa" 2>/dev/null || fail "VEXA ended on $2: $(grep -v '^$' "$work/vexa.err" | tail -5)"
-    sleep 0.1
+    pause 0.1
   done
   [ -n "$line" ] || fail "$2 showed no page from the server: $(tail -3 "$work/vexa.err")"
   [ "$line" = "seen $1 Loopback page $1" ] || fail "$2 showed other text: $line"
@@ -71,10 +71,10 @@ page_green() {  # window, picture, region
 }
 # Up to 20 s for the page's green to fill a region of a window.
 await_green() {  # window, picture, region, what showed it
-  for _ in $(seq 1 100); do
+  for _ in {1..100}; do
     page_green "$1" "$2" "$3"
     [ "$count" -gt 20000 ] && break
-    sleep 0.2
+    pause 0.2
   done
   [ "$count" -gt 20000 ] || fail "$4 shows no page on the screen ($count green pixels)"
   echo "$4: $count pixels of the page's green"
@@ -92,7 +92,7 @@ await_green "$main" "$shots/news.png" "$(main_box 1024 520 0 200)" "the news tab
 # first market's futures; a double-click on the first row opens the contract's information
 # window, a new window of the program.
 click "$main" 249 171
-sleep 1
+pause 1
 click "$main" 313 276
 await_colour "$main" "$work/foreign-futures.png" 650x380+8+325 "rgb(0,0,0)" 30 -gt 300 ||
   fail "no foreign futures rows ($count dark pixels)"
@@ -100,11 +100,11 @@ before=$(xdotool search --onlyvisible --pid "$vexa" 2>/dev/null | sort)
 click "$main" 60 333 2
 new_window() {
   info=""
-  for _ in $(seq 1 100); do
+  for _ in {1..100}; do
     info=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --pid "$vexa" 2>/dev/null | sort) | head -1)
     [ -n "$info" ] && break
     kill -0 "$vexa" 2>/dev/null || fail "VEXA ended on the double-click: $(tail -3 "$work/vexa.err")"
-    sleep 0.1
+    pause 0.1
   done
   [ -n "$info" ] || fail "the double-click opened no contract-information window"
 }
@@ -114,12 +114,12 @@ echo "contract-information window: '$info_name'"
 # Its address is the host's page of the contract ("/en-us/...?id=N"): the first report of a path
 # other than the news page's.
 info_path=""
-for _ in $(seq 1 900); do
+for _ in {1..900}; do
   info_path=$({ grep '^seen /' "$work/pages.out" || true; } | { grep -v '^seen /marketnews/' || true; } |
     head -1 | cut -d' ' -f2)
   [ -n "$info_path" ] && break
   kill -0 "$vexa" 2>/dev/null || fail "VEXA ended in the contract-information window: $(tail -3 "$work/vexa.err")"
-  sleep 0.1
+  pause 0.1
 done
 [ -n "$info_path" ] || fail "the contract-information window showed no page from the server"
 await_seen "$info_path" "the contract-information window"
@@ -134,10 +134,10 @@ await_green "$info" "$shots/contract-info.png" "${WIDTH}x${HEIGHT}+0+0" "the con
 # of the page's green.
 xdotool windowmove "$info" 1040 0
 page_area=$(main_box 650 470 5 240)
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   page_green "$main" "$shots/before-news-again.png" "$page_area"
   [ "$count" -lt 1000 ] && break
-  sleep 0.1
+  pause 0.1
 done
 [ "$count" -lt 1000 ] || fail "the page's green is on the main window's page area ($count pixels)"
 

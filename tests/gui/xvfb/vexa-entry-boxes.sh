@@ -34,9 +34,9 @@ before_login() {
 open_navigator
 navigator_button 1
 table=$(window '^Margin Table$')
-sleep 0.5
+pause 0.5
 click "$table" 680 62  # "Show All"
-sleep 0.5
+pause 0.5
 click "$table" 100 137  # the first row
 type_into "$table" 680 456 3  # Quantity
 total_box=190x22+93+486
@@ -57,7 +57,7 @@ xdotool windowmove "$table" 1040 0
 # the stop for A12345, and the page lists it under its two headings: "Condition" over the
 # condition's three columns, "Enter Order" from the fourth (A/C) on.
 on_main 262 170
-sleep 1
+pause 1
 stops_before=$(sim_count 241)
 enter_stop a12345
 await_sim 241 "$stops_before" "the stop for a12345"
@@ -108,10 +108,10 @@ stops_before=$(sim_count 241)
 enter_stop A12345 -5
 await_sim 241 "$stops_before" "the stop at -5"
 refused=""
-for _ in $(seq 1 100); do
+for _ in {1..100}; do
   refused=$(xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | grep -vx "$sure" | head -1 || true)
   [ -n "$refused" ] && break
-  sleep 0.1
+  pause 0.1
 done
 [ -n "$refused" ] || fail "no box told that the gateway refused the stop"
 geometry "$main"
@@ -120,7 +120,7 @@ quotes_bottom=$((Y + (28 + 96) * main_h / 770))
 geometry "$refused"
 [ "$Y" -gt "$quotes_bottom" ] || fail "the box ($X,$Y) covers the quote lists"
 for shot in 0 1 2; do
-  [ "$shot" = 0 ] || sleep 3
+  [ "$shot" = 0 ] || pause 3
   import -window root "$shots/refused-stop-box-$shot.png"
   convert "$shots/refused-stop-box-$shot.png" -crop "$quotes_on_screen" +repage "$work/quotes-$shot.png"
   xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | grep -qx "$refused" ||
@@ -135,9 +135,9 @@ for pair in "0 1" "1 2"; do
 done
 geometry "$refused"
 click "$refused" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | grep -qx "$refused" || break
-  sleep 0.1
+  pause 0.1
 done
 ! xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | grep -qx "$refused" ||
   fail "the box about the refused stop did not close on its OK"
@@ -158,7 +158,7 @@ xdotool key Return
 orders_before=$(sim_count 284)
 geometry "$quick"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 10 --delay 50 5
-sleep 0.5
+pause 0.5
 import -window "$quick" "$shots/quick-trade-account.png"
 click "$quick" $((WIDTH * 28 / 100)) $((HEIGHT - 52))  # the lowest Bid cell
 progress=$(window '^Orders information$')
@@ -204,7 +204,7 @@ on_main 983 81  # "+"
 ticket=$(window '^New Order')
 geometry "$ticket"
 xdotool windowmove "$ticket" 0 $((1024 - HEIGHT - 40))
-sleep 0.5
+pause 0.5
 import -window "$main" "$work/main-a12345.png"
 convert "$work/main-a12345.png" -crop "$main_account" +repage "$work/account-a12345.png"
 same_account() {  # picture of the main window, crop of the region to match
@@ -220,11 +220,11 @@ xdotool key ctrl+a BackSpace
 orders_before=$(sim_count 284)
 click "$ticket" 200 270  # SELL
 told=$(window '^VEXA$')
-sleep 0.5
+pause 0.5
 import -window root "$shots/ticket-refused.png"
 geometry "$told"
 click "$told" $((WIDTH / 2)) $((HEIGHT - 17))  # OK
-sleep 0.5
+pause 0.5
 [ "$(sim_count 284)" = "$orders_before" ] || fail "the ticket's SELL without a quantity was sent"
 import -window "$main" "$shots/ticket-refused-main.png"
 same_account "$shots/ticket-refused-main.png" "$work/account-a12345.png" ||
@@ -236,7 +236,7 @@ geometry "$progress"
 click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
 await_sim 284 "$orders_before" "the ticket's SELL for B67890"
 expect_sim 284 '["B67890","HSIZ6",' "the ticket's SELL for B67890"
-sleep 0.5
+pause 0.5
 import -window "$main" "$shots/ticket-sold-main.png"
 same_account "$shots/ticket-sold-main.png" "$work/account-a12345.png" ||
   fail "the ticket's SELL changed the main panel's account (ticket-sold-main.png)"
@@ -251,17 +251,17 @@ xdotool key Return
 on_main 505 170  # "FF Positions", in the upper row of tabs while "Stop Limit" is shown
 for sub in 168 497; do  # the futures, then the options sub-page
   on_main "$sub" 210
-  sleep 0.5
+  pause 0.5
   asked=$(grep -c F012345 "$work/sim.out" || true)
   type_into "$main" 335 236 ann
   xdotool key Return
-  for _ in $(seq 1 100); do
+  for _ in {1..100}; do
     [ "$(grep -c F012345 "$work/sim.out" || true)" -gt "$asked" ] && break
-    sleep 0.1
+    pause 0.1
   done
   [ "$(grep -c F012345 "$work/sim.out" || true)" -gt "$asked" ] ||
     fail "\"ann\" and Enter on FF Positions ($sub) asked nothing for F012345"
-  sleep 1
+  pause 1
   import -window "$main" "$shots/ff-positions-$sub.png"
   ! xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 ||
     fail "a message shows after \"ann\" and Enter on FF Positions ($sub)"
@@ -274,20 +274,20 @@ echo "FF Positions: \"ann\" and Enter displayed A12345 (F012345) on both sub-pag
 # and Enter in the Account box turn it into A12345 (the box, left for the Contract box, reads as
 # it does with A12345 typed); "zzz9" and Enter tell "Can not find account number".
 on_main 41 170  # "F.Keys", in the upper row of tabs while "FF Positions" is shown
-sleep 0.5
+pause 0.5
 on_main 495 304  # "Set Function Key"
 keys=$(window '^Function Key Settings$')
 for page in 28 77; do  # the BUY, then the SELL page
   click "$keys" "$page" 14
-  sleep 0.5
+  pause 0.5
   type_into "$keys" 660 131 ann
   xdotool key Return
   click "$keys" 670 75  # Contract
-  sleep 0.3
+  pause 0.3
   import -window "$keys" "$shots/function-keys-ann-$page.png"
   type_into "$keys" 660 131 A12345
   click "$keys" 670 75
-  sleep 0.3
+  pause 0.3
   import -window "$keys" "$work/function-keys-a12345.png"
   for shot in "$shots/function-keys-ann-$page.png" "$work/function-keys-a12345.png"; do
     convert "$shot" -crop 110x16+604+123 +repage "$shot.box.png"
@@ -298,10 +298,10 @@ for page in 28 77; do  # the BUY, then the SELL page
   type_into "$keys" 660 131 zzz9
   xdotool key Return
   told=$(window '^VEXA [0-9.]*$')  # the settings windows' message box, titled with the version
-  sleep 0.5
+  pause 0.5
   import -window root "$shots/function-keys-zzz9-$page.png"
   xdotool windowfocus --sync "$told" key Return  # OK
-  sleep 0.5
+  pause 0.5
 done
 echo "function-key settings: \"ann\" became A12345 and \"zzz9\" was told on both pages"
 echo "PASS: account boxes and the margin table on $display in ${SECONDS} s; screenshots in $shots"

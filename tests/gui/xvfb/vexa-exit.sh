@@ -13,12 +13,12 @@
 
 # HSIZ6 in the quote lists: the contract the trade windows and the alert page take.
 show_in_quotes HSIZ6
-sleep 1
+pause 1
 declare -A opened
 keep() {  # name, window, x, y: moved off the main window's buttons
   opened[$1]=$2
   xdotool windowmove "$2" "$3" "$4"
-  sleep 0.3
+  pause 0.3
 }
 on_main 983 81  # the order ticket's "+"
 keep ticket "$(window '^New Order')" 0 600
@@ -34,9 +34,9 @@ keep clock "$(window '^Server-time$')" 1050 700
 # "Alert + SO": an alert on HSIZ6 (about 25630) at last >= 20000 fires at the next price and
 # opens its notice.
 click "$main" 146 171
-sleep 1
+pause 1
 click "$main" 157 331  # Compare: one down to ">="
-sleep 0.5
+pause 0.5
 xdotool key Down Return
 type_into "$main" 157 371 20000
 type_into "$main" 157 411 A12345
@@ -48,10 +48,10 @@ keep notice "$(window '^Alert$')" 700 700
 
 # "Set Function Key" on the F.Keys page, in the lower row of tabs after "Alert + SO".
 click "$main" 41 190
-sleep 0.5
+pause 0.5
 on_main 495 304
 keep keys "$(window '^Function Key Settings$')" 500 20
-sleep 1
+pause 1
 for name in "${!opened[@]}"; do
   xwininfo -id "${opened[$name]}" | grep -q IsViewable || fail "the $name window is not shown"
 done
@@ -63,14 +63,14 @@ setting="$work/data/VEXA/DEMO01/Setting.ini"
 rm -f "$setting"
 wm_close "$main"
 sure=$(window '^VEXA$')  # "Are you sure to exit?"
-sleep 0.5
+pause 0.5
 import -window root "$shots/exit-question.png"
 geometry "$sure"
 click "$sure" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
 yes_at=$SECONDS
-for _ in $(seq 1 200); do
+for _ in {1..200}; do
   kill -0 "$vexa" 2>/dev/null || break
-  sleep 0.1
+  pause 0.1
 done
 if kill -0 "$vexa" 2>/dev/null; then
   left=""

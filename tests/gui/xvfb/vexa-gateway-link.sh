@@ -16,11 +16,12 @@ w_light=$(main_box 16 16 797 23)
 # Shots of the main window until the light is all one colour (red or green), up to a limit (s).
 await_light() {  # colour, what, seconds
   local lit=0
-  for _ in $(seq 1 $((${3:-10} * 5))); do
+  local i
+  for ((i = 0; i < ${3:-10} * 5; i++)); do
     import -window "$main" "$work/light.png"
     lit=$(count_colour "$work/light.png" "$w_light" "$1" 10)
     [ "$lit" -gt 60 ] && return 0
-    sleep 0.2
+    pause 0.2
   done
   fail "$2 ($lit pixels of $1 on the light)"
 }
@@ -28,12 +29,12 @@ await_light() {  # colour, what, seconds
 message_box() {  # shot name
   local box
   box=$(window '^VEXA 3\.2$')
-  sleep 0.5
+  pause 0.5
   import -window "$box" "$shots/$1.png"
   xdotool windowfocus --sync "$box" key Return
-  for _ in $(seq 1 50); do
+  for _ in {1..50}; do
     xdotool search --onlyvisible --name '^VEXA 3\.2$' >/dev/null 2>&1 || return 0
-    sleep 0.1
+    pause 0.1
   done
   fail "the box '$1' did not close"
 }

@@ -26,13 +26,13 @@ closed_and_opened_again() {  # title, window, reopen command
   local before after again
   before=$(place "$2")
   wm_close "$2"
-  for _ in $(seq 1 50); do
+  for _ in {1..50}; do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || break
-    sleep 0.1
+    pause 0.1
   done
   eval "$3"
   again=$(window "$1")
-  sleep 1
+  pause 1
   after=$(place "$again")
   echo "\"$1\" at $before, opened again at $after"
   [ "$after" = "$before" ] || fail "\"$1\" opened again at $after, not where it was ($before)"
@@ -47,13 +47,13 @@ await_colour "$main" "$work/order.png" "$panel" "rgb(255,192,192)" 3 -gt 1000 ||
   fail "no resting order in the local panel"
 on_main 730 284 2
 change=$(window '^Change Order$')
-sleep 1
+pause 1
 closed_and_opened_again '^Change Order$' "$change" "on_main 730 284 2"
 wm_close "$(window '^Change Order$')"
 
 # A buy stop on the "Stop Limit" page; its row double-clicked opens the stay-on-top amend window.
 stop_amend_window
-sleep 1
+pause 1
 closed_and_opened_again '^Stop Limit$' "$amend" "on_main 100 499 2"
 amend=$(window '^Stop Limit$')
 
@@ -76,13 +76,13 @@ navigator_button 1  # Margin Table
 table=$(window '^Margin Table$')
 xdotool windowmove "$table" 200 500
 xdotool windowmove "$amend" 700 380
-sleep 1
+pause 1
 # Brought to the front in this order, as a task bar does (a click on a title bar could land on
 # another window over it).
 declare -A name=([$main]=main [$depth]=depth [$ticket]=ticket [$quick]=ladder [$table]=table [$amend]=amend)
 for w in "$table" "$quick" "$main" "$ticket" "$depth"; do
   xdotool windowactivate --sync "$w"
-  sleep 0.5
+  pause 0.5
 done
 # Where each window stands, and their order in the window manager's stack (bottom first).
 stacked() {
@@ -101,18 +101,20 @@ import -window root "$shots/before-lock.png"
 # No input for the idle time: the prompt, then its 60 s, then the lock.
 echo "waiting for the idle prompt ($SECONDS s)"
 lock=""
-for _ in $(seq 1 1800); do
+# Two minutes of waiting: a look every half second is soon enough.
+for _ in {1..360}; do
   # The lock: the window named "VEXA" once the main window is hidden.
-  if ! xwininfo -id "$main" | grep -q IsViewable; then
-    lock=$(xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null | head -1 || true)
+  if [[ $(xwininfo -id "$main") != *IsViewable* ]]; then
+    shown '^VEXA$'
+    lock=${SHOWN[0]:-}
   fi
   [ -n "$lock" ] && break
   kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
-  sleep 0.1
+  pause 0.5
 done
 [ -n "$lock" ] || fail "no idle lock within 3 minutes"
 echo "locked at $SECONDS s"
-sleep 1
+pause 1
 import -window root "$shots/locked.png"
 for w in "${!name[@]}"; do
   xwininfo -id "$w" | grep -q IsViewable && fail "the ${name[$w]} window is shown behind the lock"
@@ -122,11 +124,11 @@ geometry "$lock"
 click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
 xdotool type --delay 20 demo-password
 xdotool key Return
-for _ in $(seq 1 100); do
-  xwininfo -id "$main" | grep -q IsViewable && break
-  sleep 0.1
+for _ in {1..100}; do
+  [[ $(xwininfo -id "$main") == *IsViewable* ]] && break
+  pause 0.1
 done
-sleep 2
+pause 2
 import -window root "$shots/unlocked.png"
 wrong=""
 for w in "${!name[@]}"; do

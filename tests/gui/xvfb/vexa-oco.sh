@@ -14,9 +14,9 @@
 
 rules="$work/data/VEXA/DEMO01/OrderRule.ini"
 await_rules() {  # a line of OrderRule.ini, what it means
-  for _ in $(seq 1 100); do
+  for _ in {1..100}; do
     grep -q "^$1\$" "$rules" 2>/dev/null && return
-    sleep 0.1
+    pause 0.1
   done
   fail "$2: $(cat "$rules" 2>/dev/null)"
 }
@@ -79,7 +79,7 @@ if not written:
 open(path, "w").write("\n".join(out) + "\n")
 PY
 bash "$peers" push "$work" "price HSIZ6 $((limit + 10))"
-sleep 1
+pause 1
 
 # ---- The next start catches up ------------------------------------------------------------------
 withdrawals_before=$(sim_count 107) stops_before=$(sim_count 241) orders_before=$(sim_count 284)
@@ -87,7 +87,7 @@ start_vexa
 await_sim 107 "$withdrawals_before" "the withdrawal of the stop leg after the start"
 expect_sim 107 "$stop" "the stop leg's withdrawal"
 told=$(window '^VEXA [0-9.]+$')
-sleep 0.5
+pause 0.5
 import -window root "$shots/oco-caught-up-at-start.png"
 geometry "$told"
 await_rules 'ORDER_Status_1=2' "the rule did not end"
@@ -96,9 +96,9 @@ echo "at the start: the stop leg's withdrawal reached the gateway, the trader to
 
 # The automatic rule fired on the first price: its BUY, and once done both legs of its pair,
 # with no click.
-for _ in $(seq 1 200); do
+for _ in {1..200}; do
   [ "$(sim_count 284)" -ge $((orders_before + 2)) ] && [ "$(sim_count 241)" -gt "$stops_before" ] && break
-  sleep 0.1
+  pause 0.1
 done
 [ "$(sim_count 284)" -ge $((orders_before + 2)) ] || fail "the automatic rule's order and limit leg did not reach the gateway"
 [ "$(sim_count 241)" -gt "$stops_before" ] || fail "the automatic rule's stop leg did not reach the gateway"
@@ -110,7 +110,7 @@ echo "automatic rule: its order and both legs of its pair reached the gateway, n
 
 # The F.Keys page: the first rule ended, the automatic rule's pair placed, no automatic rule.
 on_main 41 173
-sleep 1
+pause 1
 import -window "$main" "$shots/fkeys-rule-states.png"
 # Its "OCO Order" list: the first row in its wheat colour, the second white.
 oco_row=$(count_colour "$shots/fkeys-rule-states.png" "$(main_box 320 14 14 566)" "rgb(255,228,179)" 3)
@@ -121,10 +121,10 @@ oco_row=$(count_colour "$shots/fkeys-rule-states.png" "$(main_box 320 14 14 566)
 on_main 820 537 2
 stops_before=$(sim_count 241) orders_before=$(sim_count 284)
 confirm_oco_wizard "$(window '^Order Done$')" 600 oco-second-wizard
-sleep 0.5
+pause 0.5
 import -window root "$shots/oco-second-wizard-refused.png"
 click "$confirm" $((WIDTH - 50)) $((HEIGHT - 23))  # OK of the refusal, not "Are you sure?"
-sleep 1
+pause 1
 [ "$(sim_count 241)" -eq "$stops_before" ] && [ "$(sim_count 284)" -eq "$orders_before" ] ||
   fail "a second wizard for the same fill sent orders"
 grep -q '^ORDER_RefNo_3=' "$rules" && fail "a second wizard for the same fill stored a rule"

@@ -21,7 +21,7 @@
 # The "Stop Limit" tab: a buy stop on HSIZ6 at 30000 (above the market: it waits) for A12345;
 # Add asks "Are you sure?", whose OK sends it, and the page lists it.
 on_main 262 170
-sleep 1
+pause 1
 entries=$(sim_count 241) monitors=$(sim_count 105)
 enter_stop A12345
 await_sim 241 "$entries" "the stop"
@@ -38,7 +38,7 @@ on_main 100 499 2
 amend=$(window '^Stop Limit$')
 geometry "$amend"
 xdotool windowmove "$amend" $((640 - WIDTH / 2)) $((512 - HEIGHT / 2))
-sleep 0.5
+pause 0.5
 geometry "$amend"
 [ "$X" -lt 640 ] && [ $((X + WIDTH)) -gt 640 ] && [ "$Y" -lt 512 ] && [ $((Y + HEIGHT)) -gt 512 ] ||
   fail "the amend window does not cover the middle of the screen: ${WIDTH}x${HEIGHT}+$X+$Y"
@@ -61,7 +61,7 @@ if [ "$wm" = openbox ]; then
   [ -n "$above" ] && [ -n "$below" ] && [ "$above" -gt "$below" ] ||
     fail "the question is not above the amend window in the stack (${above:-?} vs ${below:-?})"
 fi
-sleep 0.5
+pause 0.5
 import -window root "$shots/stop-amend-question.png"
 # "Yes", the left of its two buttons, clicked where it stands on the screen: only a box on top
 # takes that click.
@@ -108,7 +108,7 @@ echo "Data,P/L: B67890 from the order panel, its figures asked and shown"
 # "Stop Limit" list (the gateway's "SP" has the page ask again) and stays gone after "Recover
 # Order".
 on_main 262 170
-sleep 1
+pause 1
 entries=$(sim_count 241)
 enter_stop A12345
 await_sim 241 "$entries" "the stop to fire"
@@ -126,7 +126,7 @@ await_colour "$main" "$shots/stop-limit-fired.png" "$(main_box 600 14 10 492)" "
 queries=$(sim_count 243)
 on_main 419 428  # the page's Recover Order
 await_sim 243 "$queries" "the stop-limit page's query"
-sleep 1
+pause 1
 import -window "$main" "$shots/stop-limit-fired-recovered.png"
 [ "$(count_colour "$shots/stop-limit-fired-recovered.png" "$(main_box 600 14 10 492)" "rgb(0,0,0)" 30)" -lt 10 ] ||
   fail "the fired stop is listed again after Recover Order"

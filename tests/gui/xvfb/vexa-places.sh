@@ -16,10 +16,10 @@ frame_place() {
   geometry "$1"
   local extents left=0 top=0
   if [ -n "$wm" ]; then
-    for _ in $(seq 1 50); do
+    for _ in {1..50}; do
       extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p')
       [ -n "$extents" ] && break
-      sleep 0.1
+      pause 0.1
     done
     [ -n "$extents" ] || fail "$wm drew no frame around window $1"
     IFS=', ' read -r left _ top _ <<<"$extents"

@@ -24,9 +24,9 @@
 click "$main" 60 14
 xdotool type --delay 20 HSIZ6
 xdotool key Return
-sleep 3
+pause 3
 import -window "$main" "$shots/main.png"
-sleep 1
+pause 1
 import -window "$main" "$shots/main-later.png"
 
 # What must be on screen: the lights green, BUY's pink and SELL's yellow, the depth list's
@@ -62,11 +62,11 @@ on_main 751 161  # BUY
 # 20001 lies far below the market: the deviation question comes first; Yes is the left of its
 # two buttons below the middle.
 deviation=$(window '^VEXA$')
-sleep 0.5
+pause 0.5
 geometry "$deviation"
 click "$deviation" $((WIDTH / 2 - 65)) $((HEIGHT - 23))
 progress=$(window '^Orders information$')
-sleep 1
+pause 1
 import -window "$progress" "$shots/progress.png"
 # What it shows: "Buy" on the buy colour, the contract, the account and its holder.
 [ "$(pixel "$shots/progress.png" 3 3)" = "srgb(255,204,232)" ] ||
@@ -81,21 +81,21 @@ click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))
 await_sim 284 "$orders_before" "the BUY"
 expect_sim 284 '"A12345","HSIZ6",12,2026,"HKFE_F",1,' "the BUY"
 listed=0
-for _ in $(seq 1 100); do
+for _ in {1..100}; do
   import -window "$main" "$work/after-buy.png"
   listed=$(compare -metric AE -crop "$rows_box" "$work/before-buy.png" "$work/after-buy.png" \
     null: 2>&1 || true)
   [ "${listed%% *}" -gt 100 ] 2>/dev/null && break
-  sleep 0.1
+  pause 0.1
 done
 [ "${listed%% *}" -gt 100 ] 2>/dev/null || fail "the BUY did not show in the working list"
 closed=0
-for _ in $(seq 1 100); do
+for _ in {1..100}; do
   if ! xdotool search --onlyvisible --name '^Orders information$' >/dev/null 2>&1; then
     closed=1
     break
   fi
-  sleep 0.1
+  pause 0.1
 done
 [ "$closed" = 1 ] || fail "the progress window stayed open after the reply"
 cp "$work/after-buy.png" "$shots/bought.png"
@@ -109,37 +109,37 @@ geometry "$main"
 if [ "$WIDTH" -ge 1190 ]; then click "$main" 152 19; else click "$main" 130 15; fi
 picker=$(window '^Search Contract$')
 click "$picker" 290 56  # "Show All"
-sleep 0.5
+pause 0.5
 click "$picker" 60 214  # the second row
 xdotool key Up
-sleep 0.5
+pause 0.5
 import -window "$picker" "$shots/picker.png"
 xdotool key Escape
-sleep 0.5
+pause 0.5
 xdotool search --onlyvisible --name '^Search Contract$' >/dev/null || fail "Escape closed the picker"
 xdotool key Return
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   xdotool search --onlyvisible --name '^Search Contract$' >/dev/null 2>&1 || break
-  sleep 0.1
+  pause 0.1
 done
 xdotool search --onlyvisible --name '^Search Contract$' >/dev/null 2>&1 && fail "Enter did not pick"
 # The contract's name beside the quote "ID:" changes from HSIZ6's to HHIZ6's (the topic itself
 # may be subscribed already by another page, so the broker's log cannot tell).
 if [ "$WIDTH" -ge 1190 ]; then name_box=290x19+238+6; else name_box=250x16+205+6; fi
 renamed=0
-for _ in $(seq 1 50); do
-  sleep 0.1
+for _ in {1..50}; do
+  pause 0.1
   import -window "$main" "$work/picked-name.png"
   renamed=$(compare -metric AE -crop "$name_box" "$shots/main-later.png" "$work/picked-name.png" \
     null: 2>&1 || true)
   [ "${renamed%% *}" -gt 10 ] 2>/dev/null && break
 done
 [ "${renamed%% *}" -gt 10 ] 2>/dev/null || fail "the picked HHIZ6 did not load (name unchanged)"
-sleep 1
+pause 1
 import -window "$main" "$shots/picked.png"
 moved=0
-for _ in $(seq 1 20); do
-  sleep 0.5
+for _ in {1..20}; do
+  pause 0.5
   import -window "$main" "$work/picked-later.png"
   moved=$(compare -metric AE -crop 1002x80+0+40 "$shots/picked.png" "$work/picked-later.png" \
     null: 2>&1 || true)
@@ -150,9 +150,9 @@ echo "picked HHIZ6 by keys; changed pixels in its quote lists: $moved"
 
 # The "Foreign Futures" tab: the first market's futures with their quotes once prices are on.
 click "$main" 249 190
-sleep 1
+pause 1
 click "$main" 313 276
-sleep 3
+pause 3
 import -window "$main" "$shots/foreign-futures.png"
 rows=$(count_colour "$shots/foreign-futures.png" 650x380+8+325 "rgb(0,0,0)" 30)
 [ "$rows" -gt 300 ] || fail "no foreign futures rows with quotes ($rows dark pixels)"
@@ -184,7 +184,7 @@ for price in 2 3; do
   import -window "$main" "$work/before-amend.png"
   on_main 730 284 2  # the first Working row, double-clicked
   amend=$(window '^Change Order$')
-  sleep 0.5
+  pause 0.5
   import -window "$amend" "$shots/amend-$price.png"
   geometry "$amend"
   click "$amend" $((WIDTH * 165 / 274)) $((HEIGHT * 61 / 316))  # Price
@@ -199,20 +199,20 @@ for price in 2 3; do
   [ "$cancels" -eq $((cancels_before + 1)) ] || fail "amend to $price sent $((cancels - cancels_before)) cancels"
   [ "$inputs" -eq $((inputs_before + 1)) ] || fail "amend to $price sent $((inputs - inputs_before)) new orders"
   expect_sim 259 "\"A12345\",\"HSIZ6\",12,2026,\"HKFE_F\",1,$price.0,1," "the amend to $price"
-  for _ in $(seq 1 50); do
+  for _ in {1..50}; do
     xdotool search --onlyvisible --name '^Change Order$' >/dev/null 2>&1 || break
-    sleep 0.1
+    pause 0.1
   done
   xdotool search --onlyvisible --name '^Change Order$' >/dev/null 2>&1 && fail "Change left the window open"
   # The re-input's row, pink with its new price, before the next double-click.
   changed=0 row_pink=0
-  for _ in $(seq 1 50); do
+  for _ in {1..50}; do
     import -window "$main" "$work/after-amend.png"
     changed=$(compare -metric AE -crop "$first_row" "$work/before-amend.png" "$work/after-amend.png" \
       null: 2>&1 || true)
     row_pink=$(count_colour "$work/after-amend.png" "$first_row" "rgb(255,192,192)" 3)
     [ "${changed%% *}" -gt 20 ] 2>/dev/null && [ "$row_pink" -gt 1500 ] && break
-    sleep 0.2
+    pause 0.2
   done
   [ "${changed%% *}" -gt 20 ] 2>/dev/null && [ "$row_pink" -gt 1500 ] ||
     fail "the amended order did not come back in the list (${changed%% *} pixels changed, $row_pink pink)"
@@ -228,11 +228,11 @@ echo "amended twice through Change Order: $amends cancels and re-inputs at 2 and
 # 20001 stays.
 cancels_before=$(sim_count 153)
 on_main 730 284  # the first Working row
-sleep 0.5
+pause 0.5
 import -window "$main" "$shots/cancel-before.png"
 on_main 959 247  # the panel's Cancel
 amend=$(window '^Change Order$')
-sleep 0.5
+pause 0.5
 import -window "$amend" "$shots/cancel-change-order.png"
 geometry "$amend"
 click "$amend" $((WIDTH * 136 / 274)) $((HEIGHT * 294 / 316))  # its Cancel, the middle button
@@ -245,21 +245,21 @@ await_colour "$main" "$shots/cancel-after.png" "$panel" "rgb(255,192,192)" 3 -lt
   fail "the cancelled order stays in the Working list ($pink, then $count pink pixels)"
 left=$count
 [ "$left" -gt 1000 ] || fail "the BUY at 20001 left the Working list too ($left pink pixels)"
-sleep 1
+pause 1
 [ "$(sim_count 153)" -eq $((cancels_before + 1)) ] || fail "more than one cancel"
 echo "cancelled from the panel with the mouse: one cancel of order $cancelled; $pink, then $left pink pixels"
 
 # The "Data,P/L" tab: the quote board of the first default set, every row priced (dark digits
 # in the Last column) and its prices moving between shots.
 click "$main" 36 190
-sleep 2
+pause 2
 import -window "$main" "$shots/data-page.png"
 board=655x75+3+265
 last_digits=$(count_colour "$shots/data-page.png" 60x75+390+265 "rgb(0,0,0)" 30)
 [ "$last_digits" -gt 120 ] || fail "the quote board's rows have no last prices ($last_digits)"
 changed=0
-for _ in $(seq 1 20); do
-  sleep 0.5
+for _ in {1..20}; do
+  pause 0.5
   import -window "$main" "$work/data-page-later.png"
   changed=$(compare -metric AE -crop "$board" "$shots/data-page.png" "$work/data-page-later.png" \
     null: 2>&1 || true)
@@ -286,10 +286,10 @@ name=$(xdotool getwindowname "$quick")
 case "$name" in *HHIZ6*) ;; *) fail "the ladder opened on '$name', not the main panel's HHIZ6" ;; esac
 type_into "$quick" 110 20 HSIZ6  # its contract edit
 xdotool key Return
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   name=$(xdotool getwindowname "$quick" 2>/dev/null || true)
   case "$name" in "Quick Trade - HSIZ6"*) break ;; esac
-  sleep 0.1
+  pause 0.1
 done
 case "$name" in
   "Quick Trade - HSIZ6"*) ;;
@@ -308,15 +308,15 @@ centre=$(($(count_colour "$shots/quick-trade.png" "$all" "rgb(220,220,220)" 2) +
 echo "quick-trade ladder: HSIZ6 typed, $digits dark price pixels"
 # The ladder stays open, off the main window, for the pages that follow.
 xdotool windowmove "$quick" 1040 0
-sleep 0.5
+pause 0.5
 
 # The "Alert + SO" tab: two alerts on the loaded HHIZ6 (about 9128) for A12345, each confirmed
 # with "Yes": last <= 1000 stays listed, last >= 9000 fires at the next price and opens its notice
 # ("Alert"), which is moved off the alert list for the shot.
 click "$main" 146 171
-sleep 1
+pause 1
 add_alert() {  # limit price; the Compare combo is left on "<=" or moved one down to ">="
-  [ "$2" = ">=" ] && { click "$main" 157 331; sleep 0.5; xdotool key Down Return; }
+  [ "$2" = ">=" ] && { click "$main" 157 331; pause 0.5; xdotool key Down Return; }
   type_into "$main" 157 371 "$1"
   type_into "$main" 157 411 A12345
   click "$main" 157 437
@@ -324,9 +324,9 @@ add_alert() {  # limit price; the Compare combo is left on "<=" or moved one dow
   confirm=$(window '^VEXA$')
   geometry "$confirm"
   click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
-  for _ in $(seq 1 50); do
+  for _ in {1..50}; do
     xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 || break
-    sleep 0.1
+    pause 0.1
   done
 }
 add_alert 1000 "<="
@@ -334,7 +334,7 @@ add_alert 9000 ">="
 notice=$(window '^Alert$')
 geometry "$main"
 xdotool windowmove "$notice" $((X + 340)) $((Y + 560))
-sleep 1
+pause 1
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/alert-notice.png"
 # The page's olive titles, the notice's wheat background, and the alert left in the list.
 titles=$(count_colour "$shots/alert-notice.png" 660x40+0+200 "rgb(130,132,17)" 10)
@@ -351,7 +351,7 @@ echo "alert page with a notice: $titles title, $wheat notice and $listed list pi
 # F.Keys page lists it.
 bash "$peers" push "$work" "price HSIZ6 20001"
 done_notice=$(window '^Order Done$')
-sleep 0.5
+pause 0.5
 import -window "$done_notice" "$shots/done-notice.png"
 geometry "$done_notice"
 green=$(count_colour "$shots/done-notice.png" "${WIDTH}x40+0+0" "rgb(0,255,0)" 3)
@@ -370,26 +370,26 @@ await_sim 284 "$orders_before" "the OCO's limit leg"
 expect_sim 284 '"A12345","HSIZ6",12,2026,"HKFE_F",0,26001.0,1,' "the OCO's limit leg"
 xdotool search --onlyvisible --name '^Orders information$' >/dev/null 2>&1 &&
   fail "an OCO leg asked for a confirmation"
-sleep 1
+pause 1
 import -window "$main" "$shots/oco-legs-working.png"
 rules="$work/data/VEXA/DEMO01/OrderRule.ini"
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   grep -q '^ORDER_Contract_1=HSIZ6' "$rules" 2>/dev/null && break
-  sleep 0.1
+  pause 0.1
 done
 grep -q '^ORDER_Contract_1=HSIZ6' "$rules" 2>/dev/null || fail "no OCO rule in OrderRule.ini"
 grep -q '^ORDER_Account_1=A12345' "$rules" || fail "the OCO rule's account: $(cat "$rules")"
 xdotool windowmove "$notice" 1040 700  # the alert's notice, off the page
 click "$main" 41 190  # F.Keys, in the lower row of tabs after "Alert + SO"
-sleep 1
+pause 1
 import -window "$main" "$shots/fkeys-oco.png"
 # The page's "OCO Order" list: one row in its wheat colour.
 oco_row=$(count_colour "$shots/fkeys-oco.png" "$(main_box 320 14 14 566)" "rgb(255,228,179)" 3)
 [ "$oco_row" -gt 1500 ] || fail "the F.Keys page lists no OCO rule ($oco_row row pixels)"
 echo "OCO rule from the done notice: $(grep -c '^ORDER_' "$rules") lines in OrderRule.ini"
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   grep -q '^ORDER_Legs_State_1=2' "$rules" && break
-  sleep 0.1
+  pause 0.1
 done
 grep -q '^ORDER_Legs_State_1=2' "$rules" || fail "the OCO's legs not kept as placed: $(cat "$rules")"
 # Both legs listed: the limit leg in the working list (above), the stop leg on "Stop Limit",
@@ -398,22 +398,22 @@ grep -q '^ORDER_Legs_State_1=2' "$rules" || fail "the OCO's legs not kept as pla
 # always holds a stop order: the simulator answers a recovery without any with nothing, which
 # the program takes for a query that failed and keeps the list as it was.
 click "$main" 262 190
-sleep 1
+pause 1
 enter_stop A12345
 stop_rows=$(main_box 600 34 10 492)
 # The OCO's sell stop's row is ivory, the buy stop's pink.
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   import -window "$main" "$shots/oco-legs-stop-limit.png"
   ivory=$(count_colour "$shots/oco-legs-stop-limit.png" "$stop_rows" "rgb(255,255,240)" 1)
   pink=$(count_colour "$shots/oco-legs-stop-limit.png" "$stop_rows" "rgb(255,221,238)" 3)
   [ "$ivory" -gt 3000 ] && [ "$pink" -gt 3000 ] && break
-  sleep 0.2
+  pause 0.2
 done
 [ "$ivory" -gt 3000 ] && [ "$pink" -gt 3000 ] ||
   fail "the OCO's stop leg and the buy stop are not both listed ($ivory ivory, $pink pink pixels)"
 # Back to F.Keys, in the row of tabs next to the page: the rule shows its legs placed.
 click "$main" 41 190
-sleep 1
+pause 1
 import -window "$main" "$shots/fkeys-oco-placed.png"
 echo "OCO legs placed and listed: the limit leg working, the stop leg on Stop Limit"
 # The page tabs by keys. The click on "F.Keys" above left the focus on the tab bar: Tab leaves
@@ -424,15 +424,15 @@ olive_title() {
 }
 tab_key() {  # key, then a shot of the main window into <name>.png
   xdotool key "$1"
-  sleep 1
+  pause 1
   import -window "$main" "$shots/$2.png"
 }
 xdotool windowfocus --sync "$main"
 xdotool key Tab
-sleep 0.3
+pause 0.3
 xdotool key shift+Tab
-sleep 0.3
-for _ in 1 2 3 4 5; do xdotool key Left; sleep 0.2; done
+pause 0.3
+for _ in 1 2 3 4 5; do xdotool key Left; pause 0.2; done
 tab_key Left tabs-keys-data
 [ "$(olive_title "$shots/tabs-keys-data.png")" -gt 150 ] || fail "Left did not walk back to Data,P/L"
 tab_key Right tabs-keys-option
@@ -463,32 +463,32 @@ echo "position list: five-digit prices whole"
 # rule has ended ("<Done>" on the F.Keys page). "Stop Limit" is in the row of tabs away from the
 # page since "Data,P/L" was picked.
 on_main 262 170
-sleep 1
+pause 1
 bash "$peers" push "$work" "price HSIZ6 26100"
 await_sim 107 "$withdrawals_before" "the withdrawal of the OCO's stop leg"
 # The limit leg's fill may open its own done notice: moved off the list when it shows.
-for _ in $(seq 1 30); do
+for _ in {1..30}; do
   filled_notice=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | head -1) &&
     [ -n "$filled_notice" ] && { xdotool windowmove "$filled_notice" 1040 600; break; }
-  sleep 0.1
+  pause 0.1
 done
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   import -window "$main" "$shots/oco-after-fill-stop-limit.png"
   ivory=$(count_colour "$shots/oco-after-fill-stop-limit.png" "$stop_rows" "rgb(255,255,240)" 1)
   pink=$(count_colour "$shots/oco-after-fill-stop-limit.png" "$stop_rows" "rgb(255,221,238)" 3)
   [ "$ivory" -lt 100 ] && [ "$pink" -gt 3000 ] && break
-  sleep 0.2
+  pause 0.2
 done
 [ "$ivory" -lt 100 ] && [ "$pink" -gt 3000 ] ||
   fail "the OCO's stop leg is still listed, or the buy stop is not ($ivory ivory, $pink pink pixels)"
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   grep -q '^ORDER_Status_1=2' "$rules" && break
-  sleep 0.1
+  pause 0.1
 done
 grep -q '^ORDER_Status_1=2' "$rules" || fail "the OCO rule did not end: $(cat "$rules")"
 import -window "$main" "$shots/oco-after-fill-working.png"
 click "$main" 41 190  # F.Keys, in the row next to the page
-sleep 1
+pause 1
 import -window "$main" "$shots/fkeys-oco-done.png"
 echo "OCO: the limit leg filled and the stop leg withdrawn"
 # Last, as nothing after it may meet its order: the ladder again, its A/C box left by Tab, not
@@ -497,17 +497,17 @@ echo "OCO: the limit leg filled and the stop leg withdrawn"
 # so the order rests and stays on the ladder); the progress window's OK sends it for A12345, and
 # the ladder follows that account: its own-order column ("Buy Mkt") shows the order's 1.
 xdotool windowmove "$quick" 400 0 windowsize "$quick" 440 960 windowraise "$quick"
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   geometry "$quick"
   [ "$HEIGHT" -gt 800 ] && [ "$X" -lt 800 ] && [ $((Y + HEIGHT)) -le 1024 ] && break
-  sleep 0.1
+  pause 0.1
 done
 [ "$HEIGHT" -gt 800 ] && [ "$X" -lt 800 ] && [ $((Y + HEIGHT)) -le 1024 ] ||
   fail "the ladder did not come back tall on the screen (${WIDTH}x${HEIGHT} at $X,$Y)"
 type_into "$quick" 320 20 A12345
 xdotool key Tab
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 10 --delay 50 5
-sleep 0.5
+pause 0.5
 orders_before=$(sim_count 284)
 click "$quick" $((WIDTH * 28 / 100)) $((HEIGHT - 52 - 12 * 24))  # a Bid cell 12 rows up
 progress=$(window '^Orders information$')
@@ -531,12 +531,12 @@ convert "$shots/quick-trade-net-before.png" -crop "$net_box" +repage "$work/net-
 bought_at=$(sim_last 284 | sed -E 's/.*"A12345","HSIZ6",[0-9]+,[0-9]+,"[^"]*",[0-9]+,([0-9]+).*/\1/')
 bash "$peers" push "$work" "price HSIZ6 $bought_at"
 xdotool windowmove "$(window '^Order Done$')" 0 700
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   import -window "$quick" "$shots/quick-trade-net-after.png"
   convert "$shots/quick-trade-net-after.png" -crop "$net_box" +repage "$work/net-after.png"
   moved=$(compare -metric AE "$work/net-before.png" "$work/net-after.png" null: 2>&1 || true)
   [ "${moved%% *}" != 0 ] && break
-  sleep 0.2
+  pause 0.2
 done
 [ "${moved%% *}" != 0 ] || fail "the ladder's Net did not follow the fill of its buy at $bought_at"
 echo "ladder's Net followed the fill of its buy at $bought_at (${moved%% *} pixels changed)"

@@ -8,6 +8,10 @@
 # screen's pixels, the navigator, and waits on the gateway simulator's record of requests.
 set -euo pipefail
 bin=$1 peers=$2 shots=$3 wm=${4:-}
+# The waits and polls start no process a step: a run polls the screen thousands of times, and
+# forks are slow on a machine busy with the build and the other tests.
+# shellcheck source-path=SCRIPTDIR source=../../../qmx/vexa-process.sh
+. "$(cd "${BASH_SOURCE[0]%/*}/../../.." && pwd)/qmx/vexa-process.sh"
 mkdir -p "$shots"
 tools="Xvfb xdotool xwininfo xprop import convert $wm"
 [ "$wm" = xfwm4 ] && tools+=" dbus-run-session"
@@ -67,10 +71,10 @@ flock 9
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 9>&- \
   >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-for _ in $(seq 1 100); do
+for _ in {1..100}; do
   [ -s "$work/display" ] && break
   kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.1
+  pause 0.1
 done
 flock -u 9
 exec 9>&-
@@ -101,7 +105,7 @@ esac
 # icon manager. xfwm4 starts its settings service first.
 if [ -n "$wm" ]; then
   ready=0
-  for _ in $(seq 1 300); do
+  for _ in {1..300}; do
     kill -0 "$wm_pid" 2>/dev/null ||
       fail "$wm ended on $display: $(grep -v 'font for charset' "$work/wm.log" | tail -3); Xvfb $(kill -0 "$xvfb" 2>/dev/null && echo runs || echo ended): $(tail -3 "$work/xvfb.log")"
     case "$wm" in
@@ -109,7 +113,7 @@ if [ -n "$wm" ]; then
       twm) xdotool search --name '^TWM Icon Manager$' >/dev/null 2>&1 && ready=1 ;;
     esac
     [ "$ready" = 1 ] && break
-    sleep 0.1
+    pause 0.1
   done
   [ "$ready" = 1 ] || fail "$wm did not start"
   echo "window manager: $wm"
@@ -129,7 +133,7 @@ start_vexa() {
      >>"$work/vexa.out" 2>>"$work/vexa.err") &
   vexa=$!
   login=$(window '^Login ver')
-  sleep 1
+  pause 1
   import -window root "$shots/login.png"
   # Enter moves from the id to the password, then to "Login", which it presses.
   xdotool windowfocus --sync "$login" key Return key Return key Return
@@ -148,40 +152,54 @@ close_vexa() {
   sure=$(window '^VEXA$')  # "Are you sure to exit?"
   geometry "$sure"
   click "$sure" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
-  for _ in $(seq 1 100); do
+  for _ in {1..100}; do
     kill -0 "$vexa" 2>/dev/null || break
-    sleep 0.1
+    pause 0.1
   done
   kill -0 "$vexa" 2>/dev/null && fail "VEXA did not end after Close and Yes"
   wait "$vexa" || true
   vexa=""
 }
 
+# shown <name>: the ids of the windows shown whose name matches, in SHOWN.
+shown() {
+  local ids
+  ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
+  read -ra SHOWN -d '' <<<"$ids" || true
+}
 # Waits for a window whose name matches; prints its id.
 window() {
   local id=""
-  for _ in $(seq 1 200); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && break
+  for _ in {1..200}; do
+    shown "$1"
+    id=${SHOWN[0]:-} && [ -n "$id" ] && break
     kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
-    sleep 0.1
+    pause 0.1
   done
   [ -n "$id" ] || fail "no window named '$1'"
   echo "$id"
+}
+# field <variable> <xwininfo's output> <name>: the variable holds the value of the output's line
+# "  <name>:   <value>".
+field() {
+  local rest=${2#*$'\n'  "$3":}
+  rest=${rest%%$'\n'*}
+  printf -v "$1" '%s' "${rest#"${rest%%[! ]*}"}"
 }
 # The window's place on the screen (X, Y) and size (WIDTH, HEIGHT), without a window manager's
 # frame (xdotool's geometry is off by the frame under one), once it stays put: a window manager
 # may still be placing a window just shown.
 geometry() {
   local info last=""
-  for _ in $(seq 1 50); do
+  for _ in {1..50}; do
     info=$(xwininfo -id "$1") || fail "no window $1"
-    X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
-    Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
-    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
-    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    field X "$info" 'Absolute upper-left X'
+    field Y "$info" 'Absolute upper-left Y'
+    field WIDTH "$info" Width
+    field HEIGHT "$info" Height
     [ "$X $Y $WIDTH $HEIGHT" = "$last" ] && return
     last="$X $Y $WIDTH $HEIGHT"
-    sleep 0.1
+    pause 0.1
   done
 }
 # Asks a window to close as a window manager's close box does (WM_DELETE_WINDOW).
@@ -243,11 +261,11 @@ count_colour() {  # picture, region WxH+X+Y, colour, fuzz
 # Shots of a window into <picture> until a region has a count of pixels of a colour that passes
 # the test (-gt or -lt a number), up to 10 s; the count is left in $count.
 await_colour() {  # window, picture, region, colour, fuzz, test, number
-  for _ in $(seq 1 50); do
+  for _ in {1..50}; do
     import -window "$1" "$2"
     count=$(count_colour "$2" "$3" "$4" "$5")
     test "$count" "$6" "$7" && return 0
-    sleep 0.2
+    pause 0.2
   done
   return 1
 }
@@ -265,13 +283,13 @@ open_navigator() {
   if [ "$WIDTH" -ge 1190 ]; then click "$main" 710 19; else click "$main" 609 15; fi
   navigator=""
   local id
-  for _ in $(seq 1 50); do
+  for _ in {1..50}; do
     for id in $(xdotool search --onlyvisible --pid "$vexa" 2>/dev/null); do
       geometry "$id"
       if [ "$WIDTH" -lt 200 ] && [ "$HEIGHT" -lt 200 ] && [ "$HEIGHT" -gt 60 ]; then navigator=$id; fi
     done
     [ -n "$navigator" ] && break
-    sleep 0.1
+    pause 0.1
   done
   [ -n "$navigator" ] || fail "Quick Open showed no navigator"
 }
@@ -367,7 +385,7 @@ withdraw_first_stop() {  # rows left, shots folder
   start=$(date +%s%N)
   pixels_by "$main" "$gone" 255 221 238 -le 50 "$start" $((start + 30000000000)) >"$work/gone" &
   watcher=$!
-  sleep 1
+  pause 1
   yes=$(date +%s%N)
   xdotool mousemove $((X + WIDTH * 43 / 161)) $((Y + HEIGHT * 65 / 79)) click 1  # Yes
   await_sim 107 "$withdraws" "the withdraw of the stop"
@@ -381,7 +399,7 @@ withdraw_first_stop() {  # rows left, shots folder
   queries=$(sim_count 243)
   on_main 419 428  # the page's Recover Order
   await_sim 243 "$queries" "the stop-limit page's query"
-  sleep 1
+  pause 1
   import -window "$main" "$2/stop-limit-$1-left.png"
   [ "$(count_colour "$2/stop-limit-$1-left.png" "$gone" "rgb(255,221,238)" 3)" -lt 100 ] ||
     fail "the withdrawn stop is listed again after Recover Order"
@@ -429,11 +447,11 @@ send_from_panel() {  # BUY|SELL, price[, lots]
   xdotool type --delay 20 "${3:-1}"
   if [ "$1" = BUY ]; then on_main 751 161; else on_main 916 161; fi
   question=$(window '^VEXA$')
-  sleep 0.5
+  pause 0.5
   geometry "$question"
   click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
   progress=$(window '^Orders information$')
-  sleep 0.5
+  pause 0.5
   geometry "$progress"
   click "$progress" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
 }
@@ -442,7 +460,8 @@ send_from_panel() {  # BUY|SELL, price[, lots]
 # market (it fills at once): sent, and seen at the gateway.
 order_panel() {  # BUY|SELL, price[, lots]
   local orders shown
-  shown=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | wc -l) || true
+  shown '^Order Done$'
+  shown=${#SHOWN[@]}
   orders=$(sim_count 284)
   send_from_panel "$1" "$2" "${3:-1}"
   await_sim 284 "$orders" "the $1 at $2"
@@ -453,16 +472,16 @@ order_panel() {  # BUY|SELL, price[, lots]
 # Up to 3 s for a fill's "Order Done" window (more of them shown than <before>); then every one
 # shown moves to the screen's right edge, clear of the main window's boxes and lists.
 done_windows_aside() {  # before
-  local count=0 id
-  for _ in $(seq 1 30); do
-    count=$(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null | wc -l) || true
-    [ "$count" -gt "${1:-0}" ] && break
-    sleep 0.1
+  local id
+  for _ in {1..30}; do
+    shown '^Order Done$'
+    [ "${#SHOWN[@]}" -gt "${1:-0}" ] && break
+    pause 0.1
   done
   for id in $(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null); do
     xdotool windowmove "$id" 1040 600
   done
-  sleep 0.5
+  pause 0.5
 }
 
 # The "Data,P/L" page shows A12345, whose last open position is then closed out: a BUY and a
@@ -484,14 +503,14 @@ close_out_position() {  # shots folder
   queries=$(sim_count 168)
   order_panel BUY 30000
   await_sim 168 "$queries" "the positions after the BUY's fill"
-  sleep 1
+  pause 1
   import -window "$main" "$1/data-pl-open.png"
   [ "$(count_colour "$1/data-pl-open.png" "$row" "rgb(0,0,0)" 30)" -gt 30 ] ||
     fail "the open position is not listed on the Data,P/L page"
   queries=$(sim_count 168)
   order_panel SELL 20001
   await_sim 168 "$queries" "the positions after the SELL's fill"
-  sleep 1
+  pause 1
   import -window "$main" "$1/data-pl-closed.png"
   [ "$(count_colour "$1/data-pl-closed.png" "$row" "rgb(0,0,0)" 30)" -gt 30 ] ||
     fail "the flat row the simulator answers is not listed on the Data,P/L page"
@@ -510,17 +529,17 @@ confirm_oco_wizard() {  # done notice, the limit leg's difference, shot name
   geometry "$1"
   click "$1" $((WIDTH - 44)) 23  # "OCO"
   wizard=$(window '^Input OCO Order$')
-  for _ in $(seq 1 50); do
+  for _ in {1..50}; do
     xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 || break
-    sleep 0.1
+    pause 0.1
   done
   xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 && fail "OCO left the notice open"
-  sleep 0.5
+  pause 0.5
   geometry "$wizard"
   click "$wizard" 30 135  # the OCO box: both legs
-  sleep 0.3
+  pause 0.3
   type_into "$wizard" 195 406 "$2"
-  sleep 0.3
+  pause 0.3
   import -window "$wizard" "$shots/$3.png"
   click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
   confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
@@ -533,9 +552,9 @@ hold_price() {  # contract, price
   local held
   held=$(grep -c '^hold: ' "$work/sim.err" || true)
   bash "$peers" push "$work" hold "$1" "$2"
-  for _ in $(seq 1 100); do
+  for _ in {1..100}; do
     [ "$(grep -c '^hold: ' "$work/sim.err" || true)" -gt "$held" ] && return
-    sleep 0.1
+    pause 0.1
   done
   fail "the simulator did not hold $1 at $2"
 }
@@ -546,9 +565,9 @@ hold_price() {  # contract, price
 sim_count() { grep -c "\"tag\":$1}" "$work/sim.out" || true; }
 sim_last() { grep "\"tag\":$1}" "$work/sim.out" | tail -1; }
 await_sim() {  # tag, count before, what was sent
-  for _ in $(seq 1 100); do
+  for _ in {1..100}; do
     [ "$(sim_count "$1")" -gt "$2" ] && return
-    sleep 0.1
+    pause 0.1
   done
   fail "$3 did not reach the gateway"
 }

@@ -52,10 +52,10 @@ expect_own_window() {  # what, window
 frame_place() {
   local extents="" left=0 top=0
   geometry "$1"
-  for _ in $(seq 1 50); do
+  for _ in {1..50}; do
     extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p')
     [ -n "$extents" ] && break
-    sleep 0.1
+    pause 0.1
   done
   [ -n "$extents" ] && IFS=', ' read -r left _ top _ <<<"$extents"
   FX=$((X - left)) FY=$((Y - top))
@@ -70,7 +70,7 @@ depth=$(window '^5 Price Depth')
 geometry "$main"
 main_bottom=$((Y + HEIGHT))
 xdotool windowmove "$depth" 20 $((main_bottom + 30))
-sleep 0.5
+pause 0.5
 geometry "$depth"
 depth_x=$X depth_y=$Y depth_w=$WIDTH depth_h=$HEIGHT
 # A point of its left-hand part below the main window.
@@ -83,14 +83,14 @@ open_navigator
 navigator_button 3  # Quick Trade
 quick=$(window '^Quick Trade')
 xdotool windowmove "$quick" $((depth_x + depth_w * 2 / 3)) $((depth_y + 40))
-sleep 0.5
+pause 0.5
 expect_above "the ladder" "$quick" "$depth"
 expect_above "the ticket" "$ticket" "$depth"
 for what in depth ticket quick; do expect_own_window "the $what window" "${!what}"; done
 import -window root "$shots/depth-covered.png"
 # A click into the depth window's uncovered left part.
 click "$depth" 12 "$depth_point"
-sleep 0.5
+pause 0.5
 expect_above "the clicked depth window" "$depth" "$ticket" "$quick"
 import -window root "$shots/depth-clicked.png"
 echo "the depth window came above the ticket and the ladder on a click"
@@ -103,13 +103,13 @@ sure=$(window '^VEXA$')
 owner=$(xprop -id "$sure" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*' || true)
 [ -n "$owner" ] && [ "$((owner))" = "$((main))" ] ||
   fail "the exit question's owner is ${owner:-none}, not the main window ($main)"
-sleep 0.5
+pause 0.5
 import -window root "$shots/exit-question.png"
 geometry "$sure"
 click "$sure" $((WIDTH * 117 / 161)) $((HEIGHT * 65 / 79))  # "No"
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 || break
-  sleep 0.1
+  pause 0.1
 done
 kill -0 "$vexa" 2>/dev/null || fail "VEXA ended after No"
 echo "the exit question was the main window's"
@@ -118,18 +118,18 @@ echo "the exit question was the main window's"
 # stay-on-top amend window, moved, closed by its close box and opened again.
 stop_amend_window
 xdotool windowmove "$amend" 520 430
-sleep 0.5
+pause 0.5
 frame_place "$amend"
 left="$FX,$FY"
 echo "amend window left at $left"
 wm_close "$amend"
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   xdotool search --onlyvisible --name '^Stop Limit$' >/dev/null 2>&1 || break
-  sleep 0.1
+  pause 0.1
 done
 on_main 100 499 2
 amend=$(window '^Stop Limit$')
-sleep 0.5
+pause 0.5
 frame_place "$amend"
 import -window root "$shots/stop-amend-again.png"
 [ "$FX,$FY" = "$left" ] || fail "the amend window opened again at $FX,$FY, not where it was left ($left)"
@@ -143,7 +143,7 @@ echo "the unknown account at $SECONDS s"
 xdotool windowmove "$quick" 830 300
 xdotool windowmove "$amend" 700 560
 xdotool windowactivate --sync "$quick"
-sleep 1
+pause 1
 main_account=$(main_box 290 12 706 49)
 import -window "$main" "$work/main-before.png"
 xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 &&
@@ -152,7 +152,7 @@ type_into "$quick" 320 20 zzz9
 xdotool key Return
 # The box, owned by the ladder (WM_TRANSIENT_FOR).
 told="" owners=""
-for _ in $(seq 1 100); do
+for _ in {1..100}; do
   owners=""
   for id in $(xdotool search --onlyvisible --name '^VEXA( [0-9.]+)?$' 2>/dev/null); do
     owner=$(xprop -id "$id" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*' || true)
@@ -160,20 +160,20 @@ for _ in $(seq 1 100); do
     [ -n "$owner" ] && [ "$((owner))" = "$((quick))" ] && told=$id
   done
   [ -n "$told" ] && break
-  sleep 0.1
+  pause 0.1
 done
 import -window root "$shots/unknown-account.png"
 [ -n "$told" ] || fail "no box owned by the ladder ($quick) told the unknown account; boxes (id:owner):$owners"
-sleep 1
+pause 1
 import -window root "$shots/unknown-account.png"
 xprop -id "$told" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
   fail "the box is not stay-on-top: $(xprop -id "$told" _NET_WM_STATE)"
 expect_above "the box" "$told" "$amend" "$quick" "$main"
 geometry "$told"
 click "$told" $((WIDTH - 52)) $((HEIGHT - 22))  # OK, at the bottom right
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   xwininfo -id "$told" 2>/dev/null | grep -q IsViewable || break
-  sleep 0.1
+  pause 0.1
 done
 xwininfo -id "$told" 2>/dev/null | grep -q IsViewable && fail "a click on OK did not answer the box"
 import -window "$main" "$work/main-after.png"
@@ -184,25 +184,25 @@ echo "the unknown account's box stood above the stay-on-top window and answered 
 # No input for the idle time: the prompt opens above every window, stay-on-top ones included.
 echo "waiting for the idle prompt ($SECONDS s)"
 prompt=""
-for _ in $(seq 1 900); do
+for _ in {1..900}; do
   for id in $(xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null); do prompt=$id; done
   [ -n "$prompt" ] && break
   kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
-  sleep 0.1
+  pause 0.1
 done
 [ -n "$prompt" ] || fail "no idle prompt within 90 s"
-sleep 1
+pause 1
 echo "idle prompt at $SECONDS s"
 expect_above "the idle prompt" "$prompt" "$quick" "$ticket" "$depth" "$main" "$amend"
 import -window root "$shots/idle-prompt.png"
 geometry "$prompt"
 click "$prompt" $((WIDTH * 175 / 369)) $((HEIGHT * 62 / 81))  # Continue
-for _ in $(seq 1 50); do
+for _ in {1..50}; do
   xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 || break
-  sleep 0.1
+  pause 0.1
 done
 xdotool search --onlyvisible --name '^VEXA$' >/dev/null 2>&1 && fail "Continue did not close the prompt"
-sleep 0.5
+pause 0.5
 xwininfo -id "$main" | grep -q 'IsViewable' || fail "the main window is hidden after Continue"
 import -window root "$shots/idle-continued.png"
 echo "PASS: every window came in front on a click and the idle prompt stood above all under $wm on $display in ${SECONDS} s; screenshots in $shots"
