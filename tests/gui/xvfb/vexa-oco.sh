@@ -117,10 +117,14 @@ oco_row=$(count_colour "$shots/fkeys-rule-states.png" "$(main_box 320 14 14 566)
 [ "$oco_row" -gt 1500 ] || fail "the F.Keys page lists no OCO rule ($oco_row row pixels)"
 
 # A second wizard for the same fill: the fill's row in the done list (the oldest, the third),
-# its "Order Done" notice's OCO, Confirm: refused, naming the rule.
+# its "Order Done" notice's OCO, Confirm: refused, naming the rule. The automatic rule's fill
+# may have a notice open already: its fill can reach the order list before the gateway's answer
+# names the order as the rule's.
+shown '^Order Done$'
+notices_before=${SHOWN[*]}
 on_main 820 537 2
 stops_before=$(sim_count 241) orders_before=$(sim_count 284)
-confirm_oco_wizard "$(window '^Order Done$')" 600 oco-second-wizard
+confirm_oco_wizard "$(window '^Order Done$' "$notices_before")" 600 oco-second-wizard
 pause 0.5
 import -window root "$shots/oco-second-wizard-refused.png"
 click "$confirm" $((WIDTH - 50)) $((HEIGHT - 23))  # OK of the refusal, not "Are you sure?"

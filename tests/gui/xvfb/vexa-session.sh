@@ -162,21 +162,26 @@ close_vexa() {
 }
 
 # shown <name>: the ids of the windows shown whose name matches, in SHOWN.
+SHOWN=()
 shown() {
   local ids
   ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
   read -ra SHOWN -d '' <<<"$ids" || true
 }
-# Waits for a window whose name matches; prints its id.
-window() {
-  local id=""
+# Waits for a window whose name matches, other than those of a list of ids (the ones shown
+# before); prints its id.
+window() {  # name[, ids passed over]
+  local id="" shown_id
   for _ in {1..200}; do
     shown "$1"
-    id=${SHOWN[0]:-} && [ -n "$id" ] && break
+    for shown_id in "${SHOWN[@]}"; do
+      [[ " ${2:-} " == *" $shown_id "* ]] || { id=$shown_id; break; }
+    done
+    [ -n "$id" ] && break
     kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
     pause 0.1
   done
-  [ -n "$id" ] || fail "no window named '$1'"
+  [ -n "$id" ] || fail "no${2:+ new} window named '$1'"
   echo "$id"
 }
 # field <variable> <xwininfo's output> <name>: the variable holds the value of the output's line
@@ -529,11 +534,13 @@ confirm_oco_wizard() {  # done notice, the limit leg's difference, shot name
   geometry "$1"
   click "$1" $((WIDTH - 44)) 23  # "OCO"
   wizard=$(window '^Input OCO Order$')
+  # Another fill's notice may stay open: this one must close.
   for _ in {1..50}; do
-    xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 || break
+    shown '^Order Done$'
+    [[ " ${SHOWN[*]} " == *" $1 "* ]] || break
     pause 0.1
   done
-  xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 && fail "OCO left the notice open"
+  [[ " ${SHOWN[*]} " == *" $1 "* ]] && fail "OCO left the notice open"
   pause 0.5
   geometry "$wizard"
   click "$wizard" 30 135  # the OCO box: both legs
