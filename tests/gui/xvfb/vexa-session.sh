@@ -464,14 +464,14 @@ send_from_panel() {  # BUY|SELL, price[, lots]
 # One lot (or <lots>) of the contract for A12345 through the order panel at a price beyond the
 # market (it fills at once): sent, and seen at the gateway.
 order_panel() {  # BUY|SELL, price[, lots]
-  local orders shown
+  local orders notices
   shown '^Order Done$'
-  shown=${#SHOWN[@]}
+  notices=${#SHOWN[@]}
   orders=$(sim_count 284)
   send_from_panel "$1" "$2" "${3:-1}"
   await_sim 284 "$orders" "the $1 at $2"
   # The fill's "Order Done" window is moved aside, clear of the next order's questions.
-  done_windows_aside "$shown"
+  done_windows_aside "$notices"
 }
 
 # Up to 3 s for a fill's "Order Done" window (more of them shown than <before>); then every one
