@@ -108,8 +108,18 @@ new_window() {
   done
   [ -n "$info" ] || fail "the double-click opened no contract-information window"
 }
-new_window
-info_name=$(xdotool getwindowname "$info")
+# Its id in $info and its name in $info_name. Qt may remake its native window for the browser's
+# drawing (a new id, the old one gone) at any moment, also between the lookup and the name's read:
+# it is then looked for again.
+info_window() {
+  for _ in {1..20}; do
+    new_window
+    info_name=$(xdotool getwindowname "$info" 2>/dev/null) && return
+    pause 0.1
+  done
+  fail "the contract-information window kept going before its name could be read"
+}
+info_window
 echo "contract-information window: '$info_name'"
 # Its address is the host's page of the contract ("/en-us/...?id=N"): the first report of a path
 # other than the news page's.
@@ -125,8 +135,9 @@ done
 await_seen "$info_path" "the contract-information window"
 # Found again: Qt may remake its native window for the browser's drawing, as it did the main
 # window's.
-new_window
-[ "$(xdotool getwindowname "$info")" = "$info_name" ] || fail "another window: $(xdotool getwindowname "$info")"
+first_name=$info_name
+info_window
+[ "$info_name" = "$first_name" ] || fail "another window: $info_name"
 geometry "$info"
 await_green "$info" "$shots/contract-info.png" "${WIDTH}x${HEIGHT}+0+0" "the contract-information window"
 
