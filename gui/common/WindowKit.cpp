@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -444,6 +445,24 @@ DialogRunner* SetDialogRunner(DialogRunner* runner) {
     return previous;
 }
 
+namespace {
+
+// The dialogs RunModal runs now, innermost last; those the idle lock hid; the waits of their
+// runs for the lock's end.
+std::vector<QDialog*> g_asking;
+std::vector<QPointer<QDialog>> g_held;
+std::vector<QEventLoop*> g_heldWaits;
+bool g_holding = false;
+
+bool TakeHeld(QDialog& dialog) {
+    const auto it = std::find(g_held.begin(), g_held.end(), &dialog);
+    if (it == g_held.end()) return false;
+    g_held.erase(it);
+    return true;
+}
+
+}  // namespace
+
 // Never inside an event's delivery, where the sender and every later event would wait on the
 // user: reported, and the dialog is not run (Rejected).
 int RunModal(QDialog& dialog) {
@@ -452,7 +471,48 @@ int RunModal(QDialog& dialog) {
         return QDialog::Rejected;
     }
     PrepareBlockingBox(dialog);
-    return g_runner ? g_runner->runModal(dialog) : dialog.exec();
+    QPointer<QDialog> alive(&dialog);
+    g_asking.push_back(&dialog);
+    int result = QDialog::Rejected;
+    for (;;) {
+        result = g_runner ? g_runner->runModal(dialog) : dialog.exec();
+        if (!alive || !TakeHeld(dialog)) break;
+        // Hidden by the idle lock, not answered: asked again once the lock has gone.
+        if (g_holding) {
+            QEventLoop wait;
+            g_heldWaits.push_back(&wait);
+            wait.exec();
+            std::erase(g_heldWaits, &wait);
+        }
+        // The program ends meanwhile (every event loop quits): nothing is answered.
+        if (!alive || g_holding) {
+            result = QDialog::Rejected;
+            break;
+        }
+    }
+    std::erase(g_asking, &dialog);
+    return result;
+}
+
+bool HoldIfAsking(QWidget& window) {
+    auto* dialog = qobject_cast<QDialog*>(&window);
+    if (dialog == nullptr || std::find(g_asking.begin(), g_asking.end(), dialog) == g_asking.end())
+        return false;
+    g_holding = true;
+    if (std::find(g_held.begin(), g_held.end(), dialog) == g_held.end())
+        g_held.emplace_back(dialog);
+    HideKeepingPlace(*dialog);
+    return true;
+}
+
+void ReleaseHeldQuestions() {
+    g_holding = false;
+    for (QEventLoop* wait : g_heldWaits) wait->quit();
+}
+
+std::size_t HeldQuestionCount() {
+    return static_cast<std::size_t>(
+        std::count_if(g_held.begin(), g_held.end(), [](const auto& d) { return !d.isNull(); }));
 }
 
 }  // namespace dorvane::vexa::frontend::window_kit

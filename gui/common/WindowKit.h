@@ -191,6 +191,17 @@ public:
 };
 // Installs `runner` (not owned; nullptr restores QDialog::exec) and returns the previous one.
 DialogRunner* SetDialogRunner(DialogRunner* runner);
+// A dialog hidden while it runs ends its run unanswered (Qt ends its exec as rejected), so a
+// box the idle lock hides (HoldIfAsking) is run again, unanswered, once ReleaseHeldQuestions
+// has come: the caller gets the trader's own answer.
 int RunModal(QDialog& dialog);
+
+// The idle lock: `window`, when RunModal runs it now, is hidden (HideKeepingPlace) and held
+// until ReleaseHeldQuestions; true then. Any other window is left as it is (false).
+bool HoldIfAsking(QWidget& window);
+// The held boxes ask again, each where it was, once the handler running now has returned.
+void ReleaseHeldQuestions();
+// Boxes held now (tests).
+std::size_t HeldQuestionCount();
 
 }  // namespace dorvane::vexa::frontend::window_kit

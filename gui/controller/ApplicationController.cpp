@@ -160,6 +160,15 @@ int ApplicationController::getOCOAutoContractEntries(
     return 0;
 }
 
+bool ApplicationController::isOCORuleOrder(const api::IOrderDetail& order) const {
+    const std::wstring refNo = TextOrEmpty(order.getReferenceNumber());
+    const std::wstring account = TextOrEmpty(order.getText4());
+    const std::wstring contract = TextOrEmpty(order.getContractCode());
+    for (const auto& entry : rules_.ocoContractEntries())
+        if (entry && IsRuleOrder(*entry, refNo, account, contract)) return true;
+    return false;
+}
+
 bool ApplicationController::updateOCOEntriesFromOrder(const api::IOrderDetail& order) {
     const std::wstring refNo = TextOrEmpty(order.getReferenceNumber());
     const std::wstring account = TextOrEmpty(order.getText4());

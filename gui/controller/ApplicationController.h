@@ -162,6 +162,8 @@ public:
     // filled, the executed price and the order's cumulative filled quantity) or its end
     // ("WD", "RJ": cancelled); the rules are written. True when an entry matched.
     bool updateOCOEntriesFromOrder(const api::IOrderDetail& order);
+    // True when an OCO entry waits on, or follows, the order; nothing changes.
+    bool isOCORuleOrder(const api::IOrderDetail& order) const;
     // What makes the OCO rules act: it places and withdraws their legs from the order replies,
     // the answers to sent orders and the prices the main view hands it.
     OCORuleExecutor& ocoRules() { return ocoRules_; }

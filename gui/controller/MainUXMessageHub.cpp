@@ -36,6 +36,23 @@ bool IsOrderOrItsFill(const api::IOrderDetail& update, const std::wstring& numbe
            TextOrEmpty(update.getReferenceNumber()) == number;
 }
 
+// True when the agent's books list local order `number` or a fill of it, in any list, that the
+// window takes for its request's answer (a foreign place's "1" may number a local order too).
+bool BooksHoldOrder(api::IAgent& agent, const std::wstring& number,
+                    IOrderProgressReportFrm& window) {
+    // Pending, working, finished and awaiting approval (a supervisor's only).
+    for (std::int32_t kind = 0; kind <= 3; ++kind) {
+        qmx::ZqSharedPtrT<api::IOrderDetailView> view;
+        if (agent.queryOrders(true, kind, std::addressof(view)) != 0 || !view) continue;
+        for (std::uint32_t i = 0; i < view->count(); ++i) {
+            qmx::ZqSharedPtrT<api::IOrderDetail> order;
+            if (view->item(i, std::addressof(order)) != 0 || !order) continue;
+            if (IsOrderOrItsFill(*order, number) && window.OnOrderUpdate(order)) return true;
+        }
+    }
+    return false;
+}
+
 constexpr int kDepthPriceRow = 0;
 constexpr int kDepthLastBidColumn = 4;
 
@@ -114,6 +131,7 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     // in the answer the window waits for the replies still to come.
     const std::wstring number = PlacedOrderNumber(result);
     if (number.empty()) return;
+    progressNumbers_[window.get()] = number;
     const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     for (auto it = unmatched_.begin(); it != unmatched_.end(); ++it) {
         if (now - it->atMs > kUnmatchedKeepMs || !IsOrderOrItsFill(*it->order, number)) continue;
@@ -137,6 +155,7 @@ void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressRe
     const auto it = std::find(progressWindows_.begin(), progressWindows_.end(), window);
     if (it == progressWindows_.end()) return;
     progressWindows_.erase(it);
+    progressNumbers_.erase(window.get());
     window->DestroyWindow();
 }
 
@@ -146,6 +165,18 @@ void MainUXMessageHub::onStopOrderPlaced(const OrderPlacedResult& result) {
 
 void MainUXMessageHub::onOrderRecovery(bool answered) {
     controller_.ocoRules().onOrdersRecovered(answered);
+    if (!answered) return;
+    const auto agent = executor_.getAgent();
+    if (!agent) return;
+    // The server holds the order: its request was answered, whatever became of the reply. An
+    // order the books do not list yet keeps its window until its reply or the next recovery.
+    const std::vector<std::shared_ptr<IOrderProgressReportFrm>> windows(progressWindows_.begin(),
+                                                                        progressWindows_.end());
+    for (const auto& window : windows) {
+        const auto number = progressNumbers_.find(window.get());
+        if (number == progressNumbers_.end()) continue;
+        if (BooksHoldOrder(*agent, number->second, *window)) dropProgressWindow(window);
+    }
 }
 
 void MainUXMessageHub::onStopOrderResult(const StopOrderQueryResult& result) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,7 +109,9 @@ public:
     // WM_VEXA_MAIN_ORDER_UPDATED with a handle: that window reported closing.
     void closeProgressWindow(WindowHandle window);
     // WM_VEXA_MAIN_ORDER_RECOVERY: the OCO rules catch up with the books recovered, whatever
-    // started the recovery (login, relogin, a link back, "Recover Order").
+    // started the recovery (login, relogin, a link back, "Recover Order"), and an answered
+    // recovery ends every progress window whose order the books now hold (working, refused or
+    // filled): its reply may have been lost with the link.
     void onOrderRecovery(bool answered);
     // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.
     void onStopOrderResult(const StopOrderQueryResult& result);
@@ -138,6 +141,8 @@ private:
     std::unique_ptr<ListCallbackHandler> depthDescriptor_;
     ProgressWindowMaker makeProgress_;
     std::list<std::shared_ptr<IOrderProgressReportFrm>> progressWindows_;
+    // The local order number each window's request was answered with (none: unknown).
+    std::map<const IOrderProgressReportFrm*, std::wstring> progressNumbers_;
     // Updates that ended no window, with the steady time they came; the newest last.
     struct RecentUpdate {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;

@@ -329,9 +329,28 @@ bool PopupWindowManager::showOrderDoneWizardFrm(const qmx::ZqSharedPtrT<api::IOr
     }
     if (!notice) return false;
     notice->ShowOrder(order);
+    if (popupShowCommand_ == kSwHide) {
+        // Behind the idle prompt or lock: shown once the trader is back, in its turn.
+        notice->ShowWindow(kSwHide);
+        const bool held = std::any_of(heldNotices_.begin(), heldNotices_.end(),
+                                      [&notice](const auto& h) { return h.lock() == notice; });
+        if (!held) heldNotices_.push_back(notice);
+        return true;
+    }
     if (!notice->IsShown()) placeApartFromShownNotices(*notice);
     notice->ShowWindow(popupShowCommand_);
     return true;
+}
+
+void PopupWindowManager::setPopupShowCommand(int command) {
+    popupShowCommand_ = command;
+    if (command == kSwHide || heldNotices_.empty()) return;
+    for (const auto& held : std::exchange(heldNotices_, {})) {
+        const auto notice = held.lock();
+        if (!notice) continue;
+        if (!notice->IsShown()) placeApartFromShownNotices(*notice);
+        notice->ShowWindow(command);
+    }
 }
 
 void PopupWindowManager::placeApartFromShownNotices(IOrderDoneWizardFrm& notice) {

@@ -56,9 +56,11 @@ public:
     void setRights(const ProfileRights& rights) { rights_ = rights; }
     // The site in front of the contract-information paths (http or https; empty: none).
     void setContractInfoSite(std::wstring site) { contractInfoSite_ = std::move(site); }
-    // Show command of done-order notices (kSwShowNormal; the idle prompt changes it).
+    // Show command of done-order notices (kSwShowNormal; the idle prompt changes it). Notices
+    // that came while it was kSwHide are kept, and shown in the order they came once it is
+    // not.
     int getPopupShowCommand() const { return popupShowCommand_; }
-    void setPopupShowCommand(int command) { popupShowCommand_ = command; }
+    void setPopupShowCommand(int command);
 
     // Start: the done-order view and the start-up notice, neither shown.
     void createStartupWindows();
@@ -166,6 +168,8 @@ private:
     std::vector<std::shared_ptr<IPriceDepth5Frm>> depthWindows_;
     std::vector<std::shared_ptr<IOrderPlaceFrm>> orderTickets_;
     std::list<std::shared_ptr<IOrderDoneWizardFrm>> doneNotices_;
+    // Notices that came while notices were hidden, the first first.
+    std::vector<std::weak_ptr<IOrderDoneWizardFrm>> heldNotices_;
     std::list<std::shared_ptr<IOrderOCOWizardFrm>> ocoWizards_;
     std::list<std::shared_ptr<IOrderDonePositionFrm>> donePositionWindows_;
     std::shared_ptr<INavigatorFrm> navigator_;

@@ -56,6 +56,9 @@ public:
         return controller_.updateOCOEntriesFromOrder(order);
     }
     void postOrderRulesChanged() override { executor_.postOrderRulesChanged(0); }
+    bool isOCORuleOrder(const api::IOrderDetail& order) const override {
+        return controller_.isOCORuleOrder(order);
+    }
     bool doneNoticeGate(const std::wstring& inputer) override {
         return OrderActionHelper::IsOutsideCheckedHours(executor_, controller_.getAccountProfile(),
                                                         inputer);

@@ -43,6 +43,8 @@ public:
     // The waiting OCO entries take the update; true when one changed.
     virtual bool updateOCOEntries(const api::IOrderDetail& order) = 0;
     virtual void postOrderRulesChanged() = 0;
+    // True when an OCO entry waits on, or follows, the order (its fills get no done notice).
+    virtual bool isOCORuleOrder(const api::IOrderDetail& order) const = 0;
     // The done-notice gate for an order input by `inputer`.
     virtual bool doneNoticeGate(const std::wstring& inputer) = 0;
     // A .wav file of the program's folder, without waiting.

@@ -31,9 +31,9 @@ namespace {
 
 constexpr int kDtCenter = 1;
 constexpr int kDtRight = 2;
-constexpr unsigned kPanelEventMask =
-    kEventOrderUpdate | kEventOrderListReady | kEventAccountChanged;  // 0xC80
-constexpr int kIndicatorColour = 0xFF0000;                            // blue, 0x00BBGGRR
+constexpr unsigned kPanelEventMask = kEventOrderUpdate | kEventOrderListReady |
+                                     kEventAccountChanged | kEventOrdersRecovered;  // 0x80C80
+constexpr int kIndicatorColour = 0xFF0000;  // blue, 0x00BBGGRR
 
 class ListColumns final : public ColumnList {
 public:
@@ -350,9 +350,14 @@ bool OrderPanelPage::event(QEvent* event) {
 
 LResult OrderPanelPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
     // A list or an account that comes finds the updates before it handled, as it would have.
-    if (message == WM_VEXA_ORDER_LIST_READY || message == WM_VEXA_ACCOUNT_CHANGED)
+    if (message == WM_VEXA_ORDER_LIST_READY || message == WM_VEXA_ACCOUNT_CHANGED ||
+        message == WM_VEXA_ORDERS_RECOVERED)
         RunOrderUpdates();
     switch (message) {
+        case WM_VEXA_ORDERS_RECOVERED:
+            rules_.OnOrdersRecovered();
+            Sync();
+            break;
         case WM_VEXA_ORDER_LIST_READY:
             rules_.OnOrderListReady(wParam);
             Sync();

@@ -41,6 +41,25 @@ bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
 }
 
 // Tells the main view the order's contract; false when the order has none.
+bool IsFill(const api::IOrderDetail& order) {
+    return TextOrEmpty(order.getStatus()) == L"DN";
+}
+
+std::wstring FillKey(const api::IOrderDetail& order) {
+    return TextOrEmpty(order.getOrderNumber());
+}
+
+// The fills of a list sorted by order number, descending: the oldest first.
+std::vector<OrderPtr> FillsOldestFirst(const api::IOrderDetailView& view) {
+    std::vector<OrderPtr> fills;
+    for (std::uint32_t i = view.count(); i-- > 0;) {
+        OrderPtr order;
+        if (view.item(i, std::addressof(order)) == 0 && order && IsFill(*order))
+            fills.push_back(order);
+    }
+    return fills;
+}
+
 bool SelectContractOf(OrderBookHost& host, const OrderPtr& order) {
     const auto contract = ContractOf(order);
     if (!contract) return false;
@@ -157,6 +176,10 @@ void OrderPanelRules::ReloadOrderLists() {
     if (pages_.size() > 2) ReloadList(kOrderListApproval, 2);
     ReloadList(kOrderListFinished, -1);
     ApplyFilters(true);
+    const auto& finished = lists_[kOrderListFinished];
+    if (fillsListed_ || !finished) return;
+    fillsListed_ = true;
+    for (const OrderPtr& order : FillsOldestFirst(*finished)) knownFills_.insert(FillKey(*order));
 }
 
 void OrderPanelRules::ApplyFilters(bool /*refresh*/) {
@@ -197,17 +220,40 @@ bool OrderPanelRules::OnOrderUpdates(const std::vector<OrderPtr>& orders) {
             accountText = TextOrEmpty(order->getText4());
             if (accountChecked) ApplyFilters(true);
         }
+        // A fill a recovery brought first was told then.
+        bool told = false;
+        if (IsFill(*order)) {
+            knownFills_.insert(FillKey(*order));
+            told = recoveredFills_.count(FillKey(*order)) > 0;
+        }
         if (local_ && host_.updateOCOEntries(*order)) {
             host_.postOrderRulesChanged();
             continue;
         }
-        if (TextOrEmpty(order->getStatus()) != L"DN") continue;
-        if (!host_.settings().getPopupForDoneOrder()) continue;
-        if (!host_.doneNoticeGate(TextOrEmpty(order->getText9()))) continue;
-        if (host_.settings().getSoundMode()) host_.playSound(kDoneOrderSound);
-        host_.showDoneNotice(order, true, false);
+        if (!IsFill(*order) || told) continue;
+        NoticeFill(order);
     }
     return true;
+}
+
+void OrderPanelRules::NoticeFill(const OrderPtr& order) {
+    if (!host_.settings().getPopupForDoneOrder()) return;
+    if (!host_.doneNoticeGate(TextOrEmpty(order->getText9()))) return;
+    if (host_.settings().getSoundMode()) host_.playSound(kDoneOrderSound);
+    host_.showDoneNotice(order, true, false);
+}
+
+void OrderPanelRules::OnOrdersRecovered() {
+    ReloadOrderLists();
+    const auto& finished = lists_[kOrderListFinished];
+    if (!finished) return;
+    for (const OrderPtr& order : FillsOldestFirst(*finished)) {
+        if (!Concerns(order) || !knownFills_.insert(FillKey(*order)).second) continue;
+        // The OCO rules catch up with their orders' fills themselves, and tell it.
+        if (local_ && host_.isOCORuleOrder(*order)) continue;
+        recoveredFills_.insert(FillKey(*order));
+        NoticeFill(order);
+    }
 }
 
 void OrderPanelRules::OnAccountChanged(const std::wstring& code) {

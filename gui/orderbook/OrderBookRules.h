@@ -2,6 +2,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,10 @@ public:
     // account edit, the OCO entries, the done notice) in their order of arrival. False when
     // none concerned this panel: nothing was reloaded.
     bool OnOrderUpdates(const std::vector<OrderPtr>& orders);
+    // WM_VEXA_ORDERS_RECOVERED: the lists asked again, and every fill the recovered books hold
+    // that the trader was not told of (its reply lost with a link) gets its done notice as a
+    // live one would, oldest first.
+    void OnOrdersRecovered();
     // WM_VEXA_ACCOUNT_CHANGED: the edit takes a different code, which a checked "A/C" filter
     // then applies.
     void OnAccountChanged(const std::wstring& code);
@@ -125,6 +130,8 @@ private:
     void ReloadList(int kind, int tab);
     // A local panel takes local orders but stop statuses, a foreign one foreign orders.
     bool Concerns(const OrderPtr& order) const;
+    // A fill's done notice, with its sound, when the settings and the gate allow it.
+    void NoticeFill(const OrderPtr& order);
 
     OrderBookHost& host_;
     HostAccounts accounts_;
@@ -133,6 +140,13 @@ private:
     OrderRowStore done_;
     std::array<qmx::ZqSharedPtrT<api::IOrderDetailView>, 4> lists_;
     std::array<OrderListSnapshot, 3> markers_;
+    // The fills ("DN") the trader was told of or needs no telling of: those listed when the
+    // finished list first came (before this panel showed anything) and every one since, by
+    // order number. A fill is told once.
+    std::set<std::wstring> knownFills_;
+    bool fillsListed_ = false;
+    // The fills a recovery told of: their live reply, should it come after all, tells nothing.
+    std::set<std::wstring> recoveredFills_;
 };
 
 // The "Order Done" window: the finished local orders with the panel's filters.

@@ -207,8 +207,10 @@ void ProgramWindowHider::hideAll() {
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
         shown.push_back(window);
     }
-    // Shown again one by one in this order, the windows stack as they stood.
+    // Shown again one by one in this order, the windows stack as they stood. A box waiting for
+    // an answer is held, not closed: hiding it would answer it.
     for (QWidget* window : BottomToTop(std::move(shown))) {
+        if (HoldIfAsking(*window)) continue;
         HideKeepingPlace(*window);
         hidden_.emplace_back(window);
     }
@@ -220,6 +222,8 @@ void ProgramWindowHider::showHidden() {
     for (const QPointer<QWidget>& window : hidden) {
         if (window) window->show();
     }
+    // Above the windows they stood over, as they asked.
+    ReleaseHeldQuestions();
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -6,10 +6,12 @@
 #include "PopupFakes.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/MessageRouter.h"
+#include "gui/common/StartOptions.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/controller/MainUXMessageHub.h"
 #include "platform/Clock.h"
 #include "tests/gui/kit/ApiFakes.h"
+#include "tests/gui/kit/FakeAgent.h"
 #include "tests/gui/kit/StubWindows.h"
 
 namespace vexa_test {
@@ -280,6 +282,82 @@ TEST_F(Hub, AReplyHandledBeforeItsWindowWasMadeEndsOnlyTheWindowOfItsOwnOrder) {
     hub.onOrderPlaced(*placed(705));
     ASSERT_EQ(progress.size(), 1u);
     EXPECT_EQ(progress[0]->destroyed, 1);
+}
+
+// A request whose reply was lost with a link (a broker restart): after an answered recovery the
+// window shows what the server holds. Any state the books list for the order, or a fill of it,
+// answered the request, as its live reply would have: the window closes (a fill's done notice is
+// the order panel's). An order the books do not list, an unanswered recovery, a window without
+// an order number and a record the window does not take for its own keep the window.
+class HubWithBooks : public Hub {
+protected:
+    HubWithBooks() {
+        FakeFoundationQuery::QueryResult() = 0;
+        FakeFoundationQuery::Installed() = MakeApi<FakeFoundationFactory>();
+        agents = MakeApi<FakeAgentFactory>();
+        FakeFoundationQuery::Installed()->foundation->factory = agents.Get();
+        StartOptions options = PresetStartOptions();
+        started = executor.startup(options, &FakeFoundationQuery::Query) == 0;
+        agent = agents->agent;
+    }
+    ~HubWithBooks() override {
+        executor.shutdown();
+        FakeFoundationQuery::Installed() = {};
+    }
+    qmx::ZqSharedPtrT<FakeAgentFactory> agents;
+    qmx::ZqSharedPtrT<FakeAgent> agent;
+    bool started = false;
+};
+
+TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
+    ASSERT_TRUE(started);
+    auto record = [](const wchar_t* number, const wchar_t* ref, const wchar_t* status) {
+        auto order = Order(number, ref, 1, 0);
+        order->status = status;
+        order->local = true;
+        return qmx::ZqSharedPtrT<api::IOrderDetail>(order.Get());
+    };
+    struct Case {
+        const char* reply_lost;
+        std::int32_t kind;  // the list the books hold it in
+        std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> listed;
+        std::optional<std::int32_t> code;  // the place's answer
+        bool answered;
+        bool closes;
+        bool itsOwn = true;  // the window takes the record for its request's answer
+    };
+    const Case cases[] = {
+        {"recovered as filled", 2, {record(L"801", L"800", L"DN")}, 800, true, true},
+        {"recovered as refused", 2, {record(L"810", L"810", L"RJ")}, 810, true, true},
+        {"recovered as working", 1, {record(L"820", L"820", L"OS")}, 820, true, true},
+        {"recovered as waiting for approval", 0, {record(L"830", L"830", L"PA")}, 830, true, true},
+        {"another order's fill only", 2, {record(L"841", L"839", L"DN")}, 840, true, false},
+        {"the recovery not answered", 2, {record(L"851", L"850", L"DN")}, 850, false, false},
+        {"no number in the answer", 2, {record(L"861", L"860", L"DN")}, std::nullopt, true, false},
+        {"a foreign place's 1 and a local order numbered 1",
+         1,
+         {record(L"1", L"1", L"OS")},
+         1,
+         true,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply_lost);
+        agent->orderLists.clear();
+        for (std::int32_t kind = 0; kind <= 2; ++kind) agent->orderLists[{true, kind}] = {};
+        progress.clear();
+        auto placed = Placed(1, 1, true);
+        placed->code = c.code;
+        hub.onOrderPlaced(*placed);
+        ASSERT_EQ(progress.size(), 1u);
+        progress[0]->endsOnAny = c.itsOwn;
+        agent->orderLists[{true, c.kind}] = c.listed;
+        hub.onOrderRecovery(c.answered);
+        EXPECT_EQ(progress[0]->destroyed, c.closes ? 1 : 0);
+        EXPECT_EQ(hub.progressWindows().size(), c.closes ? 0u : 1u);
+        hub.closeProgressWindow(progress[0]->handle);
+    }
 }
 
 // ---- the quote lists, the "+" button and the navigator

@@ -146,6 +146,13 @@ public:
         sms.emplace_back(text, success);
     }
     bool IsShown() const override { return !shows.empty() && shows.back() != kSwHide; }
+    // Each show on the screen, as "<order> <command>", into a log the notices share (may be null).
+    std::vector<std::wstring>* screenLog = nullptr;
+    void ShowWindow(int command) override {
+        FakePopup<IOrderDoneWizardFrm>::ShowWindow(command);
+        if (screenLog && command != kSwHide)
+            screenLog->push_back(shownOrder + L" " + std::to_wstring(command));
+    }
 };
 
 template <typename Base>

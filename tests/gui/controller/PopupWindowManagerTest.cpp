@@ -391,6 +391,37 @@ TEST_F(Popups, DoneNoticesArePerOrderOrTheSharedStartUpNotice) {
     EXPECT_EQ(startup->sms.size(), 1u);
 }
 
+// Fills that come while the idle prompt or the lock is up are not lost: their notices wait
+// hidden and show once the trader is back ("Continue" or the unlock), in the order they came,
+// each once, and a notice of an order that came again shows its latest fill in its first place.
+TEST_F(Popups, NoticesBehindTheIdlePromptAndLockShowAfterItInTheOrderTheyCame) {
+    std::vector<std::wstring> screen;
+    popups.createStartupWindows();
+    popups.setPopupShowCommand(kSwHide);  // the prompt
+    const auto fill = [&](const wchar_t* number) {
+        EXPECT_TRUE(popups.showOrderDoneWizardFrm(OrderNo(number), true, false));
+        for (const auto& notice : notices.windows) notice->screenLog = &screen;
+    };
+    fill(L"A1");
+    fill(L"B1");
+    popups.setPopupShowCommand(kSwHide);  // the lock: still hidden
+    fill(L"C1");
+    fill(L"A1");
+    EXPECT_TRUE(screen.empty());
+    ASSERT_EQ(notices.windows.size(), 4u);  // the start-up notice and one per order
+    for (std::size_t i = 1; i < notices.windows.size(); ++i)
+        EXPECT_EQ(notices.windows[i]->lastShow(), kSwHide);
+
+    popups.setPopupShowCommand(kSwShow);  // the unlock
+    EXPECT_EQ(screen, (std::vector<std::wstring>{L"A1 5", L"B1 5", L"C1 5"}));
+    // Shown apart, each a cascade step past those already on the screen.
+    EXPECT_NE(notices.windows[1]->GetWindowRect().left, notices.windows[2]->GetWindowRect().left);
+    popups.setPopupShowCommand(kSwShow);  // the next second's tick shows nothing again
+    EXPECT_EQ(screen.size(), 3u);
+    fill(L"D1");  // a live fill again shows at once
+    EXPECT_EQ(notices.windows.back()->lastShow(), kSwShow);
+}
+
 // A notice that opens while others are on the screen opens a cascade step past them, never on
 // top of one (a second fill's notice would hide the first); one that is already shown stays
 // where it is, and with none shown a notice opens where it would.

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -755,6 +756,47 @@ TEST_F(IdleWindowsTest, WindowsComeBackFromTheLockWhereTheyWereAtTheirSizeAndInT
         EXPECT_EQ(w->geometry(), before[w]) << typeid(*w).name();
     }
     EXPECT_EQ(order.shown, std::vector<QObject*>(front.begin(), front.end()));
+}
+
+// A question open when the lock comes (an order's confirmation, "Are you sure?") is hidden with
+// the other windows but not answered: Qt ends a hidden dialog's run as rejected, and the caller
+// would take that for the trader's "No". After the unlock it asks again, where it was, and its
+// caller gets the trader's own answer.
+TEST_F(IdleWindowsTest, AQuestionOpenWhenTheLockComesAsksAgainUnansweredAfterTheUnlock) {
+    DialogRunner* scripted = SetDialogRunner(nullptr);  // the dialog's own event loop
+    QDialog question;
+    question.setWindowTitle(QStringLiteral("Are you sure?"));
+    question.resize(220, 90);
+    bool hiddenBehindTheLock = false, askedAgain = false;
+    QPoint placeBefore, placeAfter;
+    // Inside the question's own loop: the idle time runs out and the prompt goes unanswered.
+    QTimer::singleShot(0, &question, [&] {
+        placeBefore = question.pos();
+        OpenPrompt();
+        Prompt()->close();
+        // Behind the lock, until the password.
+        QTimer::singleShot(0, &question, [&] {
+            UserActionBlockFrm* lock = Lock();
+            hiddenBehindTheLock = lock != nullptr && !question.isVisible() && !frame.isVisible();
+            if (lock == nullptr) return;
+            lock->PasswordEdit().setText(QStringLiteral("Secret1"));
+            QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+            // The question's own loop again: still asking; the trader answers it.
+            QTimer::singleShot(0, &question, [&] {
+                askedAgain = question.isVisible() && frame.isVisible();
+                placeAfter = question.pos();
+                question.accept();
+            });
+        });
+    });
+    const int answer = RunModal(question);
+    SetDialogRunner(scripted);
+    EXPECT_TRUE(hiddenBehindTheLock);
+    EXPECT_TRUE(askedAgain);
+    EXPECT_EQ(placeAfter, placeBefore);
+    EXPECT_EQ(answer, QDialog::Accepted);
+    EXPECT_EQ(HeldQuestionCount(), 0u);
+    EXPECT_FALSE(question.isVisible());
 }
 
 TEST_F(IdleWindowsTest, ContinueKeepsTheWindowsAndClosingTheLockExits) {

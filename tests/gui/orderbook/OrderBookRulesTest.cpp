@@ -480,6 +480,77 @@ TEST_F(BookTest, UpdatesReloadFillTheAccountAndOpenTheDoneNotice) {
     EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"rules-changed"}));
 }
 
+// A fill whose reply was lost with a link comes back with the recovered books: it gets the
+// done notice a live reply would have brought, once, oldest first; a fill the trader was told
+// of, one listed before the panel showed anything, a refusal, a working order and an OCO rule's
+// fill (the rules tell of it themselves) get none, and the live reply that comes late tells
+// nothing again.
+TEST_F(BookTest, AFillThatCameBackWithARecoveryGetsItsDoneNoticeOnce) {
+    host.userSettings.setPopupForDoneOrder(true);
+    OrderPanelRules panel(host, true, false);
+    // Listed when the panel first looked: the day's fills before it.
+    SetList(true, kOrderListFinished, {Order({.no = L"500", .status = L"DN"})});
+    SetList(true, kOrderListWorking, {});
+    SetList(true, kOrderListPending, {});
+    panel.OnOrderListReady(1);
+    // Told live.
+    SetList(true, kOrderListFinished,
+            {Order({.no = L"510", .status = L"DN"}), Order({.no = L"500", .status = L"DN"})});
+    panel.OnOrderUpdate(Order({.no = L"510", .status = L"DN"}));
+    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"notice 510 per-order"}));
+
+    struct Case {
+        const char* reply_lost;
+        std::vector<OrderSpec> finished, working;
+        bool ocoRule = false;
+        std::vector<std::wstring> notices;
+    };
+    const Case cases[] = {
+        {"recovered as filled",
+         {{.no = L"521", .status = L"DN"}},
+         {},
+         false,
+         {L"notice 521 per-order"}},
+        {"recovered as refused", {{.no = L"530", .status = L"RJ"}}, {}, false, {}},
+        {"recovered as working", {}, {{.no = L"540", .status = L"OS"}}, false, {}},
+        {"two fills, oldest first",
+         {{.no = L"552", .status = L"DN"}, {.no = L"551", .status = L"DN"}},
+         {},
+         false,
+         {L"notice 551 per-order", L"notice 552 per-order"}},
+        {"another login's fill, which the done-notice gate holds back",
+         {{.no = L"561", .status = L"DN", .inputer = L"USER3"}},
+         {},
+         false,
+         {}},
+        {"an OCO rule order's fill", {{.no = L"571", .status = L"DN"}}, {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply_lost);
+        std::vector<qmx::ZqSharedPtrT<FakeApiOrder>> finished, working;
+        for (const OrderSpec& spec : c.finished) finished.push_back(Order(spec));
+        // What the books held before stays listed, below the newer orders.
+        finished.push_back(Order({.no = L"510", .status = L"DN"}));
+        finished.push_back(Order({.no = L"500", .status = L"DN"}));
+        for (const OrderSpec& spec : c.working) working.push_back(Order(spec));
+        SetList(true, kOrderListFinished, finished);
+        SetList(true, kOrderListWorking, working);
+        host.ocoChanged = c.ocoRule;
+        host.calls.clear();
+        panel.OnOrdersRecovered();
+        EXPECT_EQ(host.calls, c.notices);
+        // A second recovery of the same books tells nothing again.
+        host.calls.clear();
+        panel.OnOrdersRecovered();
+        EXPECT_TRUE(host.calls.empty());
+    }
+    host.ocoChanged = false;
+    // The lost reply of 521 arrives after all: told already.
+    host.calls.clear();
+    panel.OnOrderUpdate(Order({.no = L"521", .status = L"DN"}));
+    EXPECT_EQ(host.Count(L"notice"), 0);
+}
+
 TEST_F(BookTest, TheDoneNoticeGateOfAnotherLoginFollowsTheHours) {
     world.profile->supervisor = 1;
     host.userSettings.setPopupForDoneOrder(true);

@@ -50,6 +50,7 @@ public:
     void showDoneOrderView() override { Add(L"done-view"); }
     void selectMainContract(const std::wstring& code) override { Add(L"select " + code); }
     bool updateOCOEntries(const api::IOrderDetail&) override { return ocoChanged; }
+    bool isOCORuleOrder(const api::IOrderDetail&) const override { return ocoChanged; }
     void postOrderRulesChanged() override { Add(L"rules-changed"); }
     bool doneNoticeGate(const std::wstring& inputer) override {
         return gate ? gate(inputer) : inputer == login;
