@@ -75,3 +75,41 @@ order_panel BUY 30000
 expect_sim 284 '"A12345"' "the BUY after the return"
 import -window "$main" "$shots/order-after-return.png"
 echo "the BUY after the return reached the gateway"
+
+# The broker stops: a BUY that fills at once is answered by the gateway, but its reply is lost
+# with the broker, and its progress window says "Sending...". The broker back, the program asks
+# the gateway for the order books again: the window closes, and the fill that came back with
+# them gets its "Order Done" notice, as a reply would have brought it.
+broker="$(cd "$(dirname "$peers")/.." && pwd)/qmx/vexa-broker.sh"
+shown '^Order Done$'
+notices=" ${SHOWN[*]} "
+bash "$broker" stop "$work/broker"
+orders=$(sim_count 284)
+send_from_panel BUY 30000
+await_sim 284 "$orders" "the BUY while the broker is down"
+# The confirmation closed by its OK, the progress window stays: no reply can come.
+pause 3
+import -window root "$shots/broker-down-sending.png"
+shown '^Orders information$'
+[ "${#SHOWN[@]}" -eq 1 ] ||
+  fail "${#SHOWN[@]} progress windows while the broker is down, not the BUY's one"
+progress=${SHOWN[0]}
+echo "broker down: the BUY filled at the gateway, its window still says Sending..."
+bash "$broker" restart "$work/broker"
+done_id=""
+for _ in {1..600}; do
+  if ! xwininfo -id "$progress" 2>/dev/null | grep -q IsViewable; then
+    shown '^Order Done$'
+    for id in "${SHOWN[@]}"; do [[ "$notices" == *" $id "* ]] || done_id=$id; done
+    [ -n "$done_id" ] && break
+  fi
+  kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+  pause 0.1
+done
+pause 1
+import -window root "$shots/broker-back-done.png"
+xwininfo -id "$progress" 2>/dev/null | grep -q IsViewable &&
+  fail "the progress window still says Sending... 60 s after the broker came back"
+[ -n "$done_id" ] || fail "no Order Done notice for the fill that came back with the recovery"
+import -window "$done_id" "$shots/broker-back-order-done.png"
+echo "broker back: the progress window closed and the fill's Order Done notice came"

@@ -9,6 +9,8 @@
 #   in an order of their own; with the idle time at 1 minute (Setting.ini) the idle prompt opens,
 #   its countdown runs out and the lock hides the program; the login password opens it: every
 #   window is back where it was, at its size, stacked as it stood.
+# - A BUY's confirmation left open when the lock comes is hidden with the program, not answered:
+#   after the unlock it asks again where it was, and its OK sends the order.
 # Screenshots go to <shots>.
 #
 #   vexa-lock.sh <bin folder> <peers script> <shots folder> openbox|xfwm4
@@ -84,6 +86,27 @@ for w in "$table" "$quick" "$main" "$ticket" "$depth"; do
   xdotool windowactivate --sync "$w"
   pause 0.5
 done
+# A BUY's confirmation left open, unanswered, when the lock comes: the deviation question
+# answered Yes, then the order's own confirmation ("Orders information", OK and Cancel) stays.
+orders=$(sim_count 284)
+on_main 740 55  # the account box
+xdotool key ctrl+a
+xdotool type --delay 20 A12345
+xdotool key Tab
+on_main 760 81  # PRICE
+xdotool key ctrl+a
+xdotool type --delay 20 30000
+on_main 922 81  # QUANTITY
+xdotool key ctrl+a
+xdotool type --delay 20 1
+on_main 751 161  # BUY
+question=$(window '^VEXA$')
+pause 0.5
+geometry "$question"
+click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
+confirm=$(window '^Orders information$')
+pause 1
+confirm_place=$(place "$confirm")
 # Where each window stands, and their order in the window manager's stack (bottom first).
 stacked() {
   local id
@@ -119,6 +142,9 @@ import -window root "$shots/locked.png"
 for w in "${!name[@]}"; do
   xwininfo -id "$w" | grep -q IsViewable && fail "the ${name[$w]} window is shown behind the lock"
 done
+xwininfo -id "$confirm" 2>/dev/null | grep -q IsViewable &&
+  fail "the order's confirmation is shown behind the lock"
+[ "$(sim_count 284)" -eq "$orders" ] || fail "the lock answered the order's confirmation: it was sent"
 # The login password and Enter open it.
 geometry "$lock"
 click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
@@ -139,4 +165,15 @@ done
 [ -z "$wrong" ] || fail "after the unlock:$wrong"
 now=$(stacked)
 [ "$now" = "$order" ] || fail "stacked after the unlock as: $now, not as before: $order"
+# The confirmation asks again, unanswered, where it was; the trader's OK sends the order.
+xwininfo -id "$confirm" 2>/dev/null | grep -q IsViewable ||
+  fail "the order's confirmation open when the lock came is gone after the unlock"
+[ "$(place "$confirm")" = "$confirm_place" ] ||
+  fail "the confirmation came back at $(place "$confirm"), not where it was ($confirm_place)"
+[ "$(sim_count 284)" -eq "$orders" ] || fail "the order was sent before the trader answered"
+import -window "$confirm" "$shots/confirmation-after-unlock.png"
+geometry "$confirm"
+click "$confirm" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+await_sim 284 "$orders" "the BUY confirmed after the unlock"
+echo "the confirmation open when the lock came asked again after the unlock; its OK sent the BUY"
 echo "PASS: every window where it was, to the pixel, after being opened again and after the lock, stacked as it stood, under $wm on $display in ${SECONDS} s; screenshots in $shots"
