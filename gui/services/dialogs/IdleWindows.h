@@ -98,7 +98,8 @@ private:
 
 // Hides the program's visible top-level windows except the idle prompt and lock, and shows
 // exactly those again, each where it was and at its size, stacked as they stood; for the
-// controller's IdleHost::showProgramWindows.
+// controller's IdleHost::showProgramWindows. A box waiting for an answer is held, not closed
+// (window_kit::HoldIfAsking), and asks again above them once they are shown.
 class ProgramWindowHider {
 public:
     void hideAll();
