@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "api/include/IAccount.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/LocalizedText.h"
@@ -36,21 +38,30 @@ bool IsOrderOrItsFill(const api::IOrderDetail& update, const std::wstring& numbe
            TextOrEmpty(update.getReferenceNumber()) == number;
 }
 
-// True when the agent's books list local order `number` or a fill of it, in any list, that the
-// window takes for its request's answer (a foreign place's "1" may number a local order too).
-bool BooksHoldOrder(api::IAgent& agent, const std::wstring& number,
-                    IOrderProgressReportFrm& window) {
-    // Pending, working, finished and awaiting approval (a supervisor's only).
-    for (std::int32_t kind = 0; kind <= 3; ++kind) {
+// Every order the agent's books list for a market (pending, working, finished and, locally,
+// awaiting approval: a supervisor's only).
+std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> BookedOrders(api::IAgent& agent, bool local) {
+    std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> orders;
+    for (std::int32_t kind = 0; kind <= (local ? 3 : 2); ++kind) {
         qmx::ZqSharedPtrT<api::IOrderDetailView> view;
-        if (agent.queryOrders(true, kind, std::addressof(view)) != 0 || !view) continue;
+        if (agent.queryOrders(local, kind, std::addressof(view)) != 0 || !view) continue;
         for (std::uint32_t i = 0; i < view->count(); ++i) {
             qmx::ZqSharedPtrT<api::IOrderDetail> order;
-            if (view->item(i, std::addressof(order)) != 0 || !order) continue;
-            if (IsOrderOrItsFill(*order, number) && window.OnOrderUpdate(order)) return true;
+            if (view->item(i, std::addressof(order)) == 0 && order) orders.push_back(order);
         }
     }
-    return false;
+    return orders;
+}
+
+// A foreign request: its account is a foreign one (an unknown account counts as local).
+bool IsForeignRequest(api::IAgent* agent, const api::ISingleOrder& order) {
+    qmx::ZqSharedPtrT<api::IAccount> account;
+    const std::wstring code = TextOrEmpty(order.getAccount());
+    if (agent == nullptr || agent->getAccount(code.c_str(), std::addressof(account)) != 0 ||
+        !account)
+        return false;
+    const auto local = account->isLocal();
+    return local.HasValue() && local.value == 0;
 }
 
 constexpr int kDepthPriceRow = 0;
@@ -130,8 +141,18 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     // apart from an earlier look-alike order's fill or an amend's re-input, so without a number
     // in the answer the window waits for the replies still to come.
     const std::wstring number = PlacedOrderNumber(result);
+    const auto agent = executor_.getAgent();
+    if (!number.empty() && agent && IsForeignRequest(agent.Get(), *order)) {
+        // A foreign place answers 1, not the order's number: a recovery can tell its order only
+        // as one the books did not list when it was answered.
+        ProgressOrder& followed = progressOrders_[window.get()];
+        followed.local = false;
+        for (const auto& listed : BookedOrders(*agent, false))
+            followed.listedBefore.insert(TextOrEmpty(listed->getOrderNumber()));
+        return;
+    }
     if (number.empty()) return;
-    progressNumbers_[window.get()] = number;
+    progressOrders_[window.get()].number = number;
     const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     for (auto it = unmatched_.begin(); it != unmatched_.end(); ++it) {
         if (now - it->atMs > kUnmatchedKeepMs || !IsOrderOrItsFill(*it->order, number)) continue;
@@ -155,7 +176,7 @@ void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressRe
     const auto it = std::find(progressWindows_.begin(), progressWindows_.end(), window);
     if (it == progressWindows_.end()) return;
     progressWindows_.erase(it);
-    progressNumbers_.erase(window.get());
+    progressOrders_.erase(window.get());
     window->DestroyWindow();
 }
 
@@ -170,12 +191,27 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
     if (!agent) return;
     // The server holds the order: its request was answered, whatever became of the reply. An
     // order the books do not list yet keeps its window until its reply or the next recovery.
+    // Each listed order answers one window, the oldest that takes it for its own.
+    const auto local = BookedOrders(*agent, true);
+    const auto foreign = BookedOrders(*agent, false);
+    std::set<const api::IOrderDetail*> taken;
     const std::vector<std::shared_ptr<IOrderProgressReportFrm>> windows(progressWindows_.begin(),
                                                                         progressWindows_.end());
     for (const auto& window : windows) {
-        const auto number = progressNumbers_.find(window.get());
-        if (number == progressNumbers_.end()) continue;
-        if (BooksHoldOrder(*agent, number->second, *window)) dropProgressWindow(window);
+        const auto followed = progressOrders_.find(window.get());
+        if (followed == progressOrders_.end()) continue;
+        const ProgressOrder& request = followed->second;
+        for (const auto& order : request.local ? local : foreign) {
+            if (taken.count(order.Get()) > 0) continue;
+            const bool its =
+                request.local
+                    ? IsOrderOrItsFill(*order, request.number)
+                    : request.listedBefore.count(TextOrEmpty(order->getOrderNumber())) == 0;
+            if (!its || !window->OnOrderUpdate(order)) continue;
+            taken.insert(order.Get());
+            dropProgressWindow(window);
+            break;
+        }
     }
 }
 

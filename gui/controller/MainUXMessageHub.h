@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "api/include/IOrderDetail.h"
@@ -111,7 +112,8 @@ public:
     // WM_VEXA_MAIN_ORDER_RECOVERY: the OCO rules catch up with the books recovered, whatever
     // started the recovery (login, relogin, a link back, "Recover Order"), and an answered
     // recovery ends every progress window whose order the books now hold (working, refused or
-    // filled): its reply may have been lost with the link.
+    // filled): its reply may have been lost with the link. A foreign request's order is one
+    // listed since its place was answered that its window takes for its own.
     void onOrderRecovery(bool answered);
     // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.
     void onStopOrderResult(const StopOrderQueryResult& result);
@@ -141,8 +143,15 @@ private:
     std::unique_ptr<ListCallbackHandler> depthDescriptor_;
     ProgressWindowMaker makeProgress_;
     std::list<std::shared_ptr<IOrderProgressReportFrm>> progressWindows_;
-    // The local order number each window's request was answered with (none: unknown).
-    std::map<const IOrderProgressReportFrm*, std::wstring> progressNumbers_;
+    // What a recovery finds each window's order by: a local request's number, or for a foreign
+    // one (its place answers no number) the foreign orders listed when it was answered. A
+    // window without an entry (no number) waits for its reply.
+    struct ProgressOrder {
+        bool local = true;
+        std::wstring number;
+        std::set<std::wstring> listedBefore;
+    };
+    std::map<const IOrderProgressReportFrm*, ProgressOrder> progressOrders_;
     // Updates that ended no window, with the steady time they came; the newest last.
     struct RecentUpdate {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;

@@ -311,32 +311,94 @@ protected:
 
 TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
     ASSERT_TRUE(started);
-    auto record = [](const wchar_t* number, const wchar_t* ref, const wchar_t* status) {
+    agent->AddAccount(L"A1", true);
+    agent->AddAccount(L"F1", false);
+    auto record = [](const wchar_t* number, const wchar_t* ref, const wchar_t* status,
+                     bool local = true) {
         auto order = Order(number, ref, 1, 0);
         order->status = status;
-        order->local = true;
+        order->local = local;
         return qmx::ZqSharedPtrT<api::IOrderDetail>(order.Get());
     };
+    using Records = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
     struct Case {
         const char* reply_lost;
-        std::int32_t kind;  // the list the books hold it in
-        std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> listed;
+        const wchar_t* account;            // A1 local, F1 foreign
+        std::int32_t kind;                 // the list the books hold it in
+        Records before;                    // listed when the place was answered
+        Records recovered;                 // listed after the recovery, besides those
         std::optional<std::int32_t> code;  // the place's answer
         bool answered;
         bool closes;
-        bool itsOwn = true;  // the window takes the record for its request's answer
+        bool itsOwn = true;  // the window takes a record for its request's answer
     };
     const Case cases[] = {
-        {"recovered as filled", 2, {record(L"801", L"800", L"DN")}, 800, true, true},
-        {"recovered as refused", 2, {record(L"810", L"810", L"RJ")}, 810, true, true},
-        {"recovered as working", 1, {record(L"820", L"820", L"OS")}, 820, true, true},
-        {"recovered as waiting for approval", 0, {record(L"830", L"830", L"PA")}, 830, true, true},
-        {"another order's fill only", 2, {record(L"841", L"839", L"DN")}, 840, true, false},
-        {"the recovery not answered", 2, {record(L"851", L"850", L"DN")}, 850, false, false},
-        {"no number in the answer", 2, {record(L"861", L"860", L"DN")}, std::nullopt, true, false},
-        {"a foreign place's 1 and a local order numbered 1",
+        {"recovered as filled", L"A1", 2, {}, {record(L"801", L"800", L"DN")}, 800, true, true},
+        {"recovered as refused", L"A1", 2, {}, {record(L"810", L"810", L"RJ")}, 810, true, true},
+        {"recovered as working", L"A1", 1, {}, {record(L"820", L"820", L"OS")}, 820, true, true},
+        {"recovered as waiting for approval",
+         L"A1",
+         0,
+         {},
+         {record(L"830", L"830", L"PA")},
+         830,
+         true,
+         true},
+        {"another order's fill only",
+         L"A1",
+         2,
+         {},
+         {record(L"841", L"839", L"DN")},
+         840,
+         true,
+         false},
+        {"the recovery not answered",
+         L"A1",
+         2,
+         {},
+         {record(L"851", L"850", L"DN")},
+         850,
+         false,
+         false},
+        {"no number in the answer",
+         L"A1",
+         2,
+         {},
+         {record(L"861", L"860", L"DN")},
+         std::nullopt,
+         true,
+         false},
+        {"a local order numbered 1, not its own",
+         L"A1",
          1,
+         {},
          {record(L"1", L"1", L"OS")},
+         1,
+         true,
+         false,
+         false},
+        // A foreign place answers 1: its order is a new one its window takes for its own.
+        {"foreign, recovered as filled",
+         L"F1",
+         2,
+         {},
+         {record(L"F71", L"F71", L"DN", false)},
+         1,
+         true,
+         true},
+        {"foreign, only a look-alike listed before",
+         L"F1",
+         2,
+         {record(L"F60", L"F60", L"DN", false)},
+         {},
+         1,
+         true,
+         false},
+        {"foreign, a new order not its own",
+         L"F1",
+         1,
+         {},
+         {record(L"F72", L"F72", L"OS", false)},
          1,
          true,
          false,
@@ -344,15 +406,26 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply_lost);
+        const bool local = std::wstring(c.account) == L"A1";
         agent->orderLists.clear();
-        for (std::int32_t kind = 0; kind <= 2; ++kind) agent->orderLists[{true, kind}] = {};
+        for (bool market : {true, false})
+            for (std::int32_t kind = 0; kind <= 2; ++kind) agent->orderLists[{market, kind}] = {};
+        agent->orderLists[{local, c.kind}] = c.before;
         progress.clear();
-        auto placed = Placed(1, 1, true);
+        auto order = MakeApi<FakeSingleOrder>();
+        order->action = 1;
+        order->account = c.account;
+        auto placed = MakeApi<FakeOrderPlaced>();
+        placed->order = As<api::ISingleOrder>(order);
+        placed->requestKind = 1;
+        placed->success = true;
         placed->code = c.code;
         hub.onOrderPlaced(*placed);
         ASSERT_EQ(progress.size(), 1u);
         progress[0]->endsOnAny = c.itsOwn;
-        agent->orderLists[{true, c.kind}] = c.listed;
+        Records listed = c.recovered;
+        listed.insert(listed.end(), c.before.begin(), c.before.end());
+        agent->orderLists[{local, c.kind}] = listed;
         hub.onOrderRecovery(c.answered);
         EXPECT_EQ(progress[0]->destroyed, c.closes ? 1 : 0);
         EXPECT_EQ(hub.progressWindows().size(), c.closes ? 0u : 1u);
