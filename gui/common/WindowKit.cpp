@@ -448,8 +448,9 @@ DialogRunner* SetDialogRunner(DialogRunner* runner) {
 namespace {
 
 // The dialogs RunModal runs now, innermost last; those the idle lock hid; the waits of their
-// runs for the lock's end.
-std::vector<QDialog*> g_asking;
+// runs for the lock's end. Guarded: a dialog deleted while it waits must not be taken for a
+// later one at its address.
+std::vector<QPointer<QDialog>> g_asking;
 std::vector<QPointer<QDialog>> g_held;
 std::vector<QEventLoop*> g_heldWaits;
 bool g_holding = false;
@@ -472,7 +473,7 @@ int RunModal(QDialog& dialog) {
     }
     PrepareBlockingBox(dialog);
     QPointer<QDialog> alive(&dialog);
-    g_asking.push_back(&dialog);
+    g_asking.emplace_back(&dialog);
     int result = QDialog::Rejected;
     for (;;) {
         result = g_runner ? g_runner->runModal(dialog) : dialog.exec();
@@ -490,7 +491,8 @@ int RunModal(QDialog& dialog) {
             break;
         }
     }
-    std::erase(g_asking, &dialog);
+    std::erase_if(g_asking,
+                  [&dialog](const QPointer<QDialog>& d) { return d.isNull() || d == &dialog; });
     return result;
 }
 

@@ -40,7 +40,6 @@ bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
     return true;
 }
 
-// Tells the main view the order's contract; false when the order has none.
 bool IsFill(const api::IOrderDetail& order) {
     return TextOrEmpty(order.getStatus()) == L"DN";
 }
@@ -49,7 +48,7 @@ std::wstring FillKey(const api::IOrderDetail& order) {
     return TextOrEmpty(order.getOrderNumber());
 }
 
-// The fills of a list sorted by order number, descending: the oldest first.
+// The fills of a list, which holds the newest first, oldest first.
 std::vector<OrderPtr> FillsOldestFirst(const api::IOrderDetailView& view) {
     std::vector<OrderPtr> fills;
     for (std::uint32_t i = view.count(); i-- > 0;) {
@@ -60,6 +59,7 @@ std::vector<OrderPtr> FillsOldestFirst(const api::IOrderDetailView& view) {
     return fills;
 }
 
+// Tells the main view the order's contract; false when the order has none.
 bool SelectContractOf(OrderBookHost& host, const OrderPtr& order) {
     const auto contract = ContractOf(order);
     if (!contract) return false;
