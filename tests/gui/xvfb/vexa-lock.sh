@@ -89,21 +89,7 @@ done
 # A BUY's confirmation left open, unanswered, when the lock comes: the deviation question
 # answered Yes, then the order's own confirmation ("Orders information", OK and Cancel) stays.
 orders=$(sim_count 284)
-on_main 740 55  # the account box
-xdotool key ctrl+a
-xdotool type --delay 20 A12345
-xdotool key Tab
-on_main 760 81  # PRICE
-xdotool key ctrl+a
-xdotool type --delay 20 30000
-on_main 922 81  # QUANTITY
-xdotool key ctrl+a
-xdotool type --delay 20 1
-on_main 751 161  # BUY
-question=$(window '^VEXA$')
-pause 0.5
-geometry "$question"
-click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
+ask_from_panel BUY 30000
 confirm=$(window '^Orders information$')
 pause 1
 confirm_place=$(place "$confirm")

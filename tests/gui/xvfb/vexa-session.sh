@@ -436,10 +436,11 @@ stop_amend_window() {
   amend=$(window '^Stop Limit$')
 }
 
-# One lot (or <lots>) of the contract entered for A12345 in the order panel and sent: BUY or SELL
-# at a price, the deviation question answered Yes, the progress window's OK.
-send_from_panel() {  # BUY|SELL, price[, lots]
-  local question progress
+# One lot (or <lots>) of the contract entered for A12345 in the order panel: BUY or SELL at a
+# price, the deviation question answered Yes; the order's confirmation ("Orders information")
+# is left open.
+ask_from_panel() {  # BUY|SELL, price[, lots]
+  local question
   on_main 740 55  # the account box
   xdotool key ctrl+a
   xdotool type --delay 20 A12345
@@ -455,6 +456,12 @@ send_from_panel() {  # BUY|SELL, price[, lots]
   pause 0.5
   geometry "$question"
   click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
+}
+
+# The same, sent: the confirmation's OK.
+send_from_panel() {  # BUY|SELL, price[, lots]
+  local progress
+  ask_from_panel "$@"
   progress=$(window '^Orders information$')
   pause 0.5
   geometry "$progress"
