@@ -247,8 +247,17 @@ void OrderPanelRules::OnOrdersRecovered() {
     ReloadOrderLists();
     const auto& finished = lists_[kOrderListFinished];
     if (!finished) return;
-    for (const OrderPtr& order : FillsOldestFirst(*finished)) {
+    const std::vector<OrderPtr> fills = FillsOldestFirst(*finished);
+    // The foreign books list a filled order done beside its fills, which refer to it: its
+    // fills are told, not the order as one more.
+    std::set<std::wstring> filledOrders;
+    for (const OrderPtr& order : fills) {
+        const std::wstring ref = TextOrEmpty(order->getReferenceNumber());
+        if (!ref.empty() && ref != FillKey(*order)) filledOrders.insert(ref);
+    }
+    for (const OrderPtr& order : fills) {
         if (!Concerns(order) || !knownFills_.insert(FillKey(*order)).second) continue;
+        if (filledOrders.count(FillKey(*order)) > 0) continue;
         // The OCO rules catch up with their orders' fills themselves, and tell it.
         if (local_ && host_.isOCORuleOrder(*order)) continue;
         recoveredFills_.insert(FillKey(*order));

@@ -551,6 +551,29 @@ TEST_F(BookTest, AFillThatCameBackWithARecoveryGetsItsDoneNoticeOnce) {
     EXPECT_EQ(host.Count(L"notice"), 0);
 }
 
+// The foreign books list a filled order done beside its fill record (the record refers to it):
+// one fill, one notice. A fill told live is not told again when a recovery lists its order
+// done, and a fill whose reply was lost is told once, as its record, not also as its order.
+TEST_F(BookTest, AForeignOrderListedDoneBesideItsFillIsNotASecondFill) {
+    host.userSettings.setPopupForDoneOrder(true);
+    OrderPanelRules panel(host, false, false);
+    const auto fill = [this](const wchar_t* no, const wchar_t* ref) {
+        return Order({.no = no, .status = L"DN", .local = false, .ref = ref});
+    };
+    SetList(false, kOrderListFinished, {});
+    panel.OnOrderListReady(0);
+    SetList(false, kOrderListFinished, {fill(L"F11", L"F10")});
+    panel.OnOrderUpdate(fill(L"F11", L"F10"));
+    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"notice F11 per-order"}));
+    host.calls.clear();
+    // F10's reply (its fill F11) was told; F20's fill F21 was lost with the link.
+    SetList(
+        false, kOrderListFinished,
+        {fill(L"F21", L"F20"), fill(L"F20", L"F20"), fill(L"F11", L"F10"), fill(L"F10", L"F10")});
+    panel.OnOrdersRecovered();
+    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"notice F21 per-order"}));
+}
+
 TEST_F(BookTest, TheDoneNoticeGateOfAnotherLoginFollowsTheHours) {
     world.profile->supervisor = 1;
     host.userSettings.setPopupForDoneOrder(true);

@@ -94,12 +94,14 @@ struct OrderSpec {
     std::optional<std::int32_t> side = 1, quantity = 1, filled, session = 0;
     std::optional<double> price = 23000;
     bool local = true;
+    std::wstring ref;  // the order's own number when empty
 };
 
 inline qmx::ZqSharedPtrT<FakeApiOrder> MakeOrder(const OrderSpec& spec,
                                                  qmx::ZqSharedPtrT<api::IContract> contract = {}) {
     auto order = MakeApi<FakeApiOrder>();
     order->orderNumber = spec.no;
+    order->referenceNumber = spec.ref.empty() ? spec.no : spec.ref;
     order->contractCode = spec.contract;
     order->account = spec.account;
     order->status = spec.status;
