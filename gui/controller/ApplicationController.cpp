@@ -160,40 +160,44 @@ int ApplicationController::getOCOAutoContractEntries(
     return 0;
 }
 
-bool ApplicationController::isOCORuleOrder(const api::IOrderDetail& order) const {
+namespace {
+
+// The OCO entry that waits on, or follows, the order; null when none does. An order without a
+// reference number waits on no entry; another account's or contract's order with the same
+// number is not the one the entry waits on.
+OCOContractEntry* RuleEntryOf(const OrderRuleStore::OCOContractEntries& entries,
+                              const api::IOrderDetail& order) {
     const std::wstring refNo = TextOrEmpty(order.getReferenceNumber());
     const std::wstring account = TextOrEmpty(order.getText4());
     const std::wstring contract = TextOrEmpty(order.getContractCode());
-    for (const auto& entry : rules_.ocoContractEntries())
-        if (entry && IsRuleOrder(*entry, refNo, account, contract)) return true;
-    return false;
+    for (const auto& entry : entries)
+        if (entry && IsRuleOrder(*entry, refNo, account, contract)) return entry.get();
+    return nullptr;
+}
+
+}  // namespace
+
+bool ApplicationController::isOCORuleOrder(const api::IOrderDetail& order) const {
+    return RuleEntryOf(rules_.ocoContractEntries(), order) != nullptr;
 }
 
 bool ApplicationController::updateOCOEntriesFromOrder(const api::IOrderDetail& order) {
-    const std::wstring refNo = TextOrEmpty(order.getReferenceNumber());
-    const std::wstring account = TextOrEmpty(order.getText4());
-    const std::wstring contract = TextOrEmpty(order.getContractCode());
-    // An order without a reference number waits on no entry; another account's or contract's
-    // order with the same number is not the one the entry waits on.
-    for (const auto& entry : rules_.ocoContractEntries()) {
-        if (!entry || !IsRuleOrder(*entry, refNo, account, contract)) continue;
-        // Once its pair went out the rule follows its legs: a replayed reply of its order
-        // neither revives nor moves it.
-        if (entry->LegState != kLegsNone) return true;
-        const std::wstring status = TextOrEmpty(order.getStatus());
-        if (status == kStatusDone) {
-            entry->Status = kRuleWaiting;
-            if (const auto price = ToOptional(order.getNumber2())) entry->Price = *price;
-            // The order carries its cumulative fill: a repeated "DN" must not add it again.
-            if (const auto filled = ToOptional(order.getInteger4()))
-                entry->FilledQuantity = *filled;
-        } else if (status == kStatusWithdrawn || status == kStatusRejected) {
-            entry->Status = kRuleEnded;
-        }
-        saveOrderRules();
-        return true;
+    OCOContractEntry* entry = RuleEntryOf(rules_.ocoContractEntries(), order);
+    if (entry == nullptr) return false;
+    // Once its pair went out the rule follows its legs: a replayed reply of its order
+    // neither revives nor moves it.
+    if (entry->LegState != kLegsNone) return true;
+    const std::wstring status = TextOrEmpty(order.getStatus());
+    if (status == kStatusDone) {
+        entry->Status = kRuleWaiting;
+        if (const auto price = ToOptional(order.getNumber2())) entry->Price = *price;
+        // The order carries its cumulative fill: a repeated "DN" must not add it again.
+        if (const auto filled = ToOptional(order.getInteger4())) entry->FilledQuantity = *filled;
+    } else if (status == kStatusWithdrawn || status == kStatusRejected) {
+        entry->Status = kRuleEnded;
     }
-    return false;
+    saveOrderRules();
+    return true;
 }
 
 void ApplicationController::saveAlertFile(int kind) {
