@@ -374,6 +374,42 @@ TEST_F(OptionsFixture, StrikeScaleAndMidpointRecompute) {
     EXPECT_FALSE(rules->Grid()[9][0].empty());
 }
 
+// Every strike shown is the strike the chain prices with: a commodity whose reference data gives
+// a strike decimal of -1 lists the gateway's 3000 as 300, in the Ex Price list and in the chain,
+// and prices 300.
+TEST_F(OptionsFixture, ShownStrikesAreThoseThePricingUses) {
+    vexa_test::TestClock clock;
+    clock.SetLocal(2026, 12, 14);
+    for (auto& o : source.options) o.strikeScale = -1;
+    rules->OnMonthChosen(0);
+    ASSERT_EQ(rules->StrikeTexts().size(), 40u);
+    EXPECT_EQ(rules->StrikeTexts()[0], L"200");
+    EXPECT_EQ(rules->StrikeTexts()[1], L"205");
+    EXPECT_EQ(rules->StrikeTexts()[20], L"300");
+    rules->OnStrikeChosen(20);
+    rules->OnShow();
+    ASSERT_EQ(rules->StrikeDivisor(), 10);
+    int row = -1;
+    for (std::size_t r = 0; r < rules->ChainRows().size(); ++r)
+        if (rules->ChainRows()[r].call && rules->ChainRows()[r].call->code == L"C3000")
+            row = static_cast<int>(r);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(rules->Grid()[static_cast<std::size_t>(row)][kChainStrikeColumn], L"300");
+    rules->OnViewChosen(1);
+    FakeUpdate update;
+    auto header = Quote(L"CLH27", 2);
+    header->bid = 299.5;
+    header->ask = 300.5;
+    update.prices = {{L"CLH27", header}};
+    rules->OnPriceUpdate(update);
+    auto call = Quote(L"C3000", 2);
+    call->bidPrices[0] = 2.0;
+    call->askPrices[0] = 2.2;
+    update.prices = {{L"C3000", call}};
+    rules->OnPriceUpdate(update);
+    EXPECT_DOUBLE_EQ(rules->PriceRule().Strike(), 300.0);
+}
+
 TEST_F(OptionsFixture, ClicksAndMissingHalves) {
     source.options.erase(source.options.begin() + 41);  // strike 2000+50*20: no put
     rules->OnMonthChosen(0);
