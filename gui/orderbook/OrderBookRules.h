@@ -104,9 +104,9 @@ public:
     // account edit, the OCO entries, the done notice) in their order of arrival. False when
     // none concerned this panel: nothing was reloaded.
     bool OnOrderUpdates(const std::vector<OrderPtr>& orders);
-    // WM_VEXA_ACCOUNT_CHANGED: the edit takes a different code, which a checked "A/C" filter
-    // then applies.
-    void OnAccountChanged(const std::wstring& code);
+    // WM_VEXA_ACCOUNT_CHANGED: an account another window settled on goes into the edit, and a
+    // checked "A/C" filter then applies it; a keystroke there (kAccountTyped) changes nothing.
+    void OnAccountChanged(const std::wstring& code, LParam how);
     void OnTabSelected(int tab);
     // Cancel: the current tab's page with the order picked there.
     void OnCancel();
@@ -151,7 +151,8 @@ public:
     void Reload();
     void Refilter();
     void OnOrderUpdate(const OrderPtr& order);
-    void OnAccountChanged(const std::wstring& code);
+    // As the panel's.
+    void OnAccountChanged(const std::wstring& code, LParam how);
     bool OnAccountEnter();
     void OnPrint();
     void OnHeaderClicked(int column) { store_.SortByColumn(column, accounts_); }

@@ -569,16 +569,63 @@ TEST_F(PositionsFixture, DisplayQueriesOnceAndTellsTheContainer) {
     futures->OnDisplay();
     EXPECT_EQ(notices.back(), std::make_pair(0, std::wstring()));
     EXPECT_TRUE(futures->Account().empty());
-    // An unknown account: the message; the futures page keeps what it shows.
+    // An unknown account: the page empties and the container is told, then the message.
     futures->OnEditChange(L"NOPE");
     futures->OnDisplay();
     EXPECT_EQ(messages.presenter.shown.back(), L"Can not find account number");
+    EXPECT_EQ(notices.back(), std::make_pair(0, std::wstring()));
+}
+
+// A number that names no account shows no one's positions: Enter, "Display" or a pick of it
+// empties both sub-pages and the summary before it is told.
+TEST_F(PositionsFixture, AnUnknownAccountIsToldOverEmptyPages) {
+    const struct {
+        const char* how;
+        bool futuresPage;
+        std::function<void(ForeignPositionSubPageRules&)> act;
+    } cases[] = {
+        {"Enter on futures", true, [](auto& page) { page.OnEnter(); }},
+        {"Display on futures", true, [](auto& page) { page.OnDisplay(); }},
+        {"picked on futures", true, [](auto& page) { page.OnSelChange(L"NOPE"); }},
+        {"Enter on options", false, [](auto& page) { page.OnEnter(); }},
+    };
+    options->onNotifyContainer = [this](int w, const std::wstring& a) {
+        notices.emplace_back(w, a);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ForeignPositionSubPageRules& page = c.futuresPage ? *futures : *options;
+        page.SetAccount(L"F012345");
+        page.OnPositionAnswer(Answer(c.futuresPage, {Position(L"ESH27", 2, 100.5)}));
+        ASSERT_EQ(page.Rows().size(), 1u);
+        notices.clear();
+        struct Watching : vexa_test::RecordingPresenter {
+            std::function<void()> onShown;
+            int messageBoxOk(const std::wstring& caption, const std::wstring& text) override {
+                if (onShown) onShown();
+                return RecordingPresenter::messageBoxOk(caption, text);
+            }
+        } watching;
+        std::size_t rowsWhileTold = 99;
+        watching.onShown = [&] { rowsWhileTold = page.Rows().size(); };
+        UserMessagePresenter* previous = SetUserMessagePresenter(&watching);
+        page.OnEditChange(L"NOPE");
+        c.act(page);
+        SetUserMessagePresenter(previous);
+        EXPECT_EQ(watching.shown, std::vector<std::wstring>{L"Can not find account number"});
+        EXPECT_EQ(rowsWhileTold, 0u);
+        EXPECT_TRUE(page.Account().empty());
+        EXPECT_TRUE(page.Rows().empty());
+        ASSERT_FALSE(notices.empty());
+        EXPECT_EQ(notices.back().second, L"");
+    }
 }
 
 TEST_F(PositionsFixture, TypingBroadcastsEveryKeystroke) {
     futures->OnEditChange(L"1");
     futures->OnEditChange(L"12");
     EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"1", L"12"}));
+    EXPECT_EQ(bridge.accountKinds, std::vector<LParam>(2, kAccountTyped));
 }
 
 TEST_F(PositionsFixture, RowsLmeCellsAndLiveProfitLoss) {
