@@ -231,10 +231,7 @@ void ForeignOptionsRules::OnMonthChosen(int index) {
     strikeDivisor_ = 1;
     for (const auto& [strike, record] : records) {
         if (!record.call) continue;
-        const ForeignContract& call = *record.call;
-        if (call.hasCommodity && call.strikeScale && *call.strikeScale < 0)
-            for (int i = 0; i < -*call.strikeScale && strikeDivisor_ <= 100000000; ++i)
-                strikeDivisor_ *= 10;
+        strikeDivisor_ = StrikeDivisorOf(*record.call);
         break;
     }
     StrikeList strikes;

@@ -261,10 +261,16 @@ ForeignPositionSubPageRules::Row ForeignPositionSubPageRules::FuturesRow(
 
 ForeignPositionSubPageRules::Row ForeignPositionSubPageRules::OptionRow(
     const ForeignPosition& p) const {
+    // The strike as the option chain shows and prices it (its commodity's strike scale
+    // applied); the gateway's text when the contract's strike is not known.
+    std::wstring strike = p.strikeText;
+    ForeignContract contract;
+    if (source_.getContract(p.contractCode, contract) == 0 && contract.strike)
+        strike = FormatOptionalDouble(*contract.strike / StrikeDivisorOf(contract), false);
     return {p.exchange,
             p.commodityCode,
             Cut31(p.yearText + L" / " + p.monthText),
-            p.strikeText,
+            strike,
             p.callPut == L"C" ? std::wstring(L"Call") : std::wstring(L"Put"),
             FormatOptionalInt(p.bought, true),
             FormatOptionalInt(p.sold, true),

@@ -621,6 +621,26 @@ TEST_F(PositionsFixture, AnUnknownAccountIsToldOverEmptyPages) {
     }
 }
 
+// An option position's strike is shown as the option chain shows and prices it: the gateway's
+// "60000" of a commodity with a strike decimal of -1 is 6000; a contract not known keeps the
+// gateway's text.
+TEST_F(PositionsFixture, OptionStrikesAreShownAsTheChainPricesThem) {
+    auto known = Option(L"ESC27_60000C", L'C', 60000, L"60000");
+    known.strikeScale = -1;
+    source.contracts[L"ESC27_60000C"] = known;
+    options->SetAccount(L"F012345");
+    ForeignPosition scaled = Position(L"ESC27_60000C", 1, 0);
+    scaled.callPut = L"C";
+    scaled.strikeText = L"60000";
+    ForeignPosition unknown = Position(L"ZZC27_123C", 1, 0);
+    unknown.callPut = L"C";
+    unknown.strikeText = L"123";
+    options->OnPositionAnswer(Answer(false, {scaled, unknown}));
+    ASSERT_EQ(options->Rows().size(), 2u);
+    EXPECT_EQ(options->Rows()[0][3], L"6000");
+    EXPECT_EQ(options->Rows()[1][3], L"123");
+}
+
 TEST_F(PositionsFixture, TypingBroadcastsEveryKeystroke) {
     futures->OnEditChange(L"1");
     futures->OnEditChange(L"12");
