@@ -125,7 +125,8 @@ bool OCOWizardRules::IsPair(const OCOWizardInput& input) {
 }
 
 std::wstring OCOWizardRules::LoneLegText() {
-    return L"A single leg is not set here: tick \"OCO\" for both legs. Nothing was placed.";
+    return L"A single leg is not set here: an OCO needs both legs ticked (\"OCO\" ticks them). "
+           L"Nothing was placed.";
 }
 
 std::wstring OCOWizardRules::QuantityRefusal(std::int32_t stopLots, std::int32_t limitLots) const {

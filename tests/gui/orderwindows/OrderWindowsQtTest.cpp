@@ -730,7 +730,8 @@ TEST_F(OrderWindows, OCOWizardConfirmChecksTheQuantityAndStoresTheRule) {
 // and leaves the wizard open.
 TEST_F(OrderWindows, OCOWizardLegsGoForTheTypedQuantityAndALoneLegIsTold) {
     const std::wstring lone =
-        L"A single leg is not set here: tick \"OCO\" for both legs. Nothing was placed.";
+        L"A single leg is not set here: an OCO needs both legs ticked (\"OCO\" ticks them). "
+        L"Nothing was placed.";
     const struct {
         const char* what;
         bool oco, stop, limit;
