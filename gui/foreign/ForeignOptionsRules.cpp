@@ -226,19 +226,19 @@ void ForeignOptionsRules::OnMonthChosen(int index) {
         else if (contract.type == L'P')
             it->second.put = contract;
     }
-    // The series' strike scale, from its first call's commodity: the strikes are shown as the
-    // chain prices them.
-    strikeDivisor_ = 1;
+    // The series' strike scale, from its first call with a commodity: the strikes are listed as
+    // the chain will price them. The chain shown takes it at Show; until then it keeps its own.
+    seriesDivisor_ = 1;
     for (const auto& [strike, record] : records) {
-        if (!record.call) continue;
-        strikeDivisor_ = StrikeDivisorOf(*record.call);
+        if (!record.call || !record.call->hasCommodity) continue;
+        seriesDivisor_ = StrikeDivisorOf(*record.call);
         break;
     }
     StrikeList strikes;
     for (const auto& [strike, text] : texts) {
         strikes.push_back(std::make_shared<OptionsPriceContracts>(
             OptionsPriceContracts{text, strike, std::nullopt, std::nullopt}));
-        const std::wstring shown = FormatOptionalDouble(strike / strikeDivisor_, false);
+        const std::wstring shown = FormatOptionalDouble(strike / seriesDivisor_, false);
         strikeTexts_.push_back(shown);
         strikeMap_.emplace(shown, strike);
     }
@@ -285,7 +285,8 @@ void ForeignOptionsRules::OnShow() {
     const ForeignContract* firstCall =
         chainRows_.front().call ? &*chainRows_.front().call : nullptr;
     useSmallFont_ = firstCall != nullptr && IsListedProductCode(firstCall->commodityCode);
-    // Shown as priced: divided by the series' strike divisor (set with the strike list).
+    // Shown as priced: divided by the series' strike divisor (taken with the strike list).
+    strikeDivisor_ = seriesDivisor_;
     for (const OptionStrike& row : chainRows_) {
         GridRow cells{};
         cells[kChainStrikeColumn] = FormatOptionalDouble(row.strike / strikeDivisor_, false);

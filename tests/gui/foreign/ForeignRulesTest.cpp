@@ -408,6 +408,22 @@ TEST_F(OptionsFixture, ShownStrikesAreThoseThePricingUses) {
     update.prices = {{L"C3000", call}};
     rules->OnPriceUpdate(update);
     EXPECT_DOUBLE_EQ(rules->PriceRule().Strike(), 300.0);
+
+    // Another series chosen (its reference data gives no strike decimal), Show not pressed yet:
+    // the chain shown is still the first series', and is still priced with its decimal.
+    for (auto& o : source.options) o.strikeScale = 0;
+    rules->OnMonthChosen(0);
+    EXPECT_EQ(rules->StrikeTexts()[20], L"3000");
+    auto again = Quote(L"C3000", 3);
+    again->bidPrices[0] = 2.1;
+    again->askPrices[0] = 2.2;
+    update.prices = {{L"C3000", again}};
+    rules->OnPriceUpdate(update);
+    EXPECT_DOUBLE_EQ(rules->PriceRule().Strike(), 300.0);
+    EXPECT_EQ(rules->Grid()[static_cast<std::size_t>(row)][kChainStrikeColumn], L"300");
+    rules->OnStrikeChosen(20);
+    rules->OnShow();
+    EXPECT_EQ(rules->Grid()[static_cast<std::size_t>(row)][kChainStrikeColumn], L"3000");
 }
 
 TEST_F(OptionsFixture, ClicksAndMissingHalves) {
