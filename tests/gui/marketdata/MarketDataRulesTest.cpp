@@ -612,6 +612,12 @@ TEST_F(AccountFixture, AnAccountChangeLeavesNothingOfTheLastAccountWhateverIsPre
          }},
         {"a tick of A1's contract", [&] { Tick(L"HSIZ4", 20100, 7); }},
         {"another currency", [&] { rules.OnCurrencyChosen(L"BASE_HKD"); }},
+        {"A1's answer, late",
+         [&] {
+             rules.OnPositionUpdate(Positions({Position(L"HSIZ4", L"HSI", 2, 20000)}));
+             rules.OnPositionUpdate(Positions({Position(L"HSIZ4", L"HSI", 2, 20000)}, true));
+             rules.OnBalanceUpdate(Balances({{L"HKD", 5, 0, 0, 0, 0, 0, 0}}));
+         }},
     };
     const struct {
         const char* how;
