@@ -213,7 +213,11 @@ LResult AgentExecutor::sendToMain(unsigned message, WParam wParam, LParam lParam
 // ---- broadcasts
 
 void AgentExecutor::broadcastAccountChanged(const std::wstring& account) {
-    deliver(kEventAccountChanged, WM_VEXA_ACCOUNT_CHANGED, TextParam(account), 0);
+    deliver(kEventAccountChanged, WM_VEXA_ACCOUNT_CHANGED, TextParam(account), kAccountSettled);
+}
+
+void AgentExecutor::broadcastAccountTyped(const std::wstring& text) {
+    deliver(kEventAccountChanged, WM_VEXA_ACCOUNT_CHANGED, TextParam(text), kAccountTyped);
 }
 
 void AgentExecutor::broadcastSettingsChanged(int kind) {

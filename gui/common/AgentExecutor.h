@@ -109,6 +109,7 @@ public:
     std::shared_ptr<const SubscriberTable> snapshotSubscribers() const;
 
     void broadcastAccountChanged(const std::wstring& account) override;
+    void broadcastAccountTyped(const std::wstring& text) override;
     void broadcastSettingsChanged(int kind) override;
     // The same two, to the subscribers missing from `known` only: windows made after the
     // broadcast went out catch up without the others hearing it twice.

@@ -35,7 +35,8 @@ inline constexpr unsigned WM_VEXA_PRICE_UPDATE = kWmUser + 506;      // const Pr
 inline constexpr unsigned WM_VEXA_ORDER_LIST_READY = kWmUser + 507;  // 1 local, 0 foreign
 // wParam IOrderDetail* (updated), lParam IOrderDetail* (previous, may be 0).
 inline constexpr unsigned WM_VEXA_ORDER_UPDATE = kWmUser + 508;
-inline constexpr unsigned WM_VEXA_ACCOUNT_CHANGED = kWmUser + 509;      // const wchar_t* account id
+// wParam const wchar_t* account id; lParam kAccountSettled or kAccountTyped.
+inline constexpr unsigned WM_VEXA_ACCOUNT_CHANGED = kWmUser + 509;
 inline constexpr unsigned WM_VEXA_POSITION_UPDATE = kWmUser + 510;      // PositionQueryResult*
 inline constexpr unsigned WM_VEXA_BALANCE_UPDATE = kWmUser + 511;       // BalanceQueryResult*
 inline constexpr unsigned WM_VEXA_SETTINGS_CHANGED = kWmUser + 512;     // change kind
@@ -153,6 +154,10 @@ inline constexpr WParam kQueryMarginCallList = 4;
 // wParam of WM_VEXA_ORDER_LIST_READY.
 inline constexpr WParam kOrderListLocal = 1;
 inline constexpr WParam kOrderListForeign = 0;
+// lParam of WM_VEXA_ACCOUNT_CHANGED: an account the sender settled on (picked, Enter, a search,
+// a known account left, the only one), or a keystroke's text, which may be half typed.
+inline constexpr LParam kAccountSettled = 0;
+inline constexpr LParam kAccountTyped = 1;
 // lParam of WM_VEXA_MAIN_ORDER_UPDATED.
 inline constexpr LParam kMainOrderUpdatedReply = 1;
 inline constexpr LParam kMainOrderUpdatedProgressClosed = 0;
@@ -188,6 +193,8 @@ public:
 
     // Sent to the subscribers of the bit; each returns when every window has handled it.
     virtual void broadcastAccountChanged(const std::wstring& account) = 0;
+    // The same for a keystroke in an account box: the text may name no account yet.
+    virtual void broadcastAccountTyped(const std::wstring& text) = 0;
     virtual void broadcastSettingsChanged(int kind) = 0;
     virtual void broadcastHotKey(WParam virtualKey, LParam keyData) = 0;
     // Posted to the subscribers of kEventOrderRulesChanged; handled after the caller returned.

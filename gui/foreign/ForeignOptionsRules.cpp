@@ -182,6 +182,7 @@ void ForeignOptionsRules::OnMonthChosen(int index) {
         return;
     month_ = index;
     strikeTexts_.clear();
+    strikeMap_.clear();
     strike_ = -1;
     underlying_.reset();
     pending_.clear();
@@ -225,11 +226,19 @@ void ForeignOptionsRules::OnMonthChosen(int index) {
         else if (contract.type == L'P')
             it->second.put = contract;
     }
+    // The series' strike scale, from its first call with a commodity: the strikes are listed as
+    // the chain will price them. The chain shown takes it at Show; until then it keeps its own.
+    seriesDivisor_ = 1;
+    for (const auto& [strike, record] : records) {
+        if (!record.call || !record.call->hasCommodity) continue;
+        seriesDivisor_ = StrikeDivisorOf(*record.call);
+        break;
+    }
     StrikeList strikes;
     for (const auto& [strike, text] : texts) {
         strikes.push_back(std::make_shared<OptionsPriceContracts>(
             OptionsPriceContracts{text, strike, std::nullopt, std::nullopt}));
-        const std::wstring shown = FormatOptionalDouble(strike, false);
+        const std::wstring shown = FormatOptionalDouble(strike / seriesDivisor_, false);
         strikeTexts_.push_back(shown);
         strikeMap_.emplace(shown, strike);
     }
@@ -276,17 +285,12 @@ void ForeignOptionsRules::OnShow() {
     const ForeignContract* firstCall =
         chainRows_.front().call ? &*chainRows_.front().call : nullptr;
     useSmallFont_ = firstCall != nullptr && IsListedProductCode(firstCall->commodityCode);
+    // Shown as priced: divided by the series' strike divisor (taken with the strike list).
+    strikeDivisor_ = seriesDivisor_;
     for (const OptionStrike& row : chainRows_) {
         GridRow cells{};
-        cells[kChainStrikeColumn] = FormatOptionalDouble(row.strike, false);
+        cells[kChainStrikeColumn] = FormatOptionalDouble(row.strike / strikeDivisor_, false);
         grid_.push_back(std::move(cells));
-    }
-    // A first row without a call, or a call without a commodity, prices at divisor 1.
-    strikeDivisor_ = 1;
-    if (firstCall != nullptr && firstCall->hasCommodity && firstCall->strikeScale &&
-        *firstCall->strikeScale < 0) {
-        for (int i = 0; i < -*firstCall->strikeScale && strikeDivisor_ <= 100000000; ++i)
-            strikeDivisor_ *= 10;
     }
 
     if (!futuresCodes_.empty()) {

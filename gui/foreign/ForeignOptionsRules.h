@@ -156,7 +156,8 @@ private:
     std::vector<std::wstring> futuresCodes_, optionCodes_;
     std::vector<GridRow> grid_;
     HeaderRow header_;
-    int strikeDivisor_ = 1;
+    int strikeDivisor_ = 1;  // the chain shown
+    int seriesDivisor_ = 1;  // the strike list
     bool useSmallFont_ = false;
 };
 

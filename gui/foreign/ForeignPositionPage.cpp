@@ -1,5 +1,6 @@
 #include "gui/foreign/ForeignPositionPage.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -75,6 +76,8 @@ ForeignPositionSubPage::ForeignPositionSubPage(ForeignMarketSource& source, Even
 }
 
 ForeignPositionSubPage::~ForeignPositionSubPage() {
+    // The focus moves while the widgets go; the page is no longer there to hear it.
+    disconnect(leaveAccountBox_);
     list_->SetOwnerData(nullptr);
     if (registration_) bridge_.unsubscribe(registration_->handle());
 }
@@ -134,6 +137,14 @@ void ForeignPositionSubPage::CreatePage(const QRect& rect, QWidget* parent,
             [this](const QString& text) { rules_.OnEditChange(text.toStdWString()); });
     connect(combo_, &QComboBox::activated, this,
             [this](int index) { rules_.OnSelChange(combo_->itemText(index).toStdWString()); });
+    // Leaving the box settles on the account typed there, when it is one.
+    leaveAccountBox_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            const auto inBox = [this](const QWidget* w) {
+                return w != nullptr && (w == combo_ || w == combo_->lineEdit());
+            };
+            if (inBox(old) && !inBox(now)) rules_.OnEditLeft();
+        });
     // Keys typed go to the box (its edit's focus proxy), which passes them to the edit without
     // the edit's filters; a key sent to the edit itself reaches only those.
     combo_->installEventFilter(this);

@@ -50,6 +50,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Leaving the account box: disconnected first thing in the destructor.
+    QMetaObject::Connection leaveAccountBox_;
     LResult OnEventMessage(unsigned message, WParam wParam, LParam lParam) override;
     ColorRef GetRowBkColor(int row, ItemData) override {
         return ForeignPositionSubPageRules::RowColour(row);

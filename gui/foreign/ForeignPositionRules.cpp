@@ -87,13 +87,24 @@ std::wstring ForeignPositionSubPageRules::ResolveNickName(const std::wstring& te
 
 void ForeignPositionSubPageRules::OnEditChange(const std::wstring& text) {
     comboText_ = text;
-    Broadcast(text);
+    Broadcast(text, true);
 }
 
-void ForeignPositionSubPageRules::Broadcast(const std::wstring& text) {
+void ForeignPositionSubPageRules::OnEditLeft() {
+    // A known account left in the box is settled on: the windows that follow only such an
+    // account take it now. The sub-page itself still loads on Enter or "Display".
+    ForeignAccount account;
+    const std::wstring text = Trim(comboText_);
+    if (!text.empty() && source_.getAccount(text, account) == 0) Broadcast(text);
+}
+
+void ForeignPositionSubPageRules::Broadcast(const std::wstring& text, bool typed) {
     // Delivered at once on this thread, to this sub-page as well.
     broadcasting_ = true;
-    bridge_.broadcastAccountChanged(text);
+    if (typed)
+        bridge_.broadcastAccountTyped(text);
+    else
+        bridge_.broadcastAccountChanged(text);
     broadcasting_ = false;
 }
 
@@ -127,12 +138,20 @@ void ForeignPositionSubPageRules::OnAccountChanged(const std::wstring& received)
     LoadAccount(shown, futures_);
 }
 
+void ForeignPositionSubPageRules::ShowNoAccount() {
+    // No one's positions under a number that names no account, on either sub-page or in the
+    // summary, also while that is told.
+    LoadAccount(L"", false);
+    if (onNotifyContainer) onNotifyContainer(futures_ ? kFromFuturesPage : kFromOptionsPage, L"");
+    ShowAccountNotFound();
+}
+
 void ForeignPositionSubPageRules::OnEnter() {
     const std::wstring text = ResolveNickName(comboText_);
     ForeignAccount account;
     if (source_.getAccount(text, account) != 0) {
         // Told, and no other window follows it.
-        ShowAccountNotFound();
+        ShowNoAccount();
         return;
     }
     Broadcast(text);
@@ -149,9 +168,7 @@ void ForeignPositionSubPageRules::OnDisplay() {
     }
     ForeignAccount account;
     if (source_.getAccount(text, account) != 0) {
-        // The option sub-page empties itself first; the futures one keeps what it shows.
-        if (!futures_) LoadAccount(L"", false);
-        ShowAccountNotFound();
+        ShowNoAccount();
         return;
     }
     if (account.foreignId != text) SetComboText(account.foreignId);
@@ -164,8 +181,7 @@ void ForeignPositionSubPageRules::OnSelChange(const std::wstring& chosen) {
     const std::wstring text = Trim(chosen);
     ForeignAccount account;
     if (source_.getAccount(text, account) != 0) {
-        if (futures_) LoadAccount(L"", false);
-        ShowAccountNotFound();
+        ShowNoAccount();
         return;
     }
     if (account.foreignId == text) {
@@ -245,10 +261,16 @@ ForeignPositionSubPageRules::Row ForeignPositionSubPageRules::FuturesRow(
 
 ForeignPositionSubPageRules::Row ForeignPositionSubPageRules::OptionRow(
     const ForeignPosition& p) const {
+    // The strike as the option chain shows and prices it (its commodity's strike scale
+    // applied); the gateway's text when the contract's strike is not known.
+    std::wstring strike = p.strikeText;
+    ForeignContract contract;
+    if (source_.getContract(p.contractCode, contract) == 0 && contract.strike)
+        strike = FormatOptionalDouble(*contract.strike / StrikeDivisorOf(contract), false);
     return {p.exchange,
             p.commodityCode,
             Cut31(p.yearText + L" / " + p.monthText),
-            p.strikeText,
+            strike,
             p.callPut == L"C" ? std::wstring(L"Call") : std::wstring(L"Put"),
             FormatOptionalInt(p.bought, true),
             FormatOptionalInt(p.sold, true),

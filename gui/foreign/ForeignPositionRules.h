@@ -50,8 +50,10 @@ public:
 
     // The A/C box: its text is the rules'; the widget shows it and reports typing.
     const std::wstring& ComboText() const { return comboText_; }
-    // Typing in the box (broadcast as the current account; nothing loads).
+    // Typing in the box (broadcast as typed; nothing loads).
     void OnEditChange(const std::wstring& text);
+    // The box lost the focus: an account the source knows is broadcast as settled on.
+    void OnEditLeft();
     // The user picked a list entry (CBN_SELCHANGE with that text).
     void OnSelChange(const std::wstring& text);
     // The picker's choice: its foreign id is broadcast.
@@ -107,8 +109,11 @@ private:
         double valuePerPoint = 0;
     };
     void LoadAccount(const std::wstring& text, bool query);
+    // A typed or picked number names no account: both sub-pages and the summary are emptied,
+    // then it is told.
+    void ShowNoAccount();
     // The sub-page's own account to the other windows; its echo is not another window's.
-    void Broadcast(const std::wstring& text);
+    void Broadcast(const std::wstring& text, bool typed = false);
     void SetOutOfDate(bool outOfDate);
     // Unsubscribes the codes followed (the futures sub-page's) and forgets them.
     void ReleaseCodes();

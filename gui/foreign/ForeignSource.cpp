@@ -50,6 +50,13 @@ qmx::ZqSharedPtrT<api::IUnicodeStringList> MakeCodeList(api::IAgent& agent,
 
 }  // namespace
 
+int StrikeDivisorOf(const ForeignContract& contract) {
+    int divisor = 1;
+    if (contract.hasCommodity && contract.strikeScale && *contract.strikeScale < 0)
+        for (int i = 0; i < -*contract.strikeScale && divisor <= 100000000; ++i) divisor *= 10;
+    return divisor;
+}
+
 bool IsDayContractCode(const std::wstring& code) {
     const std::size_t n = code.size();
     if (n < 4 || code[n - 3] != L'/') return false;

@@ -38,6 +38,10 @@ struct ForeignContract {
     std::optional<double> valuePerPoint;  // money of one price point
 };
 
+// What the contract's strikes are divided by, to be priced and shown: 10 to the power of a
+// negative strike scale of its commodity, else 1.
+int StrikeDivisorOf(const ForeignContract& contract);
+
 // True when the code carries an expiry day besides month and year: it ends in a day digit,
 // "/" and two digits.
 bool IsDayContractCode(const std::wstring& code);

@@ -67,9 +67,14 @@ void AccountRules::ClearShown() {
     highlightedRow_ = -1;
     subscriptions_.Clear();
     DropPositionSubscription();
-    for (PositionSet* set : {&all_, &dayTrade_})
-        for (const auto& row : set->rows) row->listRow = -1;
+    // Nothing of the last account stays behind the page: a display mode, the day-trade box or a
+    // price before the next answer would list, sum or reprice its rows under the new account.
+    for (PositionSet* set : {&all_, &dayTrade_}) {
+        set->rows.clear();
+        set->byCode.clear();
+    }
     balances_.clear();
+    currencyCodes_.clear();
     if (onCurrencyComboReset) onCurrencyComboReset();
     for (int row = 0; row < kEquityRows; ++row) grid_.SetCell(row, 0, {});
     if (onPositionLookChanged) onPositionLookChanged();
@@ -102,6 +107,8 @@ void AccountRules::QueryShownAccount() {
 bool AccountRules::ShowTypedAccount(const std::wstring& text) {
     std::wstring code;
     if (!agent_.getAccountCode(text, code)) {
+        // No one's figures under a number that names no account, also while that is told.
+        LoadAccount({});
         ShowMessage(LoadLocalizedString(mdtext::kAccountUnknown));
         return false;
     }
@@ -110,14 +117,24 @@ bool AccountRules::ShowTypedAccount(const std::wstring& text) {
 }
 
 void AccountRules::OnAccountEditChange(const std::wstring& text) {
-    Broadcast(text);
+    Broadcast(text, true);
     if (text.empty()) LoadAccount({});
 }
 
-void AccountRules::Broadcast(const std::wstring& text) {
+void AccountRules::OnAccountEditLeft(const std::wstring& text) {
+    // A known account left in the box is settled on: the windows that follow only such an
+    // account take it now. The page itself still loads on Enter or "Display".
+    std::wstring code;
+    if (!text.empty() && agent_.getAccountCode(text, code)) Broadcast(code);
+}
+
+void AccountRules::Broadcast(const std::wstring& text, bool typed) {
     // Delivered at once on this thread, to this page as well.
     broadcasting_ = true;
-    bridge_.broadcastAccountChanged(text);
+    if (typed)
+        bridge_.broadcastAccountTyped(text);
+    else
+        bridge_.broadcastAccountChanged(text);
     broadcasting_ = false;
 }
 

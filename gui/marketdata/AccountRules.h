@@ -86,12 +86,15 @@ public:
     // Clears what was shown and queries `account` (nothing for an empty one). The account shown
     // is asked again with its figures kept until the answer.
     void LoadAccount(const std::wstring& account);
-    // "Display": the typed account (true), or message 5363 (false).
+    // "Display": the typed account (true), or message 5363 over an emptied page (false).
     bool ShowTypedAccount(const std::wstring& text);
-    // Every keystroke is broadcast; an emptied text clears the page.
+    // Every keystroke is broadcast, as typed; an emptied text clears the page.
     void OnAccountEditChange(const std::wstring& text);
-    // The page's own account to the other windows; while it goes, Broadcasting() is true.
-    void Broadcast(const std::wstring& text);
+    // The box lost the focus: an account the agent knows is broadcast as settled on.
+    void OnAccountEditLeft(const std::wstring& text);
+    // The page's own account to the other windows (`typed`: a keystroke's text); while it goes,
+    // Broadcasting() is true.
+    void Broadcast(const std::wstring& text, bool typed = false);
     bool Broadcasting() const { return broadcasting_; }
     // Another window's account went into the box: its figures are asked for, or, for a text
     // that names no account, the page is emptied. The account shown already stays.

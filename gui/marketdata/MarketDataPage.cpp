@@ -1,5 +1,6 @@
 #include "gui/marketdata/MarketDataPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -123,6 +124,8 @@ MarketDataPage::MarketDataPage(Context context, QWidget* parent)
 }
 
 MarketDataPage::~MarketDataPage() {
+    // The focus moves while the widgets go; the page is no longer there to hear it.
+    disconnect(leaveAccountBox_);
     if (registration_) context_.bridge.unsubscribe(registration_->handle());
     // The rules drop their feed keys before the lists they write go.
     account_.reset();
@@ -284,6 +287,15 @@ void MarketDataPage::CreatePage(const QRect& rect, QWidget* parent) {
     connect(accountCombo_, &QComboBox::activated, this, [this](int) { OnAccountSelChange(); });
     connect(accountCombo_->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { account_->OnAccountEditChange(text.toStdWString()); });
+    // Leaving the box settles on the account typed there, when it is one.
+    leaveAccountBox_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            const auto inBox = [this](const QWidget* w) {
+                return w != nullptr && (w == accountCombo_ || w == accountCombo_->lineEdit());
+            };
+            if (inBox(old) && !inBox(now))
+                account_->OnAccountEditLeft(accountCombo_->currentText().toStdWString());
+        });
     connect(dayTradeOnly_, &QCheckBox::clicked, this, [this] { account_->OnDayTradeOnly(); });
     // Owned by the page as its child. The lists' in-place editors see Enter and Escape first
     // (the equity grid's currency choice is taken by Enter); what they leave reaches the page.

@@ -92,6 +92,8 @@ public:
     QCheckBox& DayTradeBox() { return *dayTradeOnly_; }
 
 private:
+    // Leaving the account box: disconnected first thing in the destructor.
+    QMetaObject::Connection leaveAccountBox_;
     class EquityCallback final : public CDataGrid::DataControlCallBack {
     public:
         explicit EquityCallback(MarketDataPage& page) : page_(page) {}

@@ -348,7 +348,7 @@ bool OrderPanelPage::event(QEvent* event) {
     return true;
 }
 
-LResult OrderPanelPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
+LResult OrderPanelPage::OnEventMessage(unsigned message, WParam wParam, LParam lParam) {
     // A list or an account that comes finds the updates before it handled, as it would have.
     if (message == WM_VEXA_ORDER_LIST_READY || message == WM_VEXA_ACCOUNT_CHANGED ||
         message == WM_VEXA_ORDERS_RECOVERED)
@@ -370,7 +370,7 @@ LResult OrderPanelPage::OnEventMessage(unsigned message, WParam wParam, LParam) 
         }
         case WM_VEXA_ACCOUNT_CHANGED:
             if (wParam != 0) {
-                rules_.OnAccountChanged(reinterpret_cast<const wchar_t*>(wParam));
+                rules_.OnAccountChanged(reinterpret_cast<const wchar_t*>(wParam), lParam);
                 Sync();
             }
             break;

@@ -265,8 +265,9 @@ void OrderPanelRules::OnOrdersRecovered() {
     }
 }
 
-void OrderPanelRules::OnAccountChanged(const std::wstring& code) {
-    if (code == accountText) return;
+void OrderPanelRules::OnAccountChanged(const std::wstring& code, LParam how) {
+    // Half an account typed elsewhere is no account: the filter stays on the one shown.
+    if (how == kAccountTyped || code == accountText) return;
     accountText = code;
     // A checked filter lists the orders of the account the box names, never another's.
     if (accountChecked) ApplyFilters();
@@ -369,8 +370,8 @@ void DoneOrderViewRules::OnOrderUpdate(const OrderPtr& order) {
     if (accountChecked) Refilter();
 }
 
-void DoneOrderViewRules::OnAccountChanged(const std::wstring& code) {
-    if (code == accountText) return;
+void DoneOrderViewRules::OnAccountChanged(const std::wstring& code, LParam how) {
+    if (how == kAccountTyped || code == accountText) return;
     accountText = code;
     if (accountChecked) Refilter();
 }

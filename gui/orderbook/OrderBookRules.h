@@ -109,9 +109,9 @@ public:
     // that the trader was not told of (its reply lost with a link) gets its done notice as a
     // live one would, oldest first.
     void OnOrdersRecovered();
-    // WM_VEXA_ACCOUNT_CHANGED: the edit takes a different code, which a checked "A/C" filter
-    // then applies.
-    void OnAccountChanged(const std::wstring& code);
+    // WM_VEXA_ACCOUNT_CHANGED: an account another window settled on goes into the edit, and a
+    // checked "A/C" filter then applies it; a keystroke there (kAccountTyped) changes nothing.
+    void OnAccountChanged(const std::wstring& code, LParam how);
     void OnTabSelected(int tab);
     // Cancel: the current tab's page with the order picked there.
     void OnCancel();
@@ -165,7 +165,8 @@ public:
     void Reload();
     void Refilter();
     void OnOrderUpdate(const OrderPtr& order);
-    void OnAccountChanged(const std::wstring& code);
+    // As the panel's.
+    void OnAccountChanged(const std::wstring& code, LParam how);
     bool OnAccountEnter();
     void OnPrint();
     void OnHeaderClicked(int column) { store_.SortByColumn(column, accounts_); }

@@ -109,7 +109,7 @@ void LocalDoneOrderViewFrm::Sync() {
     syncing_ = false;
 }
 
-LResult LocalDoneOrderViewFrm::OnEventMessage(unsigned message, WParam wParam, LParam) {
+LResult LocalDoneOrderViewFrm::OnEventMessage(unsigned message, WParam wParam, LParam lParam) {
     switch (message) {
         case WM_VEXA_ORDER_LIST_READY:
             FromControls();
@@ -125,7 +125,7 @@ LResult LocalDoneOrderViewFrm::OnEventMessage(unsigned message, WParam wParam, L
             break;
         case WM_VEXA_ACCOUNT_CHANGED:
             if (wParam != 0) {
-                rules_.OnAccountChanged(reinterpret_cast<const wchar_t*>(wParam));
+                rules_.OnAccountChanged(reinterpret_cast<const wchar_t*>(wParam), lParam);
                 syncing_ = true;
                 account_->setText(Q(rules_.accountText));
                 syncing_ = false;

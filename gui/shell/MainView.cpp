@@ -182,6 +182,8 @@ CVEXAView::CVEXAView(ApplicationController& controller, AgentExecutor& executor,
 }
 
 CVEXAView::~CVEXAView() {
+    // The focus moves while the widgets go; the view is no longer there to hear it.
+    disconnect(leaveAccountBox_);
     if (timerId_ != 0) killTimer(timerId_);
     if (initialised_) controller_.setMainView(nullptr);
     // Pages may still be subscribed; the view's handle dies with it.
@@ -338,8 +340,24 @@ void CVEXAView::BuildControls() {
         if (auto agent = executor_.getAgent())
             agent->getAccount(typed.c_str(), std::addressof(found));
         ShowAccountInfo(found);
-        executor_.broadcastAccountChanged(typed);
+        executor_.broadcastAccountTyped(typed);
     });
+    // Leaving the box settles on the account typed there, when it is one: the windows that
+    // follow only such an account (the order panels' filters) take it now.
+    leaveAccountBox_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            const auto inBox = [this](const QWidget* w) {
+                return w != nullptr && (w == account_ || w == account_->lineEdit());
+            };
+            if (!initialised_ || !inBox(old) || inBox(now)) return;
+            const std::wstring typed = account_->currentText().toStdWString();
+            qmx::ZqSharedPtrT<api::IAccount> found;
+            auto agent = executor_.getAgent();
+            if (typed.empty() || !agent ||
+                agent->getAccount(typed.c_str(), std::addressof(found)) != 0 || !found)
+                return;
+            executor_.broadcastAccountChanged(typed);
+        });
     connect(account_, &QComboBox::activated, this, [this] { SelectAccountFromCombo(); });
     connect(orderType_, &QComboBox::activated, this, [this] {
         auto agent = executor_.getAgent();

@@ -152,6 +152,8 @@ public:
     std::uint64_t quotePaints() const { return quotePaints_; }
 
 private:
+    // Leaving the account box: disconnected first thing in the destructor.
+    QMetaObject::Connection leaveAccountBox_;
     void BuildControls();
     void SetupQuoteLists();
     void SetupOrderPanelControls();

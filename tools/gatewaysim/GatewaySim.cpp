@@ -271,6 +271,14 @@ public:
     int DropLinks();
     bool Refuse();
     bool Accept(std::string* error);
+    bool DelayAnswers(std::int32_t tag, int ms) {
+        return Post([this, tag, ms] {
+            if (ms > 0)
+                m_delays[tag] = ms;
+            else
+                m_delays.erase(tag);
+        });
+    }
     int OpenLinks() const { return m_open.load(); }
     int Port() const { return m_port; }
 
@@ -299,6 +307,7 @@ private:
     // Only on the simulator's thread.
     std::map<int, std::unique_ptr<Link>> m_links;
     int m_nextLink = 0;
+    std::map<std::int32_t, int> m_delays;  // by Tag: ms added before each answer
     std::uint64_t m_sequence = 0;
     std::uint64_t m_sessions = 0;
     std::map<std::uint64_t, std::set<std::uint32_t>> m_secretFields;  // by (kind << 32 | id)
@@ -519,7 +528,8 @@ void GatewaySim::Impl::OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& mes
         }
         steps.push_back(std::move(step));
     }
-    int delay = 0;
+    const auto held = m_delays.find(tag);
+    int delay = held != m_delays.end() ? held->second : 0;
     for (ReplyStep step : steps) {
         if (step.echo) {
             try {
@@ -654,6 +664,10 @@ int GatewaySim::DropLinks() {
 
 bool GatewaySim::Refuse() {
     return m_impl && m_impl->Refuse();
+}
+
+bool GatewaySim::DelayAnswers(std::int32_t tag, int ms) {
+    return m_impl && m_impl->DelayAnswers(tag, ms);
 }
 
 bool GatewaySim::Accept(std::string* error) {

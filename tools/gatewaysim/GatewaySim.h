@@ -60,6 +60,9 @@ public:
     bool Refuse();
     // Listens again on the same port; false with `error` set when it cannot.
     bool Accept(std::string* error);
+    // Answers to requests of `tag` go `ms` later than they would (0: no longer); false when the
+    // simulator is not running.
+    bool DelayAnswers(std::int32_t tag, int ms);
     // Links open now.
     int OpenLinks() const;
 

@@ -18,8 +18,9 @@
 // <contract> <last>" tells the order book of a last price once (it fills and fires what that
 // reaches; the feed's next move replaces it), "hold <contract> <last>" tells the order book of
 // that last price and has the feed publish it for the contract from its next turn on and no
-// longer move it ("hold <contract>" lets it move again), "quit" ends the program (as SIGINT and
-// SIGTERM do).
+// longer move it ("hold <contract>" lets it move again), "delay <tag> <ms>" has every answer to a
+// request of that Tag go that much later (0: in time again), "quit" ends the program (as SIGINT
+// and SIGTERM do).
 
 #include <poll.h>
 #include <signal.h>
@@ -146,6 +147,14 @@ private:
             } else {
                 std::cerr << "accept: " << error << "\n";
             }
+        } else if (verb == "delay") {
+            long tag = 0, ms = -1;
+            if (!(words >> tag >> ms) || tag < INT_MIN || tag > INT_MAX || ms < 0 || ms > 60000 ||
+                !m_sim.DelayAnswers(static_cast<std::int32_t>(tag), static_cast<int>(ms))) {
+                std::cerr << "delay: needs a Tag and 0 to 60000 ms\n";
+                return;
+            }
+            std::cerr << "delay: Tag " << tag << " answered " << ms << " ms late\n";
         } else if (verb == "quit") {
             ::kill(::getpid(), SIGTERM);
         } else if (!verb.empty()) {

@@ -367,6 +367,13 @@ void QuickTradeFrm::OnAccountSearch() {
 
 void QuickTradeFrm::OnAccountSelected() {
     account_.clear();
+    // The last account's figures and orders go before the box's text is looked up: an account
+    // not found is told over a ladder that shows no one's.
+    if (parts_.account->currentText().toStdWString() != figures_.Account()) {
+        figures_.SetAccount({});
+        ShowFigures();
+        ladder_.ClearOrders();
+    }
     qmx::ZqSharedPtrT<api::IAccount> chosen;
     if (parts_.SelectAccount(chosen)) {
         account_ = parts_.account->currentText().toStdWString();

@@ -162,6 +162,12 @@ void QuickTradeLadder::RefreshOrders(const api::IOrderDetailView& list, const st
     WriteOwnOrders(false);
 }
 
+void QuickTradeLadder::ClearOrders() {
+    working_.clear();
+    WriteOwnOrders(true);
+    WriteOwnOrders(false);
+}
+
 bool QuickTradeLadder::Tick() {
     if (flash_ <= 0) return false;
     --flash_;

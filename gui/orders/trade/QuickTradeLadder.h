@@ -61,6 +61,8 @@ public:
     // side with a stored price are rewritten.
     void RefreshOrders(const api::IOrderDetailView& list, const std::wstring& account,
                        const std::wstring& contractCode);
+    // No account: no own orders, and their cells emptied.
+    void ClearOrders();
     const std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>& WorkingOrders() const {
         return working_;
     }

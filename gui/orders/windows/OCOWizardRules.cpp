@@ -120,10 +120,26 @@ std::optional<std::wstring> OCOWizardRules::MarkupByToggled(bool ticked,
     return FormatInt(legs_.markup);
 }
 
-std::optional<std::wstring> OCOWizardRules::ConfirmQuantityText(const OCOWizardInput& input) const {
-    if (input.oco || input.limitLeg) return input.limitQuantity;
-    if (input.stopLeg) return input.stopQuantity;
-    return std::nullopt;
+bool OCOWizardRules::IsPair(const OCOWizardInput& input) {
+    return input.oco && input.stopLeg && input.limitLeg;
+}
+
+std::wstring OCOWizardRules::LoneLegText() {
+    return L"A single leg is not set here: an OCO needs both legs ticked (\"OCO\" ticks them). "
+           L"Nothing was placed.";
+}
+
+std::wstring OCOWizardRules::QuantityRefusal(std::int32_t stopLots, std::int32_t limitLots) const {
+    // One quantity: a leg larger than the other would be left working alone once that one is
+    // done.
+    if (stopLots != limitLots)
+        return L"The two legs of an OCO go for one quantity: enter the same quantity in both.";
+    const std::int32_t filled = order_ ? ToOptional(order_->getInteger4()).value_or(0) : 0;
+    // More than was filled would open a position the other way.
+    if (limitLots > filled)
+        return L"The quantity of a leg can not be more than the " + FormatInt(filled) +
+               L" lots filled.";
+    return {};
 }
 
 std::shared_ptr<OCOContractEntry> OCOWizardRules::BuildEntry(const OCOWizardInput& input) const {
@@ -139,7 +155,9 @@ std::shared_ptr<OCOContractEntry> OCOWizardRules::BuildEntry(const OCOWizardInpu
     entry->Account = TextOrEmpty(order_->getText4());
     entry->Side = side.HasValue() ? side.value : 0;
     entry->Quantity = filled;
-    entry->FilledQuantity = filled;
+    const std::int32_t lots = IntOrZero(input.limitQuantity);
+    entry->FilledQuantity = lots > 0 && lots <= filled ? lots : filled;
+    entry->OrderFilled = filled;
     entry->Status = kRuleWaiting;
     entry->AHFT = input.tPlusOne ? kOCORuleTPlusOne : 0;
     entry->Price = ToOptional(order_->getNumber1()).value_or(0);

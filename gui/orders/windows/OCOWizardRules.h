@@ -92,10 +92,19 @@ public:
     // returned for the edit; unticked, the markup is 0.
     std::optional<std::wstring> MarkupByToggled(bool ticked, const std::wstring& markupText);
 
-    // The quantity text Confirm checks: the limit leg's with OCO or the limit leg ticked, else
-    // the stop leg's with it ticked; none when no box is ticked (Confirm does nothing).
-    std::optional<std::wstring> ConfirmQuantityText(const OCOWizardInput& input) const;
-    // The rule stored for a confirmed OCO (both legs). Quantities are the filled quantity.
+    // Confirm sets a pair, and only a pair: the OCO box with both legs ticked. A leg ticked
+    // alone is told as not set (LoneLegText), before any question; nothing ticked does nothing.
+    static bool IsPair(const OCOWizardInput& input);
+    static bool AnyTicked(const OCOWizardInput& input) {
+        return input.oco || input.stopLeg || input.limitLeg;
+    }
+    static std::wstring LoneLegText();
+    // The legs' lots, each checked by the order service: what refuses them (two quantities, or
+    // more than the lots filled), empty when nothing does.
+    std::wstring QuantityRefusal(std::int32_t stopLots, std::int32_t limitLots) const;
+    // The rule stored for a confirmed pair: its legs go for the lots typed (the limit leg's
+    // quantity, the stop leg's being the same); every lot of the fill is accounted for, so the
+    // lots left out get no pair of their own.
     std::shared_ptr<OCOContractEntry> BuildEntry(const OCOWizardInput& input) const;
     // One pair an order: the rule the order already has among `rules` (waiting, its legs out,
     // or ended), which refuses a second one; null when it has none.

@@ -330,30 +330,40 @@ bool OrderOCOWizardFrm::RefusedAsSecondPair() {
 
 void OrderOCOWizardFrm::OnConfirm() {
     const OCOWizardInput input = Input();
-    const auto quantityText = rules_.ConfirmQuantityText(input);
-    if (!quantityText) return;
+    if (!OCOWizardRules::AnyTicked(input)) return;
     OrderActionHelper* helper = helper_ != nullptr ? helper_ : OrderActionHelper::Instance();
     if (helper == nullptr) return;
-    std::int32_t quantity = 0;
     window_kit::SetTopmost(*this, false);
-    const bool valid =
-        helper->CheckQuantity(*quantityText, quantity) && !(input.oco && RefusedAsSecondPair());
-    if (!valid || !AskYesNo(LoadLocalizedString(kTextAreYouSure)) ||
-        (input.oco && RefusedAsSecondPair())) {
+    // What is refused is told before any question, and the wizard stays with what was typed.
+    const auto valid = [&] {
+        if (!OCOWizardRules::IsPair(input)) {
+            ShowMessage(OCOWizardRules::LoneLegText());
+            return false;
+        }
+        std::int32_t limitLots = 0, stopLots = 0;
+        if (!helper->CheckQuantity(input.limitQuantity, limitLots) ||
+            !helper->CheckQuantity(input.stopQuantity, stopLots))
+            return false;
+        if (const std::wstring refusal = rules_.QuantityRefusal(stopLots, limitLots);
+            !refusal.empty()) {
+            ShowMessage(refusal);
+            return false;
+        }
+        return !RefusedAsSecondPair();
+    };
+    if (!valid() || !AskYesNo(LoadLocalizedString(kTextAreYouSure)) || RefusedAsSecondPair()) {
         window_kit::SetTopmost(*this, true);
         return;
     }
     window_kit::SetTopmost(*this, true);
-    if (input.oco) {
-        const auto entry = rules_.BuildEntry(input);
-        controller_.addOCOContractEntry(entry);
-        executor_.postOrderRulesChanged(static_cast<int>(kOrderRulesOCO));
-        // The order is done already: the pair goes out now (a full list kept no rule).
-        OrderRuleStore::OCOContractEntries stored;
-        controller_.getOCOContractEntries(stored);
-        if (rules_.order() && std::find(stored.begin(), stored.end(), entry) != stored.end())
-            controller_.ocoRules().placeForDoneOrder(entry, *rules_.order(), helper);
-    }
+    const auto entry = rules_.BuildEntry(input);
+    controller_.addOCOContractEntry(entry);
+    executor_.postOrderRulesChanged(static_cast<int>(kOrderRulesOCO));
+    // The order is done already: the pair goes out now (a full list kept no rule).
+    OrderRuleStore::OCOContractEntries stored;
+    controller_.getOCOContractEntries(stored);
+    if (rules_.order() && std::find(stored.begin(), stored.end(), entry) != stored.end())
+        controller_.ocoRules().placeForDoneOrder(entry, *rules_.order(), helper);
     close();
 }
 

@@ -276,7 +276,13 @@ void OCORuleExecutor::placeForDoneOrder(const std::shared_ptr<OCOContractEntry>&
     if (!rule) return;
     const BookRecord fill = RecordOf(done);
     if (fill.executed) rule->Price = *fill.executed;
-    if (fill.filled > 0) rule->FilledQuantity = fill.filled;
+    // The pair goes for the lots the rule names (the wizard's, at most those filled); every lot
+    // of the fill is accounted for, so those left out get no pair of their own.
+    if (fill.filled > 0) {
+        if (rule->FilledQuantity <= 0 || rule->FilledQuantity > fill.filled)
+            rule->FilledQuantity = fill.filled;
+        rule->OrderFilled = std::max(rule->OrderFilled, fill.filled);
+    }
     remember(fill);
     placePair(rule, service != nullptr ? service : orders());
     // Other fills of the order, before this one or since, get pairs of their own.

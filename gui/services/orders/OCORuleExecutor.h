@@ -67,8 +67,9 @@ public:
     // The order service to send through (not owned); null: the program's one instance.
     void setOrderService(OrderActionHelper* orders) { orders_ = orders; }
 
-    // A rule made for an order that is done already (the OCO wizard): it takes the done price
-    // and filled quantity of `done` and places its pair now, through `service` when given.
+    // A rule made for an order that is done already (the OCO wizard): it takes the done price of
+    // `done` and places its pair now for the lots it names (at most those filled; none named: all
+    // of them), through `service` when given.
     void placeForDoneOrder(const std::shared_ptr<OCOContractEntry>& rule,
                            const api::IOrderDetail& done, OrderActionHelper* service = nullptr);
     // Every order reply. True when a rule changed.

@@ -223,7 +223,13 @@ public:
     void unsubscribe(WindowHandle window) override { masks.erase(window); }
     void broadcastAccountChanged(const std::wstring& account) override {
         accountsChanged.push_back(account);
-        Send(WM_VEXA_ACCOUNT_CHANGED, reinterpret_cast<WParam>(account.c_str()));
+        accountKinds.push_back(kAccountSettled);
+        Send(WM_VEXA_ACCOUNT_CHANGED, reinterpret_cast<WParam>(account.c_str()), kAccountSettled);
+    }
+    void broadcastAccountTyped(const std::wstring& text) override {
+        accountsChanged.push_back(text);
+        accountKinds.push_back(kAccountTyped);
+        Send(WM_VEXA_ACCOUNT_CHANGED, reinterpret_cast<WParam>(text.c_str()), kAccountTyped);
     }
     void broadcastSettingsChanged(int kind) override {
         broadcasts.push_back(static_cast<WParam>(kind));
@@ -295,7 +301,8 @@ public:
     std::map<WindowHandle, unsigned> masks;
     std::vector<WParam> broadcasts;
     std::vector<WParam> posts;
-    std::vector<std::wstring> accountsChanged;
+    std::vector<std::wstring> accountsChanged;  // both kinds, in order
+    std::vector<LParam> accountKinds;           // kAccountSettled or kAccountTyped of each
     std::deque<WParam> queue;
     std::vector<MainNotice> notices;
 

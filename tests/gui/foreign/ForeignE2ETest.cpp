@@ -169,8 +169,8 @@ TEST_F(ForeignEndToEnd, OptionChainShowsImpliedVolatilityAndDeltaFromTheFeed) {
     EXPECT_EQ(rules.YearTexts(), (std::vector<std::wstring>{L"27"}));
     EXPECT_EQ(rules.MonthTexts(), (std::vector<std::wstring>{L"3", L"6"}));
     ASSERT_EQ(rules.StrikeTexts().size(), 40u);
-    // Strikes are written in tenths and priced at a tenth of that (scale -1).
-    const int atTheMoney = IndexOf(rules.StrikeTexts(), L"60000");
+    // Strikes are written in tenths and shown and priced at a tenth of that (scale -1).
+    const int atTheMoney = IndexOf(rules.StrikeTexts(), L"6000");
     ASSERT_GE(atTheMoney, 0);
     rules.OnStrikeChosen(atTheMoney);
     rules.OnViewChosen(1);  // delta and implied volatility
@@ -182,7 +182,7 @@ TEST_F(ForeignEndToEnd, OptionChainShowsImpliedVolatilityAndDeltaFromTheFeed) {
 
     int row = -1;
     for (int r = 0; r < static_cast<int>(rules.Grid().size()); ++r)
-        if (rules.Grid()[static_cast<std::size_t>(r)][kChainStrikeColumn] == L"60000") row = r;
+        if (rules.Grid()[static_cast<std::size_t>(r)][kChainStrikeColumn] == L"6000") row = r;
     ASSERT_GE(row, 0);
     const auto cells = [&rules, row] { return rules.Grid()[static_cast<std::size_t>(row)]; };
     const auto shown = [&cells] {
@@ -309,7 +309,7 @@ TEST_F(ForeignEndToEnd, FillsShowInTheOrderPanelBothPositionSubPagesAndTheEquity
         << netPrice << ", last " << lastOf().value_or(-1);
     const auto& call =
         options.Rules().Rows()[static_cast<std::size_t>(rowOf(options.Rules(), 1, L"ES"))];
-    EXPECT_EQ(call[3], L"60000");
+    EXPECT_EQ(call[3], L"6000");  // as the option chain shows and prices it
     EXPECT_EQ(call[4], L"Call");
     EXPECT_EQ(call[5], L"1");
 

@@ -374,6 +374,58 @@ TEST_F(OptionsFixture, StrikeScaleAndMidpointRecompute) {
     EXPECT_FALSE(rules->Grid()[9][0].empty());
 }
 
+// Every strike shown is the strike the chain prices with: a commodity whose reference data gives
+// a strike decimal of -1 lists the gateway's 3000 as 300, in the Ex Price list and in the chain,
+// and prices 300.
+TEST_F(OptionsFixture, ShownStrikesAreThoseThePricingUses) {
+    vexa_test::TestClock clock;
+    clock.SetLocal(2026, 12, 14);
+    for (auto& o : source.options) o.strikeScale = -1;
+    rules->OnMonthChosen(0);
+    ASSERT_EQ(rules->StrikeTexts().size(), 40u);
+    EXPECT_EQ(rules->StrikeTexts()[0], L"200");
+    EXPECT_EQ(rules->StrikeTexts()[1], L"205");
+    EXPECT_EQ(rules->StrikeTexts()[20], L"300");
+    rules->OnStrikeChosen(20);
+    rules->OnShow();
+    ASSERT_EQ(rules->StrikeDivisor(), 10);
+    int row = -1;
+    for (std::size_t r = 0; r < rules->ChainRows().size(); ++r)
+        if (rules->ChainRows()[r].call && rules->ChainRows()[r].call->code == L"C3000")
+            row = static_cast<int>(r);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(rules->Grid()[static_cast<std::size_t>(row)][kChainStrikeColumn], L"300");
+    rules->OnViewChosen(1);
+    FakeUpdate update;
+    auto header = Quote(L"CLH27", 2);
+    header->bid = 299.5;
+    header->ask = 300.5;
+    update.prices = {{L"CLH27", header}};
+    rules->OnPriceUpdate(update);
+    auto call = Quote(L"C3000", 2);
+    call->bidPrices[0] = 2.0;
+    call->askPrices[0] = 2.2;
+    update.prices = {{L"C3000", call}};
+    rules->OnPriceUpdate(update);
+    EXPECT_DOUBLE_EQ(rules->PriceRule().Strike(), 300.0);
+
+    // Another series chosen (its reference data gives no strike decimal), Show not pressed yet:
+    // the chain shown is still the first series', and is still priced with its decimal.
+    for (auto& o : source.options) o.strikeScale = 0;
+    rules->OnMonthChosen(0);
+    EXPECT_EQ(rules->StrikeTexts()[20], L"3000");
+    auto again = Quote(L"C3000", 3);
+    again->bidPrices[0] = 2.1;
+    again->askPrices[0] = 2.2;
+    update.prices = {{L"C3000", again}};
+    rules->OnPriceUpdate(update);
+    EXPECT_DOUBLE_EQ(rules->PriceRule().Strike(), 300.0);
+    EXPECT_EQ(rules->Grid()[static_cast<std::size_t>(row)][kChainStrikeColumn], L"300");
+    rules->OnStrikeChosen(20);
+    rules->OnShow();
+    EXPECT_EQ(rules->Grid()[static_cast<std::size_t>(row)][kChainStrikeColumn], L"3000");
+}
+
 TEST_F(OptionsFixture, ClicksAndMissingHalves) {
     source.options.erase(source.options.begin() + 41);  // strike 2000+50*20: no put
     rules->OnMonthChosen(0);
@@ -533,16 +585,83 @@ TEST_F(PositionsFixture, DisplayQueriesOnceAndTellsTheContainer) {
     futures->OnDisplay();
     EXPECT_EQ(notices.back(), std::make_pair(0, std::wstring()));
     EXPECT_TRUE(futures->Account().empty());
-    // An unknown account: the message; the futures page keeps what it shows.
+    // An unknown account: the page empties and the container is told, then the message.
     futures->OnEditChange(L"NOPE");
     futures->OnDisplay();
     EXPECT_EQ(messages.presenter.shown.back(), L"Can not find account number");
+    EXPECT_EQ(notices.back(), std::make_pair(0, std::wstring()));
+}
+
+// A number that names no account shows no one's positions: Enter, "Display" or a pick of it
+// empties both sub-pages and the summary before it is told.
+TEST_F(PositionsFixture, AnUnknownAccountIsToldOverEmptyPages) {
+    const struct {
+        const char* how;
+        bool futuresPage;
+        std::function<void(ForeignPositionSubPageRules&)> act;
+    } cases[] = {
+        {"Enter on futures", true, [](auto& page) { page.OnEnter(); }},
+        {"Display on futures", true, [](auto& page) { page.OnDisplay(); }},
+        {"picked on futures", true, [](auto& page) { page.OnSelChange(L"NOPE"); }},
+        {"Enter on options", false, [](auto& page) { page.OnEnter(); }},
+    };
+    options->onNotifyContainer = [this](int w, const std::wstring& a) {
+        notices.emplace_back(w, a);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ForeignPositionSubPageRules& page = c.futuresPage ? *futures : *options;
+        page.SetAccount(L"F012345");
+        page.OnPositionAnswer(Answer(c.futuresPage, {Position(L"ESH27", 2, 100.5)}));
+        ASSERT_EQ(page.Rows().size(), 1u);
+        notices.clear();
+        struct Watching : vexa_test::RecordingPresenter {
+            std::function<void()> onShown;
+            int messageBoxOk(const std::wstring& caption, const std::wstring& text) override {
+                if (onShown) onShown();
+                return RecordingPresenter::messageBoxOk(caption, text);
+            }
+        } watching;
+        std::size_t rowsWhileTold = 99;
+        watching.onShown = [&] { rowsWhileTold = page.Rows().size(); };
+        UserMessagePresenter* previous = SetUserMessagePresenter(&watching);
+        page.OnEditChange(L"NOPE");
+        c.act(page);
+        SetUserMessagePresenter(previous);
+        EXPECT_EQ(watching.shown, std::vector<std::wstring>{L"Can not find account number"});
+        EXPECT_EQ(rowsWhileTold, 0u);
+        EXPECT_TRUE(page.Account().empty());
+        EXPECT_TRUE(page.Rows().empty());
+        ASSERT_FALSE(notices.empty());
+        EXPECT_EQ(notices.back().second, L"");
+    }
+}
+
+// An option position's strike is shown as the option chain shows and prices it: the gateway's
+// "60000" of a commodity with a strike decimal of -1 is 6000; a contract not known keeps the
+// gateway's text.
+TEST_F(PositionsFixture, OptionStrikesAreShownAsTheChainPricesThem) {
+    auto known = Option(L"ESC27_60000C", L'C', 60000, L"60000");
+    known.strikeScale = -1;
+    source.contracts[L"ESC27_60000C"] = known;
+    options->SetAccount(L"F012345");
+    ForeignPosition scaled = Position(L"ESC27_60000C", 1, 0);
+    scaled.callPut = L"C";
+    scaled.strikeText = L"60000";
+    ForeignPosition unknown = Position(L"ZZC27_123C", 1, 0);
+    unknown.callPut = L"C";
+    unknown.strikeText = L"123";
+    options->OnPositionAnswer(Answer(false, {scaled, unknown}));
+    ASSERT_EQ(options->Rows().size(), 2u);
+    EXPECT_EQ(options->Rows()[0][3], L"6000");
+    EXPECT_EQ(options->Rows()[1][3], L"123");
 }
 
 TEST_F(PositionsFixture, TypingBroadcastsEveryKeystroke) {
     futures->OnEditChange(L"1");
     futures->OnEditChange(L"12");
     EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"1", L"12"}));
+    EXPECT_EQ(bridge.accountKinds, std::vector<LParam>(2, kAccountTyped));
 }
 
 TEST_F(PositionsFixture, RowsLmeCellsAndLiveProfitLoss) {

@@ -712,6 +712,55 @@ TEST(ForeignWindows, PositionAccountBoxesAreSortedCapitalsTakingWhatIsTyped) {
 // Enter on either sub-page, typed as the keyboard sends it: a nick name (in any case) becomes its
 // account in the box, which is broadcast and displayed; an unknown account is told, loads
 // nothing and is broadcast to no window (each keystroke alone is).
+// Keystrokes in a sub-page's A/C box go out as typed; leaving the box with an account the source
+// knows settles on it for the other windows, leaving it with one that names none sends nothing
+// more. Nothing loads here either way.
+TEST(ForeignWindows, PositionLeavingTheAccountBoxSettlesOnAKnownAccount) {
+    TabArea area;
+    FakeForeignSource source;
+    source.accounts[L"A12345"] = {L"F012345", true, L""};
+    source.accounts[L"F012345"] = {L"F012345", false, L"CASH"};
+    FakeBridge bridge;
+    AccountQuickSearchTable quickSearch;
+    UIMetrics metrics;
+    ScopedPresenter messages;
+    auto* page = new ForeignPositionPage(source, bridge, quickSearch, metrics, {});
+    page->CreatePage(area.rect(), &area.widget);
+    page->show();
+    QApplication::processEvents();
+    ForeignPositionSubPage& sub = page->SubPage(0);
+    const struct {
+        const char* keys;
+        std::size_t sent;  // broadcasts: one a keystroke, and one more when left known
+        LParam last;
+        std::wstring lastText;
+    } cases[] = {
+        // The box shows a local account's foreign id as soon as it is typed whole.
+        {"a12345", 7, kAccountSettled, L"F012345"},
+        {"zzz9", 4, kAccountTyped, L"ZZZ9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        bridge.accountsChanged.clear();
+        bridge.accountKinds.clear();
+        TypeInto(sub.AccountBox(), "");
+        QWidget* focus = sub.AccountBox().window()->focusWidget();
+        if (focus == nullptr) {
+            ADD_FAILURE() << "no focus widget";
+            break;
+        }
+        QTest::keyClicks(focus, c.keys);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        EXPECT_FALSE(sub.AccountBox().hasFocus());
+        EXPECT_EQ(bridge.accountKinds.size(), c.sent);
+        if (bridge.accountKinds.empty()) continue;
+        EXPECT_EQ(bridge.accountKinds.back(), c.last);
+        EXPECT_EQ(bridge.accountsChanged.back(), c.lastText);
+    }
+    EXPECT_EQ(source.Count(L"queryAssets"), 0);
+    delete page;
+}
+
 TEST(ForeignWindows, PositionEnterTakesANickNameAndDisplaysItsAccount) {
     struct Case {
         int tab;

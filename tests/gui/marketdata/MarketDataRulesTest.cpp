@@ -555,6 +555,8 @@ TEST_F(AccountFixture, TypingBroadcastsEachKeystrokeAndAnEmptyTextClears) {
     rules.OnBalanceUpdate(Balances({{L"HKD", 5, 0, 0, 0, 0, 0, 0}}));
     for (const wchar_t* text : {L"A", L"AB", L""}) rules.OnAccountEditChange(text);
     EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"A", L"AB", L""}));
+    // Typed, not settled on: the order panels' filters do not follow them.
+    EXPECT_EQ(bridge.accountKinds, std::vector<LParam>(3, kAccountTyped));
     EXPECT_EQ(rules.CurrentAccount(), L"");
     EXPECT_EQ(grid.Cell(0, 0), L"");
     EXPECT_EQ(agent.Count(L"queryAssets"), 1);
@@ -584,6 +586,110 @@ TEST_F(AccountFixture, AnotherWindowsAccountIsShownOrNothingIs) {
         EXPECT_EQ(list.RowCount(), 0) << step.text;
         EXPECT_EQ(grid.Cell(0, 0), L"") << step.text;
     }
+}
+
+// One account a page: once the page changed to B2, nothing pressed before B2's answer (or after
+// it failed) lists, sums or reprices A1's rows, and no tick writes an FPL into B2's grid.
+TEST_F(AccountFixture, AnAccountChangeLeavesNothingOfTheLastAccountWhateverIsPressed) {
+    agent.accounts[L"B2"] = L"B2";
+    const struct {
+        const char* what;
+        std::function<void()> press;
+    } presses[] = {
+        {"P/L Cash", [&] { rules.OnDisplayModeChange(display_mode::kCash); }},
+        {"HSI Delta", [&] { rules.OnDisplayModeChange(display_mode::kHsiDelta); }},
+        {"Last", [&] { rules.OnDisplayModeChange(display_mode::kLast); }},
+        {"P/L", [&] { rules.OnDisplayModeChange(display_mode::kPoints); }},
+        {"day trade on",
+         [&] {
+             dayTrade = true;
+             rules.OnDayTradeOnly();
+         }},
+        {"day trade off",
+         [&] {
+             dayTrade = false;
+             rules.OnDayTradeOnly();
+         }},
+        {"a tick of A1's contract", [&] { Tick(L"HSIZ4", 20100, 7); }},
+        {"another currency", [&] { rules.OnCurrencyChosen(L"BASE_HKD"); }},
+        {"A1's answer, late",
+         [&] {
+             rules.OnPositionUpdate(Positions({Position(L"HSIZ4", L"HSI", 2, 20000)}));
+             rules.OnPositionUpdate(Positions({Position(L"HSIZ4", L"HSI", 2, 20000)}, true));
+             rules.OnBalanceUpdate(Balances({{L"HKD", 5, 0, 0, 0, 0, 0, 0}}));
+         }},
+    };
+    const struct {
+        const char* how;
+        std::function<void()> change;
+    } changes[] = {
+        {"another window's account", [&] { rules.OnOtherWindowsAccount(L"B2"); }},
+        {"typed and shown", [&] { rules.ShowTypedAccount(L"B2"); }},
+        {"then its answer failed",
+         [&] {
+             rules.OnOtherWindowsAccount(L"B2");
+             auto positions = Failed(Positions({}));
+             positions.account = L"B2";
+             rules.OnPositionUpdate(positions);
+             auto balances = Failed(Balances({}));
+             balances.account = L"B2";
+             rules.OnBalanceUpdate(balances);
+         }},
+    };
+    for (const auto& change : changes) {
+        rules.LoadAccount({});
+        dayTrade = false;
+        rules.OnDisplayModeChange(display_mode::kPoints);
+        rules.LoadAccount(L"A1");
+        auto hsi = Position(L"HSIZ4", L"HSI", 2, 20000);
+        hsi.multiplier = 50;
+        hsi.delta = 1;
+        rules.OnPositionUpdate(Positions({hsi}));
+        rules.OnPositionUpdate(Positions({hsi}, true));
+        rules.OnBalanceUpdate(
+            Balances({{L"HKD", 5, 0, 0, 0, 0, 0, 0}, {L"BASE_HKD", 6, 0, 0, 0, 0, 0, 0}}));
+        ASSERT_EQ(list.RowCount(), 1) << change.how;
+        change.change();
+        ASSERT_EQ(rules.CurrentAccount(), L"B2") << change.how;
+        for (const auto& press : presses) {
+            press.press();
+            EXPECT_EQ(list.RowCount(), 0) << change.how << ", " << press.what;
+            for (int row = 0; row < kEquityRows; ++row)
+                if (row != kEquityCurrencyRow)
+                    EXPECT_EQ(grid.Cell(row, 0), L"")
+                        << change.how << ", " << press.what << " row " << row;
+            EXPECT_TRUE(rules.AllPositions().rows.empty()) << change.how << ", " << press.what;
+            EXPECT_TRUE(rules.DayTradePositions().rows.empty()) << change.how << ", " << press.what;
+        }
+    }
+}
+
+// A typed account the agent does not know shows no one's figures, also while it is being told.
+TEST_F(AccountFixture, AnUnknownAccountIsToldOverAnEmptyPage) {
+    struct Watching : vexa_test::RecordingPresenter {
+        std::function<void()> onShown;
+        int messageBoxOk(const std::wstring& caption, const std::wstring& text) override {
+            if (onShown) onShown();
+            return vexa_test::RecordingPresenter::messageBoxOk(caption, text);
+        }
+    } watching;
+    UserMessagePresenter* previous = SetUserMessagePresenter(&watching);
+    rules.LoadAccount(L"A1");
+    rules.OnPositionUpdate(Positions({Position(L"HSIZ4", L"HSI", 2, 20000)}));
+    rules.OnBalanceUpdate(Balances({{L"HKD", 5, 0, 0, 0, 0, 0, 0}}));
+    int rowsWhileTold = -1;
+    std::wstring chequeWhileTold = L"?";
+    watching.onShown = [&] {
+        rowsWhileTold = list.RowCount();
+        chequeWhileTold = grid.Cell(0, 0);
+    };
+    EXPECT_FALSE(rules.ShowTypedAccount(L"ZZZ9"));
+    SetUserMessagePresenter(previous);
+    EXPECT_EQ(watching.shown, std::vector<std::wstring>{L"Can not find account number"});
+    EXPECT_EQ(rowsWhileTold, 0);
+    EXPECT_EQ(chequeWhileTold, L"");
+    EXPECT_EQ(rules.CurrentAccount(), L"");
+    EXPECT_EQ(list.RowCount(), 0);
 }
 
 TEST_F(AccountFixture, ADoneLocalOrderOfTheShownAccountReloadsIt) {

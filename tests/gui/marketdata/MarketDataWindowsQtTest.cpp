@@ -355,6 +355,38 @@ TEST_F(DataPage, NoticesBetweenTwoTurnsWriteEachRowOnceWithItsLatestRecord) {
     EXPECT_EQ(quotes.GetItemText(0, quote_col::kLast), L"24303");
 }
 
+// Keystrokes go out as typed, which the order panels' filters do not follow; leaving the box
+// with an account the agent knows settles on it, leaving it with a text that names none sends
+// nothing more. The page itself still loads on Enter or "Display".
+TEST_F(DataPage, LeavingTheAccountBoxSettlesOnAKnownAccount) {
+    agent.accounts[L"AB"] = L"AB";
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QComboBox& combo = page->AccountCombo();
+    const struct {
+        const char* keys;
+        std::vector<std::wstring> sent;
+        std::vector<LParam> kinds;
+    } cases[] = {
+        {"ab", {L"A", L"AB", L"AB"}, {kAccountTyped, kAccountTyped, kAccountSettled}},
+        {"abx", {L"A", L"AB", L"ABX"}, {kAccountTyped, kAccountTyped, kAccountTyped}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        combo.setFocus();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return combo.hasFocus(); }));
+        combo.lineEdit()->clear();
+        bridge.accountsChanged.clear();
+        bridge.accountKinds.clear();
+        QTest::keyClicks(combo.lineEdit(), c.keys);
+        QTest::keyClick(combo.lineEdit(), Qt::Key_Tab);
+        ASSERT_FALSE(combo.hasFocus());
+        EXPECT_EQ(bridge.accountsChanged, c.sent);
+        EXPECT_EQ(bridge.accountKinds, c.kinds);
+    }
+    EXPECT_EQ(agent.Count(L"queryAssets"), 0);
+}
+
 TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
     // Each keystroke is broadcast as typed (upper case).
     QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");

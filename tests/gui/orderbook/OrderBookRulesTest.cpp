@@ -368,9 +368,10 @@ TEST_F(BookTest, FiltersApplyToWorkingPendingAndDoneButNotToNeedApproval) {
     EXPECT_EQ(panel.Page(0).store().Count(), 2);
 }
 
-// The account another window puts into the box is the one a checked "A/C" filter lists; an
-// unchecked filter lists every account's orders whatever the box names.
-TEST_F(BookTest, TheAccountAnotherWindowNamesIsTheOneACheckedFilterLists) {
+// The account another window settled on (picked, Enter, a known account left) is the one the box
+// names and a checked "A/C" filter lists; a keystroke typed there, which may be half an account,
+// changes neither. An unchecked filter lists every account's orders whatever the box names.
+TEST_F(BookTest, TheAccountAnotherWindowSettledOnIsTheOneACheckedFilterLists) {
     OrderPanelRules panel(host, true, false);
     SetList(true, kOrderListWorking,
             {Order({.no = L"1", .account = L"ACC1"}), Order({.no = L"2", .account = L"ACC2"})});
@@ -382,14 +383,19 @@ TEST_F(BookTest, TheAccountAnotherWindowNamesIsTheOneACheckedFilterLists) {
     panel.ApplyFilters();
     const struct {
         const wchar_t* account;
+        LParam how;
         bool checked;
+        const wchar_t* box;
         std::vector<std::wstring> working;
         int pending, done;
     } steps[] = {
-        {L"ACC2", true, {L"2"}, 1, 0},
-        {L"ACC", true, {}, 0, 0},
-        {L"ACC1", true, {L"1"}, 0, 1},
-        {L"ACC2", false, {L"2", L"1"}, 1, 1},
+        {L"ACC2", kAccountSettled, true, L"ACC2", {L"2"}, 1, 0},
+        {L"A", kAccountTyped, true, L"ACC2", {L"2"}, 1, 0},
+        {L"ACC", kAccountTyped, true, L"ACC2", {L"2"}, 1, 0},
+        {L"ACC1", kAccountTyped, true, L"ACC2", {L"2"}, 1, 0},
+        {L"ACC1", kAccountSettled, true, L"ACC1", {L"1"}, 0, 1},
+        {L"ACC2", kAccountTyped, false, L"ACC1", {L"2", L"1"}, 1, 1},
+        {L"ACC2", kAccountSettled, false, L"ACC2", {L"2", L"1"}, 1, 1},
     };
     for (const auto& step : steps) {
         if (panel.accountChecked != step.checked) {
@@ -397,8 +403,8 @@ TEST_F(BookTest, TheAccountAnotherWindowNamesIsTheOneACheckedFilterLists) {
             panel.accountChecked = step.checked;
             panel.ApplyFilters();
         }
-        panel.OnAccountChanged(step.account);
-        EXPECT_EQ(panel.accountText, step.account);
+        panel.OnAccountChanged(step.account, step.how);
+        EXPECT_EQ(panel.accountText, step.box) << step.account;
         std::vector<std::wstring> working;
         for (int row = 0; row < panel.Page(0).store().Count(); ++row)
             working.push_back(BookHost::No(panel.Page(0).store().Order(row)));
@@ -660,8 +666,12 @@ TEST_F(BookTest, DoneViewFollowsLocalUpdatesAndItsFilters) {
     view.OnOrderUpdate(Order({.no = L"2", .account = L"ACC2", .status = L"RJ"}));
     EXPECT_EQ(view.accountText, L"ACC2");
     EXPECT_EQ(view.store().Count(), 1);
-    // Another window's account: the checked filter applies it.
-    view.OnAccountChanged(L"ACC1");
+    // A keystroke in another window changes nothing; the account it settled on is applied.
+    view.OnAccountChanged(L"ACC", kAccountTyped);
+    EXPECT_EQ(view.accountText, L"ACC2");
+    ASSERT_EQ(view.store().Count(), 1);
+    EXPECT_EQ(BookHost::No(view.store().Order(0)), L"2");
+    view.OnAccountChanged(L"ACC1", kAccountSettled);
     ASSERT_EQ(view.store().Count(), 1);
     EXPECT_EQ(BookHost::No(view.store().Order(0)), L"1");
     host.userSettings.getAccountQuickSearchTable().add(L"nick", L"ACC1", L"");

@@ -323,8 +323,8 @@ TEST(OCORule, TheStoredRuleFollowsTheLegsAndWritesT1As512) {
     input.oco = input.stopLeg = input.limitLeg = true;
     input.stopDiff = input.limitDiff = L"200";
     input.markup = L"";
-    input.stopQuantity = L"1";  // the rule takes the filled quantity whatever these hold
-    input.limitQuantity = L"2";
+    input.stopQuantity = L"3";  // the pair goes for the lots typed
+    input.limitQuantity = L"3";
 
     struct Case {
         const char* what;
@@ -372,20 +372,38 @@ TEST(OCORule, TheStoredRuleFollowsTheLegsAndWritesT1As512) {
     EXPECT_EQ(entry->StopLossLimitPriceDiff, 55);
 }
 
-TEST(OCORule, ConfirmChecksTheQuantityOfTheTickedLeg) {
+// Confirm sets a pair only: the OCO box with both legs ticked. Its legs go for one quantity, at
+// most the lots filled, and the rule keeps every lot of the fill accounted for.
+TEST(OCORule, ConfirmSetsAPairForTheTypedLotsUpToThoseFilled) {
+    const struct {
+        bool oco, stop, limit, pair;
+    } ticks[] = {
+        {true, true, true, true},     {false, true, false, false}, {false, false, true, false},
+        {false, true, true, false},   {true, false, true, false},  {true, true, false, false},
+        {false, false, false, false},
+    };
+    for (const auto& t : ticks) {
+        OCOWizardInput input;
+        input.oco = t.oco;
+        input.stopLeg = t.stop;
+        input.limitLeg = t.limit;
+        EXPECT_EQ(OCOWizardRules::IsPair(input), t.pair) << t.oco << t.stop << t.limit;
+    }
     OCOWizardRules rules;
+    rules.SetOrder(Filled(1, 20000, 20000, 2), nullptr);
+    EXPECT_EQ(rules.QuantityRefusal(1, 1), L"");
+    EXPECT_EQ(rules.QuantityRefusal(2, 2), L"");
+    EXPECT_EQ(rules.QuantityRefusal(3, 3),
+              L"The quantity of a leg can not be more than the 2 lots filled.");
+    EXPECT_EQ(rules.QuantityRefusal(1, 2),
+              L"The two legs of an OCO go for one quantity: enter the same quantity in both.");
     OCOWizardInput input;
-    input.stopQuantity = L"1";
-    input.limitQuantity = L"2";
-    EXPECT_EQ(rules.ConfirmQuantityText(input), std::nullopt);
-    input.stopLeg = true;
-    EXPECT_EQ(rules.ConfirmQuantityText(input), std::optional<std::wstring>(L"1"));
-    input.limitLeg = true;
-    EXPECT_EQ(rules.ConfirmQuantityText(input), std::optional<std::wstring>(L"2"));
-    input = OCOWizardInput{};
-    input.oco = true;
-    input.limitQuantity = L"2";
-    EXPECT_EQ(rules.ConfirmQuantityText(input), std::optional<std::wstring>(L"2"));
+    input.oco = input.stopLeg = input.limitLeg = true;
+    input.stopQuantity = input.limitQuantity = L"1";
+    const auto entry = rules.BuildEntry(input);
+    EXPECT_EQ(entry->Quantity, 2);
+    EXPECT_EQ(entry->FilledQuantity, 1);
+    EXPECT_EQ(entry->OrderFilled, 2);
 }
 
 TEST(DoneNotice, SmsNumbersAndWhoMaySend) {

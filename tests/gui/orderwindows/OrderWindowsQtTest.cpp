@@ -693,15 +693,15 @@ TEST_F(OrderWindows, OCOWizardConfirmChecksTheQuantityAndStoresTheRule) {
     EXPECT_TRUE(entries.empty());
     EXPECT_TRUE(wizard.isVisible());
 
-    wizard.Edit(1198)->setText("2");
+    wizard.Edit(1198)->setText("3");
     wizard.findChild<QPushButton*>(wk::IdName(1348))->click();
     controller.getOCOContractEntries(entries);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]->Quantity, 3);  // the filled quantity, whatever the edit holds
+    EXPECT_EQ(entries[0]->Quantity, 3);  // the filled quantity
     EXPECT_EQ(entries[0]->AHFT, 0);
     EXPECT_EQ(entries[0]->StopLossPriceDiff, -200);
     // The order is done: the rule's pair goes out at once through the order service, a sell
-    // stop 200 below the fill at 20000 and a sell limit 200 above it, for the 3 lots filled.
+    // stop 200 below the fill at 20000 and a sell limit 200 above it, for the 3 lots typed.
     const auto sent = w.SentOrders();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0]->action, kRequestPlaceStop);
@@ -723,6 +723,86 @@ TEST_F(OrderWindows, OCOWizardConfirmChecksTheQuantityAndStoresTheRule) {
     noRights.CreateModeless();
     EXPECT_FALSE(noRights.Box(1332)->isEnabled());
     EXPECT_FALSE(noRights.findChild<QPushButton*>(wk::IdName(1348))->isEnabled());
+}
+
+// The legs go for the quantities the trader typed, checked and at most the lots filled; a leg
+// ticked alone is told as not set, with no question. Whatever is refused sends and stores nothing
+// and leaves the wizard open.
+TEST_F(OrderWindows, OCOWizardLegsGoForTheTypedQuantityAndALoneLegIsTold) {
+    const std::wstring lone =
+        L"A single leg is not set here: an OCO needs both legs ticked (\"OCO\" ticks them). "
+        L"Nothing was placed.";
+    const struct {
+        const char* what;
+        bool oco, stop, limit;
+        const char *stopQuantity, *limitQuantity;
+        std::vector<std::wstring> told;  // after the quantity checks' own messages, if any
+        int legs;                        // lots of each leg sent; 0: nothing sent
+    } cases[] = {
+        {"1 of 2 in both legs", true, true, true, "1", "1", {L"Are you sure?"}, 1},
+        {"2 of 2", true, true, true, "2", "2", {L"Are you sure?"}, 2},
+        {"3 of 2",
+         true,
+         true,
+         true,
+         "3",
+         "3",
+         {L"The quantity of a leg can not be more than the 2 lots filled."},
+         0},
+        {"1 and 2",
+         true,
+         true,
+         true,
+         "1",
+         "2",
+         {L"The two legs of an OCO go for one quantity: enter the same quantity in both."},
+         0},
+        {"stop order alone", false, true, false, "2", "2", {lone}, 0},
+        {"limit order alone", false, false, true, "2", "2", {lone}, 0},
+        {"OCO with the stop leg unticked", true, false, true, "2", "2", {lone}, 0},
+    };
+    int number = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fill = Order();
+        fill->filled = 2;
+        fill->orderNumber = std::to_wstring(++number);
+        fill->referenceNumber = L"R" + std::to_wstring(number);
+        OrderOCOWizardFrm wizard(controller, w.executor, &w.Helper());
+        wizard.CreateModeless();
+        wizard.SetOrderDetail(Detail(fill), 0);
+        wizard.show();
+        if (c.oco) ClickBox(*wizard.Box(1331));
+        if (wizard.Box(1247)->isChecked() != c.stop) ClickBox(*wizard.Box(1247));
+        if (wizard.Box(1249)->isChecked() != c.limit) ClickBox(*wizard.Box(1249));
+        wizard.Edit(1346)->setText(c.stopQuantity);
+        wizard.Edit(1198)->setText(c.limitQuantity);
+        w.Shown().clear();
+        const std::size_t sentBefore = w.SentOrders().size();
+        OrderRuleStore::OCOContractEntries before;
+        controller.getOCOContractEntries(before);
+        QTest::mouseClick(wizard.findChild<QPushButton*>(wk::IdName(1348)), Qt::LeftButton);
+        EXPECT_EQ(w.Shown(), c.told);
+        const auto sent = w.SentOrders();
+        OrderRuleStore::OCOContractEntries after;
+        controller.getOCOContractEntries(after);
+        if (c.legs == 0) {
+            EXPECT_EQ(sent.size(), sentBefore);
+            EXPECT_EQ(after.size(), before.size());
+            EXPECT_TRUE(wizard.isVisible());
+            continue;
+        }
+        // The pair alone: the lot left out gets no pair of its own.
+        ASSERT_EQ(sent.size(), sentBefore + 2);
+        EXPECT_EQ(sent[sentBefore]->action, kRequestPlaceStop);
+        EXPECT_EQ(sent[sentBefore]->quantity, static_cast<unsigned>(c.legs));
+        EXPECT_EQ(sent[sentBefore + 1]->action, kRequestPlace);
+        EXPECT_EQ(sent[sentBefore + 1]->quantity, static_cast<unsigned>(c.legs));
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(after.back()->FilledQuantity, c.legs);
+        EXPECT_EQ(after.back()->OrderFilled, 2);
+        EXPECT_FALSE(wizard.isVisible());
+    }
 }
 
 // The wizard's Confirm and "Are you sure?" are the trader's only questions: both legs go out with

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -339,6 +340,55 @@ TEST_F(MainWindow, AnOrderAwaitingApprovalIsOnATabOfTheLocalPanel) {
                 listing.push_back(tabs->tabText(tab).trimmed().toStdString());
         }
         EXPECT_EQ(listing, std::vector<std::string>{c.listingTab});
+    }
+}
+
+// The order panel's A/C box, and a checked filter, follow the main panel's account only once the
+// trader settled on it: never a half-typed text, a known account left by Tab, Enter on one.
+TEST_F(MainWindow, TheOrderPanelFollowsOnlyAnAccountTheMainPanelSettledOn) {
+    TempDir data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", data.path().string()};
+    agent->AddAccount(L"A12345");
+    agent->AddAccount(L"B67890");
+    agent->profile->permissions = {1, 1, 1, 1, 1};
+    for (std::int32_t kind : {0, 1, 2, 3}) agent->orderLists[{true, kind}] = {};
+    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()),
+                         false);
+    TabPageMakers makers;
+    InstallOrderBookWindows(makers, controller.popups().makers(), controller, executor);
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, makers);
+    frame.setView(view);
+    view->OnInitialUpdate();
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    auto* panel = view->findChild<QWidget*>(QStringLiteral("localPanel"));
+    ASSERT_NE(panel, nullptr);
+    auto* panelBox = panel->findChild<QLineEdit*>(QStringLiteral("1075"));
+    auto* mainBox = view->findChild<QComboBox*>(QStringLiteral("1049"));
+    ASSERT_NE(panelBox, nullptr);
+    ASSERT_NE(mainBox, nullptr);
+    const struct {
+        const char* keys;
+        Qt::Key end;  // Key_unknown: nothing after the keys
+        const char* panel;
+    } steps[] = {
+        {"B678", Qt::Key_unknown, ""},         // half typed
+        {"B67890", Qt::Key_unknown, ""},       // typed whole, not left yet
+        {"B67890", Qt::Key_Tab, "B67890"},     // a known account left
+        {"A1234", Qt::Key_Tab, "B67890"},      // an unknown one left
+        {"A12345", Qt::Key_Return, "A12345"},  // Enter
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        mainBox->setFocus();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return mainBox->hasFocus(); }));
+        QTest::keyClick(mainBox->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(mainBox->lineEdit(), step.keys);
+        if (step.end != Qt::Key_unknown) QTest::keyClick(mainBox->lineEdit(), step.end);
+        EXPECT_EQ(panelBox->text(), QString::fromLatin1(step.panel));
     }
 }
 

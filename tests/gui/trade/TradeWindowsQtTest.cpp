@@ -460,6 +460,49 @@ TEST_F(TradeWindows, QuickTradeClickAfterTabFollowsTheAccountTheOrderGoesTo) {
     EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "1");
 }
 
+// An account not found shows no one's figures: while "Can not find account number" is told, the
+// ladder shows neither the last account's Net and Equity nor its own orders.
+TEST_F(TradeWindows, QuickTradeUnknownAccountIsToldWithNoOnesFigures) {
+    controller.setCurrentContract(L"HSIZ4");
+    w.agent->AddAccount(L"ACC2");
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    quick.CreateModeless();
+    quick.show();
+    w.agent->orderList = MakeApi<FakeOrderDetailView>();
+    w.agent->orderList->orders.emplace_back(WorkingOrder(L"70", 21105, 2, L"ACC2").Get());
+    quick.Parts().account->setEditText(QStringLiteral("ACC2"));
+    quick.OnAccountSelected();
+    Deliver(quick, Quote(21100, 21105));
+    SendPositions(quick, L"ACC2", 4, 403);
+    CListCtrlEx& list = *quick.List();
+    ASSERT_EQ(quick.Label(kQuickNetValue)->text(), "4");
+    ASSERT_EQ(list.GetItemText(24, kColSellOrders), L"2");
+
+    struct Watching : RecordingPresenter {
+        std::function<void()> onShown;
+        int messageBoxOk(const std::wstring& caption, const std::wstring& text) override {
+            if (onShown) onShown();
+            return RecordingPresenter::messageBoxOk(caption, text);
+        }
+    } watching;
+    QString netWhileTold, ordersWhileTold;
+    watching.onShown = [&] {
+        netWhileTold = quick.Label(kQuickNetValue)->text();
+        ordersWhileTold = QString::fromStdWString(list.GetItemText(24, kColSellOrders));
+    };
+    UserMessagePresenter* previous = SetUserMessagePresenter(&watching);
+    quick.Parts().account->setEditText(QStringLiteral("ZZZ9"));
+    quick.OnAccountSelected();
+    SetUserMessagePresenter(previous);
+    ASSERT_EQ(watching.shown, std::vector<std::wstring>{L"Can not find account number"});
+    EXPECT_EQ(netWhileTold, "0");
+    EXPECT_EQ(ordersWhileTold, "");
+    EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "0");
+    EXPECT_EQ(quick.Label(kQuickEquityValue)->text(), "0");
+    EXPECT_EQ(list.GetItemText(24, kColSellOrders), L"");
+    EXPECT_TRUE(quick.Ladder().WorkingOrders().empty());
+}
+
 TEST_F(TradeWindows, QuickTradeNetAndEquityComeFromItsOwnQueryOnly) {
     controller.setCurrentContract(L"HSIZ4");
     QuickTradeFrm quick(controller, w.executor, &w.Helper());
