@@ -79,6 +79,7 @@ public:
     void showDoneOrderView() override {}
     void selectMainContract(const std::wstring&) override {}
     bool updateOCOEntries(const IOrderDetail&) override { return false; }
+    bool isOCORuleOrder(const IOrderDetail&) const override { return false; }
     void postOrderRulesChanged() override {}
     bool doneNoticeGate(const std::wstring&) override { return false; }
     void playSound(const std::wstring&) override {}
