@@ -148,13 +148,21 @@ public:
     // An order update after which the window asks again: a fill of its account.
     bool AsksAgainAfter(std::optional<bool> local, const std::wstring& status,
                         const std::wstring& account) const;
+    // The gateway link lost: neither figure can follow the server until an answer comes after
+    // its return.
+    void OnLinkLost();
 
     const std::wstring& Account() const { return account_; }
     const std::wstring& Net() const { return net_; }
     const std::wstring& Equity() const { return equity_; }
+    // The figure shown may not be the server's: the link was lost, or the query failed, and no
+    // answer came since (never for a window without an account or a contract: nothing is asked).
+    bool NetOutOfDate() const { return Asked() && netStale_; }
+    bool EquityOutOfDate() const { return Asked() && equityStale_; }
 
 private:
-    bool Ours(std::int32_t requesterId, bool success, const std::wstring& account) const;
+    bool Ours(std::int32_t requesterId, const std::wstring& account) const;
+    bool Asked() const { return !account_.empty() && !contract_.empty(); }
     void ShowNet();
 
     std::wstring account_;
@@ -163,6 +171,8 @@ private:
     std::vector<PositionRecord> positions_;
     std::wstring net_ = L"0";
     std::wstring equity_ = L"0";
+    bool netStale_ = false;
+    bool equityStale_ = false;
 };
 
 }  // namespace dorvane::vexa::frontend
