@@ -24,6 +24,8 @@ using window_kit::Text;
 
 namespace {
 
+// The books' list of finished orders (queryOrders).
+constexpr std::int32_t kFinishedOrderList = 2;
 constexpr int kContractEdit = 1191;
 constexpr int kPriceEdit = 1192;
 constexpr int kPriceSpin = 1193;
@@ -145,7 +147,7 @@ void OrderAmendFrm::CreateModeless() {
     window_kit::InstallCloseAsHide(*this);
     new window_kit::EnterEscapeFilter(*this, nullptr, nullptr);
     window_kit::SetTopmost(*this, true);
-    Subscribe(kEventOrderUpdate);
+    Subscribe(kEventOrderUpdate | kEventOrderListReady);
 }
 
 void OrderAmendFrm::SetOrderDetail(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
@@ -173,7 +175,26 @@ void OrderAmendFrm::SetOrderDetail(const qmx::ZqSharedPtrT<api::IOrderDetail>& o
 LResult OrderAmendFrm::OnEventMessage(unsigned message, WParam wParam, LParam) {
     if (message == WM_VEXA_ORDER_UPDATE && wParam != 0)
         rules_.OnOrderUpdate(*reinterpret_cast<const api::IOrderDetail*>(wParam));
+    if (message == WM_VEXA_ORDER_LIST_READY) FollowBooks(wParam == kOrderListLocal);
     return 0;
+}
+
+void OrderAmendFrm::FollowBooks(bool local) {
+    // A recovery brings no reply for an order that finished while the link was down: the books
+    // it published say so.
+    const auto& held = rules_.order();
+    if (!held || rules_.changed()) return;
+    const auto heldLocal = held->getIsLocal();
+    if (heldLocal.HasValue() && heldLocal.value != local) return;
+    auto agent = executor_.getAgent();
+    qmx::ZqSharedPtrT<api::IOrderDetailView> finished;
+    if (!agent || agent->queryOrders(local, kFinishedOrderList, std::addressof(finished)) != 0 ||
+        !finished)
+        return;
+    for (std::uint32_t i = 0; i < finished->count(); ++i) {
+        qmx::ZqSharedPtrT<api::IOrderDetail> order;
+        if (finished->item(i, std::addressof(order)) == 0 && order) rules_.OnFinishedOrder(*order);
+    }
 }
 
 void OrderAmendFrm::OnChange() {

@@ -44,6 +44,11 @@ void OrderAmendRules::OnOrderUpdate(const api::IOrderDetail& update) {
     changed_ = status == L"DN" || status == L"RJ" || status == L"WD";
 }
 
+void OrderAmendRules::OnFinishedOrder(const api::IOrderDetail& finished) {
+    if (!order_ || changed_) return;
+    OnOrderUpdate(finished);
+}
+
 namespace {
 
 // The same price as the window shows it: prices are written with six decimals at most.

@@ -50,6 +50,10 @@ public:
     // An order update: for the held order (same reference number, exact case) the changed
     // state follows whether its status is final ("DN", "RJ", "WD").
     void OnOrderUpdate(const api::IOrderDetail& update);
+    // An order of the books' finished list (the books were published again, as after a
+    // recovery): the held order found there with a final status has changed, as its reply would
+    // have said; nothing else changes the state.
+    void OnFinishedOrder(const api::IOrderDetail& finished);
 
     const qmx::ZqSharedPtrT<api::IOrderDetail>& order() const { return order_; }
     bool changed() const { return changed_; }

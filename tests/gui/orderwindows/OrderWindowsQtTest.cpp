@@ -386,6 +386,38 @@ TEST_F(OrderWindows, AmendWindowRowsRefusalLargerQuantityAndSuccess) {
     EXPECT_TRUE(w.host.confirmations.empty());
 }
 
+// An order that filled while its reply could not come (a link down) comes back with the
+// recovered books among the finished orders: "Change Order" open on it then refuses as after
+// the reply; an unrelated finished order, or the held one still working, changes nothing.
+TEST_F(OrderWindows, AmendWindowFollowsTheRecoveredBooks) {
+    OrderAmendFrm amend(controller, w.executor, &w.Helper());
+    amend.CreateModeless();
+    auto held = Order(2);
+    held->local = true;
+    amend.SetOrderDetail(Detail(held), 0);
+    amend.show();
+    const auto ready = [&](std::vector<qmx::ZqSharedPtrT<FakeApiOrder>> finished) {
+        auto& list = w.agent->orderLists[{true, 2}];
+        list.clear();
+        for (auto& order : finished) list.push_back(Detail(order));
+        w.router.sendMessage(amend.GetSafeHwnd(), WM_VEXA_ORDER_LIST_READY, kOrderListLocal, 0);
+    };
+    auto other = Order(2);
+    other->referenceNumber = L"R9";
+    other->status = L"DN";
+    ready({other});
+    EXPECT_FALSE(amend.rules().changed());
+
+    auto filled = Order(2);
+    filled->status = L"DN";
+    ready({other, filled});
+    EXPECT_TRUE(amend.rules().changed());
+    amend.Button(1226)->click();  // Change
+    EXPECT_EQ(w.Shown().back(), L"The order has changed, can not modify this order.");
+    EXPECT_FALSE(amend.isVisible());
+    EXPECT_EQ(w.SentCount(), 0);
+}
+
 // Two amends in a row, as a user makes them: each Change hides the window once, and it is never
 // hidden and shown again on the way (under a window manager a window shown again and hidden at
 // once could be lost, and "Change Order" never open again). It opens for the next amend.
