@@ -229,22 +229,17 @@ void QuickTradeFrm::AskForFigures() {
 
 void QuickTradeFrm::ShowFigures() {
     if (!built_) return;
-    const auto show = [](QLabel& label, const std::wstring& text, bool outOfDate) {
+    // A marked figure's tip names why; unmarked, it has its own again.
+    const auto show = [](QLabel& label, const std::wstring& text, bool outOfDate,
+                         const QString& tip) {
         label.setText(Q(text));
-        // Dark red on pale yellow, as the lists' out-of-date line.
         if (outOfDate == label.autoFillBackground()) return;
-        label.setAutoFillBackground(outOfDate);
-        QPalette palette;  // none of its own: the window's
-        if (outOfDate) {
-            palette = label.palette();
-            palette.setColor(QPalette::Window, QColor(255, 255, 225));
-            palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
-        }
-        label.setPalette(palette);
-        label.setToolTip(outOfDate ? Text(trade_text::kFiguresOutOfDateTip) : QString());
+        window_kit::PaintOutOfDate(label, outOfDate);
+        label.setToolTip(outOfDate ? Text(trade_text::kFiguresOutOfDateTip) : tip);
     };
-    show(*Label(kQuickNetValue), figures_.Net(), figures_.NetOutOfDate());
-    show(*Label(kQuickEquityValue), figures_.Equity(), figures_.EquityOutOfDate());
+    show(*Label(kQuickNetValue), figures_.Net(), figures_.NetOutOfDate(), QString());
+    show(*Label(kQuickEquityValue), figures_.Equity(), figures_.EquityOutOfDate(),
+         Text(trade_text::kEquityLineTip));
     Label(kQuickFiguresOutOfDate)
         ->setVisible(figures_.NetOutOfDate() || figures_.EquityOutOfDate());
 }

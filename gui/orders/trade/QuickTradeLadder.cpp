@@ -256,7 +256,8 @@ void LadderAccountFigures::SetAccount(const std::wstring& account) {
     positions_.clear();
     net_ = L"0";
     equity_ = L"0";
-    netStale_ = equityStale_ = false;
+    netFreshness_.Reset();
+    equityFreshness_.Reset();
 }
 
 void LadderAccountFigures::SetContract(const std::wstring& code) {
@@ -272,14 +273,15 @@ bool LadderAccountFigures::Ours(std::int32_t requesterId, const std::wstring& ac
 void LadderAccountFigures::OnPositions(const PositionResultRecord& result) {
     if (!Ours(result.requesterId, result.account) || result.dayTradeOnly) return;
     // A failed answer says nothing of the positions: the figure stays, marked.
-    netStale_ = !result.success;
+    netFreshness_.OnAnswer(result.success);
     if (!result.success) return;
     positions_ = result.positions;
     ShowNet();
 }
 
 void LadderAccountFigures::OnLinkLost() {
-    netStale_ = equityStale_ = true;
+    netFreshness_.OnAnswer(false);
+    equityFreshness_.OnAnswer(false);
 }
 
 void LadderAccountFigures::ShowNet() {
@@ -295,7 +297,7 @@ void LadderAccountFigures::ShowNet() {
 
 void LadderAccountFigures::OnBalances(const BalanceResultRecord& result) {
     if (!Ours(result.requesterId, result.account) || contract_.empty()) return;
-    equityStale_ = !result.success;
+    equityFreshness_.OnAnswer(result.success);
     if (!result.success) return;
     const auto base = std::find_if(result.balances.begin(), result.balances.end(),
                                    [](const auto& line) { return line.currency == kBaseCurrency; });

@@ -8,6 +8,7 @@
 
 #include "api/include/IOrderDetail.h"
 #include "gui/common/EntityViews.h"
+#include "gui/common/ListFreshness.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/services/market/MarketDataAgent.h"
 
@@ -157,8 +158,8 @@ public:
     const std::wstring& Equity() const { return equity_; }
     // The figure shown may not be the server's: the link was lost, or the query failed, and no
     // answer came since (never for a window without an account or a contract: nothing is asked).
-    bool NetOutOfDate() const { return Asked() && netStale_; }
-    bool EquityOutOfDate() const { return Asked() && equityStale_; }
+    bool NetOutOfDate() const { return Asked() && netFreshness_.OutOfDate(); }
+    bool EquityOutOfDate() const { return Asked() && equityFreshness_.OutOfDate(); }
 
 private:
     bool Ours(std::int32_t requesterId, const std::wstring& account) const;
@@ -171,8 +172,8 @@ private:
     std::vector<PositionRecord> positions_;
     std::wstring net_ = L"0";
     std::wstring equity_ = L"0";
-    bool netStale_ = false;
-    bool equityStale_ = false;
+    ListFreshness netFreshness_;
+    ListFreshness equityFreshness_;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -592,6 +592,9 @@ TEST_F(TradeWindows, QuickTradeNetAndEquitySayWhenTheyMayBeOutOfDate) {
     SendSimulatorBalances(quick, L"ACC1");
     EXPECT_TRUE(marker.isHidden());
     EXPECT_FALSE(equity.autoFillBackground());
+    // Unmarked, the Equity says again which line it is.
+    EXPECT_EQ(equity.toolTip(),
+              "Equity of the BASE_HKD line: all the account's currencies together, in HKD");
 
     // A position query that failed marks Net alone.
     FakePositionResult failed;
