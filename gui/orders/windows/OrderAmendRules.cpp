@@ -1,5 +1,7 @@
 #include "gui/orders/windows/OrderAmendRules.h"
 
+#include <algorithm>
+
 #include "api/util/TextParse.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/NumberText.h"
@@ -44,9 +46,12 @@ void OrderAmendRules::OnOrderUpdate(const api::IOrderDetail& update) {
     changed_ = status == L"DN" || status == L"RJ" || status == L"WD";
 }
 
-void OrderAmendRules::OnFinishedOrder(const api::IOrderDetail& finished) {
+void OrderAmendRules::OnBooksPublished(const std::vector<std::wstring>& standingOrderNumbers) {
     if (!order_ || changed_) return;
-    OnOrderUpdate(finished);
+    const std::wstring number = TextOrEmpty(order_->getOrderNumber());
+    if (number.empty()) return;  // not accepted yet: the books could not list it
+    changed_ = std::find(standingOrderNumbers.begin(), standingOrderNumbers.end(), number) ==
+               standingOrderNumbers.end();
 }
 
 namespace {
