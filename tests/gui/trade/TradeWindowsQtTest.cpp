@@ -157,6 +157,14 @@ protected:
             quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
             reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)), 0);
     }
+    // The ladder as the program restores it at start: on HSIZ4, with the only account.
+    static void RestoreOnHsi(QuickTradeFrm& quick) {
+        SavedWindowRecord record;
+        record.valid = true;
+        record.contract = L"HSIZ4";
+        record.rect = {40, 60, 340, 560};
+        quick.RestoreLayout(record);
+    }
     // The simulator's balance answer for an account without fills: HKD cheques 20,000, cash
     // transferred in 5,000 and cash 1,000,000; USD cash 10,000; "BASE_HKD" their sum with the
     // USD at 7.78, so 1,102,800 of equity.
@@ -533,11 +541,7 @@ TEST_F(TradeWindows, QuickTradeNetFollowsTheAccountsPositionInItsContract) {
 // cash transfer, balance and floating P/L, as "Data,P/L" adds them up.
 TEST_F(TradeWindows, QuickTradeRestoredWithTheOnlyAccountLoadsNetAndEquity) {
     QuickTradeFrm quick(controller, w.executor, &w.Helper());
-    SavedWindowRecord record;
-    record.valid = true;
-    record.contract = L"HSIZ4";
-    record.rect = {40, 60, 340, 560};
-    quick.RestoreLayout(record);
+    RestoreOnHsi(quick);
     ASSERT_EQ(quick.Parts().account->currentText(), "ACC1");
     EXPECT_EQ(quick.Account(), L"ACC1");
     EXPECT_GE(w.agent->CountCalls(L"queryAssets ACC1 1110 403"), 1);
@@ -551,11 +555,7 @@ TEST_F(TradeWindows, QuickTradeRestoredWithTheOnlyAccountLoadsNetAndEquity) {
 // from a query that failed, until an answer comes (the one a recovery asks for).
 TEST_F(TradeWindows, QuickTradeNetAndEquitySayWhenTheyMayBeOutOfDate) {
     QuickTradeFrm quick(controller, w.executor, &w.Helper());
-    SavedWindowRecord record;
-    record.valid = true;
-    record.contract = L"HSIZ4";
-    record.rect = {40, 60, 340, 560};
-    quick.RestoreLayout(record);
+    RestoreOnHsi(quick);
     quick.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&quick));
     QLabel& net = *quick.Label(kQuickNetValue);
