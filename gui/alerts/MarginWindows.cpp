@@ -206,7 +206,8 @@ void MarginCallListFrm::CreateModeless() {
     Build();
     hide();
     FillAccountCombo(*Combo(kMclAccountCombo), controller_.getAccountQuickSearchTable());
-    Subscribe(kEventGatewayState | kEventSettingsChanged | kEventQueryResult);
+    Subscribe(kEventGatewayState | kEventSettingsChanged | kEventQueryResult |
+              kEventOrdersRecovered);
     RequestList();
 }
 
@@ -305,6 +306,11 @@ LResult MarginCallListFrm::OnEventMessage(unsigned message, WParam wParam, LPara
         }
         case WM_VEXA_GATEWAY_STATE:
             if (wParam == 0) rules_.OnDisconnected();
+            break;
+        case WM_VEXA_ORDERS_RECOVERED:
+            // The books are the server's again: so is the list, and its answer takes the
+            // out-of-date line away.
+            RequestList();
             break;
         case WM_VEXA_SETTINGS_CHANGED:
             if (wParam == kSettingsChangedAccounts)

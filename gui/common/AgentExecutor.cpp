@@ -340,6 +340,8 @@ void AgentExecutor::clearPendingAmends() {
 
 void AgentExecutor::onGatewayState(bool online, bool forced) {
     if (!online && forced) sessionEnded_.store(true);
+    // Before the windows hear of it: an order they start on the event sees the new state.
+    gatewayUp_.store(online);
     deliver(kEventGatewayState, WM_VEXA_GATEWAY_STATE, online ? 1 : 0, forced ? 1 : 0);
 }
 

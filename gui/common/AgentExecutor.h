@@ -36,6 +36,8 @@ inline constexpr int kTextSessionEnded = 9475;
 // a withdrawal, an amend or "Recover Order" says while it is down.
 inline constexpr int kTextGatewayLinkLost = 9540;
 inline constexpr int kTextGatewayLinkDown = 9541;
+// What the box about the lost link says once the link is back.
+inline constexpr int kTextGatewayLinkBack = 9573;
 // The program's product version (empty when the build carries none).
 std::wstring GetProductVersion();
 // Writes `version` into the options' version field, cut to 31 characters.
@@ -94,6 +96,9 @@ public:
     // The server ended the session (a forced logout): nothing can be sent any more. Never
     // cleared.
     bool sessionEnded() const { return sessionEnded_.load(); }
+    // The gateway link as last heard of (up until it is heard of): what the order service asks
+    // before it asks the trader anything about an order.
+    bool gatewayUp() const { return gatewayUp_.load(); }
     // Whether the user was told that the session ended; GUI thread.
     bool sessionEndTold() const { return sessionEndTold_; }
     void setSessionEndTold() { sessionEndTold_ = true; }
@@ -197,6 +202,7 @@ private:
     std::atomic<bool> closing_{false};
     std::atomic<int> messagingState_{-1};
     std::atomic<bool> sessionEnded_{false};
+    std::atomic<bool> gatewayUp_{true};
     bool sessionEndTold_ = false;
     bool messagingStarted_ = true;
     mutable std::recursive_mutex mutex_;

@@ -147,6 +147,18 @@ void PaintText(QWidget& widget, ColorRef colour) {
     widget.setPalette(colours);
 }
 
+void PaintOutOfDate(QWidget& widget, bool outOfDate) {
+    widget.setAutoFillBackground(outOfDate);
+    if (!outOfDate) {
+        widget.setPalette(QPalette());  // none of its own: the window's
+        return;
+    }
+    PaintText(widget, 0x000080);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 225));
+    widget.setPalette(palette);
+}
+
 namespace {
 
 class UpDownWheel final : public QObject {
@@ -378,12 +390,7 @@ OutOfDateLine::OutOfDateLine(QWidget& list)
     : QObject(&list),
       list_(list),
       label_(Named(new QLabel(Q(OutOfDateText()), &list), kOutOfDateLineId)) {
-    // Dark red on pale yellow: read as a warning over any row colour.
-    PaintText(*label_, 0x000080);
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::Window, QColor(255, 255, 225));
-    label_->setPalette(palette);
-    label_->setAutoFillBackground(true);
+    PaintOutOfDate(*label_, true);
     label_->setMargin(2);
     label_->hide();
     list.installEventFilter(this);

@@ -92,6 +92,10 @@ void MakeDigitsOnlyEdit(QLineEdit& edit);
 // The colour of a control's text on every role Qt draws text with: a label's or a check box's
 // (WindowText), a button's (ButtonText) and an edit's or a combo box's (Text).
 void PaintText(QWidget& widget, ColorRef colour);
+// Dark red on pale yellow, read as a warning over any background: what may be out of date (the
+// lists' out-of-date line, a figure that may not be the server's). False gives the widget back
+// the window's colours.
+void PaintOutOfDate(QWidget& widget, bool outOfDate);
 
 // An up-down control beside a field. Its delta is -1 for the up arrow and +1 for the down
 // arrow (the control's range runs downwards); handlers read -1 as "up".

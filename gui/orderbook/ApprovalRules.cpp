@@ -141,24 +141,32 @@ int ApprovalWizardRules::SetOrder(const OrderPtr& order) {
     if (agent) agent->checkEstablishClient(account.c_str(), &black);
     fields_[kBlackRecord] = black ? L"YES" : L"NO";
     AskFigures();
-    if (agent) {
-        qmx::ZqSharedPtrT<api::IOrderDetailView> view;
-        if (agent->queryOrders(true, kOrderListWorking, std::addressof(view)) == 0 && view) {
-            view->sort(kSortByOrderNoDescending);
-            for (std::uint32_t i = 0; i < view->count(); ++i) {
-                OrderPtr working;
-                if (view->item(i, std::addressof(working)) != 0 || !working) break;
-                if (TextOrEmpty(working->getText4()) != account) continue;
-                working_.push_back(std::make_shared<ApiOrderView>(working));
-                AddToNets(TextOrEmpty(working->getContractCode()), working->getInteger3().value,
-                          IsBuy(*working), false);
-            }
+    LoadWorking();
+    return black ? kReject : kCancel;
+}
+
+void ApprovalWizardRules::LoadWorking() {
+    working_.clear();
+    workingFutures_ = workingOptions_ = 0;
+    workingShort_ = false;
+    const auto agent = host_.agent();
+    const std::wstring account = TextOrEmpty(order_->getText4());
+    qmx::ZqSharedPtrT<api::IOrderDetailView> view;
+    if (agent && agent->queryOrders(true, kOrderListWorking, std::addressof(view)) == 0 && view) {
+        view->sort(kSortByOrderNoDescending);
+        for (std::uint32_t i = 0; i < view->count(); ++i) {
+            OrderPtr working;
+            if (view->item(i, std::addressof(working)) != 0 || !working) break;
+            if (TextOrEmpty(working->getText4()) != account) continue;
+            working_.push_back(std::make_shared<ApiOrderView>(working));
+            AddToNets(TextOrEmpty(working->getContractCode()), working->getInteger3().value,
+                      IsBuy(*working), false);
         }
     }
+    // Until the positions answer, the nets are the working orders' part.
     futuresNet_ = workingFutures_;
     optionsNet_ = workingOptions_;
     shortOption_ = workingShort_;
-    return black ? kReject : kCancel;
 }
 
 void ApprovalWizardRules::AskFigures() {
@@ -172,7 +180,10 @@ void ApprovalWizardRules::AskFigures() {
 }
 
 void ApprovalWizardRules::OnOrdersRecovered() {
-    // The rows and figures shown stay until the answers, which a fill that came back changes.
+    if (!order_) return;
+    // The working orders are the recovered books'; the positions and figures shown stay until
+    // the answers, which a fill that came back changes.
+    LoadWorking();
     AskFigures();
 }
 

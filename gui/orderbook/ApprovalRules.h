@@ -64,8 +64,8 @@ public:
     void OnPositionResult(const PositionQueryResult& result);
     // WM_VEXA_QUERY_RESULT: kind 1 the multi-currency balance, 2 the supervisor's limits.
     void OnQueryResult(WParam kind, const qmx::ISharedObject* result);
-    // The order books were recovered: the positions and balances of the order's account are
-    // asked again.
+    // The order books were recovered: the working orders of the order's account are read again
+    // from them, and its positions and balances asked again.
     void OnOrdersRecovered();
 
     ColorRef WindowColour() const;
@@ -98,6 +98,8 @@ private:
     bool MayApprove() const;
     // The order's account's positions and balances.
     void AskFigures();
+    // The order's account's working orders from the books, and their part of the nets.
+    void LoadWorking();
     bool Matches(std::int32_t cookie, const api::OptionalText& account) const;
     void AddToNets(const std::wstring& code, std::int32_t quantity, bool buy, bool fromOrder);
     ApprovalOutcome Decide(bool approve);

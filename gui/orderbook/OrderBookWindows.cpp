@@ -404,6 +404,7 @@ LResult LocalOrderApprovalWizardFrm::OnEventMessage(unsigned message, WParam wPa
         Sync();
     } else if (message == WM_VEXA_ORDERS_RECOVERED) {
         rules_.OnOrdersRecovered();
+        Sync();
     }
     return 0;
 }

@@ -34,7 +34,7 @@ namespace {
 
 constexpr unsigned kStopLimitEventMask = kEventOrderUpdate | kEventAccountChanged |
                                          kEventSettingsChanged | kEventStopOrderUpdate |
-                                         kEventOrderPlaced;  // 0x31880
+                                         kEventOrderPlaced | kEventOrdersRecovered;  // 0xB1880
 
 class QtCombo final : public ComboList {
 public:
@@ -524,6 +524,11 @@ LResult StopLimitPage::OnEventMessage(unsigned message, WParam wParam, LParam) {
         case WM_VEXA_ORDER_PLACED:
             if (wParam != 0)
                 rules_.OnOrderPlaced(*reinterpret_cast<const OrderPlacedResult*>(wParam));
+            break;
+        case WM_VEXA_ORDERS_RECOVERED:
+            // A stop that fired or was withdrawn while the link was down leaves the list now,
+            // and the answer takes the out-of-date line with it.
+            rules_.QueryStopOrders();
             break;
         case WM_VEXA_ACCOUNT_CHANGED:
             if (wParam != 0) {

@@ -114,8 +114,10 @@ bool IsDuplicateStopOrder(const StopOrders& orders, const EditField& contract,
                           const StopOrderPtr& own) {
     std::vector<std::shared_ptr<const StopOrderView>> views;
     views.reserve(orders.size());
+    // A fired or withdrawn stop the gateway still lists stands in the way of nothing.
     for (const auto& order : orders)
-        if (order) views.push_back(std::make_shared<ApiStopOrderView>(order));
+        if (order && StopOrderStands(*order))
+            views.push_back(std::make_shared<ApiStopOrderView>(order));
     return ReadStopLimitForm(views, contract, EditAsCombo(account), trigger,
                              own ? std::make_shared<ApiStopOrderView>(own) : nullptr);
 }
@@ -293,6 +295,7 @@ void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
 }
 
 StopAction StopLimitPageRules::Add(OrderActionHelper& helper, Entry entry) {
+    if (helper.TellIfLinkDown()) return StopAction::Refused;
     FieldError fieldError = kFieldErrorNone;
     // The markup must be a number too.
     if (!helper.CheckStopOrderEntry(entry.contract, entry.account, entry.trigger, entry.quantity,
@@ -332,6 +335,7 @@ StopAction StopLimitPageRules::Withdraw(OrderActionHelper& helper, int row) {
         Tell(gone);
         return StopAction::Refused;
     }
+    if (helper.TellIfLinkDown()) return StopAction::Refused;
     if (!ShowConfirmDialog(LoadLocalizedString(kTextContinue))) return StopAction::Refused;
     if (helper.WithdrawStopOrder(order) != 0) {
         Tell(kTextFailedAmend);
@@ -382,6 +386,7 @@ void StopLimitAmendRules::Load(const StopOrderPtr& order) {
 
 StopAction StopLimitAmendRules::Place(OrderActionHelper& helper, Fields fields) {
     if (!order_) return StopAction::Refused;
+    if (helper.TellIfLinkDown()) return StopAction::Refused;
     if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
     const int side = BidAskIndexToValue(fields.sideIndex);
     const int rc = helper.ConvertStopToOrder(
@@ -397,6 +402,7 @@ StopAction StopLimitAmendRules::Place(OrderActionHelper& helper, Fields fields) 
 
 StopAction StopLimitAmendRules::Amend(OrderActionHelper& helper, Fields fields) {
     if (!order_) return StopAction::Refused;
+    if (helper.TellIfLinkDown()) return StopAction::Refused;
     static const StopOrders kNone;
     if (IsDuplicateStopOrder(all_ ? *all_ : kNone, fields.conditionContract, fields.account,
                              fields.trigger, order_)) {
@@ -426,6 +432,7 @@ StopAction StopLimitAmendRules::Withdraw(OrderActionHelper& helper) {
         Tell(gone);
         return StopAction::Refused;
     }
+    if (helper.TellIfLinkDown()) return StopAction::Refused;
     if (!ShowConfirmDialog(LoadLocalizedString(kTextContinue))) return StopAction::Refused;
     if (helper.WithdrawStopOrder(order_) != 0) {
         Tell(kTextFailedAmend);

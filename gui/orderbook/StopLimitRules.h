@@ -67,8 +67,8 @@ private:
     const EditField& edit_;
 };
 
-// True when another stop order than `own` (null: any) has that account, condition contract
-// (letter case ignored) and trigger price.
+// True when another standing stop order than `own` (null: any) has that account, condition
+// contract (letter case ignored) and trigger price.
 bool IsDuplicateStopOrder(const StopOrders& orders, const EditField& contract,
                           const EditField& account, const EditField& trigger,
                           const StopOrderPtr& own);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -655,6 +656,7 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             if (!gatewayUp_)
                 gatewayHold_.OnLinkLost(::vexa::platform::CurrentClock().SteadyMilliseconds());
             UpdateLights();
+            if (gatewayUp_) TellGatewayLinkBack();
             // The trader must know that he can no longer trade; told once, after this event.
             if (wParam == 0 && lParam != 0) {
                 sessionEndPending_ = true;
@@ -1073,7 +1075,19 @@ void CVEXAView::TellGatewayLinkLost() {
     // Once an outage, not for a session the server ended; the program brings the link back.
     if (gatewayLossTold_ || executor_.sessionEnded()) return;
     gatewayLossTold_ = true;
-    ShowMessageLater(LoadLocalizedString(kTextGatewayLinkLost));
+    // Worded when it opens: a link back by then is told in the same box.
+    RunBoxLater([view = QPointer<CVEXAView>(this)] {
+        const bool back = view && view->gatewayUp_;
+        ShowMessage(LoadLocalizedString(back ? kTextGatewayLinkBack : kTextGatewayLinkLost));
+    });
+}
+
+void CVEXAView::TellGatewayLinkBack() {
+    // The box stays for the trader's OK; only its words change.
+    const QString lost = Q(LoadLocalizedString(kTextGatewayLinkLost));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->text() == lost)
+            box->setText(Q(LoadLocalizedString(kTextGatewayLinkBack)));
 }
 
 void CVEXAView::QueueSessionEndTell() {

@@ -185,6 +185,8 @@ private:
     void TellSessionEnded();
     // A gateway link lost after the login, told once an outage, after the event.
     void TellGatewayLinkLost();
+    // The box about the lost link, open or still waiting its turn, says that the link is back.
+    void TellGatewayLinkBack();
     void PlaceAddDepthButton();
     QRect Du(int x, int y, int w, int h) const;
 

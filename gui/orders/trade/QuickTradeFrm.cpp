@@ -39,9 +39,9 @@ namespace {
 
 constexpr int kFlashTimerMs = 1000;
 constexpr int kLadderListKind = 15;
-constexpr unsigned kQuickTradeEvents = kEventBalanceUpdate | kEventOrderUpdate |
-                                       kEventPositionUpdate | kEventPriceUpdate |
-                                       kEventSettingsChanged | kEventOrdersRecovered;
+constexpr unsigned kQuickTradeEvents =
+    kEventBalanceUpdate | kEventOrderUpdate | kEventPositionUpdate | kEventPriceUpdate |
+    kEventSettingsChanged | kEventOrdersRecovered | kEventGatewayState;
 constexpr int kWorkingOrderList = 1;
 
 SubscriberKeyCounter& QuickTradeKeys() {
@@ -155,6 +155,12 @@ void QuickTradeFrm::CreateModeless() {
     equity->setMinimumWidth(100);
     for (QLabel* shown : {equityLabel, equity}) shown->setToolTip(Text(trade_text::kEquityLineTip));
     bottom->addWidget(equity);
+    auto* outOfDate =
+        Named(new QLabel(Text(trade_text::kFiguresOutOfDate), this), kQuickFiguresOutOfDate);
+    outOfDate->setToolTip(Text(trade_text::kFiguresOutOfDateTip));
+    window_kit::PaintText(*outOfDate, 0x000080);
+    outOfDate->hide();
+    bottom->addWidget(outOfDate);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -223,8 +229,19 @@ void QuickTradeFrm::AskForFigures() {
 
 void QuickTradeFrm::ShowFigures() {
     if (!built_) return;
-    Label(kQuickNetValue)->setText(Q(figures_.Net()));
-    Label(kQuickEquityValue)->setText(Q(figures_.Equity()));
+    // A marked figure's tip names why; unmarked, it has its own again.
+    const auto show = [](QLabel& label, const std::wstring& text, bool outOfDate,
+                         const QString& tip) {
+        label.setText(Q(text));
+        if (outOfDate == label.autoFillBackground()) return;
+        window_kit::PaintOutOfDate(label, outOfDate);
+        label.setToolTip(outOfDate ? Text(trade_text::kFiguresOutOfDateTip) : tip);
+    };
+    show(*Label(kQuickNetValue), figures_.Net(), figures_.NetOutOfDate(), QString());
+    show(*Label(kQuickEquityValue), figures_.Equity(), figures_.EquityOutOfDate(),
+         Text(trade_text::kEquityLineTip));
+    Label(kQuickFiguresOutOfDate)
+        ->setVisible(figures_.NetOutOfDate() || figures_.EquityOutOfDate());
 }
 
 void QuickTradeFrm::GetLayout(SavedWindowRecord& record) const {
@@ -304,6 +321,12 @@ LResult QuickTradeFrm::OnEventMessage(unsigned message, WParam wParam, LParam lP
         case WM_VEXA_ORDERS_RECOVERED:
             // A fill that came back with the order books moves the Net and the Equity.
             AskForFigures();
+            break;
+        case WM_VEXA_GATEWAY_STATE:
+            if (wParam == 0) {
+                figures_.OnLinkLost();
+                ShowFigures();
+            }
             break;
         case WM_VEXA_SCROLL_PRICE_PICKED:
             if (lParam != 0)

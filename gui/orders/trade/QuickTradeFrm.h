@@ -21,7 +21,7 @@ inline constexpr int kQuickContractEdit = 1661, kQuickContractSearch = 1664,
                      kQuickQuantityEdit = 1663, kQuickQuantitySpin = 1671, kQuickTPlusOne = 1667,
                      kQuickOnTop = 1247, kQuickLadder = 1669, kQuickRecentre = 1668,
                      kQuickPadlock = 1672, kQuickDisableTrading = 1246, kQuickOutstanding = 1670,
-                     kQuickNetValue = 1657, kQuickEquityValue = 1656;
+                     kQuickNetValue = 1657, kQuickEquityValue = 1656, kQuickFiguresOutOfDate = 1658;
 
 class QuickTradeFrm final : public TradeFormWindow<IQuickTradeFrm>, private ListCallbackHandler {
 public:

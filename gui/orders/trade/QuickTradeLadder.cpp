@@ -262,6 +262,8 @@ void LadderAccountFigures::SetAccount(const std::wstring& account) {
     positions_.clear();
     net_ = L"0";
     equity_ = L"0";
+    netFreshness_.Reset();
+    equityFreshness_.Reset();
 }
 
 void LadderAccountFigures::SetContract(const std::wstring& code) {
@@ -269,16 +271,23 @@ void LadderAccountFigures::SetContract(const std::wstring& code) {
     ShowNet();
 }
 
-bool LadderAccountFigures::Ours(std::int32_t requesterId, bool success,
-                                const std::wstring& account) const {
-    return requesterId == kQuickTradeAssetTag && success && !account_.empty() &&
+bool LadderAccountFigures::Ours(std::int32_t requesterId, const std::wstring& account) const {
+    return requesterId == kQuickTradeAssetTag && !account_.empty() &&
            SameIgnoringCase(account, account_);
 }
 
 void LadderAccountFigures::OnPositions(const PositionResultRecord& result) {
-    if (!Ours(result.requesterId, result.success, result.account) || result.dayTradeOnly) return;
+    if (!Ours(result.requesterId, result.account) || result.dayTradeOnly) return;
+    // A failed answer says nothing of the positions: the figure stays, marked.
+    netFreshness_.OnAnswer(result.success);
+    if (!result.success) return;
     positions_ = result.positions;
     ShowNet();
+}
+
+void LadderAccountFigures::OnLinkLost() {
+    netFreshness_.OnAnswer(false);
+    equityFreshness_.OnAnswer(false);
 }
 
 void LadderAccountFigures::ShowNet() {
@@ -293,7 +302,9 @@ void LadderAccountFigures::ShowNet() {
 }
 
 void LadderAccountFigures::OnBalances(const BalanceResultRecord& result) {
-    if (!Ours(result.requesterId, result.success, result.account) || contract_.empty()) return;
+    if (!Ours(result.requesterId, result.account) || contract_.empty()) return;
+    equityFreshness_.OnAnswer(result.success);
+    if (!result.success) return;
     const auto base = std::find_if(result.balances.begin(), result.balances.end(),
                                    [](const auto& line) { return line.currency == kBaseCurrency; });
     if (base != result.balances.end()) equity_ = FormatGrouped(EquityOf(*base), 4);

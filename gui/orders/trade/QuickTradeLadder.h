@@ -8,6 +8,7 @@
 
 #include "api/include/IOrderDetail.h"
 #include "gui/common/EntityViews.h"
+#include "gui/common/ListFreshness.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/services/market/MarketDataAgent.h"
 
@@ -150,13 +151,21 @@ public:
     // An order update after which the window asks again: a fill of its account.
     bool AsksAgainAfter(std::optional<bool> local, const std::wstring& status,
                         const std::wstring& account) const;
+    // The gateway link lost: neither figure can follow the server until an answer comes after
+    // its return.
+    void OnLinkLost();
 
     const std::wstring& Account() const { return account_; }
     const std::wstring& Net() const { return net_; }
     const std::wstring& Equity() const { return equity_; }
+    // The figure shown may not be the server's: the link was lost, or the query failed, and no
+    // answer came since (never for a window without an account or a contract: nothing is asked).
+    bool NetOutOfDate() const { return Asked() && netFreshness_.OutOfDate(); }
+    bool EquityOutOfDate() const { return Asked() && equityFreshness_.OutOfDate(); }
 
 private:
-    bool Ours(std::int32_t requesterId, bool success, const std::wstring& account) const;
+    bool Ours(std::int32_t requesterId, const std::wstring& account) const;
+    bool Asked() const { return !account_.empty() && !contract_.empty(); }
     void ShowNet();
 
     std::wstring account_;
@@ -165,6 +174,8 @@ private:
     std::vector<PositionRecord> positions_;
     std::wstring net_ = L"0";
     std::wstring equity_ = L"0";
+    ListFreshness netFreshness_;
+    ListFreshness equityFreshness_;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -23,6 +23,8 @@ inline constexpr int kNet = 5263;
 inline constexpr int kEquity = 5150;
 // Which balance line the ladder's Equity is: not the first currency "Data,P/L" shows.
 inline constexpr int kEquityLineTip = 9535;
+// Beside Net and Equity while either may be out of date, and its tip.
+inline constexpr int kFiguresOutOfDate = 9571, kFiguresOutOfDateTip = 9572;
 inline constexpr int kBuyMkt = 5863;
 inline constexpr int kBid = 5261;
 inline constexpr int kPrice = 5346;

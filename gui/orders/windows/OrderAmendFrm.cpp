@@ -6,9 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
+#include <span>
 #include <tuple>
+#include <vector>
 
 #include "gui/common/AgentExecutor.h"
+#include "gui/common/ApiViews.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
@@ -24,6 +27,10 @@ using window_kit::Text;
 
 namespace {
 
+// The books' lists of standing orders (queryOrders): local pending, working and awaiting
+// approval; foreign pending and outstanding.
+constexpr std::int32_t kLocalStandingLists[] = {0, 1, 3};
+constexpr std::int32_t kForeignStandingLists[] = {0, 1};
 constexpr int kContractEdit = 1191;
 constexpr int kPriceEdit = 1192;
 constexpr int kPriceSpin = 1193;
@@ -145,7 +152,7 @@ void OrderAmendFrm::CreateModeless() {
     window_kit::InstallCloseAsHide(*this);
     new window_kit::EnterEscapeFilter(*this, nullptr, nullptr);
     window_kit::SetTopmost(*this, true);
-    Subscribe(kEventOrderUpdate);
+    Subscribe(kEventOrderUpdate | kEventOrderListReady);
 }
 
 void OrderAmendFrm::SetOrderDetail(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
@@ -173,7 +180,32 @@ void OrderAmendFrm::SetOrderDetail(const qmx::ZqSharedPtrT<api::IOrderDetail>& o
 LResult OrderAmendFrm::OnEventMessage(unsigned message, WParam wParam, LParam) {
     if (message == WM_VEXA_ORDER_UPDATE && wParam != 0)
         rules_.OnOrderUpdate(*reinterpret_cast<const api::IOrderDetail*>(wParam));
+    if (message == WM_VEXA_ORDER_LIST_READY) FollowBooks(wParam == kOrderListLocal);
     return 0;
+}
+
+void OrderAmendFrm::FollowBooks(bool local) {
+    // A recovery brings no reply for an order that finished while the link was down: the books
+    // it published no longer hold it.
+    const auto& held = rules_.order();
+    if (!held || rules_.changed()) return;
+    const auto heldLocal = held->getIsLocal();
+    if (heldLocal.HasValue() && heldLocal.value != local) return;
+    auto agent = executor_.getAgent();
+    if (!agent) return;
+    std::vector<std::wstring> standing;
+    for (const std::int32_t kind : local ? std::span<const std::int32_t>(kLocalStandingLists)
+                                         : std::span<const std::int32_t>(kForeignStandingLists)) {
+        qmx::ZqSharedPtrT<api::IOrderDetailView> orders;
+        // A list not read says nothing of the order.
+        if (agent->queryOrders(local, kind, std::addressof(orders)) != 0 || !orders) return;
+        for (std::uint32_t i = 0; i < orders->count(); ++i) {
+            qmx::ZqSharedPtrT<api::IOrderDetail> order;
+            if (orders->item(i, std::addressof(order)) == 0 && order)
+                standing.push_back(TextOrEmpty(order->getOrderNumber()));
+        }
+    }
+    rules_.OnBooksPublished(standing);
 }
 
 void OrderAmendFrm::OnChange() {

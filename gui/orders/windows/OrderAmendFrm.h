@@ -40,10 +40,12 @@ public:
     QPushButton* Button(int id) const;
 
 private:
+    // The books published again (a recovery): the held order may have finished meanwhile.
+    void FollowBooks(bool local);
     OrderActionHelper* Helper() const;
 
     ApplicationController& controller_;
-    [[maybe_unused]] AgentExecutor& executor_;
+    AgentExecutor& executor_;
     OrderActionHelper* helper_;
     OrderAmendRules rules_;
     bool built_ = false;

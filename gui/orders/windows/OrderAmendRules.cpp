@@ -1,5 +1,7 @@
 #include "gui/orders/windows/OrderAmendRules.h"
 
+#include <algorithm>
+
 #include "api/util/TextParse.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/NumberText.h"
@@ -42,6 +44,14 @@ void OrderAmendRules::OnOrderUpdate(const api::IOrderDetail& update) {
         return;
     const std::wstring status = TextOrEmpty(update.getStatus());
     changed_ = status == L"DN" || status == L"RJ" || status == L"WD";
+}
+
+void OrderAmendRules::OnBooksPublished(const std::vector<std::wstring>& standingOrderNumbers) {
+    if (!order_ || changed_) return;
+    const std::wstring number = TextOrEmpty(order_->getOrderNumber());
+    if (number.empty()) return;  // not accepted yet: the books could not list it
+    changed_ = std::find(standingOrderNumbers.begin(), standingOrderNumbers.end(), number) ==
+               standingOrderNumbers.end();
 }
 
 namespace {

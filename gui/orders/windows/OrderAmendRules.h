@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "api/include/IOrderDetail.h"
 #include "gui/controls/UIMetrics.h"
@@ -50,6 +51,10 @@ public:
     // An order update: for the held order (same reference number, exact case) the changed
     // state follows whether its status is final ("DN", "RJ", "WD").
     void OnOrderUpdate(const api::IOrderDetail& update);
+    // The books were published again (as after a recovery), with the order numbers of their
+    // standing orders: the held order no longer among them has finished, as its reply would have
+    // said. The finished list is no sign: it keeps the fills of an order that still works.
+    void OnBooksPublished(const std::vector<std::wstring>& standingOrderNumbers);
 
     const qmx::ZqSharedPtrT<api::IOrderDetail>& order() const { return order_; }
     bool changed() const { return changed_; }

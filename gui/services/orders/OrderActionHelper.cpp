@@ -457,12 +457,24 @@ bool OrderActionHelper::AskAdvisory(CheckField* advisory, bool& isAdvisory) {
     return false;
 }
 
+bool OrderActionHelper::TellIfLinkDown() const {
+    if (executor_.gatewayUp() || executor_.sessionEnded()) return false;
+    // The same box as the order the library kept back says (a plain one: the text is long).
+    const std::wstring text = LoadLocalizedString(kTextGatewayLinkDown);
+    if (g_kept != nullptr)
+        TellRefusal(text);
+    else
+        ShowMessage(text);
+    return true;
+}
+
 int OrderActionHelper::PlaceOrderFromTicket(int side, EditField& account,
                                             const FormCombo& orderType, EditField& contract,
                                             EditField& price, EditField& quantity,
                                             EditField* stopPrice, const CheckField& auctionOrder,
                                             const CheckField& tPlusOne, CheckField* advisory,
                                             const OrderTypeMap& orderTypes) {
+    if (TellIfLinkDown()) return kOrderNotSent;
     const std::wstring contractText = TrimField(contract);
     qmx::ZqSharedPtrT<api::IContract> found;
     if (!CheckContract(contractText, found)) {
@@ -524,6 +536,7 @@ int OrderActionHelper::PlaceOrderFromTicket(int side, EditField& account,
 int OrderActionHelper::CancelOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& detail,
                                    bool confirm) {
     if (!detail) return kOrderNotSent;
+    if (TellIfLinkDown()) return kOrderNotSent;
     qmx::ZqSharedPtrT<api::IContract> contract;
     detail->getContract(std::addressof(contract));
     qmx::ZqSharedPtrT<api::ISingleOrder> order = NewOrder(contract);
@@ -546,6 +559,7 @@ int OrderActionHelper::AmendOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& de
                                   EditField& price, EditField* limitPrice,
                                   EditField& currentQuantity, EditField& newQuantity) {
     if (!detail) return kOrderNotSent;
+    if (TellIfLinkDown()) return kOrderNotSent;
     // The amend waits under the order number; an order without one cannot be amended (its
     // cancel would go out with nothing to re-input).
     const std::wstring orderNumber = TextOrEmpty(detail->getOrderNumber());
@@ -661,6 +675,8 @@ int OrderActionHelper::PlaceQuickOrder(const std::wstring& contract, const std::
     int ignored = 0;
     int& fieldError = error != nullptr ? *error : ignored;
     fieldError = kFieldErrorNotSent;
+    // A rule's order (not interactive) goes to the library, which answers it as not sent.
+    if (interactive && TellIfLinkDown()) return kOrderNotSent;
     qmx::ZqSharedPtrT<api::IContract> found;
     if (!CheckContract(contract, found)) {
         fieldError = kFieldErrorContract;

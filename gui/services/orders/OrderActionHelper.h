@@ -168,6 +168,11 @@ public:
     bool CheckStopOrderEntry(EditField& contract, EditField& account, EditField& price,
                              EditField& quantity, EditField& markup, FieldError& fieldError);
 
+    // While the gateway link is down, says so (kept by a KeepRefusals) and returns true: the
+    // action asks nothing and sends nothing. A session the server ended is told by the order's
+    // OK instead. Every operation the trader starts asks it first, before any question.
+    bool TellIfLinkDown() const;
+
     // The done-order notice gate: true for the user's own login, and for a login the
     // supervisor oversees (value 0) before 04:00 or from 17:15 on (platform/Clock.h).
     static bool IsOutsideCheckedHours(AgentExecutor& executor,

@@ -240,6 +240,25 @@ TEST_F(MarginWindowsTest, MarginCallListTellsWhileAFailedQueryLeftItsRows) {
     EXPECT_FALSE(line->isVisible());
 }
 
+// A recovery of the order books (a link back, "Recover Order", the login) asks for the list
+// again; its answer takes the out-of-date line away.
+TEST_F(MarginWindowsTest, MarginCallListIsAskedAgainAfterARecovery) {
+    controller.popups().showMarginCallListFrm();
+    auto* list = callList;
+    ASSERT_NE(list, nullptr);
+    list->show();
+    Answer(*list, {}, kMarginCallListTag, false);
+    auto* line = list->List()->findChild<QLabel*>(wk::IdName(wk::kOutOfDateLineId));
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->isVisible());
+    const int before = Queries();
+    w.executor.broadcastOrdersRecovered();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Queries() == before + 1; }));
+    Answer(*list, {Record(L"LF", L"ACC1", 150, 100, L"10:00:01")});
+    EXPECT_EQ(list->List()->GetItemCount(), 1);
+    EXPECT_FALSE(line->isVisible());
+}
+
 TEST_F(MarginWindowsTest, MarginCallListReleasesItsQueryAndRefreshesEveryThirtySeconds) {
     SteppedClock clock;
     w.agent->SetResult("queryMarginCallList", api::kErrNotReady);

@@ -586,6 +586,39 @@ TEST_F(BookQtTest, StopLimitPageTellsWhileItsListMayBeOutOfDate) {
     EXPECT_TRUE(line->isHidden());
 }
 
+// After a recovery of the order books (a link back, "Recover Order", the login) the lists of
+// server state ask again: the stop-limit page, whose out-of-date line goes with the answer, and
+// the approval window, whose working orders are the recovered books' and whose positions are
+// asked again.
+TEST_F(BookQtTest, ARecoveryHasTheServerStateListsAskAgain) {
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    page.CreatePage(QRect(0, 0, 760, 560));
+    LocalOrderApprovalWizardFrm approval(host, world.executor, metrics);
+    SetList(true, kOrderListWorking,
+            {Order({.no = L"1003", .quantity = 3}), Order({.no = L"1004", .quantity = 1})});
+    approval.SetOrderDetail(Order({.no = L"1005", .quantity = 2}), 0);
+    ASSERT_EQ(approval.WorkingList().GetItemCount(), 2);
+    auto failed = MakeApi<FakeStopAnswer>();
+    failed->success = false;
+    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(failed.Get()));
+    const auto* line =
+        page.list().findChild<QLabel*>(window_kit::IdName(window_kit::kOutOfDateLineId));
+    ASSERT_NE(line, nullptr);
+    ASSERT_FALSE(line->isHidden());
+
+    world.agent->ClearCalls();
+    SetList(true, kOrderListWorking, {Order({.no = L"1004", .quantity = 1})});  // 1003 filled
+    world.executor.broadcastOrdersRecovered();
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return world.agent->CountCalls(L"queryStopOrders 335 ACC1','ACC2") == 1; }));
+    EXPECT_EQ(approval.WorkingList().GetItemCount(), 1);
+    EXPECT_EQ(world.agent->CountCalls(L"queryAssets"), 1);
+    auto answer = MakeApi<FakeStopAnswer>();
+    Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_EQ(page.list().GetItemCount(), 0);
+}
+
 // A stop order the gateway lists though it fired reads so in its row. What the page tells in
 // answer to the server waits until that delivery has returned: a refused "Cancel" is told after
 // the list that followed it, from the queue of boxes about events.

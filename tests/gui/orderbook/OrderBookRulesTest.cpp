@@ -1147,6 +1147,83 @@ TEST_F(StopLimitTest, AddRefusesADuplicateOfAnotherAccountCase) {
     EXPECT_EQ(world.SentCount(), 0);
 }
 
+// Only a standing stop order makes a new one a duplicate: one the gateway still lists though it
+// fired or was withdrawn is no longer there to repeat, on the page and in the amend window.
+TEST_F(StopLimitTest, OnlyAStandingStopOrderIsADuplicate) {
+    const struct {
+        const wchar_t* status;
+        bool refused;
+    } cases[] = {{L"SO", true}, {L"", true}, {L"SP", false}, {L"sw", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::wstring(L"listed as \"") + c.status + L"\"");
+        auto listed = Stop(L"S1", L"ACC1", 100);
+        listed->status = c.status;
+        Answer({listed, Stop(L"S2", L"ACC1", 300)});
+        world.Shown().clear();
+        const int sent = world.SentCount();
+        TestField contract(L"HSIZ4"), account(L"ACC1"), trigger(L"100"), quantity(L"1"),
+            markup(L"0");
+        EXPECT_EQ(
+            page.Add(world.Helper(), {contract, account, trigger, quantity, markup, 0, false}),
+            c.refused ? StopAction::Refused : StopAction::Sent);
+        EXPECT_EQ(world.SentCount(), sent + (c.refused ? 0 : 1));
+        EXPECT_EQ(!world.Shown().empty() && world.Shown().back() == L"This order is already exists",
+                  c.refused);
+
+        // S2 changed to S1's trigger in the amend window.
+        StopLimitAmendRules amend(host, &page.all(), [] {});
+        amend.Load(page.all()[1]);
+        TestField condition(L"HSIZ4"), moved(L"100"), amendAccount(L"ACC1"),
+            orderContract(L"HSIZ4"), price(L"99"), amendQuantity(L"1");
+        world.Shown().clear();
+        const int before = world.SentCount();
+        EXPECT_EQ(amend.Amend(world.Helper(), {condition, moved, amendAccount, orderContract, price,
+                                               amendQuantity, 0, 0, 1, false}),
+                  c.refused ? StopAction::Refused : StopAction::Sent);
+        EXPECT_EQ(world.SentCount(), before + (c.refused ? 0 : 1));
+    }
+}
+
+// While the gateway link is down every action of the page and its amend window says so before
+// its question, and sends nothing.
+TEST_F(StopLimitTest, WhileTheLinkIsDownTheActionsSaySoBeforeTheirQuestion) {
+    Answer({Stop(L"S1", L"ACC1", 100)});
+    world.executor.onGatewayState(false, false);
+    TestField contract(L"HSIZ4"), account(L"ACC1"), trigger(L"120"), quantity(L"1"), markup(L"0");
+    StopLimitAmendRules amend(host, &page.all(), [] {});
+    amend.Load(page.all()[0]);
+    TestField condition(L"HSIZ4"), amendTrigger(L"110"), amendAccount(L"ACC1"),
+        orderContract(L"HSIZ4"), price(L"99"), amendQuantity(L"1");
+    const auto fields = [&] {
+        return StopLimitAmendRules::Fields{
+            condition, amendTrigger, amendAccount, orderContract, price, amendQuantity, 0, 0,
+            1,         false};
+    };
+    const struct {
+        const char* what;
+        std::function<StopAction()> run;
+    } actions[] = {
+        {"add",
+         [&] {
+             return page.Add(world.Helper(),
+                             {contract, account, trigger, quantity, markup, 0, false});
+         }},
+        {"cancel", [&] { return page.Withdraw(world.Helper(), 0); }},
+        {"order now", [&] { return amend.Place(world.Helper(), fields()); }},
+        {"change", [&] { return amend.Amend(world.Helper(), fields()); }},
+        {"amend window's cancel", [&] { return amend.Withdraw(world.Helper()); }},
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.what);
+        world.Shown().clear();
+        EXPECT_EQ(a.run(), StopAction::Refused);
+        // The presenter would have recorded the question before anything else.
+        ASSERT_EQ(world.Shown().size(), 1u);
+        EXPECT_EQ(world.Shown()[0], LoadLocalizedString(kTextGatewayLinkDown));
+    }
+    EXPECT_EQ(world.SentCount(), 0);
+}
+
 TEST_F(StopLimitTest, TheServersVerdicts) {
     struct Case {
         std::int32_t action;

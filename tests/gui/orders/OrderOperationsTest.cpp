@@ -666,6 +666,67 @@ TEST(OrderOperations, ARefusalSendsNothingAndReturnsNotSent) {
     }
 }
 
+// While the gateway link is down, what the trader starts says so before any question (the
+// confirmation, the advisory declaration) and sends nothing; a rule's own order goes to the
+// library, which answers it as not sent. Once the link is back the same order goes out.
+TEST(OrderOperations, WhileTheLinkIsDownTheTradersOrdersSayItFirstAndSendNothing) {
+    const std::wstring down =
+        L"The link to the trading server is down: nothing was sent. VEXA is connecting again by "
+        L"itself; try again once the light \"W\" is green.";
+    struct Case {
+        const char* name;
+        std::function<int(OrderWorld&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"ticket BUY", [](OrderWorld& w) { return Ticket{}.Place(w); }},
+        {"ticket SELL with the advisory box ticked",
+         [](OrderWorld& w) {
+             Ticket t;
+             t.withAdvisory = true;
+             t.advisory.checked = true;
+             return t.Place(w, 0);
+         }},
+        {"one-click order (ladder, fast trade)",
+         [](OrderWorld& w) {
+             int error = -1;
+             return w.Helper().PlaceQuickOrder(L"HSIZ4", L"ACC1", 2, 1, L"20000", false, L"", L"1",
+                                               0, L"NC", true, &error);
+         }},
+        {"cancel",
+         [](OrderWorld& w) { return w.Helper().CancelOrder(WorkingOrder(w).Get(), true); }},
+        {"amend",
+         [](OrderWorld& w) {
+             TestField price(L"20020"), current(L"3"), wanted(L"2");
+             return w.Helper().AmendOrder(WorkingOrder(w).Get(), price, nullptr, current, wanted);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderWorld world;
+        world.host.settings.setPromptPlaceOrder(true);
+        world.executor.onGatewayState(false, false);
+        EXPECT_EQ(c.run(world), kOrderNotSent);
+        EXPECT_EQ(world.SentCount(), 0);
+        EXPECT_EQ(world.Shown(), std::vector<std::wstring>{down});
+        EXPECT_TRUE(world.host.confirmations.empty());
+        EXPECT_EQ(world.notices.declarations, 0);
+
+        world.Shown().clear();
+        world.executor.onGatewayState(true, false);
+        EXPECT_EQ(c.run(world), 0);
+        EXPECT_EQ(world.SentCount(), 1);
+        EXPECT_TRUE(world.Shown().empty());
+    }
+    OrderWorld world;
+    world.executor.onGatewayState(false, false);
+    int error = -1;
+    EXPECT_EQ(world.Helper().PlaceQuickOrder(L"HSIZ4", L"ACC1", 2, 1, L"20000", false, L"", L"1", 0,
+                                             L"OT", false, &error),
+              0);
+    EXPECT_EQ(world.SentCount(), 1);
+    EXPECT_TRUE(world.Shown().empty());
+}
+
 TEST(OrderOperations, TheConfirmationCarriesTheDuplicateIndicationOnlyWhenItIsOn) {
     for (const bool promptDuplicate : {true, false}) {
         OrderWorld world;

@@ -386,6 +386,45 @@ TEST_F(OrderWindows, AmendWindowRowsRefusalLargerQuantityAndSuccess) {
     EXPECT_TRUE(w.host.confirmations.empty());
 }
 
+// An order that filled while its reply could not come (a link down) is gone from the standing
+// orders of the recovered books: "Change Order" open on it then refuses as after the reply. An
+// order the books still hold changes nothing, though their finished list keeps its earlier fills
+// and other orders' ends.
+TEST_F(OrderWindows, AmendWindowFollowsTheRecoveredBooks) {
+    OrderAmendFrm amend(controller, w.executor, &w.Helper());
+    amend.CreateModeless();
+    auto held = Order(2);
+    held->local = true;
+    amend.SetOrderDetail(Detail(held), 0);
+    amend.show();
+    // Local books: pending 0, working 1, finished 2, awaiting approval 3.
+    const auto ready = [&](std::vector<qmx::ZqSharedPtrT<FakeApiOrder>> working,
+                           std::vector<qmx::ZqSharedPtrT<FakeApiOrder>> finished) {
+        for (int kind : {0, 1, 2, 3}) w.agent->orderLists[{true, kind}].clear();
+        for (auto& order : working) w.agent->orderLists[{true, 1}].push_back(Detail(order));
+        for (auto& order : finished) w.agent->orderLists[{true, 2}].push_back(Detail(order));
+        w.router.sendMessage(amend.GetSafeHwnd(), WM_VEXA_ORDER_LIST_READY, kOrderListLocal, 0);
+    };
+    auto other = Order(2);
+    other->orderNumber = L"124";
+    other->referenceNumber = L"R9";
+    other->status = L"DN";
+    auto earlierFill = Order(2);  // a fill of the held order, before the window opened
+    earlierFill->orderNumber = L"125";
+    earlierFill->status = L"DN";
+    auto standing = Order(2);
+    standing->status = L"OS";
+    ready({standing}, {other, earlierFill});
+    EXPECT_FALSE(amend.rules().changed());
+
+    ready({}, {other, earlierFill});
+    EXPECT_TRUE(amend.rules().changed());
+    amend.Button(1226)->click();  // Change
+    EXPECT_EQ(w.Shown().back(), L"The order has changed, can not modify this order.");
+    EXPECT_FALSE(amend.isVisible());
+    EXPECT_EQ(w.SentCount(), 0);
+}
+
 // Two amends in a row, as a user makes them: each Change hides the window once, and it is never
 // hidden and shown again on the way (under a window manager a window shown again and hidden at
 // once could be lost, and "Change Order" never open again). It opens for the next amend.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -639,6 +640,65 @@ TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
     executor.onGatewayState(false, false);
     afterEvents();
     EXPECT_EQ(count(lost), 2);
+}
+
+// The box about the lost link says when the link is back: the open box changes its words (and
+// waits for OK), and one that had not opened yet opens with them.
+TEST_F(MainWindow, TheLinkLostBoxSaysWhenTheLinkIsBack) {
+    RunQueuedBoxes();
+    const QString lost = QString::fromStdWString(LoadLocalizedString(kTextGatewayLinkLost));
+    const QString back = QString::fromStdWString(LoadLocalizedString(kTextGatewayLinkBack));
+    EXPECT_EQ(back,
+              "The link to the trading server was lost and is back: orders, withdrawals and "
+              "amends can be sent again.");
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, {});
+    frame.setView(view);
+    view->OnInitialUpdate();
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    {
+        PlainMessageBoxes plain;
+        SystemBoxPresenter boxes(&plain);
+        struct Restore {
+            UserMessagePresenter* previous;
+            ~Restore() { SetUserMessagePresenter(previous); }
+        } restore{SetUserMessagePresenter(&boxes)};
+        executor.onGatewayState(false, false);
+        QApplication::processEvents();
+        QString before, after;
+        bool stillOpen = false;
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || !before.isEmpty()) return;
+            before = box->text();
+            executor.onGatewayState(true, false);
+            ProcessEventsUntil([&] { return box->text() != before; }, 5000);
+            after = box->text();
+            stillOpen = box->isVisible();
+            QDir().mkpath(VEXA_SCREENSHOT_DIR);
+            box->grab().save(VEXA_SCREENSHOT_DIR "/link_lost_box_link_back.png");
+            auto* ok = box->button(QMessageBox::Ok);
+            QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        });
+        user.start();
+        EXPECT_EQ(RunQueuedBoxes(), 1);
+        EXPECT_EQ(before, lost);
+        EXPECT_EQ(after, back);
+        EXPECT_TRUE(stillOpen);
+    }
+    // Lost and back before the box had its turn: one box, saying both.
+    executor.onOrderRecovery(true);  // the outage told is over
+    QApplication::processEvents();
+    RunQueuedBoxes();
+    ScopedPresenter messages;
+    executor.onGatewayState(false, false);
+    executor.onGatewayState(true, false);
+    QApplication::processEvents();
+    RunQueuedBoxes();
+    EXPECT_EQ(messages.presenter.shown, std::vector<std::wstring>{back.toStdWString()});
 }
 
 // A field that counts the keys it received.

@@ -157,6 +157,14 @@ protected:
             quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
             reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&positions)), 0);
     }
+    // The ladder as the program restores it at start: on HSIZ4, with the only account.
+    static void RestoreOnHsi(QuickTradeFrm& quick) {
+        SavedWindowRecord record;
+        record.valid = true;
+        record.contract = L"HSIZ4";
+        record.rect = {40, 60, 340, 560};
+        quick.RestoreLayout(record);
+    }
     // The simulator's balance answer for an account without fills: HKD cheques 20,000, cash
     // transferred in 5,000 and cash 1,000,000; USD cash 10,000; "BASE_HKD" their sum with the
     // USD at 7.78, so 1,102,800 of equity.
@@ -576,11 +584,7 @@ TEST_F(TradeWindows, QuickTradeNetFollowsTheAccountsPositionInItsContract) {
 // cash transfer, balance and floating P/L, as "Data,P/L" adds them up.
 TEST_F(TradeWindows, QuickTradeRestoredWithTheOnlyAccountLoadsNetAndEquity) {
     QuickTradeFrm quick(controller, w.executor, &w.Helper());
-    SavedWindowRecord record;
-    record.valid = true;
-    record.contract = L"HSIZ4";
-    record.rect = {40, 60, 340, 560};
-    quick.RestoreLayout(record);
+    RestoreOnHsi(quick);
     ASSERT_EQ(quick.Parts().account->currentText(), "ACC1");
     EXPECT_EQ(quick.Account(), L"ACC1");
     EXPECT_GE(w.agent->CountCalls(L"queryAssets ACC1 1110 403"), 1);
@@ -588,6 +592,64 @@ TEST_F(TradeWindows, QuickTradeRestoredWithTheOnlyAccountLoadsNetAndEquity) {
     SendSimulatorBalances(quick, L"ACC1");
     EXPECT_EQ(quick.Label(kQuickNetValue)->text(), "2");
     EXPECT_EQ(quick.Label(kQuickEquityValue)->text(), "1,102,800.0000");
+}
+
+// Net and Equity that cannot be the server's say so: from the loss of the gateway link, and
+// from a query that failed, until an answer comes (the one a recovery asks for).
+TEST_F(TradeWindows, QuickTradeNetAndEquitySayWhenTheyMayBeOutOfDate) {
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    RestoreOnHsi(quick);
+    quick.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&quick));
+    QLabel& net = *quick.Label(kQuickNetValue);
+    QLabel& equity = *quick.Label(kQuickEquityValue);
+    ASSERT_NE(quick.Label(kQuickFiguresOutOfDate), nullptr);
+    QLabel& marker = *quick.Label(kQuickFiguresOutOfDate);
+    SendPositionLines(quick, L"ACC1", {{L"HSIZ4", 2}});
+    SendSimulatorBalances(quick, L"ACC1");
+    EXPECT_TRUE(marker.isHidden());
+    EXPECT_FALSE(net.autoFillBackground());
+
+    w.executor.onGatewayState(false, false);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !marker.isHidden(); }));
+    EXPECT_EQ(marker.text(), "out of date");
+    EXPECT_EQ(net.text(), "2");
+    EXPECT_EQ(equity.text(), "1,102,800.0000");
+    for (QLabel* figure : {&net, &equity}) {
+        EXPECT_TRUE(figure->autoFillBackground());
+        EXPECT_EQ(figure->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    }
+    SaveShot(Grab(quick), "quick_trade_figures_out_of_date");
+
+    // The link back: still marked until the recovery's query is answered.
+    w.executor.onGatewayState(true, false);
+    const int asked = w.agent->CountCalls(L"queryAssets ACC1 1110 403");
+    w.executor.broadcastOrdersRecovered();
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return w.agent->CountCalls(L"queryAssets ACC1 1110 403") == asked + 1; }));
+    EXPECT_FALSE(marker.isHidden());
+    SendPositionLines(quick, L"ACC1", {{L"HSIZ4", 3}});
+    EXPECT_EQ(net.text(), "3");
+    EXPECT_FALSE(net.autoFillBackground());
+    EXPECT_FALSE(marker.isHidden());  // the equity has not answered yet
+    SendSimulatorBalances(quick, L"ACC1");
+    EXPECT_TRUE(marker.isHidden());
+    EXPECT_FALSE(equity.autoFillBackground());
+    // Unmarked, the Equity says again which line it is.
+    EXPECT_EQ(equity.toolTip(),
+              "Equity of the BASE_HKD line: all the account's currencies together, in HKD");
+
+    // A position query that failed marks Net alone.
+    FakePositionResult failed;
+    failed.account = L"ACC1";
+    failed.cookie = 403;
+    failed.success = false;
+    w.router.sendMessage(quick.GetSafeHwnd(), WM_VEXA_POSITION_UPDATE,
+                         reinterpret_cast<WParam>(static_cast<PositionQueryResult*>(&failed)), 0);
+    EXPECT_EQ(net.text(), "3");
+    EXPECT_TRUE(net.autoFillBackground());
+    EXPECT_FALSE(equity.autoFillBackground());
+    EXPECT_FALSE(marker.isHidden());
 }
 
 TEST_F(TradeWindows, FastTradeF3BuysAtTheAskPlusTheMarkupAndCloses) {

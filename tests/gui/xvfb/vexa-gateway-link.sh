@@ -2,10 +2,13 @@
 # The real VEXA binary on a virtual display against the demo's peers: the gateway goes down after
 # the login and comes back. The simulator closes its links and refuses connections ("refuse"):
 # "W" turns red and the trader is told once, in a box, that the link was lost and that the
-# program connects again; a BUY through the order panel then says that the link is down, and
-# nothing reaches the gateway. The simulator listens again ("accept"): "W" turns green once the
-# program has logged in again by itself ("RELOGIN"), and a BUY placed then reaches the gateway.
-# Screenshots go to <shots>; bare or under a window manager.
+# program connects again; a BUY through the order panel then says that the link is down before
+# any question, and nothing reaches the gateway. A buy stop listed on "Stop Limit" fires
+# meanwhile: the page cannot ask the gateway and says its list may be out of date. The simulator
+# listens again ("accept"): "W" turns green once the program has logged in again by itself
+# ("RELOGIN"), the page asks again with no click and the fired stop leaves it with the
+# out-of-date line, and a BUY placed then reaches the gateway. Screenshots go to <shots>; bare or
+# under a window manager.
 #
 #   vexa-gateway-link.sh <bin folder> <peers script> <shots folder> [openbox|twm|xfwm4]
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
@@ -46,6 +49,18 @@ xdotool key Return
 await_light "rgb(0,255,0)" "W is not green after the login"
 import -window "$main" "$shots/link-up.png"
 
+# A buy stop on HSIZ6 at 30000 (above the market: it waits) on the "Stop Limit" page, listed.
+# The pale yellow of the list's out-of-date line is counted before, to tell when it shows.
+stop_row=$(main_box 600 14 10 492)
+on_main 262 170
+pause 1
+entries=$(sim_count 241)
+enter_stop A12345
+await_sim 241 "$entries" "the stop"
+await_colour "$main" "$work/stop-listed.png" "$stop_row" "rgb(255,221,238)" 3 -gt 3000 ||
+  fail "the stop is not listed ($count row pixels)"
+yellow=$(count_colour "$work/stop-listed.png" "$(main_box 1024 770 0 0)" "rgb(255,255,225)" 0)
+
 logins=$(sim_count 0)
 bash "$peers" push "$work" refuse
 await_light "rgb(255,0,0)" "W did not turn red when the gateway went down"
@@ -53,22 +68,58 @@ import -window "$main" "$shots/link-down.png"
 message_box link-lost-box
 echo "gateway down: W red, the trader told"
 
-# A BUY while it is down: the deviation question and the order's confirmation, then the box that
-# says the link is down; nothing reaches the gateway.
+# A BUY while it is down: the box that says the link is down comes first, with no question
+# (the deviation question and the confirmation would come before it); nothing reaches the
+# gateway.
 orders=$(sim_count 284)
-send_from_panel BUY 30000
+on_main 740 55  # the account box
+xdotool key ctrl+a
+xdotool type --delay 20 A12345
+xdotool key Tab
+on_main 760 81  # PRICE
+xdotool key ctrl+a
+xdotool type --delay 20 30000
+on_main 922 81  # QUANTITY
+xdotool key ctrl+a
+xdotool type --delay 20 1
+on_main 751 161  # BUY
 message_box link-down-order-box
+shown '^(VEXA|Orders information)$'
+[ "${#SHOWN[@]}" -eq 0 ] || fail "the BUY asked a question while the link was down"
 [ "$(sim_count 284)" -eq "$orders" ] || fail "an order reached the gateway while it was down"
 # Still down: "W" stays red while the program tries again.
 await_light "rgb(255,0,0)" "W is not red while the gateway is down"
-echo "the order said the link is down; nothing was sent"
+echo "the order said the link is down before any question; nothing was sent"
 
+# The market reaches the stop: it fires at the gateway, its order fills and the reply comes
+# through the broker; the page asks for its list, which fails at once while the link is down:
+# the row stays, under the out-of-date line.
+shown '^Order Done$'
+notices=${#SHOWN[@]}
+bash "$peers" push "$work" price HSIZ6 30000
+done_windows_aside "$notices"
+await_colour "$main" "$shots/stop-fired-while-down.png" "$(main_box 1024 770 0 0)" \
+  "rgb(255,255,225)" 0 -gt $((yellow + 1000)) ||
+  fail "the stop page does not say its list may be out of date ($count pale yellow pixels)"
+echo "the stop fired while the link was down: the page says its list may be out of date"
+
+queries=$(sim_count 243)
 bash "$peers" push "$work" accept
 await_light "rgb(0,255,0)" "W did not turn green after the gateway came back" 60
 import -window "$main" "$shots/link-back.png"
 [ "$(sim_count 0)" -gt "$logins" ] || fail "no login after the gateway came back"
 sim_last 0 | grep -q '"RELOGIN"' || fail "the login after the return is not a relogin: $(sim_last 0)"
 echo "gateway back: W green, logged in again"
+
+# With no click, the recovery after the relogin has the page ask again: the fired stop leaves
+# the list, and the out-of-date line goes with the answer.
+await_sim 243 "$queries" "the stop-limit page's query after the relogin"
+await_colour "$main" "$shots/stop-limit-after-relogin.png" "$stop_row" "rgb(0,0,0)" 30 -lt 10 ||
+  fail "the stop fired during the outage stays listed after the relogin ($count dark pixels)"
+await_colour "$main" "$shots/stop-limit-after-relogin.png" "$(main_box 1024 770 0 0)" \
+  "rgb(255,255,225)" 0 -lt $((yellow + 200)) ||
+  fail "the out-of-date line stays after the relogin's answer ($count pale yellow pixels)"
+echo "Stop Limit: the stop fired during the outage left the list after the relogin, with no click"
 
 # An order after the return reaches the gateway.
 order_panel BUY 30000
