@@ -382,11 +382,21 @@ void StopLimitAmendRules::Load(const StopOrderPtr& order) {
 
 StopAction StopLimitAmendRules::Place(OrderActionHelper& helper, Fields fields) {
     if (!order_) return StopAction::Refused;
-    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
     const int side = BidAskIndexToValue(fields.sideIndex);
-    const int rc = helper.ConvertStopToOrder(
-        TextOrEmpty(order_->getOrderNumber()), side, fields.account, fields.orderContract,
-        fields.orderPrice, fields.quantity, fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0);
+    const auto convert = [&] {
+        return helper.ConvertStopToOrder(
+            TextOrEmpty(order_->getOrderNumber()), side, fields.account, fields.orderContract,
+            fields.orderPrice, fields.quantity, fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0);
+    };
+    // The fields are checked before the question: a refused field is told alone, and the
+    // window keeps the trader's edit.
+    {
+        const OrderActionHelper::ChecksOnly checks(helper);
+        if (convert() != 0) return StopAction::Refused;
+    }
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
+    const int rc = convert();
+    if (rc == kOrderNotSent) return StopAction::Refused;  // refused or not confirmed: told
     if (rc != 0) {
         Tell(kTextFailedPlace);
         return StopAction::Failed;
@@ -403,15 +413,24 @@ StopAction StopLimitAmendRules::Amend(OrderActionHelper& helper, Fields fields) 
         Tell(kTextDuplicate);
         return StopAction::Refused;
     }
-    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
     // The stop order's own side, whatever the side box shows.
     const auto side = order_->getSide();
-    const int rc = helper.AmendStopOrder(
-        TextOrEmpty(order_->getOrderNumber()), side.HasValue() ? side.value : 0, fields.account,
-        fields.conditionContract, fields.trigger, TriggerPriceIndexToKind(fields.triggerKindIndex),
-        ConditionIndexToValue(fields.conditionIndex), api::TrimText(fields.orderContract.text()),
-        api::TrimText(fields.orderPrice.text()), fields.quantity,
-        fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0);
+    const auto amend = [&] {
+        return helper.AmendStopOrder(
+            TextOrEmpty(order_->getOrderNumber()), side.HasValue() ? side.value : 0, fields.account,
+            fields.conditionContract, fields.trigger,
+            TriggerPriceIndexToKind(fields.triggerKindIndex),
+            ConditionIndexToValue(fields.conditionIndex),
+            api::TrimText(fields.orderContract.text()), api::TrimText(fields.orderPrice.text()),
+            fields.quantity, fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0);
+    };
+    {
+        const OrderActionHelper::ChecksOnly checks(helper);
+        if (amend() != 0) return StopAction::Refused;
+    }
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
+    const int rc = amend();
+    if (rc == kOrderNotSent) return StopAction::Refused;
     if (rc != 0) {
         Tell(kTextFailedAmend);
         return StopAction::Failed;

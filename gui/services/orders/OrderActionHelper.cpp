@@ -765,6 +765,7 @@ int OrderActionHelper::StopOrder(int kind, const std::wstring& stopOrderNo, int 
     order->setQuantity(static_cast<std::uint32_t>(quantityValue));
     order->setStopCompareSide(triggerObject);
     order->setStopCompareDirection(triggerCondition);
+    if (checksOnly_) return 0;
     return Send(order, 0);
 }
 
@@ -836,6 +837,7 @@ int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int s
         return kOrderNotSent;
     }
     order->setQuantity(static_cast<std::uint32_t>(quantityValue));
+    if (checksOnly_) return 0;
     if (!ConfirmPlace(order, accountText, contractText, priceValue, side, quantityValue))
         return kOrderNotSent;
     Remember(accountText, contractText, priceValue, side, quantityValue);

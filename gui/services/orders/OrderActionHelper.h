@@ -233,10 +233,26 @@ public:
     int ConvertStopToOrder(const std::wstring& stopOrderNo, int side, EditField& account,
                            EditField& contract, EditField& price, EditField& quantity,
                            int sessionFlag);
+    // While one lives, AmendStopOrder and ConvertStopToOrder run their checks (a refusal is told
+    // and its field focused) and send nothing, asking nothing: 0 when the fields would go out.
+    // A window checks its fields so before it asks the user to go on.
+    class ChecksOnly {
+    public:
+        explicit ChecksOnly(OrderActionHelper& helper) : helper_(helper) {
+            helper_.checksOnly_ = true;
+        }
+        ~ChecksOnly() { helper_.checksOnly_ = false; }
+        ChecksOnly(const ChecksOnly&) = delete;
+        ChecksOnly& operator=(const ChecksOnly&) = delete;
+
+    private:
+        OrderActionHelper& helper_;
+    };
 
     const qmx::ZqSharedPtrT<api::IAgent>& getAgent() const { return agent_; }
 
 private:
+    bool checksOnly_ = false;
     struct LastOrder {
         std::wstring account;
         std::wstring contract;

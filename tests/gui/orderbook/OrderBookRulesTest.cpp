@@ -1137,6 +1137,69 @@ TEST_F(StopLimitTest, TheAmendDialogLoadsChangesAndRefreshesAfterOrderAndChangeO
     EXPECT_EQ(world.SentCount(), 3);
 }
 
+// The amend window's "Change" and "Place Order" check the fields before they ask "Are you
+// sure?": a refused field is told alone, nothing is sent, and the window stays open (Refused);
+// "Order failed." is said only when the request itself failed.
+TEST_F(StopLimitTest, TheAmendWindowChecksItsFieldsBeforeItAsks) {
+    auto own = Stop(L"S1");
+    own->orderPrice = 99;
+    own->quantity = 3;
+    Answer({own});
+    StopLimitAmendRules amend(host, &page.all(), [] {});
+    amend.Load(own.Get());
+    const struct {
+        const char* what;
+        const wchar_t* trigger;
+        const wchar_t* price;
+        const wchar_t* quantity;
+        int agentResult;  // placeOrder's
+        std::vector<std::wstring> told;
+        StopAction result;
+    } cases[] = {
+        {"a price that is no number",
+         L"100",
+         L"abc",
+         L"3",
+         0,
+         {L"Please enter number for price."},
+         StopAction::Refused},
+        {"no quantity", L"100", L"99", L"", 0, {L"Please input quantity"}, StopAction::Refused},
+        {"the request failed",
+         L"100",
+         L"99",
+         L"3",
+         -5,
+         {L"Are you sure?", L"Order failed."},
+         StopAction::Failed},
+        {"sent", L"100", L"99", L"3", 0, {L"Are you sure?"}, StopAction::Sent},
+    };
+    using Action =
+        StopAction (StopLimitAmendRules::*)(OrderActionHelper&, StopLimitAmendRules::Fields);
+    const struct {
+        const char* what;
+        Action action;
+    } actions[] = {{"Change", &StopLimitAmendRules::Amend},
+                   {"Place Order", &StopLimitAmendRules::Place}};
+    for (const auto& a : actions) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(a.what) + ": " + c.what);
+            world.agent->SetResult("placeOrder", c.agentResult);
+            world.Shown().clear();
+            const int sent = world.SentCount();
+            TestField condition(L"HSIZ4"), trigger(c.trigger), account(L"ACC1"), contract(L"HSIZ4"),
+                price(c.price), quantity(c.quantity);
+            const StopAction result = (amend.*a.action)(
+                world.Helper(),
+                {condition, trigger, account, contract, price, quantity, 1, 0, 1, false});
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(world.Shown(), c.told);
+            // A refusal hands nothing to the agent; a failed request was handed and refused there.
+            EXPECT_EQ(world.SentCount(), sent + (c.result == StopAction::Refused ? 0 : 1));
+        }
+    }
+    world.agent->SetResult("placeOrder", 0);
+}
+
 // A stop order the gateway lists though it fired ("SP") or was withdrawn ("SW") says so in its
 // row and is drawn grey; "Cancel" on it says it no longer stands and sends nothing.
 TEST_F(StopLimitTest, AStopThatNoLongerStandsSaysSoAndCancelSendsNothing) {
