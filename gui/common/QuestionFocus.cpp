@@ -189,6 +189,18 @@ void OwnByAskingWindow(QWidget& box) {
 
 void PrepareBlockingBox(QWidget& box) {
     if (!box.isWindow()) return;
+    // A window manager learns a window's owner only for a dialog (Qt's X11 platform sends
+    // WM_TRANSIENT_FOR for a dialog, never for a plain window): a box that is a plain window
+    // elsewhere (the order window in its confirmation role) is a dialog while it blocks.
+    if (box.windowType() == Qt::Window) {
+        const Qt::WindowFlags flags = (box.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog;
+        if (QWindow* native = box.windowHandle()) {
+            box.overrideWindowFlags(flags);
+            native->setFlags(flags);
+        } else {
+            box.setWindowFlags(flags);
+        }
+    }
     // The flag first: set on a window not made yet, it goes out with the first show as it is.
     SetTopmost(box, true);
     OwnByAskingWindow(box);

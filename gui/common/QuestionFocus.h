@@ -50,7 +50,7 @@ void OwnByAskingWindow(QWidget& box);
 // stay-on-top ones included: it is stay-on-top itself. A modal box under a stay-on-top window
 // refuses every click on the program while nothing on the screen can be answered; ownership
 // alone keeps it above its owner only, and any other window of the program can be raised over
-// it.
+// it. A box made as a plain window becomes a dialog, whose owner the window manager is told.
 void PrepareBlockingBox(QWidget& box);
 
 }  // namespace dorvane::vexa::frontend::window_kit

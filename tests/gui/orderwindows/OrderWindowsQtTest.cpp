@@ -26,6 +26,7 @@
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
+#include "WindowOwners.h"
 #include "gui/common/QuestionFocus.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controller/ApplicationController.h"
@@ -462,7 +463,7 @@ TEST_F(OrderWindows, AmendWindowSendsNothingWhenNothingChanged) {
 // A box the order ticket's BUY asks, as the program shows it: the window that owns it (its
 // native transient parent), its title and text, and how the user answered it.
 struct OwnedBox {
-    QWindow* owner = nullptr;
+    const QWindow* owner = nullptr;  // as the window manager is told it (WM_TRANSIENT_FOR)
     QString title, text;
 };
 
@@ -489,7 +490,7 @@ std::vector<OwnedBox> PressAndAnswerEach(QAbstractButton& ask,
         if (box == nullptr || box == current || !box->isVisible()) return;
         current = box;
         OwnedBox b;
-        b.owner = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+        b.owner = TransientForOnX11(*box);
         b.title = box->windowTitle();
         for (QLabel* label : box->findChildren<QLabel*>())
             if (label->isVisible() && !label->text().isEmpty()) b.text += label->text() + ' ';
