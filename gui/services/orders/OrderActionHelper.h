@@ -225,34 +225,22 @@ public:
                             const std::wstring& orderNo, int side, std::int32_t quantity);
     // The order the last operation handed to the agent (its answer names it).
     const qmx::ZqSharedPtrT<api::ISingleOrder>& LastSentOrder() const { return lastSent_; }
+    // With `checksOnly`, AmendStopOrder and ConvertStopToOrder run their checks (a refusal is
+    // told and its field focused) and send nothing, asking nothing: 0 when the fields would go
+    // out. A window checks its fields so before it asks the user to go on.
     int AmendStopOrder(const std::wstring& stopOrderNo, int side, EditField& account,
                        EditField& contract, EditField& triggerPrice, int triggerObject,
                        int triggerCondition, const std::wstring& contractCode,
-                       const std::wstring& limitPrice, EditField& quantity, int sessionFlag);
+                       const std::wstring& limitPrice, EditField& quantity, int sessionFlag,
+                       bool checksOnly = false);
     // Replaces a stop-limit order by a normal order at the price (sent as price and stop).
     int ConvertStopToOrder(const std::wstring& stopOrderNo, int side, EditField& account,
                            EditField& contract, EditField& price, EditField& quantity,
-                           int sessionFlag);
-    // While one lives, AmendStopOrder and ConvertStopToOrder run their checks (a refusal is told
-    // and its field focused) and send nothing, asking nothing: 0 when the fields would go out.
-    // A window checks its fields so before it asks the user to go on.
-    class ChecksOnly {
-    public:
-        explicit ChecksOnly(OrderActionHelper& helper) : helper_(helper) {
-            helper_.checksOnly_ = true;
-        }
-        ~ChecksOnly() { helper_.checksOnly_ = false; }
-        ChecksOnly(const ChecksOnly&) = delete;
-        ChecksOnly& operator=(const ChecksOnly&) = delete;
-
-    private:
-        OrderActionHelper& helper_;
-    };
+                           int sessionFlag, bool checksOnly = false);
 
     const qmx::ZqSharedPtrT<api::IAgent>& getAgent() const { return agent_; }
 
 private:
-    bool checksOnly_ = false;
     struct LastOrder {
         std::wstring account;
         std::wstring contract;
@@ -278,7 +266,7 @@ private:
                   EditField& contract, EditField& triggerPrice, int triggerObject,
                   int triggerCondition, const std::wstring& contractCode,
                   const std::wstring& limitPrice, EditField& quantity, EditField* markup,
-                  int sessionFlag);
+                  int sessionFlag, bool checksOnly = false);
 
     OrderServiceHost& host_;
     AgentExecutor& executor_;

@@ -6,7 +6,9 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <ctime>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "OrderBookTestSupport.h"
 #include "gui/common/LocalizedText.h"
@@ -1198,6 +1200,50 @@ TEST_F(StopLimitTest, TheAmendWindowChecksItsFieldsBeforeItAsks) {
         }
     }
     world.agent->SetResult("placeOrder", 0);
+}
+
+// The amend window's check of its fields sends nothing, and nothing else: a stop that goes out
+// through the same order service while the check's refusal is open (an OCO stop leg, placed as a
+// fill is delivered meanwhile) is sent, and said to be sent only when it was.
+TEST_F(StopLimitTest, TheAmendWindowsCheckHoldsBackNoOtherStopOrder) {
+    auto own = Stop(L"S1");
+    Answer({own});
+    StopLimitAmendRules amend(host, &page.all(), [] {});
+    amend.Load(own.Get());
+    struct Meanwhile : RecordingPresenter {
+        std::function<void()> run;
+        int infoDialog(const std::wstring& text) override {
+            if (run) std::exchange(run, nullptr)();
+            return RecordingPresenter::infoDialog(text);
+        }
+    } presenter;
+    UserMessagePresenter* previous = SetUserMessagePresenter(&presenter);
+    using Action =
+        StopAction (StopLimitAmendRules::*)(OrderActionHelper&, StopLimitAmendRules::Fields);
+    const struct {
+        const char* what;
+        Action action;
+    } actions[] = {{"Change", &StopLimitAmendRules::Amend},
+                   {"Place Order", &StopLimitAmendRules::Place}};
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.what);
+        const int sent = world.SentCount();
+        int legResult = -1;
+        presenter.run = [&] {
+            legResult =
+                world.Helper().PlaceStopOrderValues(1, L"ACC1", L"HSIZ4", 100, 0, 0, 99, 1, 0);
+        };
+        TestField condition(L"HSIZ4"), trigger(L"100"), account(L"ACC1"), contract(L"HSIZ4"),
+            price(L"abc"), quantity(L"3");
+        EXPECT_EQ((amend.*a.action)(world.Helper(), {condition, trigger, account, contract, price,
+                                                     quantity, 1, 0, 1, false}),
+                  StopAction::Refused);
+        EXPECT_EQ(presenter.shown, std::vector<std::wstring>{L"Please enter number for price."});
+        presenter.shown.clear();
+        EXPECT_EQ(legResult, 0);
+        EXPECT_EQ(world.SentCount(), sent + 1);  // the stop leg, and only it
+    }
+    SetUserMessagePresenter(previous);
 }
 
 // A stop order the gateway lists though it fired ("SP") or was withdrawn ("SW") says so in its
