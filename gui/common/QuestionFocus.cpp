@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
@@ -19,11 +20,18 @@ public:
         : QObject(&dialog), dialog_(dialog), button_(&button) {}
 
 protected:
-    // The show comes before the activation, which gives the focus to the window's focus widget:
-    // the default button is that widget from here on.
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // The show comes before the activation, which gives the focus to the window's focus
+        // widget: the default button is that widget from here on.
         if (watched == &dialog_ && event->type() == QEvent::Show && button_)
             button_->setFocus(Qt::OtherFocusReason);
+        // A held Enter repeats: the press that answered the box before this one (the price
+        // deviation question before the order confirmation) answers no box it opened.
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return key->isAutoRepeat() &&
+                   (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+        }
         return false;
     }
 
@@ -132,9 +140,13 @@ void FollowUserInput(QApplication& application) {
 void AnswerByEnter(QDialog& dialog, QPushButton& defaultButton) {
     // A focused button takes Enter (autoDefault), as the desktop's boxes move the default with
     // the focus; with the focus elsewhere in the box Enter presses the default.
-    for (QPushButton* button : dialog.findChildren<QPushButton*>()) button->setAutoDefault(true);
+    auto* filter = new DefaultButtonFocus(dialog, defaultButton);
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        button->setAutoDefault(true);
+        button->installEventFilter(filter);
+    }
     defaultButton.setDefault(true);
-    dialog.installEventFilter(new DefaultButtonFocus(dialog, defaultButton));
+    dialog.installEventFilter(filter);
 }
 
 std::vector<QWidget*> BottomToTop(std::vector<QWidget*> windows) {

@@ -12,8 +12,8 @@ namespace dorvane::vexa::frontend::window_kit {
 
 // A box answers the keys as the desktop's message boxes do: Enter (Return or the keypad's)
 // presses `defaultButton`, which holds the keyboard focus when the box opens, or the button the
-// user has tabbed to; Escape is the dialog's reject, its cancel. Before the dialog is first
-// shown.
+// user has tabbed to; Escape is the dialog's reject, its cancel. The repeats of a held Enter
+// answer nothing. Before the dialog is first shown.
 void AnswerByEnter(QDialog& dialog, QPushButton& defaultButton);
 
 // From here on the window the user last pressed a mouse button or a key in is followed: it is

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +68,25 @@ TEST_F(OrderConfirmationKeys, EnterConfirmsAndEscapeCancels) {
         EXPECT_EQ(RunOrderConfirmation(controller, w.executor, order, false), c.confirmed);
         EXPECT_TRUE(closedByKeys);
     }
+
+    // A held Enter repeats: the press that answered the box before (the price-deviation
+    // question) and opened this one does not confirm the order too; a new press does.
+    bool openAfterRepeat = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        QWidget* focus = QApplication::focusWidget();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QKeyEvent repeated(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(focus != nullptr ? focus : box, &repeated);
+        }
+        QApplication::processEvents();
+        openAfterRepeat = box->isVisible();
+        QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
+    });
+    EXPECT_TRUE(RunOrderConfirmation(controller, w.executor, order, false));
+    EXPECT_TRUE(openAfterRepeat);
 
     QTimer::singleShot(0, [&] {
         QWidget* box = QApplication::activeModalWidget();

@@ -586,6 +586,15 @@ TEST_F(OrderWindows, EveryBoxOfATicketsActionIsOwnedByTheTicket) {
          {click(SystemConfirmFrm::kYesButton), key(Qt::Key_Return)},
          {"VEXA " + deviated, "Orders information"},
          1},
+        // The Return that answers the deviation question opens the confirmation and does not
+        // answer it too: Escape still finds it open.
+        {"BUY beyond the deviation, its question answered by Return",
+         "20100",
+         "2",
+         true,
+         {key(Qt::Key_Return), key(Qt::Key_Escape)},
+         {"VEXA " + deviated, "Orders information"},
+         0},
         {"BUY within the deviation, confirmed",
          "20010",
          "2",
