@@ -69,10 +69,23 @@ protected:
         Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
         page.show();
         if (!QTest::qWaitForWindowExposed(&page)) return nullptr;
+        return DoubleClickTheStop(page);
+    }
+    // The amend window as a double-click on the page's first stop opens it.
+    StopLimitAmendFrm* DoubleClickTheStop(StopLimitPage& page) {
         CListCtrlEx& list = page.list();
         const QRect row = list.visualRect(list.model()->index(0, 1));
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
         return page.amendDialog();
+    }
+    // Moves the shown window as the user's drag does (a drag is the window manager's, not the
+    // program's) and returns where it now stands.
+    QPoint DragAside(QWidget& window) {
+        const QPoint left = window.pos() + QPoint(140, 90);
+        window.windowHandle()->setFramePosition(left);
+        QApplication::processEvents();
+        window.setAttribute(Qt::WA_Moved, false);
+        return left;
     }
     void Key(QWidget* target, int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -911,10 +924,7 @@ TEST_F(BookQtTest, TheStopLimitAmendWindowKeepsARefusedEditAndItsPlace) {
     StopLimitAmendFrm* dialog = OpenAmendWindowOfOneStop(page);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    const QPoint left = dialog->pos() + QPoint(140, 90);
-    dialog->windowHandle()->setFramePosition(left);  // where the user dragged it
-    QApplication::processEvents();
-    dialog->setAttribute(Qt::WA_Moved, false);  // a drag is the window manager's
+    const QPoint left = DragAside(*dialog);
 
     QLineEdit* price = dialog->Edit(1743);
     price->clear();
@@ -930,10 +940,7 @@ TEST_F(BookQtTest, TheStopLimitAmendWindowKeepsARefusedEditAndItsPlace) {
     QTest::mouseClick(dialog->Button(1758), Qt::LeftButton);
     EXPECT_EQ(world.SentCount(), 1);
     ASSERT_FALSE(dialog->isVisible());
-    CListCtrlEx& list = page.list();
-    const QRect row = list.visualRect(list.model()->index(0, 1));
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
-    ASSERT_EQ(page.amendDialog(), dialog);
+    ASSERT_EQ(DoubleClickTheStop(page), dialog);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_EQ(dialog->pos(), left);
     EXPECT_TRUE(dialog->testAttribute(Qt::WA_Moved));  // the place went out as the program's
@@ -951,16 +958,10 @@ TEST_F(BookQtTest, TheStopLimitAmendWindowOpensAgainWhereItWasLeft) {
     EXPECT_FALSE(TransientForTheProgram(*dialog));
     EXPECT_FALSE(dialog->testAttribute(Qt::WA_Moved));  // the window manager placed it
 
-    const QPoint left = dialog->pos() + QPoint(140, 90);
-    dialog->windowHandle()->setFramePosition(left);  // where the user dragged it
-    QApplication::processEvents();
-    dialog->setAttribute(Qt::WA_Moved, false);  // a drag is the window manager's, not the program's
-    dialog->windowHandle()->close();            // its close box
+    const QPoint left = DragAside(*dialog);
+    dialog->windowHandle()->close();  // its close box
     ASSERT_FALSE(dialog->isVisible());
-    CListCtrlEx& list = page.list();
-    const QRect row = list.visualRect(list.model()->index(0, 1));
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
-    ASSERT_EQ(page.amendDialog(), dialog);
+    ASSERT_EQ(DoubleClickTheStop(page), dialog);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_EQ(dialog->pos(), left);
     EXPECT_TRUE(dialog->testAttribute(Qt::WA_Moved));
