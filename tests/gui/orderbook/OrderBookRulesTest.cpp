@@ -1139,6 +1139,13 @@ TEST_F(StopLimitTest, TheAmendDialogLoadsChangesAndRefreshesAfterOrderAndChangeO
     EXPECT_EQ(world.SentCount(), 3);
 }
 
+// The amend window's "Change" and "Place Order".
+const struct {
+    const char* what;
+    StopAction (StopLimitAmendRules::*action)(OrderActionHelper&, StopLimitAmendRules::Fields);
+} kAmendActions[] = {{"Change", &StopLimitAmendRules::Amend},
+                     {"Place Order", &StopLimitAmendRules::Place}};
+
 // The amend window's "Change" and "Place Order" check the fields before they ask "Are you
 // sure?": a refused field is told alone, nothing is sent, and the window stays open (Refused);
 // "Order failed." is said only when the request itself failed.
@@ -1175,14 +1182,7 @@ TEST_F(StopLimitTest, TheAmendWindowChecksItsFieldsBeforeItAsks) {
          StopAction::Failed},
         {"sent", L"100", L"99", L"3", 0, {L"Are you sure?"}, StopAction::Sent},
     };
-    using Action =
-        StopAction (StopLimitAmendRules::*)(OrderActionHelper&, StopLimitAmendRules::Fields);
-    const struct {
-        const char* what;
-        Action action;
-    } actions[] = {{"Change", &StopLimitAmendRules::Amend},
-                   {"Place Order", &StopLimitAmendRules::Place}};
-    for (const auto& a : actions) {
+    for (const auto& a : kAmendActions) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(a.what) + ": " + c.what);
             world.agent->SetResult("placeOrder", c.agentResult);
@@ -1218,14 +1218,7 @@ TEST_F(StopLimitTest, TheAmendWindowsCheckHoldsBackNoOtherStopOrder) {
         }
     } presenter;
     UserMessagePresenter* previous = SetUserMessagePresenter(&presenter);
-    using Action =
-        StopAction (StopLimitAmendRules::*)(OrderActionHelper&, StopLimitAmendRules::Fields);
-    const struct {
-        const char* what;
-        Action action;
-    } actions[] = {{"Change", &StopLimitAmendRules::Amend},
-                   {"Place Order", &StopLimitAmendRules::Place}};
-    for (const auto& a : actions) {
+    for (const auto& a : kAmendActions) {
         SCOPED_TRACE(a.what);
         const int sent = world.SentCount();
         int legResult = -1;
