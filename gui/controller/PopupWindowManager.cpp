@@ -265,7 +265,9 @@ void PopupWindowManager::showMarginCallListFrm() {
 }
 
 void PopupWindowManager::showLocalDoneOrderViewFrm() {
-    if (doneOrderView_) ShowOnTop(*doneOrderView_);
+    if (!doneOrderView_) return;
+    doneOrderView_->ShowWindow(kSwShow);  // as it stands: a maximised list stays so
+    doneOrderView_->BringWindowToTop();
 }
 
 void PopupWindowManager::showNavigatorFrm(bool show) {

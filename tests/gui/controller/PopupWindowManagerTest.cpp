@@ -448,11 +448,16 @@ TEST_F(Popups, AWindowOpenedAgainComesToTheTop) {
     rights.localTrading = true;
     popups.setRights(rights);
     const auto order = OrderNo(L"A1");
+    Made<FakePopup<ILocalDoneOrderViewFrm>> doneViews;
+    popups.makers().localDoneOrderView = std::ref(doneViews);
+    popups.createStartupWindows();
     const struct {
         const char* what;
         std::function<void()> open;
         std::function<int()> raised;
     } cases[] = {
+        {"done orders", [&] { popups.showLocalDoneOrderViewFrm(); },
+         [&] { return doneViews.windows.at(0)->onTop; }},
         {"margin table", [&] { popups.showMarginTableFrm(); },
          [&] { return marginTables.windows.at(0)->onTop; }},
         {"Change Order", [&] { popups.showOrderAmendFrm(true, order, 0); },
@@ -468,6 +473,8 @@ TEST_F(Popups, AWindowOpenedAgainComesToTheTop) {
         c.open();
         EXPECT_EQ(c.raised(), once + 1);
     }
+    // Shown as it stands: a maximised list stays maximised.
+    EXPECT_EQ(doneViews.windows.at(0)->lastShow(), kSwShow);
 }
 
 // ---- information windows
