@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
@@ -13,36 +14,70 @@
 namespace dorvane::vexa::frontend::window_kit {
 namespace {
 
-class NoAnswerFocus final : public QObject {
+class DefaultButtonFocus final : public QObject {
 public:
-    explicit NoAnswerFocus(QDialog& dialog) : QObject(&dialog), dialog_(dialog) {}
+    DefaultButtonFocus(QDialog& dialog, QPushButton& button)
+        : QObject(&dialog), dialog_(dialog), button_(&button) {}
 
 protected:
-    // The show comes before the activation, which gives the focus to the window's focus widget
-    // or, without one, to its first button (and a dialog makes its first button the default):
-    // the dialog itself becomes that widget here, and no button can be the default.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != &dialog_ || event->type() != QEvent::Show) return false;
-        for (QPushButton* button : dialog_.findChildren<QPushButton*>()) {
-            button->setAutoDefault(false);
-            button->setDefault(false);
+        // The show comes before the activation, which gives the focus to the window's focus
+        // widget: the default button is that widget from here on.
+        if (watched == &dialog_ && event->type() == QEvent::Show && button_)
+            button_->setFocus(Qt::OtherFocusReason);
+        // A held Enter repeats: the press that answered the box before this one (the price
+        // deviation question before the order confirmation) answers no box it opened.
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return key->isAutoRepeat() &&
+                   (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
         }
-        dialog_.setFocusPolicy(Qt::ClickFocus);
-        dialog_.setFocus(Qt::OtherFocusReason);
         return false;
     }
 
 private:
     QDialog& dialog_;
+    QPointer<QPushButton> button_;
 };
 
-// The window of the user's last mouse press or key press.
-QPointer<QWidget> g_lastPressed;
+// The window of the user's last mouse press or key press, then, when that window is a box, the
+// window that asked it, and so on: a box answered and gone leaves the window that asked it as the
+// one the user works in, for the next box of the same action.
+std::vector<QPointer<QWidget>> g_lastPressed;
 // The window closed since the last press: the close box of its frame reaches the program as a
 // close, not as a press in it.
 QPointer<QWidget> g_closing;
 // The windows in the order they last came to the front, the front one last.
 std::vector<QPointer<QWidget>> g_frontOrder;
+
+// The window a box was asked from, kept on the box (OwnByAskingWindow).
+class BoxOwner final : public QObject {
+public:
+    BoxOwner(QWidget& box, QWidget& owner) : QObject(&box), owner_(&owner) { setObjectName(kName); }
+    static QWidget* Of(const QWidget& box) {
+        // Found by its name: the class has no meta-object of its own to find it by.
+        auto* record = box.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly);
+        return record != nullptr ? static_cast<BoxOwner*>(record)->owner_.data() : nullptr;
+    }
+    static void Set(QWidget& box, QWidget& owner) {
+        if (auto* record = box.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
+            static_cast<BoxOwner*>(record)->owner_ = &owner;
+        else
+            new BoxOwner(box, owner);
+    }
+
+private:
+    static constexpr char kName[] = "vexaBoxOwner";
+    QPointer<QWidget> owner_;
+};
+
+void PressedIn(QWidget* window) {
+    g_lastPressed.clear();
+    for (int depth = 0; window != nullptr && depth < 16; ++depth) {
+        g_lastPressed.emplace_back(window);
+        window = BoxOwner::Of(*window);
+    }
+}
 
 bool IsPassing(const QWidget& window) {
     const Qt::WindowType type = window.windowType();
@@ -80,7 +115,7 @@ protected:
         if ((!press && !front && type != QEvent::Close) || !watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (press) {
-            g_lastPressed = PressedWindow(*widget);
+            PressedIn(PressedWindow(*widget));
             g_closing = nullptr;
             // A window manager raises the window a click lands in.
             if (type == QEvent::MouseButtonPress) CameToTheFront(*widget->window());
@@ -102,8 +137,16 @@ void FollowUserInput(QApplication& application) {
     application.installEventFilter(follower);
 }
 
-void AnswerOnlyByChoice(QDialog& dialog) {
-    dialog.installEventFilter(new NoAnswerFocus(dialog));
+void AnswerByEnter(QDialog& dialog, QPushButton& defaultButton) {
+    // A focused button takes Enter (autoDefault), as the desktop's boxes move the default with
+    // the focus; with the focus elsewhere in the box Enter presses the default.
+    auto* filter = new DefaultButtonFocus(dialog, defaultButton);
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        button->setAutoDefault(true);
+        button->installEventFilter(filter);
+    }
+    defaultButton.setDefault(true);
+    dialog.installEventFilter(filter);
 }
 
 std::vector<QWidget*> BottomToTop(std::vector<QWidget*> windows) {
@@ -131,7 +174,9 @@ QWidget* AskingWindow(const QWidget* box) {
     // A question a window asks as it closes is that window's; once it has closed, the window
     // pressed before it asks again.
     if (canOwn(g_closing)) return g_closing;
-    if (canOwn(g_lastPressed)) return g_lastPressed;
+    // The box the user answered last may be gone: the window that asked it asks again.
+    for (const QPointer<QWidget>& pressed : g_lastPressed)
+        if (canOwn(pressed)) return pressed;
     if (QWidget* active = QApplication::activeWindow(); canOwn(active)) return active->window();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (canOwn(window) && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
@@ -149,12 +194,25 @@ void OwnByAskingWindow(QWidget& box) {
     QWidget* owner = AskingWindow(&box);
     QWindow* ownerWindow = owner != nullptr ? owner->windowHandle() : nullptr;
     if (ownerWindow == nullptr) return;
+    BoxOwner::Set(box, *owner);
     box.winId();  // the native window, so that its owner goes out with its first show
     box.windowHandle()->setTransientParent(ownerWindow);
 }
 
 void PrepareBlockingBox(QWidget& box) {
     if (!box.isWindow()) return;
+    // A window manager learns a window's owner only for a dialog (Qt's X11 platform sends
+    // WM_TRANSIENT_FOR for a dialog, never for a plain window): a box that is a plain window
+    // elsewhere (the order window in its confirmation role) is a dialog while it blocks.
+    if (box.windowType() == Qt::Window) {
+        const Qt::WindowFlags flags = (box.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog;
+        if (QWindow* native = box.windowHandle()) {
+            box.overrideWindowFlags(flags);
+            native->setFlags(flags);
+        } else {
+            box.setWindowFlags(flags);
+        }
+    }
     // The flag first: set on a window not made yet, it goes out with the first show as it is.
     SetTopmost(box, true);
     OwnByAskingWindow(box);

@@ -6,14 +6,15 @@ class QApplication;
 class QDialog;
 class QWidget;
 
-// A question that confirms an order, an amend, a cancel or an approval answers only a choice
-// the user makes: no button is the default and none holds the keyboard focus when it opens
-// (the dialog itself does), so a stray Space or Enter answers nothing; a button takes the focus
-// only when the user tabs or clicks to it.
+class QPushButton;
+
 namespace dorvane::vexa::frontend::window_kit {
 
-// Before the dialog is first shown.
-void AnswerOnlyByChoice(QDialog& dialog);
+// A box answers the keys as the desktop's message boxes do: Enter (Return or the keypad's)
+// presses `defaultButton`, which holds the keyboard focus when the box opens, or the button the
+// user has tabbed to; Escape is the dialog's reject, its cancel. The repeats of a held Enter
+// answer nothing. Before the dialog is first shown.
+void AnswerByEnter(QDialog& dialog, QPushButton& defaultButton);
 
 // From here on the window the user last pressed a mouse button or a key in is followed: it is
 // the window that asks a box its press opens (a press in a drop-down list counts for the window
@@ -31,9 +32,10 @@ std::vector<QWidget*> BottomToTop(std::vector<QWidget*> windows);
 // The window a box is asked from: the modal box in front, else the shown window being closed
 // since the user's last press (a question a window asks as it closes is its own: the close box
 // of its frame is no press in it), else the shown window of the user's last press
-// (FollowUserInput), else the active window, else a shown stay-on-top window (a notice the
-// program raises by itself), else the shown window that came to the front last; nullptr when
-// none is shown. Never `box` itself.
+// (FollowUserInput); when that was a box since answered, the window that asked the box (the
+// next box of the same action, after the deviation question, is the ticket's), else the active
+// window, else a shown stay-on-top window (a notice the program raises by itself), else the shown
+// window that came to the front last; nullptr when none is shown. Never `box` itself.
 QWidget* AskingWindow(const QWidget* box);
 
 // Before the box is first shown: its native window becomes a transient of the window that asks
@@ -48,7 +50,7 @@ void OwnByAskingWindow(QWidget& box);
 // stay-on-top ones included: it is stay-on-top itself. A modal box under a stay-on-top window
 // refuses every click on the program while nothing on the screen can be answered; ownership
 // alone keeps it above its owner only, and any other window of the program can be raised over
-// it.
+// it. A box made as a plain window becomes a dialog, whose owner the window manager is told.
 void PrepareBlockingBox(QWidget& box);
 
 }  // namespace dorvane::vexa::frontend::window_kit

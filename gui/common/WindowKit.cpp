@@ -433,6 +433,15 @@ bool OutOfDateLine::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void ShowInFront(QWidget& window) {
+    // Shown again, a shown window stays where it stands in the stack: it is raised and activated
+    // as the user's press asked (the press's time lets a window manager that refuses focus to
+    // programs take it as the user's).
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
 void HideKeepingPlace(QWidget& window) {
     PlaceKeeper::Of(window).Hide();
 }

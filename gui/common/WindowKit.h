@@ -160,6 +160,10 @@ inline constexpr Qt::WindowFlags kOwnWindowFlags =
 void SetTopmost(QWidget& window, bool topmost);
 bool IsTopmost(const QWidget& window);
 
+// Shows the window as a button that opens it does: a window already open, behind others or
+// minimised, comes to the front and becomes the active window, as a window it opens does.
+void ShowInFront(QWidget& window);
+
 // Hides the window so that its next show brings it back where it was and at its size, to the
 // pixel, whoever placed it (the program, the window manager, the user's drag). A window manager
 // places a window shown again anew unless the program names its place, and some keep a window

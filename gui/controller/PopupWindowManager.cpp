@@ -245,6 +245,7 @@ void PopupWindowManager::showMarginTableFrm() {
     if (!marginTable_) return;
     marginTable_->ResetClosedFlag();
     marginTable_->ShowWindow(kSwShow);
+    marginTable_->BringWindowToTop();  // also when it was open behind others
 }
 
 void PopupWindowManager::showMarginCalculatorFrm() {
@@ -264,7 +265,9 @@ void PopupWindowManager::showMarginCallListFrm() {
 }
 
 void PopupWindowManager::showLocalDoneOrderViewFrm() {
-    if (doneOrderView_) doneOrderView_->ShowWindow(kSwShow);
+    if (!doneOrderView_) return;
+    doneOrderView_->ShowWindow(kSwShow);  // as it stands: a maximised list stays so
+    doneOrderView_->BringWindowToTop();
 }
 
 void PopupWindowManager::showNavigatorFrm(bool show) {
@@ -297,7 +300,7 @@ void PopupWindowManager::showOrderAmendFrm(bool local,
     if (!amendWindow_) amendWindow_ = Make(makers_.orderAmend);
     if (!amendWindow_) return;
     amendWindow_->SetOrderDetail(order, mode);
-    amendWindow_->ShowWindow(kSwShowNormal);
+    ShowOnTop(*amendWindow_);
 }
 
 void PopupWindowManager::showLocalOrderApprovalWizardFrm(
@@ -306,7 +309,7 @@ void PopupWindowManager::showLocalOrderApprovalWizardFrm(
     if (!approvalWizard_) approvalWizard_ = Make(makers_.approvalWizard);
     if (!approvalWizard_) return;
     approvalWizard_->SetOrderDetail(order, mode);
-    approvalWizard_->ShowWindow(kSwShowNormal);
+    ShowOnTop(*approvalWizard_);
 }
 
 bool PopupWindowManager::showOrderDoneWizardFrm(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,

@@ -207,7 +207,8 @@ void StopLimitAmendFrm::Act(
     const StopAction result = (rules_.*action)(
         *helper, {condition, trigger, account, contract, price, quantity, kind_->currentIndex(),
                   compare_->currentIndex(), side_->currentIndex(), tPlusOne_->isChecked()});
-    if (result != StopAction::Refused) hide();
+    // Hidden as its close box hides it: it opens again where the user left it.
+    if (result != StopAction::Refused) window_kit::HideKeepingPlace(*this);
 }
 
 void StopLimitAmendFrm::OnPlace() {
@@ -221,7 +222,7 @@ void StopLimitAmendFrm::OnAmend() {
 void StopLimitAmendFrm::OnWithdraw() {
     OrderActionHelper* helper = Helper();
     if (helper == nullptr) return;
-    if (rules_.Withdraw(*helper) != StopAction::Refused) hide();
+    if (rules_.Withdraw(*helper) != StopAction::Refused) window_kit::HideKeepingPlace(*this);
 }
 
 // ---- page
@@ -506,7 +507,7 @@ void StopLimitPage::OpenAmendDialog(int row) {
         amend_ = std::make_unique<StopLimitAmendFrm>(
             host_, &rules_.all(), [this] { rules_.QueryStopOrders(); }, helper_);
     amend_->LoadStopOrder(order);
-    amend_->show();
+    window_kit::ShowInFront(*amend_);
 }
 
 LResult StopLimitPage::OnEventMessage(unsigned message, WParam wParam, LParam) {

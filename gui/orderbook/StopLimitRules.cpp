@@ -387,11 +387,19 @@ void StopLimitAmendRules::Load(const StopOrderPtr& order) {
 StopAction StopLimitAmendRules::Place(OrderActionHelper& helper, Fields fields) {
     if (!order_) return StopAction::Refused;
     if (helper.TellIfLinkDown()) return StopAction::Refused;
-    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
     const int side = BidAskIndexToValue(fields.sideIndex);
-    const int rc = helper.ConvertStopToOrder(
-        TextOrEmpty(order_->getOrderNumber()), side, fields.account, fields.orderContract,
-        fields.orderPrice, fields.quantity, fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0);
+    const auto convert = [&](bool checksOnly) {
+        return helper.ConvertStopToOrder(
+            TextOrEmpty(order_->getOrderNumber()), side, fields.account, fields.orderContract,
+            fields.orderPrice, fields.quantity, fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0,
+            checksOnly);
+    };
+    // The fields are checked before the question: a refused field is told alone, and the
+    // window keeps the trader's edit.
+    if (convert(true) != 0) return StopAction::Refused;
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
+    const int rc = convert(false);
+    if (rc == kOrderNotSent) return StopAction::Refused;  // refused or not confirmed: told
     if (rc != 0) {
         Tell(kTextFailedPlace);
         return StopAction::Failed;
@@ -409,15 +417,21 @@ StopAction StopLimitAmendRules::Amend(OrderActionHelper& helper, Fields fields) 
         Tell(kTextDuplicate);
         return StopAction::Refused;
     }
-    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
     // The stop order's own side, whatever the side box shows.
     const auto side = order_->getSide();
-    const int rc = helper.AmendStopOrder(
-        TextOrEmpty(order_->getOrderNumber()), side.HasValue() ? side.value : 0, fields.account,
-        fields.conditionContract, fields.trigger, TriggerPriceIndexToKind(fields.triggerKindIndex),
-        ConditionIndexToValue(fields.conditionIndex), api::TrimText(fields.orderContract.text()),
-        api::TrimText(fields.orderPrice.text()), fields.quantity,
-        fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0);
+    const auto amend = [&](bool checksOnly) {
+        return helper.AmendStopOrder(
+            TextOrEmpty(order_->getOrderNumber()), side.HasValue() ? side.value : 0, fields.account,
+            fields.conditionContract, fields.trigger,
+            TriggerPriceIndexToKind(fields.triggerKindIndex),
+            ConditionIndexToValue(fields.conditionIndex),
+            api::TrimText(fields.orderContract.text()), api::TrimText(fields.orderPrice.text()),
+            fields.quantity, fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0, checksOnly);
+    };
+    if (amend(true) != 0) return StopAction::Refused;
+    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
+    const int rc = amend(false);
+    if (rc == kOrderNotSent) return StopAction::Refused;
     if (rc != 0) {
         Tell(kTextFailedAmend);
         return StopAction::Failed;

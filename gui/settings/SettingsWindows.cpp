@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "gui/common/WindowKit.h"
 #include "gui/settings/LocalMonthCodeFrm.h"
 #include "gui/settings/LocalOCOSettingFrm.h"
 
@@ -32,7 +33,7 @@ void SettingsWindows::showLocalMonthCodeFrm(QWidget* mainView) {
             });
         monthCode_->CreateFrame(mainView);
     }
-    monthCode_->show();
+    window_kit::ShowInFront(*monthCode_);
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -136,7 +136,7 @@ void UserFunctionKeyPage::ShowKeyStates() {
 }
 
 void UserFunctionKeyPage::OnSetFunctionKey() {
-    frm_->showNormal();
+    window_kit::ShowInFront(*frm_);
 }
 
 void UserFunctionKeyPage::OnRemoveAutoOCO() {

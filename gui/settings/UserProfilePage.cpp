@@ -188,7 +188,7 @@ void UserProfilePage::OnMarkupChecked() {
 
 void UserProfilePage::OnOCOSetting() {
     std::shared_ptr<LocalOCOSettingFrm> window = windows_.showLocalOCOSettingFrm();
-    if (window) window->showNormal();
+    if (window) window_kit::ShowInFront(*window);
 }
 
 void UserProfilePage::OnMonthCode() {

@@ -98,12 +98,10 @@ void OrderProgressReportFrm::Build() {
     buttons->addStretch();
     ok_ = Named(new QPushButton(Text(kTextProgressOk), this), kProgressOkButton);
     cancel_ = Named(new QPushButton(Text(kTextProgressCancel), this), kProgressCancelButton);
-    ok_->setAutoDefault(false);
-    cancel_->setAutoDefault(false);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);
-    if (rules_.confirmMode()) window_kit::AnswerOnlyByChoice(*this);
+    if (rules_.confirmMode()) window_kit::AnswerByEnter(*this, *ok_);
     connect(ok_, &QPushButton::clicked, this, [this] {
         // Nothing can be sent once the server ended the session: OK says so and closes the
         // confirmation (closed first, so that the box is not beneath this topmost window).
@@ -116,12 +114,14 @@ void OrderProgressReportFrm::Build() {
         done(QDialog::Accepted);
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    // Enter never confirms an order; Escape abandons a confirmation and leaves a progress
-    // window where it is.
-    new window_kit::EnterEscapeFilter(*this, nullptr, [this] {
-        if (rules_.confirmMode()) done(QDialog::Rejected);
-        return true;
-    });
+    // Enter answers a confirmation (its OK, or the button tabbed to) and does nothing to a
+    // progress window; Escape abandons a confirmation and leaves a progress window where it is.
+    new window_kit::EnterEscapeFilter(
+        *this, [this] { return !rules_.confirmMode(); },
+        [this] {
+            if (rules_.confirmMode()) done(QDialog::Rejected);
+            return true;
+        });
 }
 
 void OrderProgressReportFrm::Fill() {

@@ -88,9 +88,7 @@ void ServerClockLauncher::OnServerTimeButton() {
         window_->CreateModeless();
         window_->showNormal();
     } else {
-        window_->showNormal();
-        window_->raise();
-        window_->activateWindow();
+        window_kit::ShowInFront(*window_);
     }
     window_->StartClock();
 }

@@ -69,7 +69,7 @@ SystemConfirmFrm::SystemConfirmFrm(QWidget* parent)
     no_ = MakeButton(kNoButton, QString(), 92, 58);
     connect(yes_, &QPushButton::clicked, this, [this] { done(kIdYes); });
     connect(no_, &QPushButton::clicked, this, [this] { done(kIdCancel); });
-    AnswerOnlyByChoice(*this);
+    AnswerByEnter(*this, *yes_);
 }
 
 void SystemConfirmFrm::InitDialog() {
@@ -88,6 +88,7 @@ void SystemConfirmFrm::InitDialog() {
 SystemInfoFrm::SystemInfoFrm(QWidget* parent) : SystemBoxBase(parent, 239, 62, 42, kText, 208) {
     ok_ = MakeButton(kOkButton, QStringLiteral("OK"), 90, 45);
     connect(ok_, &QPushButton::clicked, this, [this] { done(kIdYes); });
+    AnswerByEnter(*this, *ok_);
 }
 
 void SystemInfoFrm::InitDialog() {
@@ -126,7 +127,7 @@ int PlainMessageBoxes::messageBoxYesNo(const std::wstring& caption, const std::w
     layout->addLayout(buttons);
     QObject::connect(yes, &QPushButton::clicked, &box, [&box] { box.done(kIdYes); });
     QObject::connect(no, &QPushButton::clicked, &box, [&box] { box.done(kIdNo); });
-    AnswerOnlyByChoice(box);
+    AnswerByEnter(box, *yes);
     return RunModal(box) == kIdYes ? kIdYes : kIdNo;
 }
 

@@ -10,7 +10,7 @@ class QFrame;
 
 // The program's own message boxes: a question with "Yes" and "No" and a message with "OK",
 // one line of text on a white panel, widened when the text does not fit. "Yes" and "OK" end
-// with kIdYes; "No", Escape and the close box with kIdCancel.
+// with kIdYes, and Enter presses them; "No", Escape and the close box end with kIdCancel.
 namespace dorvane::vexa::frontend {
 
 class SystemBoxBase : public QDialog {
@@ -70,8 +70,8 @@ private:
 };
 
 // The plain message boxes: a caption, the text as plain text (server texts among them are never
-// read as markup), and "OK", or "Yes" and "No". The question box answers only a choice: no
-// default button, no button focused when it opens, Escape and the close box are "No".
+// read as markup), and "OK", or "Yes" and "No". Enter presses "OK" or "Yes" (the default, focused
+// when the box opens); in the question box Escape and the close box are "No".
 class PlainMessageBoxes final : public UserMessagePresenter {
 public:
     static constexpr int kYesButton = 1;

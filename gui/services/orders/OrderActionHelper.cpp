@@ -729,7 +729,8 @@ int OrderActionHelper::StopOrder(int kind, const std::wstring& stopOrderNo, int 
                                  EditField& account, EditField& contract, EditField& triggerPrice,
                                  int triggerObject, int triggerCondition,
                                  const std::wstring& contractCode, const std::wstring& limitPrice,
-                                 EditField& quantity, EditField* markup, int sessionFlag) {
+                                 EditField& quantity, EditField* markup, int sessionFlag,
+                                 bool checksOnly) {
     const std::wstring contractText = TrimField(contract);
     const std::wstring givenCode = api::TrimText(contractCode);
     const std::wstring code =
@@ -781,6 +782,7 @@ int OrderActionHelper::StopOrder(int kind, const std::wstring& stopOrderNo, int 
     order->setQuantity(static_cast<std::uint32_t>(quantityValue));
     order->setStopCompareSide(triggerObject);
     order->setStopCompareDirection(triggerCondition);
+    if (checksOnly) return 0;
     return Send(order, 0);
 }
 
@@ -798,10 +800,10 @@ int OrderActionHelper::AmendStopOrder(const std::wstring& stopOrderNo, int side,
                                       int triggerObject, int triggerCondition,
                                       const std::wstring& contractCode,
                                       const std::wstring& limitPrice, EditField& quantity,
-                                      int sessionFlag) {
+                                      int sessionFlag, bool checksOnly) {
     return StopOrder(kRequestReplaceStop, api::TrimText(stopOrderNo), side, account, contract,
                      triggerPrice, triggerObject, triggerCondition, contractCode, limitPrice,
-                     quantity, nullptr, sessionFlag);
+                     quantity, nullptr, sessionFlag, checksOnly);
 }
 
 int OrderActionHelper::WithdrawStopOrder(const qmx::ZqSharedPtrT<api::IStopOrderDetail>& stop) {
@@ -819,7 +821,7 @@ int OrderActionHelper::WithdrawStopOrder(const qmx::ZqSharedPtrT<api::IStopOrder
 
 int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int side,
                                           EditField& account, EditField& contract, EditField& price,
-                                          EditField& quantity, int sessionFlag) {
+                                          EditField& quantity, int sessionFlag, bool checksOnly) {
     const std::wstring contractText = TrimField(contract);
     qmx::ZqSharedPtrT<api::IContract> found;
     if (!CheckContract(contractText, found)) return kOrderNotSent;
@@ -852,6 +854,7 @@ int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int s
         return kOrderNotSent;
     }
     order->setQuantity(static_cast<std::uint32_t>(quantityValue));
+    if (checksOnly) return 0;
     if (!ConfirmPlace(order, accountText, contractText, priceValue, side, quantityValue))
         return kOrderNotSent;
     Remember(accountText, contractText, priceValue, side, quantityValue);

@@ -230,14 +230,18 @@ public:
                             const std::wstring& orderNo, int side, std::int32_t quantity);
     // The order the last operation handed to the agent (its answer names it).
     const qmx::ZqSharedPtrT<api::ISingleOrder>& LastSentOrder() const { return lastSent_; }
+    // With `checksOnly`, AmendStopOrder and ConvertStopToOrder run their checks (a refusal is
+    // told and its field focused) and send nothing, asking nothing: 0 when the fields would go
+    // out. A window checks its fields so before it asks the user to go on.
     int AmendStopOrder(const std::wstring& stopOrderNo, int side, EditField& account,
                        EditField& contract, EditField& triggerPrice, int triggerObject,
                        int triggerCondition, const std::wstring& contractCode,
-                       const std::wstring& limitPrice, EditField& quantity, int sessionFlag);
+                       const std::wstring& limitPrice, EditField& quantity, int sessionFlag,
+                       bool checksOnly = false);
     // Replaces a stop-limit order by a normal order at the price (sent as price and stop).
     int ConvertStopToOrder(const std::wstring& stopOrderNo, int side, EditField& account,
                            EditField& contract, EditField& price, EditField& quantity,
-                           int sessionFlag);
+                           int sessionFlag, bool checksOnly = false);
 
     const qmx::ZqSharedPtrT<api::IAgent>& getAgent() const { return agent_; }
 
@@ -267,7 +271,7 @@ private:
                   EditField& contract, EditField& triggerPrice, int triggerObject,
                   int triggerCondition, const std::wstring& contractCode,
                   const std::wstring& limitPrice, EditField& quantity, EditField* markup,
-                  int sessionFlag);
+                  int sessionFlag, bool checksOnly = false);
 
     OrderServiceHost& host_;
     AgentExecutor& executor_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Fakes.h"
 #include "PopupFakes.h"
 #include "gui/common/LocalizedText.h"
@@ -468,6 +470,42 @@ TEST_F(Popups, AmendAndApprovalOpenOnlyWithTheRightOfTheirMarket) {
     EXPECT_EQ(amends.windows.size(), 1u);  // one amend window, the second order replaces the first
     EXPECT_EQ(amends.windows[0]->modes.size(), 2u);
     EXPECT_EQ(approvals.windows.size(), 1u);
+}
+
+// A window of one instance opened again while it is open (behind others) comes to the top
+// each time, as it does when it opens.
+TEST_F(Popups, AWindowOpenedAgainComesToTheTop) {
+    ProfileRights rights;
+    rights.localTrading = true;
+    popups.setRights(rights);
+    const auto order = OrderNo(L"A1");
+    Made<FakePopup<ILocalDoneOrderViewFrm>> doneViews;
+    popups.makers().localDoneOrderView = std::ref(doneViews);
+    popups.createStartupWindows();
+    const struct {
+        const char* what;
+        std::function<void()> open;
+        std::function<int()> raised;
+    } cases[] = {
+        {"done orders", [&] { popups.showLocalDoneOrderViewFrm(); },
+         [&] { return doneViews.windows.at(0)->onTop; }},
+        {"margin table", [&] { popups.showMarginTableFrm(); },
+         [&] { return marginTables.windows.at(0)->onTop; }},
+        {"Change Order", [&] { popups.showOrderAmendFrm(true, order, 0); },
+         [&] { return amends.windows.at(0)->onTop; }},
+        {"approval", [&] { popups.showLocalOrderApprovalWizardFrm(order, 0); },
+         [&] { return approvals.windows.at(0)->onTop; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        const int once = c.raised();
+        EXPECT_GE(once, 1);
+        c.open();
+        EXPECT_EQ(c.raised(), once + 1);
+    }
+    // Shown as it stands: a maximised list stays maximised.
+    EXPECT_EQ(doneViews.windows.at(0)->lastShow(), kSwShow);
 }
 
 // ---- information windows

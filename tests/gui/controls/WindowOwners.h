@@ -26,4 +26,24 @@ inline bool TransientForTheProgram(const QWidget& window) {
     return window.parentWidget() == nullptr;
 }
 
+// The window Qt's X11 platform names as the window's WM_TRANSIENT_FOR when it maps it: the
+// transient parent of a window of the dialog, sheet, drawer, tool, splash, tooltip or popup type
+// (nullptr when none); a plain window's transient parent is never told to the window manager.
+inline const QWindow* TransientForOnX11(const QWidget& window) {
+    switch (window.windowType()) {
+        case Qt::Dialog:
+        case Qt::Sheet:
+        case Qt::Drawer:
+        case Qt::Tool:
+        case Qt::SplashScreen:
+        case Qt::ToolTip:
+        case Qt::Popup:
+            break;
+        default:
+            return nullptr;
+    }
+    const QWindow* native = window.windowHandle();
+    return native != nullptr ? native->transientParent() : nullptr;
+}
+
 }  // namespace vexa_test

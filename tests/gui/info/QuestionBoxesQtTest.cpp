@@ -1,7 +1,7 @@
-// The question boxes that confirm orders, amends, cancels and approvals, run in their own modal
-// loop on the offscreen platform: a stray Space or Enter where the keyboard focus is answers
-// nothing, Escape is "No", and only a click on "Yes" says yes. Texts from the server are shown
-// as they came, never read as markup.
+// The program's own message boxes run in their own modal loop on the offscreen platform, answered
+// by keys as the desktop's message boxes are: Enter (Return or the keypad's) presses the default
+// button ("Yes", "OK"), a button tabbed to takes Enter, and Escape is "No". Texts from the
+// server are shown as they came, never read as markup.
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -49,45 +50,46 @@ struct QuestionBoxes : ::testing::Test {
     UserMessagePresenter* previous = SetUserMessagePresenter(&presenter);
 };
 
-TEST_F(QuestionBoxes, SpaceAndEnterAnswerNothingEscapeIsNoAndOnlyAClickOnYesSaysYes) {
-    struct Case {
+TEST_F(QuestionBoxes, EnterPressesTheDefaultButtonAndEscapeIsNo) {
+    struct Box {
         const char* what;
-        std::function<bool()> ask;
-        int yesId;
-        const char* shot;
+        std::function<bool()> ask;  // true for "Yes" or "OK"
+        bool question;              // has "No"
     };
-    const Case cases[] = {
+    const Box boxes[] = {
         {"the program's confirmation box", [] { return ShowConfirmDialog(L"Place the order?"); },
-         SystemConfirmFrm::kYesButton, "question_confirm_box.png"},
-        {"the plain question box", [] { return AskYesNo(L"Are you sure?"); },
-         PlainMessageBoxes::kYesButton, "question_plain_box.png"},
+         true},
+        {"the program's information box", [] { return ShowInfoDialog(L"Order failed."); }, false},
+        {"the plain question box", [] { return AskYesNo(L"Are you sure?"); }, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        bool stillOpen = false;
-        QString buttonFocusedAtOpen;  // the focused button's name, if any
-        AnswerFromItsLoop([&](QWidget& box) {
-            if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget()))
-                buttonFocusedAtOpen = button->text();
-            for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
-                QTest::keyClick(KeyTarget(box), key);
-            QApplication::processEvents();
-            stillOpen = QApplication::activeModalWidget() == &box && box.isVisible();
-            QDir().mkpath(QStringLiteral(VEXA_SCREENSHOT_DIR));
-            box.grab().save(QStringLiteral(VEXA_SCREENSHOT_DIR "/") + QString::fromLatin1(c.shot));
-            QTest::keyClick(KeyTarget(box), Qt::Key_Escape);
-        });
-        EXPECT_FALSE(c.ask());
-        EXPECT_TRUE(stillOpen);
-        EXPECT_TRUE(buttonFocusedAtOpen.isEmpty()) << buttonFocusedAtOpen.toStdString();
-
-        AnswerFromItsLoop([&](QWidget& box) {
-            auto* yes = box.findChild<QPushButton*>(QString::number(c.yesId));
-            ASSERT_NE(yes, nullptr);
-            EXPECT_FALSE(yes->isDefault());
-            QTest::mouseClick(yes, Qt::LeftButton);
-        });
-        EXPECT_TRUE(c.ask());
+    struct Keys {
+        const char* what;
+        std::vector<Qt::Key> keys;
+        bool yes;  // the answer of a question; an information box is answered OK either way
+    };
+    const Keys keys[] = {
+        {"Return", {Qt::Key_Return}, true},
+        {"keypad Enter", {Qt::Key_Enter}, true},
+        {"Escape", {Qt::Key_Escape}, false},
+        {"Tab to No, then Return", {Qt::Key_Tab, Qt::Key_Return}, false},
+    };
+    for (const Box& b : boxes) {
+        for (const Keys& k : keys) {
+            if (!b.question && !k.yes) continue;  // no "No" to answer
+            SCOPED_TRACE(std::string(b.what) + ", " + k.what);
+            bool closedByKeys = false;
+            AnswerFromItsLoop([&](QWidget& box) {
+                for (const Qt::Key key : k.keys) {
+                    const Qt::KeyboardModifiers modifiers =
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+                    QTest::keyClick(KeyTarget(box), key, modifiers);
+                }
+                QApplication::processEvents();
+                closedByKeys = !box.isVisible();
+            });
+            EXPECT_EQ(b.ask(), k.yes);
+            EXPECT_TRUE(closedByKeys);
+        }
     }
 }
 

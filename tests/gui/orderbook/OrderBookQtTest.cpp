@@ -69,10 +69,23 @@ protected:
         Send(page.handle(), WM_VEXA_STOP_ORDER_UPDATE, reinterpret_cast<WParam>(answer.Get()));
         page.show();
         if (!QTest::qWaitForWindowExposed(&page)) return nullptr;
+        return DoubleClickTheStop(page);
+    }
+    // The amend window as a double-click on the page's first stop opens it.
+    StopLimitAmendFrm* DoubleClickTheStop(StopLimitPage& page) {
         CListCtrlEx& list = page.list();
         const QRect row = list.visualRect(list.model()->index(0, 1));
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
         return page.amendDialog();
+    }
+    // Moves the shown window as the user's drag does (a drag is the window manager's, not the
+    // program's) and returns where it now stands.
+    QPoint DragAside(QWidget& window) {
+        const QPoint left = window.pos() + QPoint(140, 90);
+        window.windowHandle()->setFramePosition(left);
+        QApplication::processEvents();
+        window.setAttribute(Qt::WA_Moved, false);
+        return left;
     }
     void Key(QWidget* target, int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -936,6 +949,36 @@ TEST_F(BookQtTest, TheStopLimitAmendWindowOwnsItsQuestion) {
     EXPECT_FALSE(dialog->isVisible());
 }
 
+// "abc" as the amend window's price: "Change" tells "Please enter number for price." alone,
+// sends nothing, and the window stays open with the trader's edit. A change sent hides the
+// window, and it opens again where the user left it.
+TEST_F(BookQtTest, TheStopLimitAmendWindowKeepsARefusedEditAndItsPlace) {
+    StopLimitPage page(host, world.executor, metrics, nullptr, nullptr, &world.Helper());
+    StopLimitAmendFrm* dialog = OpenAmendWindowOfOneStop(page);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    const QPoint left = DragAside(*dialog);
+
+    QLineEdit* price = dialog->Edit(1743);
+    price->clear();
+    QTest::keyClicks(price, "abc");
+    world.Shown().clear();
+    QTest::mouseClick(dialog->Button(1758), Qt::LeftButton);
+    EXPECT_EQ(world.Shown(), std::vector<std::wstring>{L"Please enter number for price."});
+    EXPECT_EQ(world.SentCount(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(price->text(), "abc");
+
+    price->setText("99");
+    QTest::mouseClick(dialog->Button(1758), Qt::LeftButton);
+    EXPECT_EQ(world.SentCount(), 1);
+    ASSERT_FALSE(dialog->isVisible());
+    ASSERT_EQ(DoubleClickTheStop(page), dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(dialog->pos(), left);
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_Moved));  // the place went out as the program's
+}
+
 // The amend window is made once and shown again for the next stop: moved by the user and
 // closed by its close box, it opens again where he left it. The place goes to the window
 // manager as the program's own (without it a window manager places a window shown again anew),
@@ -948,16 +991,10 @@ TEST_F(BookQtTest, TheStopLimitAmendWindowOpensAgainWhereItWasLeft) {
     EXPECT_FALSE(TransientForTheProgram(*dialog));
     EXPECT_FALSE(dialog->testAttribute(Qt::WA_Moved));  // the window manager placed it
 
-    const QPoint left = dialog->pos() + QPoint(140, 90);
-    dialog->windowHandle()->setFramePosition(left);  // where the user dragged it
-    QApplication::processEvents();
-    dialog->setAttribute(Qt::WA_Moved, false);  // a drag is the window manager's, not the program's
-    dialog->windowHandle()->close();            // its close box
+    const QPoint left = DragAside(*dialog);
+    dialog->windowHandle()->close();  // its close box
     ASSERT_FALSE(dialog->isVisible());
-    CListCtrlEx& list = page.list();
-    const QRect row = list.visualRect(list.model()->index(0, 1));
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
-    ASSERT_EQ(page.amendDialog(), dialog);
+    ASSERT_EQ(DoubleClickTheStop(page), dialog);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_EQ(dialog->pos(), left);
     EXPECT_TRUE(dialog->testAttribute(Qt::WA_Moved));

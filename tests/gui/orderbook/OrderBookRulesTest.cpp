@@ -6,7 +6,9 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <ctime>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "OrderBookTestSupport.h"
 #include "gui/common/LocalizedText.h"
@@ -1316,6 +1318,106 @@ TEST_F(StopLimitTest, TheAmendDialogLoadsChangesAndRefreshesAfterOrderAndChangeO
     world.presenter.presenter.answer = kIdNo;
     EXPECT_EQ(amend.Withdraw(world.Helper()), StopAction::Refused);
     EXPECT_EQ(world.SentCount(), 3);
+}
+
+// The amend window's "Change" and "Place Order".
+const struct {
+    const char* what;
+    StopAction (StopLimitAmendRules::*action)(OrderActionHelper&, StopLimitAmendRules::Fields);
+} kAmendActions[] = {{"Change", &StopLimitAmendRules::Amend},
+                     {"Place Order", &StopLimitAmendRules::Place}};
+
+// The amend window's "Change" and "Place Order" check the fields before they ask "Are you
+// sure?": a refused field is told alone, nothing is sent, and the window stays open (Refused);
+// "Order failed." is said only when the request itself failed.
+TEST_F(StopLimitTest, TheAmendWindowChecksItsFieldsBeforeItAsks) {
+    auto own = Stop(L"S1");
+    own->orderPrice = 99;
+    own->quantity = 3;
+    Answer({own});
+    StopLimitAmendRules amend(host, &page.all(), [] {});
+    amend.Load(own.Get());
+    const struct {
+        const char* what;
+        const wchar_t* trigger;
+        const wchar_t* price;
+        const wchar_t* quantity;
+        int agentResult;  // placeOrder's
+        std::vector<std::wstring> told;
+        StopAction result;
+    } cases[] = {
+        {"a price that is no number",
+         L"100",
+         L"abc",
+         L"3",
+         0,
+         {L"Please enter number for price."},
+         StopAction::Refused},
+        {"no quantity", L"100", L"99", L"", 0, {L"Please input quantity"}, StopAction::Refused},
+        {"the request failed",
+         L"100",
+         L"99",
+         L"3",
+         -5,
+         {L"Are you sure?", L"Order failed."},
+         StopAction::Failed},
+        {"sent", L"100", L"99", L"3", 0, {L"Are you sure?"}, StopAction::Sent},
+    };
+    for (const auto& a : kAmendActions) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(a.what) + ": " + c.what);
+            world.agent->SetResult("placeOrder", c.agentResult);
+            world.Shown().clear();
+            const int sent = world.SentCount();
+            TestField condition(L"HSIZ4"), trigger(c.trigger), account(L"ACC1"), contract(L"HSIZ4"),
+                price(c.price), quantity(c.quantity);
+            const StopAction result = (amend.*a.action)(
+                world.Helper(),
+                {condition, trigger, account, contract, price, quantity, 1, 0, 1, false});
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(world.Shown(), c.told);
+            // A refusal hands nothing to the agent; a failed request was handed and refused there.
+            EXPECT_EQ(world.SentCount(), sent + (c.result == StopAction::Refused ? 0 : 1));
+        }
+    }
+    world.agent->SetResult("placeOrder", 0);
+}
+
+// The amend window's check of its fields sends nothing, and nothing else: a stop that goes out
+// through the same order service while the check's refusal is open (an OCO stop leg, placed as a
+// fill is delivered meanwhile) is sent, and said to be sent only when it was.
+TEST_F(StopLimitTest, TheAmendWindowsCheckHoldsBackNoOtherStopOrder) {
+    auto own = Stop(L"S1");
+    Answer({own});
+    StopLimitAmendRules amend(host, &page.all(), [] {});
+    amend.Load(own.Get());
+    struct Meanwhile : RecordingPresenter {
+        std::function<void()> run;
+        int infoDialog(const std::wstring& text) override {
+            if (run) std::exchange(run, nullptr)();
+            return RecordingPresenter::infoDialog(text);
+        }
+    } presenter;
+    UserMessagePresenter* previous = SetUserMessagePresenter(&presenter);
+    for (const auto& a : kAmendActions) {
+        SCOPED_TRACE(a.what);
+        const int sent = world.SentCount();
+        int legResult = -1;
+        presenter.run = [&] {
+            legResult =
+                world.Helper().PlaceStopOrderValues(1, L"ACC1", L"HSIZ4", 100, 0, 0, 99, 1, 0);
+        };
+        TestField condition(L"HSIZ4"), trigger(L"100"), account(L"ACC1"), contract(L"HSIZ4"),
+            price(L"abc"), quantity(L"3");
+        EXPECT_EQ((amend.*a.action)(world.Helper(), {condition, trigger, account, contract, price,
+                                                     quantity, 1, 0, 1, false}),
+                  StopAction::Refused);
+        EXPECT_EQ(presenter.shown, std::vector<std::wstring>{L"Please enter number for price."});
+        presenter.shown.clear();
+        EXPECT_EQ(legResult, 0);
+        EXPECT_EQ(world.SentCount(), sent + 1);  // the stop leg, and only it
+    }
+    SetUserMessagePresenter(previous);
 }
 
 // A stop order the gateway lists though it fired ("SP") or was withdrawn ("SW") says so in its

@@ -1,6 +1,7 @@
 #pragma once
 // The order service over the fake agent: a started executor, a host with its own settings and
 // confirmation answers, fields that remember their focus, and a recording presenter.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,11 +47,13 @@ struct TestHost : OrderServiceHost {
     qmx::ZqSharedPtrT<api::IAccountProfile> profile;
     bool answer = true;
     std::vector<bool> confirmations;  // the duplicate flag of each confirmation shown
+    // Asks the confirmation itself when set (the program's window), instead of `answer`.
+    std::function<bool(const qmx::ZqSharedPtrT<api::ISingleOrder>&, bool)> ask;
     UserSettings& getUserSettings() override { return settings; }
     qmx::ZqSharedPtrT<api::IAccountProfile> getAccountProfile() override { return profile; }
-    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>&, bool duplicate) override {
+    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate) override {
         confirmations.push_back(duplicate);
-        return answer;
+        return ask ? ask(order, duplicate) : answer;
     }
 };
 

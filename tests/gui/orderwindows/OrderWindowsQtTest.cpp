@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +26,8 @@
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
+#include "WindowOwners.h"
+#include "gui/common/QuestionFocus.h"
 #include "gui/common/WindowKit.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/controls/ButtonEx.h"
@@ -32,6 +37,7 @@
 #include "gui/orders/windows/OrderOCOWizardFrm.h"
 #include "gui/orders/windows/OrderPlaceFrm.h"
 #include "gui/orders/windows/OrderProgressReportFrm.h"
+#include "gui/services/dialogs/SystemBoxes.h"
 #include "tests/platform/TempDir.h"
 
 namespace vexa_test {
@@ -491,6 +497,174 @@ TEST_F(OrderWindows, AmendWindowSendsNothingWhenNothingChanged) {
     EXPECT_EQ(w.SentOrders().back()->action, 3);
     EXPECT_TRUE(w.executor.hasPendingAmend(L"123"));
     EXPECT_FALSE(amend.isVisible());
+}
+
+// A box the order ticket's BUY asks, as the program shows it: the window that owns it (its
+// native transient parent), its title and text, and how the user answered it.
+struct OwnedBox {
+    const QWindow* owner = nullptr;  // as the window manager is told it (WM_TRANSIENT_FOR)
+    QString title, text;
+};
+
+// Presses `ask` with the mouse and answers every modal box that press opens, in turn, from
+// inside its own loop with the next of `answers`; a box left over is rejected after 5 s.
+// `onBoxGone` runs as each box hides, before the next is asked.
+std::vector<OwnedBox> PressAndAnswerEach(QAbstractButton& ask,
+                                         std::vector<std::function<void(QWidget&)>> answers,
+                                         const std::function<void()>& onBoxGone) {
+    std::vector<OwnedBox> seen;
+    QPointer<QWidget> current;
+    bool pressed = false;
+    struct HideWatch : QObject {
+        std::function<void()> gone;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide && gone) gone();
+            return false;
+        }
+    };
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || box == current || !box->isVisible()) return;
+        current = box;
+        OwnedBox b;
+        b.owner = TransientForOnX11(*box);
+        b.title = box->windowTitle();
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty()) b.text += label->text() + ' ';
+        b.text = b.text.trimmed();
+        seen.push_back(b);
+        auto* watch = new HideWatch;
+        watch->setParent(box);
+        watch->gone = onBoxGone;
+        box->installEventFilter(watch);
+        const std::size_t n = seen.size() - 1;
+        if (n < answers.size())
+            QTimer::singleShot(0, box, [box, answer = answers[n]] { answer(*box); });
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+    });
+    user.start();
+    watchdog.start(5000);
+    QTimer::singleShot(0, &ask, [&] {
+        QTest::mouseClick(&ask, Qt::LeftButton);
+        pressed = true;
+    });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return pressed; }, 10000));
+    return seen;
+}
+
+// Every box an action of the order ticket asks stands over the ticket, owned by it, also the box
+// after another box of the same action has been answered and gone, while a stay-on-top window
+// (the stop-limit amend window) stands elsewhere and takes the activation as each box goes (as
+// a window manager gives it to the window in front).
+TEST_F(OrderWindows, EveryBoxOfATicketsActionIsOwnedByTheTicket) {
+    wk::FollowUserInput(TestApp());
+    wk::SetDialogRunner(nullptr);
+    PlainMessageBoxes plain;
+    SystemBoxPresenter presenter{&plain};
+    UserMessagePresenter* recording = SetUserMessagePresenter(&presenter);
+    w.host.ask = [&](const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate) {
+        return RunOrderConfirmation(controller, w.executor, order, duplicate);
+    };
+    auto last = MakeApi<FakeApiPrice>();
+    last->code = L"HSIZ4";
+    last->last = 20000;
+    w.agent->prices[L"HSIZ4"] = last.Get();
+    w.host.settings.setPromptPrice(true);
+    w.host.settings.setWarningPrice(50);
+
+    QDialog amend(nullptr, wk::kOwnWindowFlags);  // stands in for the stop-limit amend window
+    amend.setWindowTitle(QStringLiteral("stay-on-top"));
+    wk::SetTopmost(amend, true);
+    amend.setGeometry(0, 600, 200, 100);
+    amend.show();
+    OrderPlaceFrm ticket(controller, w.executor, &w.Helper());
+    OpenTicketWithTwoMoreAccounts(ticket);
+    ticket.SetContract(L"HSIZ4");
+    ticket.Combo(1049)->setEditText("ACC1");
+
+    const auto click = [](int id) {
+        return [id](QWidget& box) {
+            QTest::mouseClick(box.findChild<QPushButton*>(wk::IdName(id)), Qt::LeftButton);
+        };
+    };
+    const auto key = [](Qt::Key k) {
+        return [k](QWidget& box) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr && focus->window() == &box ? focus : &box, k);
+        };
+    };
+    const QString deviated =
+        "Order Price Deviated from Current Market Price for 100.000000 ! Continue ?";
+    struct Case {
+        const char* action;
+        const char* price;
+        const char* quantity;
+        bool confirm;  // PromptPlaceOrder
+        std::vector<std::function<void(QWidget&)>> answers;
+        std::vector<QString> boxes;  // each box's title, then its text's start
+        int sent;
+    };
+    const Case cases[] = {
+        {"BUY beyond the deviation, over the quantity limit",
+         "20100",
+         "20",
+         false,
+         {click(SystemConfirmFrm::kYesButton), key(Qt::Key_Return)},
+         {"VEXA " + deviated, "VEXA The quantity can not more than 10"},
+         0},
+        {"BUY beyond the deviation, confirmed",
+         "20100",
+         "2",
+         true,
+         {click(SystemConfirmFrm::kYesButton), key(Qt::Key_Return)},
+         {"VEXA " + deviated, "Orders information"},
+         1},
+        // The Return that answers the deviation question opens the confirmation and does not
+        // answer it too: Escape still finds it open.
+        {"BUY beyond the deviation, its question answered by Return",
+         "20100",
+         "2",
+         true,
+         {key(Qt::Key_Return), key(Qt::Key_Escape)},
+         {"VEXA " + deviated, "Orders information"},
+         0},
+        {"BUY within the deviation, confirmed",
+         "20010",
+         "2",
+         true,
+         {key(Qt::Key_Enter)},
+         {"Orders information"},
+         1},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        w.host.settings.setPromptPlaceOrder(c.confirm);
+        ticket.Edit(1018)->setText(c.price);
+        ticket.Edit(1020)->setText(c.quantity);
+        ticket.activateWindow();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ticket.isActiveWindow(); }));
+        const auto seen = PressAndAnswerEach(*ticket.Button(1026), c.answers,
+                                             [&] { QApplication::setActiveWindow(&amend); });
+        ASSERT_EQ(seen.size(), c.boxes.size());
+        for (std::size_t n = 0; n < seen.size(); ++n) {
+            const QString shown = seen[n].title + " " + seen[n].text;
+            EXPECT_TRUE(shown.startsWith(c.boxes[n])) << shown.toStdString();
+            EXPECT_EQ(seen[n].owner, ticket.windowHandle())
+                << c.boxes[n].toStdString() << " is owned by "
+                << (seen[n].owner ? seen[n].owner->title().toStdString() : "no window");
+        }
+        sent += c.sent;
+        EXPECT_EQ(w.SentCount(), sent);
+    }
+    SetUserMessagePresenter(recording);
+    wk::SetDialogRunner(&runner);
 }
 
 TEST_F(OrderWindows, ProgressWindowConfirmsAndFollowsItsOrder) {

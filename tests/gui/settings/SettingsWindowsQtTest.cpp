@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "BoxDrill.h"
 #include "QtTestApp.h"
@@ -160,6 +161,45 @@ TEST_F(Windows, ProfilePageOpensOneMonthCodeWindowAndTheOCOSettingWindow) {
     ASSERT_TRUE(Child<QPushButton>(page, 1275)->isEnabled());
     Click(page, 1275);
     EXPECT_TRUE(windows.showLocalOCOSettingFrm()->isVisible());
+}
+
+// A button that opens a window already open behind another brings that window to the front
+// (the active window), as it brings a window it opens.
+TEST_F(Windows, AButtonThatOpensAWindowAlreadyOpenBringsItToTheFront) {
+    SettingsWindows windows(world.context, world.bridge, metrics);
+    UserProfilePage profile(world.context, world.bridge, windows, metrics);
+    profile.CreatePage(QRect(0, 0, 900, 620), nullptr);
+    profile.show();
+    UserFunctionKeyPage keys(world.context, world.bridge, metrics);
+    keys.CreatePage(QRect(0, 0, 900, 660), nullptr);
+    keys.show();
+    const struct {
+        const char* button;
+        QWidget* page;
+        int id;
+        std::function<QWidget*()> window;
+    } cases[] = {
+        {"Set Function Key", &keys, 1294, [&] { return keys.FunctionKeyWindow(); }},
+        {"Month Code", &profile, 1274, [&] { return windows.monthCodeFrm().get(); }},
+        {"OCO Setting", &profile, 1275,
+         [&]() -> QWidget* { return windows.showLocalOCOSettingFrm().get(); }},
+    };
+    QWidget front;  // stands in for the main window, clicked after the window opened
+    front.resize(300, 200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Click(*c.page, c.id);
+        QWidget* window = c.window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        front.show();
+        front.raise();
+        front.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+        Click(*c.page, c.id);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return window->isActiveWindow(); }, 2000));
+        window->hide();
+    }
 }
 
 TEST_F(Windows, WithoutLocalTradingRightTheOCOSettingButtonIsDisabled) {

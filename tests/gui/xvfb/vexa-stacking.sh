@@ -11,6 +11,9 @@
 # - "zzz9" and Enter in the ladder's A/C box with the stay-on-top amend window over the ladder:
 #   the box telling the account is unknown stands above the amend window and answers a click;
 #   the main panel's A/C box does not take the account.
+# - An order ticket's BUY far from the market with the stay-on-top amend window elsewhere: after
+#   "Yes" to the deviation question, the quantity check (600 lots) and the order confirmation
+#   (1 lot) are owned by the ticket and open over it, and Return answers each.
 # - With the idle time at 1 minute (Setting.ini), the idle prompt opens above every window, the
 #   ladder and the stay-on-top amend window too, and its "Continue" answers a click.
 # Screenshots go to <shots>.
@@ -180,6 +183,67 @@ import -window "$main" "$work/main-after.png"
 same=$(compare -metric AE -crop "$main_account" "$work/main-before.png" "$work/main-after.png" null: 2>&1 || true)
 [ "${same%% *}" = 0 ] || fail "the main panel's A/C box changed after the unknown account ($same pixels)"
 echo "the unknown account's box stood above the stay-on-top window and answered a click"
+
+# The ticket's BUY at a price far below the market, the stay-on-top amend window elsewhere: the
+# deviation question, and after its "Yes" the quantity check (600 lots: DEMO01 may enter 500) and
+# the order confirmation (1 lot), are each owned by the ticket (WM_TRANSIENT_FOR) and stand over
+# it; Return answers the quantity check and the confirmation, which sends the order.
+echo "the ticket's boxes at $SECONDS s"
+expect_over_ticket() {  # what, box
+  local owner cx cy
+  owner=$(xprop -id "$2" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*' || true)
+  [ -n "$owner" ] && [ "$((owner))" = "$((ticket))" ] ||
+    fail "$1 is owned by ${owner:-no window}, not by the ticket ($ticket)"
+  geometry "$2"
+  cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
+  geometry "$ticket"
+  [ "$cx" -ge "$X" ] && [ "$cx" -le $((X + WIDTH)) ] && [ "$cy" -ge "$Y" ] && [ "$cy" -le $((Y + HEIGHT)) ] ||
+    fail "$1 (centre $cx,$cy) is not over the ticket (${WIDTH}x$HEIGHT+$X+$Y)"
+}
+await_gone() {  # window, what
+  for _ in {1..50}; do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    pause 0.1
+  done
+  fail "$2"
+}
+xdotool windowmove "$ticket" 60 560
+xdotool windowmove "$amend" 700 560
+xdotool windowactivate --sync "$ticket"
+pause 0.5
+type_into "$ticket" 155 21 HSIZ6
+xdotool key Return
+type_into "$ticket" 150 49 A12345
+xdotool key Tab
+type_into "$ticket" 155 117 10000
+for lots in 600 1; do
+  type_into "$ticket" 155 194 $lots
+  orders=$(sim_count 284)
+  click "$ticket" 70 270  # BUY
+  question=$(window '^VEXA$')
+  pause 0.5
+  expect_over_ticket "the deviation question ($lots lots)" "$question"
+  geometry "$question"
+  click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
+  if [ "$lots" = 600 ]; then
+    box=$(window '^VEXA$' "$question")
+    what="the quantity check"
+  else
+    box=$(window '^Orders information$')
+    what="the order confirmation"
+  fi
+  pause 0.5
+  expect_over_ticket "$what" "$box"
+  expect_above "$what" "$box" "$amend" "$ticket"
+  import -window root "$shots/ticket-box-$lots.png"
+  xdotool key Return
+  await_gone "$box" "Return did not answer $what"
+done
+await_sim 284 "$orders" "the ticket's BUY confirmed by Return"
+expect_sim 284 '["A12345","HSIZ6",' "the ticket's BUY"
+pause 0.5
+import -window root "$shots/ticket-confirmed.png"
+echo "the ticket's boxes stood over the ticket, owned by it, and Return answered them"
 
 # No input for the idle time: the prompt opens above every window, stay-on-top ones included.
 echo "waiting for the idle prompt ($SECONDS s)"
