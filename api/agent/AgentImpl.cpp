@@ -314,6 +314,8 @@ int AgentImpl::queryRollTradeInfo(const wchar_t* text) {
 int AgentImpl::approveOrder(const wchar_t* text1, const wchar_t* reason, const wchar_t* text3,
                             const qmx::ZqSharedPtrT<IOrderDetail>& order, const wchar_t* text4) {
     if (m_closed.load()) return kErrNotReady;
+    // Nothing would reach the gateway: the caller keeps the order and says so.
+    if (m_sessionManager && !m_sessionManager->connected()) return kErrLinkDown;
     return postRequest(std::make_shared<SessionMessage>(
                            SessionMessage::kApproveOrder,
                            std::make_shared<SessionMessage::ApproveOrderRequest>(
@@ -324,6 +326,8 @@ int AgentImpl::approveOrder(const wchar_t* text1, const wchar_t* reason, const w
 int AgentImpl::rejectOrder(const wchar_t* text1, const wchar_t* reason, const wchar_t* text3,
                            const qmx::ZqSharedPtrT<IOrderDetail>& order, const wchar_t* text4) {
     if (m_closed.load()) return kErrNotReady;
+    // Nothing would reach the gateway: the caller keeps the order and says so.
+    if (m_sessionManager && !m_sessionManager->connected()) return kErrLinkDown;
     return postRequest(std::make_shared<SessionMessage>(
                            SessionMessage::kRejectOrder,
                            std::make_shared<SessionMessage::ApproveOrderRequest>(

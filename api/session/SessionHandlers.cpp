@@ -219,6 +219,45 @@ bool SessionManager::doUserLogin(const SessionMessage::UserLoginRequest& request
     return true;
 }
 
+// The relogin is the client library's reconnection made of the exports the first login uses, so
+// that its answer is read as the first login's is: the library's own reconnection counts the
+// link back whatever the gateway answers.
+GatewayReconnector::Outcome SessionManager::relogin(const std::string& user,
+                                                    const std::string& password) {
+    using Outcome = GatewayReconnector::Outcome;
+    {
+        std::lock_guard lock(m_linkLock);
+        if (m_ending.load()) return Outcome::kEnd;
+        const std::string address = m_binding.GetConnectAddress();
+        const std::string id = m_binding.ConnectToServer(address.c_str());
+        std::lock_guard state(m_stateLock);
+        m_sessionId = id;
+    }
+    if (m_ending.load()) return Outcome::kEnd;
+    if (!m_binding.CheckNetwork()) {
+        log("reconnect", "the gateway cannot be reached");
+        return Outcome::kUnreached;
+    }
+    const std::string computer = ComputerName();
+    const std::string answer =
+        m_binding.CheckLogin(user.c_str(), password.c_str(), computer.c_str(), 1);
+    const bool answered = m_binding.LastCallAnswered();
+    if (m_ending.load()) return Outcome::kEnd;
+    if (!answered) {
+        log("reconnect", "the gateway did not answer the login");
+        return Outcome::kFailed;
+    }
+    if (answer != "P") {
+        refuseRelogin(answer);
+        return Outcome::kEnd;
+    }
+    if (!m_binding.CheckNetwork()) {
+        log("reconnect", "the link was lost after the login");
+        return Outcome::kFailed;
+    }
+    return Outcome::kBack;
+}
+
 bool SessionManager::officeOnlyAllowed() const {
     if (m_bootInfo == nullptr) return true;
     if (m_bootInfo->networkKind() != "I" || m_bootInfo->networkValue() == "I") return true;

@@ -87,12 +87,21 @@ void SessionManager::logout() {
 }
 
 void SessionManager::abortConnection() {
+    m_ending.store(true);
     m_loginComplete.store(false);
     m_reconnector.Cancel();
-    // An attempt under way waits for the gateway; the closed link ends its waits at once.
-    if (m_reconnector.Active() && m_binding.Loaded()) m_binding.CClose();
+    // An attempt under way waits for the gateway: a close ends its wait, and it sends nothing
+    // once it has seen the end. The close is made again for a link it opened meanwhile.
+    constexpr int kCloseRounds = 60;
+    constexpr std::uint64_t kCloseRoundMs = 50;
+    const bool attempting = m_reconnector.Active();
+    for (int round = 0; round < kCloseRounds && m_reconnector.Active(); ++round) {
+        if (m_binding.Loaded()) m_binding.CClose();
+        m_reconnector.WaitIdle(kCloseRoundMs);
+    }
     m_reconnector.Stop();
     std::lock_guard lock(m_linkLock);
+    if (attempting && m_binding.Loaded()) m_binding.CClose();
     m_binding.Unload();
 }
 
@@ -103,23 +112,44 @@ void SessionManager::completeLogin() {
 }
 
 GatewayReconnector::Outcome SessionManager::reconnect() {
-    std::lock_guard lock(m_linkLock);
-    if (!m_loginComplete.load() || !m_binding.Loaded()) return GatewayReconnector::Outcome::kEnd;
+    if (m_ending.load() || !m_loginComplete.load() || !m_binding.Loaded())
+        return GatewayReconnector::Outcome::kEnd;
+    std::string user;
+    std::string password;
+    {
+        std::lock_guard lock(m_stateLock);
+        user = m_userName;
+        password = m_password;
+    }
     log("reconnect", "the gateway link is being brought back");
     m_reconnecting.store(true);
-    // The client library calls a link that opened and closed again during its login back; only a
-    // link open now is back.
-    const bool back = m_binding.ReConnectToServer() && m_binding.CheckNetwork();
-    if (back) m_relinks.fetch_add(1);
+    const GatewayReconnector::Outcome outcome = relogin(user, password);
+    std::fill(password.begin(), password.end(), '\0');
+    if (outcome == GatewayReconnector::Outcome::kBack) m_relinks.fetch_add(1);
     m_reconnecting.store(false);
-    if (!back) {
-        log("reconnect", "the gateway link is not back yet");
-        return GatewayReconnector::Outcome::kFailed;
-    }
+    if (outcome != GatewayReconnector::Outcome::kBack) return outcome;
     // Told on the state thread after every change queued before it, so that the link counts as
     // up there before anything is asked of it.
     if (m_stateHandler) m_stateHandler->OnConnected();
-    return GatewayReconnector::Outcome::kBack;
+    return outcome;
+}
+
+void SessionManager::refuseRelogin(const std::string& answer) {
+    log("reconnect", "the gateway refused the login: " + LogValue(answer));
+    m_loginComplete.store(false);
+    m_loggedIn.store(false);
+    {
+        std::lock_guard lock(m_stateLock);
+        std::fill(m_password.begin(), m_password.end(), '\0');
+        m_password.clear();
+    }
+    // Before the close's own notice, which then tells nothing new.
+    std::wstring reason;
+    ConvertUtf8ToWide(answer, reason);
+    if (m_stateQueue)
+        m_stateQueue->Push(std::make_shared<entity::GatewayStateMessage>(false, true, reason));
+    std::lock_guard lock(m_linkLock);
+    if (!m_ending.load()) m_binding.CClose();
 }
 
 int SessionManager::stopStateQueue() {
@@ -167,6 +197,8 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
             if (up && m.changePasswordRequest) doPasswordChange(*m.changePasswordRequest);
             return;
         case SessionMessage::kRecoverOrders:
+            // Asked for while the link is down: the link is tried again at once.
+            if (!up && m_loginComplete.load()) m_reconnector.TryNow();
             // Flag 0 announces the books and fetches them, 1 fetches them, 2 only announces them
             // (a fetch already waits).
             if (m.flag != 1) doOrderRecovery(false);
@@ -320,19 +352,18 @@ void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMe
 }
 
 void SessionManager::onLinkBack(const std::shared_ptr<entity::GatewayStateMessage>& state) {
-    // A link a reconnection opens is logged in only once the attempt has ended; so is one the
-    // client library calls back whatever happened to it.
-    if (m_reconnecting.load() || !m_binding.CheckNetwork()) {
+    // A link a reconnection opens is logged in only once the attempt has ended, and only a
+    // relogin the gateway accepted brings it back, whatever the link's own notices say.
+    const std::uint32_t relinks = m_relinks.load();
+    if (m_reconnecting.load() || relinks == m_relinksHandled || !m_binding.CheckNetwork()) {
         log("Gateway State changed", "Online, not logged in yet");
         return;
     }
     m_connected.store(true);
     post(std::make_shared<entity::NotifyMessage>(state));
     log("Gateway State changed", "Online");
-    // The client library's reconnection initialised the session and logged in again: a session
-    // made now would not be logged in.
-    const std::uint32_t relinks = m_relinks.load();
-    if (relinks == m_relinksHandled) return;
+    // The reconnection initialised the session and logged in again: a session made now would
+    // not be logged in.
     m_relinksHandled = relinks;
     log("reconnect", "the gateway link is back");
     if (m_linkBack) m_linkBack();

@@ -110,7 +110,8 @@ public:
     void setLinkBackHandler(LinkBackHandler handler) { m_linkBack = std::move(handler); }
     // Also ends the bringing back of a lost link.
     void logout();
-    // Ends the reconnection (a running attempt is cut short) and closes the client's session.
+    // Ends the reconnection (a running attempt is cut short within a few seconds and sends
+    // nothing more) and closes the client's session.
     void abortConnection();
     int stopStateQueue();
 
@@ -122,6 +123,8 @@ public:
     bool loginComplete() const { return m_loginComplete.load(); }
     // A lost link is being brought back.
     bool bringingBack() const { return m_reconnector.Active(); }
+    // When the next attempt to bring it back is due on the clock; 0 while none waits.
+    std::uint64_t nextAttemptMs() const { return m_reconnector.PauseEndMs(); }
     std::string sessionId() const;
     std::string userName() const;
 
@@ -180,8 +183,13 @@ private:
     bool WithdrawStopOrder(const OrderContext& order, std::int32_t& code);
     std::int32_t ForeignPlace(const OrderContext& order);
 
-    // One reconnection attempt, on the reconnector's thread.
+    // One reconnection attempt, on the reconnector's thread: the link opened again on its address
+    // and the saved login sent again ("RELOGIN"), its answer read as the first login's is.
     GatewayReconnector::Outcome reconnect();
+    GatewayReconnector::Outcome relogin(const std::string& user, const std::string& password);
+    // The gateway refused the relogin: the session ends as one the gateway ended does, with its
+    // answer; the refused password is never sent again.
+    void refuseRelogin(const std::string& answer);
     // An online record after the login ended: the link counts as up once it is logged in again.
     void onLinkBack(const std::shared_ptr<entity::GatewayStateMessage>& state);
     // The data load ended well: lost links are brought back from now on.
@@ -240,6 +248,8 @@ private:
     std::atomic<bool> m_loginComplete{false};
     // A reconnection attempt runs: the link it opens is not logged in before the attempt ends.
     std::atomic<bool> m_reconnecting{false};
+    // The program ends (abortConnection): an attempt sends nothing more.
+    std::atomic<bool> m_ending{false};
     // Reconnections that brought the link back, and those the link-back handler heard of (the
     // latter on the gateway-state queue thread only).
     std::atomic<std::uint32_t> m_relinks{0};
@@ -261,7 +271,8 @@ private:
 
     std::int32_t m_orderSequence = 1;  // session manager's thread only
 
-    // The connection exports (InitWithEvent, CClose, ReConnectToServer) one thread at a time.
+    // The connection exports (InitWithEvent, CClose, ConnectToServer) one thread at a time; only
+    // the exit's close of an attempt's link goes past it, to end the attempt's waits.
     std::mutex m_linkLock;
     // Last: its thread calls into the members above and is joined first.
     GatewayReconnector m_reconnector{[this] { return reconnect(); }};

@@ -42,6 +42,7 @@
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsStartup.h"
 #include "gui/settings/UserSettings.h"
+#include "gui/shell/login/LoginRules.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 
@@ -629,10 +630,13 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
     const auto handle = static_cast<WindowHandle>(wParam);
     switch (message) {
         case WM_VEXA_GATEWAY_STATE:
-            if (wParam == 1)
+            if (wParam == 1) {
                 recoverOrder_->EnableAndRepaint(true);
-            else
+                // The outage is over, however its recovery ends: the next one is told again.
+                gatewayLossTold_ = false;
+            } else {
                 executor_.clearPendingAmends();
+            }
             gatewayUp_ = wParam == 1;
             if (!gatewayUp_)
                 gatewayHold_.OnLinkLost(::vexa::platform::CurrentClock().SteadyMilliseconds());
@@ -1001,9 +1005,11 @@ void CVEXAView::OnQuoteRequest() {
 }
 
 void CVEXAView::OnRecoverOrder() {
-    // Nothing can reach the gateway: the trader hears why rather than that it did not answer.
+    // Nothing can reach the gateway: the link is tried again at once, and its return brings the
+    // recovery.
     if (!gatewayUp_) {
-        ShowMessage(LoadLocalizedString(kTextGatewayLinkDown));
+        if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
+        ShowMessage(LoadLocalizedString(kTextReconnectingNow));
         return;
     }
     if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
@@ -1053,9 +1059,22 @@ void CVEXAView::UpdateLights() {
 
 void CVEXAView::TellGatewayLinkLost() {
     // Once an outage, not for a session the server ended; the program brings the link back.
-    if (gatewayLossTold_ || executor_.sessionEnded()) return;
+    // A box still open for the last outage says it already.
+    if (gatewayLossTold_ || *gatewayLossBoxOpen_ || executor_.sessionEnded()) return;
     gatewayLossTold_ = true;
-    ShowMessageLater(LoadLocalizedString(kTextGatewayLinkLost));
+    *gatewayLossBoxOpen_ = true;
+    ShowMessageLater(LoadLocalizedString(kTextGatewayLinkLost),
+                     [open = gatewayLossBoxOpen_] { *open = false; });
+}
+
+std::wstring SessionEndText(const std::wstring& reloginRefusal) {
+    if (reloginRefusal.empty()) return LoadLocalizedString(kTextSessionEnded);
+    // The gateway's reason as a refused login tells it.
+    std::wstring text = LoadLocalizedString(kTextReloginRefused);
+    const std::wstring reason = LoginFailureText(api::PresentValue(reloginRefusal.c_str()));
+    if (const std::size_t at = text.find(L"%1"); at != std::wstring::npos)
+        text.replace(at, 2, reason);
+    return text;
 }
 
 void CVEXAView::QueueSessionEndTell() {
@@ -1075,7 +1094,7 @@ void CVEXAView::TellSessionEnded() {
     sessionEndPending_ = false;
     if (!executor_.sessionEndTold()) {
         executor_.setSessionEndTold();
-        ShowMessage(LoadLocalizedString(kTextSessionEnded));
+        ShowMessage(SessionEndText(executor_.reloginRefusal()));
     }
     // Nothing can be sent or recovered any more: the program ends as every exit does, without
     // the exit question.
