@@ -338,9 +338,16 @@ int AgentImpl::rejectOrder(const wchar_t* text1, const wchar_t* reason, const wc
 int AgentImpl::queryAssets(const wchar_t* account, bool local, bool balances, bool positions,
                            bool positionsT, std::int32_t cookie) {
     if (m_closed.load() || account == nullptr) return kErrNotReady;
-    return postRequest(Request<SessionMessage::AssetsQueryRequest>(
-                           std::wstring(account), local, balances, positions, positionsT, cookie),
-                       VEXA_REQUEST_REPORTS(SessionMessage::kQueryAssets));
+    auto message = Request<SessionMessage::AssetsQueryRequest>(
+        std::wstring(account), local, balances, positions, positionsT, cookie);
+    // One query of an account's book asks the gateway for all the windows that want it (after a
+    // recovery each window that shows the account asks again).
+    if (m_sessionManager && m_sessionManager->joinAssetsQuery(*message->assetsQueryRequest))
+        return 0;
+    const SessionMessage::AssetsQueryRequest request = *message->assetsQueryRequest;
+    if (post(std::move(message))) return 0;
+    if (m_sessionManager) m_sessionManager->dropAssetsQuery(request);
+    return VEXA_REQUEST_REPORTS(SessionMessage::kQueryAssets) ? kErrNotReady : 0;
 }
 
 int AgentImpl::requestQuote(const wchar_t* contractCode) {

@@ -105,6 +105,18 @@ void SessionManager::abortConnection() {
     m_binding.Unload();
 }
 
+bool SessionManager::joinAssetsQuery(const SessionMessage::AssetsQueryRequest& request) {
+    std::lock_guard lock(m_assetsLock);
+    auto& waiting = m_assetsWaiting[{request.account, request.local != 0}];
+    waiting.push_back(request);
+    return waiting.size() > 1;
+}
+
+void SessionManager::dropAssetsQuery(const SessionMessage::AssetsQueryRequest& request) {
+    std::lock_guard lock(m_assetsLock);
+    m_assetsWaiting.erase({request.account, request.local != 0});
+}
+
 void SessionManager::completeLogin() {
     m_loginComplete.store(true);
     // A loss heard of before this took no notice of the login.
@@ -214,7 +226,21 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
             return;
         case SessionMessage::kQueryAssets:
             // Without the link the query fails at once: a window keeps what it shows and says so.
-            if (m.assetsQueryRequest) doAssetsQuery(*m.assetsQueryRequest, up);
+            if (m.assetsQueryRequest) {
+                // Those that joined it while it waited are answered with it.
+                std::vector<SessionMessage::AssetsQueryRequest> requests;
+                {
+                    std::lock_guard lock(m_assetsLock);
+                    const auto it = m_assetsWaiting.find(
+                        {m.assetsQueryRequest->account, m.assetsQueryRequest->local != 0});
+                    if (it != m_assetsWaiting.end()) {
+                        requests = std::move(it->second);
+                        m_assetsWaiting.erase(it);
+                    }
+                }
+                if (requests.empty()) requests.push_back(*m.assetsQueryRequest);
+                doAssetsQuery(requests, up);
+            }
             return;
         case SessionMessage::kPriceQuote:
             if (up && m.priceQuoteRequest) doQuoteRequest(*m.priceQuoteRequest);

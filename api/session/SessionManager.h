@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "api/binding/ClientLibraryBinding.h"
 #include "api/entities/ResultMessages.h"
@@ -149,6 +151,16 @@ public:
     void RefuseOrder(const SessionMessage::UserPlaceOrderRequest& request);
     // Without the link every part asked for fails at once, as an unanswered query does.
     void doAssetsQuery(const SessionMessage::AssetsQueryRequest& request, bool linkUp = true);
+    // Several queries of one account's book as one: each part any of them asks for is asked of
+    // the gateway once, and each hears the parts it asked for, under its own cookie.
+    void doAssetsQuery(const std::vector<SessionMessage::AssetsQueryRequest>& requests,
+                       bool linkUp);
+    // A positions-and-balances query of an account's book joins one for it still waiting in the
+    // queue (true: nothing to queue; it hears that query's answer); false when none waits: the
+    // caller queues it, and queries asked until it runs join it.
+    bool joinAssetsQuery(const SessionMessage::AssetsQueryRequest& request);
+    // The query that others joined could not be queued: they are dropped with it.
+    void dropAssetsQuery(const SessionMessage::AssetsQueryRequest& request);
     void doQuoteRequest(const SessionMessage::ContractPriceQuoteRequest& request);
     void doRollTradeQuery(const std::wstring& text);
     void doPositionEval(const SessionMessage::PositionEvalRequest& request);
@@ -256,6 +268,11 @@ private:
     std::uint32_t m_relinksHandled = 0;
     LinkBackHandler m_linkBack;
     std::atomic<bool> m_recoveryClaimed{false};
+    // The positions-and-balances queries waiting in the queue, by account and book: the first
+    // that was queued and those that joined it.
+    std::mutex m_assetsLock;
+    std::map<std::pair<std::wstring, bool>, std::vector<SessionMessage::AssetsQueryRequest>>
+        m_assetsWaiting;
     std::atomic<std::int32_t> m_language{0};
     std::atomic<std::int32_t> m_networkIndex{0};
 
