@@ -601,6 +601,18 @@ TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
     EXPECT_EQ(count(lost), 3);
 }
 
+// The session that ended because the gateway refused the relogin is told with the gateway's
+// reason, as a refused login tells it; one the gateway ended itself as before.
+TEST(SessionEndText, ARefusedReloginNamesTheGatewaysReason) {
+    EXPECT_EQ(SessionEndText(L""),
+              L"The server ended the session: you are logged out and can no longer trade. VEXA "
+              L"closes now.");
+    EXPECT_EQ(SessionEndText(L"F"),
+              L"The link to the trading server came back, but the server refused to log you in "
+              L"again:\n\nPassword is wrong\n\nYou are logged out and can no longer trade. VEXA "
+              L"closes now.");
+}
+
 // A field that counts the keys it received.
 class CountingEdit : public QLineEdit {
 public:
