@@ -238,7 +238,14 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
                         m_assetsWaiting.erase(it);
                     }
                 }
-                if (requests.empty()) requests.push_back(*m.assetsQueryRequest);
+                // One queued without joining (none other does) is answered all the same.
+                const auto& own = *m.assetsQueryRequest;
+                const bool listed =
+                    std::any_of(requests.begin(), requests.end(), [&own](const auto& r) {
+                        return r.cookie == own.cookie && r.balances == own.balances &&
+                               r.positions == own.positions && r.positionsT == own.positionsT;
+                    });
+                if (!listed) requests.insert(requests.begin(), own);
                 doAssetsQuery(requests, up);
             }
             return;
