@@ -287,6 +287,8 @@ int AgentImpl::placeOrder(const qmx::ZqSharedPtrT<ISingleOrder>& order, std::int
 
 int AgentImpl::recoverOrders(bool fetch) {
     if (m_closed.load()) return kErrNotReady;
+    // Asked for while the link is down: it is tried again at once, and its return brings the books.
+    if (fetch && m_sessionManager) m_sessionManager->tryReconnectNow();
     if (!m_sessionManager)
         return postRequest(
             std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, fetch ? 1 : 0),

@@ -105,6 +105,10 @@ void SessionManager::abortConnection() {
     m_binding.Unload();
 }
 
+void SessionManager::tryReconnectNow() {
+    if (!m_connected.load() && m_loginComplete.load()) m_reconnector.TryNow();
+}
+
 bool SessionManager::joinAssetsQuery(const SessionMessage::AssetsQueryRequest& request) {
     std::lock_guard lock(m_assetsLock);
     auto& waiting = m_assetsWaiting[{request.account, request.local != 0}];
@@ -209,8 +213,6 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
             if (up && m.changePasswordRequest) doPasswordChange(*m.changePasswordRequest);
             return;
         case SessionMessage::kRecoverOrders:
-            // Asked for while the link is down: the link is tried again at once.
-            if (!up && m_loginComplete.load()) m_reconnector.TryNow();
             // Flag 0 announces the books and fetches them, 1 fetches them, 2 only announces them
             // (a fetch already waits).
             if (m.flag != 1) doOrderRecovery(false);

@@ -367,6 +367,30 @@ TEST_F(SessionE2ETest, ALinkDroppedAfterEveryLoginIsTriedLessAndLessOften) {
     m_session->abortConnection();
 }
 
+// A recovery the program asks for by itself while the link is down (after the broker came back)
+// keeps the pause: the saved login goes out no sooner; the trader's own request ends the pause.
+TEST_F(SessionE2ETest, OnlyTheTradersRecoveryEndsThePauseWhileTheLinkIsDown) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ManualClock clock;
+    ASSERT_TRUE(m_gateway.Refuse());
+    ASSERT_TRUE(WaitFor("state 0|0"));
+    ASSERT_NE(AwaitPause(), 0u);
+    ASSERT_TRUE(m_gateway.Accept());
+    Post(std::make_shared<api::SessionMessage>(api::SessionMessage::kRecoverOrders, 1));
+    // Queued behind the recovery: once it is answered the recovery has been dealt with.
+    Post(Order(1, true, L"", 21));
+    ASSERT_TRUE(WaitFor("placed 0|21|0|-2147483648"));
+    const auto until = e2e::Clock::now() + std::chrono::milliseconds(500);
+    while (Relogins().empty() && e2e::Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(Relogins().empty());
+
+    m_session->tryReconnectNow();
+    ASSERT_TRUE(AwaitRelogins(1));
+    ASSERT_TRUE(WaitFor("state 1|0"));
+    m_session->abortConnection();
+}
+
 // Exit while an attempt waits for the gateway's answer to the relogin: it ends within a few
 // seconds, and nothing reaches the gateway after it began.
 TEST_F(SessionE2ETest, ExitDuringAnAttemptEndsAtOnceAndSendsNothingMore) {
