@@ -14,6 +14,7 @@
 #include "api/trading/AssetsManager.h"
 #include "platform/Clock.h"
 #include "tests/api/diagnostics/LogCapture.h"
+#include "tests/api/session/ManualClock.h"
 #include "tests/api/session/SessionTestSupport.h"
 #include "tests/e2e/ClientLibraryHost.h"
 #include "tests/foundation/TempDir.h"
@@ -317,30 +318,11 @@ TEST_F(SessionE2ETest, AnUnansweredReloginIsTriedAgain) {
     EXPECT_TRUE(m_session->connected());
 }
 
-// A steady clock that stands still until the test moves it; the client library keeps its own.
-class ManualClock final : public ::vexa::platform::Clock {
-public:
-    ManualClock() : m_previous(::vexa::platform::SetClock(this)) {}
-    ~ManualClock() override { ::vexa::platform::SetClock(m_previous); }
-    std::uint64_t SteadyMilliseconds() override { return m_now.load(); }
-    std::chrono::system_clock::time_point Now() override {
-        return std::chrono::system_clock::now();
-    }
-    void MoveTo(std::uint64_t ms) {
-        m_now.store(ms);
-        ::vexa::platform::NotifyClockMoved();
-    }
-
-private:
-    std::atomic<std::uint64_t> m_now{1000000};
-    ::vexa::platform::Clock* m_previous;
-};
-
 // A gateway that takes every relogin and closes the link right after: each such return counts as
 // a failure, so the pauses grow, and a minute sees a handful of logins, not one a second.
 TEST_F(SessionE2ETest, ALinkDroppedAfterEveryLoginIsTriedLessAndLessOften) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
-    ManualClock clock;
+    api::test::ManualClock clock{1000000};
     const std::uint64_t start = clock.SteadyMilliseconds();
     ASSERT_TRUE(m_gateway.LoginRule(LoginRule::kDropAfter, -1));
     ASSERT_TRUE(m_gateway.Refuse());
@@ -371,7 +353,7 @@ TEST_F(SessionE2ETest, ALinkDroppedAfterEveryLoginIsTriedLessAndLessOften) {
 // keeps the pause: the saved login goes out no sooner; the trader's own request ends the pause.
 TEST_F(SessionE2ETest, OnlyTheTradersRecoveryEndsThePauseWhileTheLinkIsDown) {
     ASSERT_NO_FATAL_FAILURE(LogIn());
-    ManualClock clock;
+    api::test::ManualClock clock{1000000};
     ASSERT_TRUE(m_gateway.Refuse());
     ASSERT_TRUE(WaitFor("state 0|0"));
     ASSERT_NE(AwaitPause(), 0u);

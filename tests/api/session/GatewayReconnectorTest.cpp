@@ -11,29 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/api/session/ManualClock.h"
+
 namespace dorvane::vexa::api::test {
 namespace {
 
 using Outcome = GatewayReconnector::Outcome;
-
-// A steady clock that stands still until the test moves it.
-class ManualClock final : public ::vexa::platform::Clock {
-public:
-    ManualClock() : m_previous(::vexa::platform::SetClock(this)) {}
-    ~ManualClock() override { ::vexa::platform::SetClock(m_previous); }
-    std::uint64_t SteadyMilliseconds() override { return m_now.load(); }
-    std::chrono::system_clock::time_point Now() override {
-        return std::chrono::system_clock::now();
-    }
-    void MoveTo(std::uint64_t ms) {
-        m_now.store(ms);
-        ::vexa::platform::NotifyClockMoved();
-    }
-
-private:
-    std::atomic<std::uint64_t> m_now{50000};
-    ::vexa::platform::Clock* m_previous;
-};
 
 // The attempts as they run: the clock's time of each, and the outcomes the test hands them,
 // one at a time (an attempt waits for its outcome); and the end of each pause as it begins.
@@ -104,7 +87,7 @@ protected:
         clock.MoveTo(ms);
     }
 
-    ManualClock clock;
+    ManualClock clock{50000};
     Attempts attempts;
     GatewayReconnector reconnector{[this] { return attempts.Run(clock); },
                                    [this](std::uint64_t due) { attempts.Paused(due); }};
