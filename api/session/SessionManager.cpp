@@ -152,6 +152,7 @@ GatewayReconnector::Outcome SessionManager::reconnect() {
 
 void SessionManager::refuseRelogin(const std::string& answer) {
     log("reconnect", "the gateway refused the login: " + LogValue(answer));
+    m_reloginRefused.store(true);
     m_loginComplete.store(false);
     m_loggedIn.store(false);
     {
@@ -324,6 +325,7 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
 void SessionManager::InitServerAddress(std::int32_t networkIndex) {
     // A new link is not logged in: the link of a session before is not brought back.
     m_loginComplete.store(false);
+    m_reloginRefused.store(false);
     m_reconnector.Cancel();
     m_networkIndex.store(networkIndex);
     const std::string address =
@@ -341,6 +343,11 @@ void SessionManager::InitServerAddress(std::int32_t networkIndex) {
 void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMessage>& state) {
     if (state->online && m_loginComplete.load()) {
         onLinkBack(state);
+        return;
+    }
+    // The open notice of a refused relogin's link, heard late: that link is no new connection.
+    if (state->online && m_reloginRefused.load()) {
+        log("Gateway State changed", "Online, the relogin was refused");
         return;
     }
     // The state changes before the host hears of it, so a host that asks on the event sees it.

@@ -263,6 +263,9 @@ private:
     std::atomic<bool> m_loginComplete{false};
     // A reconnection attempt runs: the link it opens is not logged in before the attempt ends.
     std::atomic<bool> m_reconnecting{false};
+    // The gateway refused the relogin: the session ended, and its link's notices are no
+    // connection (until a new one is asked for).
+    std::atomic<bool> m_reloginRefused{false};
     // The program ends (abortConnection): an attempt sends nothing more.
     std::atomic<bool> m_ending{false};
     // Reconnections that brought the link back, and those the link-back handler heard of (the
