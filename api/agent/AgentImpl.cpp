@@ -287,6 +287,8 @@ int AgentImpl::placeOrder(const qmx::ZqSharedPtrT<ISingleOrder>& order, std::int
 
 int AgentImpl::recoverOrders(bool fetch) {
     if (m_closed.load()) return kErrNotReady;
+    // Asked for while the link is down: it is tried again at once, and its return brings the books.
+    if (fetch && m_sessionManager) m_sessionManager->tryReconnectNow();
     if (!m_sessionManager)
         return postRequest(
             std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, fetch ? 1 : 0),
@@ -314,6 +316,8 @@ int AgentImpl::queryRollTradeInfo(const wchar_t* text) {
 int AgentImpl::approveOrder(const wchar_t* text1, const wchar_t* reason, const wchar_t* text3,
                             const qmx::ZqSharedPtrT<IOrderDetail>& order, const wchar_t* text4) {
     if (m_closed.load()) return kErrNotReady;
+    // Nothing would reach the gateway: the caller keeps the order and says so.
+    if (m_sessionManager && !m_sessionManager->connected()) return kErrLinkDown;
     return postRequest(std::make_shared<SessionMessage>(
                            SessionMessage::kApproveOrder,
                            std::make_shared<SessionMessage::ApproveOrderRequest>(
@@ -324,6 +328,8 @@ int AgentImpl::approveOrder(const wchar_t* text1, const wchar_t* reason, const w
 int AgentImpl::rejectOrder(const wchar_t* text1, const wchar_t* reason, const wchar_t* text3,
                            const qmx::ZqSharedPtrT<IOrderDetail>& order, const wchar_t* text4) {
     if (m_closed.load()) return kErrNotReady;
+    // Nothing would reach the gateway: the caller keeps the order and says so.
+    if (m_sessionManager && !m_sessionManager->connected()) return kErrLinkDown;
     return postRequest(std::make_shared<SessionMessage>(
                            SessionMessage::kRejectOrder,
                            std::make_shared<SessionMessage::ApproveOrderRequest>(
@@ -334,9 +340,16 @@ int AgentImpl::rejectOrder(const wchar_t* text1, const wchar_t* reason, const wc
 int AgentImpl::queryAssets(const wchar_t* account, bool local, bool balances, bool positions,
                            bool positionsT, std::int32_t cookie) {
     if (m_closed.load() || account == nullptr) return kErrNotReady;
-    return postRequest(Request<SessionMessage::AssetsQueryRequest>(
-                           std::wstring(account), local, balances, positions, positionsT, cookie),
-                       VEXA_REQUEST_REPORTS(SessionMessage::kQueryAssets));
+    auto message = Request<SessionMessage::AssetsQueryRequest>(
+        std::wstring(account), local, balances, positions, positionsT, cookie);
+    // One query of an account's book asks the gateway for all the windows that want it (after a
+    // recovery each window that shows the account asks again).
+    if (m_sessionManager && m_sessionManager->joinAssetsQuery(*message->assetsQueryRequest))
+        return 0;
+    const SessionMessage::AssetsQueryRequest request = *message->assetsQueryRequest;
+    if (post(std::move(message))) return 0;
+    if (m_sessionManager) m_sessionManager->dropAssetsQuery(request);
+    return VEXA_REQUEST_REPORTS(SessionMessage::kQueryAssets) ? kErrNotReady : 0;
 }
 
 int AgentImpl::requestQuote(const wchar_t* contractCode) {

@@ -21,6 +21,10 @@ void EventRelay::Forward(Call&& call) {
 void EventRelay::onGatewayState(bool online, bool forced) {
     Forward([&](AgentEvent& s) { s.onGatewayState(online, forced); });
 }
+
+void EventRelay::onReloginRefused(const wchar_t* answer) {
+    Forward([&](AgentEvent& s) { s.onReloginRefused(answer); });
+}
 void EventRelay::onMessagingState(bool open) {
     Forward([&](AgentEvent& s) { s.onMessagingState(open); });
 }

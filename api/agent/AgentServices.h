@@ -35,6 +35,7 @@ public:
     bool inHostCall() const { return m_inCall.load() > 0; }
 
     void onGatewayState(bool online, bool forced) override;
+    void onReloginRefused(const wchar_t* answer) override;
     void onMessagingState(bool open) override;
     void onLoadProgress(std::int32_t stage) override;
     void onLoginResult(const qmx::ZqSharedPtrT<frontend::UserLoginResult>& r) override;

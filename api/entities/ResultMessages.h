@@ -16,11 +16,14 @@
 namespace dorvane::vexa::api::entity {
 
 struct GatewayStateMessage {
-    GatewayStateMessage(bool isOnline, bool isForcedLogout)
-        : online(isOnline), forcedLogout(isForcedLogout) {}
+    GatewayStateMessage(bool isOnline, bool isForcedLogout, std::wstring refusal = {})
+        : online(isOnline), forcedLogout(isForcedLogout), reloginRefusal(std::move(refusal)) {}
 
     bool online;
     bool forcedLogout;
+    // With forcedLogout: the gateway's answer to the relogin that it refused (empty when the
+    // gateway itself ended the session).
+    std::wstring reloginRefusal;
 };
 
 struct UserLoginResultMessage {

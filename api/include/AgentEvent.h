@@ -22,6 +22,10 @@ public:
     // The gateway link: up (online true), closed (false, false), or a logout forced by the
     // server (false, true).
     virtual void onGatewayState(bool /*online*/, bool /*forced*/) {}
+    // The gateway refused the login sent again after a lost link, with its answer (the login
+    // answer's code, as a refused login has it); the session ends: onGatewayState(false, true)
+    // follows at once.
+    virtual void onReloginRefused(const wchar_t* /*answer*/) {}
     virtual void onMessagingState(bool /*open*/) {}
     virtual void onLoadProgress(std::int32_t /*stage*/) {}
     virtual void onLoginResult(const qmx::ZqSharedPtrT<frontend::UserLoginResult>& /*result*/) {}

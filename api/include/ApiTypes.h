@@ -47,6 +47,9 @@ inline constexpr int kErrInvalidEvalEntry = static_cast<int>(0x8300000eu);
 inline constexpr int kErrIndexOutOfRange = static_cast<int>(0x8300000fu);
 inline constexpr int kErrNotFound = static_cast<int>(0x83000010u);
 inline constexpr int kErrAlreadyInitialized = static_cast<int>(0x83000015u);
+// A request that only the gateway can carry out (an approval, a rejection) while its link is
+// down: nothing was sent.
+inline constexpr int kErrLinkDown = static_cast<int>(0x83000016u);
 // The code of an order request's failure when the gateway link was down: nothing was sent. No
 // answer of the gateway is this number.
 inline constexpr std::int32_t kOrderNotSentLinkDown = static_cast<std::int32_t>(0x80000000u);

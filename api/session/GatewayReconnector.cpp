@@ -1,6 +1,7 @@
 #include "api/session/GatewayReconnector.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "platform/ClockWait.h"
@@ -11,6 +12,13 @@ std::uint64_t GatewayReconnector::PauseAfter(int failures) {
     std::uint64_t pause = kFirstPauseMs;
     for (int i = 0; i < failures && pause < kLongestPauseMs; ++i) pause *= 2;
     return std::min(pause, kLongestPauseMs);
+}
+
+std::uint64_t GatewayReconnector::PauseAfter(int failures, bool loginSent, std::uint64_t outageMs) {
+    const std::uint64_t pause = PauseAfter(failures);
+    // Nothing but a connection is tried: soon again while the outage is young.
+    if (!loginSent && outageMs < kYoungOutageMs) return std::min(pause, kYoungPauseMs);
+    return pause;
 }
 
 GatewayReconnector::GatewayReconnector(Attempt attempt, PauseListener onPause)
@@ -41,9 +49,40 @@ void GatewayReconnector::OnLinkLost() {
     m_active = true;
     m_cancelled = false;
     m_lostAgain = false;
+    m_tryNow = false;
+    const std::uint64_t now = ::vexa::platform::ClockNowMs();
+    if (m_backAtMs != 0 && now - m_backAtMs < kSteadyLinkMs) {
+        // Back only a moment: the outage goes on, and the login sent for it failed. The pause
+        // grows with such logins, not with the attempts that found the gateway down before.
+        m_failures = ++m_loginFailures;
+        m_loginSent = true;
+    } else {
+        m_failures = 0;
+        m_loginFailures = 0;
+        m_loginSent = false;
+        m_outageStartMs = now;
+    }
+    m_backAtMs = 0;
     // The first pause counts from the loss, not from when the thread gets to run.
-    const std::uint64_t due = ::vexa::platform::ClockNowMs() + PauseAfter(0);
+    const std::uint64_t due = now + PauseAfter(m_failures, m_loginSent, now - m_outageStartMs);
     m_thread = std::thread([this, due] { Run(due); });
+}
+
+void GatewayReconnector::TryNow() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_active) return;
+    m_tryNow = true;
+    m_wake.notify_all();
+}
+
+std::uint64_t GatewayReconnector::PauseEndMs() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pauseEndMs;
+}
+
+bool GatewayReconnector::WaitIdle(std::uint64_t limitMs) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return !m_active; });
 }
 
 void GatewayReconnector::Cancel() {
@@ -71,30 +110,42 @@ bool GatewayReconnector::Active() const {
 
 bool GatewayReconnector::WaitUntil(std::unique_lock<std::mutex>& lock, std::uint64_t deadlineMs) {
     if (m_onPause) m_onPause(deadlineMs);
-    while (!m_cancelled && ::vexa::platform::WaitUntilClock(lock, m_wake, deadlineMs)) {
+    m_pauseEndMs = deadlineMs;
+    while (!m_cancelled && !m_tryNow &&
+           ::vexa::platform::WaitUntilClock(lock, m_wake, deadlineMs)) {
     }
+    m_pauseEndMs = 0;
     return !m_cancelled;
 }
 
 void GatewayReconnector::Run(std::uint64_t due) {
-    int failures = 0;
     std::unique_lock<std::mutex> lock(m_lock);
     while (WaitUntil(lock, due)) {
         m_lostAgain = false;
         lock.unlock();
         const Outcome outcome = m_attempt();
         lock.lock();
+        // "Try now" asked during the attempt is answered by it.
+        m_tryNow = false;
         if (m_cancelled || outcome == Outcome::kEnd) break;
-        if (outcome == Outcome::kBack) {
-            if (!m_lostAgain) break;
-            // Lost again while it came back: a new round.
-            failures = 0;
-        } else {
-            ++failures;
+        const std::uint64_t now = ::vexa::platform::ClockNowMs();
+        if (outcome == Outcome::kBack && !m_lostAgain) {
+            m_backAtMs = now;
+            break;
         }
-        due = ::vexa::platform::ClockNowMs() + PauseAfter(failures);
+        if (outcome == Outcome::kBack) {
+            // Lost again while it came back: a login sent in vain, as a later loss would be.
+            m_failures = ++m_loginFailures;
+            m_loginSent = true;
+        } else {
+            ++m_failures;
+            m_loginSent = outcome == Outcome::kFailed;
+            if (m_loginSent) ++m_loginFailures;
+        }
+        due = now + PauseAfter(m_failures, m_loginSent, now - m_outageStartMs);
     }
     m_active = false;
+    m_idle.notify_all();
 }
 
 }  // namespace dorvane::vexa::api

@@ -1,8 +1,12 @@
 #pragma once
 // Brings a lost gateway link back: after a loss it tries again and again, each pause twice the
 // last (1 s, 2 s, 4 s ... up to 30 s), until an attempt brings the link back or the owner ends
-// the round. The pauses are measured on the injectable clock (platform/Clock.h). One thread of
-// its own runs the attempts; the reconnector owns it, and Stop (or the destructor) joins it.
+// the round. An attempt that sent the saved login in vain makes the pause grow to its cap; while
+// the outage is young and no attempt reached the gateway, the pause stays short, so that the
+// link is back soon after the gateway listens again. A link back for less than a while before
+// it is lost again is a failed attempt too: the count of failures goes on across such flaps.
+// The pauses are measured on the injectable clock (platform/Clock.h). One thread of its own runs
+// the attempts; the reconnector owns it, and Stop (or the destructor) joins it.
 
 #include <condition_variable>
 #include <cstdint>
@@ -17,9 +21,10 @@ namespace dorvane::vexa::api {
 class GatewayReconnector final : private ::vexa::platform::ClockObserver {
 public:
     enum class Outcome {
-        kBack,    // the link is back and logged in again
-        kFailed,  // not yet: try again after the next pause
-        kEnd,     // nothing more to try (the session ended, or the link is up already)
+        kBack,       // the link is back and logged in again
+        kUnreached,  // the gateway was not reached: no login was sent
+        kFailed,     // a login was sent and not accepted (no answer, the link lost meanwhile)
+        kEnd,        // nothing more to try (the session ended, or the link is up already)
     };
     using Attempt = std::function<Outcome()>;
     // Told on the reconnector's thread as each pause begins, with the time on the clock it ends.
@@ -27,8 +32,15 @@ public:
 
     static constexpr std::uint64_t kFirstPauseMs = 1000;
     static constexpr std::uint64_t kLongestPauseMs = 30000;
+    // The longest pause while the outage is young and the last attempt sent no login.
+    static constexpr std::uint64_t kYoungPauseMs = 8000;
+    static constexpr std::uint64_t kYoungOutageMs = 180000;
+    // A link back for less than this before it is lost again did not come back.
+    static constexpr std::uint64_t kSteadyLinkMs = 60000;
     // The pause before the attempt that follows `failures` failed ones.
     static std::uint64_t PauseAfter(int failures);
+    // The same, with the cap of a young outage (`outageMs` old) whose last attempt sent no login.
+    static std::uint64_t PauseAfter(int failures, bool loginSent, std::uint64_t outageMs);
 
     // `attempt` runs on the reconnector's thread, one at a time.
     explicit GatewayReconnector(Attempt attempt, PauseListener onPause = {});
@@ -47,6 +59,12 @@ public:
     void Stop();
     // A round is under way.
     bool Active() const;
+    // A round waiting out a pause tries at once; nothing otherwise.
+    void TryNow();
+    // The time on the clock when the pause under way ends; 0 when none is under way.
+    std::uint64_t PauseEndMs() const;
+    // Waits up to `limitMs` (real time) for the round to end; true when none runs.
+    bool WaitIdle(std::uint64_t limitMs);
 
 private:
     // One round, its first attempt at `due` on the clock.
@@ -59,11 +77,22 @@ private:
     const PauseListener m_onPause;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
+    std::condition_variable m_idle;
     bool m_active = false;     // a round runs on m_thread
     bool m_cancelled = false;  // the round ends at its next look
     bool m_lostAgain = false;  // a loss was heard of during the round's last attempt
     bool m_stopped = false;    // for good
-    std::thread m_thread;      // joined by the next round, Stop or the destructor
+    bool m_tryNow = false;     // the pause under way ends at once
+    std::uint64_t m_pauseEndMs = 0;
+    // The outage as it goes on across rounds: failures so far, the logins among them sent in vain
+    // (the returns it did not keep count too), whether the last one sent a login, when it began,
+    // and when the link last came back (0: not since).
+    int m_failures = 0;
+    int m_loginFailures = 0;
+    bool m_loginSent = false;
+    std::uint64_t m_outageStartMs = 0;
+    std::uint64_t m_backAtMs = 0;
+    std::thread m_thread;  // joined by the next round, Stop or the destructor
 };
 
 }  // namespace dorvane::vexa::api

@@ -219,6 +219,45 @@ bool SessionManager::doUserLogin(const SessionMessage::UserLoginRequest& request
     return true;
 }
 
+// The relogin is the client library's reconnection made of the exports the first login uses, so
+// that its answer is read as the first login's is: the library's own reconnection counts the
+// link back whatever the gateway answers.
+GatewayReconnector::Outcome SessionManager::relogin(const std::string& user,
+                                                    const std::string& password) {
+    using Outcome = GatewayReconnector::Outcome;
+    {
+        std::lock_guard lock(m_linkLock);
+        if (m_ending.load()) return Outcome::kEnd;
+        const std::string address = m_binding.GetConnectAddress();
+        const std::string id = m_binding.ConnectToServer(address.c_str());
+        std::lock_guard state(m_stateLock);
+        m_sessionId = id;
+    }
+    if (m_ending.load()) return Outcome::kEnd;
+    if (!m_binding.CheckNetwork()) {
+        log("reconnect", "the gateway cannot be reached");
+        return Outcome::kUnreached;
+    }
+    const std::string computer = ComputerName();
+    const std::string answer =
+        m_binding.CheckLogin(user.c_str(), password.c_str(), computer.c_str(), 1);
+    const bool answered = m_binding.LastCallAnswered();
+    if (m_ending.load()) return Outcome::kEnd;
+    if (!answered) {
+        log("reconnect", "the gateway did not answer the login");
+        return Outcome::kFailed;
+    }
+    if (answer != "P") {
+        refuseRelogin(answer);
+        return Outcome::kEnd;
+    }
+    if (!m_binding.CheckNetwork()) {
+        log("reconnect", "the link was lost after the login");
+        return Outcome::kFailed;
+    }
+    return Outcome::kBack;
+}
+
 bool SessionManager::officeOnlyAllowed() const {
     if (m_bootInfo == nullptr) return true;
     if (m_bootInfo->networkKind() != "I" || m_bootInfo->networkValue() == "I") return true;
@@ -559,63 +598,86 @@ bool SessionManager::recoverLocalOrders(const std::string& user) {
 // ---- queries ----
 
 void SessionManager::doAssetsQuery(const SessionMessage::AssetsQueryRequest& request, bool linkUp) {
-    const std::string account = ToUtf8String(request.account);
-    const char* a = account.c_str();
+    doAssetsQuery(std::vector<SessionMessage::AssetsQueryRequest>{request}, linkUp);
+}
+
+void SessionManager::doAssetsQuery(const std::vector<SessionMessage::AssetsQueryRequest>& requests,
+                                   bool linkUp) {
     AssetsManager* assets = m_assetsManager.get();
-    if (assets == nullptr) return;
+    if (assets == nullptr || requests.empty()) return;
+    const std::wstring& wide = requests.front().account;
+    const std::string account = ToUtf8String(wide);
+    const char* a = account.c_str();
+    bool balances = false, positions = false, positionsT = false;
+    for (const auto& r : requests) {
+        balances = balances || r.balances != 0;
+        positions = positions || r.positions != 0;
+        positionsT = positionsT || (r.positions != 0 && r.positionsT != 0);
+    }
     // An empty text is the gateway's answer "none" or no answer at all (time-out, lost link);
     // the client library tells them apart for this thread, and only the latter says it failed.
     // Without the link nothing is asked, and nothing is answered.
-    bool answered = false;
-    auto ask = [&](auto&& call) -> std::string {
-        answered = false;
-        if (!linkUp) return {};
-        std::string answer = call();
-        answered = m_binding.LastCallAnswered();
-        return answer;
+    struct Part {
+        std::string answer;
+        bool answered = false;
     };
-    if (request.local != 0) {
-        if (request.positions != 0) {
-            const std::string positions = ask([&] { return m_binding.GetAvgPrice(a, "F"); });
-            assets->onAvgPrice(request.account, false, request.cookie, answered,
-                               decodeList<entity::GetAvgPriceResponse>(168, positions));
-            if (request.positionsT != 0) {
-                const std::string positionsT = ask([&] { return m_binding.GetAvgPrice(a, "T"); });
-                assets->onAvgPrice(request.account, true, request.cookie, answered,
-                                   decodeList<entity::GetAvgPriceResponse>(168, positionsT));
+    auto ask = [&](auto&& call) {
+        Part part;
+        if (!linkUp) return part;
+        part.answer = call();
+        part.answered = m_binding.LastCallAnswered();
+        return part;
+    };
+    if (requests.front().local != 0) {
+        const Part all = positions ? ask([&] { return m_binding.GetAvgPrice(a, "F"); }) : Part{};
+        const Part day = positionsT ? ask([&] { return m_binding.GetAvgPrice(a, "T"); }) : Part{};
+        const Part money =
+            balances ? ask([&] { return m_binding.GetAllBalance_MultiCurr(a); }) : Part{};
+        for (const auto& r : requests) {
+            if (r.positions != 0) {
+                assets->onAvgPrice(wide, false, r.cookie, all.answered,
+                                   decodeList<entity::GetAvgPriceResponse>(168, all.answer));
+                if (r.positionsT != 0) {
+                    assets->onAvgPrice(wide, true, r.cookie, day.answered,
+                                       decodeList<entity::GetAvgPriceResponse>(168, day.answer));
+                }
             }
-        }
-        if (request.balances != 0) {
-            const std::string balances = ask([&] { return m_binding.GetAllBalance_MultiCurr(a); });
-            assets->onAllBalance(
-                request.account, entity::GetAllowanceResponse{}, request.cookie, answered,
-                decodeList<entity::GetAllBalance_MultiCurrResponse>(240, balances));
+            if (r.balances != 0) {
+                assets->onAllBalance(
+                    wide, entity::GetAllowanceResponse{}, r.cookie, money.answered,
+                    decodeList<entity::GetAllBalance_MultiCurrResponse>(240, money.answer));
+            }
         }
         return;
     }
-    if (request.balances != 0) {
-        const std::string allowanceAnswer = ask([&] { return m_binding.FFGetAllowance(a); });
-        const bool allowanceAnswered = answered;
-        entity::FFGetAllowanceResponse allowance{};
-        decodeEach<entity::FFGetAllowanceResponse>(
-            268, allowanceAnswer, [&allowance](const entity::FFGetAllowanceResponse& r) {
-                GatewayDecoderHub::storeAllowance(allowance, r);
-            });
-        const std::string equity = ask([&] { return m_binding.FFGetEquity(a); });
-        // Without the allowance the figures would be shown with a wrong allowance of 0.
-        assets->onForeignEquity(request.account, allowance, request.cookie,
-                                allowanceAnswered && answered,
-                                decodeList<entity::FFGetEquityResponse>(220, equity));
+    Part allowance, equity, futures, options;
+    if (balances) {
+        allowance = ask([&] { return m_binding.FFGetAllowance(a); });
+        equity = ask([&] { return m_binding.FFGetEquity(a); });
     }
-    if (request.positions != 0) {
-        const std::string futures = ask([&] { return m_binding.FFGetOpenPosition_WithLME(a, 1); });
-        assets->onForeignFuturesPositions(
-            request.account, request.cookie, answered,
-            decodeList<entity::FFGetOpenPosition_WithLME_FFResponse>(10249, futures));
-        const std::string options = ask([&] { return m_binding.FFGetOpenPosition_WithLME(a, 2); });
-        assets->onForeignOptionPositions(
-            request.account, request.cookie, answered,
-            decodeList<entity::FFGetOpenPosition_WithLME_FFOResponse>(10250, options));
+    if (positions) {
+        futures = ask([&] { return m_binding.FFGetOpenPosition_WithLME(a, 1); });
+        options = ask([&] { return m_binding.FFGetOpenPosition_WithLME(a, 2); });
+    }
+    for (const auto& r : requests) {
+        if (r.balances != 0) {
+            entity::FFGetAllowanceResponse limit{};
+            decodeEach<entity::FFGetAllowanceResponse>(
+                268, allowance.answer, [&limit](const entity::FFGetAllowanceResponse& record) {
+                    GatewayDecoderHub::storeAllowance(limit, record);
+                });
+            // Without the allowance the figures would be shown with a wrong allowance of 0.
+            assets->onForeignEquity(wide, limit, r.cookie, allowance.answered && equity.answered,
+                                    decodeList<entity::FFGetEquityResponse>(220, equity.answer));
+        }
+        if (r.positions != 0) {
+            assets->onForeignFuturesPositions(
+                wide, r.cookie, futures.answered,
+                decodeList<entity::FFGetOpenPosition_WithLME_FFResponse>(10249, futures.answer));
+            assets->onForeignOptionPositions(
+                wide, r.cookie, options.answered,
+                decodeList<entity::FFGetOpenPosition_WithLME_FFOResponse>(10250, options.answer));
+        }
     }
 }
 

@@ -87,13 +87,38 @@ void SessionManager::logout() {
 }
 
 void SessionManager::abortConnection() {
+    m_ending.store(true);
     m_loginComplete.store(false);
     m_reconnector.Cancel();
-    // An attempt under way waits for the gateway; the closed link ends its waits at once.
-    if (m_reconnector.Active() && m_binding.Loaded()) m_binding.CClose();
+    // An attempt under way waits for the gateway: a close ends its wait, and it sends nothing
+    // once it has seen the end. The close is made again for a link it opened meanwhile.
+    constexpr int kCloseRounds = 60;
+    constexpr std::uint64_t kCloseRoundMs = 50;
+    const bool attempting = m_reconnector.Active();
+    for (int round = 0; round < kCloseRounds && m_reconnector.Active(); ++round) {
+        if (m_binding.Loaded()) m_binding.CClose();
+        m_reconnector.WaitIdle(kCloseRoundMs);
+    }
     m_reconnector.Stop();
     std::lock_guard lock(m_linkLock);
+    if (attempting && m_binding.Loaded()) m_binding.CClose();
     m_binding.Unload();
+}
+
+void SessionManager::tryReconnectNow() {
+    if (!m_connected.load() && m_loginComplete.load()) m_reconnector.TryNow();
+}
+
+bool SessionManager::joinAssetsQuery(const SessionMessage::AssetsQueryRequest& request) {
+    std::lock_guard lock(m_assetsLock);
+    auto& waiting = m_assetsWaiting[{request.account, request.local != 0}];
+    waiting.push_back(request);
+    return waiting.size() > 1;
+}
+
+void SessionManager::dropAssetsQuery(const SessionMessage::AssetsQueryRequest& request) {
+    std::lock_guard lock(m_assetsLock);
+    m_assetsWaiting.erase({request.account, request.local != 0});
 }
 
 void SessionManager::completeLogin() {
@@ -103,23 +128,45 @@ void SessionManager::completeLogin() {
 }
 
 GatewayReconnector::Outcome SessionManager::reconnect() {
-    std::lock_guard lock(m_linkLock);
-    if (!m_loginComplete.load() || !m_binding.Loaded()) return GatewayReconnector::Outcome::kEnd;
+    if (m_ending.load() || !m_loginComplete.load() || !m_binding.Loaded())
+        return GatewayReconnector::Outcome::kEnd;
+    std::string user;
+    std::string password;
+    {
+        std::lock_guard lock(m_stateLock);
+        user = m_userName;
+        password = m_password;
+    }
     log("reconnect", "the gateway link is being brought back");
     m_reconnecting.store(true);
-    // The client library calls a link that opened and closed again during its login back; only a
-    // link open now is back.
-    const bool back = m_binding.ReConnectToServer() && m_binding.CheckNetwork();
-    if (back) m_relinks.fetch_add(1);
+    const GatewayReconnector::Outcome outcome = relogin(user, password);
+    std::fill(password.begin(), password.end(), '\0');
+    if (outcome == GatewayReconnector::Outcome::kBack) m_relinks.fetch_add(1);
     m_reconnecting.store(false);
-    if (!back) {
-        log("reconnect", "the gateway link is not back yet");
-        return GatewayReconnector::Outcome::kFailed;
-    }
+    if (outcome != GatewayReconnector::Outcome::kBack) return outcome;
     // Told on the state thread after every change queued before it, so that the link counts as
     // up there before anything is asked of it.
     if (m_stateHandler) m_stateHandler->OnConnected();
-    return GatewayReconnector::Outcome::kBack;
+    return outcome;
+}
+
+void SessionManager::refuseRelogin(const std::string& answer) {
+    log("reconnect", "the gateway refused the login: " + LogValue(answer));
+    m_reloginRefused.store(true);
+    m_loginComplete.store(false);
+    m_loggedIn.store(false);
+    {
+        std::lock_guard lock(m_stateLock);
+        std::fill(m_password.begin(), m_password.end(), '\0');
+        m_password.clear();
+    }
+    // Before the close's own notice, which then tells nothing new.
+    std::wstring reason;
+    ConvertUtf8ToWide(answer, reason);
+    if (m_stateQueue)
+        m_stateQueue->Push(std::make_shared<entity::GatewayStateMessage>(false, true, reason));
+    std::lock_guard lock(m_linkLock);
+    if (!m_ending.load()) m_binding.CClose();
 }
 
 int SessionManager::stopStateQueue() {
@@ -182,7 +229,28 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
             return;
         case SessionMessage::kQueryAssets:
             // Without the link the query fails at once: a window keeps what it shows and says so.
-            if (m.assetsQueryRequest) doAssetsQuery(*m.assetsQueryRequest, up);
+            if (m.assetsQueryRequest) {
+                // Those that joined it while it waited are answered with it.
+                std::vector<SessionMessage::AssetsQueryRequest> requests;
+                {
+                    std::lock_guard lock(m_assetsLock);
+                    const auto it = m_assetsWaiting.find(
+                        {m.assetsQueryRequest->account, m.assetsQueryRequest->local != 0});
+                    if (it != m_assetsWaiting.end()) {
+                        requests = std::move(it->second);
+                        m_assetsWaiting.erase(it);
+                    }
+                }
+                // One queued without joining (none other does) is answered all the same.
+                const auto& own = *m.assetsQueryRequest;
+                const bool listed =
+                    std::any_of(requests.begin(), requests.end(), [&own](const auto& r) {
+                        return r.cookie == own.cookie && r.balances == own.balances &&
+                               r.positions == own.positions && r.positionsT == own.positionsT;
+                    });
+                if (!listed) requests.insert(requests.begin(), own);
+                doAssetsQuery(requests, up);
+            }
             return;
         case SessionMessage::kPriceQuote:
             if (up && m.priceQuoteRequest) doQuoteRequest(*m.priceQuoteRequest);
@@ -257,6 +325,7 @@ void SessionManager::dispatch(const std::shared_ptr<SessionMessage>& message) {
 void SessionManager::InitServerAddress(std::int32_t networkIndex) {
     // A new link is not logged in: the link of a session before is not brought back.
     m_loginComplete.store(false);
+    m_reloginRefused.store(false);
     m_reconnector.Cancel();
     m_networkIndex.store(networkIndex);
     const std::string address =
@@ -274,6 +343,11 @@ void SessionManager::InitServerAddress(std::int32_t networkIndex) {
 void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMessage>& state) {
     if (state->online && m_loginComplete.load()) {
         onLinkBack(state);
+        return;
+    }
+    // The open notice of a refused relogin's link, heard late: that link is no new connection.
+    if (state->online && m_reloginRefused.load()) {
+        log("Gateway State changed", "Online, the relogin was refused");
         return;
     }
     // The state changes before the host hears of it, so a host that asks on the event sees it.
@@ -320,19 +394,18 @@ void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMe
 }
 
 void SessionManager::onLinkBack(const std::shared_ptr<entity::GatewayStateMessage>& state) {
-    // A link a reconnection opens is logged in only once the attempt has ended; so is one the
-    // client library calls back whatever happened to it.
-    if (m_reconnecting.load() || !m_binding.CheckNetwork()) {
+    // A link a reconnection opens is logged in only once the attempt has ended, and only a
+    // relogin the gateway accepted brings it back, whatever the link's own notices say.
+    const std::uint32_t relinks = m_relinks.load();
+    if (m_reconnecting.load() || relinks == m_relinksHandled || !m_binding.CheckNetwork()) {
         log("Gateway State changed", "Online, not logged in yet");
         return;
     }
     m_connected.store(true);
     post(std::make_shared<entity::NotifyMessage>(state));
     log("Gateway State changed", "Online");
-    // The client library's reconnection initialised the session and logged in again: a session
-    // made now would not be logged in.
-    const std::uint32_t relinks = m_relinks.load();
-    if (relinks == m_relinksHandled) return;
+    // The reconnection initialised the session and logged in again: a session made now would
+    // not be logged in.
     m_relinksHandled = relinks;
     log("reconnect", "the gateway link is back");
     if (m_linkBack) m_linkBack();

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "api/binding/ClientLibraryBinding.h"
 #include "api/entities/ResultMessages.h"
@@ -110,7 +112,8 @@ public:
     void setLinkBackHandler(LinkBackHandler handler) { m_linkBack = std::move(handler); }
     // Also ends the bringing back of a lost link.
     void logout();
-    // Ends the reconnection (a running attempt is cut short) and closes the client's session.
+    // Ends the reconnection (a running attempt is cut short within a few seconds and sends
+    // nothing more) and closes the client's session.
     void abortConnection();
     int stopStateQueue();
 
@@ -122,6 +125,11 @@ public:
     bool loginComplete() const { return m_loginComplete.load(); }
     // A lost link is being brought back.
     bool bringingBack() const { return m_reconnector.Active(); }
+    // The trader asked for the books while the link is down: the pause under way ends at once.
+    // Only the host's request does so; the program's own recoveries keep the pauses.
+    void tryReconnectNow();
+    // When the next attempt to bring it back is due on the clock; 0 while none waits.
+    std::uint64_t nextAttemptMs() const { return m_reconnector.PauseEndMs(); }
     std::string sessionId() const;
     std::string userName() const;
 
@@ -146,6 +154,16 @@ public:
     void RefuseOrder(const SessionMessage::UserPlaceOrderRequest& request);
     // Without the link every part asked for fails at once, as an unanswered query does.
     void doAssetsQuery(const SessionMessage::AssetsQueryRequest& request, bool linkUp = true);
+    // Several queries of one account's book as one: each part any of them asks for is asked of
+    // the gateway once, and each hears the parts it asked for, under its own cookie.
+    void doAssetsQuery(const std::vector<SessionMessage::AssetsQueryRequest>& requests,
+                       bool linkUp);
+    // A positions-and-balances query of an account's book joins one for it still waiting in the
+    // queue (true: nothing to queue; it hears that query's answer); false when none waits: the
+    // caller queues it, and queries asked until it runs join it.
+    bool joinAssetsQuery(const SessionMessage::AssetsQueryRequest& request);
+    // The query that others joined could not be queued: they are dropped with it.
+    void dropAssetsQuery(const SessionMessage::AssetsQueryRequest& request);
     void doQuoteRequest(const SessionMessage::ContractPriceQuoteRequest& request);
     void doRollTradeQuery(const std::wstring& text);
     void doPositionEval(const SessionMessage::PositionEvalRequest& request);
@@ -180,8 +198,13 @@ private:
     bool WithdrawStopOrder(const OrderContext& order, std::int32_t& code);
     std::int32_t ForeignPlace(const OrderContext& order);
 
-    // One reconnection attempt, on the reconnector's thread.
+    // One reconnection attempt, on the reconnector's thread: the link opened again on its address
+    // and the saved login sent again ("RELOGIN"), its answer read as the first login's is.
     GatewayReconnector::Outcome reconnect();
+    GatewayReconnector::Outcome relogin(const std::string& user, const std::string& password);
+    // The gateway refused the relogin: the session ends as one the gateway ended does, with its
+    // answer; the refused password is never sent again.
+    void refuseRelogin(const std::string& answer);
     // An online record after the login ended: the link counts as up once it is logged in again.
     void onLinkBack(const std::shared_ptr<entity::GatewayStateMessage>& state);
     // The data load ended well: lost links are brought back from now on.
@@ -240,12 +263,22 @@ private:
     std::atomic<bool> m_loginComplete{false};
     // A reconnection attempt runs: the link it opens is not logged in before the attempt ends.
     std::atomic<bool> m_reconnecting{false};
+    // The gateway refused the relogin: the session ended, and its link's notices are no
+    // connection (until a new one is asked for).
+    std::atomic<bool> m_reloginRefused{false};
+    // The program ends (abortConnection): an attempt sends nothing more.
+    std::atomic<bool> m_ending{false};
     // Reconnections that brought the link back, and those the link-back handler heard of (the
     // latter on the gateway-state queue thread only).
     std::atomic<std::uint32_t> m_relinks{0};
     std::uint32_t m_relinksHandled = 0;
     LinkBackHandler m_linkBack;
     std::atomic<bool> m_recoveryClaimed{false};
+    // The positions-and-balances queries waiting in the queue, by account and book: the first
+    // that was queued and those that joined it.
+    std::mutex m_assetsLock;
+    std::map<std::pair<std::wstring, bool>, std::vector<SessionMessage::AssetsQueryRequest>>
+        m_assetsWaiting;
     std::atomic<std::int32_t> m_language{0};
     std::atomic<std::int32_t> m_networkIndex{0};
 
@@ -261,7 +294,8 @@ private:
 
     std::int32_t m_orderSequence = 1;  // session manager's thread only
 
-    // The connection exports (InitWithEvent, CClose, ReConnectToServer) one thread at a time.
+    // The connection exports (InitWithEvent, CClose, ConnectToServer) one thread at a time; only
+    // the exit's close of an attempt's link goes past it, to end the attempt's waits.
     std::mutex m_linkLock;
     // Last: its thread calls into the members above and is joined first.
     GatewayReconnector m_reconnector{[this] { return reconnect(); }};

@@ -345,6 +345,16 @@ void AgentExecutor::onGatewayState(bool online, bool forced) {
     deliver(kEventGatewayState, WM_VEXA_GATEWAY_STATE, online ? 1 : 0, forced ? 1 : 0);
 }
 
+void AgentExecutor::onReloginRefused(const wchar_t* answer) {
+    std::lock_guard lock(mutex_);
+    reloginRefusal_ = answer != nullptr ? answer : L"";
+}
+
+std::wstring AgentExecutor::reloginRefusal() const {
+    std::lock_guard lock(mutex_);
+    return reloginRefusal_;
+}
+
 void AgentExecutor::onMessagingState(bool open) {
     messagingState_.store(open ? 1 : 0);
     deliver(kEventMessagingState, WM_VEXA_MESSAGING_STATE, open ? 1 : 0, 0);

@@ -102,6 +102,8 @@ public:
     // Whether the user was told that the session ended; GUI thread.
     bool sessionEndTold() const { return sessionEndTold_; }
     void setSessionEndTold() { sessionEndTold_ = true; }
+    // The gateway's answer to the relogin it refused, which ended the session; empty otherwise.
+    std::wstring reloginRefusal() const;
     bool isClosing() const { return closing_.load(); }
     static std::wstring getProductName() { return kProductName; }
 
@@ -164,6 +166,7 @@ public:
 
     // AgentEvent: the notification thread.
     void onGatewayState(bool online, bool forced) override;
+    void onReloginRefused(const wchar_t* answer) override;
     void onMessagingState(bool open) override;
     void onLoadProgress(std::int32_t stage) override;
     void onLoginResult(const qmx::ZqSharedPtrT<UserLoginResult>& result) override;
@@ -210,6 +213,7 @@ private:
     std::unordered_map<std::wstring, std::shared_ptr<const PendingAmend>> pendingAmends_;
     std::shared_ptr<AppTaskManager> taskManager_;
     std::wstring loginId_;
+    std::wstring reloginRefusal_;  // under mutex_
     std::int32_t subscriptionInterval_ = 250;
     bool usePort80_ = false;
     bool shutDown_ = false;

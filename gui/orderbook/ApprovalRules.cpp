@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/NumberText.h"
@@ -393,7 +394,9 @@ ApprovalOutcome ApprovalWizardRules::Decide(bool approve) {
                              : agent->rejectOrder(version.c_str(), reason.c_str(), record.c_str(),
                                                   order_, deficit.c_str());
     if (rc != 0) {
-        ShowInfoDialog(LoadLocalizedString(kTextOrderFailed));
+        // The order stays where it was, and the trader hears why when the link was down.
+        ShowInfoDialog(
+            LoadLocalizedString(rc == api::kErrLinkDown ? kTextGatewayLinkDown : kTextOrderFailed));
         return ApprovalOutcome::Refused;
     }
     Reset();

@@ -43,6 +43,7 @@
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsStartup.h"
 #include "gui/settings/UserSettings.h"
+#include "gui/shell/login/LoginRules.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 
@@ -648,10 +649,13 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
     const auto handle = static_cast<WindowHandle>(wParam);
     switch (message) {
         case WM_VEXA_GATEWAY_STATE:
-            if (wParam == 1)
+            if (wParam == 1) {
                 recoverOrder_->EnableAndRepaint(true);
-            else
+                // The outage is over, however its recovery ends: the next one is told again.
+                gatewayLossTold_ = false;
+            } else {
                 executor_.clearPendingAmends();
+            }
             gatewayUp_ = wParam == 1;
             if (!gatewayUp_)
                 gatewayHold_.OnLinkLost(::vexa::platform::CurrentClock().SteadyMilliseconds());
@@ -1021,9 +1025,11 @@ void CVEXAView::OnQuoteRequest() {
 }
 
 void CVEXAView::OnRecoverOrder() {
-    // Nothing can reach the gateway: the trader hears why rather than that it did not answer.
+    // Nothing can reach the gateway: the link is tried again at once, and its return brings the
+    // recovery.
     if (!gatewayUp_) {
-        ShowMessage(LoadLocalizedString(kTextGatewayLinkDown));
+        if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
+        ShowMessage(LoadLocalizedString(kTextReconnectingNow));
         return;
     }
     if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
@@ -1073,12 +1079,15 @@ void CVEXAView::UpdateLights() {
 
 void CVEXAView::TellGatewayLinkLost() {
     // Once an outage, not for a session the server ended; the program brings the link back.
-    if (gatewayLossTold_ || executor_.sessionEnded()) return;
+    // A box still open for the last outage says it already.
+    if (gatewayLossTold_ || *gatewayLossBoxOpen_ || executor_.sessionEnded()) return;
     gatewayLossTold_ = true;
+    *gatewayLossBoxOpen_ = true;
     // Worded when it opens: a link back by then is told in the same box.
-    RunBoxLater([view = QPointer<CVEXAView>(this)] {
+    RunBoxLater([view = QPointer<CVEXAView>(this), open = gatewayLossBoxOpen_] {
         const bool back = view && view->gatewayUp_;
         ShowMessage(LoadLocalizedString(back ? kTextGatewayLinkBack : kTextGatewayLinkLost));
+        *open = false;
     });
 }
 
@@ -1088,6 +1097,16 @@ void CVEXAView::TellGatewayLinkBack() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->text() == lost)
             box->setText(Q(LoadLocalizedString(kTextGatewayLinkBack)));
+}
+
+std::wstring SessionEndText(const std::wstring& reloginRefusal) {
+    if (reloginRefusal.empty()) return LoadLocalizedString(kTextSessionEnded);
+    // The gateway's reason as a refused login tells it.
+    std::wstring text = LoadLocalizedString(kTextReloginRefused);
+    const std::wstring reason = LoginFailureText(api::PresentValue(reloginRefusal.c_str()));
+    if (const std::size_t at = text.find(L"%1"); at != std::wstring::npos)
+        text.replace(at, 2, reason);
+    return text;
 }
 
 void CVEXAView::QueueSessionEndTell() {
@@ -1107,7 +1126,7 @@ void CVEXAView::TellSessionEnded() {
     sessionEndPending_ = false;
     if (!executor_.sessionEndTold()) {
         executor_.setSessionEndTold();
-        ShowMessage(LoadLocalizedString(kTextSessionEnded));
+        ShowMessage(SessionEndText(executor_.reloginRefusal()));
     }
     // Nothing can be sent or recovered any more: the program ends as every exit does, without
     // the exit question.

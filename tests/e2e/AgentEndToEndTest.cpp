@@ -373,6 +373,32 @@ TEST_F(AgentRecoveryTest, ALinkDroppedDuringARecoveryLeavesTheOrderListsAsTheyWe
     EXPECT_EQ(Orders(false), L"F1 ");
 }
 
+// Approve and Reject while the gateway link is down: refused at once as the link being down,
+// nothing reaches the gateway, and the order stays where it was.
+TEST_F(AgentRecoveryTest, ADecisionOnAnOrderWhileTheLinkIsDownIsRefusedAsSuch) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.localListsReady > 0; }));
+    qmx::ZqSharedPtrT<IOrderDetailView> view;
+    ASSERT_EQ(m_agent->queryOrders(true, 1, std::addressof(view)), 0);
+    ASSERT_TRUE(view && view->count() == 1);
+    qmx::ZqSharedPtrT<IOrderDetail> order;
+    ASSERT_EQ(view->item(0, std::addressof(order)), 0);
+    // The gateway goes down and stays down.
+    EXPECT_TRUE(m_sim.Refuse());
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.offlines > 0; })) << "link not lost";
+    EXPECT_EQ(m_agent->approveOrder(L"1.0", L"Released Margin", L"{}", order, L"0"), kErrLinkDown);
+    EXPECT_EQ(m_agent->rejectOrder(L"1.0", L"Over Margin Limit", L"{}", order, L"0"), kErrLinkDown);
+    // Requests run in turn: once a later one has run, the decisions would have too.
+    ASSERT_EQ(m_agent->recoverOrders(false), 0);
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.localListsReady > 1; }));
+    {
+        std::lock_guard lock(m_requestLock);
+        EXPECT_EQ(m_requests[131], 0);  // ApproveOrder_WIthLimit
+        EXPECT_EQ(m_requests[130], 0);  // RejectOrder_WithLimit
+    }
+    EXPECT_EQ(Orders(true), L"L1 ");
+}
+
 // A gateway silent at the start of the session (Tag 214) or at the location list (Tag 14): the
 // host hears that the server did not answer, within the client library's wait, rather than
 // nothing at all.

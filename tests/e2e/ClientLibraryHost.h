@@ -162,6 +162,11 @@ public:
         EXPECT_TRUE(listening) << error;
         return listening;
     }
+    // What the next logins get (vexa::gatewaysim::GatewaySim::SetLoginRule).
+    bool LoginRule(vexa::gatewaysim::GatewaySim::LoginRule rule, int count,
+                   const std::string& text = {}) {
+        return m_sim.SetLoginRule(rule, count, text);
+    }
     // True once no link is open (the simulator sees a close on its own thread). The simulator
     // gives no notice of its links opening or closing, so these poll for a bounded time.
     bool NoOpenLinks() {

@@ -6,12 +6,15 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "api/boot/BootInfo.h"
 #include "api/reference/ReferenceStore.h"
 #include "api/session/SessionManager.h"
 #include "api/trading/AssetsManager.h"
+#include "platform/Clock.h"
 #include "tests/api/diagnostics/LogCapture.h"
+#include "tests/api/session/ManualClock.h"
 #include "tests/api/session/SessionTestSupport.h"
 #include "tests/e2e/ClientLibraryHost.h"
 #include "tests/foundation/TempDir.h"
@@ -71,6 +74,7 @@ protected:
         ASSERT_TRUE(m_queue->Start(0, false));
     }
     void TearDown() override {
+        e2e::Library::Get().WriteSettings("");
         if (m_queue) m_queue->Stop(true);
         if (m_session) m_session->abortConnection();
         if (m_session) m_session->stopStateQueue();
@@ -103,6 +107,32 @@ protected:
     }
     // WaitFor looks at the events from now on only.
     void Forget() { m_seen.clear(); }
+    // The logins the gateway saw again after a lost link.
+    std::vector<e2e::json> Relogins() {
+        std::vector<e2e::json> found;
+        for (const e2e::json& login : m_gateway.WithTag(0)) {
+            if (login["head"].size() > 5 && login["head"][5] == "RELOGIN") found.push_back(login);
+        }
+        return found;
+    }
+    // Waits until the gateway has seen `count` relogins; false after the time limit.
+    bool AwaitRelogins(std::size_t count) {
+        const auto until = e2e::Clock::now() + std::chrono::seconds(20);
+        while (Relogins().size() < count) {
+            if (e2e::Clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Waits (real time) until a pause of the reconnection is under way; its end, or 0.
+    std::uint64_t AwaitPause() {
+        const auto until = e2e::Clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            if (const std::uint64_t due = m_session->nextAttemptMs(); due != 0) return due;
+            if (e2e::Clock::now() > until) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     std::shared_ptr<api::SessionMessage> Order(std::int32_t action, bool local,
                                                const wchar_t* number, std::int32_t kind) {
         auto order = dorvane::vexa::frontend::SingleOrderImpl::Create(
@@ -238,6 +268,128 @@ TEST_F(SessionE2ETest, ShutdownEndsTheRetriesOfALostLink) {
     EXPECT_TRUE(m_session->bringingBack());
     m_session->abortConnection();
     EXPECT_FALSE(m_session->bringingBack());
+}
+
+using LoginRule = vexa::gatewaysim::GatewaySim::LoginRule;
+
+// The gateway listens again but refuses the login sent again: the host hears its answer and that
+// the session ended, the link stays down, and the refused password is never sent again.
+TEST_F(SessionE2ETest, ARefusedReloginIsToldAndEndsTheSessionWithoutARetry) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(m_gateway.LoginRule(LoginRule::kRefuse, -1, "S"));
+    ASSERT_TRUE(m_gateway.Refuse());
+    ASSERT_TRUE(WaitFor("state 0|0"));
+    Forget();
+    ASSERT_TRUE(m_gateway.Accept());
+    ASSERT_TRUE(WaitFor("relogin refused S"));
+    ASSERT_TRUE(WaitFor("state 0|1"));
+    for (int i = 0; i < 1000 && m_session->bringingBack(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(m_session->bringingBack());
+    EXPECT_FALSE(m_session->connected());
+    EXPECT_FALSE(m_session->loginComplete());
+    EXPECT_EQ(std::count(m_seen.begin(), m_seen.end(), "state 1|0"), 0);
+    EXPECT_EQ(Relogins().size(), 1u);
+
+    // Nothing goes to the gateway from a session that ended.
+    const std::size_t orders = m_gateway.WithTag(284).size();
+    Post(Order(1, true, L"", 11));
+    ASSERT_TRUE(WaitFor("placed 0|11|0|-2147483648"));
+    EXPECT_EQ(m_gateway.WithTag(284).size(), orders);
+    EXPECT_EQ(Relogins().size(), 1u);
+}
+
+// A relogin the gateway does not answer is a failed attempt: the link is tried again, and the
+// login that is answered brings it back.
+TEST_F(SessionE2ETest, AnUnansweredReloginIsTriedAgain) {
+    e2e::Library::Get().WriteSettings("[Client]\nAnswerWaitMs=1500\n");
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(m_gateway.LoginRule(LoginRule::kSilent, 1));
+    ASSERT_TRUE(m_gateway.Refuse());
+    ASSERT_TRUE(WaitFor("state 0|0"));
+    Forget();
+    ASSERT_TRUE(m_gateway.Accept());
+    ASSERT_TRUE(WaitFor("state 1|0"));
+    EXPECT_EQ(std::count(m_seen.begin(), m_seen.end(), "state 0|1"), 0);
+    const std::vector<e2e::json> relogins = Relogins();
+    ASSERT_EQ(relogins.size(), 2u);
+    // The second came after the first had waited its whole answer in vain.
+    EXPECT_GE(relogins[1]["ms"].get<long long>() - relogins[0]["ms"].get<long long>(), 1500);
+    EXPECT_TRUE(m_session->connected());
+}
+
+// A gateway that takes every relogin and closes the link right after: each such return counts as
+// a failure, so the pauses grow, and a minute sees a handful of logins, not one a second.
+TEST_F(SessionE2ETest, ALinkDroppedAfterEveryLoginIsTriedLessAndLessOften) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    api::test::ManualClock clock{1000000};
+    const std::uint64_t start = clock.SteadyMilliseconds();
+    ASSERT_TRUE(m_gateway.LoginRule(LoginRule::kDropAfter, -1));
+    ASSERT_TRUE(m_gateway.Refuse());
+    ASSERT_TRUE(m_gateway.Accept());
+    std::vector<std::uint64_t> pauses;
+    std::uint64_t from = start;
+    std::size_t logins = 0;
+    for (;;) {
+        const std::uint64_t due = AwaitPause();
+        ASSERT_NE(due, 0u) << "no pause after login " << logins;
+        if (due >= start + 60000) break;
+        pauses.push_back(due - from);
+        clock.MoveTo(due);
+        ASSERT_TRUE(AwaitRelogins(++logins)) << "no relogin at the end of pause " << logins;
+        // Wait for the pause to end before the next one is looked for.
+        for (int i = 0; i < 2000 && m_session->nextAttemptMs() == due; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        from = due;
+    }
+    // 1, 2, 4, 8 and 16 s: five logins in the minute, then every 30 s.
+    EXPECT_EQ(pauses, (std::vector<std::uint64_t>{1000, 2000, 4000, 8000, 16000}));
+    EXPECT_EQ(Relogins().size(), 5u);
+    // Ended while this clock still runs the pause.
+    m_session->abortConnection();
+}
+
+// A recovery the program asks for by itself while the link is down (after the broker came back)
+// keeps the pause: the saved login goes out no sooner; the trader's own request ends the pause.
+TEST_F(SessionE2ETest, OnlyTheTradersRecoveryEndsThePauseWhileTheLinkIsDown) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    api::test::ManualClock clock{1000000};
+    ASSERT_TRUE(m_gateway.Refuse());
+    ASSERT_TRUE(WaitFor("state 0|0"));
+    ASSERT_NE(AwaitPause(), 0u);
+    ASSERT_TRUE(m_gateway.Accept());
+    Post(std::make_shared<api::SessionMessage>(api::SessionMessage::kRecoverOrders, 1));
+    // Queued behind the recovery: once it is answered the recovery has been dealt with.
+    Post(Order(1, true, L"", 21));
+    ASSERT_TRUE(WaitFor("placed 0|21|0|-2147483648"));
+    const auto until = e2e::Clock::now() + std::chrono::milliseconds(500);
+    while (Relogins().empty() && e2e::Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(Relogins().empty());
+
+    m_session->tryReconnectNow();
+    ASSERT_TRUE(AwaitRelogins(1));
+    ASSERT_TRUE(WaitFor("state 1|0"));
+    m_session->abortConnection();
+}
+
+// Exit while an attempt waits for the gateway's answer to the relogin: it ends within a few
+// seconds, and nothing reaches the gateway after it began.
+TEST_F(SessionE2ETest, ExitDuringAnAttemptEndsAtOnceAndSendsNothingMore) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(m_gateway.LoginRule(LoginRule::kSilent, -1));
+    ASSERT_TRUE(m_gateway.Refuse());
+    ASSERT_TRUE(WaitFor("state 0|0"));
+    ASSERT_TRUE(m_gateway.Accept());
+    ASSERT_TRUE(AwaitRelogins(1));
+    const std::size_t seen = m_gateway.Count();
+    const auto begin = e2e::Clock::now();
+    m_session->abortConnection();
+    EXPECT_LT(e2e::Clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_FALSE(m_session->bringingBack());
+    // Everything sent before the link closed has reached the simulator once it sees the close.
+    ASSERT_TRUE(m_gateway.NoOpenLinks());
+    EXPECT_EQ(m_gateway.Count(), seen);
 }
 
 }  // namespace

@@ -279,6 +279,7 @@ public:
                 m_delays.erase(tag);
         });
     }
+    bool SetLoginRule(LoginRule rule, int count, const std::string& text);
     int OpenLinks() const { return m_open.load(); }
     int Port() const { return m_port; }
 
@@ -316,6 +317,13 @@ private:
     int m_port = 0;
     Scheduler m_scheduler;
     bool m_running = false;
+    // The rule for the next logins and how many it still takes (less than 0: all); simulator's
+    // thread only.
+    LoginRule m_loginRule = LoginRule::kAnswer;
+    int m_loginRuleCount = 0;
+    std::string m_loginRuleText;
+    // The rule's steps for a login in place of `steps`; false when no rule holds.
+    bool ApplyLoginRule(std::vector<ReplyStep>& steps);
 };
 
 // One accepted connection.
@@ -514,10 +522,12 @@ void GatewaySim::Impl::OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& mes
     // Answered first and recorded after: the record is not on the way of the answer.
     const auto start = Scheduler::Clock::now();
     const std::vector<std::string> body = Texts(message->GetRoot().FindStructAt(1));
-    if (tag == kLoginTag && m_options.orders && !body.empty() && !Relogin(*message)) {
+    std::vector<ReplyStep> steps = m_options.script.MatchingSteps(tag, body);
+    const bool ruled = tag == kLoginTag && ApplyLoginRule(steps);
+    const bool refused = ruled && m_loginRule != LoginRule::kDropAfter;
+    if (tag == kLoginTag && m_options.orders && !body.empty() && !Relogin(*message) && !refused) {
         m_options.orders->OnLogin(body[0]);
     }
-    std::vector<ReplyStep> steps = m_options.script.MatchingSteps(tag, body);
     if (steps.empty()) {
         ReplyStep step;
         if (tag == kMessagingAddressTag && !m_options.messagingAddress.empty()) {
@@ -549,6 +559,31 @@ void GatewaySim::Impl::OnRequest(int linkId, const ZqSharedPtrT<KVXMessage>& mes
     }
     if (m_options.orders) m_options.orders->DeliverReplies();
     Record(linkId, *message);
+}
+
+bool GatewaySim::Impl::ApplyLoginRule(std::vector<ReplyStep>& steps) {
+    if (m_loginRule == LoginRule::kAnswer || m_loginRuleCount == 0) return false;
+    if (m_loginRuleCount > 0) --m_loginRuleCount;
+    if (m_loginRule == LoginRule::kDropAfter) {
+        if (steps.empty()) steps.emplace_back();
+        steps.back().drop = true;
+        return true;
+    }
+    ReplyStep step;
+    step.text = m_loginRuleText;
+    step.answer = m_loginRule == LoginRule::kRefuse;
+    steps.assign(1, step);
+    return true;
+}
+
+bool GatewaySim::Impl::SetLoginRule(LoginRule rule, int count, const std::string& text) {
+    return Call<bool>([this, rule, count, text] {
+               m_loginRule = rule;
+               m_loginRuleCount = count;
+               m_loginRuleText = text;
+               return true;
+           })
+        .value_or(false);
 }
 
 void GatewaySim::Impl::Record(int linkId, const KVXMessage& message) {
@@ -674,6 +709,10 @@ bool GatewaySim::Accept(std::string* error) {
     if (m_impl) return m_impl->Accept(error);
     if (error != nullptr) *error = "the simulator is not running";
     return false;
+}
+
+bool GatewaySim::SetLoginRule(LoginRule rule, int count, const std::string& text) {
+    return m_impl && m_impl->SetLoginRule(rule, count, text);
 }
 
 int GatewaySim::OpenLinks() const {

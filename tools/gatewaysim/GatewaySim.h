@@ -66,6 +66,13 @@ public:
     // Links open now.
     int OpenLinks() const;
 
+    // What the next logins (Tag 0, a relogin too) get in place of the script's answer: refused
+    // with `text` as their answer, no answer at all, or the script's answer and then their link
+    // closed. `count` logins from now (less than 0: every one); kAnswer, or a count of 0, ends
+    // the rule. False when the simulator's thread does not answer.
+    enum class LoginRule { kAnswer, kRefuse, kSilent, kDropAfter };
+    bool SetLoginRule(LoginRule rule, int count, const std::string& text = {});
+
 private:
     class Impl;
     std::unique_ptr<Impl> m_impl;

@@ -21,6 +21,10 @@
 // longer move it ("hold <contract>" lets it move again), "delay <tag> <ms>" has every answer to a
 // request of that Tag go that much later (0: in time again), "quit" ends the program (as SIGINT
 // and SIGTERM do).
+// The next logins (Tag 0, relogins too), in place of the script's answer: "login refuse [<n>|all]
+// [<answer>]" refuses them with <answer> ("F" when none), "login silent [<n>|all]" answers none,
+// "login drop [<n>|all]" answers them and then closes their link; <n> logins (1 when none given),
+// or all from now on; "login answer" ends the rule.
 
 #include <poll.h>
 #include <signal.h>
@@ -155,11 +159,47 @@ private:
                 return;
             }
             std::cerr << "delay: Tag " << tag << " answered " << ms << " ms late\n";
+        } else if (verb == "login") {
+            Login(words);
         } else if (verb == "quit") {
             ::kill(::getpid(), SIGTERM);
         } else if (!verb.empty()) {
             std::cerr << "unknown command: " << verb << "\n";
         }
+    }
+
+    // "login refuse|silent|drop [<n>|all] [<answer>]", "login answer".
+    void Login(std::istringstream& words) {
+        using Rule = GatewaySim::LoginRule;
+        std::string kind, count;
+        words >> kind >> count;
+        const Rule rule = kind == "refuse"   ? Rule::kRefuse
+                          : kind == "silent" ? Rule::kSilent
+                          : kind == "drop"   ? Rule::kDropAfter
+                                             : Rule::kAnswer;
+        int n = 1;
+        if (count == "all") {
+            n = -1;
+        } else if (!count.empty()) {
+            char* end = nullptr;
+            const long value = std::strtol(count.c_str(), &end, 10);
+            if (*end != '\0' || value < 0 || value > INT_MAX) {
+                std::cerr << "login: the count is a number or \"all\"\n";
+                return;
+            }
+            n = static_cast<int>(value);
+        }
+        std::string answer;
+        words >> answer;
+        if (rule == Rule::kAnswer && kind != "answer") {
+            std::cerr << "login: refuse, silent, drop or answer\n";
+            return;
+        }
+        if (!m_sim.SetLoginRule(rule, n, answer.empty() ? "F" : answer)) {
+            std::cerr << "login: the simulator's thread does not answer\n";
+            return;
+        }
+        std::cerr << "login: " << kind << " " << (n < 0 ? "all" : std::to_string(n)) << "\n";
     }
 
     GatewaySim& m_sim;

@@ -28,6 +28,8 @@ constexpr std::array<Delivery, entity::kNotifyTypeCount> kDeliveries = {
     // 0
     [](AgentEvent& sink, const NotifyMessage& m) {
         if (!m.gatewayState) return false;
+        if (m.gatewayState->forcedLogout && !m.gatewayState->reloginRefusal.empty())
+            sink.onReloginRefused(m.gatewayState->reloginRefusal.c_str());
         sink.onGatewayState(m.gatewayState->online, m.gatewayState->forcedLogout);
         return true;
     },

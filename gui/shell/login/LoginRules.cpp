@@ -320,6 +320,10 @@ void LoginRules::ShowFailure(const frontend::UserLoginResult* result) {
 }
 
 std::wstring LoginRules::FailureText(const api::OptionalText& code) const {
+    return LoginFailureText(code);
+}
+
+std::wstring LoginFailureText(const api::OptionalText& code) {
     for (const FailureDef& failure : kFailures) {
         if (!SameCode(code, failure.code)) continue;
         std::wstring text = LoadLocalizedString(failure.textId);

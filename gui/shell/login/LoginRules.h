@@ -150,6 +150,8 @@ bool SameCode(const api::OptionalText& code, const wchar_t* expected);
 std::wstring TrimWhiteSpace(const std::wstring& text);
 // The text of an optional text, empty when absent.
 std::wstring CopyText(const api::OptionalText& text);
+// What a refused login's answer `code` tells the user (a relogin's too).
+std::wstring LoginFailureText(const api::OptionalText& code);
 
 class LoginRules {
 public:

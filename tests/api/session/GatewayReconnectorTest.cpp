@@ -11,29 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/api/session/ManualClock.h"
+
 namespace dorvane::vexa::api::test {
 namespace {
 
 using Outcome = GatewayReconnector::Outcome;
-
-// A steady clock that stands still until the test moves it.
-class ManualClock final : public ::vexa::platform::Clock {
-public:
-    ManualClock() : m_previous(::vexa::platform::SetClock(this)) {}
-    ~ManualClock() override { ::vexa::platform::SetClock(m_previous); }
-    std::uint64_t SteadyMilliseconds() override { return m_now.load(); }
-    std::chrono::system_clock::time_point Now() override {
-        return std::chrono::system_clock::now();
-    }
-    void MoveTo(std::uint64_t ms) {
-        m_now.store(ms);
-        ::vexa::platform::NotifyClockMoved();
-    }
-
-private:
-    std::atomic<std::uint64_t> m_now{50000};
-    ::vexa::platform::Clock* m_previous;
-};
 
 // The attempts as they run: the clock's time of each, and the outcomes the test hands them,
 // one at a time (an attempt waits for its outcome); and the end of each pause as it begins.
@@ -104,7 +87,7 @@ protected:
         clock.MoveTo(ms);
     }
 
-    ManualClock clock;
+    ManualClock clock{50000};
     Attempts attempts;
     GatewayReconnector reconnector{[this] { return attempts.Run(clock); },
                                    [this](std::uint64_t due) { attempts.Paused(due); }};
@@ -162,16 +145,16 @@ TEST_F(GatewayReconnectorTest, ACancelEndsTheRoundAndALaterLossStartsAFreshOne) 
     EXPECT_EQ(attempts.Times().size(), 3u);
 }
 
-TEST_F(GatewayReconnectorTest, ALossHeardOfWhileTheLinkCameBackStartsTheNextRound) {
+TEST_F(GatewayReconnectorTest, ALossHeardOfWhileTheLinkCameBackCountsAsAFailure) {
     reconnector.OnLinkLost();
     const std::uint64_t first = attempts.AwaitPause(1);
     MoveTo(first);
     ASSERT_TRUE(attempts.AwaitStarted(1));
-    // Lost again before the attempt that brought it back has ended: from the first pause again.
+    // Lost again before the attempt that brought it back has ended: the pause grows.
     reconnector.OnLinkLost();
     attempts.Answer(Outcome::kBack);
-    EXPECT_EQ(attempts.AwaitPause(2), first + 1000);
-    MoveTo(first + 1000);
+    EXPECT_EQ(attempts.AwaitPause(2), first + 2000);
+    MoveTo(first + 2000);
     ASSERT_TRUE(attempts.AwaitStarted(2));
     attempts.Answer(Outcome::kBack);
     ASSERT_TRUE(AwaitInactive(reconnector));
@@ -188,6 +171,126 @@ TEST_F(GatewayReconnectorTest, StopEndsAPauseAtOnceAndNothingStartsAfterIt) {
     EXPECT_FALSE(reconnector.Active());
     clock.MoveTo(clock.SteadyMilliseconds() + 600000);
     EXPECT_TRUE(attempts.Times().empty());
+}
+
+// A link that comes back and is lost again soon after, again and again (a gateway that takes the
+// login and closes): the pauses grow across the returns, and a minute sees five attempts, not
+// sixty. A link that then stays up a while starts its next outage from the first pause.
+TEST_F(GatewayReconnectorTest, ALinkLostSoonAfterEveryReturnIsTriedLessAndLessOften) {
+    const std::uint64_t start = clock.SteadyMilliseconds();
+    reconnector.OnLinkLost();
+    std::size_t n = 0;
+    std::uint64_t due = 0;
+    while ((due = attempts.AwaitPause(n + 1)) < start + 60000) {
+        ASSERT_NE(due, 0u);
+        ++n;
+        MoveTo(due);
+        ASSERT_TRUE(attempts.AwaitStarted(n));
+        attempts.Answer(Outcome::kBack);
+        ASSERT_TRUE(AwaitInactive(reconnector));
+        // Lost again a second after its return.
+        clock.MoveTo(due + 1000);
+        reconnector.OnLinkLost();
+    }
+    EXPECT_EQ(n, 5u);
+    const std::vector<std::uint64_t> times = attempts.Times();
+    EXPECT_EQ(times, (std::vector<std::uint64_t>{start + 1000, start + 4000, start + 9000,
+                                                 start + 18000, start + 35000}));
+    EXPECT_EQ(due, start + 35000 + 1000 + 30000);
+    MoveTo(due);
+    ASSERT_TRUE(attempts.AwaitStarted(n + 1));
+    attempts.Answer(Outcome::kBack);
+    ASSERT_TRUE(AwaitInactive(reconnector));
+
+    // Up for a minute and more: the next loss is a new outage.
+    clock.MoveTo(due + 61000);
+    reconnector.OnLinkLost();
+    EXPECT_EQ(attempts.AwaitPause(n + 2), due + 61000 + 1000);
+    reconnector.Stop();
+}
+
+// A gateway that cannot be reached is tried at least every 8 s while the outage is young (the
+// first three minutes), so the link is back soon after it listens again; then the pause grows.
+// An attempt that sent a login in vain makes it grow at once.
+TEST_F(GatewayReconnectorTest, AYoungOutageIsTriedEveryEightSecondsAtMost) {
+    const std::uint64_t start = clock.SteadyMilliseconds();
+    reconnector.OnLinkLost();
+    std::vector<std::uint64_t> pauses;
+    std::uint64_t from = start;
+    for (std::size_t n = 1; n <= 40; ++n) {
+        const std::uint64_t due = attempts.AwaitPause(n);
+        ASSERT_NE(due, 0u);
+        pauses.push_back(due - from);
+        if (due > start + 240000) break;
+        MoveTo(due);
+        ASSERT_TRUE(attempts.AwaitStarted(n));
+        from = due;
+        attempts.Answer(Outcome::kUnreached);
+    }
+    ASSERT_GE(pauses.size(), 8u);
+    EXPECT_EQ(std::vector<std::uint64_t>(pauses.begin(), pauses.begin() + 6),
+              (std::vector<std::uint64_t>{1000, 2000, 4000, 8000, 8000, 8000}));
+    // Past three minutes the pauses are the long ones.
+    EXPECT_EQ(pauses.back(), 30000u);
+
+    reconnector.Stop();
+}
+
+TEST_F(GatewayReconnectorTest, ALoginSentInVainLetsThePauseGrowInAYoungOutage) {
+    const std::uint64_t start = clock.SteadyMilliseconds();
+    reconnector.OnLinkLost();
+    std::uint64_t from = start;
+    const Outcome outcomes[] = {Outcome::kUnreached, Outcome::kUnreached, Outcome::kUnreached,
+                                Outcome::kUnreached, Outcome::kFailed};
+    const std::uint64_t expected[] = {1000, 2000, 4000, 8000, 8000};
+    std::size_t n = 0;
+    for (const Outcome outcome : outcomes) {
+        ++n;
+        const std::uint64_t due = attempts.AwaitPause(n);
+        EXPECT_EQ(due - from, expected[n - 1]) << "pause " << n;
+        MoveTo(due);
+        ASSERT_TRUE(attempts.AwaitStarted(n));
+        from = due;
+        attempts.Answer(outcome);
+    }
+    // After five failures the pause would be 32 s: its cap is 30 s.
+    EXPECT_EQ(attempts.AwaitPause(n + 1) - from, 30000u);
+    reconnector.Stop();
+}
+
+// A link lost again soon after an outage in which the gateway could not be reached: the pause
+// grows with the logins sent in vain (one), not with the attempts that found the gateway down.
+TEST_F(GatewayReconnectorTest, AReturnNotKeptCountsTheLoginsSentNotTheGatewayDown) {
+    reconnector.OnLinkLost();
+    std::uint64_t due = 0;
+    for (std::size_t n = 1; n <= 5; ++n) {
+        MoveTo(due = attempts.AwaitPause(n));
+        ASSERT_TRUE(attempts.AwaitStarted(n));
+        attempts.Answer(n < 5 ? Outcome::kUnreached : Outcome::kBack);
+    }
+    ASSERT_TRUE(AwaitInactive(reconnector));
+    clock.MoveTo(due + 20000);
+    reconnector.OnLinkLost();
+    EXPECT_EQ(attempts.AwaitPause(6), due + 20000 + 2000);
+    reconnector.Stop();
+}
+
+// "Try now" ends the pause under way: the attempt starts without the clock moving.
+TEST_F(GatewayReconnectorTest, TryNowEndsThePauseUnderWay) {
+    reconnector.OnLinkLost();
+    MoveTo(attempts.AwaitPause(1));
+    ASSERT_TRUE(attempts.AwaitStarted(1));
+    const std::uint64_t at = clock.SteadyMilliseconds();
+    attempts.Answer(Outcome::kUnreached);
+    EXPECT_EQ(attempts.AwaitPause(2), at + 2000);
+    reconnector.TryNow();
+    ASSERT_TRUE(attempts.AwaitStarted(2));
+    EXPECT_EQ(attempts.Times().back(), at);
+    attempts.Answer(Outcome::kBack);
+    ASSERT_TRUE(AwaitInactive(reconnector));
+    // Without a round there is nothing to hurry.
+    reconnector.TryNow();
+    EXPECT_FALSE(reconnector.Active());
 }
 
 }  // namespace

@@ -236,6 +236,43 @@ TEST_F(HandlersTest, AssetsQueries) {
     }
 }
 
+// Queries of one account asked while the first still waits in the queue (after a recovery every
+// window that shows the account asks again) join it: the gateway is asked for each part once,
+// and each asker hears the parts it asked for under its own cookie. Another account, the other
+// book, or a query asked once the first has run goes on its own.
+TEST_F(HandlersTest, QueriesOfOneAccountWaitingTogetherAskTheGatewayOnce) {
+    for (const std::string name : {"GetAvgPrice", "GetAllBalance_MultiCurr", "FFGetAllowance",
+                                   "FFGetEquity", "FFGetOpenPosition_WithLME"})
+        Script(name, "");
+    using Query = SM::AssetsQueryRequest;
+    const Query page(L"ACC1", true, true, true, true, 5);     // "Data,P/L"
+    const Query ladder(L"ACC1", true, true, true, false, 7);  // the quick-trade ladder
+    const Query approval(L"ACC1", true, false, true, false, 9);
+    const Query other(L"ACC2", true, true, false, false, 5);
+    const Query foreign(L"ACC1", false, true, false, false, 6);
+    EXPECT_FALSE(m_session->joinAssetsQuery(page));
+    EXPECT_TRUE(m_session->joinAssetsQuery(ladder));
+    EXPECT_TRUE(m_session->joinAssetsQuery(approval));
+    EXPECT_FALSE(m_session->joinAssetsQuery(other));
+    EXPECT_FALSE(m_session->joinAssetsQuery(foreign));
+
+    Dispatch(std::make_shared<SM>(std::make_shared<Query>(page)));
+    EXPECT_EQ(Calls(), (Strings{"GetAvgPrice(ACC1|F)", "GetAvgPrice(ACC1|T)",
+                                "GetAllBalance_MultiCurr(ACC1)"}));
+    EXPECT_EQ(Events(),
+              (Strings{"positions ACC1|5|1|0", "positions ACC1|5|1|0", "balances ACC1|5|1|0",
+                       "positions ACC1|7|1|0", "balances ACC1|7|1|0", "positions ACC1|9|1|0"}));
+    // Asked once that one has run: a query of its own.
+    EXPECT_FALSE(m_session->joinAssetsQuery(ladder));
+    Dispatch(std::make_shared<SM>(std::make_shared<Query>(ladder)));
+    EXPECT_EQ(Calls(), (Strings{"GetAvgPrice(ACC1|F)", "GetAllBalance_MultiCurr(ACC1)"}));
+    Events();
+    Dispatch(std::make_shared<SM>(std::make_shared<Query>(other)));
+    EXPECT_EQ(Calls(), Strings{"GetAllBalance_MultiCurr(ACC2)"});
+    Dispatch(std::make_shared<SM>(std::make_shared<Query>(foreign)));
+    EXPECT_EQ(Calls(), (Strings{"FFGetAllowance(ACC1)", "FFGetEquity(ACC1)"}));
+}
+
 TEST_F(HandlersTest, QuoteRollTradeAndStopOrders) {
     Dispatch(std::make_shared<SM>(std::make_shared<SM::ContractPriceQuoteRequest>(L"HSIZ6")));
     EXPECT_EQ(Calls(), Strings{"QuoteRequest(HSIZ6|ABCDEFGHIJKL)"});

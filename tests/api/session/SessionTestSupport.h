@@ -42,6 +42,9 @@ public:
     void onGatewayState(bool online, bool forced) override {
         Add("state " + std::to_string(online) + "|" + std::to_string(forced));
     }
+    void onReloginRefused(const wchar_t* answer) override {
+        Add("relogin refused " + Narrow(PresentValue(answer)));
+    }
     void onLoadProgress(std::int32_t stage) override { Add("progress " + std::to_string(stage)); }
     void onLoginResult(const qmx::ZqSharedPtrT<frontend::UserLoginResult>& r) override {
         Add("login " + Narrow(r->getCode()) + "|" + Narrow(r->getMessage()) + "|" +

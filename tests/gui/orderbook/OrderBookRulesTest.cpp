@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "OrderBookTestSupport.h"
+#include "gui/common/AgentExecutor.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/orderbook/ApprovalRules.h"
 #include "gui/orderbook/OrderBookRules.h"
@@ -945,6 +946,21 @@ TEST_F(ApprovalTest, QuotesAndBackslashesAreEscapedIntoValidJson) {
     EXPECT_EQ(json["inputby"], "a\"b");
     EXPECT_EQ(json["postil"], "x y\\z");
     EXPECT_EQ(json["approvereason"], "reason \"quoted\"");
+}
+
+// Approve and Reject while the gateway link is down: nothing can reach the gateway, the trader
+// is told so (not only that it failed), and the window keeps the order and its figures.
+TEST_F(ApprovalTest, ADecisionWhileTheLinkIsDownSaysSoAndKeepsTheOrder) {
+    for (const bool approve : {true, false}) {
+        SCOPED_TRACE(approve ? "approve" : "reject");
+        rules.SetOrder(Order({.no = L"7"}));
+        Balance(1000, 0, 500);
+        world.agent->SetResult(approve ? "approveOrder" : "rejectOrder", api::kErrLinkDown);
+        EXPECT_EQ(approve ? rules.Approve() : rules.Reject(), ApprovalOutcome::Refused);
+        EXPECT_EQ(world.Shown().back(), LoadLocalizedString(kTextGatewayLinkDown));
+        EXPECT_TRUE(rules.HoldsOrder());
+        EXPECT_EQ(rules.Field(approval::kMarginRatio), L"2.00000");
+    }
 }
 
 TEST_F(ApprovalTest, DecisionsAndTheirRefusals) {

@@ -61,6 +61,9 @@ const std::wstring kGatewayLost =
 const std::wstring kGatewayDown =
     L"The link to the trading server is down: nothing was sent. VEXA is connecting again by "
     L"itself; try again once the light \"W\" is green.";
+const std::wstring kReconnecting =
+    L"The link to the trading server is down. VEXA is connecting again now; the orders are "
+    L"recovered once the light \"W\" is green.";
 
 std::size_t CountOf(const std::vector<std::wstring>& texts, const std::wstring& text) {
     return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
@@ -251,13 +254,15 @@ TEST_F(GatewayDownEndToEnd, TheLinkComesBackLoggedInAndTheShownFiguresAreAskedAg
     EXPECT_TRUE(page->Account().MayBeOutOfDate());
     SaveShot(view, "gateway-down-data-pl");
 
-    // An order and "Recover Order" say that the link is down; nothing reaches the gateway.
+    // An order says that the link is down and "Recover Order" that the link is tried at once;
+    // nothing reaches the gateway.
     ASSERT_NO_FATAL_FAILURE(PlaceLocalOrder(app, L"HSIZ6", 1, 20000, 1));
     ASSERT_TRUE(
         ProcessEventsUntil([&] { return CountOf(presenter_.shown, kGatewayDown) == 1; }, 20000))
         << presenter_.Said();
     ASSERT_NO_FATAL_FAILURE(PressRecoverOrder(view));
-    EXPECT_EQ(CountOf(presenter_.shown, kGatewayDown), 2u);
+    EXPECT_EQ(CountOf(presenter_.shown, kReconnecting), 1u);
+    EXPECT_EQ(CountOf(presenter_.shown, kGatewayDown), 1u);
     EXPECT_EQ(CountOf(presenter_.shown, kNotRecovered), 0u);
     EXPECT_EQ(Requests(284), placed + 1);
     SaveMessageShot(kGatewayDown, "gateway-link-down");
@@ -277,7 +282,7 @@ TEST_F(GatewayDownEndToEnd, TheLinkComesBackLoggedInAndTheShownFiguresAreAskedAg
     // An order after the return reaches the gateway.
     ASSERT_NO_FATAL_FAILURE(PlaceLocalOrder(app, L"HSIZ6", 1, 20000, 1));
     EXPECT_TRUE(SimRecorded(dir_, 284, placed + 2));
-    EXPECT_EQ(CountOf(presenter_.shown, kGatewayDown), 2u);
+    EXPECT_EQ(CountOf(presenter_.shown, kGatewayDown), 1u);
     app.ExitInstance();
 }
 

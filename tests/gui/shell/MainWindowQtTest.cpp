@@ -574,10 +574,11 @@ TEST_F(MainWindow, ALinkLostAndBackWhileTheWindowWasBusyIsDrawnRed) {
 }
 
 // A gateway link lost after the login is told once, after the event (the program brings it back
-// by itself), and not for a session the server ended; while it is down "Recover Order" and an
-// order's failure say that the link is down. A recovery answered after the return ends the
-// outage (a new loss is told again) and has the windows that show an account's positions and
-// balances ask for them again; one that got no answer does not.
+// by itself), and not for a session the server ended; while it is down an order's failure says
+// that the link is down, and "Recover Order" tries the link at once and says so. The link's
+// return ends the outage, however its recovery ends (a new loss is told again); an answered
+// recovery has the windows that show an account's positions and balances ask for them again,
+// one that got no answer does not.
 TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
     // Boxes earlier tests' events left queued are not this test's.
     RunQueuedBoxes();
@@ -585,6 +586,7 @@ TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
     const std::vector<std::wstring>& shown = messages.presenter.shown;
     const std::wstring lost = LoadLocalizedString(kTextGatewayLinkLost);
     const std::wstring down = LoadLocalizedString(kTextGatewayLinkDown);
+    const std::wstring reconnecting = LoadLocalizedString(kTextReconnectingNow);
     const auto count = [&shown](const std::wstring& text) {
         return std::count(shown.begin(), shown.end(), text);
     };
@@ -610,8 +612,8 @@ TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
     auto* recover = view->findChild<QPushButton*>(QString::number(kCtlRecoverOrder));
     ASSERT_NE(recover, nullptr);
     QTest::mouseClick(recover, Qt::LeftButton);
-    EXPECT_EQ(count(down), 1);
-    EXPECT_EQ(agent->CountCalls(L"recoverOrders"), 0);
+    EXPECT_EQ(count(reconnecting), 1);
+    EXPECT_EQ(agent->CountCalls(L"recoverOrders"), 1);
     // Two orders the library kept back for the link: one box.
     for (int i = 0; i < 2; ++i) {
         auto placed = MakeApi<FakeOrderPlaced>();
@@ -622,7 +624,7 @@ TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
         executor.onOrderPlaced(qmx::ZqSharedPtrT<OrderPlacedResult>(placed.Get()));
     }
     afterEvents();
-    EXPECT_EQ(count(down), 2);
+    EXPECT_EQ(count(down), 1);
 
     executor.onGatewayState(true, false);
     executor.onOrderRecovery(true);
@@ -634,12 +636,32 @@ TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
     afterEvents();
     EXPECT_EQ(count(lost), 2);
 
+    // Back, and the recovery after it timed out: the next outage is told all the same.
+    executor.onGatewayState(true, false);
+    executor.onOrderRecovery(false);
+    afterEvents();
+    executor.onGatewayState(false, false);
+    afterEvents();
+    EXPECT_EQ(count(lost), 3);
+
     executor.onGatewayState(true, false);
     executor.onOrderRecovery(true);
     executor.onGatewayState(false, true);
     executor.onGatewayState(false, false);
     afterEvents();
-    EXPECT_EQ(count(lost), 2);
+    EXPECT_EQ(count(lost), 3);
+}
+
+// The session that ended because the gateway refused the relogin is told with the gateway's
+// reason, as a refused login tells it; one the gateway ended itself as before.
+TEST(SessionEndText, ARefusedReloginNamesTheGatewaysReason) {
+    EXPECT_EQ(SessionEndText(L""),
+              L"The server ended the session: you are logged out and can no longer trade. VEXA "
+              L"closes now.");
+    EXPECT_EQ(SessionEndText(L"F"),
+              L"The link to the trading server came back, but the server refused to log you in "
+              L"again:\n\nPassword is wrong\n\nYou are logged out and can no longer trade. VEXA "
+              L"closes now.");
 }
 
 // The box about the lost link says when the link is back: the open box changes its words (and

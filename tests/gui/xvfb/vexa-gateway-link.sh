@@ -6,9 +6,13 @@
 # any question, and nothing reaches the gateway. A buy stop listed on "Stop Limit" fires
 # meanwhile: the page cannot ask the gateway and says its list may be out of date. The simulator
 # listens again ("accept"): "W" turns green once the program has logged in again by itself
-# ("RELOGIN"), the page asks again with no click and the fired stop leaves it with the
-# out-of-date line, and a BUY placed then reaches the gateway. Screenshots go to <shots>; bare or
-# under a window manager.
+# ("RELOGIN"), the page asks again with no click and the fired stop leaves the standing stops
+# with the out-of-date line, and a BUY placed then reaches the gateway. The broker stops: a BUY
+# that fills keeps its "Sending..." window until the broker is back, then the window closes and
+# the fill's "Order Done" notice comes. Then the gateway goes down again and, listening again,
+# refuses the relogin ("S", suspended): the trader is told why, "W" never turns green, no order
+# reaches the gateway, and the program closes after the box.
+# Screenshots go to <shots>; bare or under a window manager.
 #
 #   vexa-gateway-link.sh <bin folder> <peers script> <shots folder> [openbox|twm|xfwm4]
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
@@ -164,3 +168,33 @@ xwininfo -id "$progress" 2>/dev/null | grep -q IsViewable &&
 [ -n "$done_id" ] || fail "no Order Done notice for the fill that came back with the recovery"
 import -window "$done_id" "$shots/broker-back-order-done.png"
 echo "broker back: the progress window closed and the fill's Order Done notice came"
+
+# Down again, then listening but refusing every login: the box says why, and the program closes.
+orders=$(sim_count 284)
+bash "$peers" push "$work" login refuse all S
+bash "$peers" push "$work" refuse
+await_light "rgb(255,0,0)" "W did not turn red when the gateway went down again"
+message_box link-lost-again-box
+logins=$(sim_count 0)
+bash "$peers" push "$work" accept
+# "W" stays red until the refusal's box.
+for ((i = 0; i < 150; i++)); do
+  shown '^VEXA 3\.2$'
+  [ ${#SHOWN[@]} -gt 0 ] && break
+  import -window "$main" "$work/light.png"
+  [ "$(count_colour "$work/light.png" "$w_light" "rgb(0,255,0)" 10)" -gt 60 ] &&
+    fail "W turned green though the relogin was refused"
+  pause 0.2
+done
+message_box relogin-refused-box
+[ "$(sim_count 0)" -eq $((logins + 1)) ] || fail "the refused login was sent $(($(sim_count 0) - logins)) times"
+sim_last 0 | grep -q '"RELOGIN"' || fail "the refused login is not a relogin: $(sim_last 0)"
+for _ in {1..100}; do
+  kill -0 "$vexa" 2>/dev/null || break
+  pause 0.1
+done
+kill -0 "$vexa" 2>/dev/null && fail "VEXA did not close after the refused relogin's box"
+wait "$vexa" || true
+vexa=""
+[ "$(sim_count 284)" -eq "$orders" ] || fail "an order reached the gateway after the refusal"
+echo "relogin refused: told, W red, the program closed"
