@@ -110,6 +110,8 @@ public:
     // WM_VEXA_MAIN_ORDER_RECOVERY: the OCO rules catch up with the books recovered, whatever
     // started the recovery (login, relogin, a link back, "Recover Order").
     void onOrderRecovery(bool answered);
+    // The gateway link went down (false) or came back.
+    void onGatewayState(bool up);
     // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.
     void onStopOrderResult(const StopOrderQueryResult& result);
     // WM_VEXA_MAIN_ORDER_WITHDRAWN: the amend queued for the order (by its order number, then

@@ -144,6 +144,8 @@ std::wstring OCOCellText(const OCOContractEntry& rule, int col) {
                 text += L"<Placing>";
             else if (rule.LegState == kLegsPlaced)
                 text += L"<Placed>";
+            else if (rule.LegState == kLegsCutting)
+                text += L"<Cutting>";
             else if (rule.LegState == kLegsFailed)
                 text += L"<NOT protecting>";
             if (text.size() > kMaxRefNoText) text.resize(kMaxRefNoText);

@@ -168,13 +168,12 @@ void ReadLegs(const ProfileFile& file, int n, OCOContractEntry& rule) {
     rule.StopOrderNo = file.getString(kOCOSection, NumberedKey(kStopOrderNoKey, n));
     const OptionalInt state =
         ParseOptionalInt(file.getString(kOCOSection, NumberedKey(kLegStateKey, n)));
-    const bool known = state && *state >= kLegsNone && *state <= kLegsFailed;
+    const bool known = state && *state >= kLegsNone && *state <= kLegsCutting;
     const bool legsSent = !rule.LimitOrderNo.empty() || !rule.StopOrderNo.empty();
+    // A run that ended while legs were being placed or cut keeps that state: the catch-up after
+    // the next login looks for them on the gateway. A state that does not read beside legs that
+    // went out is shown as not protecting rather than placed again.
     rule.LegState = known ? *state : legsSent ? kLegsFailed : kLegsNone;
-    // A run that ended before the gateway answered both legs cannot follow them, nor can a state
-    // that does not read beside legs that went out: the rule is shown as not protecting rather
-    // than placed again.
-    if (rule.LegState == kLegsPlacing) rule.LegState = kLegsFailed;
     const auto lots = [&](const wchar_t* key) {
         const OptionalInt value =
             ParseOptionalInt(file.getString(kOCOSection, NumberedKey(key, n)));
@@ -276,7 +275,7 @@ bool IsRuleOrder(const OCOContractEntry& rule, const std::wstring& ref, const st
 
 bool LegsOut(const OCOContractEntry& rule) {
     if (rule.Status != kRuleWaiting) return false;
-    if (rule.LegState == kLegsPlacing) return true;
+    if (rule.LegState == kLegsPlacing || rule.LegState == kLegsCutting) return true;
     return (rule.LegState == kLegsPlaced || rule.LegState == kLegsFailed) &&
            (!rule.LimitOrderNo.empty() || !rule.StopOrderNo.empty());
 }

@@ -101,7 +101,8 @@ TEST(OrderRuleFile, LegKeysFollowTheRuleAndOlderFilesReadWithout) {
     const Case cases[] = {
         {"placed", "2", kLegsPlaced},
         {"refused leg", "3", kLegsFailed},
-        {"left while placing", "1", kLegsFailed},
+        {"left while placing: caught up at the next login", "1", kLegsPlacing},
+        {"left while cutting the stop leg", "4", kLegsCutting},
         {"older file", nullptr, kLegsNone},
         {"not a state beside legs sent", "7", kLegsFailed},
     };

@@ -188,6 +188,7 @@ TEST(FunctionKeyPageTexts, RuleCells) {
     // Whether a waiting rule's pair protects the trader.
     const std::pair<int, const wchar_t*> legs[] = {{kLegsPlacing, L"R1<Placing>"},
                                                    {kLegsPlaced, L"R1<Placed>"},
+                                                   {kLegsCutting, L"R1<Cutting>"},
                                                    {kLegsFailed, L"R1<NOT protecting>"}};
     for (const auto& [state, text] : legs) {
         auto placed = OCORule(L"R1", 1);
