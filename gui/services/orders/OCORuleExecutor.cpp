@@ -1029,8 +1029,10 @@ void OCORuleExecutor::finishCatchUp() {
         if (rule) taken.insert({rule->RefNo, rule->LimitOrderNo, rule->StopOrderNo});
     for (const auto& rule : rules) {
         if (!rule || rule->Status != kRuleWaiting || busy(*rule)) continue;
-        const bool heldOrder = std::any_of(held_.begin(), held_.end(),
-                                           [&rule](const Sent& s) { return s.waiting == rule; });
+        // An automatic rule's order on its way, or waiting for the link, is not looked for.
+        const auto ofRule = [&rule](const Sent& s) { return s.waiting == rule; };
+        const bool heldOrder = std::any_of(held_.begin(), held_.end(), ofRule) ||
+                               std::any_of(sent_.begin(), sent_.end(), ofRule);
         if (rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting ||
             (rule->LegState == kLegsPlaced &&
              (rule->LimitOrderNo.empty() || rule->StopOrderNo.empty())))

@@ -1001,8 +1001,14 @@ TEST(OCORuleExecutor, AFiredAutomaticRuleLeavesTheAutomaticListAtOnce) {
     EXPECT_EQ(changed, (std::vector<WParam>{kOrderRulesAutoOCO, kOrderRulesOCO}));
     ASSERT_EQ(w.store.ocoContractEntries().size(), 1u);
     EXPECT_EQ(w.store.ocoContractEntries()[0]->RefNo, L"-");
+    // A catch-up before its answer (the login's, as the first prices come) leaves it waiting.
+    w.Lists({}, {});
+    w.Recover(std::nullopt);
+    ASSERT_EQ(w.store.ocoContractEntries().size(), 1u);
+    EXPECT_TRUE(w.Told().empty());
+    changed.clear();
     w.Answer(0, 7001);
-    EXPECT_EQ(changed, (std::vector<WParam>{kOrderRulesAutoOCO, kOrderRulesOCO, kOrderRulesOCO}));
+    EXPECT_EQ(changed, (std::vector<WParam>{kOrderRulesOCO}));
     EXPECT_EQ(w.store.ocoContractEntries()[0]->RefNo, L"7001");
 }
 
