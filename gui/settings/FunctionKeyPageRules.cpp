@@ -143,7 +143,7 @@ std::wstring OCOCellText(const OCOContractEntry& rule, int col) {
             else if (rule.LegState == kLegsPlacing)
                 text += L"<Placing>";
             else if (rule.LegState == kLegsPlaced)
-                text += L"<Placed>";
+                text += rule.LimitAwaitingApproval ? L"<Awaiting approval>" : L"<Placed>";
             else if (rule.LegState == kLegsCutting)
                 text += L"<Cutting>";
             else if (rule.LegState == kLegsFailed)

@@ -57,6 +57,9 @@ struct OCOContractEntry {
     // The lots of its order that this rule and those before it for the same order account for
     // (0: its FilledQuantity): a fill of the order beyond them gets a pair of its own.
     int OrderFilled = 0;
+    // Its limit leg waits for the supervisor's approval, as the books last showed (not kept in
+    // the file: the catch-up after the login finds it again).
+    bool LimitAwaitingApproval = false;
     int id = NextOCOContractEntryId();
 };
 

@@ -309,6 +309,16 @@ void OCORuleExecutor::track(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, S
     sent_.push_back(std::move(sent));
 }
 
+bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
+    const BookRecord r = RecordOf(order);
+    const auto& rules = rules_.ocoContractEntries();
+    return std::any_of(rules.begin(), rules.end(), [&r](const auto& rule) {
+        return rule && !rule->LimitOrderNo.empty() && rule->Account == r.account &&
+               rule->Contract == r.contract &&
+               (r.ref == rule->LimitOrderNo || r.number == rule->LimitOrderNo);
+    });
+}
+
 bool OCORuleExecutor::inStore(const OCOContractEntry& rule) const {
     const auto& rules = rules_.ocoContractEntries();
     return std::any_of(rules.begin(), rules.end(),
@@ -599,6 +609,14 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
     const BookRecord* limit = book.order(rule->LimitOrderNo, rule->Account, rule->Contract);
     const bool limitClosed =
         limit != nullptr && (limit->status == kStatusWithdrawn || limit->status == kStatusRejected);
+    // Shown in the rule's list: a limit leg waiting for approval does not rest on the market yet.
+    const bool approval = limit != nullptr && limit->status == L"PA";
+    bool shownChanged = false;
+    if (rule->LimitAwaitingApproval != approval) {
+        rule->LimitAwaitingApproval = approval;
+        shownChanged = true;
+        if (changed_) changed_(kOrderRulesOCO);
+    }
     const StopSeen stop = stopSeen(rule->StopOrderNo);
     const int open = std::max(lots - limitFilled, 0);
     const std::wstring limitLeg = LegNamed(false, rule->LimitOrderNo);
@@ -664,7 +682,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
         cutStop(rule, open, limitFilled, catchUp);
         return true;
     }
-    if (!limitClosed) return false;
+    if (!limitClosed) return shownChanged;
     end(*rule);
     tell(RuleName(*rule) + limitLeg + L" was " +
          (limit->status == kStatusWithdrawn ? L"withdrawn" : L"rejected") + L". The stop leg (" +

@@ -87,6 +87,8 @@ public:
     bool onPrice(const std::wstring& contract, const RuleQuote& quote);
     // The gateway link went down or came back.
     void onGatewayLink(bool up) { linkUp_ = up; }
+    // Whether the order (or fill) is a rule's limit leg.
+    bool isRuleLeg(const api::IOrderDetail& order) const;
     // The order books were recovered from the gateway (`answered`: it answered; otherwise they
     // may lack orders and nothing is held against them). The stop legs' standing is asked for,
     // then every rule is caught up and what was done is told in one box.

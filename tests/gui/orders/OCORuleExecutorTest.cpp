@@ -989,6 +989,30 @@ TEST(OCORuleExecutor, RemovingARuleWithLegsOut) {
     EXPECT_EQ(w.SentFrom(2), (SentList{{4, L"9001", 0}, {3, L"9002", 2}}));
 }
 
+// A limit leg waiting for the supervisor's approval shows so in the rule's list until approved.
+TEST(OCORuleExecutor, ALimitLegAwaitingApprovalIsShownAsSuch) {
+    RuleWorld w;
+    auto rule = w.Placed(L"777");
+    EXPECT_FALSE(rule->LimitAwaitingApproval);
+    EXPECT_TRUE(w.Update(w.Reply(L"9002", L"9002", L"PA")));
+    EXPECT_TRUE(rule->LimitAwaitingApproval);
+    EXPECT_TRUE(w.Update(w.Reply(L"9002", L"9002", L"OS")));
+    EXPECT_FALSE(rule->LimitAwaitingApproval);
+    EXPECT_EQ(rule->Status, kRuleWaiting);
+    EXPECT_EQ(w.world.SentOrders().size(), 2u);
+    EXPECT_TRUE(w.Told().empty());
+}
+
+// The "Order Done" notice of a leg's own fill offers no OCO: it closes a position.
+TEST(OCORuleExecutor, ALimitLegsFillIsKnownAsARulesLeg) {
+    RuleWorld w;
+    w.Placed(L"777");
+    EXPECT_TRUE(w.executor.isRuleLeg(*w.Fill(L"9100", L"9002", 2, 25646)));
+    EXPECT_FALSE(w.executor.isRuleLeg(*w.Fill(L"501", L"777", 2, 25626)));
+    w.contract = L"HHIZ4";
+    EXPECT_FALSE(w.executor.isRuleLeg(*w.Fill(L"9100", L"9002", 2, 25646)));
+}
+
 // A fired automatic rule leaves its list, and the page's, at once; its waiting rule joins the
 // OCO list when its order is answered.
 TEST(OCORuleExecutor, AFiredAutomaticRuleLeavesTheAutomaticListAtOnce) {

@@ -197,6 +197,10 @@ TEST(FunctionKeyPageTexts, RuleCells) {
         placed->Status = 2;
         EXPECT_EQ(OCOCellText(*placed, 0), L"R1<Done>");
     }
+    auto approval = OCORule(L"R1", 1);
+    approval->LegState = kLegsPlaced;
+    approval->LimitAwaitingApproval = true;
+    EXPECT_EQ(OCOCellText(*approval, 0), L"R1<Awaiting approval>");
     EXPECT_EQ(OCOCellText(*OCORule(L"R1", 1), 2), L"SELL");
     EXPECT_EQ(OCOCellText(*OCORule(L"R1", 1), 6), L"BUY");
 
