@@ -71,6 +71,7 @@ constexpr const wchar_t* kLegStateKey = L"ORDER_Legs_State";
 // that many lots of its order.
 constexpr const wchar_t* kStopQuantityKey = L"ORDER_Stop_Quantity";
 constexpr const wchar_t* kOrderFilledKey = L"ORDER_Order_Filled";
+constexpr const wchar_t* kEndedHowKey = L"ORDER_Ended_How";
 
 constexpr RuleField<Auto> kAutoOCOFields[] = {
     TextField(L"ORDER_Contract", &Auto::Contract),
@@ -181,6 +182,8 @@ void ReadLegs(const ProfileFile& file, int n, OCOContractEntry& rule) {
     };
     rule.StopQuantity = lots(kStopQuantityKey);
     rule.OrderFilled = lots(kOrderFilledKey);
+    const int ended = lots(kEndedHowKey);
+    rule.EndedHow = ended <= kEndedStopFired ? ended : kEndedOther;
 }
 
 void WriteLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
@@ -189,6 +192,7 @@ void WriteLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
     file.setString(kOCOSection, NumberedKey(kLegStateKey, n), FormatInt(rule.LegState));
     file.setString(kOCOSection, NumberedKey(kStopQuantityKey, n), FormatInt(rule.StopQuantity));
     file.setString(kOCOSection, NumberedKey(kOrderFilledKey, n), FormatInt(rule.OrderFilled));
+    file.setString(kOCOSection, NumberedKey(kEndedHowKey, n), FormatInt(rule.EndedHow));
 }
 
 bool ValidSide(int side) {

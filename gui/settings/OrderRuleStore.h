@@ -27,6 +27,11 @@ inline constexpr int kLegsPlacing = 1;
 inline constexpr int kLegsPlaced = 2;
 inline constexpr int kLegsFailed = 3;
 inline constexpr int kLegsCutting = 4;
+// How a rule whose pair went out ended, where one leg ended the other: its limit leg filled
+// (the stop leg withdrawn), its stop leg triggered (the limit leg withdrawn).
+inline constexpr int kEndedOther = 0;
+inline constexpr int kEndedLimitFilled = 1;
+inline constexpr int kEndedStopFired = 2;
 
 // Ids come from one counter per rule type, first value 1, taken by every construction.
 int NextOCOContractEntryId();
@@ -60,6 +65,7 @@ struct OCOContractEntry {
     // Its limit leg waits for the supervisor's approval, as the books last showed (not kept in
     // the file: the catch-up after the login finds it again).
     bool LimitAwaitingApproval = false;
+    int EndedHow = kEndedOther;
     int id = NextOCOContractEntryId();
 };
 

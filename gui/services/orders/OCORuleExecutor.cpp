@@ -571,6 +571,8 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         more->LimitOrderNo.clear();
         more->StopOrderNo.clear();
         more->StopQuantity = 0;
+        more->EndedHow = kEndedOther;
+        more->LimitAwaitingApproval = false;
         more->FilledQuantity = added;
         more->OrderFilled = accounted;
         if (fillPrice) more->Price = *fillPrice;
@@ -623,6 +625,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
     const std::wstring stopLeg = LegNamed(true, rule->StopOrderNo);
 
     if (stop == StopSeen::Fired) {
+        if (open != 0 && !limitClosed) rule->EndedHow = kEndedStopFired;
         end(*rule);
         if (open == 0) {
             tell(RuleName(*rule) + stopLeg + L" was triggered and " + limitLeg +
@@ -638,6 +641,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
         return true;
     }
     if (open == 0) {
+        if (stop == StopSeen::Standing) rule->EndedHow = kEndedLimitFilled;
         end(*rule);
         if (stop == StopSeen::Gone || stop == StopSeen::Unknown) {
             if (catchUp)
@@ -782,6 +786,7 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
                          0);
             if (open == 0) {
                 rule->LegState = kLegsPlaced;
+                rule->EndedHow = kEndedLimitFilled;
                 if (untied_.erase(rule.get()) == 0) end(*rule);
                 tell(RuleName(*rule) + L"the limit leg (" + rule->LimitOrderNo +
                      L") was filled while its stop leg was being cut; the stop leg (" +

@@ -299,6 +299,9 @@ TEST(OCORuleExecutor, OneLegEndingWithdrawsTheOther) {
         EXPECT_EQ(sent[2]->orderNumber.value, std::optional<std::wstring>(c.withdrawn)) << c.name;
         EXPECT_EQ(sent[2]->account.value, std::optional<std::wstring>(L"ACC1")) << c.name;
         EXPECT_EQ(rule->Status, kRuleEnded) << c.name;
+        // Told in the rule's list, not in a box.
+        EXPECT_EQ(rule->EndedHow, c.action == kRequestCancel ? kEndedStopFired : kEndedLimitFilled)
+            << c.name;
         EXPECT_TRUE(w.Told().empty()) << c.name;
         // The withdrawal's own reply ends nothing more.
         w.Update(w.Reply(c.withdrawn, c.withdrawn, c.action == kRequestCancel ? L"WD" : L"SW"));

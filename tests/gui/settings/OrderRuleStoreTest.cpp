@@ -153,6 +153,7 @@ TEST(OrderRuleFile, CutStopsAndEndedPairsReadBack) {
     ended->LimitOrderNo = L"9005";
     ended->StopOrderNo = L"9004";
     ended->LegState = kLegsPlaced;
+    ended->EndedHow = kEndedStopFired;
     a.addOCOContractEntry(cut);
     a.addOCOContractEntry(OcoRule(L"R3", kRuleEnded));  // its order withdrawn: no pair
     a.addOCOContractEntry(ended);
@@ -172,6 +173,8 @@ TEST(OrderRuleFile, CutStopsAndEndedPairsReadBack) {
     EXPECT_EQ(read[1]->RefNo, L"R2");
     EXPECT_EQ(read[1]->Status, kRuleEnded);
     EXPECT_EQ(read[1]->StopOrderNo, L"9004");
+    EXPECT_EQ(read[1]->EndedHow, kEndedStopFired);
+    EXPECT_EQ(read[0]->EndedHow, kEndedOther);
     EXPECT_FALSE(LegsOut(*read[1]));
     EXPECT_EQ(read[2]->RefNo, L"R4");
 

@@ -201,6 +201,11 @@ TEST(FunctionKeyPageTexts, RuleCells) {
     approval->LegState = kLegsPlaced;
     approval->LimitAwaitingApproval = true;
     EXPECT_EQ(OCOCellText(*approval, 0), L"R1<Awaiting approval>");
+    approval->Status = 2;
+    approval->EndedHow = kEndedLimitFilled;
+    EXPECT_EQ(OCOCellText(*approval, 0), L"R1<Done: limit filled, stop withdrawn>");
+    approval->EndedHow = kEndedStopFired;
+    EXPECT_EQ(OCOCellText(*approval, 0), L"R1<Done: stop triggered, limit withdrawn>");
     EXPECT_EQ(OCOCellText(*OCORule(L"R1", 1), 2), L"SELL");
     EXPECT_EQ(OCOCellText(*OCORule(L"R1", 1), 6), L"BUY");
 
