@@ -1000,6 +1000,7 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
     // Without the stop list the stop legs count as standing: only what the books show is done.
     catchUp_ = {};
     listed_.clear();
+    listedKnown_ = false;
     finishCatchUp();
 }
 
@@ -1007,7 +1008,8 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
     if (result.getCookie() != kOCOStopQueryCookie || !catchUp_.waiting) return false;
     catchUp_.waiting = false;
     listed_.clear();
-    if (ToOptional(result.getSuccess()).value_or(false)) {
+    listedKnown_ = ToOptional(result.getSuccess()).value_or(false);
+    if (listedKnown_) {
         std::set<std::wstring> listed;
         const std::uint32_t count = result.count();
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -1082,6 +1084,9 @@ void OCORuleExecutor::finishCatchUp() {
 
 void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
                                   std::set<std::wstring>& taken) {
+    // Without the gateway's stop list a stop leg may stand unseen: placing one could double it.
+    // The rule stays as it is until a catch-up that has the list.
+    if (!listedKnown_ && (rule->StopOrderNo.empty() || rule->LegState == kLegsCutting)) return;
     const OCOLegOrders legs = LegOrdersOf(*rule);
     const std::wstring name = RuleName(*rule);
     std::wstring told;

@@ -193,6 +193,8 @@ private:
     std::vector<BookRecord> recent_;
     std::map<std::wstring, StopSeen> stops_;
     std::vector<StopListed> listed_;
+    // Whether the last catch-up had the gateway's stop list: without it no stop leg is missing.
+    bool listedKnown_ = false;
     // Requests the link could not carry (withdrawals, an automatic rule's order): sent after the
     // next catch-up. Rules whose request waits for the link are not acted on meanwhile.
     std::vector<Sent> held_;

@@ -1403,6 +1403,23 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
                 << ::vexa::platform::WideToUtf8(w.Told()[0]);
         }
     }
+    // Without the gateway's stop list nothing is placed (a stop leg may stand unseen): the rule
+    // stays placing until a catch-up that has it.
+    RuleFolder folder;
+    {
+        RuleWorld first(folder.wide());
+        first.AddRule(L"777");
+        first.Update(first.Fill(L"501", L"777", 2, 25626));
+    }
+    RuleWorld w(folder.wide());
+    w.Lists({}, {w.Fill(L"501", L"777", 2, 25626)});
+    w.Recover(std::nullopt);
+    EXPECT_TRUE(w.world.SentOrders().empty());
+    ASSERT_EQ(w.store.ocoContractEntries().size(), 1u);
+    EXPECT_EQ(w.store.ocoContractEntries()[0]->LegState, kLegsPlacing);
+    w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{});
+    EXPECT_EQ(w.SentFrom(0), (SentList{{2, L"", 2}, {1, L"", 2}}));
+    w.Told();
 }
 
 // The cut of the stop leg (withdrawn, then entered again for the lots still open) is one step:
