@@ -1084,9 +1084,10 @@ void OCORuleExecutor::finishCatchUp() {
 
 void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
                                   std::set<std::wstring>& taken) {
-    // Without the gateway's stop list a stop leg may stand unseen: placing one could double it.
-    // The rule stays as it is until a catch-up that has the list.
-    if (!listedKnown_ && (rule->StopOrderNo.empty() || rule->LegState == kLegsCutting)) return;
+    // Without the gateway's stop list a stop leg may stand unseen (placing one could double it),
+    // or have fired unseen (a limit leg placed alone could open a position). The rule stays as
+    // it is until a catch-up that has the list.
+    if (!listedKnown_) return;
     const OCOLegOrders legs = LegOrdersOf(*rule);
     const std::wstring name = RuleName(*rule);
     std::wstring told;

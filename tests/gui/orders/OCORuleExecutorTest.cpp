@@ -1420,6 +1420,23 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
     w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{});
     EXPECT_EQ(w.SentFrom(0), (SentList{{2, L"", 2}, {1, L"", 2}}));
     w.Told();
+    // Nor is a missing limit leg placed: its stop leg may have fired unseen, and a limit leg
+    // alone would open a position. Once the list says the stop fired, none is placed.
+    RuleFolder other;
+    {
+        RuleWorld first(other.wide());
+        first.AddRule(L"777");
+        first.Update(first.Fill(L"501", L"777", 2, 25626));
+        first.Answer(0, 9001);
+    }
+    RuleWorld again(other.wide());
+    again.Lists({}, {again.Fill(L"501", L"777", 2, 25626)});
+    again.Recover(std::nullopt);
+    EXPECT_TRUE(again.world.SentOrders().empty());
+    EXPECT_EQ(again.store.ocoContractEntries()[0]->LegState, kLegsPlacing);
+    again.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SP"}});
+    EXPECT_TRUE(again.world.SentOrders().empty());
+    again.Told();
 }
 
 // The cut of the stop leg (withdrawn, then entered again for the lots still open) is one step:
