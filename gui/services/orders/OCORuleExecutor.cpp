@@ -923,9 +923,9 @@ void OCORuleExecutor::sendHeld(const Book& book) {
             case Leg::WithdrawStop: {
                 const StopSeen seen = stopSeen(held.number);
                 if (seen == StopSeen::Standing) {
-                    withdrawNumber(rule, true, held.number, 0);
-                    tell(RuleName(*rule) + LegNamed(true, held.number) +
-                         L" was withdrawn now that the gateway link is back.");
+                    if (withdrawNumber(rule, true, held.number, 0))
+                        tell(RuleName(*rule) + LegNamed(true, held.number) +
+                             L" was withdrawn now that the gateway link is back.");
                 } else if (seen != StopSeen::Gone) {
                     tell(RuleName(*rule) + LegNamed(true, held.number) +
                          L" was no longer standing when the gateway link came back: it may have "

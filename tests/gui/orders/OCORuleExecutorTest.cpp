@@ -1205,6 +1205,31 @@ TEST(OCORuleExecutor, WhatTheLinkCannotCarryWaitsForIt) {
     }
 }
 
+// A waiting withdrawal that cannot be sent once the link is back either is told as not
+// withdrawn, never as withdrawn.
+TEST(OCORuleExecutor, AWaitingWithdrawalThatStillCannotGoIsNotToldAsDone) {
+    RuleWorld w;
+    auto rule = w.Placed(L"777");
+    w.executor.removeRule(rule, true);
+    w.store.removeOCOContractEntry(rule->id);
+    w.LinkDown(2);
+    w.LinkDown(3);
+    w.Told();
+    w.world.Shown().clear();
+    w.world.agent->SetResult("placeOrder", kNotReady);
+    w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
+            {w.Fill(L"501", L"777", 2, 25626)});
+    w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
+    std::wstring told;
+    for (const auto& box : w.Told()) told += box;
+    EXPECT_NE(told.find(L"the stop leg (9001) could not be withdrawn"), std::wstring::npos)
+        << ::vexa::platform::WideToUtf8(told);
+    EXPECT_NE(told.find(L"the limit leg (9002) could not be withdrawn"), std::wstring::npos)
+        << ::vexa::platform::WideToUtf8(told);
+    EXPECT_EQ(told.find(L"was withdrawn now that the gateway link is back"), std::wstring::npos)
+        << ::vexa::platform::WideToUtf8(told);
+}
+
 // The gateway link down: an automatic rule whose prices still come over the messaging link is
 // not spent; it fires once the link is back.
 TEST(OCORuleExecutor, AnAutomaticRuleIsNotSpentWhileTheLinkIsDown) {
