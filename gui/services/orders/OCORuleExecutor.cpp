@@ -916,7 +916,6 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
 }
 
 void OCORuleExecutor::sendHeld(const Book& book) {
-    OrderActionHelper* service = orders();
     for (const Sent& held : std::exchange(held_, {})) {
         const auto& rule = held.rule;
         switch (held.leg) {
@@ -945,33 +944,38 @@ void OCORuleExecutor::sendHeld(const Book& book) {
             }
             case Leg::Market: {
                 const auto& waiting = held.waiting;
-                KeepRefusals kept;
-                int error = 0;
-                const int result =
-                    service == nullptr
-                        ? kOrderNotSent
-                        : service->PlaceQuickOrder(
-                              waiting->Contract, waiting->Account, kOrderTypeLimit, waiting->Side,
-                              PriceText(waiting->Price), false, {}, FormatInt(waiting->Quantity),
-                              waiting->AHFT, kAutoOrderClass, false, &error);
-                if (result == 0) {
-                    Sent again = held;
-                    track(service->LastSentOrder(), std::move(again));
-                    break;
-                }
+                std::wstring refusal;
+                if (sendAutoOrder(held, refusal)) break;
                 if (held.listed) {
                     rules_.removeOCOContractEntry(waiting->id);
                     store();
                 }
                 tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
                      L"): its order could not be sent once the gateway link was back" +
-                     Because(kept.text()) + L". The rule is removed; no OCO pair follows.");
+                     Because(refusal) + L". The rule is removed; no OCO pair follows.");
                 break;
             }
             default:
                 break;
         }
     }
+}
+
+bool OCORuleExecutor::sendAutoOrder(const Sent& market, std::wstring& refusal) {
+    const OCOContractEntry& waiting = *market.waiting;
+    OrderActionHelper* service = orders();
+    KeepRefusals kept;
+    int error = 0;
+    const int result = service == nullptr
+                           ? kOrderNotSent
+                           : service->PlaceQuickOrder(
+                                 waiting.Contract, waiting.Account, kOrderTypeLimit, waiting.Side,
+                                 PriceText(waiting.Price), false, {}, FormatInt(waiting.Quantity),
+                                 waiting.AHFT, kAutoOrderClass, false, &error);
+    refusal = kept.text();
+    if (result != 0) return false;
+    track(service->LastSentOrder(), market);
+    return true;
 }
 
 void OCORuleExecutor::onOrdersRecovered(bool answered) {
@@ -1293,29 +1297,18 @@ bool OCORuleExecutor::onPrice(const std::wstring& contract, const RuleQuote& quo
         storeAutomatic();
         if (listed && changed_) changed_(kOrderRulesOCO);
         changed = true;
-        OrderActionHelper* service = orders();
-        KeepRefusals kept;
-        int error = 0;
-        const int sentResult = service == nullptr
-                                   ? kOrderNotSent
-                                   : service->PlaceQuickOrder(
-                                         rule->Contract, rule->Account, kOrderTypeLimit, rule->Side,
-                                         PriceText(price), false, {}, FormatInt(rule->Quantity),
-                                         rule->AHFT, kAutoOrderClass, false, &error);
-        if (sentResult != 0) {
+        Sent market{{}, {}, Leg::Market, waiting, 0, {}};
+        market.listed = listed;
+        std::wstring refusal;
+        if (!sendAutoOrder(market, refusal)) {
             if (listed) {
                 rules_.removeOCOContractEntry(waiting->id);
                 store();
             }
             tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
                  L"): its price condition was met but its order could not be sent" +
-                 Because(kept.text()) +
-                 L". The rule has fired and is removed; no OCO pair follows.");
-            continue;
+                 Because(refusal) + L". The rule has fired and is removed; no OCO pair follows.");
         }
-        Sent market{{}, {}, Leg::Market, waiting, 0, {}};
-        market.listed = listed;
-        track(service->LastSentOrder(), std::move(market));
     }
     flush();
     return changed;

@@ -170,6 +170,8 @@ private:
     void catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
                       std::set<std::wstring>& taken);
     void sendHeld(const Book& book);
+    // An automatic rule's order, at its waiting rule's price; followed when it went.
+    bool sendAutoOrder(const Sent& market, std::wstring& refusal);
     bool inStore(const OCOContractEntry& rule) const;
     void track(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, Sent sent);
     void cutStop(const std::shared_ptr<OCOContractEntry>& rule, int lots, int limitFilled,
