@@ -882,6 +882,23 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
             if (!rule) return;
             // Nothing was withdrawn: the catch-up cuts again against what the gateway holds then.
             if (rule->LegState == kLegsCutting) rule->LegState = kLegsPlaced;
+            if (rule->Status == kRuleEnded) {
+                // The trader removed the rule during the cut. Keeping its legs, the stop stays
+                // uncut; withdrawing them, the cut was the stop's withdrawal: that waits.
+                if (untied_.erase(rule.get()) != 0) {
+                    tell(RuleName(*rule) + L"the stop leg (" + sent.number +
+                         L") could not be cut to the " + FormatInt(sent.quantity) +
+                         L" lots still open (the gateway link is down): it stays on the gateway "
+                         L"for all its lots, no longer tied to the limit leg.");
+                    return;
+                }
+                Sent withdrawal = sent;
+                withdrawal.leg = Leg::WithdrawStop;
+                held_.push_back(withdrawal);
+                tell(RuleName(*rule) + L"withdrawing " + LegNamed(true, sent.number) +
+                     L" waits: the gateway link is down." + after);
+                return;
+            }
             store();
             waitingLink_.insert(rule.get());
             tell(RuleName(*rule) + L"cutting the stop leg (" + sent.number + L") to the " +

@@ -1524,6 +1524,32 @@ TEST(OCORuleExecutor, TheCutIsOneStep) {
                 EXPECT_EQ(told.find(L"could not be withdrawn"), std::wstring::npos);
         }
     }
+    // The rule removed during the cut, whose withdrawal the link then could not carry: with
+    // "Yes" the stop leg's withdrawal waits and goes after the catch-up; with "No" the stop
+    // stays for all its lots, and the trader is told so.
+    for (const bool withdraw : {true, false}) {
+        SCOPED_TRACE(withdraw ? "removed, legs withdrawn, link down" : "removed, kept, link down");
+        RuleWorld w;
+        w.Placed(L"777", 10);
+        w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+        auto rule = w.store.ocoContractEntries()[0];
+        w.executor.removeRule(rule, withdraw);
+        w.store.removeOCOContractEntry(rule->id);
+        w.LinkDown(2);
+        ASSERT_FALSE(w.Told().empty());
+        EXPECT_NE(w.Told().back().find(withdraw ? L"withdrawing the stop leg (9001) waits"
+                                                : L"stays on the gateway for all its lots"),
+                  std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(w.Told().back());
+        w.world.Shown().clear();
+        const std::size_t before = w.world.SentOrders().size();
+        w.Lists({w.Reply(L"9002", L"9002", withdraw ? L"WD" : L"OS", std::nullopt, 3)},
+                {w.Fill(L"501", L"777", 10, 25626), w.Fill(L"9100", L"9002", 3, 25646)});
+        w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
+        const SentList expected = withdraw ? SentList{{4, L"9001", 0}} : SentList{};
+        EXPECT_EQ(w.SentFrom(before), expected);
+        w.Told();
+    }
 }
 
 }  // namespace
