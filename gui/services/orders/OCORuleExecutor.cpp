@@ -870,8 +870,17 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
         case Leg::Limit:
         case Leg::Stop: {
             if (!rule) return;
-            // The rule stays placing: the catch-up after the link is back places what is missing.
             const OCOLegOrders legs = LegOrdersOf(*rule);
+            if (untied_.erase(rule.get()) != 0) {
+                // The stop for the rest of a cut, the rule untied meanwhile: nothing follows it.
+                tell(RuleName(*rule) + L"the stop leg could not be entered again for the " +
+                     FormatInt(sent.quantity) +
+                     L" lots still open (the gateway link is down): those lots have no stop.");
+                return;
+            }
+            // A rule removed meanwhile: that leg never reached the gateway, nothing follows it.
+            if (rule->Status == kRuleEnded) return;
+            // The rule stays placing: the catch-up after the link is back places what is missing.
             waitingLink_.insert(rule.get());
             tell(RuleName(*rule) +
                  (sent.leg == Leg::Stop ? StopLegText(legs, sent.quantity) : LimitLegText(legs)) +

@@ -1550,6 +1550,20 @@ TEST(OCORuleExecutor, TheCutIsOneStep) {
         EXPECT_EQ(w.SentFrom(before), expected);
         w.Told();
     }
+    // Kept during the cut, whose new stop the link then could not carry: nothing waits for it.
+    RuleWorld w;
+    w.Placed(L"777", 10);
+    w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+    auto rule = w.store.ocoContractEntries()[0];
+    w.executor.removeRule(rule, false);
+    w.store.removeOCOContractEntry(rule->id);
+    w.Answer(2, 9001);
+    w.LinkDown(3);
+    ASSERT_FALSE(w.Told().empty());
+    EXPECT_NE(w.Told().back().find(L"the stop leg could not be entered again for the 7 lots still "
+                                   L"open (the gateway link is down): those lots have no stop"),
+              std::wstring::npos)
+        << ::vexa::platform::WideToUtf8(w.Told().back());
 }
 
 }  // namespace
