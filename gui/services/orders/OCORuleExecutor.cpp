@@ -960,9 +960,15 @@ void OCORuleExecutor::sendHeld(const Book& book) {
             }
             case Leg::WithdrawLimit: {
                 const BookRecord* own = book.order(held.number, rule->Account, rule->Contract);
+                const int filled = book.filled(held.number, rule->Account, rule->Contract);
+                // What it traded while its withdrawal waited is the trader's to know.
+                if (filled > 0)
+                    tell(RuleName(*rule) + LegNamed(false, held.number) + L" traded " +
+                         FormatInt(filled) +
+                         L" lots while its withdrawal waited for the gateway link. Check your "
+                         L"position.");
                 if (own == nullptr || !IsWorking(own->status)) break;
-                const int open = own->quantity.value_or(rule->FilledQuantity) -
-                                 book.filled(held.number, rule->Account, rule->Contract);
+                const int open = own->quantity.value_or(rule->FilledQuantity) - filled;
                 if (open > 0 && withdrawNumber(rule, false, held.number, open))
                     tell(RuleName(*rule) + LegNamed(false, held.number) +
                          L" was withdrawn now that the gateway link is back.");

@@ -1230,6 +1230,25 @@ TEST(OCORuleExecutor, AWaitingWithdrawalThatStillCannotGoIsNotToldAsDone) {
         << ::vexa::platform::WideToUtf8(told);
 }
 
+// A removed rule's limit leg that traded while its withdrawal waited for the link is told.
+TEST(OCORuleExecutor, ALimitLegThatTradedWhileItsWithdrawalWaitedIsTold) {
+    RuleWorld w;
+    auto rule = w.Placed(L"777");
+    w.executor.removeRule(rule, true);
+    w.store.removeOCOContractEntry(rule->id);
+    w.LinkDown(2);
+    w.LinkDown(3);
+    w.Told();
+    w.world.Shown().clear();
+    w.Lists({}, {w.Fill(L"501", L"777", 2, 25626), w.Fill(L"9100", L"9002", 2, 25646)});
+    w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
+    std::wstring told;
+    for (const auto& box : w.Told()) told += box;
+    EXPECT_NE(told.find(L"the limit leg (9002) traded 2 lots while its withdrawal waited"),
+              std::wstring::npos)
+        << ::vexa::platform::WideToUtf8(told);
+}
+
 // The gateway link down: an automatic rule whose prices still come over the messaging link is
 // not spent; it fires once the link is back.
 TEST(OCORuleExecutor, AnAutomaticRuleIsNotSpentWhileTheLinkIsDown) {
