@@ -1205,48 +1205,54 @@ TEST(OCORuleExecutor, WhatTheLinkCannotCarryWaitsForIt) {
     }
 }
 
-// A waiting withdrawal that cannot be sent once the link is back either is told as not
-// withdrawn, never as withdrawn.
-TEST(OCORuleExecutor, AWaitingWithdrawalThatStillCannotGoIsNotToldAsDone) {
-    RuleWorld w;
-    auto rule = w.Placed(L"777");
-    w.executor.removeRule(rule, true);
-    w.store.removeOCOContractEntry(rule->id);
-    w.LinkDown(2);
-    w.LinkDown(3);
-    w.Told();
-    w.world.Shown().clear();
-    w.world.agent->SetResult("placeOrder", kNotReady);
-    w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
-            {w.Fill(L"501", L"777", 2, 25626)});
-    w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
-    std::wstring told;
-    for (const auto& box : w.Told()) told += box;
-    EXPECT_NE(told.find(L"the stop leg (9001) could not be withdrawn"), std::wstring::npos)
-        << ::vexa::platform::WideToUtf8(told);
-    EXPECT_NE(told.find(L"the limit leg (9002) could not be withdrawn"), std::wstring::npos)
-        << ::vexa::platform::WideToUtf8(told);
-    EXPECT_EQ(told.find(L"was withdrawn now that the gateway link is back"), std::wstring::npos)
-        << ::vexa::platform::WideToUtf8(told);
-}
-
-// A removed rule's limit leg that traded while its withdrawal waited for the link is told.
-TEST(OCORuleExecutor, ALimitLegThatTradedWhileItsWithdrawalWaitedIsTold) {
-    RuleWorld w;
-    auto rule = w.Placed(L"777");
-    w.executor.removeRule(rule, true);
-    w.store.removeOCOContractEntry(rule->id);
-    w.LinkDown(2);
-    w.LinkDown(3);
-    w.Told();
-    w.world.Shown().clear();
-    w.Lists({}, {w.Fill(L"501", L"777", 2, 25626), w.Fill(L"9100", L"9002", 2, 25646)});
-    w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
-    std::wstring told;
-    for (const auto& box : w.Told()) told += box;
-    EXPECT_NE(told.find(L"the limit leg (9002) traded 2 lots while its withdrawal waited"),
-              std::wstring::npos)
-        << ::vexa::platform::WideToUtf8(told);
+// The withdrawals of a removed rule that waited for the link, once it is back: what cannot go
+// even then is told as not withdrawn (never as withdrawn), and what the limit leg traded while
+// it waited is told.
+TEST(OCORuleExecutor, WithdrawalsThatWaitedTellWhatBecameOfThem) {
+    struct Case {
+        const char* name;
+        bool refused;      // the order service refuses every request once the link is back
+        bool limitFilled;  // the limit leg filled while its withdrawal waited
+        std::vector<const wchar_t*> told, notTold;
+    };
+    const Case cases[] = {
+        {"still cannot go",
+         true,
+         false,
+         {L"the stop leg (9001) could not be withdrawn",
+          L"the limit leg (9002) could not be withdrawn"},
+         {L"was withdrawn now that the gateway link is back"}},
+        {"the limit leg traded meanwhile",
+         false,
+         true,
+         {L"the limit leg (9002) traded 2 lots while its withdrawal waited",
+          L"the stop leg (9001) was withdrawn now that the gateway link is back"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        auto rule = w.Placed(L"777");
+        w.executor.removeRule(rule, true);
+        w.store.removeOCOContractEntry(rule->id);
+        w.LinkDown(2);
+        w.LinkDown(3);
+        w.Told();
+        w.world.Shown().clear();
+        if (c.refused) w.world.agent->SetResult("placeOrder", kNotReady);
+        if (c.limitFilled)
+            w.Lists({}, {w.Fill(L"501", L"777", 2, 25626), w.Fill(L"9100", L"9002", 2, 25646)});
+        else
+            w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
+                    {w.Fill(L"501", L"777", 2, 25626)});
+        w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
+        std::wstring told;
+        for (const auto& box : w.Told()) told += box;
+        for (const wchar_t* text : c.told)
+            EXPECT_NE(told.find(text), std::wstring::npos) << ::vexa::platform::WideToUtf8(told);
+        for (const wchar_t* text : c.notTold)
+            EXPECT_EQ(told.find(text), std::wstring::npos) << ::vexa::platform::WideToUtf8(told);
+    }
 }
 
 // The gateway link down: an automatic rule whose prices still come over the messaging link is
