@@ -12,6 +12,7 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/controller/ApplicationController.h"
+#include "gui/services/orders/OCORuleExecutor.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "platform/Clock.h"
 
@@ -118,13 +119,15 @@ void MainUXMessageHub::setUseOwnFont(bool own) {
 }
 
 void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
-    controller_.ocoRules().onOrderPlaced(result);
     qmx::ZqSharedPtrT<api::ISingleOrder> order;
     result.getOrder(std::addressof(order));
+    // What the OCO rules sent they tell themselves: one box an event.
+    const bool rules = SentByOCORules(order.Get());
+    controller_.ocoRules().onOrderPlaced(result);
     // An order, cancel or amend while the gateway link is down: the trader is told why, in place
     // of a progress window that says only that it failed, also for orders sent without one.
     if (NotSentLinkDown(result)) {
-        tellLinkDown();
+        if (!rules) tellLinkDown();
         return;
     }
     if (!ToOptional(result.getRequestKind()).value_or(0)) return;
@@ -213,6 +216,10 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
             break;
         }
     }
+}
+
+void MainUXMessageHub::onGatewayState(bool up) {
+    controller_.ocoRules().onGatewayLink(up);
 }
 
 void MainUXMessageHub::onStopOrderResult(const StopOrderQueryResult& result) {

@@ -115,6 +115,8 @@ public:
     // filled): its reply may have been lost with the link. A foreign request's order is one
     // listed since its place was answered that its window takes for its own.
     void onOrderRecovery(bool answered);
+    // The gateway link went down (false) or came back.
+    void onGatewayState(bool up);
     // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.
     void onStopOrderResult(const StopOrderQueryResult& result);
     // WM_VEXA_MAIN_ORDER_WITHDRAWN: the amend queued for the order (by its order number, then

@@ -15,6 +15,7 @@
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/services/orders/OCORuleExecutor.h"
 #include "gui/services/orders/OrderActionHelper.h"
 
 namespace dorvane::vexa::frontend {
@@ -268,6 +269,8 @@ void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
         if (kind == kRequestWithdrawStop) QueryStopOrders();
         return;
     }
+    // The OCO rules tell what became of their own legs: one box an event.
+    if (SentByOCORules(order.Get())) return;
     if (NotSentLinkDown(result)) {
         // Told after this event: the trader hears why, not only that it failed.
         ShowMessageLater(LoadLocalizedString(kTextGatewayLinkDown));

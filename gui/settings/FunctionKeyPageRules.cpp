@@ -139,11 +139,16 @@ std::wstring OCOCellText(const OCOContractEntry& rule, int col) {
             // on their way, or one that could not be placed.
             std::wstring text = rule.RefNo;
             if (rule.Status != kRuleWaiting)
-                text += L"<Done>";
+                text += rule.EndedHow == kEndedLimitFilled ? L"<Done: limit filled, stop withdrawn>"
+                        : rule.EndedHow == kEndedStopFired
+                            ? L"<Done: stop triggered, limit withdrawn>"
+                            : L"<Done>";
             else if (rule.LegState == kLegsPlacing)
                 text += L"<Placing>";
             else if (rule.LegState == kLegsPlaced)
-                text += L"<Placed>";
+                text += rule.LimitAwaitingApproval ? L"<Awaiting approval>" : L"<Placed>";
+            else if (rule.LegState == kLegsCutting)
+                text += L"<Cutting>";
             else if (rule.LegState == kLegsFailed)
                 text += L"<NOT protecting>";
             if (text.size() > kMaxRefNoText) text.resize(kMaxRefNoText);

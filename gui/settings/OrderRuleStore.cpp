@@ -71,6 +71,7 @@ constexpr const wchar_t* kLegStateKey = L"ORDER_Legs_State";
 // that many lots of its order.
 constexpr const wchar_t* kStopQuantityKey = L"ORDER_Stop_Quantity";
 constexpr const wchar_t* kOrderFilledKey = L"ORDER_Order_Filled";
+constexpr const wchar_t* kEndedHowKey = L"ORDER_Ended_How";
 
 constexpr RuleField<Auto> kAutoOCOFields[] = {
     TextField(L"ORDER_Contract", &Auto::Contract),
@@ -168,13 +169,12 @@ void ReadLegs(const ProfileFile& file, int n, OCOContractEntry& rule) {
     rule.StopOrderNo = file.getString(kOCOSection, NumberedKey(kStopOrderNoKey, n));
     const OptionalInt state =
         ParseOptionalInt(file.getString(kOCOSection, NumberedKey(kLegStateKey, n)));
-    const bool known = state && *state >= kLegsNone && *state <= kLegsFailed;
+    const bool known = state && *state >= kLegsNone && *state <= kLegsCutting;
     const bool legsSent = !rule.LimitOrderNo.empty() || !rule.StopOrderNo.empty();
+    // A run that ended while legs were being placed or cut keeps that state: the catch-up after
+    // the next login looks for them on the gateway. A state that does not read beside legs that
+    // went out is shown as not protecting rather than placed again.
     rule.LegState = known ? *state : legsSent ? kLegsFailed : kLegsNone;
-    // A run that ended before the gateway answered both legs cannot follow them, nor can a state
-    // that does not read beside legs that went out: the rule is shown as not protecting rather
-    // than placed again.
-    if (rule.LegState == kLegsPlacing) rule.LegState = kLegsFailed;
     const auto lots = [&](const wchar_t* key) {
         const OptionalInt value =
             ParseOptionalInt(file.getString(kOCOSection, NumberedKey(key, n)));
@@ -182,6 +182,8 @@ void ReadLegs(const ProfileFile& file, int n, OCOContractEntry& rule) {
     };
     rule.StopQuantity = lots(kStopQuantityKey);
     rule.OrderFilled = lots(kOrderFilledKey);
+    const int ended = lots(kEndedHowKey);
+    rule.EndedHow = ended <= kEndedStopFired ? ended : kEndedOther;
 }
 
 void WriteLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
@@ -190,6 +192,7 @@ void WriteLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
     file.setString(kOCOSection, NumberedKey(kLegStateKey, n), FormatInt(rule.LegState));
     file.setString(kOCOSection, NumberedKey(kStopQuantityKey, n), FormatInt(rule.StopQuantity));
     file.setString(kOCOSection, NumberedKey(kOrderFilledKey, n), FormatInt(rule.OrderFilled));
+    file.setString(kOCOSection, NumberedKey(kEndedHowKey, n), FormatInt(rule.EndedHow));
 }
 
 bool ValidSide(int side) {
@@ -276,7 +279,7 @@ bool IsRuleOrder(const OCOContractEntry& rule, const std::wstring& ref, const st
 
 bool LegsOut(const OCOContractEntry& rule) {
     if (rule.Status != kRuleWaiting) return false;
-    if (rule.LegState == kLegsPlacing) return true;
+    if (rule.LegState == kLegsPlacing || rule.LegState == kLegsCutting) return true;
     return (rule.LegState == kLegsPlaced || rule.LegState == kLegsFailed) &&
            (!rule.LimitOrderNo.empty() || !rule.StopOrderNo.empty());
 }

@@ -13,15 +13,25 @@ inline constexpr const wchar_t* kOrderRuleFileName = L"OrderRule.ini";
 // Price sources: 0 Last, 1 Bid, 2 Ask; conditions 0 "<=", 1 ">="; 255 any other number met.
 inline constexpr int kUnknownRuleValue = 255;
 inline constexpr int kRuleWaiting = 1;
+// The order number of a rule whose order (an automatic rule's) was sent and not yet answered.
+inline constexpr const wchar_t* kRuleOrderUnanswered = L"-";
 inline constexpr int kRuleEnded = 2;
 
 // What became of an OCO rule's pair of orders (kept beside Status, in keys of its own):
-// not placed yet, sent and not yet answered, both legs on the gateway, or a leg that could not
-// be placed (the rule then protects nothing).
+// not placed yet, sent and not yet answered, both legs on the gateway, a leg that could not
+// be placed (the rule then protects nothing), or its stop leg (StopOrderNo, the old one until
+// the new one is answered) being cut to the lots still open. Each is written before the request
+// it leads to goes, so that the next start catches up with it.
 inline constexpr int kLegsNone = 0;
 inline constexpr int kLegsPlacing = 1;
 inline constexpr int kLegsPlaced = 2;
 inline constexpr int kLegsFailed = 3;
+inline constexpr int kLegsCutting = 4;
+// How a rule whose pair went out ended, where one leg ended the other: its limit leg filled
+// (the stop leg withdrawn), its stop leg triggered (the limit leg withdrawn).
+inline constexpr int kEndedOther = 0;
+inline constexpr int kEndedLimitFilled = 1;
+inline constexpr int kEndedStopFired = 2;
 
 // Ids come from one counter per rule type, first value 1, taken by every construction.
 int NextOCOContractEntryId();
@@ -52,6 +62,10 @@ struct OCOContractEntry {
     // The lots of its order that this rule and those before it for the same order account for
     // (0: its FilledQuantity): a fill of the order beyond them gets a pair of its own.
     int OrderFilled = 0;
+    // Its limit leg waits for the supervisor's approval, as the books last showed (not kept in
+    // the file: the catch-up after the login finds it again).
+    bool LimitAwaitingApproval = false;
+    int EndedHow = kEndedOther;
     int id = NextOCOContractEntryId();
 };
 

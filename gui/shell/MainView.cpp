@@ -657,6 +657,7 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
                 executor_.clearPendingAmends();
             }
             gatewayUp_ = wParam == 1;
+            hub_.onGatewayState(gatewayUp_);
             if (!gatewayUp_)
                 gatewayHold_.OnLinkLost(::vexa::platform::CurrentClock().SteadyMilliseconds());
             UpdateLights();

@@ -320,17 +320,28 @@ TEST_F(OrderEngineTest, StopOrdersAreMonitoredWithdrawnOrFiredOnce) {
     EXPECT_EQ(replies[0].fields[9], "SP");
     EXPECT_EQ(replies[1].fields[9], "OS");
     EXPECT_EQ(replies[1].fields[6], "2");
-    // Fired, it no longer stands: out of the recovery as a withdrawn one is, and not
-    // withdrawn.
-    EXPECT_EQ(Ask(kRecoverStops, {"A12345"}), "");
+    // Its order names the stop that placed it (the message field).
+    EXPECT_EQ(replies[1].fields[17], "Stop " + second);
+    // Fired, it stays listed as fired for the rest of the day (a client that was away learns
+    // that it fired), and it can no longer be withdrawn nor fire again.
+    Fields fired = record;
+    fired[0] = second;
+    fired[6] = "SP";
+    EXPECT_EQ(Split(Ask(kRecoverStops, {"A12345"}), "~:~"), fired);
     EXPECT_EQ(Ask(kStopWithdraw, {second, "A12345", "HSIZ6", "trader1"}), "F");
+    replies.clear();
+    engine->OnPrice("HSIZ6", 25660);
+    EXPECT_TRUE(replies.empty());
 
-    // One monitored where the price already is fires at once and is never listed.
+    // One monitored where the price already is fires at once, listed as fired too.
     engine->OnPrice("HSIZ6", 25700);
     const std::string third = Ask(kStopEntry, Local("HSIZ6", "1", "25700", "1"));
     rising[0] = third;
     EXPECT_EQ(Ask(kMonitor, rising), "T");
-    EXPECT_EQ(Ask(kRecoverStops, {"A12345"}), "");
+    const Fields listed = Split(Ask(kRecoverStops, {"A12345"}), "~:~");
+    ASSERT_EQ(listed.size(), 26u);
+    EXPECT_EQ(listed[13], third);
+    EXPECT_EQ(listed[19], "SP");
 }
 
 TEST_F(OrderEngineTest, LargeLocalOrdersAwaitApproval) {

@@ -546,7 +546,6 @@ struct OrderEngine::State {
         stop.status = "SO";
         Send(stop);
         Fire(stop);
-        DropFired();
         return "T";
     }
 
@@ -562,8 +561,9 @@ struct OrderEngine::State {
         return "T";
     }
 
-    // A monitored stop order whose trigger the price reached becomes an order; DropFired then
-    // takes it out of the stop orders, as a withdrawal does.
+    // A monitored stop order whose trigger the price reached becomes an order. It stays listed
+    // as fired ("SP") for the rest of the day: a client that was away learns from the gateway
+    // that it fired rather than guessing from the books; it never fires or withdraws again.
     void Fire(Stop& stop) {
         if (stop.status != "SO") return;
         auto price = prices.find(stop.trigger);
@@ -581,10 +581,9 @@ struct OrderEngine::State {
         order.ae = stop.ae;
         order.inputBy = stop.inputBy;
         order.orderType = stop.orderType;
+        // Its message names the stop that placed it.
+        order.message = "Stop " + stop.number;
         Place(std::move(order));
-    }
-    void DropFired() {
-        std::erase_if(stops, [](const auto& entry) { return entry.second.status == "SP"; });
     }
 
     std::string Decide(const std::vector<std::string>& b, bool approve) {
@@ -1085,7 +1084,6 @@ void OrderEngine::OnPrice(const std::string& feedCode, double last) {
         for (auto& [number, stop] : s.stops) {
             if (stop.trigger == contract) s.Fire(stop);
         }
-        s.DropFired();
         // Numbers of the orders to try first: a fill adds a record to the book.
         std::vector<std::string> open;
         for (const auto& [number, order] : s.orders) {

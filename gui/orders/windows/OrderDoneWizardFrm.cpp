@@ -105,7 +105,9 @@ void OrderDoneWizardFrm::ShowOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& o
         MakeDoneNoticeView(*order, agent.Get(), controller_.getProfileRights().userType,
                            GetLanguage(), controller_.getUIMetrics());
     send_->setVisible(view.smsAllowed);
-    oco_->setVisible(DoneNoticeOffersOco(*order, controller_.getProfileRights().allowsOCOOrders));
+    // A fill of a rule's own limit leg closes a position: no OCO of its own.
+    oco_->setVisible(DoneNoticeOffersOco(*order, controller_.getProfileRights().allowsOCOOrders) &&
+                     !controller_.ocoRules().isRuleLeg(*order));
     Label(kSmsCaption)->setVisible(view.smsAllowed);
     sms_->setVisible(view.smsAllowed);
     PaintBackground(*this, view.background);

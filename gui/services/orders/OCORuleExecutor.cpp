@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "gui/common/ApiViews.h"
 #include "gui/common/OrderTypeCodes.h"
@@ -114,7 +115,29 @@ bool IsStopStatus(const std::wstring& status) {
            status == kStatusStopWithdrawn;
 }
 
+bool IsWorking(const std::wstring& status) {
+    return status == L"OS" || status == L"OP" || status == L"PA";
+}
+
+bool SamePrice(const std::optional<double>& a, double b) {
+    return a && std::abs(*a - b) < 1e-6;
+}
+
+// The requests the rules sent lately, held so that no other request takes their address. Never
+// freed: the answers of the API library's objects may come until the program exits.
+constexpr std::size_t kOwnRequestsKept = 256;
+std::deque<qmx::ZqSharedPtrT<api::ISingleOrder>>& OwnRequests() {
+    static auto* requests = new std::deque<qmx::ZqSharedPtrT<api::ISingleOrder>>();
+    return *requests;
+}
+
 }  // namespace
+
+bool SentByOCORules(const api::ISingleOrder* order) {
+    const auto& own = OwnRequests();
+    return order != nullptr &&
+           std::any_of(own.begin(), own.end(), [order](const auto& o) { return o.Get() == order; });
+}
 
 // The trader's local orders as the gateway holds them: each a record by its number; a fill is a
 // record of its own ("DN", the lots of that fill) whose reference is its order's number.
@@ -148,6 +171,27 @@ public:
                 last = &r;
         return last != nullptr ? last->executed : std::nullopt;
     }
+    // The order's fills beyond its first `skip` lots, in the order given: the lots of each and
+    // its price (a fill partly accounted for counts its other lots).
+    std::vector<std::pair<int, std::optional<double>>> fillsBeyond(const std::wstring& ref,
+                                                                   const std::wstring& account,
+                                                                   const std::wstring& contract,
+                                                                   int skip) const {
+        std::vector<const BookRecord*> fills;
+        for (const BookRecord& r : records_)
+            if (r.ref == ref && r.number != ref && r.status == kStatusDone &&
+                r.account == account && r.contract == contract && r.filled > 0)
+                fills.push_back(&r);
+        std::sort(fills.begin(), fills.end(), [](const BookRecord* a, const BookRecord* b) {
+            return NumberBefore(a->number, b->number);
+        });
+        std::vector<std::pair<int, std::optional<double>>> beyond;
+        for (const BookRecord* r : fills) {
+            if (r->filled > skip) beyond.emplace_back(r->filled - skip, r->executed);
+            skip = std::max(skip - r->filled, 0);
+        }
+        return beyond;
+    }
     // The order's own record (not one of its fills).
     const BookRecord* order(const std::wstring& number, const std::wstring& account,
                             const std::wstring& contract) const {
@@ -158,18 +202,16 @@ public:
         return nullptr;
     }
 
-    // The order a stop order placed when it fired, among those not `taken`: the gateway's record
-    // of it names no stop, so it is an order of the account and contract given after the stop,
-    // with the stop's side, lots and price.
-    const BookRecord* firedStopOrder(const std::wstring& stop, const std::wstring& account,
-                                     const std::wstring& contract, std::int32_t side,
-                                     std::int32_t lots, double price,
-                                     const std::set<std::wstring>& taken) const {
+    // A working or done order of the account and contract given after `after` with these side,
+    // lots and price, not `taken`: a leg whose answer the program never heard.
+    const BookRecord* legLike(const std::wstring& after, const std::wstring& account,
+                              const std::wstring& contract, std::int32_t side, std::int32_t lots,
+                              double price, const std::set<std::wstring>& taken) const {
         for (const BookRecord& r : records_)
             if ((r.ref == r.number || r.ref.empty()) && !IsStopStatus(r.status) &&
-                r.account == account && r.contract == contract && NumberBefore(stop, r.number) &&
-                r.side == side && r.quantity == lots && r.price &&
-                std::abs(*r.price - price) < 1e-6 && taken.count(r.number) == 0)
+                r.account == account && r.contract == contract && NumberBefore(after, r.number) &&
+                r.side == side && r.quantity == lots && SamePrice(r.price, price) &&
+                taken.count(r.number) == 0)
                 return &r;
         return nullptr;
     }
@@ -259,7 +301,32 @@ void OCORuleExecutor::remember(const BookRecord& record) {
     recent_.push_back(record);
 }
 
+void OCORuleExecutor::track(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, Sent sent) {
+    auto& own = OwnRequests();
+    if (own.size() == kOwnRequestsKept) own.pop_front();
+    own.push_back(order);
+    sent.order = order;
+    sent_.push_back(std::move(sent));
+}
+
+bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
+    const BookRecord r = RecordOf(order);
+    const auto& rules = rules_.ocoContractEntries();
+    return std::any_of(rules.begin(), rules.end(), [&r](const auto& rule) {
+        return rule && !rule->LimitOrderNo.empty() && rule->Account == r.account &&
+               rule->Contract == r.contract &&
+               (r.ref == rule->LimitOrderNo || r.number == rule->LimitOrderNo);
+    });
+}
+
+bool OCORuleExecutor::inStore(const OCOContractEntry& rule) const {
+    const auto& rules = rules_.ocoContractEntries();
+    return std::any_of(rules.begin(), rules.end(),
+                       [&rule](const auto& r) { return r.get() == &rule; });
+}
+
 bool OCORuleExecutor::busy(const OCOContractEntry& rule) const {
+    if (waitingLink_.count(&rule) != 0) return true;
     return std::any_of(sent_.begin(), sent_.end(), [&rule](const Sent& s) {
         return s.rule.get() == &rule &&
                (s.leg == Leg::Limit || s.leg == Leg::Stop || s.leg == Leg::CutStop);
@@ -322,19 +389,27 @@ void OCORuleExecutor::placePair(const std::shared_ptr<OCOContractEntry>& rule,
                         L"; no leg was placed.");
         return;
     }
+    if (!placeLimitLeg(rule, *service, refusal)) {
+        fail(*rule, LimitLegText(legs) + L" was not sent" + Because(refusal) +
+                        L"; the stop leg was sent and stays on the gateway on its own.");
+        return;
+    }
+}
+
+bool OCORuleExecutor::placeLimitLeg(const std::shared_ptr<OCOContractEntry>& rule,
+                                    OrderActionHelper& service, std::wstring& refusal) {
+    const OCOLegOrders legs = LegOrdersOf(*rule);
     // The trader confirmed the pair (or set the rule up to act by itself): the limit leg asks
     // nothing either, or a refused question would leave the stop leg alone on the gateway.
     KeepRefusals kept;
     int error = 0;
-    const int limitResult = service->PlaceQuickOrder(
+    const int result = service.PlaceQuickOrder(
         rule->Contract, rule->Account, kOrderTypeLimit, legs.side, PriceText(legs.limitPrice),
         false, {}, FormatInt(legs.quantity), rule->AHFT, kOrderClassNormal, false, &error);
-    if (limitResult != 0) {
-        fail(*rule, LimitLegText(legs) + L" was not sent" + Because(kept.text()) +
-                        L"; the stop leg was sent and stays on the gateway on its own.");
-        return;
-    }
-    sent_.push_back({service->LastSentOrder(), rule, Leg::Limit, nullptr, legs.quantity, {}});
+    refusal = kept.text();
+    if (result != 0) return false;
+    track(service.LastSentOrder(), {{}, rule, Leg::Limit, nullptr, legs.quantity, {}});
+    return true;
 }
 
 bool OCORuleExecutor::placeStopLeg(const std::shared_ptr<OCOContractEntry>& rule,
@@ -347,16 +422,21 @@ bool OCORuleExecutor::placeStopLeg(const std::shared_ptr<OCOContractEntry>& rule
         legs.stopCondition, legs.stopPrice, quantity, rule->AHFT);
     refusal = kept.text();
     if (result != 0) return false;
-    sent_.push_back({service.LastSentOrder(), rule, Leg::Stop, nullptr, quantity, {}});
+    track(service.LastSentOrder(), {{}, rule, Leg::Stop, nullptr, quantity, {}});
     return true;
 }
 
 bool OCORuleExecutor::withdrawLeg(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
                                   int quantity) {
-    const std::wstring& number = stop ? rule->StopOrderNo : rule->LimitOrderNo;
     // A leg whose answer is still to come is withdrawn once its number is known (onOrderPlaced);
     // one that never reached the gateway has nothing to withdraw.
+    const std::wstring number = stop ? rule->StopOrderNo : rule->LimitOrderNo;
     if (number.empty()) return true;
+    return withdrawNumber(rule, stop, number, quantity);
+}
+
+bool OCORuleExecutor::withdrawNumber(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
+                                     const std::wstring& number, int quantity) {
     OrderActionHelper* service = orders();
     int result = kOrderNotSent;
     KeepRefusals kept;
@@ -365,8 +445,8 @@ bool OCORuleExecutor::withdrawLeg(const std::shared_ptr<OCOContractEntry>& rule,
                       : service->WithdrawOrderNumber(rule->Contract, rule->Account, number,
                                                      LegOrdersOf(*rule).side, quantity);
         if (result == 0)
-            sent_.push_back({service->LastSentOrder(), rule,
-                             stop ? Leg::WithdrawStop : Leg::WithdrawLimit, nullptr, 0, number});
+            track(service->LastSentOrder(),
+                  {{}, rule, stop ? Leg::WithdrawStop : Leg::WithdrawLimit, nullptr, 0, number});
     }
     if (result == 0) return true;
     tell(RuleName(*rule) + LegNamed(stop, number) + L" could not be withdrawn" +
@@ -382,14 +462,19 @@ void OCORuleExecutor::cutStop(const std::shared_ptr<OCOContractEntry>& rule, int
                                 L" lots";
     OrderActionHelper* service = orders();
     KeepRefusals kept;
+    // Saved before the withdrawal goes: the next start looks for the old stop and the new one.
+    rule->LegState = kLegsCutting;
+    store();
     if (service != nullptr &&
         service->WithdrawStopOrderNumber(rule->Contract, rule->Account, number) == 0) {
-        sent_.push_back({service->LastSentOrder(), rule, Leg::CutStop, nullptr, lots, number});
+        track(service->LastSentOrder(), {{}, rule, Leg::CutStop, nullptr, lots, number});
         if (catchUp)
             tell(RuleName(*rule) + filled + L"; the stop leg (" + number + L") is cut to the " +
                  FormatInt(lots) + L" lots still open (withdrawn and entered again).");
         return;
     }
+    rule->LegState = kLegsPlaced;
+    store();
     uncut_.insert(number);
     tell(RuleName(*rule) + filled + L"; the stop leg (" + number +
          L") could not be withdrawn to cut it to the " + FormatInt(lots) + L" lots still open" +
@@ -476,34 +561,47 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         return true;
     }
     if (filled <= accounted) return false;
-    // Lots filled after its pair went out: a pair of their own, with the rule's differences.
-    const int added = filled - accounted;
-    auto more = std::make_shared<OCOContractEntry>(*latest);
-    more->id = NextOCOContractEntryId();
-    more->Status = kRuleWaiting;
-    more->LegState = kLegsNone;
-    more->LimitOrderNo.clear();
-    more->StopOrderNo.clear();
-    more->StopQuantity = 0;
-    more->FilledQuantity = added;
-    more->OrderFilled = filled;
-    if (price) more->Price = *price;
-    const std::wstring lots = FormatInt(added) + L" more lots of the order were filled" +
-                              (price ? L" at " + PriceText(*price) : std::wstring()) +
-                              L" after its pair went out";
-    if (rules_.ocoListFull()) {
-        // Accounted for all the same: told once, not at every later reply.
-        latest->OrderFilled = filled;
-        store();
-        tell(RuleName(*latest) + lots +
-             L"; no pair protects them, as the OCO list is full (remove ended rules on the "
-             L"F.Keys page).");
-        return true;
+    // Lots filled after its pair went out: each fill a pair of its own, priced from that fill,
+    // with the rule's differences; lots the fills do not show yet take the latest price.
+    std::vector<std::pair<int, std::optional<double>>> fills =
+        book.fillsBeyond(ref, account, contract, accounted);
+    int shown = 0;
+    for (const auto& f : fills) shown += f.first;
+    if (filled - accounted > shown) fills.emplace_back(filled - accounted - shown, price);
+    for (const auto& [added, fillPrice] : fills) {
+        accounted += added;
+        auto more = std::make_shared<OCOContractEntry>(*latest);
+        more->id = NextOCOContractEntryId();
+        more->Status = kRuleWaiting;
+        more->LegState = kLegsNone;
+        more->LimitOrderNo.clear();
+        more->StopOrderNo.clear();
+        more->StopQuantity = 0;
+        more->EndedHow = kEndedOther;
+        more->LimitAwaitingApproval = false;
+        more->FilledQuantity = added;
+        more->OrderFilled = accounted;
+        if (fillPrice) more->Price = *fillPrice;
+        const std::wstring lots = FormatInt(added) + L" more lots of the order were filled at " +
+                                  PriceText(more->Price) + L" after its pair went out";
+        if (rules_.ocoListFull()) {
+            // Accounted for all the same: told once, not at every later reply.
+            latest->OrderFilled = accounted;
+            store();
+            tell(RuleName(*latest) + lots +
+                 L"; no pair protects them, as the OCO list is full (remove ended rules on the "
+                 L"F.Keys page).");
+            continue;
+        }
+        rules_.addOCOContractEntry(more);
+        placePair(more, orders());
+        if (more->LegState == kLegsPlacing) {
+            const OCOLegOrders legs = LegOrdersOf(*more);
+            tell(RuleName(*more) + lots + L"; a pair was sent for them: " +
+                 StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs) + L".");
+        }
+        latest = more;
     }
-    rules_.addOCOContractEntry(more);
-    placePair(more, orders());
-    if (catchUp && more->LegState == kLegsPlacing)
-        tell(RuleName(*more) + lots + L"; a pair was sent for them.");
     return true;
 }
 
@@ -512,17 +610,28 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
     // Only a placed pair is followed: one on its way is held again when its answers come, one
     // that could not be placed protects nothing.
     if (rule->Status != kRuleWaiting || rule->LegState != kLegsPlaced || busy(*rule)) return false;
+    // A leg without its number is looked for by the catch-up; it never counts as withdrawn.
+    if (rule->LimitOrderNo.empty() || rule->StopOrderNo.empty()) return false;
     const int lots = rule->FilledQuantity;
     const int limitFilled = book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
     const BookRecord* limit = book.order(rule->LimitOrderNo, rule->Account, rule->Contract);
     const bool limitClosed =
         limit != nullptr && (limit->status == kStatusWithdrawn || limit->status == kStatusRejected);
+    // Shown in the rule's list: a limit leg waiting for approval does not rest on the market yet.
+    const bool approval = limit != nullptr && limit->status == L"PA";
+    bool shownChanged = false;
+    if (rule->LimitAwaitingApproval != approval) {
+        rule->LimitAwaitingApproval = approval;
+        shownChanged = true;
+        if (changed_) changed_(kOrderRulesOCO);
+    }
     const StopSeen stop = stopSeen(rule->StopOrderNo);
     const int open = std::max(lots - limitFilled, 0);
     const std::wstring limitLeg = LegNamed(false, rule->LimitOrderNo);
     const std::wstring stopLeg = LegNamed(true, rule->StopOrderNo);
 
     if (stop == StopSeen::Fired) {
+        if (open != 0 && !limitClosed) rule->EndedHow = kEndedStopFired;
         end(*rule);
         if (open == 0) {
             tell(RuleName(*rule) + stopLeg + L" was triggered and " + limitLeg +
@@ -538,8 +647,9 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
         return true;
     }
     if (open == 0) {
+        if (stop == StopSeen::Standing) rule->EndedHow = kEndedLimitFilled;
         end(*rule);
-        if (stop == StopSeen::Gone) {
+        if (stop == StopSeen::Gone || stop == StopSeen::Unknown) {
             if (catchUp)
                 tell(RuleName(*rule) + limitLeg + L" was filled; " + stopLeg +
                      L" was no longer on the gateway." + kEnded);
@@ -547,6 +657,23 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
             tell(RuleName(*rule) + limitLeg + L" was filled; " + stopLeg + L" was withdrawn." +
                  kEnded);
         }
+        return true;
+    }
+    if (stop == StopSeen::Unknown) {
+        // It fired or was withdrawn, which the gateway no longer says: a limit leg left alone
+        // could open a position nobody meant, a missing one cannot.
+        end(*rule);
+        const std::wstring gone =
+            RuleName(*rule) + stopLeg +
+            L" is no longer on the gateway: it may have been triggered while the program could "
+            L"not follow. ";
+        if (limitClosed)
+            tell(gone + L"The limit leg (" + rule->LimitOrderNo + L") is no longer working." +
+                 kEnded);
+        else if (withdrawLeg(rule, false, open))
+            tell(gone + L"The limit leg (" + rule->LimitOrderNo +
+                 L") was withdrawn so that it cannot trade on its own. Check your position." +
+                 kEnded);
         return true;
     }
     if (stop == StopSeen::Gone) {
@@ -565,7 +692,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
         cutStop(rule, open, limitFilled, catchUp);
         return true;
     }
-    if (!limitClosed) return false;
+    if (!limitClosed) return shownChanged;
     end(*rule);
     tell(RuleName(*rule) + limitLeg + L" was " +
          (limit->status == kStatusWithdrawn ? L"withdrawn" : L"rejected") + L". The stop leg (" +
@@ -581,6 +708,11 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
     if (it == sent_.end()) return false;
     const Sent sent = *it;
     sent_.erase(it);
+    if (NotSentLinkDown(result)) {
+        holdForLink(sent);
+        flush();
+        return true;
+    }
     const std::shared_ptr<OCOContractEntry>& rule = sent.rule;
     const bool success = ToOptional(result.getSuccess()).value_or(false);
     const std::int32_t code = ToOptional(result.getCode()).value_or(0);
@@ -593,19 +725,23 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             const auto& waiting = sent.waiting;
             if (!waiting) break;
             if (number.empty()) {
+                if (sent.listed) {
+                    rules_.removeOCOContractEntry(waiting->id);
+                    store();
+                    changed = true;
+                }
                 tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
                      L"): its price condition was met but the gateway refused its order. The "
                      L"rule has fired and is removed; no OCO pair follows.");
                 break;
             }
             waiting->RefNo = number;
-            if (rules_.ocoListFull()) {
+            if (!sent.listed) {
                 tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
                      L"): its order " + number +
                      L" was sent, but the OCO list is full: no OCO pair follows its fill.");
                 break;
             }
-            rules_.addOCOContractEntry(waiting);
             store();
             // Its fill may have come before this answer.
             reconcileOrder(*waiting, snapshot(), false);
@@ -624,6 +760,16 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             const std::wstring lots = FormatInt(sent.quantity) + L" lots still open";
             if (!success) {
                 uncut_.insert(sent.number);
+                if (rule->LegState == kLegsCutting) rule->LegState = kLegsPlaced;
+                store();
+                if (rule->Status == kRuleEnded && untied_.count(rule.get()) == 0) {
+                    // Removed with its legs withdrawn: the cut was that withdrawal.
+                    tell(RuleName(*rule) + LegNamed(true, sent.number) +
+                         L" could not be withdrawn (it may have been triggered); check it on "
+                         L"the Stop Limit page.");
+                    break;
+                }
+                untied_.erase(rule.get());
                 tell(RuleName(*rule) + L"the stop leg (" + sent.number +
                      L") could not be withdrawn to cut it to the " + lots +
                      L" (it may have been triggered or withdrawn). Check it on the Stop Limit "
@@ -632,18 +778,36 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
                 break;
             }
             stops_[sent.number] = StopSeen::Gone;
-            // Until the stop for the rest is answered the rule names no stop leg.
-            rule->StopOrderNo.clear();
-            store();
+            changed = true;
+            if (rule->Status == kRuleEnded && untied_.count(rule.get()) == 0) {
+                // The trader removed the rule and its legs meanwhile: the cut withdrew the stop
+                // leg, and nothing is entered again.
+                rule->LegState = kLegsPlaced;
+                break;
+            }
+            // The lots open now: the limit leg may have filled more while the cut was on its way.
+            const int open =
+                std::max(rule->FilledQuantity -
+                             snapshot().filled(rule->LimitOrderNo, rule->Account, rule->Contract),
+                         0);
+            if (open == 0) {
+                rule->LegState = kLegsPlaced;
+                rule->EndedHow = kEndedLimitFilled;
+                if (untied_.erase(rule.get()) == 0) end(*rule);
+                tell(RuleName(*rule) + L"the limit leg (" + rule->LimitOrderNo +
+                     L") was filled while its stop leg was being cut; the stop leg (" +
+                     sent.number + L") was withdrawn and none is needed." + kEnded);
+                break;
+            }
             std::wstring refusal;
             OrderActionHelper* service = orders();
-            if (service == nullptr || !placeStopLeg(rule, *service, sent.quantity, refusal)) {
+            if (service == nullptr || !placeStopLeg(rule, *service, open, refusal)) {
                 fail(*rule, L"the stop leg (" + sent.number +
                                 L") was withdrawn to cut it, but could not be entered again for "
                                 L"the " +
-                                lots + Because(refusal) + L": those lots have no stop.");
+                                FormatInt(open) + L" lots still open" + Because(refusal) +
+                                L": those lots have no stop.");
             }
-            changed = true;
             break;
         }
         case Leg::Limit:
@@ -652,6 +816,19 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             const bool stop = sent.leg == Leg::Stop;
             const OCOLegOrders legs = LegOrdersOf(*rule);
             changed = true;
+            if (untied_.count(rule.get()) != 0) {
+                // The stop for the rest of a cut under way when the trader untied the rule.
+                untied_.erase(rule.get());
+                tell(RuleName(*rule) +
+                     (number.empty() ? L"the stop leg could not be entered again for the " +
+                                           FormatInt(sent.quantity) +
+                                           L" lots still open: those lots have no stop."
+                                     : L"the stop leg was cut to the " + FormatInt(sent.quantity) +
+                                           L" lots still open: (" + number +
+                                           L") stays on the gateway, no longer tied to the limit "
+                                           L"leg."));
+                break;
+            }
             if (number.empty()) {
                 // The other leg sent (answered or not) stays on the gateway on its own.
                 const Leg other = stop ? Leg::Limit : Leg::Stop;
@@ -659,6 +836,7 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
                                        std::any_of(sent_.begin(), sent_.end(), [&](const Sent& s) {
                                            return s.leg == other && s.rule == rule;
                                        });
+                if (rule->LegState == kLegsCutting) rule->StopOrderNo.clear();
                 fail(*rule,
                      (stop ? StopLegText(legs, sent.quantity) : LimitLegText(legs)) +
                          L" was refused by the gateway" +
@@ -671,8 +849,8 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             } else {
                 rule->LimitOrderNo = number;
             }
-            if (rule->LegState == kLegsPlacing && !rule->StopOrderNo.empty() &&
-                !rule->LimitOrderNo.empty())
+            if ((rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting) &&
+                !rule->StopOrderNo.empty() && !rule->LimitOrderNo.empty())
                 rule->LegState = kLegsPlaced;
             store();
             // The pair ended before this leg's number came (the trader removed the rule and
@@ -691,15 +869,165 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
     return changed;
 }
 
+void OCORuleExecutor::holdForLink(const Sent& sent) {
+    const std::shared_ptr<OCOContractEntry>& rule = sent.rule;
+    const std::wstring after = L" It goes once the gateway link is back.";
+    switch (sent.leg) {
+        case Leg::Limit:
+        case Leg::Stop: {
+            if (!rule) return;
+            const OCOLegOrders legs = LegOrdersOf(*rule);
+            if (untied_.erase(rule.get()) != 0) {
+                // The stop for the rest of a cut, the rule untied meanwhile: nothing follows it.
+                tell(RuleName(*rule) + L"the stop leg could not be entered again for the " +
+                     FormatInt(sent.quantity) +
+                     L" lots still open (the gateway link is down): those lots have no stop.");
+                return;
+            }
+            // A rule removed meanwhile: that leg never reached the gateway, nothing follows it.
+            if (rule->Status == kRuleEnded) return;
+            // The rule stays placing: the catch-up after the link is back places what is missing.
+            waitingLink_.insert(rule.get());
+            tell(RuleName(*rule) +
+                 (sent.leg == Leg::Stop ? StopLegText(legs, sent.quantity) : LimitLegText(legs)) +
+                 L" waits: the gateway link is down." + after);
+            return;
+        }
+        case Leg::CutStop:
+            if (!rule) return;
+            // Nothing was withdrawn: the catch-up cuts again against what the gateway holds then.
+            if (rule->LegState == kLegsCutting) rule->LegState = kLegsPlaced;
+            if (rule->Status == kRuleEnded) {
+                // The trader removed the rule during the cut. Keeping its legs, the stop stays
+                // uncut; withdrawing them, the cut was the stop's withdrawal: that waits.
+                if (untied_.erase(rule.get()) != 0) {
+                    tell(RuleName(*rule) + L"the stop leg (" + sent.number +
+                         L") could not be cut to the " + FormatInt(sent.quantity) +
+                         L" lots still open (the gateway link is down): it stays on the gateway "
+                         L"for all its lots, no longer tied to the limit leg.");
+                    return;
+                }
+                Sent withdrawal = sent;
+                withdrawal.leg = Leg::WithdrawStop;
+                held_.push_back(withdrawal);
+                tell(RuleName(*rule) + L"withdrawing " + LegNamed(true, sent.number) +
+                     L" waits: the gateway link is down." + after);
+                return;
+            }
+            store();
+            waitingLink_.insert(rule.get());
+            tell(RuleName(*rule) + L"cutting the stop leg (" + sent.number + L") to the " +
+                 FormatInt(sent.quantity) + L" lots still open waits: the gateway link is down." +
+                 after);
+            return;
+        case Leg::WithdrawLimit:
+        case Leg::WithdrawStop:
+            if (!rule) return;
+            if (rule->Status == kRuleEnded && inStore(*rule) &&
+                (sent.leg == Leg::WithdrawStop ? rule->StopOrderNo : rule->LimitOrderNo) ==
+                    sent.number) {
+                // The rule acts again after the catch-up, against the books then: saved as
+                // still protecting, so that a restart meanwhile catches up with it too.
+                rule->Status = kRuleWaiting;
+                store();
+                waitingLink_.insert(rule.get());
+            } else {
+                held_.push_back(sent);
+            }
+            tell(RuleName(*rule) + L"withdrawing " +
+                 LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
+                 L" waits: the gateway link is down." + after);
+            return;
+        case Leg::Market:
+            if (!sent.waiting) return;
+            held_.push_back(sent);
+            tell(L"Automatic OCO rule of " + sent.waiting->Contract + L" (" +
+                 sent.waiting->Account + L"): its order waits: the gateway link is down." + after);
+            return;
+    }
+}
+
+void OCORuleExecutor::sendHeld(const Book& book) {
+    for (const Sent& held : std::exchange(held_, {})) {
+        const auto& rule = held.rule;
+        switch (held.leg) {
+            case Leg::WithdrawStop: {
+                const StopSeen seen = stopSeen(held.number);
+                if (seen == StopSeen::Standing) {
+                    if (withdrawNumber(rule, true, held.number, 0))
+                        tell(RuleName(*rule) + LegNamed(true, held.number) +
+                             L" was withdrawn now that the gateway link is back.");
+                } else if (seen != StopSeen::Gone) {
+                    tell(RuleName(*rule) + LegNamed(true, held.number) +
+                         L" was no longer standing when the gateway link came back: it may have "
+                         L"been triggered. Check your position.");
+                }
+                break;
+            }
+            case Leg::WithdrawLimit: {
+                const BookRecord* own = book.order(held.number, rule->Account, rule->Contract);
+                const int filled = book.filled(held.number, rule->Account, rule->Contract);
+                // What it traded while its withdrawal waited is the trader's to know.
+                if (filled > 0)
+                    tell(RuleName(*rule) + LegNamed(false, held.number) + L" traded " +
+                         FormatInt(filled) +
+                         L" lots while its withdrawal waited for the gateway link. Check your "
+                         L"position.");
+                if (own == nullptr || !IsWorking(own->status)) break;
+                const int open = own->quantity.value_or(rule->FilledQuantity) - filled;
+                if (open > 0 && withdrawNumber(rule, false, held.number, open))
+                    tell(RuleName(*rule) + LegNamed(false, held.number) +
+                         L" was withdrawn now that the gateway link is back.");
+                break;
+            }
+            case Leg::Market: {
+                const auto& waiting = held.waiting;
+                std::wstring refusal;
+                if (sendAutoOrder(held, refusal)) break;
+                if (held.listed) {
+                    rules_.removeOCOContractEntry(waiting->id);
+                    store();
+                }
+                tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
+                     L"): its order could not be sent once the gateway link was back" +
+                     Because(refusal) + L". The rule is removed; no OCO pair follows.");
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+bool OCORuleExecutor::sendAutoOrder(const Sent& market, std::wstring& refusal) {
+    const OCOContractEntry& waiting = *market.waiting;
+    OrderActionHelper* service = orders();
+    KeepRefusals kept;
+    int error = 0;
+    const int result = service == nullptr
+                           ? kOrderNotSent
+                           : service->PlaceQuickOrder(
+                                 waiting.Contract, waiting.Account, kOrderTypeLimit, waiting.Side,
+                                 PriceText(waiting.Price), false, {}, FormatInt(waiting.Quantity),
+                                 waiting.AHFT, kAutoOrderClass, false, &error);
+    refusal = kept.text();
+    if (result != 0) return false;
+    track(service->LastSentOrder(), market);
+    return true;
+}
+
 void OCORuleExecutor::onOrdersRecovered(bool answered) {
     if (!answered) return;
     // The books are the gateway's again: replies heard before are in them or superseded.
     recent_.clear();
     std::set<std::wstring> accounts;
     for (const auto& rule : rules_.ocoContractEntries())
-        if (rule && rule->Status == kRuleWaiting && rule->LegState == kLegsPlaced &&
-            !rule->StopOrderNo.empty())
+        if (rule && rule->Status == kRuleWaiting &&
+            (rule->LegState == kLegsPlaced || rule->LegState == kLegsPlacing ||
+             rule->LegState == kLegsCutting))
             accounts.insert(rule->Account);
+    for (const Sent& held : held_)
+        if (held.rule) accounts.insert(held.rule->Account);
     OrderActionHelper* service = orders();
     if (!accounts.empty() && service != nullptr && service->getAgent()) {
         std::wstring text;
@@ -713,13 +1041,17 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
     }
     // Without the stop list the stop legs count as standing: only what the books show is done.
     catchUp_ = {};
+    listed_.clear();
+    listedKnown_ = false;
     finishCatchUp();
 }
 
 bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
     if (result.getCookie() != kOCOStopQueryCookie || !catchUp_.waiting) return false;
     catchUp_.waiting = false;
-    if (ToOptional(result.getSuccess()).value_or(false)) {
+    listed_.clear();
+    listedKnown_ = ToOptional(result.getSuccess()).value_or(false);
+    if (listedKnown_) {
         std::set<std::wstring> listed;
         const std::uint32_t count = result.count();
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -729,52 +1061,194 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
             const std::wstring status = TextOrEmpty(stop->getStatus());
             if (number.empty()) continue;
             listed.insert(number);
+            listed_.push_back({number, status, TextOrEmpty(stop->getAccount()),
+                               TextOrEmpty(stop->getOrderContract()), ToOptional(stop->getSide()),
+                               ToOptional(stop->getQuantity()), ToOptional(stop->getOrderPrice()),
+                               ToOptional(stop->getTriggerPrice())});
             stops_[number] = status == kStatusStopFired       ? StopSeen::Fired
                              : status == kStatusStopWithdrawn ? StopSeen::Gone
                                                               : StopSeen::Standing;
         }
-        // A stop leg of an account asked for that the gateway no longer lists fired when the
-        // order it places is in the books, else it was withdrawn. No order counts twice, nor is
-        // one a rule's own order or limit leg.
-        const Book book = snapshot();
-        const OrderRuleStore::OCOContractEntries rules = rules_.ocoContractEntries();
-        std::set<std::wstring> taken;
-        for (const auto& rule : rules)
-            if (rule) taken.insert({rule->RefNo, rule->LimitOrderNo});
-        for (const auto& rule : rules) {
-            if (!rule || catchUp_.accounts.count(rule->Account) == 0 || rule->StopOrderNo.empty() ||
-                listed.count(rule->StopOrderNo) != 0)
-                continue;
-            const OCOLegOrders legs = LegOrdersOf(*rule);
-            const BookRecord* fired =
-                book.firedStopOrder(rule->StopOrderNo, rule->Account, rule->Contract,
-                                    static_cast<std::int32_t>(legs.side), StopLegQuantity(*rule),
-                                    legs.stopPrice, taken);
-            if (fired != nullptr) taken.insert(fired->number);
-            stops_[rule->StopOrderNo] = fired != nullptr ? StopSeen::Fired : StopSeen::Gone;
-        }
+        // A stop leg of an account asked for that the gateway no longer lists: fired or
+        // withdrawn, it does not say. No order in the books is taken as proof either way.
+        const auto unknown = [&](const std::wstring& number, const std::wstring& account) {
+            if (!number.empty() && catchUp_.accounts.count(account) != 0 &&
+                listed.count(number) == 0 && stopSeen(number) == StopSeen::Standing)
+                stops_[number] = StopSeen::Unknown;
+        };
+        for (const auto& rule : rules_.ocoContractEntries())
+            if (rule) unknown(rule->StopOrderNo, rule->Account);
+        for (const Sent& held : held_)
+            if (held.rule && held.leg == Leg::WithdrawStop)
+                unknown(held.number, held.rule->Account);
     }
     finishCatchUp();
     return true;
 }
 
 void OCORuleExecutor::finishCatchUp() {
-    const Book book = snapshot();
+    // The link is back: the rules that waited for it act again, against the books now.
+    waitingLink_.clear();
+    Book book = snapshot();
     const OrderRuleStore::OCOContractEntries rules = rules_.ocoContractEntries();
+    std::set<std::wstring> taken;
+    for (const auto& rule : rules)
+        if (rule) taken.insert({rule->RefNo, rule->LimitOrderNo, rule->StopOrderNo});
+    for (const auto& rule : rules) {
+        if (!rule || rule->Status != kRuleWaiting || busy(*rule)) continue;
+        // An automatic rule's order on its way, or waiting for the link, is not looked for.
+        const auto ofRule = [&rule](const Sent& s) { return s.waiting == rule; };
+        const bool heldOrder = std::any_of(held_.begin(), held_.end(), ofRule) ||
+                               std::any_of(sent_.begin(), sent_.end(), ofRule);
+        if (rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting ||
+            (rule->LegState == kLegsPlaced &&
+             (rule->LimitOrderNo.empty() || rule->StopOrderNo.empty())))
+            catchUpLegs(rule, book, taken);
+        else if (rule->LegState == kLegsNone && rule->RefNo == kRuleOrderUnanswered && !heldOrder)
+            catchUpOrder(rule, book, taken);
+    }
     for (const auto& rule : rules)
         if (rule) reconcile(rule, book, true);
     std::vector<const OCOContractEntry*> orders;
     for (const auto& rule : rules) {
-        if (!rule) continue;
+        if (!rule || rule->RefNo == kRuleOrderUnanswered) continue;
         const bool seen = std::any_of(orders.begin(), orders.end(), [&](const auto* o) {
             return IsRuleOrder(*o, rule->RefNo, rule->Account, rule->Contract);
         });
         if (!seen) orders.push_back(rule.get());
     }
     for (const OCOContractEntry* order : orders) reconcileOrder(*order, book, true);
+    sendHeld(book);
     flush(
         L"Your OCO rules were held against the orders the gateway holds now (what happened "
         L"while the program was closed or its links were down):");
+}
+
+void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+                                  std::set<std::wstring>& taken) {
+    // Without the gateway's stop list a stop leg may stand unseen (placing one could double it),
+    // or have fired unseen (a limit leg placed alone could open a position). The rule stays as
+    // it is until a catch-up that has the list.
+    if (!listedKnown_) return;
+    const OCOLegOrders legs = LegOrdersOf(*rule);
+    const std::wstring name = RuleName(*rule);
+    std::wstring told;
+    const auto add = [&told](const std::wstring& text) {
+        told += (told.empty() ? L"" : L"; ") + text;
+    };
+    if (rule->LegState == kLegsCutting) {
+        // The old stop leg still standing: the cut's withdrawal never went; held as placed, the
+        // rule is cut again below against the lots open now.
+        const StopSeen old = stopSeen(rule->StopOrderNo);
+        if (old == StopSeen::Standing || old == StopSeen::Fired) {
+            rule->LegState = kLegsPlaced;
+            store();
+            return;
+        }
+        add(L"its stop leg (" + rule->StopOrderNo + L") had been withdrawn to cut it");
+        rule->StopOrderNo.clear();
+    }
+    const int limitFilled = rule->LimitOrderNo.empty()
+                                ? 0
+                                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
+    const int open = std::max(rule->FilledQuantity - limitFilled, 0);
+    if (rule->StopOrderNo.empty()) {
+        const int lots = rule->LegState == kLegsCutting ? open : legs.quantity;
+        for (const StopListed& s : listed_)
+            if (s.status == kStatusStopStanding && s.account == rule->Account &&
+                s.contract == rule->Contract && s.side == legs.side && s.quantity == lots &&
+                SamePrice(s.price, legs.stopPrice) && SamePrice(s.trigger, legs.stopTrigger) &&
+                taken.count(s.number) == 0 && NumberBefore(rule->RefNo, s.number)) {
+                rule->StopOrderNo = s.number;
+                rule->StopQuantity = lots;
+                taken.insert(s.number);
+                add(L"its stop leg (" + s.number + L") was found on the gateway and tied again");
+                break;
+            }
+    }
+    if (rule->LimitOrderNo.empty()) {
+        const BookRecord* limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
+                                               legs.side, legs.quantity, legs.limitPrice, taken);
+        if (limit != nullptr) {
+            rule->LimitOrderNo = limit->number;
+            taken.insert(limit->number);
+            add(L"its limit leg (" + limit->number + L") was found on the gateway and tied again");
+        }
+    }
+    rule->LegState = kLegsPlacing;
+    store();
+    OrderActionHelper* service = orders();
+    std::wstring refusal;
+    const int nowOpen =
+        std::max(rule->FilledQuantity -
+                     (rule->LimitOrderNo.empty()
+                          ? 0
+                          : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract)),
+                 0);
+    if (rule->StopOrderNo.empty() && rule->LimitOrderNo.empty()) {
+        rule->LegState = kLegsNone;
+        placePair(rule, service);
+        if (rule->LegState == kLegsPlacing)
+            add(L"no leg of it was on the gateway; its pair was sent: " +
+                StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs));
+    } else if (rule->StopOrderNo.empty()) {
+        if (nowOpen == 0) {
+            rule->LegState = kLegsPlaced;
+            end(*rule);
+            add(L"the limit leg (" + rule->LimitOrderNo +
+                L") was filled; no stop leg is needed. This rule has ended");
+        } else if (service != nullptr && placeStopLeg(rule, *service, nowOpen, refusal)) {
+            add(L"its stop leg was not on the gateway: " + StopLegText(legs, nowOpen) +
+                L" was sent");
+        } else {
+            rule->LegState = kLegsFailed;
+            store();
+            add(StopLegText(legs, nowOpen) + L" could not be sent" + Because(refusal) +
+                L"; the limit leg (" + rule->LimitOrderNo +
+                L") stays on the gateway on its own. This rule is not protecting your position");
+        }
+    } else if (rule->LimitOrderNo.empty()) {
+        if (stopSeen(rule->StopOrderNo) != StopSeen::Standing) {
+            rule->LegState = kLegsPlaced;
+            end(*rule);
+            add(L"its stop leg (" + rule->StopOrderNo +
+                L") is no longer standing; no limit leg was sent. Check your position");
+        } else if (service != nullptr && placeLimitLeg(rule, *service, refusal)) {
+            add(L"its limit leg was not on the gateway: " + LimitLegText(legs) + L" was sent");
+        } else {
+            rule->LegState = kLegsFailed;
+            store();
+            add(LimitLegText(legs) + L" could not be sent" + Because(refusal) +
+                L"; the stop leg (" + rule->StopOrderNo +
+                L") stays on the gateway on its own. This rule is not protecting your position");
+        }
+    } else {
+        rule->LegState = kLegsPlaced;
+        store();
+    }
+    if (!told.empty()) tell(name + told + L".");
+}
+
+void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+                                   std::set<std::wstring>& taken) {
+    // An automatic rule's order whose answer never came: one of its account, contract, side,
+    // lots and price that no rule holds is the one it sent.
+    const BookRecord* own = book.legLike(L"", rule->Account, rule->Contract, rule->Side,
+                                         rule->Quantity, rule->Price, taken);
+    if (own != nullptr) {
+        rule->RefNo = own->number;
+        taken.insert(own->number);
+        store();
+        tell(RuleName(*rule) +
+             L"the order of its automatic rule was found on the gateway and "
+             L"tied again; its pair follows its fill.");
+        return;
+    }
+    rules_.removeOCOContractEntry(rule->id);
+    store();
+    tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
+         L"): its price condition was met, but its order is not on the gateway (it was not "
+         L"sent). The rule has fired and is removed; no OCO pair follows.");
 }
 
 void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, bool withdrawLegs) {
@@ -785,7 +1259,9 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
             IsRuleOrder(*other, rule->RefNo, rule->Account, rule->Contract))
             other->OrderFilled = std::max(OrderLotsAccounted(*other), OrderLotsAccounted(*rule));
     const bool out = LegsOut(*rule);
-    if (!out || !withdrawLegs) {
+    const bool cutting = rule->LegState == kLegsCutting;
+    waitingLink_.erase(rule.get());
+    if (!out || (!withdrawLegs && !cutting)) {
         // Its answers are no longer followed.
         sent_.erase(std::remove_if(sent_.begin(), sent_.end(),
                                    [&rule](const Sent& s) { return s.rule == rule; }),
@@ -793,15 +1269,24 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
     }
     if (!out) return;
     if (withdrawLegs) {
-        // Legs whose answer is still to come go once it comes.
+        // Legs whose answer is still to come go once it comes; a stop leg being cut is withdrawn
+        // by the cut, and none is entered again.
         rule->Status = kRuleEnded;
         const int open = rule->FilledQuantity -
                          snapshot().filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        withdrawLeg(rule, true, 0);
+        if (!cutting) withdrawLeg(rule, true, 0);
         if (open > 0) withdrawLeg(rule, false, open);
     } else {
         std::wstring legs;
-        if (!rule->StopOrderNo.empty()) legs = LegNamed(true, rule->StopOrderNo);
+        if (cutting) {
+            // The cut goes on: the stop for the lots still open stands, untied, and is told.
+            untied_.insert(rule.get());
+            rule->Status = kRuleEnded;
+            legs = L"the stop leg (" + rule->StopOrderNo +
+                   L") is being cut to the lots still open; the stop for them";
+        } else if (!rule->StopOrderNo.empty()) {
+            legs = LegNamed(true, rule->StopOrderNo);
+        }
         if (!rule->LimitOrderNo.empty())
             legs += (legs.empty() ? L"" : L" and ") + LegNamed(false, rule->LimitOrderNo);
         if (legs.empty()) legs = L"the legs on their way";
@@ -813,6 +1298,8 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
 }
 
 bool OCORuleExecutor::onPrice(const std::wstring& contract, const RuleQuote& quote) {
+    // Its order could not go: the rule waits for the link rather than being spent.
+    if (!linkUp_) return false;
     bool changed = false;
     for (const auto& rule :
          OrderRuleStore::OCOAutoContractEntries(rules_.ocoAutoContractEntries())) {
@@ -826,16 +1313,13 @@ bool OCORuleExecutor::onPrice(const std::wstring& contract, const RuleQuote& quo
         if (!holds) continue;
         const std::optional<double> base = QuoteOf(quote, rule->CompareObjectForMarket);
         if (!base) continue;  // no price to send it at yet
-        // It fires once: gone from its list, there and on the page, before its order is sent.
-        rules_.removeOCOAutoContractEntry(rule->id);
-        storeAutomatic();
-        changed = true;
         const double price = *base + rule->MarketPriceDiff;
         auto waiting = std::make_shared<OCOContractEntry>();
         waiting->Contract = rule->Contract;
         waiting->Account = rule->Account;
         waiting->Side = rule->Side;
         waiting->Quantity = rule->Quantity;
+        waiting->RefNo = kRuleOrderUnanswered;
         waiting->Status = kRuleWaiting;
         waiting->AHFT = rule->AHFT;
         waiting->Price = price;
@@ -843,23 +1327,26 @@ bool OCORuleExecutor::onPrice(const std::wstring& contract, const RuleQuote& quo
         waiting->StopLimitPriceDiff = rule->LimitPriceDiff;
         waiting->StopLossPriceDiff = rule->StopPriceDiff;
         waiting->StopLossLimitPriceDiff = rule->StopPriceDiff + rule->StopLimitPriceDiff;
-        OrderActionHelper* service = orders();
-        KeepRefusals kept;
-        int error = 0;
-        const int sentResult = service == nullptr
-                                   ? kOrderNotSent
-                                   : service->PlaceQuickOrder(
-                                         rule->Contract, rule->Account, kOrderTypeLimit, rule->Side,
-                                         PriceText(price), false, {}, FormatInt(rule->Quantity),
-                                         rule->AHFT, kAutoOrderClass, false, &error);
-        if (sentResult != 0) {
+        // It fires once: gone from its list, there and on the page, and the rule waiting on its
+        // order saved, before its order is sent.
+        rules_.removeOCOAutoContractEntry(rule->id);
+        const bool listed = !rules_.ocoListFull();
+        if (listed) rules_.addOCOContractEntry(waiting);
+        storeAutomatic();
+        if (listed && changed_) changed_(kOrderRulesOCO);
+        changed = true;
+        Sent market{{}, {}, Leg::Market, waiting, 0, {}};
+        market.listed = listed;
+        std::wstring refusal;
+        if (!sendAutoOrder(market, refusal)) {
+            if (listed) {
+                rules_.removeOCOContractEntry(waiting->id);
+                store();
+            }
             tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
                  L"): its price condition was met but its order could not be sent" +
-                 Because(kept.text()) +
-                 L". The rule has fired and is removed; no OCO pair follows.");
-            continue;
+                 Because(refusal) + L". The rule has fired and is removed; no OCO pair follows.");
         }
-        sent_.push_back({service->LastSentOrder(), {}, Leg::Market, waiting, 0, {}});
     }
     flush();
     return changed;

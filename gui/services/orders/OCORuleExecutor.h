@@ -21,12 +21,17 @@
 // the lots still open), a fired stop leg withdraws the limit leg; the trader withdrawing a leg
 // keeps the other and is told; the rule then ends. A later fill of the rule's order gets a pair
 // of its own. An automatic rule whose price condition holds places its order once and becomes
-// a rule waiting on that order. Whatever cannot be placed is told and the rule shows that it
-// protects nothing; nothing is retried.
+// a rule waiting on that order; it does not fire while the gateway link is down. Whatever the
+// gateway refuses is told and the rule shows that it protects nothing; nothing is retried. A
+// request the link could not carry is not a refusal: told once, it goes after the next
+// recovery's catch-up, against what the gateway then holds.
 //
 // The rules are held against the gateway's order book: at every reply that concerns them, and
 // after every recovery of the books (login, relogin, a link back), which catches up with what
-// happened while the program could not follow.
+// happened while the program could not follow. A stop leg fired when the gateway lists it as
+// fired; one it no longer lists may have fired: its limit leg is withdrawn and the trader told.
+// Each rule state is saved before the request it leads to, so that a rule left placing or
+// cutting its legs is caught up at the next start too.
 //
 // Every order goes through the order service, asking nothing: the trader set the rule up. What
 // the executor tells is shown after the event it handles, one box an event. GUI thread only.
@@ -54,6 +59,9 @@ struct RuleQuote {
 // The cookie of the executor's own stop-order query, the one a catch-up waits on.
 inline constexpr std::int32_t kOCOStopQueryCookie = 4110;
 
+// Whether the OCO rules sent this request: its answer is told by them alone.
+bool SentByOCORules(const api::ISingleOrder* order);
+
 class OCORuleExecutor {
 public:
     // Which list changed: kOrderRulesOCO or kOrderRulesAutoOCO.
@@ -78,6 +86,10 @@ public:
     bool onOrderPlaced(const OrderPlacedResult& result);
     // A contract's prices: automatic rules of that contract whose condition holds fire.
     bool onPrice(const std::wstring& contract, const RuleQuote& quote);
+    // The gateway link went down or came back.
+    void onGatewayLink(bool up) { linkUp_ = up; }
+    // Whether the order (or fill) is a rule's limit leg.
+    bool isRuleLeg(const api::IOrderDetail& order) const;
     // The order books were recovered from the gateway (`answered`: it answered; otherwise they
     // may lack orders and nothing is held against them). The stop legs' standing is asked for,
     // then every rule is caught up and what was done is told in one box.
@@ -117,9 +129,18 @@ private:
         std::shared_ptr<OCOContractEntry> waiting;  // Market: the rule made to wait on it
         int quantity = 0;     // Stop: its lots; CutStop: the lots to enter again
         std::wstring number;  // a withdrawal: the leg withdrawn
+        // Market: whether its waiting rule is in the OCO list (it was not full).
+        bool listed = false;
     };
-    // What is known of a stop leg on the gateway.
-    enum class StopSeen { Standing, Fired, Gone };
+    // What is known of a stop leg on the gateway: Unknown when an answered stop list of its
+    // account no longer names it (fired or withdrawn, the gateway does not say).
+    enum class StopSeen { Standing, Fired, Gone, Unknown };
+    // A stop order of the catch-up's stop list.
+    struct StopListed {
+        std::wstring number, status, account, contract;
+        std::optional<std::int32_t> side, quantity;
+        std::optional<double> price, trigger;
+    };
 
     OrderActionHelper* orders() const;
     Book snapshot() const;
@@ -135,8 +156,25 @@ private:
     void placePair(const std::shared_ptr<OCOContractEntry>& rule, OrderActionHelper* service);
     bool placeStopLeg(const std::shared_ptr<OCOContractEntry>& rule, OrderActionHelper& service,
                       int quantity, std::wstring& refusal);
+    bool placeLimitLeg(const std::shared_ptr<OCOContractEntry>& rule, OrderActionHelper& service,
+                       std::wstring& refusal);
     // Withdraws a leg (the limit leg's open lots); told when it cannot be sent.
     bool withdrawLeg(const std::shared_ptr<OCOContractEntry>& rule, bool stop, int quantity);
+    bool withdrawNumber(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
+                        const std::wstring& number, int quantity);
+    // A request the link could not carry: told, and held for the next catch-up.
+    void holdForLink(const Sent& sent);
+    // A rule left placing or cutting its legs: the legs found are tied again, the missing placed.
+    void catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+                     std::set<std::wstring>& taken);
+    // A waiting rule of an automatic rule whose order's answer never came.
+    void catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+                      std::set<std::wstring>& taken);
+    void sendHeld(const Book& book);
+    // An automatic rule's order, at its waiting rule's price; followed when it went.
+    bool sendAutoOrder(const Sent& market, std::wstring& refusal);
+    bool inStore(const OCOContractEntry& rule) const;
+    void track(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, Sent sent);
     void cutStop(const std::shared_ptr<OCOContractEntry>& rule, int lots, int limitFilled,
                  bool catchUp);
     bool busy(const OCOContractEntry& rule) const;
@@ -157,6 +195,16 @@ private:
     // Replies heard lately: the agent's lists may not show them yet.
     std::vector<BookRecord> recent_;
     std::map<std::wstring, StopSeen> stops_;
+    std::vector<StopListed> listed_;
+    // Whether the last catch-up had the gateway's stop list: without it no stop leg is missing.
+    bool listedKnown_ = false;
+    // Requests the link could not carry (withdrawals, an automatic rule's order): sent after the
+    // next catch-up. Rules whose request waits for the link are not acted on meanwhile.
+    std::vector<Sent> held_;
+    std::set<const OCOContractEntry*> waitingLink_;
+    // Rules the trader removed keeping their legs while their stop leg was being cut.
+    std::set<const OCOContractEntry*> untied_;
+    bool linkUp_ = true;
     // Stop legs whose cut was refused: not tried again.
     std::set<std::wstring> uncut_;
     struct CatchUp {

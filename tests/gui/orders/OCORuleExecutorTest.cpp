@@ -49,9 +49,11 @@ std::shared_ptr<OCOAutoContractEntry> AutoRule(const std::wstring& contract, int
 }
 
 struct RuleWorld {
-    RuleWorld() {
+    // `folder`: every save of the rules writes OrderRule.ini there, as the program does.
+    explicit RuleWorld(std::wstring folder = {}) : folder(std::move(folder)) {
         executor.setOrderService(&world.Helper());
         world.host.settings.setPromptPlaceOrder(true);  // the program's default
+        if (!this->folder.empty()) store.load(this->folder);
     }
     // A rule waiting on order `ref`, as the OCO wizard stores it for a fill of `side`:
     // limit difference 20, stop difference 20, markup 5.
@@ -128,6 +130,8 @@ struct RuleWorld {
             stop->status = status;
             answer->orders.emplace_back(stop.Get());
         }
+        if (stops)
+            for (const auto& stop : listedStops) answer->orders.emplace_back(stop.Get());
         if (world.agent->CountCalls(L"queryStopOrders") > 0) executor.onStopOrders(*answer);
     }
     // Each order sent from `from` on: its action, the number it names (a withdrawal's leg) and
@@ -139,6 +143,26 @@ struct RuleWorld {
             sent.push_back({orders[i]->action, orders[i]->orderNumber.value.value_or(L""),
                             orders[i]->quantity.value_or(0)});
         return sent;
+    }
+    // A standing stop order of ACC1 with these fields, listed by the next recoveries.
+    void ListStop(const std::wstring& number, const std::wstring& status, std::int32_t side,
+                  std::int32_t lots, double trigger, double price) {
+        auto stop = MakeApi<FakeStopOrder>();
+        stop->no = number;
+        stop->status = status;
+        stop->side = side;
+        stop->quantity = lots;
+        stop->triggerPrice = trigger;
+        stop->orderPrice = price;
+        listedStops.push_back(stop);
+    }
+    // The answer to the sent order `index`: the gateway link was down, nothing was sent.
+    bool LinkDown(std::size_t index) {
+        auto placed = MakeApi<FakeOrderPlaced>();
+        placed->order = world.SentOrders().at(index).Get();
+        placed->success = false;
+        placed->code = api::kOrderNotSentLinkDown;
+        return executor.onOrderPlaced(*placed);
     }
     // The gateway's answer to the sent order `index`: its number, or refused.
     bool Answer(std::size_t index, std::int32_t number, bool success = true) {
@@ -158,11 +182,29 @@ struct RuleWorld {
         return rule;
     }
 
+    std::wstring folder;
     OrderWorld world;
     std::wstring contract = L"HSIZ4";  // of the replies
     OrderRuleStore store;
+    std::vector<qmx::ZqSharedPtrT<FakeStopOrder>> listedStops;
     int saves = 0;
-    OCORuleExecutor executor{store, [this] { ++saves; }};
+    OCORuleExecutor executor{store, [this] {
+                                 ++saves;
+                                 if (!folder.empty()) store.save(folder);
+                             }};
+};
+
+// A folder of its own for OrderRule.ini, removed after.
+struct RuleFolder {
+    RuleFolder() {
+        char pattern[] = "/tmp/oco-rules-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path = pattern;
+    }
+    ~RuleFolder() {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+    std::wstring wide() const { return ::vexa::platform::Utf8ToWide(path); }
+    std::string path;
 };
 
 TEST(OCORuleExecutor, DoneOrderPlacesItsPairAroundTheDonePrice) {
@@ -257,6 +299,9 @@ TEST(OCORuleExecutor, OneLegEndingWithdrawsTheOther) {
         EXPECT_EQ(sent[2]->orderNumber.value, std::optional<std::wstring>(c.withdrawn)) << c.name;
         EXPECT_EQ(sent[2]->account.value, std::optional<std::wstring>(L"ACC1")) << c.name;
         EXPECT_EQ(rule->Status, kRuleEnded) << c.name;
+        // Told in the rule's list, not in a box.
+        EXPECT_EQ(rule->EndedHow, c.action == kRequestCancel ? kEndedStopFired : kEndedLimitFilled)
+            << c.name;
         EXPECT_TRUE(w.Told().empty()) << c.name;
         // The withdrawal's own reply ends nothing more.
         w.Update(w.Reply(c.withdrawn, c.withdrawn, c.action == kRequestCancel ? L"WD" : L"SW"));
@@ -625,7 +670,25 @@ TEST(OCORuleExecutor, PartialFills) {
              EXPECT_EQ(w.store.ocoContractEntries().size(), 2u);
          },
          {{2, L"", 7}, {1, L"", 7}},
-         nullptr},
+         L"7 more lots of the order were filled at 25630 after its pair went out; a pair was "
+         L"sent for them: the stop leg (SELL 7, trigger 25610, price 25605) and the limit leg "
+         L"(SELL 7 at 25650)"},
+        // Two fills heard at once (the catch-up): each its own pair, from its own price.
+        {"the order filled 3, then 4 and 3 at other prices",
+         3,
+         [](RuleWorld& w) {
+             w.Lists({}, {w.Fill(L"501", L"777", 3, 25626), w.Fill(L"502", L"777", 4, 25630),
+                          w.Fill(L"503", L"777", 3, 25640)});
+             w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
+             ASSERT_EQ(w.store.ocoContractEntries().size(), 3u);
+             EXPECT_EQ(w.store.ocoContractEntries()[1]->Price, 25630);
+             EXPECT_EQ(w.store.ocoContractEntries()[2]->Price, 25640);
+             const auto sent = w.world.SentOrders();
+             EXPECT_EQ(sent.at(2)->stopPrice, 25610);
+             EXPECT_EQ(sent.at(4)->stopPrice, 25620);
+         },
+         {{2, L"", 4}, {1, L"", 4}, {2, L"", 3}, {1, L"", 3}},
+         L"3 more lots of the order were filled at 25640"},
         {"the order filled 3 then 7, no room for another rule",
          3,
          [](RuleWorld& w) {
@@ -735,37 +798,51 @@ TEST(OCORuleExecutor, CatchUpAfterARecovery) {
          {{3, L"9002", 2}},
          L"the stop leg (9001) was triggered; the limit leg (9002) was withdrawn",
          kRuleEnded},
-        {"placed, stop leg gone",
+        // The gateway lists a stop that fired as fired for the rest of the day.
+        {"placed, stop leg fired while away, listed as fired",
+         true,
+         {limitWorking},
+         {fill, {L"9201", L"9201", L"DN", 2, 25601, 0, 2, 25601}},
+         Stops{{{L"9001", L"SP"}}},
+         {{3, L"9002", 2}},
+         L"the stop leg (9001) was triggered; the limit leg (9002) was withdrawn",
+         kRuleEnded},
+        {"placed, stop leg listed as withdrawn",
          true,
          {limitWorking},
          {fill},
-         Stops(std::in_place),
+         Stops{{{L"9001", L"SW"}}},
          {},
          L"the stop leg (9001) was withdrawn (it is no longer on the gateway). The limit leg "
          L"(9002) stays working on its own.",
          kRuleEnded},
-        // The gateway lists no stop that fired; the order it placed (a sell of the stop leg's
-        // 2 lots at its price, 25626 - 25) is in the books, numbered after it.
-        {"placed, stop leg fired while away",
+        // No longer listed: fired or withdrawn, the gateway does not say; a limit leg left alone
+        // is the risk, so it is withdrawn and the trader told.
+        {"placed, stop leg no longer listed",
+         true,
+         {limitWorking},
+         {fill},
+         Stops(std::in_place),
+         {{3, L"9002", 2}},
+         L"the stop leg (9001) is no longer on the gateway: it may have been triggered while the "
+         L"program could not follow. The limit leg (9002) was withdrawn",
+         kRuleEnded},
+        // An order like the one it would have placed is no proof either way.
+        {"placed, stop leg no longer listed, an order like its order",
          true,
          {limitWorking},
          {fill, {L"9201", L"9201", L"DN", 2, 25601, 0, 2, 25601}},
          Stops(std::in_place),
          {{3, L"9002", 2}},
-         L"the stop leg (9001) was triggered; the limit leg (9002) was withdrawn",
+         L"it may have been triggered while the program could not follow",
          kRuleEnded},
-        // Orders like it that it cannot have placed: given before the stop, another lot count,
-        // another side.
-        {"placed, stop leg gone, orders like its order",
+        {"placed, limit leg filled, stop leg no longer listed",
          true,
-         {limitWorking},
-         {fill,
-          {L"8999", L"8999", L"DN", 2, 25601, 0, 2, 25601},
-          {L"9201", L"9201", L"DN", 1, 25601, 0, 1, 25601},
-          {L"9202", L"9202", L"DN", 2, 25601, 1, 2, 25601}},
+         {},
+         {fill, {L"9100", L"9002", L"DN", 2, 25646}},
          Stops(std::in_place),
          {},
-         L"the stop leg (9001) was withdrawn (it is no longer on the gateway)",
+         L"the limit leg (9002) was filled; the stop leg (9001) was no longer on the gateway",
          kRuleEnded},
         {"placed, limit leg withdrawn",
          true,
@@ -915,6 +992,30 @@ TEST(OCORuleExecutor, RemovingARuleWithLegsOut) {
     EXPECT_EQ(w.SentFrom(2), (SentList{{4, L"9001", 0}, {3, L"9002", 2}}));
 }
 
+// A limit leg waiting for the supervisor's approval shows so in the rule's list until approved.
+TEST(OCORuleExecutor, ALimitLegAwaitingApprovalIsShownAsSuch) {
+    RuleWorld w;
+    auto rule = w.Placed(L"777");
+    EXPECT_FALSE(rule->LimitAwaitingApproval);
+    EXPECT_TRUE(w.Update(w.Reply(L"9002", L"9002", L"PA")));
+    EXPECT_TRUE(rule->LimitAwaitingApproval);
+    EXPECT_TRUE(w.Update(w.Reply(L"9002", L"9002", L"OS")));
+    EXPECT_FALSE(rule->LimitAwaitingApproval);
+    EXPECT_EQ(rule->Status, kRuleWaiting);
+    EXPECT_EQ(w.world.SentOrders().size(), 2u);
+    EXPECT_TRUE(w.Told().empty());
+}
+
+// The "Order Done" notice of a leg's own fill offers no OCO: it closes a position.
+TEST(OCORuleExecutor, ALimitLegsFillIsKnownAsARulesLeg) {
+    RuleWorld w;
+    w.Placed(L"777");
+    EXPECT_TRUE(w.executor.isRuleLeg(*w.Fill(L"9100", L"9002", 2, 25646)));
+    EXPECT_FALSE(w.executor.isRuleLeg(*w.Fill(L"501", L"777", 2, 25626)));
+    w.contract = L"HHIZ4";
+    EXPECT_FALSE(w.executor.isRuleLeg(*w.Fill(L"9100", L"9002", 2, 25646)));
+}
+
 // A fired automatic rule leaves its list, and the page's, at once; its waiting rule joins the
 // OCO list when its order is answered.
 TEST(OCORuleExecutor, AFiredAutomaticRuleLeavesTheAutomaticListAtOnce) {
@@ -923,9 +1024,19 @@ TEST(OCORuleExecutor, AFiredAutomaticRuleLeavesTheAutomaticListAtOnce) {
     w.executor.setChanged([&changed](WParam list) { changed.push_back(list); });
     w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4"));
     w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
-    EXPECT_EQ(changed, std::vector<WParam>{kOrderRulesAutoOCO});
-    w.Answer(0, 7001);
+    // The rule waiting on its order is listed (and saved) before the order goes.
     EXPECT_EQ(changed, (std::vector<WParam>{kOrderRulesAutoOCO, kOrderRulesOCO}));
+    ASSERT_EQ(w.store.ocoContractEntries().size(), 1u);
+    EXPECT_EQ(w.store.ocoContractEntries()[0]->RefNo, L"-");
+    // A catch-up before its answer (the login's, as the first prices come) leaves it waiting.
+    w.Lists({}, {});
+    w.Recover(std::nullopt);
+    ASSERT_EQ(w.store.ocoContractEntries().size(), 1u);
+    EXPECT_TRUE(w.Told().empty());
+    changed.clear();
+    w.Answer(0, 7001);
+    EXPECT_EQ(changed, (std::vector<WParam>{kOrderRulesOCO}));
+    EXPECT_EQ(w.store.ocoContractEntries()[0]->RefNo, L"7001");
 }
 
 // An automatic rule's order asks nothing; a check that refuses it is told, in one box, after the
@@ -943,6 +1054,541 @@ TEST(OCORuleExecutor, AnAutomaticRuleRefusedByACheckIsToldNotAsked) {
               std::wstring::npos)
         << ::vexa::platform::WideToUtf8(w.Told()[0]);
     EXPECT_TRUE(w.world.host.confirmations.empty());
+}
+
+// A request the gateway link could not carry is not a refusal: it is told once that it waits,
+// nothing ends or fails, and it goes after the next recovery's catch-up, against what the
+// gateway then holds: each request the executor makes x the link down.
+TEST(OCORuleExecutor, WhatTheLinkCannotCarryWaitsForIt) {
+    using Stops = std::vector<std::pair<std::wstring, std::wstring>>;
+    struct Case {
+        const char* name;
+        std::function<void(RuleWorld&)> run;    // up to the link-down answer(s)
+        const wchar_t* told;                    // the one box, once
+        Stops stops;                            // the catch-up's stop list once the link is back
+        std::function<void(RuleWorld&)> books;  // the books then
+        SentList sent;                          // after the catch-up
+        int status;                             // of the rule after
+    };
+    const Case cases[] = {
+        {"stop leg",
+         [](RuleWorld& w) {
+             w.AddRule(L"777");
+             w.Update(w.Fill(L"501", L"777", 2, 25626));
+             w.LinkDown(0);
+             w.Answer(1, 9002);
+         },
+         L"the stop leg (SELL 2, trigger 25606, price 25601) waits: the gateway link is down",
+         {},
+         [](RuleWorld& w) {
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
+                     {w.Fill(L"501", L"777", 2, 25626)});
+         },
+         {{2, L"", 2}},
+         kRuleWaiting},
+        {"limit leg",
+         [](RuleWorld& w) {
+             w.AddRule(L"777");
+             w.Update(w.Fill(L"501", L"777", 2, 25626));
+             w.Answer(0, 9001);
+             w.LinkDown(1);
+         },
+         L"the limit leg (SELL 2 at 25646) waits: the gateway link is down",
+         {{L"9001", L"SO"}},
+         [](RuleWorld& w) { w.Lists({}, {w.Fill(L"501", L"777", 2, 25626)}); },
+         {{1, L"", 2}},
+         kRuleWaiting},
+        {"withdrawal of the stop leg after a limit fill",
+         [](RuleWorld& w) {
+             w.Placed(L"777");
+             w.Update(w.Fill(L"9100", L"9002", 2, 25646));
+             w.LinkDown(2);
+         },
+         L"withdrawing the stop leg (9001) waits: the gateway link is down",
+         {{L"9001", L"SO"}},
+         [](RuleWorld& w) {
+             w.Lists({}, {w.Fill(L"501", L"777", 2, 25626), w.Fill(L"9100", L"9002", 2, 25646)});
+         },
+         {{4, L"9001", 0}},
+         kRuleEnded},
+        {"withdrawal of the limit leg after the stop fired",
+         [](RuleWorld& w) {
+             w.Placed(L"777");
+             w.Update(w.Reply(L"9001", L"9001", L"SP"));
+             w.LinkDown(2);
+         },
+         L"withdrawing the limit leg (9002) waits: the gateway link is down",
+         {{L"9001", L"SP"}},
+         [](RuleWorld& w) {
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
+                     {w.Fill(L"501", L"777", 2, 25626)});
+         },
+         {{3, L"9002", 2}},
+         kRuleEnded},
+        {"cut of the stop leg",
+         [](RuleWorld& w) {
+             w.Placed(L"777", 10);
+             w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+             w.LinkDown(2);
+         },
+         L"cutting the stop leg (9001) to the 7 lots still open waits",
+         {{L"9001", L"SO"}},
+         [](RuleWorld& w) {
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 3)},
+                     {w.Fill(L"501", L"777", 10, 25626), w.Fill(L"9100", L"9002", 3, 25646)});
+         },
+         {{4, L"9001", 0}},
+         kRuleWaiting},
+        {"withdrawals of a rule the trader removed",
+         [](RuleWorld& w) {
+             auto rule = w.Placed(L"777");
+             w.executor.removeRule(rule, true);
+             w.store.removeOCOContractEntry(rule->id);
+             w.LinkDown(2);
+             w.LinkDown(3);
+         },
+         L"withdrawing the limit leg (9002) waits",
+         {{L"9001", L"SO"}},
+         [](RuleWorld& w) {
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
+                     {w.Fill(L"501", L"777", 2, 25626)});
+             w.world.SentOrders();
+         },
+         {{4, L"9001", 0}, {3, L"9002", 2}},
+         kRuleEnded},
+        {"an automatic rule's order",
+         [](RuleWorld& w) {
+             w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4"));
+             w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
+             w.LinkDown(0);
+         },
+         L"Automatic OCO rule of HSIZ4 (ACC1): its order waits",
+         {},
+         [](RuleWorld& w) { w.Lists({}, {}); },
+         {{1, L"", 1}},
+         kRuleWaiting},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        c.run(w);
+        // One box an answer, from the executor alone: nothing failed, nothing ended.
+        ASSERT_FALSE(w.Told().empty());
+        for (const auto& told : w.Told())
+            EXPECT_NE(told.find(L"waits: the gateway link is down. It goes once the gateway link "
+                                L"is back."),
+                      std::wstring::npos)
+                << ::vexa::platform::WideToUtf8(told);
+        EXPECT_NE(w.Told().back().find(c.told), std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(w.Told().back());
+        EXPECT_TRUE(SentByOCORules(w.world.SentOrders().back().Get()));
+        for (const auto& rule : w.store.ocoContractEntries()) {
+            EXPECT_NE(rule->LegState, kLegsFailed);
+            EXPECT_EQ(rule->Status, kRuleWaiting);
+        }
+        w.world.Shown().clear();
+        // Meanwhile replies act on nothing that waits: nothing is sent twice.
+        const std::size_t before = w.world.SentOrders().size();
+        w.Update(w.Fill(L"9100", L"9002", 0, 25646));
+        EXPECT_EQ(w.world.SentOrders().size(), before);
+        // The link is back: the recovery's catch-up, then what waited.
+        c.books(w);
+        w.Recover(c.stops);
+        EXPECT_EQ(w.SentFrom(before), c.sent);
+        if (!w.store.ocoContractEntries().empty())
+            EXPECT_EQ(w.store.ocoContractEntries()[0]->Status, c.status);
+        // Another recovery before their answers: nothing twice.
+        const std::size_t after = w.world.SentOrders().size();
+        w.Recover(c.stops);
+        EXPECT_EQ(w.world.SentOrders().size(), after);
+        w.Told();  // the catch-up's box goes with this world
+    }
+}
+
+// The withdrawals of a removed rule that waited for the link, once it is back: what cannot go
+// even then is told as not withdrawn (never as withdrawn), and what the limit leg traded while
+// it waited is told.
+TEST(OCORuleExecutor, WithdrawalsThatWaitedTellWhatBecameOfThem) {
+    struct Case {
+        const char* name;
+        bool refused;      // the order service refuses every request once the link is back
+        bool limitFilled;  // the limit leg filled while its withdrawal waited
+        std::vector<const wchar_t*> told, notTold;
+    };
+    const Case cases[] = {
+        {"still cannot go",
+         true,
+         false,
+         {L"the stop leg (9001) could not be withdrawn",
+          L"the limit leg (9002) could not be withdrawn"},
+         {L"was withdrawn now that the gateway link is back"}},
+        {"the limit leg traded meanwhile",
+         false,
+         true,
+         {L"the limit leg (9002) traded 2 lots while its withdrawal waited",
+          L"the stop leg (9001) was withdrawn now that the gateway link is back"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        auto rule = w.Placed(L"777");
+        w.executor.removeRule(rule, true);
+        w.store.removeOCOContractEntry(rule->id);
+        w.LinkDown(2);
+        w.LinkDown(3);
+        w.Told();
+        w.world.Shown().clear();
+        if (c.refused) w.world.agent->SetResult("placeOrder", kNotReady);
+        if (c.limitFilled)
+            w.Lists({}, {w.Fill(L"501", L"777", 2, 25626), w.Fill(L"9100", L"9002", 2, 25646)});
+        else
+            w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
+                    {w.Fill(L"501", L"777", 2, 25626)});
+        w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
+        std::wstring told;
+        for (const auto& box : w.Told()) told += box;
+        for (const wchar_t* text : c.told)
+            EXPECT_NE(told.find(text), std::wstring::npos) << ::vexa::platform::WideToUtf8(told);
+        for (const wchar_t* text : c.notTold)
+            EXPECT_EQ(told.find(text), std::wstring::npos) << ::vexa::platform::WideToUtf8(told);
+    }
+}
+
+// The gateway link down: an automatic rule whose prices still come over the messaging link is
+// not spent; it fires once the link is back.
+TEST(OCORuleExecutor, AnAutomaticRuleIsNotSpentWhileTheLinkIsDown) {
+    RuleWorld w;
+    w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4"));
+    w.executor.onGatewayLink(false);
+    w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
+    EXPECT_TRUE(w.world.SentOrders().empty());
+    EXPECT_EQ(w.store.ocoAutoContractEntries().size(), 1u);
+    EXPECT_TRUE(w.store.ocoContractEntries().empty());
+    w.executor.onGatewayLink(true);
+    w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
+    EXPECT_EQ(w.world.SentOrders().size(), 1u);
+    EXPECT_TRUE(w.store.ocoAutoContractEntries().empty());
+}
+
+// Every rule state is written before the request it leads to: the program stops right after
+// each request went (before its answer), and the executor rebuilt from OrderRule.ini catches up
+// at the next login with what the gateway lists: legs found tied again, the missing placed or
+// withdrawn, each told. An empty leg number never counts as withdrawn.
+TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
+    using Stops = std::vector<std::pair<std::wstring, std::wstring>>;
+    struct Case {
+        const char* name;
+        std::function<void(RuleWorld&)> run;  // the first run, up to its end
+        int savedLegs;                        // the legs' state it left in the file
+        // The gateway's books and stop list at the next login.
+        std::function<void(RuleWorld&)> books;
+        Stops stops;
+        SentList sent;
+        const wchar_t* told;  // null: nothing
+        int legs;             // the legs' state after the catch-up
+    };
+    const auto fill = [](RuleWorld& w) { return w.Fill(L"501", L"777", 2, 25626); };
+    const Case cases[] = {
+        {"both legs sent, neither answered; both on the gateway",
+         [](RuleWorld& w) {
+             w.AddRule(L"777");
+             w.Update(w.Fill(L"501", L"777", 2, 25626));
+         },
+         kLegsPlacing,
+         [fill](RuleWorld& w) {
+             auto limit = w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0);
+             limit->side = 0;
+             limit->quantity = 2;
+             limit->price = 25646;
+             w.Lists({limit}, {fill(w)});
+             w.ListStop(L"9001", L"SO", 0, 2, 25606, 25601);
+         },
+         {},
+         {},
+         L"its stop leg (9001) was found on the gateway and tied again; its limit leg (9002) was "
+         L"found on the gateway and tied again",
+         kLegsPlaced},
+        {"both legs sent, neither answered; neither reached the gateway",
+         [](RuleWorld& w) {
+             w.AddRule(L"777");
+             w.Update(w.Fill(L"501", L"777", 2, 25626));
+         },
+         kLegsPlacing,
+         [fill](RuleWorld& w) { w.Lists({}, {fill(w)}); },
+         {},
+         {{2, L"", 2}, {1, L"", 2}},
+         L"no leg of it was on the gateway; its pair was sent",
+         kLegsPlacing},
+        {"stop leg answered, limit leg not; the limit leg filled meanwhile",
+         [](RuleWorld& w) {
+             w.AddRule(L"777");
+             w.Update(w.Fill(L"501", L"777", 2, 25626));
+             w.Answer(0, 9001);
+         },
+         kLegsPlacing,
+         [fill](RuleWorld& w) {
+             auto limit = w.Reply(L"9002", L"9002", L"DN", 25646, 2);
+             limit->side = 0;
+             limit->quantity = 2;
+             limit->price = 25646;
+             w.Lists({}, {fill(w), limit, w.Fill(L"9100", L"9002", 2, 25646)});
+         },
+         {{L"9001", L"SO"}},
+         {{4, L"9001", 0}},
+         L"the limit leg (9002) was filled; the stop leg (9001) was withdrawn",
+         kLegsPlaced},
+        {"stop leg answered, limit leg not; the stop fired, the limit leg never went",
+         [](RuleWorld& w) {
+             w.AddRule(L"777");
+             w.Update(w.Fill(L"501", L"777", 2, 25626));
+             w.Answer(0, 9001);
+         },
+         kLegsPlacing,
+         [fill](RuleWorld& w) { w.Lists({}, {fill(w)}); },
+         {{L"9001", L"SP"}},
+         {},
+         L"its stop leg (9001) is no longer standing; no limit leg was sent",
+         kLegsPlaced},
+        {"cut sent: the old stop still stands",
+         [](RuleWorld& w) {
+             w.Placed(L"777", 10);
+             w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+         },
+         kLegsCutting,
+         [](RuleWorld& w) {
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 3)},
+                     {w.Fill(L"501", L"777", 10, 25626), w.Fill(L"9100", L"9002", 3, 25646)});
+         },
+         {{L"9001", L"SO"}},
+         {{4, L"9001", 0}},
+         L"the stop leg (9001) is cut to the 7 lots still open",
+         kLegsCutting},
+        {"cut answered, the new stop sent: it stands",
+         [](RuleWorld& w) {
+             w.Placed(L"777", 10);
+             w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+             w.Answer(2, 9001);
+         },
+         kLegsCutting,
+         [](RuleWorld& w) {
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 3)},
+                     {w.Fill(L"501", L"777", 10, 25626), w.Fill(L"9100", L"9002", 3, 25646)});
+             w.ListStop(L"9003", L"SO", 0, 7, 25606, 25601);
+         },
+         {},
+         {},
+         L"its stop leg (9001) had been withdrawn to cut it; its stop leg (9003) was found on the "
+         L"gateway and tied again",
+         kLegsPlaced},
+        {"cut answered, the new stop never reached the gateway",
+         [](RuleWorld& w) {
+             w.Placed(L"777", 10);
+             w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+             w.Answer(2, 9001);
+         },
+         kLegsCutting,
+         [](RuleWorld& w) {
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 3)},
+                     {w.Fill(L"501", L"777", 10, 25626), w.Fill(L"9100", L"9002", 3, 25646)});
+         },
+         {},
+         {{2, L"", 7}},
+         L"its stop leg was not on the gateway: the stop leg (SELL 7, trigger 25606, price "
+         L"25601) was sent",
+         kLegsPlacing},
+        {"an automatic rule's order sent, not answered: on the gateway",
+         [](RuleWorld& w) {
+             w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4"));
+             w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
+         },
+         kLegsNone,
+         [](RuleWorld& w) {
+             auto order = w.Reply(L"7001", L"7001", L"OS", std::nullopt, 0);
+             order->side = 1;
+             order->quantity = 1;
+             order->price = 24999;
+             w.Lists({order}, {});
+         },
+         {},
+         {},
+         L"the order of its automatic rule was found on the gateway and tied again",
+         kLegsNone},
+        {"an automatic rule's order sent, not answered: not on the gateway",
+         [](RuleWorld& w) {
+             w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4"));
+             w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
+         },
+         kLegsNone,
+         [](RuleWorld& w) { w.Lists({}, {}); },
+         {},
+         {},
+         L"its order is not on the gateway (it was not sent)",
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleFolder folder;
+        {
+            RuleWorld first(folder.wide());
+            c.run(first);
+        }
+        RuleWorld w(folder.wide());
+        ASSERT_EQ(w.store.ocoContractEntries().size(), 1u);
+        const auto rule = w.store.ocoContractEntries()[0];
+        EXPECT_EQ(rule->LegState, c.savedLegs);
+        c.books(w);
+        w.Recover(c.stops);
+        EXPECT_EQ(w.SentFrom(0), c.sent);
+        if (c.legs < 0) {
+            EXPECT_TRUE(w.store.ocoContractEntries().empty());
+        } else {
+            EXPECT_EQ(rule->LegState, c.legs);
+        }
+        if (c.told == nullptr) {
+            EXPECT_TRUE(w.Told().empty());
+        } else {
+            ASSERT_EQ(w.Told().size(), 1u);
+            EXPECT_NE(w.Told()[0].find(c.told), std::wstring::npos)
+                << ::vexa::platform::WideToUtf8(w.Told()[0]);
+        }
+    }
+    // Without the gateway's stop list nothing is placed (a stop leg may stand unseen): the rule
+    // stays placing until a catch-up that has it.
+    RuleFolder folder;
+    {
+        RuleWorld first(folder.wide());
+        first.AddRule(L"777");
+        first.Update(first.Fill(L"501", L"777", 2, 25626));
+    }
+    RuleWorld w(folder.wide());
+    w.Lists({}, {w.Fill(L"501", L"777", 2, 25626)});
+    w.Recover(std::nullopt);
+    EXPECT_TRUE(w.world.SentOrders().empty());
+    ASSERT_EQ(w.store.ocoContractEntries().size(), 1u);
+    EXPECT_EQ(w.store.ocoContractEntries()[0]->LegState, kLegsPlacing);
+    w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{});
+    EXPECT_EQ(w.SentFrom(0), (SentList{{2, L"", 2}, {1, L"", 2}}));
+    w.Told();
+    // Nor is a missing limit leg placed: its stop leg may have fired unseen, and a limit leg
+    // alone would open a position. Once the list says the stop fired, none is placed.
+    RuleFolder other;
+    {
+        RuleWorld first(other.wide());
+        first.AddRule(L"777");
+        first.Update(first.Fill(L"501", L"777", 2, 25626));
+        first.Answer(0, 9001);
+    }
+    RuleWorld again(other.wide());
+    again.Lists({}, {again.Fill(L"501", L"777", 2, 25626)});
+    again.Recover(std::nullopt);
+    EXPECT_TRUE(again.world.SentOrders().empty());
+    EXPECT_EQ(again.store.ocoContractEntries()[0]->LegState, kLegsPlacing);
+    again.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SP"}});
+    EXPECT_TRUE(again.world.SentOrders().empty());
+    again.Told();
+}
+
+// The cut of the stop leg (withdrawn, then entered again for the lots still open) is one step:
+// the rule removed meanwhile, or the limit leg filling meanwhile, leaves exactly the stop the
+// open lots need, withdraws nothing twice, and tells the truth.
+TEST(OCORuleExecutor, TheCutIsOneStep) {
+    struct Case {
+        const char* name;
+        std::function<void(RuleWorld&)> during;  // while the cut's withdrawal is on its way
+        SentList sent;                           // from the cut's withdrawal on, its answer given
+        const wchar_t* told;                     // null: nothing
+    };
+    const Case cases[] = {
+        {"removed, legs withdrawn",
+         [](RuleWorld& w) {
+             auto rule = w.store.ocoContractEntries()[0];
+             w.executor.removeRule(rule, true);
+             w.store.removeOCOContractEntry(rule->id);
+         },
+         {{4, L"9001", 0}, {3, L"9002", 7}},
+         nullptr},
+        {"removed, legs kept",
+         [](RuleWorld& w) {
+             auto rule = w.store.ocoContractEntries()[0];
+             w.executor.removeRule(rule, false);
+             w.store.removeOCOContractEntry(rule->id);
+         },
+         {{4, L"9001", 0}, {2, L"", 7}},
+         L"the stop leg was cut to the 7 lots still open: (9003) stays on the gateway, no "
+         L"longer tied"},
+        {"the limit leg fills the rest",
+         [](RuleWorld& w) { w.Update(w.Fill(L"9101", L"9002", 7, 25646)); },
+         {{4, L"9001", 0}},
+         L"the limit leg (9002) was filled while its stop leg was being cut; the stop leg (9001) "
+         L"was withdrawn and none is needed"},
+        {"the limit leg fills 2 more",
+         [](RuleWorld& w) { w.Update(w.Fill(L"9101", L"9002", 2, 25646)); },
+         {{4, L"9001", 0}, {2, L"", 5}},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        w.Placed(L"777", 10);
+        w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+        ASSERT_EQ(w.world.SentOrders().size(), 3u);
+        c.during(w);
+        w.Answer(2, 9001);  // the cut's withdrawal
+        const auto sent = w.world.SentOrders();
+        for (std::size_t i = 3; i < sent.size(); ++i)
+            if (sent[i]->action == kRequestPlaceStop) w.Answer(i, 9003);
+        EXPECT_EQ(w.SentFrom(2), c.sent);
+        if (c.told == nullptr) {
+            EXPECT_TRUE(w.Told().empty()) << ::vexa::platform::WideToUtf8(w.Told().front());
+        } else {
+            ASSERT_FALSE(w.Told().empty());
+            EXPECT_NE(w.Told().back().find(c.told), std::wstring::npos)
+                << ::vexa::platform::WideToUtf8(w.Told().back());
+            for (const auto& told : w.Told())
+                EXPECT_EQ(told.find(L"could not be withdrawn"), std::wstring::npos);
+        }
+    }
+    // The rule removed during the cut, whose withdrawal the link then could not carry: with
+    // "Yes" the stop leg's withdrawal waits and goes after the catch-up; with "No" the stop
+    // stays for all its lots, and the trader is told so.
+    for (const bool withdraw : {true, false}) {
+        SCOPED_TRACE(withdraw ? "removed, legs withdrawn, link down" : "removed, kept, link down");
+        RuleWorld w;
+        w.Placed(L"777", 10);
+        w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+        auto rule = w.store.ocoContractEntries()[0];
+        w.executor.removeRule(rule, withdraw);
+        w.store.removeOCOContractEntry(rule->id);
+        w.LinkDown(2);
+        ASSERT_FALSE(w.Told().empty());
+        EXPECT_NE(w.Told().back().find(withdraw ? L"withdrawing the stop leg (9001) waits"
+                                                : L"stays on the gateway for all its lots"),
+                  std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(w.Told().back());
+        w.world.Shown().clear();
+        const std::size_t before = w.world.SentOrders().size();
+        w.Lists({w.Reply(L"9002", L"9002", withdraw ? L"WD" : L"OS", std::nullopt, 3)},
+                {w.Fill(L"501", L"777", 10, 25626), w.Fill(L"9100", L"9002", 3, 25646)});
+        w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
+        const SentList expected = withdraw ? SentList{{4, L"9001", 0}} : SentList{};
+        EXPECT_EQ(w.SentFrom(before), expected);
+        w.Told();
+    }
+    // Kept during the cut, whose new stop the link then could not carry: nothing waits for it.
+    RuleWorld w;
+    w.Placed(L"777", 10);
+    w.Update(w.Fill(L"9100", L"9002", 3, 25646));
+    auto rule = w.store.ocoContractEntries()[0];
+    w.executor.removeRule(rule, false);
+    w.store.removeOCOContractEntry(rule->id);
+    w.Answer(2, 9001);
+    w.LinkDown(3);
+    ASSERT_FALSE(w.Told().empty());
+    EXPECT_NE(w.Told().back().find(L"the stop leg could not be entered again for the 7 lots still "
+                                   L"open (the gateway link is down): those lots have no stop"),
+              std::wstring::npos)
+        << ::vexa::platform::WideToUtf8(w.Told().back());
 }
 
 }  // namespace

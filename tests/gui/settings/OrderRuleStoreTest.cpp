@@ -101,7 +101,8 @@ TEST(OrderRuleFile, LegKeysFollowTheRuleAndOlderFilesReadWithout) {
     const Case cases[] = {
         {"placed", "2", kLegsPlaced},
         {"refused leg", "3", kLegsFailed},
-        {"left while placing", "1", kLegsFailed},
+        {"left while placing: caught up at the next login", "1", kLegsPlacing},
+        {"left while cutting the stop leg", "4", kLegsCutting},
         {"older file", nullptr, kLegsNone},
         {"not a state beside legs sent", "7", kLegsFailed},
     };
@@ -152,6 +153,7 @@ TEST(OrderRuleFile, CutStopsAndEndedPairsReadBack) {
     ended->LimitOrderNo = L"9005";
     ended->StopOrderNo = L"9004";
     ended->LegState = kLegsPlaced;
+    ended->EndedHow = kEndedStopFired;
     a.addOCOContractEntry(cut);
     a.addOCOContractEntry(OcoRule(L"R3", kRuleEnded));  // its order withdrawn: no pair
     a.addOCOContractEntry(ended);
@@ -171,6 +173,8 @@ TEST(OrderRuleFile, CutStopsAndEndedPairsReadBack) {
     EXPECT_EQ(read[1]->RefNo, L"R2");
     EXPECT_EQ(read[1]->Status, kRuleEnded);
     EXPECT_EQ(read[1]->StopOrderNo, L"9004");
+    EXPECT_EQ(read[1]->EndedHow, kEndedStopFired);
+    EXPECT_EQ(read[0]->EndedHow, kEndedOther);
     EXPECT_FALSE(LegsOut(*read[1]));
     EXPECT_EQ(read[2]->RefNo, L"R4");
 

@@ -188,6 +188,7 @@ TEST(FunctionKeyPageTexts, RuleCells) {
     // Whether a waiting rule's pair protects the trader.
     const std::pair<int, const wchar_t*> legs[] = {{kLegsPlacing, L"R1<Placing>"},
                                                    {kLegsPlaced, L"R1<Placed>"},
+                                                   {kLegsCutting, L"R1<Cutting>"},
                                                    {kLegsFailed, L"R1<NOT protecting>"}};
     for (const auto& [state, text] : legs) {
         auto placed = OCORule(L"R1", 1);
@@ -196,6 +197,15 @@ TEST(FunctionKeyPageTexts, RuleCells) {
         placed->Status = 2;
         EXPECT_EQ(OCOCellText(*placed, 0), L"R1<Done>");
     }
+    auto approval = OCORule(L"R1", 1);
+    approval->LegState = kLegsPlaced;
+    approval->LimitAwaitingApproval = true;
+    EXPECT_EQ(OCOCellText(*approval, 0), L"R1<Awaiting approval>");
+    approval->Status = 2;
+    approval->EndedHow = kEndedLimitFilled;
+    EXPECT_EQ(OCOCellText(*approval, 0), L"R1<Done: limit filled, stop withdrawn>");
+    approval->EndedHow = kEndedStopFired;
+    EXPECT_EQ(OCOCellText(*approval, 0), L"R1<Done: stop triggered, limit withdrawn>");
     EXPECT_EQ(OCOCellText(*OCORule(L"R1", 1), 2), L"SELL");
     EXPECT_EQ(OCOCellText(*OCORule(L"R1", 1), 6), L"BUY");
 

@@ -6,6 +6,10 @@
 # box tells what happened, the F.Keys page shows the rule ended, and a second wizard for the same
 # fill is refused. An automatic rule left in OrderRule.ini meanwhile fires on the first price:
 # its order and, once it is done, both legs of its pair reach the simulator without any click.
+# Closed again, that pair's stop leg fires (the simulator lists it as fired): at the next start
+# its limit leg's withdrawal reaches the simulator and one box tells that the stop fired. A third
+# OCO's limit leg fills while the simulator refuses connections: its stop leg's withdrawal waits
+# for the link and reaches the simulator after "accept", with no click.
 # Screenshots go to <shots>.
 #
 #   vexa-oco.sh <bin folder> <peers script> <shots folder> [openbox|twm]
@@ -132,4 +136,72 @@ pause 1
 [ "$(sim_count 241)" -eq "$stops_before" ] && [ "$(sim_count 284)" -eq "$orders_before" ] ||
   fail "a second wizard for the same fill sent orders"
 grep -q '^ORDER_RefNo_3=' "$rules" && fail "a second wizard for the same fill stored a rule"
+
+# ---- Closed; the automatic rule's stop leg fires meanwhile ---------------------------------------
+wm_close "$(window '^Input OCO Order$')"  # the refused wizard
+for _ in {1..30}; do
+  xdotool search --onlyvisible --name '^Input OCO Order$' >/dev/null 2>&1 || break
+  pause 0.1
+done
+# The gateway lists the fired stop as fired: at the next start its limit leg is withdrawn and the
+# trader is told that the stop leg was triggered.
+rule_key() { sed -n "s/^ORDER_$1_$2=//p" "$rules"; }  # key, rule number
+stop2=$(rule_key Stop_OrderNo 2) limit2=$(rule_key Limit_OrderNo 2) fill2=$(rule_key Price 2)
+fill2=${fill2%.*}
+close_vexa
+bash "$peers" push "$work" "price HSIZ6 $((fill2 - 400))"
+pause 1
+withdrawals_before=$(sim_count 153)
+start_vexa
+await_sim 153 "$withdrawals_before" "the limit leg's withdrawal after the stop fired"
+expect_sim 153 "\"body\":[$limit2," "the limit leg's withdrawal"
+told=$(window '^VEXA [0-9.]+$')
+pause 0.5
+import -window root "$shots/oco-stop-fired-at-start.png"
+geometry "$told"
+await_rules 'ORDER_Status_2=2' "the rule of the fired stop $stop2 did not end"
+click "$told" $((WIDTH - 50)) $((HEIGHT - 23))  # OK
+echo "at the start: stop $stop2 fired while closed, limit leg $limit2 withdrawn, the trader told"
+
+# ---- The limit leg fills while the gateway refuses connections ------------------------------------
+# Its stop leg's withdrawal waits for the link and reaches the gateway after "accept", no click.
+on_main 60 14  # the order panel's contract, from the quote part
+xdotool key ctrl+a
+xdotool type --delay 20 HSIZ6
+xdotool key Return
+shown '^Order Done$'
+notices_before=${SHOWN[*]}
+order_panel BUY 30000
+confirm_oco_wizard "$(window '^Order Done$' "$notices_before")" 600 oco-wizard-outage
+click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
+await_rules 'ORDER_Legs_State_3=2' "the third OCO's legs not kept as placed"
+stop3=$(rule_key Stop_OrderNo 3) fill3=$(rule_key Price 3)
+bash "$peers" push "$work" refuse
+lost=$(window '^VEXA [0-9.]+$')  # the link is lost
+xdotool windowfocus --sync "$lost" key Return
+pause 1
+withdrawals_before=$(sim_count 107)
+bash "$peers" push "$work" "price HSIZ6 $((${fill3%.*} + 610))"
+waits=$(window '^VEXA [0-9.]+$')  # the withdrawal waits for the link
+pause 0.5
+import -window root "$shots/oco-withdrawal-waits.png"
+xdotool windowfocus --sync "$waits" key Return
+bash "$peers" push "$work" accept
+for _ in {1..600}; do
+  [ "$(sim_count 107)" -gt "$withdrawals_before" ] && break
+  pause 0.1
+done
+[ "$(sim_count 107)" -gt "$withdrawals_before" ] || fail "the stop leg's withdrawal did not reach the gateway after accept"
+expect_sim 107 "$stop3" "the stop leg's withdrawal after accept"
+await_rules 'ORDER_Status_3=2' "the rule whose limit leg filled during the outage did not end"
+pause 1
+import -window root "$shots/oco-after-outage.png"
+for id in $(xdotool search --onlyvisible --name '^VEXA [0-9.]+$' 2>/dev/null); do
+  xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
+done
+on_main 41 173
+pause 1
+import -window root "$shots/fkeys-after-outage.png"
+echo "outage: limit leg filled while refused; stop $stop3 withdrawn after accept, no click"
+
 echo "PASS: OCO legs without a click, caught up after a start, one pair an order, on $display${wm:+ under $wm} in ${SECONDS} s; screenshots in $shots"

@@ -10,8 +10,8 @@
 # BUY and a SELL that fill close out A12345's position, which the "Data,P/L" list then shows as
 # the simulator answers it (a flat row). B67890 typed into the order panel's A/C box then has
 # "Data,P/L" ask for and show B67890's figures in place of A12345's. A buy stop that the
-# simulator's price reaches fires and leaves the "Stop Limit" list, also after its "Recover
-# Order". Screenshots go to <shots>.
+# simulator's price reaches fires and stays in the "Stop Limit" list greyed as fired, also after
+# its "Recover Order". Screenshots go to <shots>.
 #
 #   vexa-owned-boxes.sh <bin folder> <peers script> <shots folder> openbox|twm
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
@@ -104,9 +104,9 @@ await_colour "$main" "$shots/data-pl-b67890.png" "$grid" "rgb(0,0,0)" 30 -gt 300
   fail "Data,P/L shows no balance for B67890 ($count dark pixels in its grid)"
 echo "Data,P/L: B67890 from the order panel, its figures asked and shown"
 
-# A stop the market reaches fires at the gateway: its order goes in, and the stop leaves the
-# "Stop Limit" list (the gateway's "SP" has the page ask again) and stays gone after "Recover
-# Order".
+# A stop the market reaches fires at the gateway: its order goes in, and the gateway lists the
+# stop as fired for the rest of the day: the "Stop Limit" list (the gateway's "SP" has the page
+# ask again) shows it greyed "(Fired)", no longer as standing, also after "Recover Order".
 on_main 262 170
 pause 1
 entries=$(sim_count 241)
@@ -120,15 +120,22 @@ bash "$peers" push "$work" price HSIZ6 30000
 await_sim 243 "$queries" "the page's query after the stop fired"
 # Its order fills at once: the "Order Done" window is moved aside, clear of the list.
 done_windows_aside "$shown"
-# Gone, not shown as fired: the list's first row holds no text at all.
-await_colour "$main" "$shots/stop-limit-fired.png" "$(main_box 600 14 10 492)" "rgb(0,0,0)" 30 -lt 10 ||
-  fail "the fired stop stays listed ($count dark pixels in its row)"
+fired_row() {  # picture: its row no longer in a standing stop's colour, its text still there
+  [ "$(count_colour "$1" "$(main_box 600 14 10 492)" "rgb(255,221,238)" 3)" -lt 100 ] &&
+    [ "$(count_colour "$1" "$(main_box 600 14 10 492)" "rgb(0,0,0)" 30)" -gt 100 ]
+}
+for _ in {1..30}; do
+  import -window "$main" "$shots/stop-limit-fired.png"
+  fired_row "$shots/stop-limit-fired.png" && break
+  pause 0.1
+done
+fired_row "$shots/stop-limit-fired.png" || fail "the fired stop is not listed as fired"
 queries=$(sim_count 243)
 on_main 419 428  # the page's Recover Order
 await_sim 243 "$queries" "the stop-limit page's query"
 pause 1
 import -window "$main" "$shots/stop-limit-fired-recovered.png"
-[ "$(count_colour "$shots/stop-limit-fired-recovered.png" "$(main_box 600 14 10 492)" "rgb(0,0,0)" 30)" -lt 10 ] ||
-  fail "the fired stop is listed again after Recover Order"
-echo "Stop Limit: the stop the market fired left the list and stays gone after Recover Order"
+fired_row "$shots/stop-limit-fired-recovered.png" ||
+  fail "the fired stop is not listed as fired after Recover Order"
+echo "Stop Limit: the stop the market fired is listed as fired, also after Recover Order"
 echo "PASS: the question stood above the stay-on-top amend window under $wm on $display in ${SECONDS} s; screenshots in $shots"
