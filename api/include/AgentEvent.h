@@ -22,10 +22,6 @@ public:
     // The gateway link: up (online true), closed (false, false), or a logout forced by the
     // server (false, true).
     virtual void onGatewayState(bool /*online*/, bool /*forced*/) {}
-    // The gateway refused the login sent again after a lost link, with its answer (the login
-    // answer's code, as a refused login has it); the session ends: onGatewayState(false, true)
-    // follows at once.
-    virtual void onReloginRefused(const wchar_t* /*answer*/) {}
     virtual void onMessagingState(bool /*open*/) {}
     virtual void onLoadProgress(std::int32_t /*stage*/) {}
     virtual void onLoginResult(const qmx::ZqSharedPtrT<frontend::UserLoginResult>& /*result*/) {}
@@ -61,6 +57,10 @@ public:
     // An order recovery from the gateway ended: `answered` false when the gateway did not
     // answer it (time-out or lost link), so the order books may lack live orders.
     virtual void onOrderRecovery(bool /*answered*/) {}
+    // Last, after the agreed slots: the gateway refused the login sent again after a lost link,
+    // with its answer (the login answer's code, as a refused login has it); the session ends:
+    // onGatewayState(false, true) follows at once.
+    virtual void onReloginRefused(const wchar_t* /*answer*/) {}
 
 protected:
     ~AgentEvent() = default;

@@ -115,15 +115,16 @@ import -window "$main" "$shots/link-back.png"
 sim_last 0 | grep -q '"RELOGIN"' || fail "the login after the return is not a relogin: $(sim_last 0)"
 echo "gateway back: W green, logged in again"
 
-# With no click, the recovery after the relogin has the page ask again: the fired stop leaves
-# the list, and the out-of-date line goes with the answer.
+# With no click, the recovery after the relogin has the page ask again: the fired stop is no
+# longer listed as standing (the gateway lists it fired, greyed), and the out-of-date line goes
+# with the answer.
 await_sim 243 "$queries" "the stop-limit page's query after the relogin"
-await_colour "$main" "$shots/stop-limit-after-relogin.png" "$stop_row" "rgb(0,0,0)" 30 -lt 10 ||
-  fail "the stop fired during the outage stays listed after the relogin ($count dark pixels)"
+await_colour "$main" "$shots/stop-limit-after-relogin.png" "$stop_row" "rgb(255,221,238)" 3 -lt 100 ||
+  fail "the stop fired during the outage is still listed as standing after the relogin ($count pixels)"
 await_colour "$main" "$shots/stop-limit-after-relogin.png" "$(main_box 1024 770 0 0)" \
   "rgb(255,255,225)" 0 -lt $((yellow + 200)) ||
   fail "the out-of-date line stays after the relogin's answer ($count pale yellow pixels)"
-echo "Stop Limit: the stop fired during the outage left the list after the relogin, with no click"
+echo "Stop Limit: the stop fired during the outage no longer stands after the relogin, with no click"
 
 # An order after the return reaches the gateway.
 order_panel BUY 30000

@@ -229,6 +229,7 @@ TEST(AgentEventTest, OperationsAreInTheAgreedSlotOrder) {
     EXPECT_EQ(slot(&E::onMarginCallListResult), 17);
     EXPECT_EQ(slot(&E::onStopOrderResult), 18);
     EXPECT_EQ(slot(&E::onOrderRecovery), 19);
+    EXPECT_EQ(slot(&E::onReloginRefused), 20);
 }
 
 }  // namespace
