@@ -12,6 +12,8 @@ namespace {
 
 constexpr const wchar_t* kOCOSection = L"OCO";
 constexpr const wchar_t* kAutoOCOSection = L"AutoOCO";
+// A section of its own, so that a program that does not know it leaves it alone.
+constexpr const wchar_t* kWithdrawingSection = L"OCO_Withdrawing";
 constexpr const wchar_t* kHotKeyBidSection = L"HotKey_Bid";
 constexpr const wchar_t* kHotKeyAskSection = L"HotKey_Ask";
 
@@ -195,6 +197,11 @@ void WriteLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
     file.setString(kOCOSection, NumberedKey(kEndedHowKey, n), FormatInt(rule.EndedHow));
 }
 
+void WriteWithdrawingLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
+    file.setString(kWithdrawingSection, NumberedKey(kLimitOrderNoKey, n), rule.LimitOrderNo);
+    file.setString(kWithdrawingSection, NumberedKey(kStopOrderNoKey, n), rule.StopOrderNo);
+}
+
 bool ValidSide(int side) {
     return side == 0 || side == 1;
 }
@@ -313,6 +320,17 @@ void OrderRuleStore::load(const std::wstring& folder) {
         m_oco.push_back(std::move(rule));
     }
     for (int n = 1; n <= kMaxOrderRules; ++n) {
+        auto rule = std::make_shared<OCOContractEntry>();
+        if (!ReadRule(file, kWithdrawingSection, kOCOFields, n, *rule)) break;
+        if (!ValidSide(rule->Side) || !ValidAHFT(rule->AHFT)) break;
+        rule->Status = kRuleEnded;
+        rule->LegState = kLegsPlaced;
+        rule->LimitOrderNo = file.getString(kWithdrawingSection, NumberedKey(kLimitOrderNoKey, n));
+        rule->StopOrderNo = file.getString(kWithdrawingSection, NumberedKey(kStopOrderNoKey, n));
+        if (!rule->LimitOrderNo.empty() || !rule->StopOrderNo.empty())
+            m_withdrawing.push_back(std::move(rule));
+    }
+    for (int n = 1; n <= kMaxOrderRules; ++n) {
         auto rule = std::make_shared<OCOAutoContractEntry>();
         if (!ReadRule(file, kAutoOCOSection, kAutoOCOFields, n, *rule)) break;
         if (!ValidSide(rule->Side) || rule->Quantity < 1 || !ValidAHFT(rule->AHFT)) break;
@@ -325,6 +343,7 @@ void OrderRuleStore::load(const std::wstring& folder) {
 bool OrderRuleStore::save(const std::wstring& folder) const {
     ProfileFile file(JoinPath(folder, kOrderRuleFileName));
     WriteRules(file, kOCOSection, kOCOFields, m_oco, &WriteLegs);
+    WriteRules(file, kWithdrawingSection, kOCOFields, m_withdrawing, &WriteWithdrawingLegs);
     WriteRules(file, kAutoOCOSection, kAutoOCOFields, m_autoOco);
     WriteHotKey(file, kHotKeyBidSection, m_bid);
     WriteHotKey(file, kHotKeyAskSection, m_ask);

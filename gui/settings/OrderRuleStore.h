@@ -142,6 +142,11 @@ public:
     bool removeOCOAutoContractEntry(int id);
 
     const OCOContractEntries& ocoContractEntries() const { return m_oco; }
+    // Rules the trader removed whose legs' withdrawals wait for the gateway link, each with only
+    // the numbers still to withdraw: kept apart from the rules (they protect nothing), so that
+    // the next start sends them.
+    OCOContractEntries& withdrawingOCOEntries() { return m_withdrawing; }
+    const OCOContractEntries& withdrawingOCOEntries() const { return m_withdrawing; }
     const OCOAutoContractEntries& ocoAutoContractEntries() const { return m_autoOco; }
     // The buy-side rule for side 1, the sell-side rule for any other side.
     HotKeyRule& getHotKeyRule(int side) { return side == 1 ? m_bid : m_ask; }
@@ -149,6 +154,7 @@ public:
 
 private:
     OCOContractEntries m_oco;
+    OCOContractEntries m_withdrawing;
     OCOAutoContractEntries m_autoOco;
     HotKeyRule m_bid{1};
     HotKeyRule m_ask{0};

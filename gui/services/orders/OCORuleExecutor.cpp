@@ -750,10 +750,12 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         }
         case Leg::WithdrawLimit:
         case Leg::WithdrawStop:
-            if (!success && rule)
+            if (!rule) break;
+            if (!success)
                 tell(RuleName(*rule) + LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
                      L" could not be withdrawn; it is still on the gateway. Withdraw it "
                      L"yourself.");
+            dropWithdrawal(*rule, sent.leg == Leg::WithdrawStop, sent.number);
             break;
         case Leg::CutStop: {
             if (!rule) break;
@@ -910,6 +912,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                 Sent withdrawal = sent;
                 withdrawal.leg = Leg::WithdrawStop;
                 held_.push_back(withdrawal);
+                keepWithdrawal(withdrawal);
                 tell(RuleName(*rule) + L"withdrawing " + LegNamed(true, sent.number) +
                      L" waits: the gateway link is down." + after);
                 return;
@@ -933,6 +936,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                 waitingLink_.insert(rule.get());
             } else {
                 held_.push_back(sent);
+                if (!inStore(*rule)) keepWithdrawal(sent);
             }
             tell(RuleName(*rule) + L"withdrawing " +
                  LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
@@ -947,6 +951,52 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
     }
 }
 
+void OCORuleExecutor::keepWithdrawal(const Sent& held) {
+    auto& saved = rules_.withdrawingOCOEntries();
+    auto it = std::find_if(saved.begin(), saved.end(),
+                           [&held](const auto& r) { return r && r->id == held.rule->id; });
+    if (it == saved.end()) {
+        // A copy keeps the rule's id: its answers find it again.
+        auto copy = std::make_shared<OCOContractEntry>(*held.rule);
+        copy->LimitOrderNo.clear();
+        copy->StopOrderNo.clear();
+        it = saved.insert(saved.end(), std::move(copy));
+    }
+    ((held.leg == Leg::WithdrawStop) ? (*it)->StopOrderNo : (*it)->LimitOrderNo) = held.number;
+    store();
+}
+
+void OCORuleExecutor::dropWithdrawal(const OCOContractEntry& rule, bool stop,
+                                     const std::wstring& number) {
+    auto& saved = rules_.withdrawingOCOEntries();
+    const auto it = std::find_if(saved.begin(), saved.end(),
+                                 [&rule](const auto& r) { return r && r->id == rule.id; });
+    if (it == saved.end()) return;
+    std::wstring& kept = stop ? (*it)->StopOrderNo : (*it)->LimitOrderNo;
+    if (kept != number) return;
+    kept.clear();
+    if ((*it)->StopOrderNo.empty() && (*it)->LimitOrderNo.empty()) saved.erase(it);
+    store();
+}
+
+void OCORuleExecutor::holdSavedWithdrawals() {
+    for (const auto& rule : rules_.withdrawingOCOEntries()) {
+        if (!rule) continue;
+        for (const bool stop : {true, false}) {
+            const std::wstring& number = stop ? rule->StopOrderNo : rule->LimitOrderNo;
+            const Leg leg = stop ? Leg::WithdrawStop : Leg::WithdrawLimit;
+            const auto same = [&](const Sent& s) {
+                return s.rule && s.rule->id == rule->id && s.leg == leg && s.number == number;
+            };
+            // Held or on its way in this run already.
+            if (number.empty() || std::any_of(held_.begin(), held_.end(), same) ||
+                std::any_of(sent_.begin(), sent_.end(), same))
+                continue;
+            held_.push_back({{}, rule, leg, nullptr, 0, number});
+        }
+    }
+}
+
 void OCORuleExecutor::sendHeld(const Book& book) {
     for (const Sent& held : std::exchange(held_, {})) {
         const auto& rule = held.rule;
@@ -954,14 +1004,18 @@ void OCORuleExecutor::sendHeld(const Book& book) {
             case Leg::WithdrawStop: {
                 const StopSeen seen = stopSeen(held.number);
                 if (seen == StopSeen::Standing) {
-                    if (withdrawNumber(rule, true, held.number, 0))
+                    // Sent, it is kept until its answer.
+                    if (withdrawNumber(rule, true, held.number, 0)) {
                         tell(RuleName(*rule) + LegNamed(true, held.number) +
                              L" was withdrawn now that the gateway link is back.");
+                        break;
+                    }
                 } else if (seen != StopSeen::Gone) {
                     tell(RuleName(*rule) + LegNamed(true, held.number) +
                          L" was no longer standing when the gateway link came back: it may have "
                          L"been triggered. Check your position.");
                 }
+                dropWithdrawal(*rule, true, held.number);
                 break;
             }
             case Leg::WithdrawLimit: {
@@ -973,11 +1027,15 @@ void OCORuleExecutor::sendHeld(const Book& book) {
                          FormatInt(filled) +
                          L" lots while its withdrawal waited for the gateway link. Check your "
                          L"position.");
-                if (own == nullptr || !IsWorking(own->status)) break;
-                const int open = own->quantity.value_or(rule->FilledQuantity) - filled;
-                if (open > 0 && withdrawNumber(rule, false, held.number, open))
+                const int open = own == nullptr || !IsWorking(own->status)
+                                     ? 0
+                                     : own->quantity.value_or(rule->FilledQuantity) - filled;
+                if (open > 0 && withdrawNumber(rule, false, held.number, open)) {
                     tell(RuleName(*rule) + LegNamed(false, held.number) +
                          L" was withdrawn now that the gateway link is back.");
+                    break;
+                }
+                dropWithdrawal(*rule, false, held.number);
                 break;
             }
             case Leg::Market: {
@@ -1020,6 +1078,7 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
     if (!answered) return;
     // The books are the gateway's again: replies heard before are in them or superseded.
     recent_.clear();
+    holdSavedWithdrawals();
     std::set<std::wstring> accounts;
     for (const auto& rule : rules_.ocoContractEntries())
         if (rule && rule->Status == kRuleWaiting &&

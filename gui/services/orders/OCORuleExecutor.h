@@ -164,6 +164,11 @@ private:
                         const std::wstring& number, int quantity);
     // A request the link could not carry: told, and held for the next catch-up.
     void holdForLink(const Sent& sent);
+    // A removed rule's withdrawal held for the link is saved until it is answered (or nothing is
+    // left to send); one saved by an earlier run is held again for this catch-up.
+    void keepWithdrawal(const Sent& held);
+    void dropWithdrawal(const OCOContractEntry& rule, bool stop, const std::wstring& number);
+    void holdSavedWithdrawals();
     // A rule left placing or cutting its legs: the legs found are tied again, the missing placed.
     void catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
                      std::set<std::wstring>& taken);

@@ -1255,6 +1255,88 @@ TEST(OCORuleExecutor, WithdrawalsThatWaitedTellWhatBecameOfThem) {
     }
 }
 
+// A removed rule's withdrawals that wait for the link are saved before the program can lose them:
+// the program stops while the link is down, and at the next start (the executor rebuilt from
+// OrderRule.ini, the rule not in the list) they go against what the gateway then holds, each
+// told; once answered they are no longer kept.
+TEST(OCORuleExecutor, ARemovedRulesWithdrawalsThatWaitSurviveARestart) {
+    using Stops = std::vector<std::pair<std::wstring, std::wstring>>;
+    struct Case {
+        const char* name;
+        bool duringACut;  // removed while its stop leg was being cut (10 lots, 3 filled)
+        std::function<void(RuleWorld&)> books;  // the gateway's books at the next start
+        Stops stops;
+        SentList sent;
+        std::vector<const wchar_t*> told;
+    };
+    const Case cases[] = {
+        {"both legs still work",
+         false,
+         [](RuleWorld& w) {
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
+                     {w.Fill(L"501", L"777", 2, 25626)});
+         },
+         {{L"9001", L"SO"}},
+         {{4, L"9001", 0}, {3, L"9002", 2}},
+         {L"the stop leg (9001) was withdrawn now that the gateway link is back",
+          L"the limit leg (9002) was withdrawn now that the gateway link is back"}},
+        {"the limit leg filled and the stop fired meanwhile",
+         false,
+         [](RuleWorld& w) {
+             w.Lists({}, {w.Fill(L"501", L"777", 2, 25626), w.Fill(L"9100", L"9002", 2, 25646)});
+         },
+         {{L"9001", L"SP"}},
+         {},
+         {L"the stop leg (9001) was no longer standing", L"the limit leg (9002) traded 2 lots"}},
+        {"removed during a cut: the cut's withdrawal of the stop waited",
+         true,
+         [](RuleWorld& w) {
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 3)},
+                     {w.Fill(L"501", L"777", 10, 25626), w.Fill(L"9100", L"9002", 3, 25646)});
+         },
+         {{L"9001", L"SO"}},
+         {{4, L"9001", 0}, {3, L"9002", 7}},
+         {L"the stop leg (9001) was withdrawn now that the gateway link is back",
+          L"the limit leg (9002) was withdrawn now that the gateway link is back"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleFolder folder;
+        {
+            RuleWorld first(folder.wide());
+            auto rule = first.Placed(L"777", c.duringACut ? 10 : 2);
+            if (c.duringACut) first.Update(first.Fill(L"9100", L"9002", 3, 25646));
+            first.executor.removeRule(rule, true);
+            first.store.removeOCOContractEntry(rule->id);
+            first.store.save(folder.wide());  // as the F.Keys page saves a removal
+            first.LinkDown(2);
+            first.LinkDown(3);
+            first.Told();
+        }
+        {
+            RuleWorld w(folder.wide());
+            EXPECT_TRUE(w.store.ocoContractEntries().empty());  // no protecting rule shown
+            c.books(w);
+            w.Recover(c.stops);
+            EXPECT_EQ(w.SentFrom(0), c.sent);
+            std::wstring told;
+            for (const auto& box : w.Told()) told += box;
+            for (const wchar_t* text : c.told)
+                EXPECT_NE(told.find(text), std::wstring::npos)
+                    << ::vexa::platform::WideToUtf8(told);
+            for (std::size_t i = 0; i < c.sent.size(); ++i) w.Answer(i, 0);
+            w.Told();
+        }
+        // Answered (or nothing left to send): a third start sends and tells nothing.
+        RuleWorld third(folder.wide());
+        third.Lists({third.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
+                    {third.Fill(L"501", L"777", 2, 25626)});
+        third.Recover(Stops{{L"9001", L"SO"}});
+        EXPECT_TRUE(third.world.SentOrders().empty());
+        EXPECT_TRUE(third.Told().empty());
+    }
+}
+
 // The gateway link down: an automatic rule whose prices still come over the messaging link is
 // not spent; it fires once the link is back.
 TEST(OCORuleExecutor, AnAutomaticRuleIsNotSpentWhileTheLinkIsDown) {
