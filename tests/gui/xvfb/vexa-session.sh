@@ -86,28 +86,44 @@ export DISPLAY=$display
 # itself (by default it waits for the user to place each one, holding the server). xfwm4, the
 # Xfce desktop's manager, which gives the focus on a click, reads its settings over a D-Bus
 # session of its own.
-case "$wm" in
-  "") ;;
-  openbox)
-    XDG_CONFIG_HOME="$work/wm-config" openbox --sm-disable >"$work/wm.log" 2>&1 &
-    wm_pid=$! ;;
-  twm)
-    printf 'RandomPlacement\nNoGrabServer\n' >"$work/twmrc"
-    twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
-    wm_pid=$! ;;
-  xfwm4)
-    XDG_CONFIG_HOME="$work/wm-config" NO_AT_BRIDGE=1 \
-      dbus-run-session -- xfwm4 --compositor=off >"$work/wm.log" 2>&1 &
-    wm_pid=$! ;;
-  *) fail "unknown window manager '$wm'" ;;
-esac
+start_wm() {
+  case "$wm" in
+    "") ;;
+    openbox)
+      XDG_CONFIG_HOME="$work/wm-config" openbox --sm-disable >"$work/wm.log" 2>&1 &
+      wm_pid=$! ;;
+    twm)
+      printf 'RandomPlacement\nNoGrabServer\n' >"$work/twmrc"
+      twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
+      wm_pid=$! ;;
+    xfwm4)
+      XDG_CONFIG_HOME="$work/wm-config" NO_AT_BRIDGE=1 \
+        dbus-run-session -- xfwm4 --compositor=off >"$work/wm.log" 2>&1 &
+      wm_pid=$! ;;
+    *) fail "unknown window manager '$wm'" ;;
+  esac
+}
+start_wm
 # Ready once it manages the screen: openbox and xfwm4 name themselves on the root, twm makes its
 # icon manager. xfwm4 starts its settings service first.
 if [ -n "$wm" ]; then
-  ready=0
+  ready=0 starts=1
   for _ in {1..300}; do
-    kill -0 "$wm_pid" 2>/dev/null ||
+    # A manager that could not open the display the server had just reported ready (seen once,
+    # under load, cause unknown) is started again, twice at most; any other end fails the run.
+    if ! kill -0 "$wm_pid" 2>/dev/null; then
+      wait "$wm_pid" 2>/dev/null || true
+      wm_log=$(<"$work/wm.log")
+      if [[ "$wm_log" == *"cannot open display"* || "$wm_log" == *"Failed to open the display"* ]] &&
+        [ "$starts" -lt 3 ] && kill -0 "$xvfb" 2>/dev/null; then
+        echo "$wm could not open $display: started again" >&2
+        starts=$((starts + 1))
+        pause 0.5
+        start_wm
+        continue
+      fi
       fail "$wm ended on $display: $(grep -v 'font for charset' "$work/wm.log" | tail -3); Xvfb $(kill -0 "$xvfb" 2>/dev/null && echo runs || echo ended): $(tail -3 "$work/xvfb.log")"
+    fi
     case "$wm" in
       openbox|xfwm4) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && ready=1 ;;
       twm) xdotool search --name '^TWM Icon Manager$' >/dev/null 2>&1 && ready=1 ;;
