@@ -425,7 +425,7 @@ TEST_F(OrderWindows, AmendWindowFollowsTheRecoveredBooks) {
 
     ready({}, {other, earlierFill});
     EXPECT_TRUE(amend.rules().changed());
-    amend.Button(1226)->click();  // Change
+    QTest::mouseClick(amend.Button(1226), Qt::LeftButton);  // Change
     EXPECT_EQ(w.Shown().back(), L"The order has changed, can not modify this order.");
     EXPECT_FALSE(amend.isVisible());
     EXPECT_EQ(w.SentCount(), 0);
