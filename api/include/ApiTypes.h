@@ -53,6 +53,10 @@ inline constexpr int kErrLinkDown = static_cast<int>(0x83000016u);
 // The code of an order request's failure when the gateway link was down: nothing was sent. No
 // answer of the gateway is this number.
 inline constexpr std::int32_t kOrderNotSentLinkDown = static_cast<std::int32_t>(0x80000000u);
+// The code of an order request that was sent but never answered (the link dropped, the call timed
+// out): the gateway may hold it or not, and only its books can settle which. Never a refusal. No
+// answer of the gateway is this number.
+inline constexpr std::int32_t kOrderAnswerUnknown = static_cast<std::int32_t>(0x80000001u);
 
 // Language numbers of the getters that pick a name.
 inline constexpr std::int32_t kLanguageSimplified = 1;

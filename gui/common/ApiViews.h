@@ -36,6 +36,13 @@ inline bool NotSentLinkDown(const OrderPlacedResult& result) {
            ToOptional(result.getCode()) == api::kOrderNotSentLinkDown;
 }
 
+// An order request that was sent and never answered: neither accepted nor refused until the
+// gateway's books settle it.
+inline bool AnswerUnknown(const OrderPlacedResult& result) {
+    return !ToOptional(result.getSuccess()).value_or(false) &&
+           ToOptional(result.getCode()) == api::kOrderAnswerUnknown;
+}
+
 class ApiExchangeView final : public ExchangeView {
 public:
     explicit ApiExchangeView(qmx::ZqSharedPtrT<api::IExchange> exchange);
