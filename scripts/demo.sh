@@ -2,17 +2,35 @@
 # Builds the release preset and runs the system against the gateway simulator and a private
 # broker on free loopback ports: the client library in a short scripted session, the API
 # library through a console host, and, with a display, the VEXA program.
+#
+#   scripts/demo.sh [--check]
+#
+# --check is CI's run of it: the same build with warnings as errors (preset release-werror), the
+# same console runs, and in place of the interactive windows the program started on a virtual
+# display of its own (Xvfb, under openbox) to its login window, logged in, and closed with "Yes";
+# screenshots in build/release-werror/screenshots/demo. Any failure fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+check=0
+case "${1:-}" in
+  "") ;;
+  --check) check=1 ;;
+  -h | --help) sed -n '2,12p' "$0"; exit 0 ;;
+  *) echo "usage: scripts/demo.sh [--check]" >&2; exit 2 ;;
+esac
+preset=release
+[ "$check" -eq 1 ] && preset=release-werror
+
 bash scripts/setup.sh
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
-cmake --preset release
-cmake --build --preset release
+cmake --preset "$preset"
+# The program, its libraries, modules and data, the simulator and the console hosts; no test.
+cmake --build --preset "$preset" --target vexa_demo
 
-bin="$root/build/release/bin"
+bin="$root/build/$preset/bin"
 work=$(mktemp -d)
 sim=""
 sim2=""
@@ -109,7 +127,20 @@ VEXA_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" VEXA_DEMO_PASSWORD=de
 
 # The GUI program against peers of its own (a broker and a simulator started by
 # scripts/vexa-peers.sh; log in as DEMO01 with any password), then as the supervisor SUP01.
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ "$check" -eq 1 ]; then
+  echo
+  echo "== VEXA on a virtual display (Xvfb, openbox): its login window, logged in as DEMO01, closed"
+  shots="$root/build/$preset/screenshots/demo"
+  status=0
+  bash "$root/tests/gui/xvfb/vexa-demo.sh" "$bin" "$root/scripts/vexa-peers.sh" "$shots" openbox ||
+    status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "demo: the program's run on a virtual display failed (status $status; screenshots in $shots)" >&2
+    exit 1
+  fi
+  echo "== VEXA reached its login and main windows; screenshots in $shots"
+  exit 0
+elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   gui="$work/gui"
   bash "$root/scripts/vexa-peers.sh" start "$bin" "$gui"
   echo

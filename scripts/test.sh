@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the dev preset (Debug, ASan, UBSan) and runs every test, then
-# the threaded suites under ThreadSanitizer, then bounded fuzzing; prints the time each stage
-# took.
+# the threaded suites under ThreadSanitizer, then bounded fuzzing; beside them, what the README's
+# first command builds (scripts/demo.sh --check: the release build with the system compiler,
+# warnings as errors, and the program started to its login window on a virtual display); prints
+# the time each stage took.
 #
 # Stages overlap where one mostly waits. The real program's runs on a virtual display (the tests
 # labelled "xvfb") wait on the program far more than they compute: they start once the program
@@ -118,6 +120,16 @@ await tsan-configure || exit 1
 tsan_build_start=$(date +%s)
 beside tsan-build nice -n 15 cmake --build --preset tsan
 
+# ---- the demo's release build, with the compiler a user of the README has, at the lowest
+# priority beside everything; then scripts/demo.sh --check (its build then has nothing left to
+# do) runs its console hosts and starts the program to its login window, at normal priority, so
+# that its waits on the program are not starved by the builds.
+demo_start=$(date +%s)
+beside demo bash -c "nice -n 19 cmake --preset release-werror >/dev/null &&
+  nice -n 19 cmake --build --preset release-werror --target vexa_demo &&
+  echo \"demo: release build done after \$((\$(date +%s) - $demo_start))s\" &&
+  bash scripts/demo.sh --check"
+
 fuzz_seconds=${VEXA_FUZZ_SECONDS:-20}
 fuzz=0
 if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
@@ -125,7 +137,7 @@ if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
   fuzz_flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   fuzz_build_start=$(date +%s)
   beside fuzz-build nice -n 19 bash -c "CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Debug -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=OFF -DVEXA_WERROR=ON \
     -DCMAKE_C_FLAGS='$fuzz_flags' -DCMAKE_CXX_FLAGS='$fuzz_flags' \
     -DCMAKE_EXE_LINKER_FLAGS='-fsanitize=address,undefined' \
     -DCMAKE_SHARED_LINKER_FLAGS='-fsanitize=address,undefined' &&
@@ -148,6 +160,9 @@ stage "tsan tests" "$t"
 
 await xvfb always || failed+=("xvfb runs")
 stage "dev xvfb runs (beside)" "$xvfb_start" "$(cat "$logs/xvfb.end")"
+
+await demo always || failed+=("demo --check")
+stage "demo --check (beside)" "$demo_start" "$(cat "$logs/demo.end")"
 
 # ---- bounded fuzzing: the libFuzzer targets in their own clang build (sanitizers and coverage
 # on everything they link), each run for a while on a copy of its seed corpus so that the

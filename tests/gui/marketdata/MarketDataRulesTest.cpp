@@ -654,10 +654,12 @@ TEST_F(AccountFixture, AnAccountChangeLeavesNothingOfTheLastAccountWhateverIsPre
         for (const auto& press : presses) {
             press.press();
             EXPECT_EQ(list.RowCount(), 0) << change.how << ", " << press.what;
-            for (int row = 0; row < kEquityRows; ++row)
-                if (row != kEquityCurrencyRow)
+            for (int row = 0; row < kEquityRows; ++row) {
+                if (row != kEquityCurrencyRow) {
                     EXPECT_EQ(grid.Cell(row, 0), L"")
                         << change.how << ", " << press.what << " row " << row;
+                }
+            }
             EXPECT_TRUE(rules.AllPositions().rows.empty()) << change.how << ", " << press.what;
             EXPECT_TRUE(rules.DayTradePositions().rows.empty()) << change.how << ", " << press.what;
         }

@@ -50,10 +50,10 @@ std::shared_ptr<OCOAutoContractEntry> AutoRule(const std::wstring& contract, int
 
 struct RuleWorld {
     // `folder`: every save of the rules writes OrderRule.ini there, as the program does.
-    explicit RuleWorld(std::wstring folder = {}) : folder(std::move(folder)) {
+    explicit RuleWorld(std::wstring ruleFolder = {}) : folder(std::move(ruleFolder)) {
         executor.setOrderService(&world.Helper());
         world.host.settings.setPromptPlaceOrder(true);  // the program's default
-        if (!this->folder.empty()) store.load(this->folder);
+        if (!folder.empty()) store.load(folder);
     }
     // A rule waiting on order `ref`, as the OCO wizard stores it for a fill of `side`:
     // limit difference 20, stop difference 20, markup 5.
@@ -1195,8 +1195,9 @@ TEST(OCORuleExecutor, WhatTheLinkCannotCarryWaitsForIt) {
         c.books(w);
         w.Recover(c.stops);
         EXPECT_EQ(w.SentFrom(before), c.sent);
-        if (!w.store.ocoContractEntries().empty())
+        if (!w.store.ocoContractEntries().empty()) {
             EXPECT_EQ(w.store.ocoContractEntries()[0]->Status, c.status);
+        }
         // Another recovery before their answers: nothing twice.
         const std::size_t after = w.world.SentOrders().size();
         w.Recover(c.stops);
