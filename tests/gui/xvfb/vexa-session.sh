@@ -46,7 +46,7 @@ cleanup() {  # [the run's exit status, when the trap ran something first]
   if [ -n "$xvfb" ]; then
     # Ended under the start lock: a server still ending removes its display's socket, which a
     # server starting beside it may just have taken.
-    exec 9>"${TMPDIR:-/tmp}/vexa-xvfb-start.lock"
+    open_start_lock
     flock 9
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
@@ -56,6 +56,14 @@ cleanup() {  # [the run's exit status, when the trap ran something first]
   exit "$status"
 }
 trap cleanup EXIT
+# Opens the lock every run's Xvfb start takes (fd 9), shared by every user of the machine: opened
+# for reading, since the user who made the file may be another (root in CI, a trader trying the
+# demo). A lock that user made unreadable falls back to one of this user's own.
+open_start_lock() {
+  local lock="${TMPDIR:-/tmp}/vexa-xvfb-start.lock"
+  [ -e "$lock" ] || (umask 022 && : >>"$lock") 2>/dev/null || true
+  exec 9<"$lock" 2>/dev/null || exec 9>>"${TMPDIR:-/tmp}/vexa-xvfb-start.$(id -u).lock"
+}
 # A failure leaves the screen as it was in <shots>/failure.png.
 fail() {
   echo "FAIL: $*" >&2
@@ -66,7 +74,7 @@ fail() {
 # Xvfb takes a free display itself and writes its number once it serves it. Two servers that
 # choose at the same moment can both take one free number (the second unlinks the first's
 # socket), so runs side by side start their servers one at a time, under a lock.
-exec 9>"${TMPDIR:-/tmp}/vexa-xvfb-start.lock"
+open_start_lock
 flock 9
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 9>&- \
   >"$work/xvfb.log" 2>&1 &
