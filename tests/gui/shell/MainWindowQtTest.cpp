@@ -700,14 +700,17 @@ TEST_F(MainWindow, TheLinksBoxSaysWhatIsTrueThroughDownBackDownAndARefusedRelogi
         executor.onGatewayState(false, false);
         afterEvents();
         EXPECT_EQ(shown, std::vector<std::wstring>{lost.toStdWString()});
-        // Every login taken and its link closed at once: the same outage.
-        for (int i = 0; i < 3; ++i) {
+        // Every login taken and its link closed at once: the same outage. The recovery after
+        // it fails before or after the loss is heard of; either way, when a box could tell that
+        // failure, the link is down: the link's box tells that, and no other box comes.
+        for (int i = 0; i < 4; ++i) {
             executor.onGatewayState(true, false);
+            if (i % 2 == 0) executor.onOrderRecovery(false);
             executor.onGatewayState(false, false);
-            executor.onOrderRecovery(false);
+            if (i % 2 == 1) executor.onOrderRecovery(false);
             afterEvents();
         }
-        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown, std::vector<std::wstring>{lost.toStdWString()});
         // Back, then lost: told again.
         executor.onGatewayState(true, false);
         executor.onOrderRecovery(true);
