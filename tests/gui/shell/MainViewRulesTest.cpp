@@ -1,4 +1,5 @@
-// The main window's rules without a window: title, account label, frame size.
+// The main window's rules without a window: title, account label, frame size, lights, order
+// recoveries, and the gateway link's box.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -351,7 +352,7 @@ TEST(GatewayLinkBox, EveryOrderOfEventsKeepsTheBoxTrueAndEveryOutageTold) {
     EXPECT_GT(explorer.states(), 100000);
 }
 
-// The run the issue saw, step by step: lost, back, lost again while the box is open, the relogin
+// A trader's run, step by step: lost, back, lost again while the box is open, the relogin
 // refused; then every login dropped ("login drop all"): never back.
 TEST(GatewayLinkBox, DownBackDownRefusedAndEveryLoginDropped) {
     using Text = GatewayLinkBox::Text;
