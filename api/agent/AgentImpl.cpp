@@ -1,7 +1,9 @@
 #include "api/agent/AgentImpl.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <set>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "api/util/LogText.h"
 #include "api/util/TextConvert.h"
 #include "framework/ZqValueObjects.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 
 namespace dorvane::vexa::api {
@@ -287,8 +290,9 @@ int AgentImpl::placeOrder(const qmx::ZqSharedPtrT<ISingleOrder>& order, std::int
 
 int AgentImpl::recoverOrders(bool fetch) {
     if (m_closed.load()) return kErrNotReady;
-    // Asked for while the link is down: it is tried again at once, and its return brings the books.
-    if (fetch && m_sessionManager) m_sessionManager->tryReconnectNow();
+    // Never a login: the back-off alone sends one, and the trader's reconnectNow brings it
+    // forward. The program retries its recoveries by itself, and a retry that found the link
+    // about to close sent the saved password long before the back-off would have.
     if (!m_sessionManager)
         return postRequest(
             std::make_shared<SessionMessage>(SessionMessage::kRecoverOrders, fetch ? 1 : 0),
@@ -414,6 +418,20 @@ int AgentImpl::inputMarginCallRemark(const wchar_t* text1, bool flag1, bool flag
     return postRequest(Request<SessionMessage::InputMarginCallRemarkRequest>(
                            Text(text1), flag1, flag2, Text(text2), Text(text3), amount),
                        VEXA_REQUEST_REPORTS(SessionMessage::kMarginCallRemark));
+}
+
+int AgentImpl::reconnectNow() {
+    if (m_closed.load() || !m_sessionManager) return kErrNotReady;
+    using Kind = GatewayReconnector::TryNowAnswer::Kind;
+    const GatewayReconnector::TryNowAnswer answer = m_sessionManager->tryReconnectNow();
+    if (answer.kind == Kind::kNow) {
+        log("reconnectNow", "the link is tried at once");
+        return 0;
+    }
+    if (answer.kind == Kind::kNoRound) return kErrNotFound;
+    const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    const std::uint64_t left = answer.dueMs > now ? answer.dueMs - now : 1;
+    return static_cast<int>(std::min<std::uint64_t>(left, std::numeric_limits<int>::max()));
 }
 
 #undef VEXA_REQUEST_REPORTS

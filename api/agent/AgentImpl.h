@@ -140,6 +140,8 @@ public:
     int inputMarginCallRemark(const wchar_t* text1, bool flag1, bool flag2, const wchar_t* text2,
                               const wchar_t* text3, double amount) override;
 
+    int reconnectNow() override;
+
     // For tests of the request table: the session queue's messages are not handled until the
     // queue runs, so a test can hold the agent in a state with queued requests.
     SessionQueue* sessionQueue() const { return m_sessionQueue.get(); }

@@ -143,6 +143,13 @@ public:
                                       const wchar_t* text2, const wchar_t* text3,
                                       double amount) = 0;
 
+    // Last, after the agreed slots. The trader asks for the lost gateway link now ("Recover
+    // Order" while it is down): 0 when an attempt to bring it back starts now (or runs already);
+    // else the milliseconds until the next attempt, when this pause's attempt went early already
+    // (the back-off alone decides how many logins go); kErrNotFound when no lost link is being
+    // brought back; kErrNotReady after shutdown. recoverOrders never tries the link.
+    virtual int reconnectNow() = 0;
+
 protected:
     ~IAgent() = default;
 };

@@ -61,18 +61,27 @@ void GatewayReconnector::OnLinkLost() {
         m_loginFailures = 0;
         m_loginSent = false;
         m_outageStartMs = now;
+        m_lastDueMs = now;
     }
     m_backAtMs = 0;
-    // The first pause counts from the loss, not from when the thread gets to run.
-    const std::uint64_t due = now + PauseAfter(m_failures, m_loginSent, now - m_outageStartMs);
+    // The first pause counts from the loss, not from when the thread gets to run, and not from
+    // before where the last attempt was due, had it not been brought forward.
+    const std::uint64_t due =
+        std::max(now, m_lastDueMs) + PauseAfter(m_failures, m_loginSent, now - m_outageStartMs);
+    m_dueMs = due;
     m_thread = std::thread([this, due] { Run(due); });
 }
 
-void GatewayReconnector::TryNow() {
+GatewayReconnector::TryNowAnswer GatewayReconnector::TryNow() {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_active) return;
+    if (!m_active || m_cancelled) return {};
+    if (m_attempting || m_tryNow) return {TryNowAnswer::Kind::kNow, 0};
+    // The attempt of this pause went early already: one more would be a login the back-off
+    // does not allow.
+    if (::vexa::platform::ClockNowMs() < m_lastDueMs) return {TryNowAnswer::Kind::kLater, m_dueMs};
     m_tryNow = true;
     m_wake.notify_all();
+    return {TryNowAnswer::Kind::kNow, 0};
 }
 
 std::uint64_t GatewayReconnector::PauseEndMs() const {
@@ -122,9 +131,13 @@ void GatewayReconnector::Run(std::uint64_t due) {
     std::unique_lock<std::mutex> lock(m_lock);
     while (WaitUntil(lock, due)) {
         m_lostAgain = false;
+        // Brought forward or not, this is the attempt due then.
+        m_lastDueMs = due;
+        m_attempting = true;
         lock.unlock();
         const Outcome outcome = m_attempt();
         lock.lock();
+        m_attempting = false;
         // "Try now" asked during the attempt is answered by it.
         m_tryNow = false;
         if (m_cancelled || outcome == Outcome::kEnd) break;
@@ -142,7 +155,9 @@ void GatewayReconnector::Run(std::uint64_t due) {
             m_loginSent = outcome == Outcome::kFailed;
             if (m_loginSent) ++m_loginFailures;
         }
-        due = now + PauseAfter(m_failures, m_loginSent, now - m_outageStartMs);
+        due =
+            std::max(now, m_lastDueMs) + PauseAfter(m_failures, m_loginSent, now - m_outageStartMs);
+        m_dueMs = due;
     }
     m_active = false;
     m_idle.notify_all();

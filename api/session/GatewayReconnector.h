@@ -5,6 +5,8 @@
 // the outage is young and no attempt reached the gateway, the pause stays short, so that the
 // link is back soon after the gateway listens again. A link back for less than a while before
 // it is lost again is a failed attempt too: the count of failures goes on across such flaps.
+// The trader may bring the attempt of the pause under way forward, once a pause: the schedule
+// stays as it was, so he can choose when the logins go but not make more of them.
 // The pauses are measured on the injectable clock (platform/Clock.h). One thread of its own runs
 // the attempts; the reconnector owns it, and Stop (or the destructor) joins it.
 
@@ -27,6 +29,16 @@ public:
         kEnd,        // nothing more to try (the session ended, or the link is up already)
     };
     using Attempt = std::function<Outcome()>;
+    // What a request to try at once got.
+    struct TryNowAnswer {
+        enum class Kind {
+            kNoRound,  // no lost link is being brought back
+            kNow,      // an attempt starts now, or runs already
+            kLater,    // this pause's attempt went early already: the next is due at dueMs
+        };
+        Kind kind = Kind::kNoRound;
+        std::uint64_t dueMs = 0;
+    };
     // Told on the reconnector's thread as each pause begins, with the time on the clock it ends.
     using PauseListener = std::function<void(std::uint64_t dueMs)>;
 
@@ -59,8 +71,10 @@ public:
     void Stop();
     // A round is under way.
     bool Active() const;
-    // A round waiting out a pause tries at once; nothing otherwise.
-    void TryNow();
+    // A round waiting out a pause tries at once, unless the attempt of this pause went early
+    // already: an attempt brought forward counts where it was due, and the next pause begins
+    // there, so an early attempt is one of the back-off's, never one more.
+    TryNowAnswer TryNow();
     // The time on the clock when the pause under way ends; 0 when none is under way.
     std::uint64_t PauseEndMs() const;
     // Waits up to `limitMs` (real time) for the round to end; true when none runs.
@@ -78,12 +92,17 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    bool m_active = false;     // a round runs on m_thread
-    bool m_cancelled = false;  // the round ends at its next look
-    bool m_lostAgain = false;  // a loss was heard of during the round's last attempt
-    bool m_stopped = false;    // for good
-    bool m_tryNow = false;     // the pause under way ends at once
+    bool m_active = false;      // a round runs on m_thread
+    bool m_cancelled = false;   // the round ends at its next look
+    bool m_lostAgain = false;   // a loss was heard of during the round's last attempt
+    bool m_stopped = false;     // for good
+    bool m_tryNow = false;      // the pause under way ends at once
+    bool m_attempting = false;  // an attempt runs
     std::uint64_t m_pauseEndMs = 0;
+    std::uint64_t m_dueMs = 0;  // when the round's next attempt is due
+    // When the last attempt was due on the back-off's schedule (later than it went when it was
+    // brought forward): the next pause begins there, and no attempt goes early before it.
+    std::uint64_t m_lastDueMs = 0;
     // The outage as it goes on across rounds: failures so far, the logins among them sent in vain
     // (the returns it did not keep count too), whether the last one sent a login, when it began,
     // and when the link last came back (0: not since).

@@ -105,8 +105,9 @@ void SessionManager::abortConnection() {
     m_binding.Unload();
 }
 
-void SessionManager::tryReconnectNow() {
-    if (!m_connected.load() && m_loginComplete.load()) m_reconnector.TryNow();
+GatewayReconnector::TryNowAnswer SessionManager::tryReconnectNow() {
+    if (m_connected.load() || !m_loginComplete.load()) return {};
+    return m_reconnector.TryNow();
 }
 
 bool SessionManager::joinAssetsQuery(const SessionMessage::AssetsQueryRequest& request) {

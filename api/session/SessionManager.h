@@ -125,9 +125,10 @@ public:
     bool loginComplete() const { return m_loginComplete.load(); }
     // A lost link is being brought back.
     bool bringingBack() const { return m_reconnector.Active(); }
-    // The trader asked for the books while the link is down: the pause under way ends at once.
-    // Only the host's request does so; the program's own recoveries keep the pauses.
-    void tryReconnectNow();
+    // The trader asked for the link while it is down: the attempt of the pause under way goes at
+    // once, unless it went early already (see GatewayReconnector::TryNow). Only the trader's
+    // request does so; recoveries, the program's own among them, keep the pauses.
+    GatewayReconnector::TryNowAnswer tryReconnectNow();
     // When the next attempt to bring it back is due on the clock; 0 while none waits.
     std::uint64_t nextAttemptMs() const { return m_reconnector.PauseEndMs(); }
     std::string sessionId() const;

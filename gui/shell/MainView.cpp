@@ -21,6 +21,7 @@
 #include "api/util/TextParse.h"
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/ApiViews.h"
+#include "gui/common/DebugTrace.h"
 #include "gui/common/EditSteppers.h"
 #include "gui/common/ListHelpers.h"
 #include "gui/common/NumberText.h"
@@ -651,8 +652,6 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
         case WM_VEXA_GATEWAY_STATE:
             if (wParam == 1) {
                 recoverOrder_->EnableAndRepaint(true);
-                // The outage is over, however its recovery ends: the next one is told again.
-                gatewayLossTold_ = false;
             } else {
                 executor_.clearPendingAmends();
             }
@@ -661,13 +660,14 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
             if (!gatewayUp_)
                 gatewayHold_.OnLinkLost(::vexa::platform::CurrentClock().SteadyMilliseconds());
             UpdateLights();
-            if (gatewayUp_) TellGatewayLinkBack();
-            // The trader must know that he can no longer trade; told once, after this event.
+            // The trader must know that he can no longer trade; told once, after this event, by
+            // the link's box at once when it is open.
             if (wParam == 0 && lParam != 0) {
                 sessionEndPending_ = true;
+                ActOnLinkBox(linkBox_.OnSessionEnded());
                 QueueSessionEndTell();
-            } else if (wParam == 0) {
-                TellGatewayLinkLost();
+            } else if (!executor_.sessionEnded()) {
+                ActOnLinkBox(gatewayUp_ ? linkBox_.OnLinkUp() : linkBox_.OnLinkLost());
             }
             return 0;
         case WM_VEXA_MESSAGING_STATE:
@@ -1026,11 +1026,11 @@ void CVEXAView::OnQuoteRequest() {
 }
 
 void CVEXAView::OnRecoverOrder() {
-    // Nothing can reach the gateway: the link is tried again at once, and its return brings the
-    // recovery.
+    // Nothing can reach the gateway: the link is tried again at once, once a pause of its
+    // back-off, and its return brings the recovery.
     if (!gatewayUp_) {
-        if (auto agent = executor_.getAgent()) agent->recoverOrders(true);
-        ShowMessage(LoadLocalizedString(kTextReconnectingNow));
+        auto agent = executor_.getAgent();
+        ShowMessage(ReconnectNowText(agent ? agent->reconnectNow() : api::kErrNotReady));
         return;
     }
     if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
@@ -1045,15 +1045,23 @@ void CVEXAView::OnRecoverOrder() {
 void CVEXAView::OnOrderRecovery(bool answered) {
     hub_.onOrderRecovery(answered);
     recoverOrder_->EnableAndRepaint(true);
-    if (answered) {
-        // The gateway answers: an outage told is over, and a fill that came back with the books
-        // shows in the positions and balances the windows ask for again.
-        gatewayLossTold_ = false;
-        executor_.broadcastOrdersRecovered();
-    }
+    // The gateway answers: an outage is over, and a fill that came back with the books shows in
+    // the positions and balances the windows ask for again.
+    ActOnLinkBox(linkBox_.OnRecovery(answered));
+    if (answered) executor_.broadcastOrdersRecovered();
+    const bool user = recovery_.userWaiting();
     const auto tell = recovery_.OnOutcome(
         answered, ::vexa::platform::CurrentClock().SteadyMilliseconds(), !gatewayUp_);
     if (tell == OrderRecoveryWatch::Tell::kNothing) return;
+    if (tell == OrderRecoveryWatch::Tell::kNotRecovered && !user) {
+        // A recovery of the program's own that failed as the link went: when its turn comes, a
+        // link down is the link's box's to tell (its return brings a recovery), and a stale box
+        // would hold back what comes after it, the session's end among them.
+        RunBoxLater([view = QPointer<CVEXAView>(this)] {
+            if (view && view->gatewayUp_) ShowMessage(LoadLocalizedString(kTextOrdersNotRecovered));
+        });
+        return;
+    }
     // Told after the event, so that the notification thread does not wait on the box.
     const int text = tell == OrderRecoveryWatch::Tell::kRecovered  ? kTextRecoverOrderOk
                      : tell == OrderRecoveryWatch::Tell::kLinkDown ? kTextGatewayLinkDown
@@ -1078,36 +1086,53 @@ void CVEXAView::UpdateLights() {
     if (held != 0) redHold_.start(static_cast<int>(held), this);
 }
 
-void CVEXAView::TellGatewayLinkLost() {
-    // Once an outage, not for a session the server ended; the program brings the link back.
-    // A box still open for the last outage says it already.
-    if (gatewayLossTold_ || *gatewayLossBoxOpen_ || executor_.sessionEnded()) return;
-    gatewayLossTold_ = true;
-    *gatewayLossBoxOpen_ = true;
-    // Worded when it opens: a link back by then is told in the same box.
-    RunBoxLater([view = QPointer<CVEXAView>(this), open = gatewayLossBoxOpen_] {
-        const bool back = view && view->gatewayUp_;
-        ShowMessage(LoadLocalizedString(back ? kTextGatewayLinkBack : kTextGatewayLinkLost));
-        *open = false;
+void CVEXAView::ActOnLinkBox(GatewayLinkBox::Act act) {
+    if (act == GatewayLinkBox::Act::kQueue) QueueLinkBox();
+    if (act == GatewayLinkBox::Act::kRetext) RetextLinkBox();
+}
+
+std::wstring CVEXAView::LinkBoxWords(GatewayLinkBox::Text text) const {
+    return GatewayLinkBoxText(text, executor_.reloginRefusal());
+}
+
+namespace {
+
+// What the link's box says, on the debug output too: a run of the program can follow it.
+void TraceLinkBox(const std::wstring& words) {
+    std::wstring line = words;
+    std::replace(line.begin(), line.end(), L'\n', L' ');
+    DebugPrintfW(L"VEXA: the link's box says: %ls\n", line.c_str());
+}
+
+}  // namespace
+
+void CVEXAView::QueueLinkBox() {
+    // Worded when it opens, and again whenever the link changes while it is open.
+    RunBoxLater([view = QPointer<CVEXAView>(this)] {
+        if (!view) return;
+        const std::wstring words = view->LinkBoxWords(view->linkBox_.OnBoxOpened());
+        view->linkBoxShown_ = Q(words);
+        TraceLinkBox(words);
+        ShowMessage(words);
+        if (!view) return;
+        view->linkBox_.OnBoxAnswered();
+        // The program closes after this answer: nothing tells the end again.
+        if (view->linkBox_.sessionEndTold()) view->executor_.setSessionEndTold();
     });
 }
 
-void CVEXAView::TellGatewayLinkBack() {
-    // The box stays for the trader's OK; only its words change.
-    const QString lost = Q(LoadLocalizedString(kTextGatewayLinkLost));
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->text() == lost)
-            box->setText(Q(LoadLocalizedString(kTextGatewayLinkBack)));
-}
-
-std::wstring SessionEndText(const std::wstring& reloginRefusal) {
-    if (reloginRefusal.empty()) return LoadLocalizedString(kTextSessionEnded);
-    // The gateway's reason as a refused login tells it.
-    std::wstring text = LoadLocalizedString(kTextReloginRefused);
-    const std::wstring reason = LoginFailureText(api::PresentValue(reloginRefusal.c_str()));
-    if (const std::size_t at = text.find(L"%1"); at != std::wstring::npos)
-        text.replace(at, 2, reason);
-    return text;
+void CVEXAView::RetextLinkBox() {
+    // The box stays for the trader's answer; only its words change.
+    const QString words = Q(LinkBoxWords(linkBox_.text()));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box != nullptr && box->text() == linkBoxShown_) {
+            box->setText(words);
+            break;
+        }
+    }
+    linkBoxShown_ = words;
+    TraceLinkBox(words.toStdWString());
 }
 
 void CVEXAView::QueueSessionEndTell() {
@@ -1123,7 +1148,10 @@ void CVEXAView::QueueSessionEndTell() {
 void CVEXAView::TellSessionEnded() {
     // Not while a modal window is open: the program ends after the word, and the window whose
     // loop is running would end beneath it. An order confirmation's OK tells it itself.
-    if (!sessionEndPending_ || QApplication::activeModalWidget() != nullptr) return;
+    // The link's box, waiting or open, tells it; the end goes on after its answer.
+    if (!sessionEndPending_ || QApplication::activeModalWidget() != nullptr ||
+        linkBox_.tellsSessionEnd())
+        return;
     sessionEndPending_ = false;
     if (!executor_.sessionEndTold()) {
         executor_.setSessionEndTold();

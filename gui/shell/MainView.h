@@ -86,13 +86,6 @@ enum MainViewControl : int {
     kCtlEnterOrderLabel = 1159,
 };
 
-// The text that tells the session the server ended: with the gateway's answer when it ended by
-// refusing the relogin after a lost link.
-inline constexpr int kTextReloginRefused = 9560;
-// "Recover Order" while the gateway link is down: the link is tried again at once.
-inline constexpr int kTextReconnectingNow = 9561;
-std::wstring SessionEndText(const std::wstring& reloginRefusal);
-
 // The view's subscription: gateway and messaging state, order updates, prices, order lists
 // ready, account and settings changes, and the stop orders' answers and lists (the OCO rules
 // follow their stop legs).
@@ -190,10 +183,11 @@ private:
     // boxes before it (once at a time).
     void QueueSessionEndTell();
     void TellSessionEnded();
-    // A gateway link lost after the login, told once an outage, after the event.
-    void TellGatewayLinkLost();
-    // The box about the lost link, open or still waiting its turn, says that the link is back.
-    void TellGatewayLinkBack();
+    // The link's box: queued (it is worded when it opens) or given the link's words now.
+    void ActOnLinkBox(GatewayLinkBox::Act act);
+    void QueueLinkBox();
+    void RetextLinkBox();
+    std::wstring LinkBoxWords(GatewayLinkBox::Text text) const;
     void PlaceAddDepthButton();
     QRect Du(int x, int y, int w, int h) const;
 
@@ -226,9 +220,8 @@ private:
     bool gatewayUp_ = true;           // the gateway link as last heard of
     QBasicTimer redHold_;             // ends a lost link's held red
     bool sessionEndPending_ = false;  // the server ended the session; not yet told here
-    bool gatewayLossTold_ = false;    // until the link is back or a recovery is answered
-    // The box of the last outage is queued or open; the queued box holds it too.
-    std::shared_ptr<bool> gatewayLossBoxOpen_ = std::make_shared<bool>(false);
+    GatewayLinkBox linkBox_;
+    QString linkBoxShown_;           // the open link box's words
     bool sessionEndQueued_ = false;  // a turn of the tell waits in the box queue
 
     std::vector<QWidget*> tabPages_;

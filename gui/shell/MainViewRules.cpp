@@ -2,6 +2,10 @@
 
 #include <cwctype>
 
+#include "gui/common/AgentExecutor.h"
+#include "gui/common/LocalizedText.h"
+#include "gui/shell/login/LoginRules.h"
+
 namespace dorvane::vexa::frontend {
 
 namespace {
@@ -123,6 +127,106 @@ bool OrderRecoveryWatch::RetryDue(std::uint64_t nowMs) {
     if (!retryAtMs_ || nowMs < *retryAtMs_) return false;
     retryAtMs_.reset();
     return true;
+}
+
+GatewayLinkBox::Text GatewayLinkBox::text() const {
+    if (ended_) return Text::kSessionEnded;
+    if (!up_) return returned_ ? Text::kLostAgain : Text::kLost;
+    return answered_ ? Text::kBack : Text::kLoggedIn;
+}
+
+GatewayLinkBox::Act GatewayLinkBox::Retext() {
+    if (box_ != Box::kOpen || text() == shown_) return Act::kNothing;
+    shown_ = text();
+    return Act::kRetext;
+}
+
+GatewayLinkBox::Act GatewayLinkBox::OnLinkLost() {
+    if (ended_ || !up_) return Act::kNothing;
+    up_ = false;
+    answered_ = false;
+    if (!outage_) {
+        outage_ = true;
+        knowsDown_ = false;
+    }
+    if (box_ != Box::kClosed) return Retext();
+    // He read that the link is down, and it has not been back since: nothing new.
+    if (knowsDown_) return Act::kNothing;
+    box_ = Box::kQueued;
+    returned_ = false;
+    return Act::kQueue;
+}
+
+GatewayLinkBox::Act GatewayLinkBox::OnLinkUp() {
+    if (ended_ || up_) return Act::kNothing;
+    up_ = true;
+    answered_ = false;
+    returned_ = true;
+    return Retext();
+}
+
+GatewayLinkBox::Act GatewayLinkBox::OnRecovery(bool answered) {
+    // Only the link that is up now can have answered.
+    if (ended_ || !answered || !up_) return Act::kNothing;
+    answered_ = true;
+    outage_ = false;
+    knowsDown_ = false;
+    return Retext();
+}
+
+GatewayLinkBox::Act GatewayLinkBox::OnSessionEnded() {
+    if (ended_) return Act::kNothing;
+    ended_ = true;
+    return Retext();
+}
+
+GatewayLinkBox::Text GatewayLinkBox::OnBoxOpened() {
+    box_ = Box::kOpen;
+    shown_ = text();
+    return shown_;
+}
+
+void GatewayLinkBox::OnBoxAnswered() {
+    if (box_ != Box::kOpen) return;
+    box_ = Box::kClosed;
+    knowsDown_ = shown_ == Text::kLost || shown_ == Text::kLostAgain;
+    endTold_ = endTold_ || shown_ == Text::kSessionEnded;
+}
+
+std::wstring SessionEndText(const std::wstring& reloginRefusal) {
+    if (reloginRefusal.empty()) return LoadLocalizedString(kTextSessionEnded);
+    // The gateway's reason as a refused login tells it.
+    std::wstring text = LoadLocalizedString(kTextReloginRefused);
+    const std::wstring reason = LoginFailureText(api::PresentValue(reloginRefusal.c_str()));
+    if (const std::size_t at = text.find(L"%1"); at != std::wstring::npos)
+        text.replace(at, 2, reason);
+    return text;
+}
+
+std::wstring GatewayLinkBoxText(GatewayLinkBox::Text text, const std::wstring& reloginRefusal) {
+    switch (text) {
+        case GatewayLinkBox::Text::kLost:
+            return LoadLocalizedString(kTextGatewayLinkLost);
+        case GatewayLinkBox::Text::kLostAgain:
+            return LoadLocalizedString(kTextGatewayLinkLostAgain);
+        case GatewayLinkBox::Text::kLoggedIn:
+            return LoadLocalizedString(kTextGatewayLinkLoggedIn);
+        case GatewayLinkBox::Text::kBack:
+            return LoadLocalizedString(kTextGatewayLinkBack);
+        case GatewayLinkBox::Text::kSessionEnded:
+            break;
+    }
+    return SessionEndText(reloginRefusal);
+}
+
+std::wstring ReconnectNowText(int answer) {
+    if (answer == 0) return LoadLocalizedString(kTextReconnectingNow);
+    if (answer < 0) return LoadLocalizedString(kTextGatewayLinkDown);
+    std::wstring text = LoadLocalizedString(kTextReconnectingIn);
+    const int seconds = answer / 1000 + (answer % 1000 != 0 ? 1 : 0);
+    if (const std::size_t at = text.find(L"%1"); at != std::wstring::npos)
+        text.replace(at, 2, std::to_wstring(seconds));
+    return text;
 }
 
 }  // namespace dorvane::vexa::frontend

@@ -81,6 +81,76 @@ private:
     std::optional<std::uint64_t> retryAtMs_;
 };
 
+// The text that tells the session the server ended: with the gateway's answer when it ended by
+// refusing the relogin after a lost link.
+inline constexpr int kTextReloginRefused = 9560;
+std::wstring SessionEndText(const std::wstring& reloginRefusal);
+// "Recover Order" while the gateway link is down: the link is tried again at once, or (this
+// pause's try went early already) when the next try is due.
+inline constexpr int kTextReconnectingNow = 9561;
+inline constexpr int kTextReconnectingIn = 9564;
+// The link's box while the link is up again and the server has not answered yet, and when it is
+// lost again after it came up.
+inline constexpr int kTextGatewayLinkLoggedIn = 9562;
+inline constexpr int kTextGatewayLinkLostAgain = 9563;
+
+// The one box that tells the trader of the gateway link after a loss. While it waits its turn
+// and while it is open its text follows the link: lost (VEXA connects again by itself), logged in
+// again and waiting for the server, back, lost again, or the session's end (a refused relogin's
+// reason in place of the rest, at once). "Back" needs the link up and a recovery the gateway
+// answered since: a login whose link is closed at once never says it. An outage is told: a loss
+// opens the box unless it waits or is open already (its text changes) or the trader's last
+// answer was to a box that said the link is down and it has not been back since (he knows).
+class GatewayLinkBox {
+public:
+    enum class Text { kLost, kLostAgain, kLoggedIn, kBack, kSessionEnded };
+    // What the view does after an event: nothing, queue the box (it opens with text()), or give
+    // the open box text().
+    enum class Act { kNothing, kQueue, kRetext };
+
+    Act OnLinkLost();
+    Act OnLinkUp();
+    // An order recovery ended; `answered` when the gateway answered it.
+    Act OnRecovery(bool answered);
+    // The server ended the session (a refused relogin, a forced logout).
+    Act OnSessionEnded();
+    // The queued box opens: the text it shows.
+    Text OnBoxOpened();
+    // The trader answered the open box.
+    void OnBoxAnswered();
+
+    Text text() const;
+    bool waiting() const { return box_ == Box::kQueued; }
+    bool open() const { return box_ == Box::kOpen; }
+    // The box, waiting or open, tells the session's end: the view does not tell it again.
+    bool tellsSessionEnd() const { return ended_ && box_ != Box::kClosed; }
+    // The trader answered the box while it told the session's end.
+    bool sessionEndTold() const { return endTold_; }
+
+private:
+    enum class Box { kClosed, kQueued, kOpen };
+    // The open box takes the text of the link now, when it differs.
+    Act Retext();
+
+    Box box_ = Box::kClosed;
+    bool up_ = true;         // the link as last heard of
+    bool answered_ = true;   // a recovery was answered since it came up
+    bool outage_ = false;    // from a loss until the link is back
+    bool returned_ = false;  // it came up since the loss the box first told
+    bool ended_ = false;
+    bool knowsDown_ =
+        false;  // the last box answered said the link is down, and it was not back since
+    bool endTold_ = false;
+    Text shown_ = Text::kLost;  // the open box's text
+};
+
+// The words of the link's box; the session's end names a refused relogin's reason.
+std::wstring GatewayLinkBoxText(GatewayLinkBox::Text text, const std::wstring& reloginRefusal);
+
+// What "Recover Order" while the gateway link is down says, for the agent's answer to the
+// request to connect again at once: trying now, the next try's time, or that it is down.
+std::wstring ReconnectNowText(int answer);
+
 // Tab marks: a bar at the right end of a tab item that has news the user has not looked at.
 inline constexpr ColorRef kOrderPanelMarkColour = 0x008000;
 inline constexpr ColorRef kMainTabMarkColour = 0x00FFFF;

@@ -163,6 +163,11 @@ protected:
             const int tag = std::atoi(line.c_str() + at + 6);
             std::lock_guard lock(m_requestLock);
             ++m_requests[tag];
+            if (tag == 0 && line.find("\"RELOGIN\"") != std::string::npos) {
+                const auto ms = line.find("\"ms\":");
+                if (ms != std::string::npos)
+                    m_reloginMs.push_back(std::atoll(line.c_str() + ms + 5));
+            }
             m_requestArrived.notify_all();
         };
         ASSERT_TRUE(m_sim.Start(std::move(options), &error)) << error;
@@ -206,6 +211,14 @@ protected:
         return m_requestArrived.wait_for(lock, 20s, [&] { return m_requests[tag] >= count; });
     }
 
+    // Waits until the simulator has seen `count` relogins; the time of each on its clock (ms).
+    std::vector<long long> WaitForRelogins(std::size_t count,
+                                           std::chrono::milliseconds limit = 20s) {
+        std::unique_lock lock(m_requestLock);
+        m_requestArrived.wait_for(lock, limit, [&] { return m_reloginMs.size() >= count; });
+        return m_reloginMs;
+    }
+
     // Connects, logs `user` in at the first location and waits for the data load.
     void LogIn(const wchar_t* user = L"DEMO01") {
         ASSERT_EQ(m_agent->connect(0), 0);
@@ -228,6 +241,7 @@ protected:
     std::mutex m_requestLock;
     std::condition_variable m_requestArrived;
     std::map<int, int> m_requests;  // requests received, by Tag
+    std::vector<long long> m_reloginMs;
     ::vexa::gatewaysim::GatewaySim m_sim;
     Events m_events;
     qmx::ZqSharedPtrT<qmx::tbx::IFoundation> m_foundation;
@@ -523,6 +537,41 @@ TEST_F(AgentEndToEndTest, AStopOrderQueryOnALostLinkFails) {
         EXPECT_EQ(m_events.listResults, kFailed);
         return true;
     });
+}
+
+// A gateway that takes every login and closes its link at once. The program's own recoveries
+// while the link is down (its retry of one that got no answer) never send a login: the next one
+// goes when the back-off's pause ends (2 s after the first relogin). "Recover Order" pressed by
+// the trader tries at once, once a pause: pressed again, it is told when the next try is due.
+TEST_F(AgentEndToEndTest, OnlyTheBackOffAndTheTradersRequestSendALogin) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(m_sim.SetLoginRule(::vexa::gatewaysim::GatewaySim::LoginRule::kDropAfter, -1));
+    EXPECT_TRUE(m_sim.Refuse());
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.offlines > 0; })) << "link not lost";
+    std::string error;
+    ASSERT_TRUE(m_sim.Accept(&error)) << error;
+    ASSERT_EQ(WaitForRelogins(1).size(), 1u) << "no relogin after the gateway listened again";
+
+    std::vector<long long> relogins;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while ((relogins = WaitForRelogins(2, 50ms)).size() < 2 &&
+           std::chrono::steady_clock::now() < until) {
+        EXPECT_EQ(m_agent->recoverOrders(true), 0);
+    }
+    ASSERT_EQ(relogins.size(), 2u) << "no second relogin";
+    EXPECT_GE(relogins[1] - relogins[0], 2000) << "a recovery brought the login forward";
+
+    // The trader's press: a relogin goes before the pause ends; pressed again in the same pause,
+    // the answer is the time until the next one.
+    int answer = 0;
+    // 0 while an attempt runs or the press tried; nothing to bring back for a moment after a
+    // login the link did not keep.
+    while ((answer = m_agent->reconnectNow()) <= 0 && WaitForRelogins(4, 50ms).size() < 4 &&
+           std::chrono::steady_clock::now() < until) {
+    }
+    EXPECT_GT(answer, 0) << "every press tried at once";
+    EXPECT_LE(answer, 30000);
+    EXPECT_EQ(WaitForRelogins(3).size(), 3u) << "the press sent no login";
 }
 
 }  // namespace

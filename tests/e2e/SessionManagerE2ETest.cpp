@@ -373,6 +373,51 @@ TEST_F(SessionE2ETest, OnlyTheTradersRecoveryEndsThePauseWhileTheLinkIsDown) {
     m_session->abortConnection();
 }
 
+// A gateway that takes every relogin and closes the link right after, while the trader presses
+// "Recover Order" every three seconds and the program retries its recovery: the program's
+// recoveries send no login, and the trader's presses bring a pause's login forward but add none.
+// A minute sees one login a pause of the back-off (1, 2, 4, 8, 16, 30 s: six begin in it).
+TEST_F(SessionE2ETest, AFlappingLinkWithRecoverOrderPressedEveryThreeSecondsSeesOneLoginAPause) {
+    using Kind = api::GatewayReconnector::TryNowAnswer::Kind;
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    api::test::ManualClock clock{1000000};
+    const std::uint64_t start = clock.SteadyMilliseconds();
+    ASSERT_TRUE(m_gateway.LoginRule(LoginRule::kDropAfter, -1));
+    ASSERT_TRUE(m_gateway.Refuse());
+    ASSERT_TRUE(m_gateway.Accept());
+    std::uint64_t due = AwaitPause();
+    ASSERT_NE(due, 0u);
+    std::size_t logins = 0;
+    std::size_t early = 0;
+    for (std::uint64_t press = start + 3000;;) {
+        const std::uint64_t next = std::min(press, due);
+        if (next >= start + 60000) break;
+        clock.MoveTo(next);
+        bool attempt = next == due;
+        if (next == press) {
+            press += 3000;
+            Post(std::make_shared<api::SessionMessage>(api::SessionMessage::kRecoverOrders, 1));
+            if (m_session->tryReconnectNow().kind == Kind::kNow && !attempt) {
+                attempt = true;
+                ++early;
+            }
+        }
+        if (!attempt) continue;
+        ASSERT_TRUE(AwaitRelogins(++logins)) << "no relogin " << logins;
+        // The link closes after the login: the next pause begins later than this one ended.
+        const auto until = e2e::Clock::now() + std::chrono::seconds(20);
+        std::uint64_t after = 0;
+        while (((after = m_session->nextAttemptMs()) == 0 || after <= due) &&
+               e2e::Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GT(after, due) << "no pause after relogin " << logins;
+        due = after;
+    }
+    EXPECT_LE(Relogins().size(), 6u) << early << " brought forward";
+    EXPECT_GT(early, 0u) << "no press brought a login forward";
+    m_session->abortConnection();
+}
+
 // Exit while an attempt waits for the gateway's answer to the relogin: it ends within a few
 // seconds, and nothing reaches the gateway after it began.
 TEST_F(SessionE2ETest, ExitDuringAnAttemptEndsAtOnceAndSendsNothingMore) {

@@ -235,6 +235,7 @@ TEST_F(AgentHostTest, AfterShutdownRequestsRefuseWhileQueriesStillAnswer) {
         {"sendMarginCallSMS", [&] { return agent->sendMarginCallSMS(L"a", L"b", L"c"); }},
         {"inputMarginCallRemark",
          [&] { return agent->inputMarginCallRemark(L"a", true, false, L"b", L"c", 1.5); }},
+        {"reconnectNow", [&] { return agent->reconnectNow(); }},
     };
     for (const auto& [name, call] : requests) EXPECT_EQ(call(), kRefused) << name;
     agent->logout();  // never refused, never handled

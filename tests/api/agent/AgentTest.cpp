@@ -130,6 +130,7 @@ const std::vector<RequestCase>& RequestCases() {
          kRefused},
         {"inputMarginCallRemark",
          [](IAgent& a) { return a.inputMarginCallRemark(L"", 0, 0, L"", L"", 0.0); }, kRefused},
+        {"reconnectNow", [](IAgent& a) { return a.reconnectNow(); }, kRefused},
     };
     return cases;
 }

@@ -293,5 +293,86 @@ TEST_F(GatewayReconnectorTest, TryNowEndsThePauseUnderWay) {
     EXPECT_FALSE(reconnector.Active());
 }
 
+// The trader's "try now" brings the attempt of the pause under way forward, once a pause: the
+// attempt counts where it was due, the next pause begins there, and a second request before
+// then is told when the next attempt is due instead.
+TEST_F(GatewayReconnectorTest, TryNowBringsOnlyThePausesOwnAttemptForward) {
+    using Kind = GatewayReconnector::TryNowAnswer::Kind;
+    const std::uint64_t start = clock.SteadyMilliseconds();
+    reconnector.OnLinkLost();
+    ASSERT_EQ(attempts.AwaitPause(1), start + 1000);
+    // At once, in the first pause.
+    EXPECT_EQ(reconnector.TryNow().kind, Kind::kNow);
+    ASSERT_TRUE(attempts.AwaitStarted(1));
+    // Asked again while that attempt runs: it answers this request too.
+    EXPECT_EQ(reconnector.TryNow().kind, Kind::kNow);
+    attempts.Answer(Outcome::kUnreached);
+    // The next pause begins where the attempt was due: 1 s, then 2 s.
+    EXPECT_EQ(attempts.AwaitPause(2), start + 3000);
+    const GatewayReconnector::TryNowAnswer again = reconnector.TryNow();
+    EXPECT_EQ(again.kind, Kind::kLater);
+    EXPECT_EQ(again.dueMs, start + 3000);
+    clock.MoveTo(start + 999);
+    EXPECT_EQ(reconnector.TryNow().kind, Kind::kLater);
+    // From where the early attempt was due, this pause's attempt may go early.
+    clock.MoveTo(start + 1000);
+    EXPECT_EQ(reconnector.TryNow().kind, Kind::kNow);
+    ASSERT_TRUE(attempts.AwaitStarted(2));
+    attempts.Answer(Outcome::kUnreached);
+    EXPECT_EQ(attempts.AwaitPause(3), start + 3000 + 4000);
+    // Left alone, the schedule goes on.
+    MoveTo(start + 7000);
+    ASSERT_TRUE(attempts.AwaitStarted(3));
+    attempts.Answer(Outcome::kBack);
+    ASSERT_TRUE(AwaitInactive(reconnector));
+    EXPECT_EQ(attempts.Times(), (std::vector<std::uint64_t>{start, start + 1000, start + 7000}));
+    EXPECT_EQ(reconnector.TryNow().kind, Kind::kNoRound);
+}
+
+// A link that comes back and is lost a second later, again and again, while the trader asks for
+// it every three seconds: the logins of a minute are one a pause of the back-off (1, 2, 4, 8, 16,
+// 30 s: six pauses begin in the minute), however often he asks.
+TEST_F(GatewayReconnectorTest, AFlappingLinkAndTryNowEveryThreeSecondsSendOneLoginAPause) {
+    const std::uint64_t start = clock.SteadyMilliseconds();
+    const std::uint64_t minute = start + 60000;
+    reconnector.OnLinkLost();
+    std::size_t pauses = 1;
+    std::uint64_t due = attempts.AwaitPause(pauses);
+    ASSERT_NE(due, 0u);
+    bool waiting = true;  // a round waits out a pause ending at `due`
+    std::uint64_t lossAt = 0;
+    std::uint64_t press = start + 3000;
+    std::size_t logins = 0;
+    for (;;) {
+        const std::uint64_t next = std::min(press, waiting ? due : lossAt);
+        if (next >= minute) break;
+        clock.MoveTo(next);
+        bool attempt = waiting && next == due;
+        if (next == press) {
+            press += 3000;
+            // Only the answer says whether an attempt starts; nothing waits on the clock here.
+            if (reconnector.TryNow().kind == GatewayReconnector::TryNowAnswer::Kind::kNow)
+                attempt = attempt || waiting;
+        }
+        if (!waiting && next == lossAt) {
+            reconnector.OnLinkLost();
+            due = attempts.AwaitPause(++pauses);
+            ASSERT_NE(due, 0u);
+            waiting = true;
+            continue;
+        }
+        if (!attempt) continue;
+        ASSERT_TRUE(attempts.AwaitStarted(++logins)) << "login " << logins;
+        attempts.Answer(Outcome::kBack);
+        ASSERT_TRUE(AwaitInactive(reconnector));
+        waiting = false;
+        lossAt = next + 1000;
+    }
+    reconnector.Stop();
+    EXPECT_LE(attempts.Times().size(), 6u);
+    // The trader's requests did bring logins forward: not all went when a pause ended.
+    EXPECT_GT(attempts.Times().size(), 5u);
+}
+
 }  // namespace
 }  // namespace dorvane::vexa::api::test

@@ -627,6 +627,11 @@ int FakeAgent::inputMarginCallRemark(const wchar_t* text1, bool flag1, bool flag
     return ResultOf("inputMarginCallRemark");
 }
 
+int FakeAgent::reconnectNow() {
+    Log(L"reconnectNow");
+    return ResultOf("reconnectNow");
+}
+
 // ---- factories
 
 int FakeAgentFactory::CreateObject(qmx::ISharedObject** out) {

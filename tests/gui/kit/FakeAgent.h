@@ -178,6 +178,7 @@ public:
                           const wchar_t* text3) override;
     int inputMarginCallRemark(const wchar_t* text1, bool flag1, bool flag2, const wchar_t* text2,
                               const wchar_t* text3, double amount) override;
+    int reconnectNow() override;
 
     // What the accessor of createAccessor received: (name, text) in order.
     std::vector<std::pair<std::string, std::string>> Delivered() const;

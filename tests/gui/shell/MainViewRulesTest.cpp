@@ -1,5 +1,9 @@
-// The main window's rules without a window: title, account label, frame size.
+// The main window's rules without a window: title, account label, frame size, lights, order
+// recoveries, and the gateway link's box.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "gui/shell/MainViewRules.h"
 
@@ -153,6 +157,249 @@ TEST(OrderRecoveryWatch, WhileTheGatewayLinkIsDownAnUnansweredRecoveryOnlyTellsT
     // Back, the link's recovery answers; a row of silence after it is told again.
     EXPECT_EQ(watch.OnOutcome(true, 5000), Tell::kNothing);
     EXPECT_EQ(watch.OnOutcome(false, 6000), Tell::kNotRecovered);
+}
+
+// The link's box through every order of what can happen after the login, up to eight events:
+// the link lost, a relogin answered (the link up), refused (the session ended), or answered and
+// its link closed at once ("login drop"), a recovery of the books answered or not (after the
+// relogin, or after the messaging link came back), the queued box getting its turn, the trader's
+// answer. A relogin sent is nothing the window hears. After each event:
+// - an open box says what is true of the link now: lost while it is down, logged in again while
+//   it is up and the server has not answered, back once it has, the session's end once it ended;
+// - every outage is told: while the link is down the box waits or is open, or the last box the
+//   trader answered said the link is down and it has not been back since;
+// - nothing is hidden behind the box: once the session ended, a box waiting or open says so (the
+//   window does not tell it a second time), and the trader's answer to it is the end told;
+// - there is one box, and only an open box changes its words.
+namespace link_box {
+
+using Text = GatewayLinkBox::Text;
+using Act = GatewayLinkBox::Act;
+
+enum class Event {
+    kLinkLost,
+    kReloginAnswered,
+    kReloginRefused,
+    kReloginDropped,
+    kRecoveryAnswered,
+    kRecoveryUnanswered,
+    kBoxOpens,
+    kBoxAnswered,
+};
+constexpr Event kEvents[] = {Event::kLinkLost,         Event::kReloginAnswered,
+                             Event::kReloginRefused,   Event::kReloginDropped,
+                             Event::kRecoveryAnswered, Event::kRecoveryUnanswered,
+                             Event::kBoxOpens,         Event::kBoxAnswered};
+const char* Name(Event event) {
+    switch (event) {
+        case Event::kLinkLost:
+            return "lost";
+        case Event::kReloginAnswered:
+            return "relogin";
+        case Event::kReloginRefused:
+            return "refused";
+        case Event::kReloginDropped:
+            return "dropped";
+        case Event::kRecoveryAnswered:
+            return "recovered";
+        case Event::kRecoveryUnanswered:
+            return "unanswered";
+        case Event::kBoxOpens:
+            return "opens";
+        case Event::kBoxAnswered:
+            return "answered";
+    }
+    return "?";
+}
+
+// The world as it is and the box as the window holds it, kept by the test alone.
+struct World {
+    bool up = true;
+    bool answered = true;  // the server answered since the link came up
+    bool ended = false;
+    enum { kClosed, kQueued, kOpen } box = kClosed;
+    Text shown = Text::kLost;
+    bool knowsDown = false;  // the last box answered said the link is down, not back since
+    bool endTold = false;
+};
+
+class Explorer {
+public:
+    void Explore(const GatewayLinkBox& rules, const World& world, int depth) {
+        ++states_;
+        if (depth == 0 || ::testing::Test::HasFailure()) return;
+        for (const Event event : kEvents) {
+            if (!Possible(event, world)) continue;
+            GatewayLinkBox nextRules = rules;
+            World next = world;
+            path_.push_back(Name(event));
+            Apply(event, nextRules, next);
+            Check(nextRules, next);
+            Explore(nextRules, next, depth - 1);
+            path_.pop_back();
+        }
+    }
+    long states() const { return states_; }
+
+private:
+    static bool Possible(Event event, const World& w) {
+        switch (event) {
+            case Event::kReloginAnswered:
+            case Event::kReloginDropped:
+                return !w.up && !w.ended;
+            case Event::kReloginRefused:
+                return !w.ended;
+            case Event::kBoxOpens:
+                return w.box == World::kQueued;
+            case Event::kBoxAnswered:
+                return w.box == World::kOpen;
+            default:
+                return true;
+        }
+    }
+
+    void Do(Act act, GatewayLinkBox& rules, World& w) {
+        if (act == Act::kQueue) {
+            EXPECT_EQ(w.box, World::kClosed) << "a second box; " << Path();
+            w.box = World::kQueued;
+        } else if (act == Act::kRetext) {
+            EXPECT_EQ(w.box, World::kOpen) << "words for a box not open; " << Path();
+            w.shown = rules.text();
+        }
+    }
+
+    void Apply(Event event, GatewayLinkBox& rules, World& w) {
+        switch (event) {
+            case Event::kLinkLost:
+                if (!w.ended) {
+                    w.up = false;
+                    w.answered = false;
+                }
+                Do(rules.OnLinkLost(), rules, w);
+                break;
+            case Event::kReloginAnswered:
+                w.up = true;
+                Do(rules.OnLinkUp(), rules, w);
+                break;
+            case Event::kReloginRefused:
+                w.ended = true;
+                Do(rules.OnSessionEnded(), rules, w);
+                break;
+            case Event::kReloginDropped:
+                Do(rules.OnLinkUp(), rules, w);
+                Do(rules.OnLinkLost(), rules, w);
+                break;
+            case Event::kRecoveryAnswered:
+                // Only the link that is up can answer; an answer heard while it is down is old.
+                if (w.up && !w.ended) {
+                    w.answered = true;
+                    w.knowsDown = false;
+                }
+                Do(rules.OnRecovery(true), rules, w);
+                break;
+            case Event::kRecoveryUnanswered:
+                Do(rules.OnRecovery(false), rules, w);
+                break;
+            case Event::kBoxOpens:
+                w.box = World::kOpen;
+                w.shown = rules.OnBoxOpened();
+                break;
+            case Event::kBoxAnswered:
+                w.box = World::kClosed;
+                w.knowsDown = w.shown == Text::kLost || w.shown == Text::kLostAgain;
+                w.endTold = w.endTold || w.shown == Text::kSessionEnded;
+                rules.OnBoxAnswered();
+                break;
+        }
+    }
+
+    void Check(const GatewayLinkBox& rules, const World& w) {
+        EXPECT_EQ(rules.open(), w.box == World::kOpen) << Path();
+        EXPECT_EQ(rules.waiting(), w.box == World::kQueued) << Path();
+        if (w.box == World::kOpen) {
+            if (w.ended) {
+                EXPECT_EQ(w.shown, Text::kSessionEnded) << Path();
+            } else if (!w.up) {
+                EXPECT_TRUE(w.shown == Text::kLost || w.shown == Text::kLostAgain) << Path();
+            } else {
+                EXPECT_EQ(w.shown, w.answered ? Text::kBack : Text::kLoggedIn) << Path();
+            }
+        }
+        if (!w.ended && !w.up) {
+            EXPECT_TRUE(w.box != World::kClosed || w.knowsDown) << "an outage untold; " << Path();
+        }
+        if (w.ended) {
+            EXPECT_EQ(rules.tellsSessionEnd(), w.box != World::kClosed) << Path();
+        }
+        EXPECT_EQ(rules.sessionEndTold(), w.endTold) << Path();
+    }
+
+    std::string Path() const {
+        std::string text = "after:";
+        for (const char* step : path_) text += std::string(" ") + step;
+        return text;
+    }
+
+    std::vector<const char*> path_;
+    long states_ = 0;
+};
+
+}  // namespace link_box
+
+TEST(GatewayLinkBox, EveryOrderOfEventsKeepsTheBoxTrueAndEveryOutageTold) {
+    link_box::Explorer explorer;
+    explorer.Explore(GatewayLinkBox{}, link_box::World{}, 8);
+    EXPECT_GT(explorer.states(), 100000);
+}
+
+// A trader's run, step by step: lost, back, lost again while the box is open, the relogin
+// refused; then every login dropped ("login drop all"): never back.
+TEST(GatewayLinkBox, DownBackDownRefusedAndEveryLoginDropped) {
+    using Text = GatewayLinkBox::Text;
+    GatewayLinkBox box;
+    EXPECT_EQ(box.OnLinkLost(), GatewayLinkBox::Act::kQueue);
+    EXPECT_EQ(box.OnBoxOpened(), Text::kLost);
+    box.OnLinkUp();
+    EXPECT_EQ(box.text(), Text::kLoggedIn);
+    box.OnRecovery(true);
+    EXPECT_EQ(box.text(), Text::kBack);
+    EXPECT_EQ(box.OnLinkLost(), GatewayLinkBox::Act::kRetext);
+    EXPECT_EQ(box.text(), Text::kLostAgain);
+    EXPECT_EQ(box.OnSessionEnded(), GatewayLinkBox::Act::kRetext);
+    EXPECT_EQ(box.text(), Text::kSessionEnded);
+    EXPECT_TRUE(box.tellsSessionEnd());
+    box.OnBoxAnswered();
+    EXPECT_TRUE(box.sessionEndTold());
+
+    GatewayLinkBox dropped;
+    dropped.OnLinkLost();
+    dropped.OnBoxOpened();
+    for (int i = 0; i < 5; ++i) {
+        dropped.OnLinkUp();
+        dropped.OnRecovery(false);
+        dropped.OnLinkLost();
+        EXPECT_EQ(dropped.text(), Text::kLostAgain) << i;
+    }
+    // Answered: the same outage opens no second box.
+    dropped.OnBoxAnswered();
+    dropped.OnLinkUp();
+    EXPECT_EQ(dropped.OnLinkLost(), GatewayLinkBox::Act::kNothing);
+    // Back, then lost: a new outage, told.
+    dropped.OnLinkUp();
+    dropped.OnRecovery(true);
+    EXPECT_EQ(dropped.OnLinkLost(), GatewayLinkBox::Act::kQueue);
+}
+
+TEST(ReconnectNowText, SaysWhetherTheLinkIsTriedNowOrWhen) {
+    EXPECT_EQ(ReconnectNowText(0),
+              L"The link to the trading server is down. VEXA is connecting again now; the orders "
+              L"are recovered once the light \"W\" is green.");
+    EXPECT_EQ(ReconnectNowText(14001),
+              L"The link to the trading server is down. VEXA tries to connect again in 15 s; the "
+              L"orders are recovered once the light \"W\" is green.");
+    EXPECT_EQ(ReconnectNowText(static_cast<int>(0x83000010u)),
+              L"The link to the trading server is down: nothing was sent. VEXA is connecting "
+              L"again by itself; try again once the light \"W\" is green.");
 }
 
 }  // namespace

@@ -613,7 +613,9 @@ TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
     ASSERT_NE(recover, nullptr);
     QTest::mouseClick(recover, Qt::LeftButton);
     EXPECT_EQ(count(reconnecting), 1);
-    EXPECT_EQ(agent->CountCalls(L"recoverOrders"), 1);
+    // The link is asked for, not the books: its return brings them.
+    EXPECT_EQ(agent->CountCalls(L"reconnectNow"), 1);
+    EXPECT_EQ(agent->CountCalls(L"recoverOrders"), 0);
     // Two orders the library kept back for the link: one box.
     for (int i = 0; i < 2; ++i) {
         auto placed = MakeApi<FakeOrderPlaced>();
@@ -636,20 +638,21 @@ TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
     afterEvents();
     EXPECT_EQ(count(lost), 2);
 
-    // Back, and the recovery after it timed out: the next outage is told all the same.
+    // Logged in again, but the recovery after it got no answer: the link was never back, and
+    // the trader read that it is down.
     executor.onGatewayState(true, false);
     executor.onOrderRecovery(false);
     afterEvents();
     executor.onGatewayState(false, false);
     afterEvents();
-    EXPECT_EQ(count(lost), 3);
+    EXPECT_EQ(count(lost), 2);
 
     executor.onGatewayState(true, false);
     executor.onOrderRecovery(true);
     executor.onGatewayState(false, true);
     executor.onGatewayState(false, false);
     afterEvents();
-    EXPECT_EQ(count(lost), 3);
+    EXPECT_EQ(count(lost), 2);
 }
 
 // The session that ended because the gateway refused the relogin is told with the gateway's
@@ -664,12 +667,20 @@ TEST(SessionEndText, ARefusedReloginNamesTheGatewaysReason) {
               L"closes now.");
 }
 
-// The box about the lost link says when the link is back: the open box changes its words (and
-// waits for OK), and one that had not opened yet opens with them.
-TEST_F(MainWindow, TheLinkLostBoxSaysWhenTheLinkIsBack) {
+// The link's box says what is true of the link now. A box the trader answered: the same outage
+// (the link never back: logged in again, but the server did not answer) opens none; a new outage
+// after the link was back opens it again; lost and back before the box had its turn opens one
+// box that says both. Then, with the box open, its words follow the link: lost, logged in again
+// and waiting for the server, back once the server answered, lost again, and a refused
+// relogin's reason at once; its OK is the session's end told, and no second box tells it.
+TEST_F(MainWindow, TheLinksBoxSaysWhatIsTrueThroughDownBackDownAndARefusedRelogin) {
     RunQueuedBoxes();
-    const QString lost = QString::fromStdWString(LoadLocalizedString(kTextGatewayLinkLost));
-    const QString back = QString::fromStdWString(LoadLocalizedString(kTextGatewayLinkBack));
+    const auto text = [](int id) { return QString::fromStdWString(LoadLocalizedString(id)); };
+    const QString lost = text(kTextGatewayLinkLost);
+    const QString loggedIn = text(kTextGatewayLinkLoggedIn);
+    const QString back = text(kTextGatewayLinkBack);
+    const QString lostAgain = text(kTextGatewayLinkLostAgain);
+    const QString refused = QString::fromStdWString(SessionEndText(L"S"));
     EXPECT_EQ(back,
               "The link to the trading server was lost and is back: orders, withdrawals and "
               "amends can be sent again.");
@@ -679,48 +690,107 @@ TEST_F(MainWindow, TheLinkLostBoxSaysWhenTheLinkIsBack) {
     view->OnInitialUpdate();
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    {
-        PlainMessageBoxes plain;
-        SystemBoxPresenter boxes(&plain);
-        struct Restore {
-            UserMessagePresenter* previous;
-            ~Restore() { SetUserMessagePresenter(previous); }
-        } restore{SetUserMessagePresenter(&boxes)};
-        executor.onGatewayState(false, false);
+    const auto afterEvents = [] {
         QApplication::processEvents();
-        QString before, after;
-        bool stillOpen = false;
-        QTimer user;
-        user.setInterval(10);
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible() || !before.isEmpty()) return;
-            before = box->text();
+        RunQueuedBoxes();
+    };
+    {
+        ScopedPresenter messages;
+        std::vector<std::wstring>& shown = messages.presenter.shown;
+        executor.onGatewayState(false, false);
+        afterEvents();
+        EXPECT_EQ(shown, std::vector<std::wstring>{lost.toStdWString()});
+        // Every login taken and its link closed at once: the same outage. The recovery after
+        // it fails before or after the loss is heard of; either way, when a box could tell that
+        // failure, the link is down: the link's box tells that, and no other box comes.
+        for (int i = 0; i < 4; ++i) {
             executor.onGatewayState(true, false);
-            ProcessEventsUntil([&] { return box->text() != before; }, 5000);
-            after = box->text();
-            stillOpen = box->isVisible();
-            QDir().mkpath(VEXA_SCREENSHOT_DIR);
-            box->grab().save(VEXA_SCREENSHOT_DIR "/link_lost_box_link_back.png");
-            auto* ok = box->button(QMessageBox::Ok);
-            QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-        });
-        user.start();
-        EXPECT_EQ(RunQueuedBoxes(), 1);
-        EXPECT_EQ(before, lost);
-        EXPECT_EQ(after, back);
-        EXPECT_TRUE(stillOpen);
+            if (i % 2 == 0) executor.onOrderRecovery(false);
+            executor.onGatewayState(false, false);
+            if (i % 2 == 1) executor.onOrderRecovery(false);
+            afterEvents();
+        }
+        EXPECT_EQ(shown, std::vector<std::wstring>{lost.toStdWString()});
+        // Back, then lost: told again.
+        executor.onGatewayState(true, false);
+        executor.onOrderRecovery(true);
+        afterEvents();
+        executor.onGatewayState(false, false);
+        afterEvents();
+        EXPECT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown.back(), lost.toStdWString());
+        // Back before the box could open: it says both.
+        executor.onGatewayState(true, false);
+        executor.onOrderRecovery(true);
+        executor.onGatewayState(false, false);
+        executor.onGatewayState(true, false);
+        executor.onOrderRecovery(true);
+        afterEvents();
+        EXPECT_EQ(shown.size(), 3u);
+        EXPECT_EQ(shown.back(), back.toStdWString());
     }
-    // Lost and back before the box had its turn: one box, saying both.
-    executor.onOrderRecovery(true);  // the outage told is over
-    QApplication::processEvents();
-    RunQueuedBoxes();
-    ScopedPresenter messages;
+
+    PlainMessageBoxes plain;
+    SystemBoxPresenter boxes(&plain);
+    struct Restore {
+        UserMessagePresenter* previous;
+        ~Restore() { SetUserMessagePresenter(previous); }
+    } restore{SetUserMessagePresenter(&boxes)};
     executor.onGatewayState(false, false);
-    executor.onGatewayState(true, false);
     QApplication::processEvents();
-    RunQueuedBoxes();
-    EXPECT_EQ(messages.presenter.shown, std::vector<std::wstring>{back.toStdWString()});
+    QStringList seen;
+    QStringList others;  // any box after the link's
+    QMessageBox* linkBox = nullptr;
+    bool stillOpen = false;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || box == linkBox) return;
+        if (linkBox != nullptr) {
+            others << box->text();
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        linkBox = box;
+        int shot = 0;
+        const auto note = [&] {
+            seen << box->text();
+            QDir().mkpath(VEXA_SCREENSHOT_DIR);
+            box->grab().save(QStringLiteral(VEXA_SCREENSHOT_DIR "/link_box_%1.png").arg(++shot));
+        };
+        const auto step = [&](const std::function<void()>& event, const QString& expected) {
+            event();
+            ProcessEventsUntil([&] { return box->text() == expected; }, 5000);
+            note();
+        };
+        note();
+        step([&] { executor.onGatewayState(true, false); }, loggedIn);
+        step([&] { executor.onOrderRecovery(true); }, back);
+        step([&] { executor.onGatewayState(false, false); }, lostAgain);
+        step(
+            [&] {
+                executor.onReloginRefused(L"S");
+                executor.onGatewayState(false, true);
+            },
+            refused);
+        stillOpen = box->isVisible();
+        auto* ok = box->button(QMessageBox::Ok);
+        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    });
+    user.start();
+    // The end goes on after the box's OK, without a second box.
+    EXPECT_TRUE(ProcessEventsUntil(
+        [&] {
+            RunQueuedBoxes();
+            return !frame.isVisible();
+        },
+        5000));
+    user.stop();
+    EXPECT_EQ(seen, (QStringList{lost, loggedIn, back, lostAgain, refused}));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(executor.sessionEndTold());
+    EXPECT_TRUE(others.isEmpty()) << others.join(" | ").toStdString();
 }
 
 // A field that counts the keys it received.

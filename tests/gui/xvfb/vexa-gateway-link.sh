@@ -9,9 +9,10 @@
 # ("RELOGIN"), the page asks again with no click and the fired stop leaves the standing stops
 # with the out-of-date line, and a BUY placed then reaches the gateway. The broker stops: a BUY
 # that fills keeps its "Sending..." window until the broker is back, then the window closes and
-# the fill's "Order Done" notice comes. Then the gateway goes down again and, listening again,
-# refuses the relogin ("S", suspended): the trader is told why, "W" never turns green, no order
-# reaches the gateway, and the program closes after the box.
+# the fill's "Order Done" notice comes. Then the link's one box through every step: every login
+# dropped (lost, lost again, never back), the logins answered (back), down again (lost again),
+# and the relogin refused ("S", suspended): the same box gives the reason at once, "W" is red, no
+# order reaches the gateway, and the program closes after its OK.
 # Screenshots go to <shots>; bare or under a window manager.
 #
 #   vexa-gateway-link.sh <bin folder> <peers script> <shots folder> [openbox|twm|xfwm4]
@@ -170,32 +171,75 @@ xwininfo -id "$progress" 2>/dev/null | grep -q IsViewable &&
 import -window "$done_id" "$shots/broker-back-order-done.png"
 echo "broker back: the progress window closed and the fill's Order Done notice came"
 
-# Down again, then listening but refusing every login: the box says why, and the program closes.
+# The link's box follows the link. Every login taken and its link closed at once ("login drop
+# all"), the links dropped ("drop"): the box opens saying the link is lost, and says it is lost
+# again after a login the link did not keep; it never says "back". The logins answered again: it
+# says "back" once the server has answered, and stays open. Down again while it is open
+# ("refuse"): it says so. Listening again but refusing every login ("S"): it gives the reason at
+# once, in place of the rest; its OK ends the program, no other box comes, "W" is red to the end
+# and no order reaches the gateway. The program traces the box's words on its standard error.
+box_says() { grep -a "VEXA: the link's box says: " "$work/vexa.err" | tail -1 | sed 's/.*box says: //'; }
+await_box_says() {  # words the box holds, what, seconds
+  local i
+  for ((i = 0; i < ${3:-20} * 10; i++)); do
+    [[ "$(box_says)" == *"$1"* ]] && return 0
+    kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+    pause 0.1
+  done
+  fail "$2: the link's box says '$(box_says)'"
+}
+box_shot() {  # shot name
+  pause 0.5
+  import -window "$link_box" "$shots/$1.png"
+}
 orders=$(sim_count 284)
+traced=$(grep -ac "the link's box says" "$work/vexa.err" || true)
+logins=$(sim_count 0)
+bash "$peers" push "$work" login drop all
+bash "$peers" push "$work" drop
+await_box_says "was lost. VEXA is connecting again" "the links dropped"
+link_box=$(window '^VEXA 3\.2$')
+box_shot link-box-lost
+await_box_says "was lost again" "a relogin whose link was closed at once" 30
+box_shot link-box-lost-again
+[ "$(sim_count 0)" -gt "$logins" ] || fail "no relogin while every login is dropped"
+grep -a "the link's box says" "$work/vexa.err" | tail -n +$((traced + 1)) | grep -q "is back" &&
+  fail "the box said the link is back while every login was dropped"
+echo "every login dropped: the box says the link is lost, and lost again, never back"
+
+bash "$peers" push "$work" login answer
+await_box_says "was lost and is back" "the logins answered again" 60
+box_shot link-box-back
+echo "the logins answered: the box says the link is back"
+
 bash "$peers" push "$work" login refuse all S
 bash "$peers" push "$work" refuse
+await_box_says "was lost again" "down again while the box is open"
 await_light "rgb(255,0,0)" "W did not turn red when the gateway went down again"
-message_box link-lost-again-box
+box_shot link-box-down-again
 logins=$(sim_count 0)
 bash "$peers" push "$work" accept
-# "W" stays red until the refusal's box.
-for ((i = 0; i < 150; i++)); do
-  shown '^VEXA 3\.2$'
-  [ ${#SHOWN[@]} -gt 0 ] && break
-  import -window "$main" "$work/light.png"
-  [ "$(count_colour "$work/light.png" "$w_light" "rgb(0,255,0)" 10)" -gt 60 ] &&
-    fail "W turned green though the relogin was refused"
-  pause 0.2
-done
-message_box relogin-refused-box
+await_box_says "refused to log you in again" "the refused relogin" 60
+box_shot relogin-refused-box
+shown '^VEXA 3\.2$'
+[ "${SHOWN[*]}" = "$link_box" ] || fail "the refusal is not told in the link's one box: ${SHOWN[*]}"
+import -window "$main" "$work/light.png"
+[ "$(count_colour "$work/light.png" "$w_light" "rgb(0,255,0)" 10)" -gt 60 ] &&
+  fail "W is green though the relogin was refused"
+echo "down again with the box open: it says so; the refused relogin's reason at once"
+xdotool windowfocus --sync "$link_box" key Return
 [ "$(sim_count 0)" -eq $((logins + 1)) ] || fail "the refused login was sent $(($(sim_count 0) - logins)) times"
 sim_last 0 | grep -q '"RELOGIN"' || fail "the refused login is not a relogin: $(sim_last 0)"
 for _ in {1..100}; do
   kill -0 "$vexa" 2>/dev/null || break
+  shown '^VEXA 3\.2$'
+  for id in "${SHOWN[@]}"; do
+    [ "$id" = "$link_box" ] || fail "a second box after the refused relogin's"
+  done
   pause 0.1
 done
 kill -0 "$vexa" 2>/dev/null && fail "VEXA did not close after the refused relogin's box"
 wait "$vexa" || true
 vexa=""
 [ "$(sim_count 284)" -eq "$orders" ] || fail "an order reached the gateway after the refusal"
-echo "relogin refused: told, W red, the program closed"
+echo "relogin refused: told in the link's box, W red, the program closed"

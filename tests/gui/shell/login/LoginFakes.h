@@ -339,6 +339,7 @@ struct FakeAgent : ZqSharedObjectImplT<api::IAgent> {
                               double /*amount*/) override {
         return api::kErrNotReady;
     }
+    int reconnectNow() override { return api::kErrNotReady; }
 };
 
 // A QR-like picture: a black square in the top-left quarter on white, as PNG bytes.
