@@ -8,6 +8,17 @@
 
 namespace dorvane::vexa::api {
 
+namespace {
+
+// After a call that was sent: false, with the code that says so, when no answer came.
+bool OrderCallAnswered(const ClientLibraryBinding& binding, std::int32_t& code) {
+    if (binding.LastCallAnswered()) return true;
+    code = kOrderAnswerUnknown;
+    return false;
+}
+
+}  // namespace
+
 // What the steps read of the order and its contract, converted once.
 struct SessionManager::OrderContext {
     frontend::SingleOrderFields fields;
@@ -25,7 +36,9 @@ struct SessionManager::OrderContext {
 };
 
 // The steps of each action. A combined action withdraws a stop order first and goes on only when
-// that succeeded; an action not listed runs nothing and fails.
+// that succeeded; an action not listed runs nothing and fails. A step whose call got no answer
+// (the link dropped, the call timed out) ends the action with kOrderAnswerUnknown: the request
+// may stand at the gateway, so it is neither a refusal nor a reason to go on.
 struct SessionManager::ActionRow {
     using Step = bool (SessionManager::*)(const OrderContext&, std::int32_t&);
     frontend::OrderAction action;
@@ -133,7 +146,7 @@ std::int32_t SessionManager::ForeignPlace(const OrderContext& order) {
 bool SessionManager::PlaceOrder(const OrderContext& order, std::int32_t& code) {
     if (!order.local) {
         code = ForeignPlace(order);
-        return code == 1;
+        return OrderCallAnswered(m_binding, code) && code == 1;
     }
     const auto values = FillOrderRequest(order);
     const auto& f = order.fields;
@@ -143,13 +156,13 @@ bool SessionManager::PlaceOrder(const OrderContext& order, std::int32_t& code) {
         order.ae.c_str(), 1, order.user.c_str(), values.delta, order.password.c_str(),
         static_cast<int>(f.orderType), values.uniqueKey.c_str(), order.inputSource.c_str(),
         static_cast<int>(f.ahft), frontend::AdvisoryText(f.advisory));
-    return code > 0;
+    return OrderCallAnswered(m_binding, code) && code > 0;
 }
 
 bool SessionManager::ReinputOrder(const OrderContext& order, std::int32_t& code) {
     if (!order.local) {
         code = ForeignPlace(order);
-        return code == 1;
+        return OrderCallAnswered(m_binding, code) && code == 1;
     }
     const auto values = FillOrderRequest(order);
     const auto& f = order.fields;
@@ -159,7 +172,7 @@ bool SessionManager::ReinputOrder(const OrderContext& order, std::int32_t& code)
         order.ae.c_str(), 1, order.user.c_str(), values.delta, order.password.c_str(),
         static_cast<int>(f.orderType), values.uniqueKey.c_str(), order.inputSource.c_str(),
         static_cast<int>(f.ahft));
-    return code > 0;
+    return OrderCallAnswered(m_binding, code) && code > 0;
 }
 
 bool SessionManager::CancelOrder(const OrderContext& order, std::int32_t& code) {
@@ -168,10 +181,10 @@ bool SessionManager::CancelOrder(const OrderContext& order, std::int32_t& code) 
     if (order.local) {
         code = m_binding.ReduceOrder(*number, static_cast<int>(order.fields.quantity),
                                      order.user.c_str());
-        return code > 0;
+        return OrderCallAnswered(m_binding, code) && code > 0;
     }
     code = m_binding.FFWithdrawOrder(order.user.c_str(), *number);
-    return code == 1;
+    return OrderCallAnswered(m_binding, code) && code == 1;
 }
 
 bool SessionManager::PlaceStopOrder(const OrderContext& order, std::int32_t& code) {
@@ -184,22 +197,22 @@ bool SessionManager::PlaceStopOrder(const OrderContext& order, std::int32_t& cod
         order.ae.c_str(), 1, order.user.c_str(), values.delta, order.password.c_str(),
         static_cast<int>(f.orderType), values.uniqueKey.c_str(), order.inputSource.c_str(),
         static_cast<int>(f.ahft));
-    if (code <= 0) return false;
+    if (!OrderCallAnswered(m_binding, code) || code <= 0) return false;
     const std::string answer = m_binding.MonitorStopOrder(
         code, order.account.c_str(), order.triggerContract.c_str(), f.stopPrice,
         frontend::StopCompareDirectionText(f.stopCompareDirection),
         frontend::StopCompareSideText(f.stopCompareSide), order.contractCode.c_str(), f.price,
         static_cast<int>(f.quantity), static_cast<int>(f.side), order.user.c_str());
-    return answer == "T";
+    return OrderCallAnswered(m_binding, code) && answer == "T";
 }
 
-bool SessionManager::WithdrawStopOrder(const OrderContext& order, std::int32_t& /*code*/) {
+bool SessionManager::WithdrawStopOrder(const OrderContext& order, std::int32_t& code) {
     if (!order.local) return false;
     const auto number = ParseIntText(std::wstring_view(order.fields.orderNumber));
     if (!number) return false;
-    return m_binding.WithdrawMonitorStopOrder(*number, order.account.c_str(),
-                                              order.contractCode.c_str(),
-                                              order.user.c_str()) == "T";
+    const std::string answer = m_binding.WithdrawMonitorStopOrder(
+        *number, order.account.c_str(), order.contractCode.c_str(), order.user.c_str());
+    return OrderCallAnswered(m_binding, code) && answer == "T";
 }
 
 }  // namespace dorvane::vexa::api

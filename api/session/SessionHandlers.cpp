@@ -794,6 +794,13 @@ void SessionManager::doApproveOrder(const SessionMessage::ApproveOrderRequest& r
     const bool outcome =
         approve ? m_binding.ApproveOrder_WIthLimit(*orderNumber, remark.c_str(), user.c_str())
                 : m_binding.RejectOrder_WithLimit(*orderNumber, remark.c_str(), user.c_str());
+    if (!m_binding.LastCallAnswered()) {
+        // Sent and never answered: the gateway may have carried it out, so the approval log is
+        // not told it failed; the order's status in the books settles it.
+        log(approve ? "doApproveOrder" : "doRejectOrder",
+            "no answer: the outcome is unknown for order " + ToUtf8String(number));
+        return;
+    }
     const IOrderDetail& order = *request.order;
     m_binding.WriteApproveLog(approve ? "Approve" : "Reject", outcome ? "Successful" : "Failed",
                               *orderNumber, ToUtf8String(Text(order.getContractCode())).c_str(),

@@ -79,6 +79,18 @@ TEST_F(HandlersTest, ApproveAndReject) {
                        "RejectOrder_WithLimit(124|Rejected by ABCDEFGHIJKL - late|ABCDEFGHIJKL)",
                        "WriteApproveLog(Reject|Failed|124|HSIZ6|0|3|ACC1|DEALER||"
                        "ABCDEFGHIJKL|late)"}));
+    // Sent and never answered: the approval log is not told it failed (the books settle it).
+    for (const char* call : {"ApproveOrder_WIthLimit", "RejectOrder_WithLimit"}) {
+        Silent(call);
+        const bool approve = call[0] == 'A';
+        Dispatch(std::make_shared<SM>(approve ? SM::kApproveOrder : SM::kRejectOrder,
+                                      std::make_shared<SM::ApproveOrderRequest>(
+                                          L"v1", L"ok", L"d", OrderDetail(L"125", 1), L"")));
+        const Strings calls = Calls();
+        ASSERT_EQ(calls.size(), 2u) << call;
+        EXPECT_EQ(calls[1].substr(0, calls[1].find('(')), call);
+        Script(call, "true");
+    }
     // An order number that is no number would approve another order: nothing is sent.
     for (const wchar_t* number : {L"12a", L"", L"abc"}) {
         Dispatch(std::make_shared<SM>(SM::kApproveOrder,

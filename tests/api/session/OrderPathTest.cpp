@@ -254,5 +254,176 @@ TEST_F(OrderPathTest, StopComparisonAndAdvisoryTexts) {
     }
 }
 
+// Three outcomes for every kind of request, by when the link drops: before the send nothing goes
+// and the result says so; after the send and before the answer the outcome is unknown (never a
+// refusal, whatever step got no answer); once answered, the answer holds.
+TEST_F(OrderPathTest, AnOrderWhoseAnswerNeverCameIsUnknownNotRefused) {
+    const std::string notSent = std::to_string(kOrderNotSentLinkDown);
+    const std::string unknown = std::to_string(kOrderAnswerUnknown);
+    enum Drop { kBeforeSend, kBeforeAnswer, kAfterAnswer };
+    struct Case {
+        const char* name;
+        std::int32_t action;
+        bool local;
+        Drop drop;
+        Answers answers;
+        const char* silent;  // the export whose answer never comes
+        std::size_t calls;   // calls made
+        std::string result;  // success|kind|stop|code
+    };
+    const Answers stop = {{"InputStopOrder_MultiCurr_AHFT", "9"}, {"MonitorStopOrder", "T"}};
+    const Case cases[] = {
+        {"place", 1, true, kBeforeSend, {}, "", 0, "0|4|0|" + notSent},
+        {"place",
+         1,
+         true,
+         kBeforeAnswer,
+         {},
+         "InputOrder_MultiCurr_AHFT_NEW",
+         1,
+         "0|4|0|" + unknown},
+        {"place",
+         1,
+         true,
+         kAfterAnswer,
+         {{"InputOrder_MultiCurr_AHFT_NEW", "5"}},
+         "",
+         1,
+         "1|4|0|5"},
+        {"place refused",
+         1,
+         true,
+         kAfterAnswer,
+         {{"InputOrder_MultiCurr_AHFT_NEW", "0"}},
+         "",
+         1,
+         "0|4|0|0"},
+        {"place foreign", 1, false, kBeforeAnswer, {}, "FFInputOrder_NEW", 1, "0|4|0|" + unknown},
+        {"place foreign", 1, false, kAfterAnswer, {{"FFInputOrder_NEW", "1"}}, "", 1, "1|4|0|1"},
+        {"cancel (an amend's first step)", 3, true, kBeforeSend, {}, "", 0, "0|4|0|" + notSent},
+        {"cancel (an amend's first step)",
+         3,
+         true,
+         kBeforeAnswer,
+         {},
+         "ReduceOrder",
+         1,
+         "0|4|0|" + unknown},
+        {"cancel (an amend's first step)",
+         3,
+         true,
+         kAfterAnswer,
+         {{"ReduceOrder", "1"}},
+         "",
+         1,
+         "1|4|0|1"},
+        {"cancel foreign", 3, false, kBeforeAnswer, {}, "FFWithdrawOrder", 1, "0|4|0|" + unknown},
+        {"re-input (an amend's second step)",
+         5,
+         true,
+         kBeforeAnswer,
+         {},
+         "ReInputOrder_MultiCurr_AHFT",
+         1,
+         "0|4|0|" + unknown},
+        {"re-input (an amend's second step)",
+         5,
+         true,
+         kAfterAnswer,
+         {{"ReInputOrder_MultiCurr_AHFT", "4"}},
+         "",
+         1,
+         "1|4|0|4"},
+        {"stop entry", 2, true, kBeforeSend, {}, "", 0, "0|4|1|" + notSent},
+        {"stop entry",
+         2,
+         true,
+         kBeforeAnswer,
+         {},
+         "InputStopOrder_MultiCurr_AHFT",
+         1,
+         "0|4|1|" + unknown},
+        {"stop entry, its monitor unanswered",
+         2,
+         true,
+         kBeforeAnswer,
+         {{"InputStopOrder_MultiCurr_AHFT", "9"}},
+         "MonitorStopOrder",
+         2,
+         "0|4|1|" + unknown},
+        {"stop entry", 2, true, kAfterAnswer, stop, "", 2, "1|4|1|9"},
+        {"stop withdrawal", 4, true, kBeforeSend, {}, "", 0, "0|4|1|" + notSent},
+        {"stop withdrawal",
+         4,
+         true,
+         kBeforeAnswer,
+         {},
+         "WithdrawMonitorStopOrder",
+         1,
+         "0|4|1|" + unknown},
+        {"stop withdrawal",
+         4,
+         true,
+         kAfterAnswer,
+         {{"WithdrawMonitorStopOrder", "T"}},
+         "",
+         1,
+         "1|4|1|0"},
+        {"stop withdrawal refused",
+         4,
+         true,
+         kAfterAnswer,
+         {{"WithdrawMonitorStopOrder", "F"}},
+         "",
+         1,
+         "0|4|1|0"},
+        // A combined action stops at the step whose answer never came.
+        {"withdraw then place",
+         7,
+         true,
+         kBeforeAnswer,
+         {},
+         "WithdrawMonitorStopOrder",
+         1,
+         "0|4|0|" + unknown},
+        {"withdraw then place",
+         7,
+         true,
+         kBeforeAnswer,
+         {{"WithdrawMonitorStopOrder", "T"}},
+         "InputOrder_MultiCurr_AHFT_NEW",
+         2,
+         "0|4|0|" + unknown},
+        {"withdraw then stop",
+         6,
+         true,
+         kBeforeAnswer,
+         {{"WithdrawMonitorStopOrder", "T"}},
+         "InputStopOrder_MultiCurr_AHFT",
+         2,
+         "0|4|1|" + unknown},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) + " / drop " + std::to_string(c.drop);
+        Fresh();
+        for (const auto& [export_, answer] : c.answers) Script(export_, answer);
+        if (c.silent[0] != '\0') Silent(c.silent);
+        if (c.drop == kBeforeSend) {
+            m_session->onGatewayState(std::make_shared<entity::GatewayStateMessage>(false, false));
+            Events();
+            Calls();
+        }
+        Place(Order(c.action, c.local));
+        EXPECT_EQ(Calls().size(), c.calls) << name;
+        if (c.drop == kAfterAnswer) {
+            m_session->onGatewayState(std::make_shared<entity::GatewayStateMessage>(false, false));
+        }
+        Strings events = Events();
+        std::erase_if(events, [](const std::string& e) { return e.rfind("placed ", 0) != 0; });
+        EXPECT_EQ(events, Strings{"placed " + c.result}) << name;
+        Script(c.silent[0] != '\0' ? c.silent : "LogData", "");
+    }
+}
+
 }  // namespace
 }  // namespace dorvane::vexa::api::test
