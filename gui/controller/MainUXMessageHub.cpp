@@ -39,21 +39,6 @@ bool IsOrderOrItsFill(const api::IOrderDetail& update, const std::wstring& numbe
            TextOrEmpty(update.getReferenceNumber()) == number;
 }
 
-// Every order the agent's books list for a market (pending, working, finished and, locally,
-// awaiting approval: a supervisor's only).
-std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> BookedOrders(api::IAgent& agent, bool local) {
-    std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> orders;
-    for (std::int32_t kind = 0; kind <= (local ? 3 : 2); ++kind) {
-        qmx::ZqSharedPtrT<api::IOrderDetailView> view;
-        if (agent.queryOrders(local, kind, std::addressof(view)) != 0 || !view) continue;
-        for (std::uint32_t i = 0; i < view->count(); ++i) {
-            qmx::ZqSharedPtrT<api::IOrderDetail> order;
-            if (view->item(i, std::addressof(order)) == 0 && order) orders.push_back(order);
-        }
-    }
-    return orders;
-}
-
 // A foreign request: its account is a foreign one (an unknown account counts as local).
 bool IsForeignRequest(api::IAgent* agent, const api::ISingleOrder& order) {
     qmx::ZqSharedPtrT<api::IAccount> account;
@@ -121,6 +106,8 @@ void MainUXMessageHub::setUseOwnFont(bool own) {
 void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     qmx::ZqSharedPtrT<api::ISingleOrder> order;
     result.getOrder(std::addressof(order));
+    std::optional<SentOrder> sent;
+    if (order) sent = SentOrders().Take(order.Get());
     // What the OCO rules sent they tell themselves: one box an event.
     const bool rules = SentByOCORules(order.Get());
     controller_.ocoRules().onOrderPlaced(result);
@@ -130,12 +117,16 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
         if (!rules) tellLinkDown();
         return;
     }
-    if (!ToOptional(result.getRequestKind()).value_or(0)) return;
-    if (!order) return;
     // Cancels, stop-order withdrawals and re-inputs never get a progress window.
-    const std::int32_t kind = order->getAction();
-    if (kind == kRequestCancel || kind == kRequestWithdrawStop || kind == kRequestReinput) return;
-    if (!makeProgress_) return;
+    const std::int32_t kind = order ? order->getAction() : 0;
+    const bool wantsWindow = ToOptional(result.getRequestKind()).value_or(0) && order &&
+                             kind != kRequestCancel && kind != kRequestWithdrawStop &&
+                             kind != kRequestReinput && makeProgress_;
+    if (AnswerUnknown(result)) {
+        followUnanswered(order, rules, wantsWindow, std::move(sent));
+        return;
+    }
+    if (!wantsWindow) return;
     auto window = makeProgress_(order, ToOptional(result.getSuccess()).value_or(false));
     if (!window) return;
     window->ShowWindow(kSwShowNormal);
@@ -175,11 +166,38 @@ void MainUXMessageHub::tellLinkDown() {
                      [told = linkDownTold_] { *told = false; });
 }
 
+void MainUXMessageHub::followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                                        bool rules, bool window, std::optional<SentOrder> sent) {
+    // The books settle it at the next answered recovery; with the link up (the call timed out)
+    // nothing else would start one.
+    const auto agent = executor_.getAgent();
+    if (agent && executor_.gatewayUp()) agent->recoverOrders(true);
+    if (rules) return;
+    if (!window) {
+        if (*unansweredTold_) return;
+        *unansweredTold_ = true;
+        ShowMessageLater(LoadLocalizedString(kTextRequestNotConfirmed),
+                         [told = unansweredTold_] { *told = false; });
+        return;
+    }
+    auto progress = makeProgress_(order, true);
+    if (!progress) return;
+    progress->ShowStatusText(LoadLocalizedString(kTextOrderNotConfirmed));
+    progress->ShowWindow(kSwShowNormal);
+    progressWindows_.push_back(progress);
+    if (!sent) {
+        sent = DescribeSentOrder(*order, RequestIsLocal(agent.Get(), *order), {});
+        sent->listedKnown = false;
+    }
+    unconfirmed_.Add(progress.get(), std::move(*sent));
+}
+
 void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window) {
     const auto it = std::find(progressWindows_.begin(), progressWindows_.end(), window);
     if (it == progressWindows_.end()) return;
     progressWindows_.erase(it);
     progressOrders_.erase(window.get());
+    unconfirmed_.Remove(window.get());
     window->DestroyWindow();
 }
 
@@ -215,6 +233,22 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
             dropProgressWindow(window);
             break;
         }
+    }
+    if (unconfirmed_.empty()) return;
+    std::set<std::wstring> takenOrders;
+    for (const api::IOrderDetail* order : taken) takenOrders.insert(OrderIdentity(*order));
+    for (const Settlement& settled : unconfirmed_.Settle(local, foreign, takenOrders)) {
+        const auto it = std::find_if(
+            progressWindows_.begin(), progressWindows_.end(),
+            [&settled](const auto& window) { return window.get() == settled.key; });
+        if (it == progressWindows_.end()) continue;
+        // Held: its request was answered, whatever became of the answer; the order panel tells
+        // a fill the recovery brought, once.
+        if (settled.outcome == Settled::kHeld) {
+            dropProgressWindow(std::shared_ptr<IOrderProgressReportFrm>(*it));
+            continue;
+        }
+        (*it)->ShowStatusText(LoadLocalizedString(UnconfirmedOrders::StatusTextId(settled.outcome)));
     }
 }
 

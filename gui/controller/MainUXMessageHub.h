@@ -14,6 +14,7 @@
 #include "gui/common/EntityViews.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCallbackHandler.h"
+#include "gui/services/orders/UnconfirmedOrders.h"
 #include "gui/services/windowkit/PopupWindows.h"
 
 // The main view's helper: the owner of its two quote lists' descriptors and their cell
@@ -29,6 +30,8 @@ class IOrderProgressReportFrm : public PopupWindow {
 public:
     // True when the update is the end of the window's order; the hub then destroys it.
     virtual bool OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) = 0;
+    // Replaces the status line: what is known of an order whose answer never came.
+    virtual void ShowStatusText(const std::wstring& text) { (void)text; }
 };
 
 // The order service's re-input of an amended order after its withdrawal.
@@ -113,7 +116,9 @@ public:
     // started the recovery (login, relogin, a link back, "Recover Order"), and an answered
     // recovery ends every progress window whose order the books now hold (working, refused or
     // filled): its reply may have been lost with the link. A foreign request's order is one
-    // listed since its place was answered that its window takes for its own.
+    // listed since its place was answered that its window takes for its own. A window whose
+    // request was never answered is settled from the books (UnconfirmedOrders): held, it closes;
+    // not held, it says the order did not reach the server; ambiguous, it says so and waits.
     void onOrderRecovery(bool answered);
     // The gateway link went down (false) or came back.
     void onGatewayState(bool up);
@@ -135,6 +140,9 @@ private:
     void dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window);
     // An order request the gateway link's outage kept back: told once until that box closes.
     void tellLinkDown();
+    // A request sent and never answered: its window says so, or a box for one without a window.
+    void followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool rules,
+                          bool window, std::optional<SentOrder> sent);
 
     ApplicationController& controller_;
     AgentExecutor& executor_;
@@ -154,6 +162,8 @@ private:
         std::set<std::wstring> listedBefore;
     };
     std::map<const IOrderProgressReportFrm*, ProgressOrder> progressOrders_;
+    // The windows whose request was never answered, by window.
+    UnconfirmedOrders unconfirmed_;
     // Updates that ended no window, with the steady time they came; the newest last.
     struct RecentUpdate {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;
@@ -162,6 +172,8 @@ private:
     std::list<RecentUpdate> unmatched_;
     // The link-down box is queued or open; the queued box holds it too.
     std::shared_ptr<bool> linkDownTold_ = std::make_shared<bool>(false);
+    // The same for a withdrawal or amend whose answer never came.
+    std::shared_ptr<bool> unansweredTold_ = std::make_shared<bool>(false);
     bool navigatorShown_ = false;
 };
 

@@ -17,7 +17,7 @@ using namespace approval;
 namespace {
 
 constexpr wchar_t kUnset[] = L"-";
-constexpr int kTextBuy = 5616, kTextSell = 5615, kTextOrderFailed = 5399;
+constexpr int kTextBuy = 5616, kTextSell = 5615, kTextOrderFailed = 5399, kTextNoBalance = 9595;
 // The fields a reset writes "-" into.
 constexpr int kResetFields[] = {kOrderNo,          kContract,       kSide,         kPrice,
                                 kQuantity,         kInputer,        kAccount,      kAccountName,
@@ -383,7 +383,11 @@ ApprovalOutcome ApprovalWizardRules::Decide(bool approve) {
     const std::wstring reason = index >= 0 && index < static_cast<int>(list.size())
                                     ? list[static_cast<std::size_t>(index)]
                                     : std::wstring();
-    if (reason.empty() || !balance_) return ApprovalOutcome::NotSent;
+    if (reason.empty()) return ApprovalOutcome::NotSent;
+    if (!balance_) {
+        ShowInfoDialog(LoadLocalizedString(kTextNoBalance));
+        return ApprovalOutcome::NotSent;
+    }
     const std::wstring deficit = FormatOptionalDouble(
         balance_->equity.value_or(0) - balance_->marginWithOS.value_or(0), false);
     const auto agent = host_.agent();
@@ -403,8 +407,16 @@ ApprovalOutcome ApprovalWizardRules::Decide(bool approve) {
     return ApprovalOutcome::Sent;
 }
 
+bool ApprovalWizardRules::TellIfLinkDown() const {
+    if (host_.gatewayUp()) return false;
+    ShowInfoDialog(LoadLocalizedString(kTextGatewayLinkDown));
+    return true;
+}
+
 ApprovalOutcome ApprovalWizardRules::Approve(int* focus) {
     if (!order_ || !MayApprove()) return ApprovalOutcome::NotSent;
+    // Said first: during an outage the balance never came, and nothing could go anyway.
+    if (TellIfLinkDown()) return ApprovalOutcome::NotSent;
     const auto agent = host_.agent();
     std::uint8_t black = 0;
     if (agent) agent->checkEstablishClient(TextOrEmpty(order_->getText4()).c_str(), &black);
@@ -415,6 +427,7 @@ ApprovalOutcome ApprovalWizardRules::Approve(int* focus) {
                        balance_.has_value();
     if (!ready) {
         if (focus != nullptr) *focus = kApproveReasons;
+        if (!balance_) ShowInfoDialog(LoadLocalizedString(kTextNoBalance));
         return ApprovalOutcome::NotSent;
     }
     return Decide(true);
@@ -422,6 +435,7 @@ ApprovalOutcome ApprovalWizardRules::Approve(int* focus) {
 
 ApprovalOutcome ApprovalWizardRules::Reject() {
     if (!order_ || !MayApprove()) return ApprovalOutcome::NotSent;
+    if (TellIfLinkDown()) return ApprovalOutcome::NotSent;
     return Decide(false);
 }
 

@@ -43,7 +43,7 @@ inline constexpr wchar_t kBlackRecordQuestion[] = L"Are you sure ? (Black record
 // What the decision buttons did.
 enum class ApprovalOutcome {
     Sent,     // handed to the agent; the window resets and hides
-    NotSent,  // refused before sending (right, black record, reason, no balance yet)
+    NotSent,  // refused before sending (right, link down, black record, reason, no balance yet)
     Refused,  // the agent refused it; the window keeps the order and its data
 };
 
@@ -103,6 +103,8 @@ private:
     bool Matches(std::int32_t cookie, const api::OptionalText& account) const;
     void AddToNets(const std::wstring& code, std::int32_t quantity, bool buy, bool fromOrder);
     ApprovalOutcome Decide(bool approve);
+    // While the gateway link is down, says that nothing was sent and returns true.
+    bool TellIfLinkDown() const;
 
     OrderBookHost& host_;
     HostAccounts accounts_;

@@ -27,6 +27,7 @@ public:
         return controller_.getApprovalReasons();
     }
     std::wstring productVersion() const override { return GetProductVersion(); }
+    bool gatewayUp() const override { return executor_.gatewayUp(); }
     void showOrderAmend(bool local, const OrderPtr& order, bool cancel) override {
         controller_.popups().showOrderAmendFrm(local, order, cancel ? 1 : 0);
     }

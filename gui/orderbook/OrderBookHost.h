@@ -28,6 +28,8 @@ public:
     // The approve reasons of the user's settings, in order.
     virtual std::vector<std::wstring> approvalReasons() const = 0;
     virtual std::wstring productVersion() const = 0;
+    // The gateway link is up: what only the gateway can carry out may be sent.
+    virtual bool gatewayUp() const { return true; }
 
     // The "Change Order" window of the order; `cancel` puts the focus on its Cancel button.
     virtual void showOrderAmend(bool local, const OrderPtr& order, bool cancel) = 0;

@@ -17,6 +17,7 @@
 #include "gui/common/ValueFormat.h"
 #include "gui/services/orders/OCORuleExecutor.h"
 #include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/orders/UnconfirmedOrders.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -274,6 +275,12 @@ void StopLimitPageRules::OnOrderPlaced(const OrderPlacedResult& result) {
     if (NotSentLinkDown(result)) {
         // Told after this event: the trader hears why, not only that it failed.
         ShowMessageLater(LoadLocalizedString(kTextGatewayLinkDown));
+        return;
+    }
+    // Sent and never answered: not a failure. The list asked again at the next recovery shows
+    // what the server holds.
+    if (AnswerUnknown(result)) {
+        ShowMessageLater(LoadLocalizedString(kTextStopRequestNotConfirmed));
         return;
     }
     switch (kind) {

@@ -153,6 +153,11 @@ bool OrderProgressReportFrm::OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDe
     return !IsDestroyed() && rules_.Matches(order.Get(), executor_.getLoginId());
 }
 
+void OrderProgressReportFrm::ShowStatusText(const std::wstring& text) {
+    Build();
+    Label(kProgressStatusLabel)->setText(Q(text));
+}
+
 void OrderProgressReportFrm::closeEvent(QCloseEvent* event) {
     if (rules_.confirmMode()) {
         // The close box of the confirmation is its Cancel.

@@ -28,6 +28,7 @@ public:
     void CreateModeless();
     // True when `order` answers this window's request (the caller then destroys it).
     bool OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) override;
+    void ShowStatusText(const std::wstring& text) override;
 
     const OrderProgressRules& rules() const { return rules_; }
     // The controls by id (tests, screenshots).

@@ -11,6 +11,7 @@
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/services/orders/AdvisoryNotices.h"
+#include "gui/services/orders/UnconfirmedOrders.h"
 #include "gui/settings/UserSettings.h"
 #include "platform/SystemTime.h"
 
@@ -530,7 +531,7 @@ int OrderActionHelper::PlaceOrderFromTicket(int side, EditField& account,
     if (!ConfirmPlace(order, accountText, contractText, priceValue, side, quantityValue))
         return kOrderNotSent;
     Remember(accountText, contractText, priceValue, side, quantityValue);
-    return agent_->placeOrder(order, 1);
+    return Submit(order, 1);
 }
 
 int OrderActionHelper::CancelOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& detail,
@@ -552,7 +553,7 @@ int OrderActionHelper::CancelOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& d
     if (const auto stop = detail->getNumber3(); stop.HasValue()) order->setStopPrice(stop.value);
     order->setAdvisory(false);
     if (confirm && !host_.confirmOrder(order, false)) return kOrderNotSent;
-    return agent_->placeOrder(order, 1);
+    return Submit(order, 1);
 }
 
 int OrderActionHelper::AmendOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& detail,
@@ -607,7 +608,7 @@ int OrderActionHelper::AmendOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& de
     std::shared_ptr<const AgentExecutor::PendingAmend> earlier;
     executor_.takePendingAmend(orderNumber, earlier);
     executor_.queuePendingAmend(detail, priceValue, queuedStop, wanted);
-    const int result = agent_->placeOrder(order, 1);
+    const int result = Submit(order, 1);
     if (result != 0) {
         std::shared_ptr<const AgentExecutor::PendingAmend> dropped;
         executor_.takePendingAmend(orderNumber, dropped);
@@ -635,7 +636,7 @@ int OrderActionHelper::SendPendingAmend(const qmx::ZqSharedPtrT<api::IOrderDetai
     order->setQuantity(static_cast<std::uint32_t>(quantity));
     if (stopPrice) order->setStopPrice(*stopPrice);
     order->setAdvisory(false);
-    return agent_->placeOrder(order, 1);
+    return Submit(order, 1);
 }
 
 int OrderActionHelper::PlaceOrderValues(const std::wstring& contract, const std::wstring& account,
@@ -663,7 +664,7 @@ int OrderActionHelper::PlaceOrderValues(const std::wstring& contract, const std:
     order->setOrderType(kOrderTypeLimit);
     order->setStopPrice(stopPrice);
     order->setAdvisory(false);
-    return agent_->placeOrder(order, 0);
+    return Submit(order, 0);
 }
 
 int OrderActionHelper::PlaceQuickOrder(const std::wstring& contract, const std::wstring& account,
@@ -816,7 +817,7 @@ int OrderActionHelper::WithdrawStopOrder(const qmx::ZqSharedPtrT<api::IStopOrder
     SetText(&api::ISingleOrder::setOrderNumber, *order, stop->getOrderNumber());
     order->setAction(kRequestWithdrawStop);
     SetText(&api::ISingleOrder::setAccount, *order, stop->getAccount());
-    return agent_->placeOrder(order, 0);
+    return Submit(order, 0);
 }
 
 int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int side,
@@ -858,13 +859,28 @@ int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int s
     if (!ConfirmPlace(order, accountText, contractText, priceValue, side, quantityValue))
         return kOrderNotSent;
     Remember(accountText, contractText, priceValue, side, quantityValue);
-    return agent_->placeOrder(order, 1);
+    return Submit(order, 1);
+}
+
+int OrderActionHelper::Submit(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                              std::int32_t requestKind) {
+    if (!agent_) return kOrderNotSent;
+    const std::int32_t action = order ? order->getAction() : 0;
+    const bool noted =
+        requestKind != 0 && (action == kRequestPlace || action == kRequestStopToOrder);
+    if (noted) {
+        const bool local = RequestIsLocal(agent_.Get(), *order);
+        SentOrders().Note(order, DescribeSentOrder(*order, local, BookedOrders(*agent_, local)));
+    }
+    const int result = agent_->placeOrder(order, requestKind);
+    if (noted && result != 0) SentOrders().Take(order.Get());
+    return result;
 }
 
 int OrderActionHelper::Send(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
                             std::int32_t requestKind) {
     lastSent_ = order;
-    return agent_->placeOrder(order, requestKind);
+    return Submit(order, requestKind);
 }
 
 int OrderActionHelper::PlaceStopOrderValues(int side, const std::wstring& account,

@@ -279,6 +279,9 @@ private:
     qmx::ZqSharedPtrT<api::IAccountProfile> profile_;
     // Hands the order to the agent and remembers it as the last one sent.
     int Send(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, std::int32_t requestKind);
+    // Hands the order to the agent. A new order that gets a window is noted with the books as
+    // they are (SentOrders), for the case that its answer never comes.
+    int Submit(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, std::int32_t requestKind);
 
     LastOrder last_;
     AdvisoryNoticeRunner* notices_;

@@ -50,6 +50,16 @@ std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> BookedOrders(api::IAgent& agen
     return orders;
 }
 
+bool RequestIsLocal(api::IAgent* agent, const api::ISingleOrder& order) {
+    qmx::ZqSharedPtrT<api::IAccount> account;
+    const std::wstring code = TextOrEmpty(order.getAccount());
+    if (agent == nullptr || agent->getAccount(code.c_str(), std::addressof(account)) != 0 ||
+        !account)
+        return true;
+    const auto local = account->isLocal();
+    return !local.HasValue() || local.value != 0;
+}
+
 std::wstring OrderIdentity(const api::IOrderDetail& record) {
     const std::wstring reference = TextOrEmpty(record.getReferenceNumber());
     if (reference.empty() || reference == L"0") return TextOrEmpty(record.getOrderNumber());
@@ -137,7 +147,7 @@ std::vector<Settlement> UnconfirmedOrders::Settle(
         s.key = it->first;
         if (candidates.empty()) {
             s.outcome = Settled::kNotReached;
-        } else if (candidates.size() <= alike) {
+        } else if (sent.listedKnown && candidates.size() <= alike) {
             s.outcome = Settled::kHeld;
             s.order = candidates.begin()->second;
             taken.insert(candidates.begin()->first);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/include/IAccount.h"
 #include "api/include/IAgent.h"
 #include "api/include/IOrderDetail.h"
 #include "api/include/ISingleOrder.h"
@@ -25,7 +26,8 @@ namespace dorvane::vexa::frontend {
 inline constexpr int kTextOrderNotConfirmed = 9590;
 inline constexpr int kTextOrderNotReached = 9591;
 inline constexpr int kTextOrderAmbiguous = 9592;
-// What a withdrawal or an amend whose answer was lost tells, and a stop order request's.
+// What a request without a window (a withdrawal, an amend) whose answer never came tells, and
+// a stop order request's.
 inline constexpr int kTextRequestNotConfirmed = 9593;
 inline constexpr int kTextStopRequestNotConfirmed = 9594;
 
@@ -37,13 +39,17 @@ struct SentOrder {
     std::int64_t side = -1;
     double price = 0;
     std::int64_t quantity = 0;
-    // The numbers the books of its market listed when it was sent.
+    // The numbers the books of its market listed when it was sent; without them (not noted at
+    // its send) any look-alike may be an earlier order, and one found is not taken for it.
     std::set<std::wstring> listedBefore;
+    bool listedKnown = true;
 };
 
 // Every order the agent's books list for a market (pending, working, finished and, locally,
 // awaiting approval: a supervisor's only).
 std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> BookedOrders(api::IAgent& agent, bool local);
+// The request is for a local account (an unknown account counts as local).
+bool RequestIsLocal(api::IAgent* agent, const api::ISingleOrder& order);
 // The request's own values, with the numbers `listed` holds as those listed before.
 SentOrder DescribeSentOrder(const api::ISingleOrder& order, bool local,
                             const std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>& listed);
