@@ -238,9 +238,9 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
     std::set<std::wstring> takenOrders;
     for (const api::IOrderDetail* order : taken) takenOrders.insert(OrderIdentity(*order));
     for (const Settlement& settled : unconfirmed_.Settle(local, foreign, takenOrders)) {
-        const auto it = std::find_if(
-            progressWindows_.begin(), progressWindows_.end(),
-            [&settled](const auto& window) { return window.get() == settled.key; });
+        const auto it =
+            std::find_if(progressWindows_.begin(), progressWindows_.end(),
+                         [&settled](const auto& window) { return window.get() == settled.key; });
         if (it == progressWindows_.end()) continue;
         // Held: its request was answered, whatever became of the answer; the order panel tells
         // a fill the recovery brought, once.
@@ -248,7 +248,8 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
             dropProgressWindow(std::shared_ptr<IOrderProgressReportFrm>(*it));
             continue;
         }
-        (*it)->ShowStatusText(LoadLocalizedString(UnconfirmedOrders::StatusTextId(settled.outcome)));
+        (*it)->ShowStatusText(
+            LoadLocalizedString(UnconfirmedOrders::StatusTextId(settled.outcome)));
     }
 }
 

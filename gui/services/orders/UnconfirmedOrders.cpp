@@ -91,8 +91,9 @@ void SentOrderLedger::Note(const qmx::ZqSharedPtrT<api::ISingleOrder>& request, 
 }
 
 std::optional<SentOrder> SentOrderLedger::Take(const api::ISingleOrder* request) {
-    const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                 [request](const auto& entry) { return entry.first.Get() == request; });
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [request](const auto& entry) {
+        return entry.first.Get() == request;
+    });
     if (it == entries_.end()) return std::nullopt;
     SentOrder order = std::move(it->second);
     entries_.erase(it);
@@ -140,9 +141,10 @@ std::vector<Settlement> UnconfirmedOrders::Settle(
         }
         // Requests alike in every value cannot be told apart, nor need to be: as many of them as
         // there are candidates take one each.
-        const auto alike = static_cast<std::size_t>(
-            std::count_if(it, waiting_.end(),
-                          [&sent](const auto& other) { return SameRequest(other.second, sent); }));
+        const auto alike =
+            static_cast<std::size_t>(std::count_if(it, waiting_.end(), [&sent](const auto& other) {
+                return SameRequest(other.second, sent);
+            }));
         Settlement s;
         s.key = it->first;
         if (candidates.empty()) {

@@ -1,0 +1,219 @@
+// Orders whose request was never answered, settled from the books an answered recovery brought:
+// held, never reached the server, or ambiguous (told, not guessed).
+#include <gtest/gtest.h>
+
+#include "gui/services/orders/UnconfirmedOrders.h"
+#include "tests/gui/kit/ApiFakes.h"
+
+namespace vexa_test {
+namespace {
+
+using dorvane::vexa::frontend::SentOrder;
+using dorvane::vexa::frontend::SentOrderLedger;
+using dorvane::vexa::frontend::Settled;
+using dorvane::vexa::frontend::UnconfirmedOrders;
+using Records = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
+
+qmx::ZqSharedPtrT<api::ISingleOrder> Request() {
+    return qmx::ZqSharedPtrT<api::ISingleOrder>(MakeApi<FakeSingleOrder>().Get());
+}
+
+// A record of the books; by default the order BUY 1 HSIZ6 @25300 of account A1 itself.
+struct Rec {
+    const wchar_t* number;
+    const wchar_t* ref = nullptr;  // a fill: the order it refers to
+    const wchar_t* account = L"A1";
+    const wchar_t* contract = L"HSIZ6";
+    std::int32_t side = 1;
+    double price = 25300;
+    std::int32_t quantity = 1;
+};
+
+qmx::ZqSharedPtrT<api::IOrderDetail> Make(const Rec& r) {
+    auto order = MakeApi<FakeApiOrder>();
+    order->orderNumber = r.number;
+    order->referenceNumber = r.ref != nullptr ? r.ref : r.number;
+    order->account = r.account;
+    order->contractCode = r.contract;
+    order->side = r.side;
+    order->price = r.price;
+    order->quantity = r.quantity;
+    order->status = L"OS";
+    return qmx::ZqSharedPtrT<api::IOrderDetail>(order.Get());
+}
+
+Records Make(const std::vector<Rec>& recs) {
+    Records out;
+    for (const Rec& r : recs) out.push_back(Make(r));
+    return out;
+}
+
+SentOrder Sent(std::set<std::wstring> listedBefore = {}, std::int64_t quantity = 1) {
+    SentOrder sent;
+    sent.account = L"A1";
+    sent.contract = L"HSIZ6";
+    sent.side = 1;
+    sent.price = 25300;
+    sent.quantity = quantity;
+    sent.listedBefore = std::move(listedBefore);
+    return sent;
+}
+
+TEST(UnconfirmedOrders, TheBooksSettleAnOrderByItsValuesAmongThoseEnteredSinceItWasSent) {
+    struct Case {
+        const char* books;
+        std::vector<Rec> local;
+        std::set<std::wstring> listedBefore;
+        Settled outcome;
+        const wchar_t* held = nullptr;  // the order number it is settled with
+        std::vector<Rec> foreign = {};
+        std::set<std::wstring> taken = {};
+        bool listedKnown = true;
+        std::int64_t quantity = 1;
+    };
+    const Case cases[] = {
+        {"hold nothing", {}, {}, Settled::kNotReached},
+        {"hold it working", {{L"900"}}, {}, Settled::kHeld, L"900"},
+        {"hold it and its fill", {{L"901", L"900"}, {L"900"}}, {}, Settled::kHeld, L"900"},
+        {"hold only its fills (a filled foreign order is left out)",
+         {{L"902", L"900"}},
+         {},
+         Settled::kHeld,
+         L"902"},
+        {"hold a part fill of it",
+         {{L"903", L"900", L"A1", L"HSIZ6", 1, 25300, 2},
+          {L"900", nullptr, L"A1", L"HSIZ6", 1, 25300, 5}},
+         {},
+         Settled::kHeld,
+         L"900",
+         {},
+         {},
+         true,
+         5},
+        {"hold only a look-alike listed before the send",
+         {{L"800"}},
+         {L"800"},
+         Settled::kNotReached},
+        {"hold a new fill of an order listed before",
+         {{L"950", L"800"}},
+         {L"800"},
+         Settled::kNotReached},
+        {"hold a look-alike listed before and a new one",
+         {{L"800"}, {L"900"}},
+         {L"800"},
+         Settled::kHeld,
+         L"900"},
+        {"hold two new look-alikes", {{L"900"}, {L"901"}}, {}, Settled::kAmbiguous},
+        {"hold one look-alike, nothing known of the books at the send",
+         {{L"900"}},
+         {},
+         Settled::kAmbiguous,
+         nullptr,
+         {},
+         {},
+         false},
+        {"hold nothing, nothing known of the books at the send",
+         {},
+         {},
+         Settled::kNotReached,
+         nullptr,
+         {},
+         {},
+         false},
+        {"hold a new order that answers another request",
+         {{L"900"}},
+         {},
+         Settled::kNotReached,
+         nullptr,
+         {},
+         {L"900"}},
+        {"hold other accounts', contracts', sides', prices' and quantities' orders",
+         {{L"900", nullptr, L"A2"},
+          {L"901", nullptr, L"A1", L"HSIH7"},
+          {L"902", nullptr, L"A1", L"HSIZ6", 0},
+          {L"903", nullptr, L"A1", L"HSIZ6", 1, 25301},
+          {L"904", nullptr, L"A1", L"HSIZ6", 1, 25300, 2}},
+         {},
+         Settled::kNotReached},
+        {"hold it only in the other market's books",
+         {},
+         {},
+         Settled::kNotReached,
+         nullptr,
+         {{L"900"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.books);
+        UnconfirmedOrders waiting;
+        int key = 0;
+        SentOrder sent = Sent(c.listedBefore, c.quantity);
+        sent.listedKnown = c.listedKnown;
+        waiting.Add(&key, sent);
+        std::set<std::wstring> taken = c.taken;
+        const auto settled = waiting.Settle(Make(c.local), Make(c.foreign), taken);
+        ASSERT_EQ(settled.size(), 1u);
+        EXPECT_EQ(settled[0].key, &key);
+        EXPECT_EQ(settled[0].outcome, c.outcome);
+        if (c.held != nullptr) {
+            ASSERT_TRUE(settled[0].order);
+            EXPECT_EQ(settled[0].order->getOrderNumber().value, std::wstring(c.held));
+            EXPECT_EQ(taken.count(L"900"), 1u);
+        } else {
+            EXPECT_FALSE(settled[0].order);
+        }
+        // Settled ones are done with; an ambiguous one waits for the next recovery.
+        EXPECT_EQ(waiting.Contains(&key), c.outcome == Settled::kAmbiguous);
+    }
+}
+
+// Requests alike in every value cannot be told apart: as many as the books hold new orders
+// take one each, in the order they were sent, and the rest did not reach the server.
+TEST(UnconfirmedOrders, RequestsAlikeTakeOneOrderEach) {
+    struct Case {
+        const char* books;
+        std::vector<Rec> local;
+        std::vector<Settled> outcomes;
+    };
+    const Case cases[] = {
+        {"two orders for two requests", {{L"900"}, {L"901"}}, {Settled::kHeld, Settled::kHeld}},
+        {"one order for two requests", {{L"900"}}, {Settled::kHeld, Settled::kNotReached}},
+        {"three orders for two requests",
+         {{L"900"}, {L"901"}, {L"902"}},
+         {Settled::kAmbiguous, Settled::kAmbiguous}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.books);
+        UnconfirmedOrders waiting;
+        int first = 0, second = 0;
+        waiting.Add(&first, Sent());
+        waiting.Add(&second, Sent());
+        std::set<std::wstring> taken;
+        const auto settled = waiting.Settle(Make(c.local), {}, taken);
+        ASSERT_EQ(settled.size(), 2u);
+        EXPECT_EQ(settled[0].key, &first);
+        std::vector<Settled> outcomes{settled[0].outcome, settled[1].outcome};
+        EXPECT_EQ(outcomes, c.outcomes);
+        if (c.outcomes[1] == Settled::kHeld) {
+            EXPECT_NE(settled[0].order->getOrderNumber().value,
+                      std::wstring(settled[1].order->getOrderNumber().value));
+        }
+    }
+}
+
+TEST(UnconfirmedOrders, TheLedgerHandsBackWhatWasNotedAtTheSendOnce) {
+    SentOrderLedger ledger;
+    const auto order = Request();
+    ledger.Note(order, Sent({L"800"}));
+    const auto other = Request();
+    EXPECT_FALSE(ledger.Take(other.Get()));
+    const auto taken = ledger.Take(order.Get());
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->listedBefore, std::set<std::wstring>{L"800"});
+    EXPECT_FALSE(ledger.Take(order.Get()));
+    // Results that never come are not kept for ever.
+    for (int i = 0; i < 200; ++i) ledger.Note(Request(), {});
+    EXPECT_LE(ledger.size(), 64u);
+}
+
+}  // namespace
+}  // namespace vexa_test
