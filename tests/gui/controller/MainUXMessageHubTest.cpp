@@ -5,6 +5,7 @@
 #include "Fakes.h"
 #include "PopupFakes.h"
 #include "gui/common/AgentExecutor.h"
+#include "gui/common/LocalizedText.h"
 #include "gui/common/MessageRouter.h"
 #include "gui/common/StartOptions.h"
 #include "gui/controller/ApplicationController.h"
@@ -24,6 +25,8 @@ public:
     std::wstring endsOn;     // the order number whose update ends it
     bool endsOnAny = false;  // any update ends it (all look alike to it)
     std::function<void()> onUpdate;
+    std::vector<std::wstring> statuses;  // the status lines shown over the window's own
+    void ShowStatusText(const std::wstring& text) override { statuses.push_back(text); }
     bool OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& update) override {
         if (onUpdate) onUpdate();
         const auto number = update->getOrderNumber();
@@ -430,6 +433,133 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
         EXPECT_EQ(progress[0]->destroyed, c.closes ? 1 : 0);
         EXPECT_EQ(hub.progressWindows().size(), c.closes ? 0u : 1u);
         hub.closeProgressWindow(progress[0]->handle);
+    }
+}
+
+// What the trader sees of an order request by when the link dropped (before the send: nothing
+// sent; after the send, before the answer: unknown; after the answer) and what the books hold
+// after the next answered recovery. An unknown outcome is never "Order failed.": its window says
+// it is not confirmed, and the books settle it (the order held closes the window as its reply
+// would; none held says it never reached the server; more look-alikes than requests are told,
+// not guessed). A request without a window says so in a box.
+TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFailed) {
+    ASSERT_TRUE(started);
+    agent->AddAccount(L"A1", true);
+    using Records = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
+    enum Drop { kBeforeSend, kBeforeAnswer, kAfterAnswer };
+    enum Books { kHoldIt, kHoldNone, kHoldOnlyAnEarlierLookAlike, kHoldTwoNewLookAlikes };
+    auto record = [](const wchar_t* number) {
+        auto order = Order(number, number, 1, 0);
+        order->account = L"A1";
+        order->contractCode = L"HSIZ6";
+        order->side = 1;
+        order->price = 25300;
+        order->status = L"OS";
+        order->local = true;
+        return qmx::ZqSharedPtrT<api::IOrderDetail>(order.Get());
+    };
+    const std::wstring failed = LoadLocalizedString(5399);
+    const std::wstring notConfirmed = LoadLocalizedString(kTextOrderNotConfirmed);
+    const std::wstring notReached = LoadLocalizedString(kTextOrderNotReached);
+    const std::wstring ambiguous = LoadLocalizedString(kTextOrderAmbiguous);
+    const std::wstring requestNotConfirmed = LoadLocalizedString(kTextRequestNotConfirmed);
+    const std::wstring linkDown = LoadLocalizedString(kTextGatewayLinkDown);
+    struct Case {
+        const char* request;
+        std::int32_t action;
+        Drop drop;
+        Books books;
+        bool window;           // a progress window opens
+        std::wstring atOnce;   // its status line over "Sending..." (empty: none)
+        std::wstring settled;  // after the recovery (empty: unchanged)
+        bool closes;           // the recovery closes it
+        std::wstring box;      // what a box tells (empty: none)
+    };
+    const Case cases[] = {
+        {"place", 1, kBeforeSend, kHoldNone, false, L"", L"", false, linkDown},
+        {"place", 1, kBeforeAnswer, kHoldIt, true, notConfirmed, L"", true, L""},
+        {"place", 1, kBeforeAnswer, kHoldNone, true, notConfirmed, notReached, false, L""},
+        {"place", 1, kBeforeAnswer, kHoldOnlyAnEarlierLookAlike, true, notConfirmed, notReached,
+         false, L""},
+        {"place", 1, kBeforeAnswer, kHoldTwoNewLookAlikes, true, notConfirmed, ambiguous, false,
+         L""},
+        {"place", 1, kAfterAnswer, kHoldIt, true, L"", L"", true, L""},
+        {"place", 1, kAfterAnswer, kHoldNone, true, L"", L"", false, L""},
+        {"stop order to order", 7, kBeforeSend, kHoldNone, false, L"", L"", false, linkDown},
+        {"stop order to order", 7, kBeforeAnswer, kHoldIt, true, notConfirmed, L"", true, L""},
+        {"stop order to order", 7, kBeforeAnswer, kHoldNone, true, notConfirmed, notReached, false,
+         L""},
+        {"cancel", 3, kBeforeSend, kHoldIt, false, L"", L"", false, linkDown},
+        {"cancel", 3, kBeforeAnswer, kHoldIt, false, L"", L"", false, requestNotConfirmed},
+        {"cancel", 3, kAfterAnswer, kHoldIt, false, L"", L"", false, L""},
+        {"amend's re-input", 5, kBeforeAnswer, kHoldNone, false, L"", L"", false,
+         requestNotConfirmed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " / drop " + std::to_string(c.drop) + " / books " +
+                     std::to_string(c.books));
+        agent->orderLists.clear();
+        for (bool market : {true, false})
+            for (std::int32_t kind = 0; kind <= 3; ++kind) agent->orderLists[{market, kind}] = {};
+        if (c.books == kHoldOnlyAnEarlierLookAlike) agent->orderLists[{true, 1}] = {record(L"800")};
+        progress.clear();
+        messages.presenter.shown.clear();
+        agent->ClearCalls();
+
+        auto order = MakeApi<FakeSingleOrder>();
+        order->action = c.action;
+        order->account = L"A1";
+        order->contractCode = L"HSIZ6";
+        order->side = 1;
+        order->price = 25300;
+        order->quantity = 1;
+        const auto request = As<api::ISingleOrder>(order);
+        // The order service notes the books at the send.
+        SentOrders().Note(request, DescribeSentOrder(*request, true, BookedOrders(*agent, true)));
+        auto placed = MakeApi<FakeOrderPlaced>();
+        placed->order = request;
+        placed->requestKind = 1;
+        placed->success = c.drop == kAfterAnswer;
+        placed->code = c.drop == kBeforeSend     ? api::kOrderNotSentLinkDown
+                       : c.drop == kBeforeAnswer ? api::kOrderAnswerUnknown
+                                                 : 900;
+        hub.onOrderPlaced(*placed);
+        EXPECT_EQ(SentOrders().size(), 0u);
+        ASSERT_EQ(progress.size(), c.window ? 1u : 0u);
+        if (c.window) {
+            EXPECT_TRUE(progress[0]->sent);  // never "Order failed."
+            EXPECT_EQ(progress[0]->statuses, c.atOnce.empty()
+                                                 ? std::vector<std::wstring>{}
+                                                 : std::vector<std::wstring>{c.atOnce});
+        }
+        // An unknown outcome asks the books at once: the link may be up (a call timed out).
+        EXPECT_EQ(agent->CountCalls(L"recoverOrders"), c.drop == kBeforeAnswer ? 1 : 0);
+
+        Records listed;
+        if (c.books == kHoldIt) listed = {record(L"900")};
+        if (c.books == kHoldOnlyAnEarlierLookAlike) listed = {record(L"800")};
+        if (c.books == kHoldTwoNewLookAlikes) listed = {record(L"900"), record(L"901")};
+        agent->orderLists[{true, 1}] = listed;
+        // An unanswered recovery settles nothing.
+        hub.onOrderRecovery(false);
+        if (c.window) {
+            EXPECT_EQ(progress[0]->destroyed, 0);
+            EXPECT_EQ(progress[0]->statuses.size(), c.atOnce.empty() ? 0u : 1u);
+            progress[0]->endsOnAny = c.drop == kAfterAnswer;
+        }
+        hub.onOrderRecovery(true);
+        RunQueuedBoxes();
+        if (c.window) {
+            EXPECT_EQ(progress[0]->destroyed, c.closes ? 1 : 0);
+            if (!c.settled.empty()) {
+                ASSERT_FALSE(progress[0]->statuses.empty());
+                EXPECT_EQ(progress[0]->statuses.back(), c.settled);
+            }
+            for (const std::wstring& status : progress[0]->statuses) EXPECT_NE(status, failed);
+            hub.closeProgressWindow(progress[0]->handle);
+        }
+        EXPECT_EQ(messages.presenter.shown,
+                  c.box.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.box});
     }
 }
 
