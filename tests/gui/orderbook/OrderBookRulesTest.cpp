@@ -16,6 +16,7 @@
 #include "gui/orderbook/ApprovalRules.h"
 #include "gui/orderbook/OrderBookRules.h"
 #include "gui/orderbook/StopLimitRules.h"
+#include "gui/services/orders/UnconfirmedOrders.h"
 #include "platform/TextCodec.h"
 #include "tests/foundation/FixedDateClock.h"
 
@@ -963,6 +964,36 @@ TEST_F(ApprovalTest, ADecisionWhileTheLinkIsDownSaysSoAndKeepsTheOrder) {
     }
 }
 
+// Approve and Reject say at once why nothing was sent, whatever the window loaded before: the
+// link down (said first: in an outage the balance never comes), or the balance not come yet.
+TEST_F(ApprovalTest, NothingSentIsAlwaysToldWhy) {
+    const struct {
+        const char* what;
+        bool linkUp;
+        bool balance;
+        std::wstring told;
+    } cases[] = {
+        {"link down, no balance", false, false, LoadLocalizedString(kTextGatewayLinkDown)},
+        {"link down, balance loaded before", false, true,
+         LoadLocalizedString(kTextGatewayLinkDown)},
+        {"link up, no balance yet", true, false, LoadLocalizedString(9595)},
+    };
+    for (const auto& c : cases) {
+        for (const bool approve : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (approve ? " / approve" : " / reject"));
+            host.linkUp = c.linkUp;
+            rules.Reset();
+            rules.SetOrder(Order({.no = L"7"}));
+            if (c.balance) Balance(1000, 0, 500);
+            world.Shown().clear();
+            EXPECT_EQ(approve ? rules.Approve() : rules.Reject(), ApprovalOutcome::NotSent);
+            EXPECT_EQ(world.Shown(), std::vector<std::wstring>{c.told});
+            EXPECT_TRUE(world.agent->Decisions().empty());
+            EXPECT_TRUE(rules.HoldsOrder());
+        }
+    }
+}
+
 TEST_F(ApprovalTest, DecisionsAndTheirRefusals) {
     rules.SetOrder(Order({.no = L"1"}));
     int focus = 0;
@@ -1521,6 +1552,27 @@ TEST_F(StopLimitTest, ARefusedCancelIsToldByTheListThatFollows) {
         Answer(listed);
         RunQueuedBoxes();
         EXPECT_EQ(world.Shown().size(), 1u);
+    }
+}
+
+// A stop order request sent and never answered is not a failure: the trader is told it is not
+// confirmed and that the list shows what the server holds once the link is back.
+TEST_F(StopLimitTest, AnUnansweredStopRequestIsNotConfirmedNeverFailed) {
+    for (const std::int32_t kind : {kRequestPlaceStop, kRequestWithdrawStop, kRequestReplaceStop}) {
+        SCOPED_TRACE(kind);
+        world.Shown().clear();
+        auto sent = MakeApi<FakeSingleOrder>();
+        sent->action = kind;
+        sent->orderNumber = std::wstring(L"S1");
+        auto placed = MakeApi<FakeOrderPlaced>();
+        placed->order = sent.Get();
+        placed->success = false;
+        placed->code = api::kOrderAnswerUnknown;
+        page.OnOrderPlaced(*placed);
+        Answer({Stop(L"S1")}, 335, false);
+        RunQueuedBoxes();
+        EXPECT_EQ(world.Shown(),
+                  std::vector<std::wstring>{LoadLocalizedString(kTextStopRequestNotConfirmed)});
     }
 }
 

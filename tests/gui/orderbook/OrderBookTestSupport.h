@@ -30,6 +30,8 @@ public:
     ProfileRights rights() const override { return profileRights; }
     std::vector<std::wstring> approvalReasons() const override { return reasons; }
     std::wstring productVersion() const override { return L"1.0.0.1"; }
+    bool gatewayUp() const override { return linkUp; }
+    bool linkUp = true;
     void showOrderAmend(bool local, const OrderPtr& order, bool cancel) override {
         Add(std::wstring(L"amend ") + (local ? L"L " : L"F ") + No(order) +
             (cancel ? L" cancel" : L" price"));
