@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The real VEXA binary on a virtual display against the demo's peers: an order whose answer is
+# lost. The simulator holds back its answers to order placing (Tag 284) for 8 s; a BUY 1 HSIZ6
+# that rests goes out, and the gateway link drops ("drop") before its answer, the first relogin
+# left unanswered so that the unknown outcome can be looked at. Its "Orders information" window
+# never says "Order failed.": it says the order is not confirmed while VEXA checks with the
+# server; after the relogin the recovered books hold the order, and the window closes as after a
+# reply, the order listed as working. The same with a BUY that fills at once: one "Order Done"
+# notice for it. Nothing is sent twice. Screenshots go to <shots>; bare or under a window manager.
+#
+#   vexa-unanswered-order.sh <bin folder> <peers script> <shots folder> [openbox|twm|xfwm4]
+# shellcheck source-path=SCRIPTDIR source=vexa-session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
+
+# The status line's colour (0x330080 as 0x00BBGGRR): a long text (the unknown outcome's, over
+# several lines) paints far more of it than "Order failed." or "Sending...".
+status_colour="rgb(128,0,51)"
+status_pixels() {  # window, shot name
+  import -window "$1" "$shots/$2.png"
+  geometry "$1"
+  count_colour "$shots/$2.png" "${WIDTH}x${HEIGHT}+0+0" "$status_colour" 10
+}
+
+# The BUY's "Orders information" window, once its outcome is known to be unknown: up to 30 s.
+await_unanswered_window() {  # shot name, status pixels of a one-line text
+  local id pixels=0
+  for _ in {1..300}; do
+    shown '^Orders information$'
+    if [ "${#SHOWN[@]}" -ge 1 ]; then
+      id=${SHOWN[0]}
+      pause 0.5
+      pixels=$(status_pixels "$id" "$1")
+      [ "$pixels" -gt "$2" ] && { progress=$id; return 0; }
+    fi
+    kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+    pause 0.1
+  done
+  fail "no window says the order is not confirmed ($pixels status pixels, one line: $2)"
+}
+await_closed() {  # window, what
+  for _ in {1..600}; do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+    pause 0.1
+  done
+  fail "$2"
+}
+
+on_main 60 14
+xdotool type --delay 20 HSIZ6
+xdotool key Return
+
+# The "Sending..." of an answered BUY that rests measures a one-line status.
+bash "$peers" push "$work" delay 284 3000
+for _ in {1..100}; do
+  grep -q '^delay: Tag 284' "$work/sim.err" && break
+  pause 0.1
+done
+grep -q '^delay: Tag 284' "$work/sim.err" || fail "the simulator did not take the delay"
+orders=$(sim_count 284)
+send_from_panel BUY 20000
+await_sim 284 "$orders" "the first BUY"
+sending=$(window '^Orders information$')
+one_line=$(status_pixels "$sending" sending)
+echo "an answered BUY's window says Sending... ($one_line status pixels)"
+await_closed "$sending" "the answered BUY's window did not close"
+
+# Answers to order placing held back 8 s; the BUY goes, then the link drops before its answer.
+bash "$peers" push "$work" delay 284 8000
+pause 0.5
+orders=$(sim_count 284)
+reinputs=$(sim_count 259)
+logins=$(sim_count 0)
+bash "$peers" push "$work" login silent 1
+send_from_panel BUY 20000
+await_sim 284 "$orders" "the BUY"
+pause 1
+bash "$peers" push "$work" drop
+await_unanswered_window unanswered-not-confirmed $((one_line * 2))
+echo "the link dropped before the answer: the window says the order is not confirmed"
+# Logged in again (the second try) and the books recovered: the window closes.
+await_closed "$progress" "the window stays after the relogin's recovery"
+[ "$(sim_count 0)" -gt "$logins" ] || fail "no login after the drop"
+pause 2
+import -window root "$shots/unanswered-after-relogin.png"
+shown '^Orders information$'
+[ "${#SHOWN[@]}" -eq 0 ] || fail "an order window is still open after the relogin"
+[ "$(sim_count 284)" -eq $((orders + 1)) ] || fail "the BUY was sent again ($(sim_count 284))"
+[ "$(sim_count 259)" -eq "$reinputs" ] || fail "the BUY was re-input"
+echo "after the relogin the server's books hold the order: the window closed; sent once"
+
+# A BUY that fills at once, its answer lost the same way: one "Order Done" notice.
+shown '^Order Done$'
+notices=${#SHOWN[@]}
+orders=$(sim_count 284)
+logins=$(sim_count 0)
+bash "$peers" push "$work" login silent 1
+send_from_panel BUY 30000
+await_sim 284 "$orders" "the filled BUY"
+pause 1
+bash "$peers" push "$work" drop
+await_unanswered_window filled-not-confirmed $((one_line * 2))
+await_closed "$progress" "the filled BUY's window stays after the relogin's recovery"
+[ "$(sim_count 0)" -gt "$logins" ] || fail "no login after the second drop"
+pause 3
+import -window root "$shots/filled-after-relogin.png"
+shown '^Order Done$'
+[ "${#SHOWN[@]}" -eq $((notices + 1)) ] ||
+  fail "$((${#SHOWN[@]} - notices)) Order Done notices for the one fill"
+[ "$(sim_count 284)" -eq $((orders + 1)) ] || fail "the filled BUY was sent again"
+echo "the filled BUY: its window closed after the relogin, one Order Done notice, sent once"
