@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real VEXA binary on a virtual display against the demo's peers: an order whose answer is
 # lost. The simulator holds back its answers to order placing (Tag 284) for 8 s; a BUY 1 HSIZ6
-# that rests goes out, and the gateway link drops ("drop") before its answer, the first relogin
-# left unanswered so that the unknown outcome can be looked at. Its "Orders information" window
+# that rests goes out, and the gateway link drops ("drop") before its answer, the gateway then
+# refusing connections ("refuse") until the unknown outcome has been looked at ("accept"). Its "Orders information" window
 # never says "Order failed.": it says the order is not confirmed while VEXA checks with the
 # server; after the relogin the recovered books hold the order, and the window closes as after a
 # reply, the order listed as working. The same with a BUY that fills at once: one "Order Done"
@@ -13,7 +13,7 @@
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
 # The status line's colour (0x330080 as 0x00BBGGRR): a long text (the unknown outcome's, over
-# several lines) paints far more of it than "Order failed." or "Sending...".
+# several lines) paints far more of it than a one-line one ("Order failed.", "Continue ?").
 status_colour="rgb(128,0,51)"
 status_pixels() {  # window, shot name
   import -window "$1" "$shots/$2.png"
@@ -22,6 +22,7 @@ status_pixels() {  # window, shot name
 }
 
 # The BUY's "Orders information" window, once its outcome is known to be unknown: up to 30 s.
+# Its window is made when the outcome is known: after the 8 s the answer is held, not before.
 await_unanswered_window() {  # shot name, status pixels of a one-line text
   local id pixels=0
   for _ in {1..300}; do
@@ -30,12 +31,40 @@ await_unanswered_window() {  # shot name, status pixels of a one-line text
       id=${SHOWN[0]}
       pause 0.5
       pixels=$(status_pixels "$id" "$1")
-      [ "$pixels" -gt "$2" ] && { progress=$id; return 0; }
+      if [ "$pixels" -gt "$2" ]; then
+        progress=$id
+        pause 1
+        import -window root "$shots/$1-screen.png"
+        return 0
+      fi
     fi
     kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
     pause 0.1
   done
   fail "no window says the order is not confirmed ($pixels status pixels, one line: $2)"
+}
+# The link's box (titled with the product), answered by its OK once it says the link is back.
+link_box_back() {  # shot name
+  local box
+  box=$(window '^VEXA 3\.2$')
+  for _ in {1..100}; do
+    grep -aq "the link's box says: .*is back" "$work/vexa.err" && break
+    pause 0.1
+  done
+  pause 0.5
+  import -window "$box" "$shots/$1.png"
+  xdotool windowfocus --sync "$box" key Return
+  for _ in {1..50}; do
+    xdotool search --onlyvisible --name '^VEXA 3\.2$' >/dev/null 2>&1 || return 0
+    pause 0.1
+  done
+  fail "the link's box did not close"
+}
+# The link dropped; the gateway then refuses connections until "accept", so that the unknown
+# outcome stands until the test lets the program log in again.
+drop_link() {
+  bash "$peers" push "$work" drop
+  bash "$peers" push "$work" refuse
 }
 await_closed() {  # window, what
   for _ in {1..600}; do
@@ -50,35 +79,45 @@ on_main 60 14
 xdotool type --delay 20 HSIZ6
 xdotool key Return
 
-# The "Sending..." of an answered BUY that rests measures a one-line status.
-bash "$peers" push "$work" delay 284 3000
+# A BUY sent as the panel sends it; the confirmation's one-line status ("Continue ?") measured
+# before its OK, in <one_line>.
+send_measured() {  # price
+  local confirmation
+  ask_from_panel BUY "$1"
+  confirmation=$(window '^Orders information$')
+  pause 0.5
+  one_line=$(status_pixels "$confirmation" confirmation)
+  geometry "$confirmation"
+  click "$confirmation" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+}
+
+bash "$peers" push "$work" delay 284 8000
 for _ in {1..100}; do
   grep -q '^delay: Tag 284' "$work/sim.err" && break
   pause 0.1
 done
 grep -q '^delay: Tag 284' "$work/sim.err" || fail "the simulator did not take the delay"
+# A BUY that rests, answered late: its reply (through the broker) is in time, its window closes.
 orders=$(sim_count 284)
 send_from_panel BUY 20000
 await_sim 284 "$orders" "the first BUY"
-sending=$(window '^Orders information$')
-one_line=$(status_pixels "$sending" sending)
-echo "an answered BUY's window says Sending... ($one_line status pixels)"
-await_closed "$sending" "the answered BUY's window did not close"
+pause 10
+shown '^Orders information$'
+[ "${#SHOWN[@]}" -eq 0 ] || fail "the BUY answered late keeps a window"
+echo "a BUY answered late: its window closed"
 
-# Answers to order placing held back 8 s; the BUY goes, then the link drops before its answer.
-bash "$peers" push "$work" delay 284 8000
-pause 0.5
+# Again, a look-alike of that first BUY: the link drops before its answer.
 orders=$(sim_count 284)
 reinputs=$(sim_count 259)
 logins=$(sim_count 0)
-bash "$peers" push "$work" login silent 1
-send_from_panel BUY 20000
+send_measured 20000
 await_sim 284 "$orders" "the BUY"
 pause 1
-bash "$peers" push "$work" drop
+drop_link
 await_unanswered_window unanswered-not-confirmed $((one_line * 2))
 echo "the link dropped before the answer: the window says the order is not confirmed"
-# Logged in again (the second try) and the books recovered: the window closes.
+# Logged in again and the books recovered: the window closes.
+bash "$peers" push "$work" accept
 await_closed "$progress" "the window stays after the relogin's recovery"
 [ "$(sim_count 0)" -gt "$logins" ] || fail "no login after the drop"
 pause 2
@@ -88,22 +127,24 @@ shown '^Orders information$'
 [ "$(sim_count 284)" -eq $((orders + 1)) ] || fail "the BUY was sent again ($(sim_count 284))"
 [ "$(sim_count 259)" -eq "$reinputs" ] || fail "the BUY was re-input"
 echo "after the relogin the server's books hold the order: the window closed; sent once"
+link_box_back link-back-box
 
 # A BUY that fills at once, its answer lost the same way: one "Order Done" notice.
 shown '^Order Done$'
 notices=${#SHOWN[@]}
 orders=$(sim_count 284)
 logins=$(sim_count 0)
-bash "$peers" push "$work" login silent 1
-send_from_panel BUY 30000
+send_measured 30000
 await_sim 284 "$orders" "the filled BUY"
 pause 1
-bash "$peers" push "$work" drop
+drop_link
 await_unanswered_window filled-not-confirmed $((one_line * 2))
+bash "$peers" push "$work" accept
 await_closed "$progress" "the filled BUY's window stays after the relogin's recovery"
 [ "$(sim_count 0)" -gt "$logins" ] || fail "no login after the second drop"
 pause 3
 import -window root "$shots/filled-after-relogin.png"
+link_box_back link-back-again-box
 shown '^Order Done$'
 [ "${#SHOWN[@]}" -eq $((notices + 1)) ] ||
   fail "$((${#SHOWN[@]} - notices)) Order Done notices for the one fill"
