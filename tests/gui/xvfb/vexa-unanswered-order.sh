@@ -53,10 +53,13 @@ link_box_back() {  # shot name
   done
   pause 0.5
   import -window "$box" "$shots/$1.png"
-  xdotool windowfocus --sync "$box" key Return
-  for _ in {1..50}; do
-    xdotool search --onlyvisible --name '^VEXA 3\.2$' >/dev/null 2>&1 || return 0
-    pause 0.1
+  # Its OK by Enter, again if a busy machine let the key reach the box before its focus did.
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$box" key Return
+    for _ in {1..50}; do
+      xdotool search --onlyvisible --name '^VEXA 3\.2$' >/dev/null 2>&1 || return 0
+      pause 0.1
+    done
   done
   fail "the link's box did not close"
 }
