@@ -659,13 +659,15 @@ TEST_F(TradeWindows, QuickTradeOutOfDateFitsWithoutGrowingTheWindow) {
     QuickTradeFrm quick(controller, w.executor, &w.Helper());
     RestoreOnHsi(quick);
     const QRect screen = quick.screen()->availableGeometry();
-    quick.move(screen.right() + 1 - quick.width(), screen.top() + 10);
     quick.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&quick));
+    // The offscreen screen is shorter than the ladder: its right edge is what counts here.
+    quick.move(screen.right() + 1 - quick.frameGeometry().width(), screen.top());
+    QApplication::processEvents();
     SendPositionLines(quick, L"ACC1", {{L"HSIZ4", 2}});
     SendSimulatorBalances(quick, L"ACC1");
-    const QRect before = quick.geometry();
-    ASSERT_TRUE(screen.contains(before));
+    const QRect before = quick.frameGeometry();
+    ASSERT_EQ(before.right(), screen.right()) << before.width() << " wide";
     QLabel& marker = *quick.Label(kQuickFiguresOutOfDate);
     auto* accountSearch = quick.findChild<QPushButton*>(wk::IdName(kQuickAccountSearch));
     ASSERT_NE(accountSearch, nullptr);
@@ -673,13 +675,13 @@ TEST_F(TradeWindows, QuickTradeOutOfDateFitsWithoutGrowingTheWindow) {
     w.executor.onGatewayState(false, false);
     ASSERT_TRUE(ProcessEventsUntil([&] { return marker.isVisible(); }));
     QApplication::processEvents();
-    EXPECT_EQ(quick.geometry(), before);
+    EXPECT_EQ(quick.frameGeometry(), before);
     EXPECT_GE(marker.width(), marker.sizeHint().width());
     EXPECT_TRUE(quick.rect().contains(marker.geometry())) << "marker at " << marker.x() << ","
                                                           << marker.y();
     const QRect sButton(accountSearch->mapTo(&quick, QPoint(0, 0)), accountSearch->size());
     EXPECT_TRUE(quick.rect().contains(sButton));
-    EXPECT_TRUE(screen.contains(quick.geometry()));
+    EXPECT_LE(quick.frameGeometry().right(), screen.right());
     SaveShot(Grab(quick), "quick_trade_out_of_date_at_the_screen_edge");
 }
 

@@ -5,7 +5,8 @@
 # program ends in turn
 #   - by the idle lock: no input for the idle time (1 minute, Setting.ini), the idle prompt and
 #     then the lock closed by the window manager's close: the program ends with its windows hidden;
-#   - by a refused relogin: the link dropped and the relogin refused, the box's OK;
+#   - by a refused relogin after the idle lock was opened by the password: the link dropped
+#     and the relogin refused, the box's OK;
 #   - by a forced logout: the gateway logs the user out, the box's OK;
 #   - by SIGTERM, as the desktop session's end sends it;
 #   - by Close and "Yes".
@@ -49,10 +50,10 @@ move_all() {  # round
   local name x y id
   for name in quick table calculator main; do
     case $name in
-      quick) x=$((820 + 10 * $1)) y=$((150 + 7 * $1)) ;;
-      table) x=$((40 + 9 * $1)) y=$((470 + 11 * $1)) ;;
-      calculator) x=$((700 + 13 * $1)) y=$((420 + 5 * $1)) ;;
-      main) x=$((180 + 17 * $1)) y=$((90 + 19 * $1)) ;;
+      quick) x=$((780 + 10 * $1)) y=$((150 + 7 * $1)) ;;
+      table) x=$((40 + 9 * $1)) y=$((400 + 9 * $1)) ;;
+      calculator) x=$((700 + 13 * $1)) y=$((300 + 5 * $1)) ;;
+      main) x=$((150 + 17 * $1)) y=$((90 + 19 * $1)) ;;
     esac
     id=$(window "${title[$name]}")
     xdotool windowmove "$id" "$x" "$y"
@@ -111,6 +112,33 @@ for choice in "quick 3" "table 1" "calculator 4"; do
   xdotool windowmove "$(window "${title[$name]}")" 700 500
 done
 
+# No input for the idle time: the prompt, closed (no "Continue"): the lock at once, its id in
+# $lock.
+await_lock() {
+  echo "waiting for the idle prompt ($SECONDS s)"
+  local prompt=""
+  for _ in {1..200}; do
+    shown '^VEXA$'
+    prompt=${SHOWN[0]:-}
+    [ -n "$prompt" ] && break
+    pause 0.5
+  done
+  [ -n "$prompt" ] || fail "no idle prompt within 100 s"
+  wm_close "$prompt"
+  lock=""
+  for _ in {1..100}; do
+    if [[ $(xwininfo -id "$main" 2>/dev/null) != *IsViewable* ]]; then
+      shown '^VEXA$'
+      lock=${SHOWN[0]:-}
+    fi
+    [ -n "$lock" ] && break
+    pause 0.1
+  done
+  [ -n "$lock" ] || fail "no lock after the idle prompt was closed"
+  pause 1
+  import -window root "$shots/locked-$1.png"
+}
+
 round=0
 for end in lock relogin logout sigterm yes; do
   round=$((round + 1))
@@ -119,34 +147,24 @@ for end in lock relogin logout sigterm yes; do
   import -window root "$shots/left-$end.png"
   case $end in
     lock)
-      # No input for the idle time: the prompt, closed (no "Continue"): the lock at once, which
-      # closed too ends the program with its windows hidden.
-      echo "waiting for the idle prompt ($SECONDS s)"
-      prompt=""
-      for _ in {1..200}; do
-        shown '^VEXA$'
-        prompt=${SHOWN[0]:-}
-        [ -n "$prompt" ] && break
-        pause 0.5
-      done
-      [ -n "$prompt" ] || fail "no idle prompt within 100 s"
-      wm_close "$prompt"
-      lock=""
-      for _ in {1..100}; do
-        if [[ $(xwininfo -id "$(window "${title[main]}")" 2>/dev/null) != *IsViewable* ]]; then
-          shown '^VEXA$'
-          lock=${SHOWN[0]:-}
-        fi
-        [ -n "$lock" ] && break
-        pause 0.1
-      done
-      [ -n "$lock" ] || fail "no lock after the idle prompt was closed"
-      pause 1
-      import -window root "$shots/locked.png"
+      # Closed, the lock ends the program with its windows hidden.
+      await_lock "$end"
       wm_close "$lock"
       await_end "the lock's close"
       how="the idle lock" ;;
     relogin)
+      # The lock first, opened by the password: the windows hidden and shown again.
+      await_lock "$end"
+      geometry "$lock"
+      click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
+      xdotool type --delay 20 demo-password
+      xdotool key Return
+      for _ in {1..100}; do
+        [[ $(xwininfo -id "$main") == *IsViewable* ]] && break
+        pause 0.1
+      done
+      pause 2
+      import -window root "$shots/unlocked.png"
       bash "$peers" push "$work" login refuse all S
       bash "$peers" push "$work" drop
       # The link's box (the program traces its words) says first that the link is lost, then
@@ -160,7 +178,7 @@ for end in lock relogin logout sigterm yes; do
       ok_box relogin-refused
       await_end "the refused relogin's OK"
       bash "$peers" push "$work" login answer
-      how="a refused relogin" ;;
+      how="the idle lock, then a refused relogin" ;;
     logout)
       bash "$peers" push "$work" "push 5"
       ok_box forced-logout
