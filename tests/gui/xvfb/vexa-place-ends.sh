@@ -7,6 +7,7 @@
 #     then the lock closed by the window manager's close: the program ends with its windows hidden;
 #   - by a refused relogin after the idle lock was opened by the password: the link dropped
 #     and the relogin refused, the box's OK;
+#   - by a relogin refused while the lock is up;
 #   - by a forced logout: the gateway logs the user out, the box's OK;
 #   - by SIGTERM, as the desktop session's end sends it;
 #   - by Close and "Yes".
@@ -139,8 +140,36 @@ await_lock() {
   import -window root "$shots/locked-$1.png"
 }
 
+# The login password typed into the lock opens it.
+unlock() {
+  geometry "$lock"
+  click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
+  xdotool type --delay 20 demo-password
+  xdotool key Return
+  for _ in {1..100}; do
+    [[ $(xwininfo -id "$main") == *IsViewable* ]] && break
+    pause 0.1
+  done
+  [[ $(xwininfo -id "$main") == *IsViewable* ]] || fail "the password did not open the lock"
+  pause 2
+  import -window root "$shots/unlocked-$1.png"
+}
+# The link dropped and every relogin refused: the link's box (the program traces its words) says
+# first that the link is lost, then gives the refusal in place of that.
+refuse_relogin() {
+  bash "$peers" push "$work" login refuse all S
+  bash "$peers" push "$work" drop
+  for _ in {1..600}; do
+    grep -a "VEXA: the link's box says: " "$work/vexa.err" | tail -1 |
+      grep -q "refused to log you in again" && return 0
+    kill -0 "$vexa" 2>/dev/null || fail "VEXA ended before the refusal: $(tail -3 "$work/vexa.err")"
+    pause 0.1
+  done
+  fail "the refused relogin was never told"
+}
+
 round=0
-for end in lock relogin logout sigterm yes; do
+for end in lock relogin locked-relogin logout sigterm yes; do
   round=$((round + 1))
   move_all "$round"
   pause 1
@@ -155,30 +184,23 @@ for end in lock relogin logout sigterm yes; do
     relogin)
       # The lock first, opened by the password: the windows hidden and shown again.
       await_lock "$end"
-      geometry "$lock"
-      click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
-      xdotool type --delay 20 demo-password
-      xdotool key Return
-      for _ in {1..100}; do
-        [[ $(xwininfo -id "$main") == *IsViewable* ]] && break
-        pause 0.1
-      done
-      pause 2
-      import -window root "$shots/unlocked.png"
-      bash "$peers" push "$work" login refuse all S
-      bash "$peers" push "$work" drop
-      # The link's box (the program traces its words) says first that the link is lost, then
-      # gives the refusal in place of that; its OK then ends the program.
-      for _ in {1..600}; do
-        grep -a "VEXA: the link's box says: " "$work/vexa.err" | tail -1 |
-          grep -q "refused to log you in again" && break
-        kill -0 "$vexa" 2>/dev/null || fail "VEXA ended before the refusal: $(tail -3 "$work/vexa.err")"
-        pause 0.1
-      done
+      unlock "$end"
+      refuse_relogin
       ok_box relogin-refused
       await_end "the refused relogin's OK"
-      bash "$peers" push "$work" login answer
       how="the idle lock, then a refused relogin" ;;
+    locked-relogin)
+      # Refused while the lock is up: the box over the lock or, held by it, after the unlock.
+      await_lock "$end"
+      refuse_relogin
+      for _ in {1..30}; do
+        xdotool search --onlyvisible --name '^VEXA 3\.2$' >/dev/null 2>&1 && break
+        pause 0.1
+      done
+      xdotool search --onlyvisible --name '^VEXA 3\.2$' >/dev/null 2>&1 || unlock "$end"
+      ok_box locked-relogin-refused
+      await_end "the refused relogin's OK"
+      how="a relogin refused during the idle lock" ;;
     logout)
       bash "$peers" push "$work" "push 5"
       ok_box forced-logout
@@ -193,8 +215,9 @@ for end in lock relogin logout sigterm yes; do
       how='Close and "Yes"' ;;
   esac
   check_saved "$how"
+  bash "$peers" push "$work" login answer
   start_vexa
   check_restored "$how" "$end"
 done
 close_vexa
-echo "PASS: every window back in place to the pixel after the idle lock, a refused relogin, a forced logout, SIGTERM and Close and Yes, under $wm on $display in ${SECONDS} s; screenshots in $shots"
+echo "PASS: every window back in place to the pixel after the idle lock, a refused relogin after it and during it, a forced logout, SIGTERM and Close and Yes, under $wm on $display in ${SECONDS} s; screenshots in $shots"
