@@ -46,15 +46,16 @@ declare -A title=(
 declare -A key=([main]=Main [quick]=QuickTrade [table]=MarginTable [calculator]=MarginCalculator)
 declare -A left
 # Moves every window to the places of a round (a different one each round, so that a window left
-# where it opened cannot pass), the main window last: it is under the others' way.
+# where it opened cannot pass), the main window last: it is under the others' way. Each stays
+# whole on the screen: a window manager keeps a window mapped partly off it inside.
 move_all() {  # round
   local name x y id
   for name in quick table calculator main; do
     case $name in
-      quick) x=$((780 + 10 * $1)) y=$((150 + 7 * $1)) ;;
+      quick) x=$((760 + 10 * $1)) y=$((150 + 7 * $1)) ;;
       table) x=$((40 + 9 * $1)) y=$((400 + 9 * $1)) ;;
       calculator) x=$((700 + 13 * $1)) y=$((300 + 5 * $1)) ;;
-      main) x=$((150 + 17 * $1)) y=$((90 + 19 * $1)) ;;
+      main) x=$((140 + 15 * $1)) y=$((90 + 19 * $1)) ;;
     esac
     id=$(window "${title[$name]}")
     xdotool windowmove "$id" "$x" "$y"
