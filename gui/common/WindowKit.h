@@ -173,9 +173,10 @@ void ShowInFront(QWidget& window);
 void HideKeepingPlace(QWidget& window);
 
 // Where a window stands, as the settings keep it and every save reads it: its frame's rectangle
-// on the screen. A window HideKeepingPlace hid has the one it had when hidden: a window manager
-// that takes the frame away moves the bare window to where the frame stood, and the frame Qt
-// still counts around it would put the place higher and to the left by the frame's size.
+// on the screen, taken from where the X server has the window (Qt's own record of a window shown
+// again can be a stale place). A window HideKeepingPlace hid has the one it had when hidden: a
+// window manager that takes the frame away moves the bare window to where the frame stood, and
+// the frame Qt still counts around it would put the place higher and to the left by its size.
 QRect SavedFrameRect(const QWidget& window);
 
 // The window's close box hides it, and the next show brings it back where it was
