@@ -1,6 +1,8 @@
 #include "gui/common/WindowKit.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include <xcb/xcb.h>
 #include <QAbstractScrollArea>
@@ -238,6 +240,49 @@ bool IsTopmost(const QWidget& window) {
 
 namespace {
 
+// A shown window's top-left on the screen as the X server has it now; none off X11 (or scaled).
+// Qt's own record can lag behind the server's: a window shown again under openbox hears, after its
+// real place, of a stale one (where the bare window stood while it was hidden), and keeps it
+// until the next move.
+std::optional<QPoint> ServerPlace(const QWidget& window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    const QWindow* native = window.windowHandle();
+    if (connection == nullptr || native == nullptr || native->handle() == nullptr ||
+        native->devicePixelRatio() != 1.0 || !window.isVisible())
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(native->winId());
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (geometry == nullptr) return std::nullopt;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
+    if (at == nullptr) return std::nullopt;
+    const QPoint place(at->dst_x, at->dst_y);
+    std::free(at);
+    return place;
+}
+
+// The window's own rectangle on the screen, at the server's place where there is one.
+QRect ShownGeometry(const QWidget& window) {
+    QRect rect = window.geometry();
+    if (const std::optional<QPoint> place = ServerPlace(window)) rect.moveTopLeft(*place);
+    return rect;
+}
+
+// The frame's rectangle around a shown window: its own place less the frame the window manager
+// drew (as Qt measured it).
+QRect ShownFrameRect(const QWidget& window) {
+    QRect frame = window.frameGeometry();
+    if (const std::optional<QPoint> place = ServerPlace(window)) {
+        const QMargins margins = window.windowHandle()->frameMargins();
+        frame.moveTopLeft(*place - QPoint(margins.left(), margins.top()));
+    }
+    return frame;
+}
+
 // The place a window hidden by HideKeepingPlace goes back to, and the window manager overruled
 // once on the window's first frame after the show when it put the window elsewhere.
 class PlaceKeeper final : public QObject {
@@ -247,16 +292,23 @@ public:
         window.installEventFilter(this);
     }
     static PlaceKeeper& Of(QWidget& window) {
-        // Found by its name: the class has no meta-object of its own to find it by.
-        if (QObject* keeper = window.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
-            return *static_cast<PlaceKeeper*>(keeper);
+        if (PlaceKeeper* keeper = Find(window)) return *keeper;
         return *new PlaceKeeper(window);
     }
+    static PlaceKeeper* Find(const QWidget& window) {
+        // Found by its name: the class has no meta-object of its own to find it by.
+        QObject* keeper = window.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly);
+        return static_cast<PlaceKeeper*>(keeper);
+    }
+    // The frame's rectangle when this keeper hid the window, until it is shown again.
+    const std::optional<QRect>& HiddenFrame() const { return hiddenFrame_; }
     void Hide() {
         if (!window_.isVisible()) return;
-        // The window's own rectangle, in screen coordinates, as the window system last reported
-        // it; the frame's place would need its size, which Qt learns late or not at all.
-        const QRect place = window_.geometry();
+        // The window's own rectangle, in screen coordinates, where the window system has it; the
+        // frame's place would need its size, which Qt learns late or not at all. The frame's
+        // rectangle is what a save reads meanwhile.
+        const QRect place = ShownGeometry(window_);
+        hiddenFrame_ = ShownFrameRect(window_);
         window_.hide();
         // Named while hidden (Qt sends it with the window's static gravity): the next show maps
         // the window there, and a place the program gives meanwhile replaces it.
@@ -267,6 +319,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != &window_) return false;
+        if (event->type() == QEvent::Show) hiddenFrame_.reset();
         if (event->type() == QEvent::Show && !event->spontaneous() && shownAgain_) {
             shownAgain_ = false;
             target_ = window_.geometry();
@@ -289,6 +342,7 @@ private:
     static constexpr char kName[] = "vexaPlaceKeeper";
     QWidget& window_;
     QRect target_;
+    std::optional<QRect> hiddenFrame_;
     bool shownAgain_ = false;
     bool awaitingFrame_ = false;
 };
@@ -444,6 +498,12 @@ void ShowInFront(QWidget& window) {
 
 void HideKeepingPlace(QWidget& window) {
     PlaceKeeper::Of(window).Hide();
+}
+
+QRect SavedFrameRect(const QWidget& window) {
+    if (const PlaceKeeper* keeper = PlaceKeeper::Find(window); keeper && keeper->HiddenFrame())
+        return *keeper->HiddenFrame();
+    return ShownFrameRect(window);
 }
 
 void InstallCloseAsHide(QWidget& window, std::function<void()> onHide) {

@@ -172,6 +172,13 @@ void ShowInFront(QWidget& window);
 // on the window's first frame. A place the program gives the window while it is hidden wins.
 void HideKeepingPlace(QWidget& window);
 
+// Where a window stands, as the settings keep it and every save reads it: its frame's rectangle
+// on the screen, taken from where the X server has the window (Qt's own record of a window shown
+// again can be a stale place). A window HideKeepingPlace hid has the one it had when hidden: a
+// window manager that takes the frame away moves the bare window to where the frame stood, and
+// the frame Qt still counts around it would put the place higher and to the left by its size.
+QRect SavedFrameRect(const QWidget& window);
+
 // The window's close box hides it, and the next show brings it back where it was
 // (HideKeepingPlace); `onHide` (may be empty) runs after.
 void InstallCloseAsHide(QWidget& window, std::function<void()> onHide = {});

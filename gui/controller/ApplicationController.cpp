@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "gui/common/Folders.h"
+#include "gui/common/WindowKit.h"
 #include "gui/services/dialogs/InfoPageSettings.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsStartup.h"
@@ -267,7 +268,7 @@ void ApplicationController::showProgramWindows(bool show) {
 Rect ApplicationController::mainFrameRect() {
     QWidget* view = mainView_ ? mainView_->widget() : nullptr;
     if (view == nullptr) return {};
-    const QRect r = view->window()->frameGeometry();
+    const QRect r = window_kit::SavedFrameRect(*view->window());
     return Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 

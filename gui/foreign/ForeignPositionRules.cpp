@@ -87,7 +87,12 @@ std::wstring ForeignPositionSubPageRules::ResolveNickName(const std::wstring& te
 
 void ForeignPositionSubPageRules::OnEditChange(const std::wstring& text) {
     comboText_ = text;
-    Broadcast(text, true);
+    // Half an account, or a number that names none, is no one's: the other windows (the main
+    // panel's order entry takes every keystroke) hear a keystroke only once it names an account,
+    // or when the box is emptied.
+    const std::wstring trimmed = Trim(text);
+    ForeignAccount account;
+    if (trimmed.empty() || source_.getAccount(trimmed, account) == 0) Broadcast(text, true);
 }
 
 void ForeignPositionSubPageRules::OnEditLeft() {

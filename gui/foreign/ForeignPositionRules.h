@@ -50,7 +50,8 @@ public:
 
     // The A/C box: its text is the rules'; the widget shows it and reports typing.
     const std::wstring& ComboText() const { return comboText_; }
-    // Typing in the box (broadcast as typed; nothing loads).
+    // Typing in the box (broadcast as typed once it names an account or is emptied; nothing
+    // loads).
     void OnEditChange(const std::wstring& text);
     // The box lost the focus: an account the source knows is broadcast as settled on.
     void OnEditLeft();

@@ -117,7 +117,11 @@ bool AccountRules::ShowTypedAccount(const std::wstring& text) {
 }
 
 void AccountRules::OnAccountEditChange(const std::wstring& text) {
-    Broadcast(text, true);
+    // Half an account, or a number that names none, is no one's: the other windows (the main
+    // panel's order entry takes every keystroke) hear a keystroke only once it names an account,
+    // or when the box is emptied.
+    std::wstring code;
+    if (text.empty() || agent_.getAccountCode(text, code)) Broadcast(text, true);
     if (text.empty()) LoadAccount({});
 }
 

@@ -88,7 +88,8 @@ public:
     void LoadAccount(const std::wstring& account);
     // "Display": the typed account (true), or message 5363 over an emptied page (false).
     bool ShowTypedAccount(const std::wstring& text);
-    // Every keystroke is broadcast, as typed; an emptied text clears the page.
+    // A keystroke that names an account, or empties the box, is broadcast as typed; an emptied
+    // text clears the page.
     void OnAccountEditChange(const std::wstring& text);
     // The box lost the focus: an account the agent knows is broadcast as settled on.
     void OnAccountEditLeft(const std::wstring& text);

@@ -6,6 +6,7 @@
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/settings/SettingsStartup.h"
@@ -42,6 +43,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     exitConfirmed_ = true;
     executor_.setClosing();
+    // Where it stands now, whatever move Qt heard of last.
+    NotePlace();
     controller_.saveAll();
     // A file that turned unreadable during the session kept this exit's changes out of it.
     TellRefusedSettingsFiles();
@@ -51,11 +54,18 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (!trackPosition_ || isMinimized()) return;
-    const QRect r = frameGeometry();
+    if (NotePlace()) controller_.popups().repositionNavigatorFrm();
+}
+
+bool CMainFrame::NotePlace() {
+    // Hidden (the idle lock), the window is not where the trader put it: a window manager that
+    // takes its frame away moves it to where the frame stood. (A move pending when it is shown
+    // comes before it counts as visible, no longer hidden.)
+    if (!trackPosition_ || isMinimized() || isHidden()) return false;
+    const QRect r = window_kit::SavedFrameRect(*this);
     controller_.getWindowLayout().setMainRect(
         WindowRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
-    controller_.popups().repositionNavigatorFrm();
+    return true;
 }
 
 }  // namespace dorvane::vexa::frontend

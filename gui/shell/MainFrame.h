@@ -32,6 +32,10 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // The window's frame place into the window layout, while tracked, shown and not minimized;
+    // true when noted.
+    bool NotePlace();
+
     ApplicationController& controller_;
     AgentExecutor& executor_;
     QWidget* view_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "gui/common/AgentExecutor.h"
 #include "gui/common/TabPageMakers.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/info/ChartPage.h"
 #include "gui/info/ContractInfoViewFrm.h"
@@ -45,7 +46,7 @@ public:
     }
     WindowRect GetWindowRect() const override {
         if (!window_) return {};
-        const QRect r = window_->frameGeometry();
+        const QRect r = window_kit::SavedFrameRect(*window_);
         return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
     void MoveWindow(int left, int top) override {

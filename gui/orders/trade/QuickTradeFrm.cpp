@@ -160,12 +160,14 @@ void QuickTradeFrm::CreateModeless() {
     outOfDate->setToolTip(Text(trade_text::kFiguresOutOfDateTip));
     window_kit::PaintText(*outOfDate, 0x000080);
     outOfDate->hide();
-    bottom->addWidget(outOfDate);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(list_, 1);
     layout->addLayout(bottom);
+    // A line of its own under Equity: the row above has no width to spare, and beside Equity
+    // the words would widen the window past where the trader put it (off the screen's edge).
+    layout->addWidget(outOfDate, 0, Qt::AlignRight);
     resize(std::max(info_kit::DuX(269), list_->minimumWidth() + 24), info_kit::DuY(401));
 
     connect(findChild<QPushButton*>(window_kit::IdName(kQuickContractSearch)),

@@ -76,7 +76,7 @@ void FillAccountCombo(QComboBox& combo, const AccountQuickSearchTable& table) {
 }
 
 WindowRect PopupScreenRect(const QWidget& window) {
-    const QRect frame = window.frameGeometry();
+    const QRect frame = window_kit::SavedFrameRect(window);
     return WindowRect{frame.left(), frame.top(), frame.left() + frame.width(),
                       frame.top() + frame.height()};
 }

@@ -7,9 +7,11 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,54 @@ TEST(QtPopups, AWindowDroppedFromItsOwnCloseHandlerIsDeletedLater) {
     EXPECT_TRUE(made->afterNotice);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(made.isNull());
+}
+
+// The place a popup is saved at (its frame's top-left, PopupScreenRect) is where it stood, also
+// while the idle lock hides it: a window manager that takes the frame away from a hidden window
+// reports the bare window where the frame stood, and the frame counted around it again would save
+// the place higher and to the left by the frame's size.
+TEST(QtPopups, AWindowIsSavedWhereItStoodWhileTheLockHidesIt) {
+    TestApp();
+    // What the window system tells of a hidden window the window manager unframed.
+    const auto unframed = [](QWidget& window, QPoint at) {
+        QWindow& native = *window.windowHandle();
+        const QPoint from = native.position();
+        native.setGeometry(QRect(at, native.size()));
+        QMoveEvent moved(at, from);
+        QCoreApplication::sendEvent(&native, &moved);
+    };
+    const struct {
+        const char* what;
+        bool hidden;
+        bool unframedWhileHidden;
+        bool shownAgain;
+    } cases[] = {
+        {"shown", false, false, false},
+        {"hidden by the lock", true, false, false},
+        {"hidden by the lock and unframed", true, true, false},
+        {"shown again after the lock", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(200, 100);
+        window.move(300, 200);  // the frame's place
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QRect frame = window.frameGeometry();
+        ASSERT_EQ(frame.topLeft(), QPoint(300, 200));
+        // The offscreen platform draws a frame, as a window manager does: the fault shows.
+        ASSERT_NE(window.geometry().topLeft(), frame.topLeft());
+        if (c.hidden) window_kit::HideKeepingPlace(window);
+        if (c.unframedWhileHidden) unframed(window, frame.topLeft());
+        if (c.shownAgain) {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        }
+        const WindowRect saved = PopupScreenRect(window);
+        EXPECT_EQ(QPoint(saved.left, saved.top), frame.topLeft());
+        EXPECT_EQ(QSize(saved.right - saved.left, saved.bottom - saved.top), frame.size());
+    }
 }
 
 TEST(QtControls, EditsAlwaysNotifyAndTheProgramsComboSelectionIsNoUserChoice) {

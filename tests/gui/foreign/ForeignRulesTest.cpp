@@ -657,10 +657,11 @@ TEST_F(PositionsFixture, OptionStrikesAreShownAsTheChainPricesThem) {
     EXPECT_EQ(options->Rows()[1][3], L"123");
 }
 
-TEST_F(PositionsFixture, TypingBroadcastsEveryKeystroke) {
-    futures->OnEditChange(L"1");
-    futures->OnEditChange(L"12");
-    EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"1", L"12"}));
+// A keystroke reaches the other windows only when the text names an account or is emptied: half
+// an account, or "ZZZ9", goes to no window.
+TEST_F(PositionsFixture, TypingBroadcastsKnownAccountsAndAnEmptyText) {
+    for (const wchar_t* text : {L"F0", L"F012345", L"Z", L"ZZZ9", L""}) futures->OnEditChange(text);
+    EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"F012345", L""}));
     EXPECT_EQ(bridge.accountKinds, std::vector<LParam>(2, kAccountTyped));
 }
 

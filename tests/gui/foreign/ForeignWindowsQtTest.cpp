@@ -449,16 +449,17 @@ TEST(ForeignWindows, PositionPageRelaysTheAccountAndShowsTheSummary) {
     EXPECT_FALSE(options.isVisible());
     EXPECT_EQ(page->AllowanceLine().text(), QStringLiteral("HKD"));
 
-    // Typing broadcasts each keystroke, upper-cased; the foreign account colours the label.
+    // Typing broadcasts, upper-cased, the keystroke that names an account; the foreign account
+    // colours the label.
     QTest::keyClicks(futures.AccountBox().lineEdit(), QStringLiteral("f100"));
-    EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"F", L"F1", L"F10", L"F100"}));
+    EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"F100"}));
     EXPECT_EQ(futures.Rules().AccountColour(), kAccountColourViolet);
     EXPECT_TRUE(futures.AccountLabel().autoFillBackground());
 
     // "Display" asks once; the other sub-page follows without asking.
     Click(futures, 1468);
     EXPECT_EQ(source.Count(L"queryAssets"), 1);
-    EXPECT_EQ(bridge.accountsChanged.size(), 4u);  // "Display" broadcasts nothing more
+    EXPECT_EQ(bridge.accountsChanged.size(), 1u);  // "Display" broadcasts nothing more
     EXPECT_EQ(options.AccountBox().currentText(), QStringLiteral("F100"));
     EXPECT_EQ(options.Rules().Account(), L"F100");
     EXPECT_EQ(page->AllowanceLine().text(), QStringLiteral("HKD:"));
@@ -711,10 +712,10 @@ TEST(ForeignWindows, PositionAccountBoxesAreSortedCapitalsTakingWhatIsTyped) {
 
 // Enter on either sub-page, typed as the keyboard sends it: a nick name (in any case) becomes its
 // account in the box, which is broadcast and displayed; an unknown account is told, loads
-// nothing and is broadcast to no window (each keystroke alone is).
-// Keystrokes in a sub-page's A/C box go out as typed; leaving the box with an account the source
-// knows settles on it for the other windows, leaving it with one that names none sends nothing
-// more. Nothing loads here either way.
+// nothing and goes to no window, its keystrokes neither.
+// A keystroke in a sub-page's A/C box that names an account goes out as typed, half an account
+// nowhere; leaving the box with an account the source knows settles on it for the other windows,
+// leaving it with one that names none sends nothing. Nothing loads here either way.
 TEST(ForeignWindows, PositionLeavingTheAccountBoxSettlesOnAKnownAccount) {
     TabArea area;
     FakeForeignSource source;
@@ -731,13 +732,13 @@ TEST(ForeignWindows, PositionLeavingTheAccountBoxSettlesOnAKnownAccount) {
     ForeignPositionSubPage& sub = page->SubPage(0);
     const struct {
         const char* keys;
-        std::size_t sent;  // broadcasts: one a keystroke, and one more when left known
+        std::size_t sent;  // broadcasts: the keystroke that named it, and one more when left
         LParam last;
         std::wstring lastText;
     } cases[] = {
         // The box shows a local account's foreign id as soon as it is typed whole.
-        {"a12345", 7, kAccountSettled, L"F012345"},
-        {"zzz9", 4, kAccountTyped, L"ZZZ9"},
+        {"a12345", 2, kAccountSettled, L"F012345"},
+        {"zzz9", 0, kAccountTyped, L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -791,7 +792,8 @@ TEST(ForeignWindows, PositionEnterTakesANickNameAndDisplaysItsAccount) {
         ForeignPositionSubPage& sub = page->SubPage(c.tab);
         TypeAndEnterAsTheKeyboardSends(sub.AccountBox(), QString::fromLatin1(c.typed));
         const std::wstring account = c.account;
-        EXPECT_EQ(bridge.accountsChanged.size(), std::strlen(c.typed) + (account.empty() ? 0 : 1));
+        // A nick name is no account until Enter has made it one.
+        EXPECT_EQ(bridge.accountsChanged.size(), account.empty() ? 0u : 1u);
         if (!account.empty()) {
             EXPECT_EQ(sub.AccountBox().currentText(), QString::fromStdWString(account));
             EXPECT_EQ(sub.Rules().Account(), account);

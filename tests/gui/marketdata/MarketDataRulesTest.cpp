@@ -550,13 +550,16 @@ TEST_F(AccountFixture, TheAccountShownAskedAgainKeepsItsFiguresUntilTheAnswer) {
     }
 }
 
-TEST_F(AccountFixture, TypingBroadcastsEachKeystrokeAndAnEmptyTextClears) {
+// A keystroke reaches the other windows only when the text names an account or is emptied: half
+// an account, or "ZZZ9", goes to no window.
+TEST_F(AccountFixture, TypingBroadcastsKnownAccountsAndAnEmptyTextClears) {
+    agent.accounts[L"AB"] = L"AB";
     rules.LoadAccount(L"A1");
     rules.OnBalanceUpdate(Balances({{L"HKD", 5, 0, 0, 0, 0, 0, 0}}));
-    for (const wchar_t* text : {L"A", L"AB", L""}) rules.OnAccountEditChange(text);
-    EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"A", L"AB", L""}));
+    for (const wchar_t* text : {L"A", L"AB", L"Z", L"ZZZ9", L""}) rules.OnAccountEditChange(text);
+    EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"AB", L""}));
     // Typed, not settled on: the order panels' filters do not follow them.
-    EXPECT_EQ(bridge.accountKinds, std::vector<LParam>(3, kAccountTyped));
+    EXPECT_EQ(bridge.accountKinds, std::vector<LParam>(2, kAccountTyped));
     EXPECT_EQ(rules.CurrentAccount(), L"");
     EXPECT_EQ(grid.Cell(0, 0), L"");
     EXPECT_EQ(agent.Count(L"queryAssets"), 1);

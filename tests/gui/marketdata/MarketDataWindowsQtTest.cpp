@@ -355,9 +355,9 @@ TEST_F(DataPage, NoticesBetweenTwoTurnsWriteEachRowOnceWithItsLatestRecord) {
     EXPECT_EQ(quotes.GetItemText(0, quote_col::kLast), L"24303");
 }
 
-// Keystrokes go out as typed, which the order panels' filters do not follow; leaving the box
-// with an account the agent knows settles on it, leaving it with a text that names none sends
-// nothing more. The page itself still loads on Enter or "Display".
+// A keystroke that names an account goes out as typed, which the order panels' filters do not
+// follow, and half an account goes nowhere; leaving the box with an account the agent knows
+// settles on it, leaving it with a text that names none sends nothing more. The page itself still loads on Enter or "Display".
 TEST_F(DataPage, LeavingTheAccountBoxSettlesOnAKnownAccount) {
     agent.accounts[L"AB"] = L"AB";
     page->activateWindow();
@@ -368,8 +368,8 @@ TEST_F(DataPage, LeavingTheAccountBoxSettlesOnAKnownAccount) {
         std::vector<std::wstring> sent;
         std::vector<LParam> kinds;
     } cases[] = {
-        {"ab", {L"A", L"AB", L"AB"}, {kAccountTyped, kAccountTyped, kAccountSettled}},
-        {"abx", {L"A", L"AB", L"ABX"}, {kAccountTyped, kAccountTyped, kAccountTyped}},
+        {"ab", {L"AB", L"AB"}, {kAccountTyped, kAccountSettled}},
+        {"abx", {L"AB"}, {kAccountTyped}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -388,10 +388,10 @@ TEST_F(DataPage, LeavingTheAccountBoxSettlesOnAKnownAccount) {
 }
 
 TEST_F(DataPage, TheAccountSideQueriesShowsModesCurrenciesAndExports) {
-    // Each keystroke is broadcast as typed (upper case).
-    QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
-    EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"A", L"AB"}));
+    // A keystroke that names an account is broadcast as typed (upper case).
     agent.accounts[L"AB"] = L"AB";
+    QTest::keyClicks(page->AccountCombo().lineEdit(), "ab");
+    EXPECT_EQ(bridge.accountsChanged, (std::vector<std::wstring>{L"AB"}));
     Click(*page, MarketDataPage::kDisplayAccount);
     EXPECT_EQ(agent.Count(L"queryAssets AB 111 312"), 1);
 
@@ -561,22 +561,23 @@ TEST_F(DataPage, AnotherWindowsAccountLoadsItsFiguresAndOwnTypingWaits) {
     EXPECT_EQ(agent.Count(L"queryAssets"), 2);
 }
 
-// Enter in the account box: a known account is loaded and broadcast; one the agent does not know
-// is told and broadcast to no window (each keystroke alone is, as typed).
+// Typed, then Enter in the account box: a known account is loaded and broadcast (typed, then
+// settled); one the agent does not know is told and goes to no window, its keystrokes neither:
+// the main panel's order entry would take them.
 TEST_F(DataPage, EnterBroadcastsOnlyAnAccountThatIsKnown) {
     agent.accounts[L"AB"] = L"AB";
     const struct {
         const char* typed;
         std::vector<std::wstring> broadcast;
         std::vector<std::wstring> told;
-    } cases[] = {{"zzz9", {}, {L"Can not find account number"}}, {"ab", {L"AB"}, {}}};
+    } cases[] = {{"zzz9", {}, {L"Can not find account number"}}, {"ab", {L"AB", L"AB"}, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         QLineEdit& edit = *page->AccountCombo().lineEdit();
         edit.selectAll();
-        QTest::keyClicks(&edit, c.typed);
         bridge.accountsChanged.clear();
         presenter.presenter.shown.clear();
+        QTest::keyClicks(&edit, c.typed);
         QTest::keyClick(&edit, Qt::Key_Return);
         EXPECT_EQ(bridge.accountsChanged, c.broadcast);
         EXPECT_EQ(presenter.presenter.shown, c.told);

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "gui/common/DesktopServices.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/QuestionFocus.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/info/ContractInfoViewFrm.h"
@@ -95,6 +97,41 @@ TEST_F(MainWindow, FrameSizeIsFixedByDisplayClass) {
         EXPECT_EQ(frame.size(), c.size) << c.displayClass;
         EXPECT_EQ(frame.minimumSize(), frame.maximumSize());
     }
+}
+
+// The main window's place follows the trader's moves and stays what it was while the idle lock
+// hides the window: a window manager that takes the frame away from a hidden window reports the
+// bare window where the frame stood, which is no move of the trader's (counted with the frame it
+// no longer has, the place would be saved higher and to the left by the frame's size).
+TEST_F(MainWindow, ItsPlaceIsKeptWhileTheLockHidesIt) {
+    CMainFrame frame(controller, executor);
+    frame.setTrackPosition(true);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.move(300, 200);  // as the trader moves it
+    const auto saved = [this] {
+        WindowRect rect;
+        if (!controller.getWindowLayout().getMainRect(rect)) return QPoint(-1, -1);
+        return QPoint(rect.left, rect.top);
+    };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return saved() == QPoint(300, 200); }))
+        << saved().x() << "," << saved().y();
+    ASSERT_NE(frame.geometry().topLeft(), frame.frameGeometry().topLeft());
+
+    window_kit::HideKeepingPlace(frame);
+    QWindow& native = *frame.windowHandle();
+    const QPoint from = native.position();
+    native.setGeometry(QRect(QPoint(300, 200), native.size()));
+    QMoveEvent unframed(QPoint(300, 200), from);
+    QCoreApplication::sendEvent(&native, &unframed);
+    EXPECT_EQ(saved(), QPoint(300, 200));
+
+    // Shown again and moved by the trader: the new place is kept.
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.move(320, 210);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return saved() == QPoint(320, 210); }))
+        << saved().x() << "," << saved().y();
 }
 
 TEST_F(MainWindow, OrderUpdatesMarkTabsUntilTheyAreSelected) {

@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -650,6 +651,38 @@ TEST_F(TradeWindows, QuickTradeNetAndEquitySayWhenTheyMayBeOutOfDate) {
     EXPECT_TRUE(net.autoFillBackground());
     EXPECT_FALSE(equity.autoFillBackground());
     EXPECT_FALSE(marker.isHidden());
+}
+
+// Put against the screen's right edge, the ladder keeps its size and place when its figures turn
+// out of date: the words show whole inside the window, and the account's "S" stays on the screen.
+TEST_F(TradeWindows, QuickTradeOutOfDateFitsWithoutGrowingTheWindow) {
+    QuickTradeFrm quick(controller, w.executor, &w.Helper());
+    RestoreOnHsi(quick);
+    const QRect screen = quick.screen()->availableGeometry();
+    quick.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&quick));
+    // The offscreen screen is shorter than the ladder: its right edge is what counts here.
+    quick.move(screen.right() + 1 - quick.frameGeometry().width(), screen.top());
+    QApplication::processEvents();
+    SendPositionLines(quick, L"ACC1", {{L"HSIZ4", 2}});
+    SendSimulatorBalances(quick, L"ACC1");
+    const QRect before = quick.frameGeometry();
+    ASSERT_EQ(before.right(), screen.right()) << before.width() << " wide";
+    QLabel& marker = *quick.Label(kQuickFiguresOutOfDate);
+    auto* accountSearch = quick.findChild<QPushButton*>(wk::IdName(kQuickAccountSearch));
+    ASSERT_NE(accountSearch, nullptr);
+
+    w.executor.onGatewayState(false, false);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return marker.isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(quick.frameGeometry(), before);
+    EXPECT_GE(marker.width(), marker.sizeHint().width());
+    EXPECT_TRUE(quick.rect().contains(marker.geometry())) << "marker at " << marker.x() << ","
+                                                          << marker.y();
+    const QRect sButton(accountSearch->mapTo(&quick, QPoint(0, 0)), accountSearch->size());
+    EXPECT_TRUE(quick.rect().contains(sButton));
+    EXPECT_LE(quick.frameGeometry().right(), screen.right());
+    SaveShot(Grab(quick), "quick_trade_out_of_date_at_the_screen_edge");
 }
 
 TEST_F(TradeWindows, FastTradeF3BuysAtTheAskPlusTheMarkupAndCloses) {
