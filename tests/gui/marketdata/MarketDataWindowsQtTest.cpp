@@ -357,7 +357,8 @@ TEST_F(DataPage, NoticesBetweenTwoTurnsWriteEachRowOnceWithItsLatestRecord) {
 
 // A keystroke that names an account goes out as typed, which the order panels' filters do not
 // follow, and half an account goes nowhere; leaving the box with an account the agent knows
-// settles on it, leaving it with a text that names none sends nothing more. The page itself still loads on Enter or "Display".
+// settles on it, leaving it with a text that names none sends nothing more. The page itself still
+// loads on Enter or "Display".
 TEST_F(DataPage, LeavingTheAccountBoxSettlesOnAKnownAccount) {
     agent.accounts[L"AB"] = L"AB";
     page->activateWindow();

@@ -677,8 +677,8 @@ TEST_F(TradeWindows, QuickTradeOutOfDateFitsWithoutGrowingTheWindow) {
     QApplication::processEvents();
     EXPECT_EQ(quick.frameGeometry(), before);
     EXPECT_GE(marker.width(), marker.sizeHint().width());
-    EXPECT_TRUE(quick.rect().contains(marker.geometry())) << "marker at " << marker.x() << ","
-                                                          << marker.y();
+    EXPECT_TRUE(quick.rect().contains(marker.geometry()))
+        << "marker at " << marker.x() << "," << marker.y();
     const QRect sButton(accountSearch->mapTo(&quick, QPoint(0, 0)), accountSearch->size());
     EXPECT_TRUE(quick.rect().contains(sButton));
     EXPECT_LE(quick.frameGeometry().right(), screen.right());
