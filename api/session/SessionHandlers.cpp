@@ -229,7 +229,9 @@ GatewayReconnector::Outcome SessionManager::relogin(const std::string& user,
         std::lock_guard lock(m_linkLock);
         if (m_ending.load()) return Outcome::kEnd;
         const std::string address = m_binding.GetConnectAddress();
+        if (m_stateHandler) m_stateHandler->SetReopening(true);
         const std::string id = m_binding.ConnectToServer(address.c_str());
+        if (m_stateHandler) m_stateHandler->SetReopening(false);
         std::lock_guard state(m_stateLock);
         m_sessionId = id;
     }

@@ -32,6 +32,14 @@ void SessionStateReceiver::Handle(std::shared_ptr<entity::GatewayStateMessage>* 
     if (message != nullptr && *message) m_owner->onGatewayState(*message);
 }
 
+void StateWindowHandler::OnDisconnected() {
+    // The reopen waits for the old link's close and its notice. Heard later, that notice would
+    // count as a loss of the link the attempt brings back, which then is closed for another
+    // attempt. A new link that closes before the reopen returns is seen by the attempt itself.
+    if (m_reopening.load()) return;
+    Post(false, false);
+}
+
 void StateWindowHandler::Post(bool online, bool forcedLogout) {
     if (m_queue) m_queue->Push(std::make_shared<entity::GatewayStateMessage>(online, forcedLogout));
 }

@@ -56,12 +56,16 @@ public:
     virtual ~StateWindowHandler() = default;
 
     void OnConnected() override { Post(true, false); }
-    void OnDisconnected() override { Post(false, false); }
+    void OnDisconnected() override;
     void OnForcedLogout() override { Post(false, true); }
+    // A reconnection attempt reopens the link: the close of the link before it (an earlier
+    // attempt's, never logged in again) is not lost now, and is not told.
+    void SetReopening(bool reopening) { m_reopening.store(reopening); }
 
 private:
     void Post(bool online, bool forcedLogout);
     std::shared_ptr<SessionStateQueue> m_queue;
+    std::atomic<bool> m_reopening{false};
 };
 
 // Codes of the login results the library makes itself when the gateway did not answer a step

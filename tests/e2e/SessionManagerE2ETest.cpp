@@ -300,7 +300,8 @@ TEST_F(SessionE2ETest, ARefusedReloginIsToldAndEndsTheSessionWithoutARetry) {
 }
 
 // A relogin the gateway does not answer is a failed attempt: the link is tried again, and the
-// login that is answered brings it back.
+// login that is answered brings it back for good. The unanswered login's link, which the gateway
+// keeps open, is closed by the next attempt: that close is no loss of the link brought back.
 TEST_F(SessionE2ETest, AnUnansweredReloginIsTriedAgain) {
     e2e::Library::Get().WriteSettings("[Client]\nAnswerWaitMs=1500\n");
     ASSERT_NO_FATAL_FAILURE(LogIn());
@@ -316,6 +317,24 @@ TEST_F(SessionE2ETest, AnUnansweredReloginIsTriedAgain) {
     // The second came after the first had waited its whole answer in vain.
     EXPECT_GE(relogins[1]["ms"].get<long long>() - relogins[0]["ms"].get<long long>(), 1500);
     EXPECT_TRUE(m_session->connected());
+
+    // The round is over once the link is back: no pause leads to another login.
+    const auto until = e2e::Clock::now() + std::chrono::seconds(20);
+    while (m_session->bringingBack() && m_session->nextAttemptMs() == 0 &&
+           e2e::Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(m_session->bringingBack()) << "another attempt is due";
+    EXPECT_EQ(m_session->nextAttemptMs(), 0u);
+    // An order reaches the gateway on the link that came back, and the host heard of no loss
+    // since the first.
+    const std::size_t orders = m_gateway.WithTag(284).size();
+    Post(Order(1, true, L"", 31));
+    ASSERT_TRUE(WaitFor("placed 1|31|0|1001"));
+    EXPECT_EQ(m_gateway.WithTag(284).size(), orders + 1);
+    EXPECT_EQ(std::count(m_seen.begin(), m_seen.end(), "state 0|0"), 0);
+    EXPECT_TRUE(m_session->connected());
+    EXPECT_FALSE(m_session->sessionId().empty());
+    EXPECT_EQ(Relogins().size(), 2u);
 }
 
 // A gateway that takes every relogin and closes the link right after: each such return counts as
