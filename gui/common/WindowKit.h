@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -200,16 +201,31 @@ public:
 // Installs `runner` (not owned; nullptr restores QDialog::exec) and returns the previous one.
 DialogRunner* SetDialogRunner(DialogRunner* runner);
 // A dialog hidden while it runs ends its run unanswered (Qt ends its exec as rejected), so a
-// box the idle lock hides (HoldIfAsking) is run again, unanswered, once ReleaseHeldQuestions
-// has come: the caller gets the trader's own answer.
+// box the idle lock hides (HoldIfAsking) is shown again, unanswered, once the trader is back:
+// the caller gets the trader's own answer. While the trader is away (HoldBoxesWhileAway) the
+// dialog is not shown but waits for his return.
 int RunModal(QDialog& dialog);
 
-// The idle lock: `window`, when RunModal runs it now, is hidden (HideKeepingPlace) and held
-// until ReleaseHeldQuestions; true then. Any other window is left as it is (false).
+// ---- the trader away: the idle prompt and the idle lock
+// Nothing stands over the prompt or the lock, and nothing is answered past them: from the
+// prompt's opening until the trader is back (Continue, or the unlock: ReleaseHeldQuestions),
+// every box RunModal is asked for (messages, questions, boxes about events) waits unseen, except
+// a box asked by the prompt or the lock themselves (the wrong password). Once he is back the
+// held boxes are shown one at a time, in the order they came: first those open when the lock
+// hid them (they say they were asked before the lock), then those asked while he was away.
+void MarkIdleWindow(QWidget& window);
+bool IsIdleWindow(const QWidget& window);
+// The prompt opens: boxes wait from now on.
+void HoldBoxesWhileAway();
+// How many times the trader has been away so far: a caller that sees it change across a question
+// learns that its answer may come from before the lock, and checks the market again.
+std::uint64_t AwaySpells();
+// The lock: `window`, when RunModal runs it now or shows it again, is hidden (HideKeepingPlace)
+// and held until the trader is back; true then. Any other window is left as it is (false).
 bool HoldIfAsking(QWidget& window);
-// The held boxes ask again, each where it was, once the handler running now has returned.
+// The trader is back: the held boxes are shown, once the handler running now has returned.
 void ReleaseHeldQuestions();
-// Boxes held now (tests).
+// Boxes held now, shown again or waiting (tests).
 std::size_t HeldQuestionCount();
 
 }  // namespace dorvane::vexa::frontend::window_kit

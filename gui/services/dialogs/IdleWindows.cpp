@@ -42,6 +42,9 @@ void PrepareIdleWindow(QDialog& window, int widthDu, int heightDu) {
     window.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     window.setFixedSize(Du(0, 0, widthDu, heightDu).size());
+    // Modal over the whole program, and shown last: a box open before it (an order's
+    // confirmation) neither blocks it nor is raised over it.
+    window.setWindowModality(Qt::ApplicationModal);
     info_kit::MarkIdleWindow(window);
 }
 
@@ -83,6 +86,7 @@ void UserActivePromptFrm::CreateModeless() {
 }
 
 void UserActivePromptFrm::showWindow() {
+    HoldBoxesWhileAway();
     showNormal();
     raise();
     activateWindow();
@@ -151,6 +155,7 @@ void UserActionBlockFrm::CreateModeless() {
 }
 
 void UserActionBlockFrm::showWindow() {
+    HoldBoxesWhileAway();
     showNormal();
     raise();
     activateWindow();
