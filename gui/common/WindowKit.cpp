@@ -491,6 +491,7 @@ std::deque<std::shared_ptr<HeldBox>> g_held;
 bool g_away = false;
 std::uint64_t g_awaySpells = 0;
 bool g_showPosted = false;
+int g_idleWindowAsking = 0;
 
 std::shared_ptr<HeldBox> FindHeld(const QDialog& dialog) {
     const auto it = std::find_if(g_held.begin(), g_held.end(),
@@ -501,7 +502,7 @@ std::shared_ptr<HeldBox> FindHeld(const QDialog& dialog) {
 void ShowNextHeld();
 
 void PostShowNextHeld() {
-    if (g_showPosted) return;
+    if (g_showPosted || QCoreApplication::instance() == nullptr) return;
     g_showPosted = true;
     // After the handler running now (the unlock's) has returned.
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
@@ -614,11 +615,6 @@ int WaitForAnswer(const std::shared_ptr<HeldBox>& box) {
     return box->result;
 }
 
-bool AskedByIdleWindow(const QDialog& dialog) {
-    const QWidget* asking = AskingWindow(&dialog);
-    return asking != nullptr && IsIdleWindow(*asking);
-}
-
 }  // namespace
 
 // Never inside an event's delivery, where the sender and every later event would wait on the
@@ -628,8 +624,9 @@ int RunModal(QDialog& dialog) {
         ReportModalInDelivery(L"dialog: " + dialog.windowTitle().toStdWString());
         return QDialog::Rejected;
     }
-    // While the trader is away, nothing stands over the idle prompt or lock but their own boxes.
-    if (g_away && !AskedByIdleWindow(dialog)) return WaitForAnswer(Hold(dialog, false));
+    // While the trader is away nothing stands over the idle prompt or lock but their own boxes;
+    // once he is back, a box waits for those held before it.
+    if (BoxesWaitTheirTurn() && g_idleWindowAsking == 0) return WaitForAnswer(Hold(dialog, false));
     PrepareBlockingBox(dialog);
     QPointer<QDialog> alive(&dialog);
     g_asking.emplace_back(&dialog);
@@ -655,6 +652,18 @@ void HoldBoxesWhileAway() {
     if (g_away) return;
     g_away = true;
     ++g_awaySpells;
+}
+
+bool BoxesWaitTheirTurn() {
+    return g_away || !g_held.empty();
+}
+
+IdleWindowAsks::IdleWindowAsks() {
+    ++g_idleWindowAsking;
+}
+
+IdleWindowAsks::~IdleWindowAsks() {
+    --g_idleWindowAsking;
 }
 
 std::uint64_t AwaySpells() {

@@ -210,13 +210,24 @@ int RunModal(QDialog& dialog);
 // Nothing stands over the prompt or the lock, and nothing is answered past them: from the
 // prompt's opening until the trader is back (Continue, or the unlock: ReleaseHeldQuestions),
 // every box RunModal is asked for (messages, questions, boxes about events) waits unseen, except
-// a box asked by the prompt or the lock themselves (the wrong password). Once he is back the
-// held boxes are shown one at a time, in the order they came: first those open when the lock
-// hid them (they say they were asked before the lock), then those asked while he was away.
+// a box the prompt or the lock asks themselves (IdleWindowAsks). Once he is back the held boxes
+// are shown one at a time, in the order they came: first those open when the lock hid them (they
+// say they were asked before the lock), then those asked while he was away; a box asked then
+// waits behind them.
 void MarkIdleWindow(QWidget& window);
 bool IsIdleWindow(const QWidget& window);
 // The prompt opens: boxes wait from now on.
 void HoldBoxesWhileAway();
+// True while a box asked now would wait its turn (the trader away, or boxes held still waiting).
+bool BoxesWaitTheirTurn();
+// While one lives, the boxes asked are the idle lock's own (the wrong password): shown at once.
+class IdleWindowAsks {
+public:
+    IdleWindowAsks();
+    ~IdleWindowAsks();
+    IdleWindowAsks(const IdleWindowAsks&) = delete;
+    IdleWindowAsks& operator=(const IdleWindowAsks&) = delete;
+};
 // How many times the trader has been away so far: a caller that sees it change across a question
 // learns that its answer may come from before the lock, and checks the market again.
 std::uint64_t AwaySpells();

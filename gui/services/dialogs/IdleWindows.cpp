@@ -179,6 +179,7 @@ void UserActionBlockFrm::OnClickedButtonUserActionSubmit() {
         close();
         return;
     }
+    const IdleWindowAsks own;
     ShowInfoDialog(LoadLocalizedString(info_text::kPasswordError));
 }
 

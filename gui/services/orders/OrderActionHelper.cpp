@@ -874,11 +874,6 @@ int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int s
     if (checksOnly) return 0;
     if (!ConfirmPlace(order, accountText, contractText, priceValue, side, quantityValue))
         return kOrderNotSent;
-    // The confirmation's OK sends only once the price stands against the market now.
-    while (away != window_kit::AwaySpells()) {
-        away = window_kit::AwaySpells();
-        if (!CheckPrice(found, TrimField(price), checkDeviation, priceValue)) return kOrderNotSent;
-    }
     Remember(accountText, contractText, priceValue, side, quantityValue);
     return agent_->placeOrder(order, 1);
 }
