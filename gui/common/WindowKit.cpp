@@ -531,9 +531,9 @@ std::shared_ptr<HeldBox> Hold(QDialog& dialog, bool before) {
                                           if (auto held = weak.lock()) Settle(held, false, 0);
                                       });
     // A box open when the lock came was asked before any asked while the trader was away.
-    auto at = g_held.begin();
+    auto at = g_held.end();
     if (before)
-        while (at != g_held.end() && (*at)->before) ++at;
+        at = std::find_if(g_held.begin(), g_held.end(), [](const auto& h) { return !h->before; });
     g_held.insert(at, box);
     return box;
 }

@@ -29,7 +29,9 @@
 #include "StubWindows.h"
 #include "WindowOwners.h"
 #include "gui/common/ListSorting.h"
+#include "gui/common/QtMessagePump.h"
 #include "gui/common/QuestionFocus.h"
+#include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/services/dialogs/AccountSearchFrm.h"
 #include "gui/services/dialogs/ContractSearchFrm.h"
@@ -797,6 +799,163 @@ TEST_F(IdleWindowsTest, AQuestionOpenWhenTheLockComesAsksAgainUnansweredAfterThe
     EXPECT_EQ(answer, QDialog::Accepted);
     EXPECT_EQ(HeldQuestionCount(), 0u);
     EXPECT_FALSE(question.isVisible());
+}
+
+// Nothing stands over the idle prompt or lock, and nothing is answered past them: a box the
+// program opens while the trader is away waits unseen, whether a window asks it at once or it
+// tells of an event (queued), and whether it came before the prompt (then hidden by the lock),
+// under the prompt or behind the lock. The lock's password field takes the keys meanwhile.
+// After the unlock the boxes come one at a time in the order they came, those open before the
+// lock saying so.
+TEST_F(IdleWindowsTest, NoBoxStandsOverTheLockAndEachComesBackAfterTheUnlockInItsOrder) {
+    enum class From { kWindow, kEvent };
+    enum class When { kBeforePrompt, kUnderPrompt, kBehindLock };
+    struct Row {
+        From from;
+        When when;
+        const wchar_t* text;
+        bool seenBeforeTheLock;
+        bool saysAskedBefore;
+    };
+    const Row rows[] = {
+        {From::kWindow, When::kBeforePrompt, L"asked before the prompt", true, true},
+        {From::kEvent, When::kBeforePrompt, L"told before the prompt", true, true},
+        {From::kWindow, When::kUnderPrompt, L"asked under the prompt", false, false},
+        {From::kEvent, When::kUnderPrompt, L"told under the prompt", false, false},
+        {From::kWindow, When::kBehindLock, L"asked behind the lock", false, false},
+        {From::kEvent, When::kBehindLock, L"told behind the lock", false, false},
+    };
+    FollowUserInput(TestApp());  // the boxes stack as they came
+    DialogRunner* scripted = SetDialogRunner(nullptr);  // the boxes' own event loops
+    PlainMessageBoxes plain;
+    SystemBoxPresenter real(&plain);
+    UserMessagePresenter* previous = SetUserMessagePresenter(&real);
+    QtMessagePump pump(router);
+    SetBoxRouter(&router);
+
+    struct Shown {
+        std::string text;
+        QString note;
+        bool away;
+        int boxesOnScreen;
+    };
+    // Every box as it appears on the screen.
+    struct ShowLog : QObject {
+        std::function<bool()> away;
+        std::vector<Shown> shown;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (box != nullptr && event->type() == QEvent::Show) {
+                int onScreen = 0;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    onScreen += qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible();
+                shown.push_back(
+                    {box->text().toStdString(), box->informativeText(), away(), onScreen});
+            }
+            return false;
+        }
+    } log;
+    log.away = [this] { return Prompt() != nullptr || Lock() != nullptr; };
+    TestApp().installEventFilter(&log);
+
+    const auto open = [&](When when) {
+        for (const Row& row : rows) {
+            if (row.when != when) continue;
+            const std::wstring text = row.text;
+            if (row.from == From::kEvent)
+                ShowMessageLater(text);
+            else  // a window asks at once, from its own handler
+                QTimer::singleShot(0, &frame, [text] { ShowMessage(text); });
+        }
+    };
+    const auto onScreen = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible();
+        return n;
+    };
+    int step = 0;
+    QString typed;
+    bool lockTookTheModal = false;
+    std::vector<std::string> answered;
+    QTimer driver;
+    driver.setInterval(1);
+    QObject::connect(&driver, &QTimer::timeout, &frame, [&] {
+        switch (step) {
+            case 0:
+                open(When::kBeforePrompt);
+                ++step;
+                break;
+            case 1:
+                if (onScreen() < 2) break;
+                OpenPrompt();
+                open(When::kUnderPrompt);
+                ++step;
+                break;
+            case 2:
+                if (HeldQuestionCount() < 2) break;
+                Prompt()->close();  // unanswered: the lock
+                open(When::kBehindLock);
+                ++step;
+                break;
+            case 3: {
+                if (HeldQuestionCount() < 6) break;
+                UserActionBlockFrm* lock = Lock();
+                if (lock == nullptr) break;
+                lockTookTheModal = QApplication::activeModalWidget() == lock;
+                QTest::keyClicks(&lock->PasswordEdit(), "Secret1");
+                typed = lock->PasswordEdit().text();
+                QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+                ++step;
+                break;
+            }
+            default: {
+                // The trader reads each box and presses its OK.
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr || !box->isVisible()) break;
+                answered.push_back(box->text().toStdString());
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            }
+        }
+    });
+    driver.start();
+    QTRY_VERIFY_WITH_TIMEOUT(answered.size() == std::size(rows) && HeldQuestionCount() == 0,
+                             10000);
+    driver.stop();
+    TestApp().removeEventFilter(&log);
+    SetBoxRouter(nullptr);
+    SetUserMessagePresenter(previous);
+    SetDialogRunner(scripted);
+
+    EXPECT_TRUE(lockTookTheModal);
+    EXPECT_EQ(typed, QStringLiteral("Secret1"));
+    EXPECT_FALSE(supervisor.hasLock());
+    std::vector<std::string> seenBefore, inOrder, shownTexts;
+    for (const Row& row : rows) {
+        const std::string text = QString::fromStdWString(row.text).toStdString();
+        inOrder.push_back(text);
+        if (row.seenBeforeTheLock) seenBefore.push_back(text);
+        const auto again = std::find_if(log.shown.rbegin(), log.shown.rend(),
+                                        [&text](const Shown& s) { return s.text == text; });
+        ASSERT_NE(again, log.shown.rend()) << text;
+        EXPECT_EQ(again->note, row.saysAskedBefore
+                                   ? QStringLiteral("Asked before VEXA was locked.")
+                                   : QString())
+            << text;
+    }
+    for (std::size_t i = 0; i < log.shown.size(); ++i) {
+        const Shown& shown = log.shown[i];
+        shownTexts.push_back(shown.text);
+        EXPECT_FALSE(shown.away) << "over the prompt or lock: " << shown.text;
+        // After the unlock, one at a time.
+        if (i >= seenBefore.size()) {
+            EXPECT_EQ(shown.boxesOnScreen, 1) << shown.text;
+        }
+    }
+    std::vector<std::string> expected = seenBefore;
+    expected.insert(expected.end(), inOrder.begin(), inOrder.end());
+    EXPECT_EQ(shownTexts, expected);
+    EXPECT_EQ(answered, inOrder);
 }
 
 TEST_F(IdleWindowsTest, ContinueKeepsTheWindowsAndClosingTheLockExits) {
