@@ -475,6 +475,10 @@ constexpr int kAskedBeforeLockText = 9336;
 // (`before`: it is asked again). The boxes are shown again one at a time in the order they came.
 struct HeldBox {
     QPointer<QDialog> dialog;
+    // A window that asks nothing (a notice, a window opened by an event): shown in its turn, and
+    // the next follows at once. `key` names it: shown again while it waits, it keeps its place.
+    std::function<void()> show;
+    const void* key = nullptr;
     bool before = false;
     bool showing = false;  // shown again, not answered yet
     bool answered = false;
@@ -492,6 +496,7 @@ bool g_away = false;
 std::uint64_t g_awaySpells = 0;
 bool g_showPosted = false;
 int g_idleWindowAsking = 0;
+int g_showingInTurn = 0;  // a held window is being shown in its turn now
 
 std::shared_ptr<HeldBox> FindHeld(const QDialog& dialog) {
     const auto it = std::find_if(g_held.begin(), g_held.end(),
@@ -572,6 +577,16 @@ void NoteAskedBeforeLock(QDialog& dialog) {
 void ShowNextHeld() {
     if (g_away || g_held.empty() || g_held.front()->showing) return;
     const std::shared_ptr<HeldBox> box = g_held.front();
+    if (box->show) {
+        g_held.pop_front();
+        ++g_showingInTurn;
+        struct Done {
+            ~Done() { --g_showingInTurn; }
+        } done;
+        box->show();
+        PostShowNextHeld();
+        return;
+    }
     if (!box->dialog) {
         Settle(box, false, 0);
         return;
@@ -615,6 +630,59 @@ int WaitForAnswer(const std::shared_ptr<HeldBox>& box) {
     return box->result;
 }
 
+void QueueWindow(const void* key, std::function<void()> show) {
+    const auto it = std::find_if(g_held.begin(), g_held.end(),
+                                 [key](const auto& h) { return h->show && h->key == key; });
+    if (it != g_held.end()) {
+        (*it)->show = std::move(show);
+        return;
+    }
+    auto box = std::make_shared<HeldBox>();
+    box->show = std::move(show);
+    box->key = key;
+    g_held.push_back(std::move(box));
+}
+
+// While the trader is away, a window the program opens by itself (a margin call's, a wizard
+// a notice opened) would stand over the prompt or lock. It never reaches the screen: it waits,
+// hidden where it was to open, and opens in its turn once he is back. A modal window is not
+// held here: those are RunModal's, which holds them before they show.
+class WindowHold final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !g_away || g_showingInTurn > 0 ||
+            g_idleWindowAsking > 0 || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || window->isModal() || IsIdleWindow(*window)) return false;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
+        // Already on its way to the screen: kept off it, and hidden as soon as the show is over.
+        window->setAttribute(Qt::WA_DontShowOnScreen, true);
+        QPointer<QWidget> held(window);
+        QTimer::singleShot(0, window, [held] {
+            if (!held) return;
+            held->hide();
+            held->setAttribute(Qt::WA_DontShowOnScreen, false);
+        });
+        QueueWindow(window, [held] {
+            if (!held) return;
+            held->setAttribute(Qt::WA_DontShowOnScreen, false);
+            held->show();
+            held->raise();
+        });
+        return false;
+    }
+};
+
+void WatchWindowsWhileAway() {
+    static QPointer<QCoreApplication> watched;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || watched == app) return;
+    watched = app;
+    app->installEventFilter(new WindowHold);
+}
+
 }  // namespace
 
 // Never inside an event's delivery, where the sender and every later event would wait on the
@@ -652,6 +720,15 @@ void HoldBoxesWhileAway() {
     if (g_away) return;
     g_away = true;
     ++g_awaySpells;
+    WatchWindowsWhileAway();
+}
+
+void ShowInTurn(const void* key, std::function<void()> show) {
+    if (!BoxesWaitTheirTurn() || g_showingInTurn > 0) {
+        show();
+        return;
+    }
+    QueueWindow(key, std::move(show));
 }
 
 bool BoxesWaitTheirTurn() {

@@ -220,6 +220,10 @@ bool IsIdleWindow(const QWidget& window);
 void HoldBoxesWhileAway();
 // True while a box asked now would wait its turn (the trader away, or boxes held still waiting).
 bool BoxesWaitTheirTurn();
+// A window that asks nothing (a notice): `show` runs now, or, while boxes wait their turn, in its
+// place among them. `key` names the window: shown again while it waits, it keeps its first place
+// and the latest `show` runs. Any other window shown while the trader is away waits the same way.
+void ShowInTurn(const void* key, std::function<void()> show);
 // While one lives, the boxes asked are the idle lock's own (the wrong password): shown at once.
 class IdleWindowAsks {
 public:
