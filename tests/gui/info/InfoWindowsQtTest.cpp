@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -915,11 +916,16 @@ TEST_F(IdleWindowsTest, NoBoxStandsOverTheLockAndEachComesBackAfterTheUnlockInIt
     std::size_t next = 0;  // the next row to come
     std::size_t heldBefore = 0;  // boxes held when it came
     bool waiting = false;  // for it to take its place in the queue
+    QElapsedTimer waited;
+    std::vector<std::string> notHeld;  // came, and took no place in the queue
     // One row of the stage per tick, once the one before it has taken its place; true when the
     // stage's rows have all come.
     const auto comeIn = [&](When when) {
         if (waiting) {
-            if (HeldQuestionCount() <= heldBefore) return false;
+            if (HeldQuestionCount() <= heldBefore) {
+                if (waited.elapsed() < 3000) return false;
+                notHeld.push_back(QString::fromStdWString(rows[next].text).toStdString());
+            }
             waiting = false;
             ++next;
         }
@@ -927,6 +933,7 @@ TEST_F(IdleWindowsTest, NoBoxStandsOverTheLockAndEachComesBackAfterTheUnlockInIt
         heldBefore = HeldQuestionCount();
         open(rows[next]);
         waiting = true;
+        waited.start();
         return false;
     };
     int step = 0;
@@ -988,6 +995,7 @@ TEST_F(IdleWindowsTest, NoBoxStandsOverTheLockAndEachComesBackAfterTheUnlockInIt
     SetDialogRunner(scripted);
 
     EXPECT_EQ(next, std::size(rows));
+    EXPECT_TRUE(notHeld.empty()) << notHeld.front();
     EXPECT_TRUE(lockTookTheModal);
     EXPECT_EQ(typed, QStringLiteral("Secret1"));
     EXPECT_FALSE(supervisor.hasLock());
