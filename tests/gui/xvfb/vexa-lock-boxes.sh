@@ -29,7 +29,8 @@ stack_place() {  # window
 box_says() { grep -a "VEXA: the link's box says: " "$work/vexa.err" | tail -1 | sed 's/.*box says: //'; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
-# The order's confirmation ("Orders information") left open, unanswered.
+# The order's confirmation ("Orders information") left open, unanswered, for HSIZ6.
+show_in_quotes HSIZ6
 orders=$(sim_count 284)
 ask_from_panel BUY 30000
 confirm=$(window '^Orders information$')
