@@ -904,8 +904,8 @@ TEST_F(IdleWindowsTest, NoBoxStandsOverTheLockAndEachComesBackAfterTheUnlockInIt
                 QTimer::singleShot(0, &frame, [text] { ShowMessage(text); });
                 break;
             case From::kNotice: {
-                QWidget* notice = windowOf(text);
-                ShowInTurn(notice, [notice] { notice->show(); });
+                QWidget* filled = windowOf(text);
+                ShowInTurn(filled, [filled] { filled->show(); });
                 break;
             }
             case From::kOpened:
