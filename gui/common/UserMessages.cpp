@@ -6,6 +6,7 @@
 #include "gui/common/DebugTrace.h"
 #include "gui/common/Folders.h"
 #include "gui/common/MessageRouter.h"
+#include "gui/common/WindowKit.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
@@ -22,11 +23,17 @@ void TraceUnshown(const std::wstring& text) {
 // The queue of boxes about events: GUI thread only.
 MessageRouter* g_boxRouter = nullptr;
 std::deque<std::function<void()>> g_boxes;
-bool g_boxOpen = false;       // one of the queue's boxes is running
+int g_boxesOpen = 0;          // the queue's boxes running now
 bool g_boxScheduled = false;  // a turn of the queue is posted
 ModalInDeliveryReporter g_reporter;
 
 void ScheduleBoxes();
+
+// The next box may run: none of the queue's is open, or the boxes wait their turn behind the idle
+// lock, where each takes its place in the order it came.
+bool NextBoxMayRun() {
+    return !g_boxes.empty() && (g_boxesOpen == 0 || window_kit::BoxesWaitTheirTurn());
+}
 
 // One box of the queue, outside any delivery; the next is posted when it closes, so that a box
 // queued meanwhile waits its turn instead of opening over it.
@@ -34,16 +41,18 @@ void RunNextBox() {
     g_boxScheduled = false;
     // Inside a delivery (a modal loop that should not be there) the queue waits for the
     // deliveries to return: posted again at once, it would run again at once, for ever.
-    if (g_boxOpen || g_boxes.empty() || InEventDelivery()) return;
+    if (!NextBoxMayRun() || InEventDelivery()) return;
     std::function<void()> box = std::move(g_boxes.front());
     g_boxes.pop_front();
-    g_boxOpen = true;
+    ++g_boxesOpen;
     struct Close {
         ~Close() {
-            g_boxOpen = false;
+            --g_boxesOpen;
             if (!g_boxes.empty()) ScheduleBoxes();
         }
     } close;
+    // Held behind the lock, the box lets the next one take its place behind it.
+    if (window_kit::BoxesWaitTheirTurn() && !g_boxes.empty()) ScheduleBoxes();
     box();
 }
 
@@ -75,7 +84,7 @@ void SetBoxRouter(MessageRouter* router) {
     g_boxScheduled = false;
     if (router != nullptr)
         router->setAfterDeliveries([] {
-            if (!g_boxOpen && !g_boxes.empty()) ScheduleBoxes();
+            if (NextBoxMayRun()) ScheduleBoxes();
         });
 }
 
@@ -117,7 +126,7 @@ void RunBoxLater(std::function<void()> box) {
 
 int RunQueuedBoxes() {
     int ran = 0;
-    while (!g_boxOpen && !g_boxes.empty() && !InEventDelivery()) {
+    while (g_boxesOpen == 0 && !g_boxes.empty() && !InEventDelivery()) {
         RunNextBox();
         ++ran;
     }

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <optional>
 
 #include <xcb/xcb.h>
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -523,19 +528,219 @@ DialogRunner* SetDialogRunner(DialogRunner* runner) {
 
 namespace {
 
-// The dialogs RunModal runs now, innermost last; those the idle lock hid; the waits of their
-// runs for the lock's end. Guarded: a dialog deleted while it waits must not be taken for a
-// later one at its address.
-std::vector<QPointer<QDialog>> g_asking;
-std::vector<QPointer<QDialog>> g_held;
-std::vector<QEventLoop*> g_heldWaits;
-bool g_holding = false;
+constexpr char kIdleWindowProperty[] = "vexaIdleWindow";
+constexpr int kAskedBeforeLockText = 9336;
 
-bool TakeHeld(QDialog& dialog) {
-    const auto it = std::find(g_held.begin(), g_held.end(), &dialog);
-    if (it == g_held.end()) return false;
-    g_held.erase(it);
-    return true;
+// A box the trader's absence holds: asked while he was away, or open when the lock came
+// (`before`: it is asked again). The boxes are shown again one at a time in the order they came.
+struct HeldBox {
+    QPointer<QDialog> dialog;
+    // A window that asks nothing (a notice, a window opened by an event): shown in its turn, and
+    // the next follows at once. `key` names it: shown again while it waits, it keeps its place.
+    std::function<void()> show;
+    const void* key = nullptr;
+    bool before = false;
+    bool showing = false;  // shown again, not answered yet
+    bool answered = false;
+    int result = QDialog::Rejected;
+    QEventLoop* wait = nullptr;  // the run waiting for the answer
+    QMetaObject::Connection finished;
+    QMetaObject::Connection destroyed;
+};
+
+// The dialogs RunModal runs now; those held, oldest first. Guarded: a dialog deleted while it
+// waits must not be taken for a later one at its address.
+std::vector<QPointer<QDialog>> g_asking;
+std::deque<std::shared_ptr<HeldBox>> g_held;
+bool g_away = false;
+std::uint64_t g_awaySpells = 0;
+bool g_showPosted = false;
+int g_idleWindowAsking = 0;
+int g_showingInTurn = 0;  // a held window is being shown in its turn now
+
+std::shared_ptr<HeldBox> FindHeld(const QDialog& dialog) {
+    const auto it = std::find_if(g_held.begin(), g_held.end(),
+                                 [&dialog](const auto& h) { return h->dialog == &dialog; });
+    return it == g_held.end() ? nullptr : *it;
+}
+
+void ShowNextHeld();
+
+void PostShowNextHeld() {
+    if (g_showPosted || QCoreApplication::instance() == nullptr) return;
+    g_showPosted = true;
+    // After the handler running now (the unlock's) has returned.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        g_showPosted = false;
+        ShowNextHeld();
+    });
+}
+
+void Settle(const std::shared_ptr<HeldBox>& box, bool answered, int result) {
+    QObject::disconnect(box->finished);
+    QObject::disconnect(box->destroyed);
+    box->showing = false;
+    box->answered = answered;
+    box->result = result;
+    std::erase(g_held, box);
+    if (box->wait != nullptr) box->wait->quit();
+    PostShowNextHeld();
+}
+
+std::shared_ptr<HeldBox> Hold(QDialog& dialog, bool before) {
+    auto box = std::make_shared<HeldBox>();
+    box->dialog = &dialog;
+    box->before = before;
+    box->destroyed = QObject::connect(&dialog, &QObject::destroyed,
+                                      [weak = std::weak_ptr<HeldBox>(box)] {
+                                          if (auto held = weak.lock()) Settle(held, false, 0);
+                                      });
+    // A box open when the lock came was asked before any asked while the trader was away.
+    auto at = g_held.end();
+    if (before)
+        at = std::find_if(g_held.begin(), g_held.end(), [](const auto& h) { return !h->before; });
+    g_held.insert(at, box);
+    return box;
+}
+
+// The box says that it was asked before the lock: the market may have moved since.
+void NoteAskedBeforeLock(QDialog& dialog) {
+    static constexpr char kNoteName[] = "vexaAskedBeforeLock";
+    if (dialog.findChild<QLabel*>(kNoteName) != nullptr) return;
+    const QString note = Text(kAskedBeforeLockText);
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        box->setInformativeText(note);
+        return;
+    }
+    auto* label = new QLabel(note, &dialog);
+    label->setObjectName(kNoteName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    PaintText(*label, 0x0000FF);
+    if (auto* column = qobject_cast<QBoxLayout*>(dialog.layout());
+        column != nullptr && column->direction() == QBoxLayout::TopToBottom) {
+        column->insertWidget(0, label);
+        return;
+    }
+    // Placed by hand: everything moves down by the note's line, the box grows by as much.
+    const int line = label->sizeHint().height() + 4;
+    for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != label && !child->isWindow()) child->move(child->x(), child->y() + line);
+    label->setGeometry(6, 2, std::max(dialog.width() - 12, 1), line - 4);
+    const QSize grown(dialog.width(), dialog.height() + line);
+    if (dialog.minimumSize() == dialog.maximumSize())
+        dialog.setFixedSize(grown);
+    else
+        dialog.resize(grown);
+}
+
+void ShowNextHeld() {
+    if (g_away || g_held.empty() || g_held.front()->showing) return;
+    const std::shared_ptr<HeldBox> box = g_held.front();
+    if (box->show) {
+        g_held.pop_front();
+        ++g_showingInTurn;
+        struct Done {
+            ~Done() { --g_showingInTurn; }
+        } done;
+        box->show();
+        PostShowNextHeld();
+        return;
+    }
+    if (!box->dialog) {
+        Settle(box, false, 0);
+        return;
+    }
+    QDialog& dialog = *box->dialog;
+    box->showing = true;
+    if (box->before) NoteAskedBeforeLock(dialog);
+    PrepareBlockingBox(dialog);
+    if (g_runner != nullptr) {
+        const int result = g_runner->runModal(dialog);
+        if (box->showing) Settle(box, true, result);
+        return;
+    }
+    // Shown without a loop of its own: the run waiting for it may lie beneath a later one's.
+    box->finished = QObject::connect(&dialog, &QDialog::finished, &dialog,
+                                     [weak = std::weak_ptr<HeldBox>(box)](int result) {
+                                         if (auto held = weak.lock()) Settle(held, true, result);
+                                     });
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setResult(0);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+int WaitForAnswer(const std::shared_ptr<HeldBox>& box) {
+    if (!box->answered) {
+        QEventLoop wait;
+        box->wait = &wait;
+        PostShowNextHeld();
+        wait.exec();
+        box->wait = nullptr;
+    }
+    // The program ends meanwhile (every event loop quits): nothing is answered.
+    if (!box->answered) {
+        std::erase(g_held, box);
+        QObject::disconnect(box->finished);
+        QObject::disconnect(box->destroyed);
+        return QDialog::Rejected;
+    }
+    return box->result;
+}
+
+void QueueWindow(const void* key, std::function<void()> show) {
+    const auto it = std::find_if(g_held.begin(), g_held.end(),
+                                 [key](const auto& h) { return h->show && h->key == key; });
+    if (it != g_held.end()) {
+        (*it)->show = std::move(show);
+        return;
+    }
+    auto box = std::make_shared<HeldBox>();
+    box->show = std::move(show);
+    box->key = key;
+    g_held.push_back(std::move(box));
+}
+
+// While the trader is away, a window the program opens by itself (a margin call's, a wizard
+// a notice opened) would stand over the prompt or lock. It never reaches the screen: it waits,
+// hidden where it was to open, and opens in its turn once he is back. A modal window is not
+// held here: those are RunModal's, which holds them before they show.
+class WindowHold final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !g_away || g_showingInTurn > 0 ||
+            g_idleWindowAsking > 0 || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || window->isModal() || IsIdleWindow(*window)) return false;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
+        // Already on its way to the screen: kept off it, and hidden as soon as the show is over.
+        window->setAttribute(Qt::WA_DontShowOnScreen, true);
+        QPointer<QWidget> held(window);
+        QTimer::singleShot(0, window, [held] {
+            if (!held) return;
+            held->hide();
+            held->setAttribute(Qt::WA_DontShowOnScreen, false);
+        });
+        QueueWindow(window, [held] {
+            if (!held) return;
+            held->setAttribute(Qt::WA_DontShowOnScreen, false);
+            held->show();
+            held->raise();
+        });
+        return false;
+    }
+};
+
+void WatchWindowsWhileAway() {
+    static QPointer<QCoreApplication> watched;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || watched == app) return;
+    watched = app;
+    app->installEventFilter(new WindowHold);
 }
 
 }  // namespace
@@ -547,50 +752,87 @@ int RunModal(QDialog& dialog) {
         ReportModalInDelivery(L"dialog: " + dialog.windowTitle().toStdWString());
         return QDialog::Rejected;
     }
+    // While the trader is away nothing stands over the idle prompt or lock but their own boxes;
+    // once he is back, a box waits for those held before it.
+    if (BoxesWaitTheirTurn() && g_idleWindowAsking == 0) return WaitForAnswer(Hold(dialog, false));
     PrepareBlockingBox(dialog);
     QPointer<QDialog> alive(&dialog);
     g_asking.emplace_back(&dialog);
-    int result = QDialog::Rejected;
-    for (;;) {
-        result = g_runner ? g_runner->runModal(dialog) : dialog.exec();
-        if (!alive || !TakeHeld(dialog)) break;
-        // Hidden by the idle lock, not answered: asked again once the lock has gone.
-        if (g_holding) {
-            QEventLoop wait;
-            g_heldWaits.push_back(&wait);
-            wait.exec();
-            std::erase(g_heldWaits, &wait);
-        }
-        // The program ends meanwhile (every event loop quits): nothing is answered.
-        if (!alive || g_holding) {
-            result = QDialog::Rejected;
-            break;
-        }
-    }
+    const int result = g_runner ? g_runner->runModal(dialog) : dialog.exec();
     std::erase_if(g_asking,
                   [&dialog](const QPointer<QDialog>& d) { return d.isNull() || d == &dialog; });
+    if (!alive) return QDialog::Rejected;
+    // Hidden by the idle lock, not answered (Qt ends a hidden dialog's run as rejected): asked
+    // again once the trader is back.
+    if (const auto held = FindHeld(dialog)) return WaitForAnswer(held);
     return result;
+}
+
+void MarkIdleWindow(QWidget& window) {
+    window.setProperty(kIdleWindowProperty, true);
+}
+
+bool IsIdleWindow(const QWidget& window) {
+    return window.property(kIdleWindowProperty).toBool();
+}
+
+void HoldBoxesWhileAway() {
+    if (g_away) return;
+    g_away = true;
+    ++g_awaySpells;
+    WatchWindowsWhileAway();
+}
+
+void ShowInTurn(const void* key, std::function<void()> show) {
+    if (!BoxesWaitTheirTurn() || g_showingInTurn > 0) {
+        show();
+        return;
+    }
+    QueueWindow(key, std::move(show));
+}
+
+bool BoxesWaitTheirTurn() {
+    return g_away || !g_held.empty();
+}
+
+IdleWindowAsks::IdleWindowAsks() {
+    ++g_idleWindowAsking;
+}
+
+IdleWindowAsks::~IdleWindowAsks() {
+    --g_idleWindowAsking;
+}
+
+std::uint64_t AwaySpells() {
+    return g_awaySpells;
 }
 
 bool HoldIfAsking(QWidget& window) {
     auto* dialog = qobject_cast<QDialog*>(&window);
-    if (dialog == nullptr || std::find(g_asking.begin(), g_asking.end(), dialog) == g_asking.end())
-        return false;
-    g_holding = true;
-    if (std::find(g_held.begin(), g_held.end(), dialog) == g_held.end())
-        g_held.emplace_back(dialog);
+    if (dialog == nullptr) return false;
+    std::shared_ptr<HeldBox> held = FindHeld(*dialog);
+    const bool running =
+        std::find(g_asking.begin(), g_asking.end(), dialog) != g_asking.end() && !held;
+    if (!running && !(held && held->showing)) return false;
+    if (held) {
+        // Shown again after an earlier lock and not answered yet: held again, in its place.
+        QObject::disconnect(held->finished);
+        held->showing = false;
+        held->before = true;
+    } else {
+        Hold(*dialog, true);
+    }
     HideKeepingPlace(*dialog);
     return true;
 }
 
 void ReleaseHeldQuestions() {
-    g_holding = false;
-    for (QEventLoop* wait : g_heldWaits) wait->quit();
+    g_away = false;
+    PostShowNextHeld();
 }
 
 std::size_t HeldQuestionCount() {
-    return static_cast<std::size_t>(
-        std::count_if(g_held.begin(), g_held.end(), [](const auto& d) { return !d.isNull(); }));
+    return g_held.size();
 }
 
 }  // namespace dorvane::vexa::frontend::window_kit

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -207,16 +208,46 @@ public:
 // Installs `runner` (not owned; nullptr restores QDialog::exec) and returns the previous one.
 DialogRunner* SetDialogRunner(DialogRunner* runner);
 // A dialog hidden while it runs ends its run unanswered (Qt ends its exec as rejected), so a
-// box the idle lock hides (HoldIfAsking) is run again, unanswered, once ReleaseHeldQuestions
-// has come: the caller gets the trader's own answer.
+// box the idle lock hides (HoldIfAsking) is shown again, unanswered, once the trader is back:
+// the caller gets the trader's own answer. While the trader is away (HoldBoxesWhileAway) the
+// dialog is not shown but waits for his return.
 int RunModal(QDialog& dialog);
 
-// The idle lock: `window`, when RunModal runs it now, is hidden (HideKeepingPlace) and held
-// until ReleaseHeldQuestions; true then. Any other window is left as it is (false).
+// ---- the trader away: the idle prompt and the idle lock
+// Nothing stands over the prompt or the lock, and nothing is answered past them: from the
+// prompt's opening until the trader is back (Continue, or the unlock: ReleaseHeldQuestions),
+// every box RunModal is asked for (messages, questions, boxes about events) waits unseen, except
+// a box the prompt or the lock asks themselves (IdleWindowAsks). Once he is back the held boxes
+// are shown one at a time, in the order they came: first those open when the lock hid them (they
+// say they were asked before the lock), then those asked while he was away; a box asked then
+// waits behind them.
+void MarkIdleWindow(QWidget& window);
+bool IsIdleWindow(const QWidget& window);
+// The prompt opens: boxes wait from now on.
+void HoldBoxesWhileAway();
+// True while a box asked now would wait its turn (the trader away, or boxes held still waiting).
+bool BoxesWaitTheirTurn();
+// A window that asks nothing (a notice): `show` runs now, or, while boxes wait their turn, in its
+// place among them. `key` names the window: shown again while it waits, it keeps its first place
+// and the latest `show` runs. Any other window shown while the trader is away waits the same way.
+void ShowInTurn(const void* key, std::function<void()> show);
+// While one lives, the boxes asked are the idle lock's own (the wrong password): shown at once.
+class IdleWindowAsks {
+public:
+    IdleWindowAsks();
+    ~IdleWindowAsks();
+    IdleWindowAsks(const IdleWindowAsks&) = delete;
+    IdleWindowAsks& operator=(const IdleWindowAsks&) = delete;
+};
+// How many times the trader has been away so far: a caller that sees it change across a question
+// learns that its answer may come from before the lock, and checks the market again.
+std::uint64_t AwaySpells();
+// The lock: `window`, when RunModal runs it now or shows it again, is hidden (HideKeepingPlace)
+// and held until the trader is back; true then. Any other window is left as it is (false).
 bool HoldIfAsking(QWidget& window);
-// The held boxes ask again, each where it was, once the handler running now has returned.
+// The trader is back: the held boxes are shown, once the handler running now has returned.
 void ReleaseHeldQuestions();
-// Boxes held now (tests).
+// Boxes held now, shown again or waiting (tests).
 std::size_t HeldQuestionCount();
 
 }  // namespace dorvane::vexa::frontend::window_kit

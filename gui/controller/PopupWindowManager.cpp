@@ -11,6 +11,7 @@
 #include "gui/common/Folders.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/common/UserMessages.h"
+#include "gui/common/WindowKit.h"
 #include "gui/services/dialogs/BrowserData.h"
 #include "gui/settings/UserSettings.h"
 
@@ -332,28 +333,21 @@ bool PopupWindowManager::showOrderDoneWizardFrm(const qmx::ZqSharedPtrT<api::IOr
     }
     if (!notice) return false;
     notice->ShowOrder(order);
-    if (popupShowCommand_ == kSwHide) {
-        // Behind the idle prompt or lock: shown once the trader is back, in its turn.
-        notice->ShowWindow(kSwHide);
-        const bool held = std::any_of(heldNotices_.begin(), heldNotices_.end(),
-                                      [&notice](const auto& h) { return h.lock() == notice; });
-        if (!held) heldNotices_.push_back(notice);
-        return true;
-    }
-    if (!notice->IsShown()) placeApartFromShownNotices(*notice);
-    notice->ShowWindow(popupShowCommand_);
+    // Behind the idle prompt or lock, or behind boxes still waiting after it: shown in its turn
+    // among them, apart from the notices on the screen then.
+    if (window_kit::BoxesWaitTheirTurn()) notice->ShowWindow(kSwHide);
+    window_kit::ShowInTurn(notice.get(), [this, alive = std::weak_ptr(alive_),
+                                          weak = std::weak_ptr(notice)] {
+        const auto shown = weak.lock();
+        if (!shown || alive.expired()) return;
+        if (!shown->IsShown()) placeApartFromShownNotices(*shown);
+        shown->ShowWindow(popupShowCommand_);
+    });
     return true;
 }
 
 void PopupWindowManager::setPopupShowCommand(int command) {
     popupShowCommand_ = command;
-    if (command == kSwHide || heldNotices_.empty()) return;
-    for (const auto& held : std::exchange(heldNotices_, {})) {
-        const auto notice = held.lock();
-        if (!notice) continue;
-        if (!notice->IsShown()) placeApartFromShownNotices(*notice);
-        notice->ShowWindow(command);
-    }
 }
 
 void PopupWindowManager::placeApartFromShownNotices(IOrderDoneWizardFrm& notice) {

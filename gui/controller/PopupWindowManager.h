@@ -168,8 +168,8 @@ private:
     std::vector<std::shared_ptr<IPriceDepth5Frm>> depthWindows_;
     std::vector<std::shared_ptr<IOrderPlaceFrm>> orderTickets_;
     std::list<std::shared_ptr<IOrderDoneWizardFrm>> doneNotices_;
-    // Notices that came while notices were hidden, the first first.
-    std::vector<std::weak_ptr<IOrderDoneWizardFrm>> heldNotices_;
+    // Lives as long as this: a notice waiting its turn in the window kit shows only while it does.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     std::list<std::shared_ptr<IOrderOCOWizardFrm>> ocoWizards_;
     std::list<std::shared_ptr<IOrderDonePositionFrm>> donePositionWindows_;
     std::shared_ptr<INavigatorFrm> navigator_;

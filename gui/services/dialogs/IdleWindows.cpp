@@ -42,6 +42,9 @@ void PrepareIdleWindow(QDialog& window, int widthDu, int heightDu) {
     window.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     window.setFixedSize(Du(0, 0, widthDu, heightDu).size());
+    // Modal over the whole program, and shown last: a box open before it (an order's
+    // confirmation) neither blocks it nor is raised over it.
+    window.setWindowModality(Qt::ApplicationModal);
     info_kit::MarkIdleWindow(window);
 }
 
@@ -83,6 +86,7 @@ void UserActivePromptFrm::CreateModeless() {
 }
 
 void UserActivePromptFrm::showWindow() {
+    HoldBoxesWhileAway();
     showNormal();
     raise();
     activateWindow();
@@ -151,6 +155,7 @@ void UserActionBlockFrm::CreateModeless() {
 }
 
 void UserActionBlockFrm::showWindow() {
+    HoldBoxesWhileAway();
     showNormal();
     raise();
     activateWindow();
@@ -174,6 +179,7 @@ void UserActionBlockFrm::OnClickedButtonUserActionSubmit() {
         close();
         return;
     }
+    const IdleWindowAsks own;
     ShowInfoDialog(LoadLocalizedString(info_text::kPasswordError));
 }
 
@@ -202,7 +208,10 @@ IdleWindow* QtIdleWindowFactory::createLock(IdleSupervisor& supervisor) {
 void ProgramWindowHider::hideAll() {
     std::vector<QWidget*> shown;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || info_kit::IsIdleWindow(*window)) continue;
+        // A window kept off the screen is the window kit's, waiting for the trader's return.
+        if (!window->isVisible() || info_kit::IsIdleWindow(*window) ||
+            window->testAttribute(Qt::WA_DontShowOnScreen))
+            continue;
         const Qt::WindowType type = window->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
         shown.push_back(window);
@@ -217,13 +226,14 @@ void ProgramWindowHider::hideAll() {
 }
 
 void ProgramWindowHider::showHidden() {
+    // First, so that the windows shown again here are not taken for new ones to hold; the held
+    // boxes and windows come after this handler, above the windows they stood over.
+    ReleaseHeldQuestions();
     std::vector<QPointer<QWidget>> hidden;
     hidden.swap(hidden_);
     for (const QPointer<QWidget>& window : hidden) {
         if (window) window->show();
     }
-    // Above the windows they stood over, as they asked.
-    ReleaseHeldQuestions();
 }
 
 }  // namespace dorvane::vexa::frontend

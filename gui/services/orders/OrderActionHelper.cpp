@@ -10,6 +10,7 @@
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/common/WindowKit.h"
 #include "gui/services/orders/AdvisoryNotices.h"
 #include "gui/services/orders/UnconfirmedOrders.h"
 #include "gui/settings/UserSettings.h"
@@ -500,7 +501,18 @@ int OrderActionHelper::PlaceOrderFromTicket(int side, EditField& account,
     // Neither an auction order nor a market order has a price that could deviate.
     const bool checkDeviation = !ao && type != static_cast<std::uint32_t>(kOrderTypeMarket);
     double priceValue = 0;
-    if (!CheckPrice(found, TrimField(price), checkDeviation, priceValue)) {
+    // A question held by the idle lock comes back after the market moved: the price is checked
+    // again against the price now, until no lock came between the check and the answer.
+    std::uint64_t away = window_kit::AwaySpells();
+    const auto priceChecked = [&] {
+        if (!CheckPrice(found, TrimField(price), checkDeviation, priceValue)) return false;
+        while (away != window_kit::AwaySpells()) {
+            away = window_kit::AwaySpells();
+            if (!CheckPrice(found, TrimField(price), checkDeviation, priceValue)) return false;
+        }
+        return true;
+    };
+    if (!priceChecked()) {
         price.placeCaretAtEndAndFocus();
         return kOrderNotSent;
     }
@@ -530,6 +542,11 @@ int OrderActionHelper::PlaceOrderFromTicket(int side, EditField& account,
 
     if (!ConfirmPlace(order, accountText, contractText, priceValue, side, quantityValue))
         return kOrderNotSent;
+    // The confirmation's OK sends only once the price stands against the market now.
+    while (away != window_kit::AwaySpells()) {
+        away = window_kit::AwaySpells();
+        if (!CheckPrice(found, TrimField(price), checkDeviation, priceValue)) return kOrderNotSent;
+    }
     Remember(accountText, contractText, priceValue, side, quantityValue);
     return Submit(order, 1);
 }

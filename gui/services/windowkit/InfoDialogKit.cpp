@@ -1,25 +1,21 @@
 #include "gui/services/windowkit/InfoDialogKit.h"
 
-#include <QVariant>
-
+#include "gui/common/WindowKit.h"
 #include "gui/controls/QtDrawing.h"
 
 namespace dorvane::vexa::frontend::info_kit {
-
-namespace {
-constexpr char kIdleWindowProperty[] = "vexaIdleWindow";
-}
 
 QFont DialogFont() {
     return ToQFont(L"MS Shell Dlg", -11, 0);
 }
 
+// The window kit knows them: no box stands over them while the trader is away.
 void MarkIdleWindow(QWidget& window) {
-    window.setProperty(kIdleWindowProperty, true);
+    window_kit::MarkIdleWindow(window);
 }
 
 bool IsIdleWindow(const QWidget& window) {
-    return window.property(kIdleWindowProperty).toBool();
+    return window_kit::IsIdleWindow(window);
 }
 
 }  // namespace dorvane::vexa::frontend::info_kit

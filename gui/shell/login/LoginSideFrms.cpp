@@ -44,10 +44,10 @@ bool ConsumeEscape(QKeyEvent* event) {
     return true;
 }
 
-// The login dialog's own boxes: owned by it and above every window, as every box.
+// The login dialog's own boxes: owned by it and above every window, and held while the trader
+// is away, as every box.
 int ModalResult(QDialog& dialog) {
-    window_kit::PrepareBlockingBox(dialog);
-    return dialog.exec() == QDialog::Accepted ? kDialogOk : kDialogCancel;
+    return window_kit::RunModal(dialog) == QDialog::Accepted ? kDialogOk : kDialogCancel;
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <functional>
 
+#include <QTest>
+
 #include "Fakes.h"
 #include "PopupFakes.h"
+#include "QtTestApp.h"
 #include "gui/common/LocalizedText.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controller/PopupWindowManager.h"
 #include "gui/settings/UserSettings.h"
 #include "tests/gui/kit/ApiFakes.h"
@@ -397,8 +401,10 @@ TEST_F(Popups, DoneNoticesArePerOrderOrTheSharedStartUpNotice) {
 // hidden and show once the trader is back ("Continue" or the unlock), in the order they came,
 // each once, and a notice of an order that came again shows its latest fill in its first place.
 TEST_F(Popups, NoticesBehindTheIdlePromptAndLockShowAfterItInTheOrderTheyCame) {
+    TestApp();  // the held notices are shown from its event loop
     std::vector<std::wstring> screen;
     popups.createStartupWindows();
+    window_kit::HoldBoxesWhileAway();
     popups.setPopupShowCommand(kSwHide);  // the prompt
     const auto fill = [&](const wchar_t* number) {
         EXPECT_TRUE(popups.showOrderDoneWizardFrm(OrderNo(number), true, false));
@@ -414,7 +420,10 @@ TEST_F(Popups, NoticesBehindTheIdlePromptAndLockShowAfterItInTheOrderTheyCame) {
     for (std::size_t i = 1; i < notices.windows.size(); ++i)
         EXPECT_EQ(notices.windows[i]->lastShow(), kSwHide);
 
-    popups.setPopupShowCommand(kSwShow);  // the unlock
+    window_kit::ReleaseHeldQuestions();  // the unlock
+    popups.setPopupShowCommand(kSwShow);
+    EXPECT_TRUE(screen.empty());  // after the unlock's handler has returned
+    QTRY_COMPARE_WITH_TIMEOUT(screen.size(), std::size_t{3}, 5000);
     EXPECT_EQ(screen, (std::vector<std::wstring>{L"A1 5", L"B1 5", L"C1 5"}));
     // Shown apart, each a cascade step past those already on the screen.
     EXPECT_NE(notices.windows[1]->GetWindowRect().left, notices.windows[2]->GetWindowRect().left);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -29,7 +30,9 @@
 #include "StubWindows.h"
 #include "WindowOwners.h"
 #include "gui/common/ListSorting.h"
+#include "gui/common/QtMessagePump.h"
 #include "gui/common/QuestionFocus.h"
+#include "gui/common/UserMessages.h"
 #include "gui/common/WindowKit.h"
 #include "gui/services/dialogs/AccountSearchFrm.h"
 #include "gui/services/dialogs/ContractSearchFrm.h"
@@ -797,6 +800,229 @@ TEST_F(IdleWindowsTest, AQuestionOpenWhenTheLockComesAsksAgainUnansweredAfterThe
     EXPECT_EQ(answer, QDialog::Accepted);
     EXPECT_EQ(HeldQuestionCount(), 0u);
     EXPECT_FALSE(question.isVisible());
+}
+
+// Nothing stands over the idle prompt or lock, and nothing is answered past them: a box the
+// program opens while the trader is away waits unseen, whether a window asks it at once or it
+// tells of an event (queued), and whether it came before the prompt (then hidden by the lock),
+// under the prompt or behind the lock; so does a window that asks nothing, a fill's notice or
+// one the program opens by itself. The lock's password field takes the keys meanwhile. After the
+// unlock they come one at a time in the order they came, the boxes open before the lock saying
+// so, each window once its turn comes.
+TEST_F(IdleWindowsTest, NoBoxStandsOverTheLockAndEachComesBackAfterTheUnlockInItsOrder) {
+    enum class From { kWindow, kEvent, kNotice, kOpened };
+    enum class When { kBeforePrompt, kUnderPrompt, kBehindLock };
+    struct Row {
+        From from;
+        When when;
+        const wchar_t* text;
+        bool seenBeforeTheLock;
+        bool saysAskedBefore;
+    };
+    const Row rows[] = {
+        {From::kWindow, When::kBeforePrompt, L"asked before the prompt", true, true},
+        {From::kEvent, When::kBeforePrompt, L"told before the prompt", true, true},
+        {From::kNotice, When::kUnderPrompt, L"filled under the prompt", false, false},
+        {From::kWindow, When::kUnderPrompt, L"asked under the prompt", false, false},
+        {From::kOpened, When::kUnderPrompt, L"opened under the prompt", false, false},
+        {From::kEvent, When::kUnderPrompt, L"told under the prompt", false, false},
+        {From::kEvent, When::kBehindLock, L"told behind the lock", false, false},
+        {From::kOpened, When::kBehindLock, L"opened behind the lock", false, false},
+        {From::kWindow, When::kBehindLock, L"asked behind the lock", false, false},
+        {From::kNotice, When::kBehindLock, L"filled behind the lock", false, false},
+    };
+    const auto isBox = [](const Row& row) {
+        return row.from == From::kWindow || row.from == From::kEvent;
+    };
+    FollowUserInput(TestApp());  // the boxes stack as they came
+    DialogRunner* scripted = SetDialogRunner(nullptr);  // the boxes' own event loops
+    PlainMessageBoxes plain;
+    SystemBoxPresenter real(&plain);
+    UserMessagePresenter* previous = SetUserMessagePresenter(&real);
+    QtMessagePump pump(router);
+    SetBoxRouter(&router);
+
+    // The windows that ask nothing, each named by its title.
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (const Row& row : rows) {
+        if (isBox(row)) continue;
+        auto window = std::make_unique<QWidget>();
+        window->setWindowTitle(QString::fromStdWString(row.text));
+        window->resize(120, 60);
+        windows.push_back(std::move(window));
+    }
+    const auto windowOf = [&windows](const std::wstring& text) {
+        for (const auto& w : windows)
+            if (w->windowTitle().toStdWString() == text) return w.get();
+        return static_cast<QWidget*>(nullptr);
+    };
+    const auto boxesOnScreen = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible();
+        return n;
+    };
+
+    struct Shown {
+        std::string text;
+        QString note;
+        bool away;
+        int boxesOnScreen;
+    };
+    // Every window as it reaches the screen (its native window is shown).
+    struct ShowLog : QObject {
+        std::function<bool()> away;
+        std::function<int()> boxes;
+        std::vector<QWidget*> watched;
+        std::vector<Shown> shown;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() != QEvent::Show || object->isWidgetType()) return false;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->windowHandle() != object) continue;
+                if (auto* box = qobject_cast<QMessageBox*>(w))
+                    shown.push_back(
+                        {box->text().toStdString(), box->informativeText(), away(), boxes()});
+                else if (std::find(watched.begin(), watched.end(), w) != watched.end())
+                    shown.push_back({w->windowTitle().toStdString(), {}, away(), boxes()});
+            }
+            return false;
+        }
+    } log;
+    log.away = [this] { return Prompt() != nullptr || Lock() != nullptr; };
+    log.boxes = boxesOnScreen;
+    for (const auto& w : windows) log.watched.push_back(w.get());
+    TestApp().installEventFilter(&log);
+
+    // Each row comes once the one before it has taken its place.
+    const auto open = [&](const Row& row) {
+        const std::wstring text = row.text;
+        switch (row.from) {
+            case From::kEvent:
+                ShowMessageLater(text);
+                break;
+            case From::kWindow:  // a window asks at once, from its own handler
+                QTimer::singleShot(0, &frame, [text] { ShowMessage(text); });
+                break;
+            case From::kNotice: {
+                QWidget* filled = windowOf(text);
+                ShowInTurn(filled, [filled] { filled->show(); });
+                break;
+            }
+            case From::kOpened:
+                windowOf(text)->show();
+                break;
+        }
+    };
+    std::size_t next = 0;  // the next row to come
+    std::size_t heldBefore = 0;  // boxes held when it came
+    bool waiting = false;  // for it to take its place in the queue
+    QElapsedTimer waited;
+    std::vector<std::string> notHeld;  // came, and took no place in the queue
+    // One row of the stage per tick, once the one before it has taken its place; true when the
+    // stage's rows have all come.
+    const auto comeIn = [&](When when) {
+        if (waiting) {
+            if (HeldQuestionCount() <= heldBefore) {
+                if (waited.elapsed() < 3000) return false;
+                notHeld.push_back(QString::fromStdWString(rows[next].text).toStdString());
+            }
+            waiting = false;
+            ++next;
+        }
+        if (next == std::size(rows) || rows[next].when != when) return true;
+        heldBefore = HeldQuestionCount();
+        open(rows[next]);
+        waiting = true;
+        waited.start();
+        return false;
+    };
+    int step = 0;
+    QString typed;
+    bool lockTookTheModal = false;
+    std::vector<std::string> answered;
+    QTimer driver;
+    driver.setInterval(1);
+    QObject::connect(&driver, &QTimer::timeout, &frame, [&] {
+        switch (step) {
+            case 0:
+                while (next < std::size(rows) && rows[next].when == When::kBeforePrompt)
+                    open(rows[next++]);
+                ++step;
+                break;
+            case 1:
+                if (boxesOnScreen() < 2) break;
+                OpenPrompt();
+                ++step;
+                break;
+            case 2:
+                if (comeIn(When::kUnderPrompt)) ++step;
+                break;
+            case 3:
+                Prompt()->close();  // unanswered: the lock
+                ++step;
+                break;
+            case 4:
+                if (comeIn(When::kBehindLock)) ++step;
+                break;
+            case 5: {
+                UserActionBlockFrm* lock = Lock();
+                if (lock == nullptr) break;
+                ++step;
+                lockTookTheModal = QApplication::activeModalWidget() == lock;
+                QTest::keyClicks(&lock->PasswordEdit(), "Secret1");
+                typed = lock->PasswordEdit().text();
+                QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+                break;
+            }
+            default: {
+                // The trader reads each box and presses its OK.
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr || !box->isVisible()) break;
+                answered.push_back(box->text().toStdString());
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            }
+        }
+    });
+    driver.start();
+    const std::size_t boxRows = static_cast<std::size_t>(std::count_if(
+        std::begin(rows), std::end(rows), [&isBox](const Row& row) { return isBox(row); }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        answered.size() == boxRows && HeldQuestionCount() == 0 && log.shown.size() >= 12, 10000);
+    driver.stop();
+    TestApp().removeEventFilter(&log);
+    SetBoxRouter(nullptr);
+    SetUserMessagePresenter(previous);
+    SetDialogRunner(scripted);
+
+    EXPECT_EQ(next, std::size(rows));
+    EXPECT_TRUE(notHeld.empty()) << notHeld.front();
+    EXPECT_TRUE(lockTookTheModal);
+    EXPECT_EQ(typed, QStringLiteral("Secret1"));
+    EXPECT_FALSE(supervisor.hasLock());
+    std::vector<std::string> seenBefore, inOrder, boxesInOrder, shownTexts;
+    for (const Row& row : rows) {
+        const std::string text = QString::fromStdWString(row.text).toStdString();
+        inOrder.push_back(text);
+        if (isBox(row)) boxesInOrder.push_back(text);
+        if (row.seenBeforeTheLock) seenBefore.push_back(text);
+        const auto again = std::find_if(log.shown.rbegin(), log.shown.rend(),
+                                        [&text](const Shown& s) { return s.text == text; });
+        ASSERT_NE(again, log.shown.rend()) << text;
+        EXPECT_EQ(again->note, row.saysAskedBefore
+                                   ? QStringLiteral("Asked before VEXA was locked.")
+                                   : QString())
+            << text;
+        // After the unlock, one box at a time: a window comes once the box before it is answered.
+        EXPECT_EQ(again->boxesOnScreen, isBox(row) ? 1 : 0) << text;
+    }
+    for (const Shown& shown : log.shown) {
+        shownTexts.push_back(shown.text);
+        EXPECT_FALSE(shown.away) << "over the prompt or lock: " << shown.text;
+    }
+    std::vector<std::string> expected = seenBefore;
+    expected.insert(expected.end(), inOrder.begin(), inOrder.end());
+    EXPECT_EQ(shownTexts, expected);
+    EXPECT_EQ(answered, boxesInOrder);
 }
 
 TEST_F(IdleWindowsTest, ContinueKeepsTheWindowsAndClosingTheLockExits) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "OrderTestSupport.h"
+#include "gui/common/WindowKit.h"
 
 namespace {
 
@@ -817,3 +818,58 @@ TEST(OrderOperations, TheServiceIsTheQuickOrderPlacerOfTheSettingsPages) {
 }
 
 }  // namespace
+
+namespace vexa_test {
+namespace {
+
+// A BUY at 20000 past the deviation question (allowed 100), its confirmation open when the idle
+// lock comes: the market moves meanwhile, and the confirmation's OK after the unlock checks the
+// price again against the market now before anything is sent.
+struct HeldConfirmationCase {
+    const char* name;
+    bool lockDuringConfirmation;
+    double lastAfter;
+    bool yesAgain;  // the answer to a deviation question asked after the OK
+    std::vector<std::wstring> questions;
+    bool sent;
+};
+
+TEST(OrderOperations, AConfirmationHeldByTheLockChecksThePriceAgainstTheMarketNow) {
+    const std::wstring asked =
+        L"Order Price Deviated from Current Market Price for 130.000000 ! Continue ?";
+    const std::wstring again =
+        L"Order Price Deviated from Current Market Price for 110.000000 ! Continue ?";
+    const HeldConfirmationCase cases[] = {
+        {"moved further, sent on yes", true, 19890, true, {asked, again}, true},
+        {"moved further, kept back on no", true, 19890, false, {asked, again}, false},
+        {"moved within the allowance: no question", true, 20050, true, {asked}, true},
+        {"no lock: the first answer stands", false, 19890, false, {asked}, true},
+    };
+    for (const auto& c : cases) {
+        OrderWorld w;
+        w.host.settings.setPromptPrice(true);
+        w.host.settings.setWarningPrice(100);
+        w.host.settings.setPromptPlaceOrder(true);
+        auto last = MakeApi<FakeApiPrice>();
+        last->code = L"HSIZ4";
+        last->last = 20130;
+        w.agent->prices[L"HSIZ4"] = last.Get();
+        w.presenter.presenter.answer = kIdYes;
+        w.host.ask = [&](const qmx::ZqSharedPtrT<api::ISingleOrder>&, bool) {
+            if (c.lockDuringConfirmation) {
+                window_kit::HoldBoxesWhileAway();
+                window_kit::ReleaseHeldQuestions();
+            }
+            last->last = c.lastAfter;
+            w.presenter.presenter.answer = c.yesAgain ? kIdYes : kIdNo;
+            return true;  // OK
+        };
+        const int result = Ticket{}.Place(w);
+        EXPECT_EQ(w.Shown(), c.questions) << c.name;
+        EXPECT_EQ(result != kOrderNotSent, c.sent) << c.name;
+        EXPECT_EQ(w.host.confirmations.size(), 1u) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace vexa_test

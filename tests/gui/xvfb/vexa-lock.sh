@@ -10,7 +10,8 @@
 #   its countdown runs out and the lock hides the program; the login password opens it: every
 #   window is back where it was, at its size, stacked as it stood.
 # - A BUY's confirmation left open when the lock comes is hidden with the program, not answered:
-#   after the unlock it asks again where it was, and its OK sends the order.
+#   after the unlock it asks again where it was, saying it was asked before the lock; its OK
+#   checks the price against the market again (the deviation question), and Yes sends the order.
 # Screenshots go to <shots>.
 #
 #   vexa-lock.sh <bin folder> <peers script> <shots folder> openbox|xfwm4
@@ -92,7 +93,9 @@ orders=$(sim_count 284)
 ask_from_panel BUY 30000
 confirm=$(window '^Orders information$')
 pause 1
-confirm_place=$(place "$confirm")
+# Where it stands: it comes back there, taller by the line that says it was asked before the lock.
+corner() { geometry "$1"; echo "$X,$Y"; }
+confirm_place=$(corner "$confirm")
 # Where each window stands, and their order in the window manager's stack (bottom first).
 stacked() {
   local id
@@ -154,12 +157,20 @@ now=$(stacked)
 # The confirmation asks again, unanswered, where it was; the trader's OK sends the order.
 xwininfo -id "$confirm" 2>/dev/null | grep -q IsViewable ||
   fail "the order's confirmation open when the lock came is gone after the unlock"
-[ "$(place "$confirm")" = "$confirm_place" ] ||
-  fail "the confirmation came back at $(place "$confirm"), not where it was ($confirm_place)"
+[ "$(corner "$confirm")" = "$confirm_place" ] ||
+  fail "the confirmation came back at $(corner "$confirm"), not where it was ($confirm_place)"
 [ "$(sim_count 284)" -eq "$orders" ] || fail "the order was sent before the trader answered"
 import -window "$confirm" "$shots/confirmation-after-unlock.png"
 geometry "$confirm"
 click "$confirm" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
+# Asked before the lock, the price is checked against the market now: 30000 still deviates, and
+# the deviation question comes again before anything is sent; its Yes sends the BUY.
+question=$(window '^VEXA$')
+pause 0.5
+[ "$(sim_count 284)" -eq "$orders" ] || fail "the order was sent before the price was checked again"
+import -window "$question" "$shots/deviation-asked-again.png"
+geometry "$question"
+click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
 await_sim 284 "$orders" "the BUY confirmed after the unlock"
-echo "the confirmation open when the lock came asked again after the unlock; its OK sent the BUY"
+echo "the confirmation open when the lock came asked again after the unlock, the price checked again; the BUY sent"
 echo "PASS: every window where it was, to the pixel, after being opened again and after the lock, stacked as it stood, under $wm on $display in ${SECONDS} s; screenshots in $shots"

@@ -20,6 +20,8 @@
 #include "LoginFakes.h"
 #include "QtTestApp.h"
 #include "gui/common/LocalizedText.h"
+#include "gui/common/UserMessages.h"
+#include "gui/common/WindowKit.h"
 #include "gui/controls/UIMetrics.h"
 #include "gui/shell/login/LoginFrm.h"
 #include "gui/shell/login/LoginSideFrms.h"
@@ -347,6 +349,47 @@ TEST_F(LoginWindows, AgreementIAgreeGoesOnAndIDontAgreeEndsTheLogin) {
     EXPECT_EQ(RunQueuedBoxes(), 1);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// The login's own boxes are boxes like any other: while the trader is away (the idle prompt or
+// lock) the agreement waits unseen, and it is answered by him once he is back.
+TEST_F(LoginWindows, TheAgreementWaitsWhileTheTraderIsAwayAndTakesHisAnswerAfter) {
+    Open();
+    const auto agreementOnScreen = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowTitle() == QStringLiteral("Agreement") && w->isVisible()) return w;
+        return nullptr;
+    };
+    window_kit::HoldBoxesWhileAway();
+    bool seenWhileAway = false;
+    bool back = false;
+    QTimer driver;
+    driver.setInterval(1);
+    QObject::connect(&driver, &QTimer::timeout, &dialog, [&] {
+        QWidget* agreement = agreementOnScreen();
+        if (!back) {
+            if (agreement != nullptr) {  // answered behind the lock
+                seenWhileAway = true;
+                driver.stop();
+                Click(*agreement, kCtlAgree);
+                return;
+            }
+            if (window_kit::HeldQuestionCount() == 0) return;
+            back = true;  // the unlock
+            window_kit::ReleaseHeldQuestions();
+            return;
+        }
+        if (agreement == nullptr) return;
+        driver.stop();
+        Click(*agreement, kCtlAgree);
+    });
+    driver.start();
+    dialog.OnLoginProgress(1);
+    EXPECT_EQ(RunQueuedBoxes(), 1);
+    EXPECT_FALSE(seenWhileAway);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(window_kit::HeldQuestionCount(), 0u);
+    EXPECT_TRUE(dialog.isVisible());  // "I agree" went on; a box ended unanswered would end it
 }
 
 // A megabyte on one line from the server: each dialog opens and takes input (its step runs

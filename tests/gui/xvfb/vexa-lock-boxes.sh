@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The real VEXA binary on a virtual display under a window manager, against the demo's peers:
+# nothing stands over the idle prompt or lock, and what was held comes back after the unlock in
+# the order it came, saying what is true then.
+# - A BUY's confirmation is left open; with the idle time at 1 minute (Setting.ini) the idle
+#   prompt opens above it, its text whole.
+# - The prompt's countdown runs out and the lock hides the program. The gateway's links drop
+#   ("drop"): no box opens over the lock while the program logs in again by itself.
+# - The login password typed into the lock opens it: the confirmation comes back first, saying it
+#   was asked before the lock; cancelled, it sends nothing. Then the link's box, which says that
+#   the link was lost and is back, as it is now.
+# Screenshots go to <shots>.
+#
+#   vexa-lock-boxes.sh <bin folder> <peers script> <shots folder> openbox|xfwm4
+before_login() {
+  mkdir -p "$work/data/VEXA/DEMO01"
+  printf '[Form]\nActiveTimeoutDuration=1\n' >"$work/data/VEXA/DEMO01/Setting.ini"
+}
+# shellcheck source-path=SCRIPTDIR source=vexa-session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
+[ -n "$wm" ] || fail "a window manager must be named"
+
+# The window's place in the window manager's stack, counted from the bottom.
+stack_place() {  # window
+  xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | while read -r w; do
+    echo $((w))
+  done | grep -n "^$(($1))\$" | cut -d: -f1
+}
+box_says() { grep -a "VEXA: the link's box says: " "$work/vexa.err" | tail -1 | sed 's/.*box says: //'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+
+# The order's confirmation ("Orders information") left open, unanswered, for HSIZ6.
+show_in_quotes HSIZ6
+orders=$(sim_count 284)
+ask_from_panel BUY 30000
+confirm=$(window '^Orders information$')
+# The deviation question (also "VEXA") gone before the prompt is looked for.
+pause 2
+
+echo "waiting for the idle prompt ($SECONDS s)"
+prompt=""
+for _ in {1..900}; do
+  for id in $(xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null); do prompt=$id; done
+  [ -n "$prompt" ] && break
+  kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+  pause 0.1
+done
+[ -n "$prompt" ] || fail "no idle prompt within 90 s"
+pause 1
+echo "idle prompt at $SECONDS s"
+import -window root "$shots/prompt-over-confirmation.png"
+import -window "$prompt" "$shots/prompt.png"
+viewable "$confirm" || fail "the confirmation closed when the prompt came"
+[ "$(stack_place "$prompt")" -gt "$(stack_place "$confirm")" ] ||
+  fail "the idle prompt opened under the order's confirmation: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+
+# The prompt's 60 s run out: the lock, the window named "VEXA" once the main window is hidden.
+lock=""
+for _ in {1..200}; do
+  if ! viewable "$main"; then
+    shown '^VEXA$'
+    lock=${SHOWN[0]:-}
+  fi
+  [ -n "$lock" ] && break
+  kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+  pause 0.5
+done
+[ -n "$lock" ] || fail "no idle lock within 100 s of the prompt"
+echo "locked at $SECONDS s"
+viewable "$confirm" && fail "the order's confirmation is shown behind the lock"
+
+# The links drop while locked; the program logs in again by itself. No box meanwhile.
+logins=$(sim_count 0)
+traced=$(grep -ac "the link's box says" "$work/vexa.err" || true)
+bash "$peers" push "$work" drop
+for _ in {1..600}; do
+  shown '^VEXA 3\.2$'
+  [ "${#SHOWN[@]}" -eq 0 ] || fail "a box opened over the lock: ${SHOWN[*]}"
+  [ "$(sim_count 0)" -gt "$logins" ] && [[ "$(box_says)" == *"is back"* ]] && break
+  kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+  pause 0.1
+done
+[ "$(grep -ac "the link's box says" "$work/vexa.err" || true)" -gt "$traced" ] ||
+  fail "the links dropped and no box was asked for"
+[ "$(sim_count 0)" -gt "$logins" ] || fail "no relogin within 60 s of the drop"
+pause 2
+shown '^VEXA 3\.2$'
+[ "${#SHOWN[@]}" -eq 0 ] || fail "a box opened over the lock: ${SHOWN[*]}"
+import -window root "$shots/locked-after-drop.png"
+echo "links dropped and back while locked: no box over the lock ($(box_says))"
+
+# The login password typed into the lock, and Enter.
+geometry "$lock"
+click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
+xdotool type --delay 20 demo-password
+xdotool key Return
+for _ in {1..100}; do
+  viewable "$main" && break
+  pause 0.1
+done
+viewable "$main" || fail "the password did not open the lock"
+
+# First the confirmation asked before the lock, alone: the link's box waits behind it.
+for _ in {1..100}; do
+  viewable "$confirm" && break
+  pause 0.1
+done
+viewable "$confirm" || fail "the order's confirmation did not come back after the unlock"
+pause 1
+shown '^VEXA 3\.2$'
+[ "${#SHOWN[@]}" -eq 0 ] || fail "the link's box came before the confirmation was answered"
+import -window root "$shots/unlocked-confirmation.png"
+import -window "$confirm" "$shots/confirmation-asked-before-lock.png"
+xdotool windowfocus --sync "$confirm" key Escape
+for _ in {1..50}; do
+  viewable "$confirm" || break
+  pause 0.1
+done
+viewable "$confirm" && fail "Escape did not cancel the confirmation"
+[ "$(sim_count 284)" -eq "$orders" ] || fail "the cancelled confirmation sent the order"
+echo "after the unlock: the confirmation first; cancelled, nothing sent"
+
+# Then the link's box, saying what the link is now.
+link_box=$(window '^VEXA 3\.2$')
+pause 1
+import -window root "$shots/unlocked-link-box.png"
+import -window "$link_box" "$shots/link-box-after-unlock.png"
+[[ "$(box_says)" == *"was lost and is back"* ]] ||
+  fail "after the unlock the link's box says '$(box_says)', not that the link is back"
+xdotool windowfocus --sync "$link_box" key Return
+for _ in {1..50}; do
+  viewable "$link_box" || break
+  pause 0.1
+done
+viewable "$link_box" && fail "the link's box did not close on Return"
+echo "PASS: nothing over the idle prompt or lock; after the unlock the confirmation, then the link's box saying the link is back, under $wm on $display in ${SECONDS} s; screenshots in $shots"
