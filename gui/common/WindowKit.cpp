@@ -8,8 +8,8 @@
 
 #include <xcb/xcb.h>
 #include <QAbstractScrollArea>
-#include <QBoxLayout>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QEventLoop>
@@ -591,10 +591,10 @@ std::shared_ptr<HeldBox> Hold(QDialog& dialog, bool before) {
     auto box = std::make_shared<HeldBox>();
     box->dialog = &dialog;
     box->before = before;
-    box->destroyed = QObject::connect(&dialog, &QObject::destroyed,
-                                      [weak = std::weak_ptr<HeldBox>(box)] {
-                                          if (auto held = weak.lock()) Settle(held, false, 0);
-                                      });
+    box->destroyed =
+        QObject::connect(&dialog, &QObject::destroyed, [weak = std::weak_ptr<HeldBox>(box)] {
+            if (auto held = weak.lock()) Settle(held, false, 0);
+        });
     // A box open when the lock came was asked before any asked while the trader was away.
     auto at = g_held.end();
     if (before)

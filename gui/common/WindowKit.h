@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -10,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
 

@@ -336,13 +336,13 @@ bool PopupWindowManager::showOrderDoneWizardFrm(const qmx::ZqSharedPtrT<api::IOr
     // Behind the idle prompt or lock, or behind boxes still waiting after it: shown in its turn
     // among them, apart from the notices on the screen then.
     if (window_kit::BoxesWaitTheirTurn()) notice->ShowWindow(kSwHide);
-    window_kit::ShowInTurn(notice.get(), [this, alive = std::weak_ptr(alive_),
-                                          weak = std::weak_ptr(notice)] {
-        const auto shown = weak.lock();
-        if (!shown || alive.expired()) return;
-        if (!shown->IsShown()) placeApartFromShownNotices(*shown);
-        shown->ShowWindow(popupShowCommand_);
-    });
+    window_kit::ShowInTurn(notice.get(),
+                           [this, alive = std::weak_ptr(alive_), weak = std::weak_ptr(notice)] {
+                               const auto shown = weak.lock();
+                               if (!shown || alive.expired()) return;
+                               if (!shown->IsShown()) placeApartFromShownNotices(*shown);
+                               shown->ShowWindow(popupShowCommand_);
+                           });
     return true;
 }
 

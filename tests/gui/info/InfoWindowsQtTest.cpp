@@ -834,7 +834,7 @@ TEST_F(IdleWindowsTest, NoBoxStandsOverTheLockAndEachComesBackAfterTheUnlockInIt
     const auto isBox = [](const Row& row) {
         return row.from == From::kWindow || row.from == From::kEvent;
     };
-    FollowUserInput(TestApp());  // the boxes stack as they came
+    FollowUserInput(TestApp());                         // the boxes stack as they came
     DialogRunner* scripted = SetDialogRunner(nullptr);  // the boxes' own event loops
     PlainMessageBoxes plain;
     SystemBoxPresenter real(&plain);
@@ -913,9 +913,9 @@ TEST_F(IdleWindowsTest, NoBoxStandsOverTheLockAndEachComesBackAfterTheUnlockInIt
                 break;
         }
     };
-    std::size_t next = 0;  // the next row to come
+    std::size_t next = 0;        // the next row to come
     std::size_t heldBefore = 0;  // boxes held when it came
-    bool waiting = false;  // for it to take its place in the queue
+    bool waiting = false;        // for it to take its place in the queue
     QElapsedTimer waited;
     std::vector<std::string> notHeld;  // came, and took no place in the queue
     // One row of the stage per tick, once the one before it has taken its place; true when the
@@ -1008,9 +1008,8 @@ TEST_F(IdleWindowsTest, NoBoxStandsOverTheLockAndEachComesBackAfterTheUnlockInIt
         const auto again = std::find_if(log.shown.rbegin(), log.shown.rend(),
                                         [&text](const Shown& s) { return s.text == text; });
         ASSERT_NE(again, log.shown.rend()) << text;
-        EXPECT_EQ(again->note, row.saysAskedBefore
-                                   ? QStringLiteral("Asked before VEXA was locked.")
-                                   : QString())
+        EXPECT_EQ(again->note,
+                  row.saysAskedBefore ? QStringLiteral("Asked before VEXA was locked.") : QString())
             << text;
         // After the unlock, one box at a time: a window comes once the box before it is answered.
         EXPECT_EQ(again->boxesOnScreen, isBox(row) ? 1 : 0) << text;
