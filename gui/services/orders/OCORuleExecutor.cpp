@@ -9,6 +9,7 @@
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/services/orders/OrderActionHelper.h"
+#include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
@@ -61,6 +62,10 @@ std::wstring Because(const std::wstring& refusal) {
 constexpr wchar_t kNotProtecting[] =
     L" This rule is not protecting your position; nothing is sent again.";
 constexpr wchar_t kEnded[] = L" This rule has ended.";
+// Why a request did not go: the journal naming it could not be written.
+constexpr wchar_t kNotJournaled[] =
+    L"the rules file could not be written: a request it does not name could not be followed "
+    L"after a restart";
 
 bool IsLocalContract(OrderActionHelper& orders, const std::wstring& code) {
     const auto& agent = orders.getAgent();
@@ -107,6 +112,7 @@ OCORuleExecutor::BookRecord RecordOf(const api::IOrderDetail& order) {
     record.side = ToOptional(order.getInteger1());
     record.quantity = ToOptional(order.getInteger3());
     record.price = ToOptional(order.getNumber1());
+    record.message = TextOrEmpty(order.getText11());
     return record;
 }
 
@@ -117,6 +123,15 @@ bool IsStopStatus(const std::wstring& status) {
 
 bool IsWorking(const std::wstring& status) {
     return status == L"OS" || status == L"OP" || status == L"PA";
+}
+
+OCORequest Request(OCORequestKind kind, int lots, double price, std::wstring target = {}) {
+    OCORequest request;
+    request.Kind = kind;
+    request.Lots = lots;
+    request.Price = price;
+    request.Target = std::move(target);
+    return request;
 }
 
 bool SamePrice(const std::optional<double>& a, double b) {
@@ -216,6 +231,8 @@ public:
         return nullptr;
     }
 
+    const std::vector<BookRecord>& records() const { return records_; }
+
 private:
     std::vector<BookRecord> records_;
     std::set<std::wstring> numbers_;
@@ -233,17 +250,52 @@ OCOLegOrders LegOrdersOf(const OCOContractEntry& rule) {
     return legs;
 }
 
-OCORuleExecutor::OCORuleExecutor(OrderRuleStore& rules, std::function<void()> save, Changed changed)
+OCORuleExecutor::OCORuleExecutor(OrderRuleStore& rules, RuleSave save, Changed changed)
     : rules_(rules), save_(std::move(save)), changed_(std::move(changed)) {}
 
 OrderActionHelper* OCORuleExecutor::orders() const {
     return orders_ != nullptr ? orders_ : OrderActionHelper::Instance();
 }
 
-void OCORuleExecutor::store() {
-    if (save_) save_();
+bool OCORuleExecutor::store() {
+    const bool saved = save_();
     if (changed_) changed_(kOrderRulesOCO);
     followPrices();
+    return saved;
+}
+
+std::wstring OCORuleExecutor::newestNumber() const {
+    std::wstring newest;
+    const auto see = [&newest](const std::wstring& number) {
+        if (!number.empty() && NumberBefore(newest, number)) newest = number;
+    };
+    const Book book = snapshot();
+    for (const BookRecord& r : book.records()) see(r.number);
+    for (const auto& [key, seen] : stops_) see(key.substr(key.find(L'\n') + 1));
+    for (const StopListed& s : listed_) see(s.number);
+    return newest;
+}
+
+int OCORuleExecutor::journal(OCOContractEntry& rule, OCORequest request) {
+    int id = 0;
+    for (const OCORequest& r : rule.Requests) id = std::max(id, r.Id);
+    request.Id = id + 1;
+    request.After = newestNumber();
+    request.Since = std::chrono::duration_cast<std::chrono::seconds>(
+                        ::vexa::platform::CurrentClock().Now().time_since_epoch())
+                        .count();
+    rule.Requests.push_back(request);
+    if (store()) return request.Id;
+    rule.Requests.pop_back();
+    return 0;
+}
+
+void OCORuleExecutor::unjournal(OCOContractEntry& rule, int id) {
+    const auto it = std::find_if(rule.Requests.begin(), rule.Requests.end(),
+                                 [id](const OCORequest& r) { return r.Id == id; });
+    if (id == 0 || it == rule.Requests.end()) return;
+    rule.Requests.erase(it);
+    store();
 }
 
 void OCORuleExecutor::storeAutomatic() {
@@ -311,11 +363,19 @@ void OCORuleExecutor::track(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, S
 
 bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
     const BookRecord r = RecordOf(order);
+    // A fill's order: its message names the stop that placed it.
+    std::wstring message = r.message;
+    if (message.empty() && !r.ref.empty() && r.ref != r.number)
+        for (const Book book = snapshot(); const BookRecord& o : book.records())
+            if (o.number == r.ref && o.account == r.account) message = o.message;
     const auto& rules = rules_.ocoContractEntries();
-    return std::any_of(rules.begin(), rules.end(), [&r](const auto& rule) {
-        return rule && !rule->LimitOrderNo.empty() && rule->Account == r.account &&
-               rule->Contract == r.contract &&
-               (r.ref == rule->LimitOrderNo || r.number == rule->LimitOrderNo);
+    return std::any_of(rules.begin(), rules.end(), [&](const auto& rule) {
+        if (!rule || rule->Account != r.account || rule->Contract != r.contract) return false;
+        const bool limit = !rule->LimitOrderNo.empty() &&
+                           (r.ref == rule->LimitOrderNo || r.number == rule->LimitOrderNo);
+        // The order a fired stop leg placed closes the position as the limit leg would.
+        const bool stop = !rule->StopOrderNo.empty() && message == L"Stop " + rule->StopOrderNo;
+        return limit || stop;
     });
 }
 
@@ -327,15 +387,32 @@ bool OCORuleExecutor::inStore(const OCOContractEntry& rule) const {
 
 bool OCORuleExecutor::busy(const OCOContractEntry& rule) const {
     if (waitingLink_.count(&rule) != 0) return true;
+    // Any request on its way: its answer moves the rule on (a withdrawal's ends it).
     return std::any_of(sent_.begin(), sent_.end(), [&rule](const Sent& s) {
-        return s.rule.get() == &rule &&
-               (s.leg == Leg::Limit || s.leg == Leg::Stop || s.leg == Leg::CutStop);
+        return s.rule.get() == &rule && s.leg != Leg::Market;
     });
 }
 
-OCORuleExecutor::StopSeen OCORuleExecutor::stopSeen(const std::wstring& number) const {
-    const auto it = stops_.find(number);
+const OCORuleExecutor::BookRecord* OCORuleExecutor::stopOrder(const OCOContractEntry& rule,
+                                                              const Book& book) const {
+    if (rule.StopOrderNo.empty()) return nullptr;
+    const std::wstring message = L"Stop " + rule.StopOrderNo;
+    for (const BookRecord& r : book.records())
+        if ((r.ref == r.number || r.ref.empty()) && r.message == message &&
+            r.account == rule.Account && r.contract == rule.Contract)
+            return &r;
+    return nullptr;
+}
+
+OCORuleExecutor::StopSeen OCORuleExecutor::stopSeen(const std::wstring& account,
+                                                    const std::wstring& number) const {
+    const auto it = stops_.find(account + L"\n" + number);
     return it != stops_.end() ? it->second : StopSeen::Standing;
+}
+
+void OCORuleExecutor::seeStop(const std::wstring& account, const std::wstring& number,
+                              StopSeen seen) {
+    stops_[account + L"\n" + number] = seen;
 }
 
 void OCORuleExecutor::placeForDoneOrder(const std::shared_ptr<OCOContractEntry>& rule,
@@ -343,14 +420,25 @@ void OCORuleExecutor::placeForDoneOrder(const std::shared_ptr<OCOContractEntry>&
     if (!rule) return;
     const BookRecord fill = RecordOf(done);
     if (fill.executed) rule->Price = *fill.executed;
+    remember(fill);
     // The pair goes for the lots the rule names (the wizard's, at most those filled); every lot
-    // of the fill is accounted for, so those left out get no pair of their own.
+    // of the order up to this fill is accounted for: the fills before it were the trader's to
+    // protect, and those left out get no pair of their own. Only fills after it get pairs.
     if (fill.filled > 0) {
         if (rule->FilledQuantity <= 0 || rule->FilledQuantity > fill.filled)
             rule->FilledQuantity = fill.filled;
-        rule->OrderFilled = std::max(rule->OrderFilled, fill.filled);
+        int upTo = fill.filled;
+        if (!fill.ref.empty() && fill.ref != fill.number) {
+            upTo = 0;
+            for (const Book book = snapshot(); const BookRecord& r : book.records())
+                if (r.ref == fill.ref && r.number != r.ref && r.status == kStatusDone &&
+                    r.account == fill.account && r.contract == fill.contract &&
+                    !NumberBefore(fill.number, r.number))
+                    upTo += std::max(r.filled, 0);
+            upTo = std::max(upTo, fill.filled);
+        }
+        rule->OrderFilled = std::max(rule->OrderFilled, upTo);
     }
-    remember(fill);
     placePair(rule, service != nullptr ? service : orders());
     // Other fills of the order, before this one or since, get pairs of their own.
     reconcileOrder(*rule, snapshot(), false);
@@ -399,6 +487,11 @@ void OCORuleExecutor::placePair(const std::shared_ptr<OCOContractEntry>& rule,
 bool OCORuleExecutor::placeLimitLeg(const std::shared_ptr<OCOContractEntry>& rule,
                                     OrderActionHelper& service, std::wstring& refusal) {
     const OCOLegOrders legs = LegOrdersOf(*rule);
+    const int id = journal(*rule, Request(OCORequestKind::Limit, legs.quantity, legs.limitPrice));
+    if (id == 0) {
+        refusal = kNotJournaled;
+        return false;
+    }
     // The trader confirmed the pair (or set the rule up to act by itself): the limit leg asks
     // nothing either, or a refused question would leave the stop leg alone on the gateway.
     KeepRefusals kept;
@@ -407,8 +500,13 @@ bool OCORuleExecutor::placeLimitLeg(const std::shared_ptr<OCOContractEntry>& rul
         rule->Contract, rule->Account, kOrderTypeLimit, legs.side, PriceText(legs.limitPrice),
         false, {}, FormatInt(legs.quantity), rule->AHFT, kOrderClassNormal, false, &error);
     refusal = kept.text();
-    if (result != 0) return false;
-    track(service.LastSentOrder(), {{}, rule, Leg::Limit, nullptr, legs.quantity, {}});
+    if (result != 0) {
+        unjournal(*rule, id);
+        return false;
+    }
+    Sent sent{{}, rule, Leg::Limit, nullptr, legs.quantity, {}};
+    sent.request = id;
+    track(service.LastSentOrder(), std::move(sent));
     return true;
 }
 
@@ -416,41 +514,71 @@ bool OCORuleExecutor::placeStopLeg(const std::shared_ptr<OCOContractEntry>& rule
                                    OrderActionHelper& service, int quantity,
                                    std::wstring& refusal) {
     const OCOLegOrders legs = LegOrdersOf(*rule);
+    const int id = journal(*rule, Request(OCORequestKind::Stop, quantity, legs.stopTrigger));
+    if (id == 0) {
+        refusal = kNotJournaled;
+        return false;
+    }
     KeepRefusals kept;
     const int result = service.PlaceStopOrderValues(
         legs.side, rule->Account, rule->Contract, legs.stopTrigger, kPriceSourceLast,
         legs.stopCondition, legs.stopPrice, quantity, rule->AHFT);
     refusal = kept.text();
-    if (result != 0) return false;
-    track(service.LastSentOrder(), {{}, rule, Leg::Stop, nullptr, quantity, {}});
+    if (result != 0) {
+        unjournal(*rule, id);
+        return false;
+    }
+    Sent sent{{}, rule, Leg::Stop, nullptr, quantity, {}};
+    sent.request = id;
+    track(service.LastSentOrder(), std::move(sent));
     return true;
 }
 
 bool OCORuleExecutor::withdrawLeg(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
-                                  int quantity) {
+                                  int quantity, const std::wstring& done) {
     // A leg whose answer is still to come is withdrawn once its number is known (onOrderPlaced);
     // one that never reached the gateway has nothing to withdraw.
     const std::wstring number = stop ? rule->StopOrderNo : rule->LimitOrderNo;
     if (number.empty()) return true;
-    return withdrawNumber(rule, stop, number, quantity);
+    return withdrawNumber(rule, stop, number, quantity, done);
 }
 
 bool OCORuleExecutor::withdrawNumber(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
-                                     const std::wstring& number, int quantity) {
+                                     const std::wstring& number, int quantity,
+                                     const std::wstring& done) {
     OrderActionHelper* service = orders();
     int result = kOrderNotSent;
     KeepRefusals kept;
+    std::wstring why;
+    Sent sent{{}, rule, stop ? Leg::WithdrawStop : Leg::WithdrawLimit, nullptr, quantity, number};
+    sent.toldWhenDone = done;
+    // A rule still listed names it in its journal; a removed one in the withdrawals kept apart.
+    const bool listed = inStore(*rule) && rule->Status == kRuleWaiting;
     if (service != nullptr) {
-        result = stop ? service->WithdrawStopOrderNumber(rule->Contract, rule->Account, number)
-                      : service->WithdrawOrderNumber(rule->Contract, rule->Account, number,
-                                                     LegOrdersOf(*rule).side, quantity);
-        if (result == 0)
-            track(service->LastSentOrder(),
-                  {{}, rule, stop ? Leg::WithdrawStop : Leg::WithdrawLimit, nullptr, 0, number});
+        const bool journaled =
+            listed ? (sent.request = journal(*rule, Request(stop ? OCORequestKind::WithdrawStop
+                                                                 : OCORequestKind::WithdrawLimit,
+                                                            quantity, 0, number))) != 0
+                   : keepWithdrawal(sent);
+        if (!journaled) {
+            why = kNotJournaled;
+        } else {
+            result = stop ? service->WithdrawStopOrderNumber(rule->Contract, rule->Account, number)
+                          : service->WithdrawOrderNumber(rule->Contract, rule->Account, number,
+                                                         LegOrdersOf(*rule).side, quantity);
+            why = kept.text();
+            if (result == 0) {
+                track(service->LastSentOrder(), sent);
+            } else if (listed) {
+                unjournal(*rule, sent.request);
+            } else {
+                dropWithdrawal(*rule, stop, number);
+            }
+        }
     }
     if (result == 0) return true;
-    tell(RuleName(*rule) + LegNamed(stop, number) + L" could not be withdrawn" +
-         Because(kept.text()) + L"; it is still on the gateway. Withdraw it yourself.");
+    tell(RuleName(*rule) + LegNamed(stop, number) + L" could not be withdrawn" + Because(why) +
+         L"; it is still on the gateway. Withdraw it yourself.");
     return false;
 }
 
@@ -464,31 +592,35 @@ void OCORuleExecutor::cutStop(const std::shared_ptr<OCOContractEntry>& rule, int
     KeepRefusals kept;
     // Saved before the withdrawal goes: the next start looks for the old stop and the new one.
     rule->LegState = kLegsCutting;
-    store();
-    if (service != nullptr &&
+    const int id = journal(*rule, Request(OCORequestKind::CutStop, lots, 0, number));
+    if (id != 0 && service != nullptr &&
         service->WithdrawStopOrderNumber(rule->Contract, rule->Account, number) == 0) {
-        track(service->LastSentOrder(), {{}, rule, Leg::CutStop, nullptr, lots, number});
+        Sent sent{{}, rule, Leg::CutStop, nullptr, lots, number};
+        sent.request = id;
+        track(service->LastSentOrder(), std::move(sent));
         if (catchUp)
             tell(RuleName(*rule) + filled + L"; the stop leg (" + number + L") is cut to the " +
                  FormatInt(lots) + L" lots still open (withdrawn and entered again).");
         return;
     }
     rule->LegState = kLegsPlaced;
+    if (id != 0) unjournal(*rule, id);
     store();
     uncut_.insert(number);
     tell(RuleName(*rule) + filled + L"; the stop leg (" + number +
          L") could not be withdrawn to cut it to the " + FormatInt(lots) + L" lots still open" +
-         Because(kept.text()) + L". It still stands for " + FormatInt(StopLegQuantity(*rule)) +
-         L" lots: cut it yourself on the Stop Limit page.");
+         Because(id == 0 ? std::wstring(kNotJournaled) : kept.text()) + L". It still stands for " +
+         FormatInt(StopLegQuantity(*rule)) + L" lots: cut it yourself on the Stop Limit page.");
 }
 
 bool OCORuleExecutor::onOrderUpdate(const api::IOrderDetail& order) {
     const BookRecord record = RecordOf(order);
     remember(record);
     if (IsStopStatus(record.status) && !record.number.empty())
-        stops_[record.number] = record.status == kStatusStopFired       ? StopSeen::Fired
-                                : record.status == kStatusStopWithdrawn ? StopSeen::Gone
-                                                                        : StopSeen::Standing;
+        seeStop(record.account, record.number,
+                record.status == kStatusStopFired       ? StopSeen::Fired
+                : record.status == kStatusStopWithdrawn ? StopSeen::Gone
+                                                        : StopSeen::Standing);
     const bool changed = follow(record);
     flush();
     return changed;
@@ -504,7 +636,9 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
             order = rule.get();
         const bool limitLeg = !rule->LimitOrderNo.empty() &&
                               (r.status == kStatusDone ? r.ref : r.number) == rule->LimitOrderNo;
-        const bool stopLeg = IsStopStatus(r.status) && r.number == rule->StopOrderNo;
+        const bool stopLeg = !rule->StopOrderNo.empty() &&
+                             ((IsStopStatus(r.status) && r.number == rule->StopOrderNo) ||
+                              r.message == L"Stop " + rule->StopOrderNo);
         if (limitLeg || stopLeg) legs.push_back(rule);
     }
     if (order == nullptr && legs.empty()) return false;
@@ -625,55 +759,85 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
         shownChanged = true;
         if (changed_) changed_(kOrderRulesOCO);
     }
-    const StopSeen stop = stopSeen(rule->StopOrderNo);
+    const StopSeen stop = stopSeen(rule->Account, rule->StopOrderNo);
     const int open = std::max(lots - limitFilled, 0);
     const std::wstring limitLeg = LegNamed(false, rule->LimitOrderNo);
     const std::wstring stopLeg = LegNamed(true, rule->StopOrderNo);
 
     if (stop == StopSeen::Fired) {
-        if (open != 0 && !limitClosed) rule->EndedHow = kEndedStopFired;
-        end(*rule);
+        // The order the stop placed: one awaiting the supervisor's approval is not on the market
+        // yet, so the limit leg stays; its reply follows the stop's own.
+        const BookRecord* placed = stopOrder(*rule, book);
+        const bool awaiting = placed != nullptr && placed->status == L"PA";
+        if (rule->StopOrderAwaitingApproval != awaiting) {
+            rule->StopOrderAwaitingApproval = awaiting;
+            shownChanged = true;
+            if (changed_) changed_(kOrderRulesOCO);
+            if (awaiting)
+                tell(RuleName(*rule) + stopLeg + L" was triggered; the order it placed (" +
+                     placed->number + L") awaits the supervisor's approval. " + limitLeg +
+                     L" stays working until that order is approved.");
+        }
+        if (awaiting) return true;
+        if (placed == nullptr && !catchUp && open != 0 && !limitClosed) return shownChanged;
+        if (placed != nullptr && placed->status == kStatusRejected) {
+            end(*rule);
+            tell(RuleName(*rule) + stopLeg + L" was triggered, but the order it placed (" +
+                 placed->number + L") was rejected. " + limitLeg +
+                 (limitClosed ? L" is no longer working." : L" stays working on its own.") +
+                 kEnded);
+            return true;
+        }
         if (open == 0) {
+            rule->EndedHow = kEndedBothTraded;
+            end(*rule);
             tell(RuleName(*rule) + stopLeg + L" was triggered and " + limitLeg +
                  L" was filled: both legs traded. Check your position." + kEnded);
         } else if (limitClosed) {
+            end(*rule);
             if (catchUp)
                 tell(RuleName(*rule) + stopLeg + L" was triggered; " + limitLeg +
                      L" was no longer working." + kEnded);
-        } else if (withdrawLeg(rule, false, open) && catchUp) {
-            tell(RuleName(*rule) + stopLeg + L" was triggered; " + limitLeg + L" was withdrawn." +
-                 kEnded);
+        } else if (!withdrawLeg(rule, false, open,
+                                catchUp ? RuleName(*rule) + stopLeg + L" was triggered; " +
+                                              limitLeg + L" was withdrawn." + kEnded
+                                        : std::wstring())) {
+            end(*rule);
         }
         return true;
     }
     if (open == 0) {
-        if (stop == StopSeen::Standing) rule->EndedHow = kEndedLimitFilled;
-        end(*rule);
         if (stop == StopSeen::Gone || stop == StopSeen::Unknown) {
+            end(*rule);
             if (catchUp)
                 tell(RuleName(*rule) + limitLeg + L" was filled; " + stopLeg +
                      L" was no longer on the gateway." + kEnded);
-        } else if (withdrawLeg(rule, true, 0) && catchUp) {
-            tell(RuleName(*rule) + limitLeg + L" was filled; " + stopLeg + L" was withdrawn." +
-                 kEnded);
+        } else if (!withdrawLeg(rule, true, 0,
+                                catchUp ? RuleName(*rule) + limitLeg + L" was filled; " + stopLeg +
+                                              L" was withdrawn." + kEnded
+                                        : std::wstring())) {
+            end(*rule);
         }
         return true;
     }
     if (stop == StopSeen::Unknown) {
         // It fired or was withdrawn, which the gateway no longer says: a limit leg left alone
         // could open a position nobody meant, a missing one cannot.
-        end(*rule);
         const std::wstring gone =
             RuleName(*rule) + stopLeg +
             L" is no longer on the gateway: it may have been triggered while the program could "
             L"not follow. ";
-        if (limitClosed)
+        if (limitClosed) {
+            end(*rule);
             tell(gone + L"The limit leg (" + rule->LimitOrderNo + L") is no longer working." +
                  kEnded);
-        else if (withdrawLeg(rule, false, open))
-            tell(gone + L"The limit leg (" + rule->LimitOrderNo +
-                 L") was withdrawn so that it cannot trade on its own. Check your position." +
-                 kEnded);
+        } else if (!withdrawLeg(rule, false, open,
+                                gone + L"The limit leg (" + rule->LimitOrderNo +
+                                    L") was withdrawn so that it cannot trade on its own. Check "
+                                    L"your position." +
+                                    kEnded)) {
+            end(*rule);
+        }
         return true;
     }
     if (stop == StopSeen::Gone) {
@@ -708,6 +872,14 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
     if (it == sent_.end()) return false;
     const Sent sent = *it;
     sent_.erase(it);
+    OCOContractEntry* named = sent.leg == Leg::Market ? sent.waiting.get() : sent.rule.get();
+    if (AnswerUnknown(result)) {
+        answerLost(sent);
+        flush();
+        return true;
+    }
+    // Answered, or never sent: the journal no longer names it.
+    if (named != nullptr) unjournal(*named, sent.request);
     if (NotSentLinkDown(result)) {
         holdForLink(sent);
         flush();
@@ -751,11 +923,8 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         case Leg::WithdrawLimit:
         case Leg::WithdrawStop:
             if (!rule) break;
-            if (!success)
-                tell(RuleName(*rule) + LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
-                     L" could not be withdrawn; it is still on the gateway. Withdraw it "
-                     L"yourself.");
-            dropWithdrawal(*rule, sent.leg == Leg::WithdrawStop, sent.number);
+            withdrawn(sent, success);
+            changed = true;
             break;
         case Leg::CutStop: {
             if (!rule) break;
@@ -779,7 +948,7 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
                 changed = reconcile(rule, snapshot(), false);
                 break;
             }
-            stops_[sent.number] = StopSeen::Gone;
+            seeStop(rule->Account, sent.number, StopSeen::Gone);
             changed = true;
             if (rule->Status == kRuleEnded && untied_.count(rule.get()) == 0) {
                 // The trader removed the rule and its legs meanwhile: the cut withdrew the stop
@@ -871,6 +1040,73 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
     return changed;
 }
 
+void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
+    const std::shared_ptr<OCOContractEntry>& rule = sent.rule;
+    const bool stop = sent.leg == Leg::WithdrawStop;
+    if (!inStore(*rule) || rule->Status != kRuleWaiting) {
+        // A removed rule's: kept apart until answered.
+        if (!success)
+            tell(RuleName(*rule) + LegNamed(stop, sent.number) +
+                 L" could not be withdrawn; it is still on the gateway. Withdraw it yourself.");
+        else if (!sent.toldWhenDone.empty())
+            tell(sent.toldWhenDone);
+        dropWithdrawal(*rule, stop, sent.number);
+        return;
+    }
+    // The rule ends now that the gateway answered, as its books show it.
+    const Book book = snapshot();
+    const bool limitFilled =
+        !rule->LimitOrderNo.empty() &&
+        book.filled(rule->LimitOrderNo, rule->Account, rule->Contract) >= rule->FilledQuantity;
+    const bool stopFired = stopSeen(rule->Account, rule->StopOrderNo) == StopSeen::Fired;
+    if (success) {
+        rule->EndedHow = stop ? kEndedLimitFilled : kEndedStopFired;
+        end(*rule);
+        if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
+        return;
+    }
+    // Refused: it traded or fired first, or the trader withdrew it.
+    rule->EndedHow = limitFilled && stopFired ? kEndedBothTraded : kEndedOther;
+    end(*rule);
+    if (rule->EndedHow == kEndedBothTraded)
+        tell(RuleName(*rule) + LegNamed(true, rule->StopOrderNo) + L" was triggered and " +
+             LegNamed(false, rule->LimitOrderNo) +
+             L" was filled: both legs traded. Check your position." + kEnded);
+    else
+        tell(RuleName(*rule) + LegNamed(stop, sent.number) +
+             L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
+             L"yourself." +
+             kEnded);
+}
+
+void OCORuleExecutor::answerLost(const Sent& sent) {
+    OCOContractEntry* named = sent.leg == Leg::Market ? sent.waiting.get() : sent.rule.get();
+    if (named == nullptr) return;
+    for (OCORequest& r : named->Requests)
+        if (r.Id == sent.request) r.Unknown = true;
+    store();
+    if (sent.leg == Leg::Market) {
+        // Its waiting rule keeps no number: the catch-up looks for its order.
+        tell(L"Automatic OCO rule of " + named->Contract + L" (" + named->Account +
+             L"): its order was sent, but its answer was lost with the gateway link. VEXA looks "
+             L"for it in the gateway's books once the link is back.");
+        return;
+    }
+    const bool removed = !inStore(*named) || named->Status != kRuleWaiting;
+    // A removed rule's withdrawal stays kept apart: the catch-up sends it again if the leg
+    // still stands.
+    if (removed) {
+        if (sent.leg == Leg::WithdrawLimit || sent.leg == Leg::WithdrawStop) held_.push_back(sent);
+        return;
+    }
+    waitingLink_.insert(named);
+    if (!toldWaiting_.insert(named).second) return;
+    tell(RuleName(*named) +
+         L"a request of this rule was sent, but its answer was lost with the gateway link. VEXA "
+         L"looks for its outcome in the gateway's books once the link is back; nothing is sent "
+         L"for this rule until then.");
+}
+
 void OCORuleExecutor::holdForLink(const Sent& sent) {
     const std::shared_ptr<OCOContractEntry>& rule = sent.rule;
     const std::wstring after = L" It goes once the gateway link is back.";
@@ -890,9 +1126,14 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
             if (rule->Status == kRuleEnded) return;
             // The rule stays placing: the catch-up after the link is back places what is missing.
             waitingLink_.insert(rule.get());
+            if (!toldWaiting_.insert(rule.get()).second) return;
             tell(RuleName(*rule) +
-                 (sent.leg == Leg::Stop ? StopLegText(legs, sent.quantity) : LimitLegText(legs)) +
-                 L" waits: the gateway link is down." + after);
+                 (rule->LegState == kLegsPlacing
+                      ? std::wstring(L"its pair waits: the gateway link is down. It goes once the "
+                                     L"gateway link is back.")
+                      : (sent.leg == Leg::Stop ? StopLegText(legs, sent.quantity)
+                                               : LimitLegText(legs)) +
+                            L" waits: the gateway link is down." + after));
             return;
         }
         case Leg::CutStop:
@@ -926,17 +1167,13 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
         case Leg::WithdrawLimit:
         case Leg::WithdrawStop:
             if (!rule) return;
-            if (rule->Status == kRuleEnded && inStore(*rule) &&
-                (sent.leg == Leg::WithdrawStop ? rule->StopOrderNo : rule->LimitOrderNo) ==
-                    sent.number) {
-                // The rule acts again after the catch-up, against the books then: saved as
-                // still protecting, so that a restart meanwhile catches up with it too.
-                rule->Status = kRuleWaiting;
-                store();
+            if (rule->Status == kRuleWaiting && inStore(*rule)) {
+                // The rule acts again after the catch-up, against the books then.
                 waitingLink_.insert(rule.get());
+                if (!toldWaiting_.insert(rule.get()).second) return;
             } else {
                 held_.push_back(sent);
-                if (!inStore(*rule)) keepWithdrawal(sent);
+                keepWithdrawal(sent);
             }
             tell(RuleName(*rule) + L"withdrawing " +
                  LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
@@ -951,7 +1188,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
     }
 }
 
-void OCORuleExecutor::keepWithdrawal(const Sent& held) {
+bool OCORuleExecutor::keepWithdrawal(const Sent& held) {
     auto& saved = rules_.withdrawingOCOEntries();
     auto it = std::find_if(saved.begin(), saved.end(),
                            [&held](const auto& r) { return r && r->id == held.rule->id; });
@@ -963,7 +1200,7 @@ void OCORuleExecutor::keepWithdrawal(const Sent& held) {
         it = saved.insert(saved.end(), std::move(copy));
     }
     ((held.leg == Leg::WithdrawStop) ? (*it)->StopOrderNo : (*it)->LimitOrderNo) = held.number;
-    store();
+    return store();
 }
 
 void OCORuleExecutor::dropWithdrawal(const OCOContractEntry& rule, bool stop,
@@ -1002,14 +1239,13 @@ void OCORuleExecutor::sendHeld(const Book& book) {
         const auto& rule = held.rule;
         switch (held.leg) {
             case Leg::WithdrawStop: {
-                const StopSeen seen = stopSeen(held.number);
+                const StopSeen seen = stopSeen(rule->Account, held.number);
                 if (seen == StopSeen::Standing) {
-                    // Sent, it is kept until its answer.
-                    if (withdrawNumber(rule, true, held.number, 0)) {
-                        tell(RuleName(*rule) + LegNamed(true, held.number) +
-                             L" was withdrawn now that the gateway link is back.");
+                    // Sent, it is kept until its answer, and told then.
+                    if (withdrawNumber(rule, true, held.number, 0,
+                                       RuleName(*rule) + LegNamed(true, held.number) +
+                                           L" was withdrawn now that the gateway link is back."))
                         break;
-                    }
                 } else if (seen != StopSeen::Gone) {
                     tell(RuleName(*rule) + LegNamed(true, held.number) +
                          L" was no longer standing when the gateway link came back: it may have "
@@ -1030,16 +1266,18 @@ void OCORuleExecutor::sendHeld(const Book& book) {
                 const int open = own == nullptr || !IsWorking(own->status)
                                      ? 0
                                      : own->quantity.value_or(rule->FilledQuantity) - filled;
-                if (open > 0 && withdrawNumber(rule, false, held.number, open)) {
-                    tell(RuleName(*rule) + LegNamed(false, held.number) +
-                         L" was withdrawn now that the gateway link is back.");
+                if (open > 0 &&
+                    withdrawNumber(rule, false, held.number, open,
+                                   RuleName(*rule) + LegNamed(false, held.number) +
+                                       L" was withdrawn now that the gateway link is back."))
                     break;
-                }
                 dropWithdrawal(*rule, false, held.number);
                 break;
             }
             case Leg::Market: {
                 const auto& waiting = held.waiting;
+                // The trader removed its waiting rule meanwhile: nothing goes for it.
+                if (held.listed && !inStore(*waiting)) break;
                 std::wstring refusal;
                 if (sendAutoOrder(held, refusal)) break;
                 if (held.listed) {
@@ -1058,8 +1296,18 @@ void OCORuleExecutor::sendHeld(const Book& book) {
 }
 
 bool OCORuleExecutor::sendAutoOrder(const Sent& market, std::wstring& refusal) {
-    const OCOContractEntry& waiting = *market.waiting;
+    OCOContractEntry& waiting = *market.waiting;
     OrderActionHelper* service = orders();
+    Sent sent = market;
+    // Its waiting rule names it (a rule the full list left out is saved nowhere).
+    if (market.listed) {
+        sent.request =
+            journal(waiting, Request(OCORequestKind::Order, waiting.Quantity, waiting.Price));
+        if (sent.request == 0) {
+            refusal = kNotJournaled;
+            return false;
+        }
+    }
     KeepRefusals kept;
     int error = 0;
     const int result = service == nullptr
@@ -1069,8 +1317,11 @@ bool OCORuleExecutor::sendAutoOrder(const Sent& market, std::wstring& refusal) {
                                  PriceText(waiting.Price), false, {}, FormatInt(waiting.Quantity),
                                  waiting.AHFT, kAutoOrderClass, false, &error);
     refusal = kept.text();
-    if (result != 0) return false;
-    track(service->LastSentOrder(), market);
+    if (result != 0) {
+        unjournal(waiting, sent.request);
+        return false;
+    }
+    track(service->LastSentOrder(), sent);
     return true;
 }
 
@@ -1087,6 +1338,10 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
             accounts.insert(rule->Account);
     for (const Sent& held : held_)
         if (held.rule) accounts.insert(held.rule->Account);
+    for (const auto& rule : rules_.withdrawingOCOEntries())
+        if (rule && !rule->Requests.empty()) accounts.insert(rule->Account);
+    for (const auto& rule : rules_.ocoContractEntries())
+        if (rule && !rule->Requests.empty()) accounts.insert(rule->Account);
     OrderActionHelper* service = orders();
     if (!accounts.empty() && service != nullptr && service->getAgent()) {
         std::wstring text;
@@ -1111,7 +1366,7 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
     listed_.clear();
     listedKnown_ = ToOptional(result.getSuccess()).value_or(false);
     if (listedKnown_) {
-        std::set<std::wstring> listed;
+        std::set<std::pair<std::wstring, std::wstring>> listed;
         const std::uint32_t count = result.count();
         for (std::uint32_t i = 0; i < count; ++i) {
             qmx::ZqSharedPtrT<api::IStopOrderDetail> stop;
@@ -1119,21 +1374,23 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
             const std::wstring number = TextOrEmpty(stop->getOrderNumber());
             const std::wstring status = TextOrEmpty(stop->getStatus());
             if (number.empty()) continue;
-            listed.insert(number);
+            listed.insert({TextOrEmpty(stop->getAccount()), number});
             listed_.push_back({number, status, TextOrEmpty(stop->getAccount()),
                                TextOrEmpty(stop->getOrderContract()), ToOptional(stop->getSide()),
                                ToOptional(stop->getQuantity()), ToOptional(stop->getOrderPrice()),
                                ToOptional(stop->getTriggerPrice())});
-            stops_[number] = status == kStatusStopFired       ? StopSeen::Fired
-                             : status == kStatusStopWithdrawn ? StopSeen::Gone
-                                                              : StopSeen::Standing;
+            seeStop(TextOrEmpty(stop->getAccount()), number,
+                    status == kStatusStopFired       ? StopSeen::Fired
+                    : status == kStatusStopWithdrawn ? StopSeen::Gone
+                                                     : StopSeen::Standing);
         }
         // A stop leg of an account asked for that the gateway no longer lists: fired or
         // withdrawn, it does not say. No order in the books is taken as proof either way.
         const auto unknown = [&](const std::wstring& number, const std::wstring& account) {
             if (!number.empty() && catchUp_.accounts.count(account) != 0 &&
-                listed.count(number) == 0 && stopSeen(number) == StopSeen::Standing)
-                stops_[number] = StopSeen::Unknown;
+                listed.count({account, number}) == 0 &&
+                stopSeen(account, number) == StopSeen::Standing)
+                seeStop(account, number, StopSeen::Unknown);
         };
         for (const auto& rule : rules_.ocoContractEntries())
             if (rule) unknown(rule->StopOrderNo, rule->Account);
@@ -1148,11 +1405,46 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
 void OCORuleExecutor::finishCatchUp() {
     // The link is back: the rules that waited for it act again, against the books now.
     waitingLink_.clear();
+    toldWaiting_.clear();
     Book book = snapshot();
     const OrderRuleStore::OCOContractEntries rules = rules_.ocoContractEntries();
     std::set<std::wstring> taken;
     for (const auto& rule : rules)
         if (rule) taken.insert({rule->RefNo, rule->LimitOrderNo, rule->StopOrderNo});
+    // What the requests in flight became, from the books; one without its outcome (the stop
+    // list missing) waits for the next recovery.
+    bool unsettled = false;
+    for (const auto& rule : rules) {
+        if (!rule || busy(*rule)) continue;
+        settle(rule, book, taken);
+        unsettled = unsettled ||
+                    std::any_of(rule->Requests.begin(), rule->Requests.end(),
+                                [](const OCORequest& r) { return r.Unknown; }) ||
+                    (!listedKnown_ && rule->Status == kRuleWaiting &&
+                     (rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting));
+    }
+    // A removed rule's legs whose outcome was not known: withdrawn once found.
+    auto& apart = rules_.withdrawingOCOEntries();
+    for (const auto& rule : OrderRuleStore::OCOContractEntries(apart)) {
+        if (!rule || rule->Requests.empty()) continue;
+        settle(rule, book, taken);
+        if (rule->Requests.empty() && rule->LimitOrderNo.empty() && rule->StopOrderNo.empty()) {
+            apart.erase(std::remove(apart.begin(), apart.end(), rule), apart.end());
+            store();
+        }
+        unsettled = unsettled || !rule->Requests.empty();
+    }
+    holdSavedWithdrawals();
+    if (unsettled && !listedKnown_) {
+        if (!stopListMissed_)
+            tell(
+                L"The gateway did not answer for its stop orders: the OCO rules whose legs' "
+                L"outcome is not known yet are caught up at the next recovery of the books; "
+                L"nothing is sent for them until then.");
+        stopListMissed_ = true;
+    } else {
+        stopListMissed_ = false;
+    }
     for (const auto& rule : rules) {
         if (!rule || rule->Status != kRuleWaiting || busy(*rule)) continue;
         // An automatic rule's order on its way, or waiting for the link, is not looked for.
@@ -1183,6 +1475,78 @@ void OCORuleExecutor::finishCatchUp() {
         L"while the program was closed or its links were down):");
 }
 
+void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+                             std::set<std::wstring>& taken) {
+    const OCOLegOrders legs = LegOrdersOf(*rule);
+    std::vector<OCORequest> left;
+    std::wstring told;
+    const auto add = [&told](const std::wstring& text) {
+        told += (told.empty() ? L"" : L"; ") + text;
+    };
+    bool changed = false;
+    for (const OCORequest& r : rule->Requests) {
+        if (!r.Unknown) {
+            left.push_back(r);
+            continue;
+        }
+        switch (r.Kind) {
+            case OCORequestKind::Limit: {
+                // Only an order entered after it went: never a look-alike that stood before.
+                const BookRecord* found = book.legLike(r.After, rule->Account, rule->Contract,
+                                                       legs.side, r.Lots, r.Price, taken);
+                if (found != nullptr && rule->LimitOrderNo.empty()) {
+                    rule->LimitOrderNo = found->number;
+                    taken.insert(found->number);
+                    add(L"its limit leg (" + found->number + L") was found on the gateway");
+                }
+                break;
+            }
+            case OCORequestKind::Stop: {
+                if (!listedKnown_) {
+                    left.push_back(r);
+                    continue;
+                }
+                // Standing, fired or withdrawn: the stop list says which.
+                for (const StopListed& s : listed_)
+                    if (s.account == rule->Account && s.contract == rule->Contract &&
+                        s.side == legs.side && s.quantity == r.Lots &&
+                        SamePrice(s.trigger, r.Price) && taken.count(s.number) == 0 &&
+                        NumberBefore(r.After, s.number)) {
+                        // The old stop of a cut is gone: this one is the leg now.
+                        if (rule->LegState == kLegsCutting || rule->StopOrderNo.empty()) {
+                            rule->StopOrderNo = s.number;
+                            rule->StopQuantity = r.Lots;
+                        }
+                        taken.insert(s.number);
+                        add(L"its stop leg (" + s.number + L") was found on the gateway");
+                        break;
+                    }
+                break;
+            }
+            case OCORequestKind::Order: {
+                if (rule->RefNo != kRuleOrderUnanswered) break;
+                const BookRecord* found = book.legLike(r.After, rule->Account, rule->Contract,
+                                                       rule->Side, r.Lots, r.Price, taken);
+                if (found != nullptr) {
+                    rule->RefNo = found->number;
+                    taken.insert(found->number);
+                    add(L"the order of its automatic rule (" + found->number +
+                        L") was found on the gateway; its pair follows its fill");
+                }
+                break;
+            }
+            default:
+                // A withdrawal or a cut: what stands now is in the books and the stop list.
+                break;
+        }
+        changed = true;
+    }
+    if (!changed) return;
+    rule->Requests = std::move(left);
+    store();
+    if (!told.empty()) tell(RuleName(*rule) + told + L".");
+}
+
 void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
                                   std::set<std::wstring>& taken) {
     // Without the gateway's stop list a stop leg may stand unseen (placing one could double it),
@@ -1198,7 +1562,7 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
     if (rule->LegState == kLegsCutting) {
         // The old stop leg still standing: the cut's withdrawal never went; held as placed, the
         // rule is cut again below against the lots open now.
-        const StopSeen old = stopSeen(rule->StopOrderNo);
+        const StopSeen old = stopSeen(rule->Account, rule->StopOrderNo);
         if (old == StopSeen::Standing || old == StopSeen::Fired) {
             rule->LegState = kLegsPlaced;
             store();
@@ -1211,7 +1575,8 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
                                 ? 0
                                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
     const int open = std::max(rule->FilledQuantity - limitFilled, 0);
-    if (rule->StopOrderNo.empty()) {
+    // A rule with a journal was settled from it: a leg it does not name never went.
+    if (rule->StopOrderNo.empty() && !rule->JournalKept) {
         const int lots = rule->LegState == kLegsCutting ? open : legs.quantity;
         for (const StopListed& s : listed_)
             if (s.status == kStatusStopStanding && s.account == rule->Account &&
@@ -1225,7 +1590,7 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
                 break;
             }
     }
-    if (rule->LimitOrderNo.empty()) {
+    if (rule->LimitOrderNo.empty() && !rule->JournalKept) {
         const BookRecord* limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
                                                legs.side, legs.quantity, legs.limitPrice, taken);
         if (limit != nullptr) {
@@ -1267,7 +1632,7 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
                 L") stays on the gateway on its own. This rule is not protecting your position");
         }
     } else if (rule->LimitOrderNo.empty()) {
-        if (stopSeen(rule->StopOrderNo) != StopSeen::Standing) {
+        if (stopSeen(rule->Account, rule->StopOrderNo) != StopSeen::Standing) {
             rule->LegState = kLegsPlaced;
             end(*rule);
             add(L"its stop leg (" + rule->StopOrderNo +
@@ -1292,8 +1657,10 @@ void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule
                                    std::set<std::wstring>& taken) {
     // An automatic rule's order whose answer never came: one of its account, contract, side,
     // lots and price that no rule holds is the one it sent.
-    const BookRecord* own = book.legLike(L"", rule->Account, rule->Contract, rule->Side,
-                                         rule->Quantity, rule->Price, taken);
+    const BookRecord* own = rule->JournalKept
+                                ? nullptr
+                                : book.legLike(L"", rule->Account, rule->Contract, rule->Side,
+                                               rule->Quantity, rule->Price, taken);
     if (own != nullptr) {
         rule->RefNo = own->number;
         taken.insert(own->number);
@@ -1318,8 +1685,17 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
             IsRuleOrder(*other, rule->RefNo, rule->Account, rule->Contract))
             other->OrderFilled = std::max(OrderLotsAccounted(*other), OrderLotsAccounted(*rule));
     const bool out = LegsOut(*rule);
-    const bool cutting = rule->LegState == kLegsCutting;
+    // A cut on its way in this run (one left by an earlier run is not: its stop is withdrawn).
+    const bool cutting = rule->LegState == kLegsCutting &&
+                         std::any_of(sent_.begin(), sent_.end(), [&rule](const Sent& s) {
+                             return s.rule == rule && s.leg == Leg::CutStop;
+                         });
+    const auto withdrawing = [&](Leg leg) {
+        return std::any_of(sent_.begin(), sent_.end(),
+                           [&](const Sent& s) { return s.rule == rule && s.leg == leg; });
+    };
     waitingLink_.erase(rule.get());
+    toldWaiting_.erase(rule.get());
     if (!out || (!withdrawLegs && !cutting)) {
         // Its answers are no longer followed.
         sent_.erase(std::remove_if(sent_.begin(), sent_.end(),
@@ -1331,10 +1707,32 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         // Legs whose answer is still to come go once it comes; a stop leg being cut is withdrawn
         // by the cut, and none is entered again.
         rule->Status = kRuleEnded;
+        // Legs sent whose outcome is not known yet (a run that ended, an answer lost): kept
+        // apart with the rule's journal, found in the books at the next catch-up and withdrawn.
+        std::vector<OCORequest> unknown;
+        for (const OCORequest& r : rule->Requests)
+            if (r.Unknown && (r.Kind == OCORequestKind::Limit || r.Kind == OCORequestKind::Stop))
+                unknown.push_back(r);
+        if (!unknown.empty()) {
+            auto copy = std::make_shared<OCOContractEntry>(*rule);
+            copy->LimitOrderNo.clear();
+            copy->StopOrderNo.clear();
+            copy->Requests = unknown;
+            rules_.withdrawingOCOEntries().push_back(copy);
+            if (store())
+                tell(RuleName(*rule) +
+                     L"whether its legs reached the gateway is not known yet: they are looked "
+                     L"for in the gateway's books at the next recovery and withdrawn if found.");
+            else
+                tell(RuleName(*rule) +
+                     L"whether its legs reached the gateway is not known yet, and the rules file "
+                     L"could not be written: check the Working list and the Stop Limit page and "
+                     L"withdraw them yourself.");
+        }
         const int open = rule->FilledQuantity -
                          snapshot().filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        if (!cutting) withdrawLeg(rule, true, 0);
-        if (open > 0) withdrawLeg(rule, false, open);
+        if (!cutting && !withdrawing(Leg::WithdrawStop)) withdrawLeg(rule, true, 0);
+        if (open > 0 && !withdrawing(Leg::WithdrawLimit)) withdrawLeg(rule, false, open);
     } else {
         std::wstring legs;
         if (cutting) {
