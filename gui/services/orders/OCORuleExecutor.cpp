@@ -285,7 +285,8 @@ int OCORuleExecutor::journal(OCOContractEntry& rule, OCORequest request) {
                         ::vexa::platform::CurrentClock().Now().time_since_epoch())
                         .count();
     rule.Requests.push_back(request);
-    if (store()) return request.Id;
+    // The file alone: the lists show nothing of the journal.
+    if (save_()) return request.Id;
     rule.Requests.pop_back();
     return 0;
 }
@@ -295,7 +296,7 @@ void OCORuleExecutor::unjournal(OCOContractEntry& rule, int id) {
                                  [id](const OCORequest& r) { return r.Id == id; });
     if (id == 0 || it == rule.Requests.end()) return;
     rule.Requests.erase(it);
-    store();
+    save_();
 }
 
 void OCORuleExecutor::storeAutomatic() {
@@ -1126,14 +1127,11 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
             if (rule->Status == kRuleEnded) return;
             // The rule stays placing: the catch-up after the link is back places what is missing.
             waitingLink_.insert(rule.get());
+            // Told once for the rule, not once a leg.
             if (!toldWaiting_.insert(rule.get()).second) return;
             tell(RuleName(*rule) +
-                 (rule->LegState == kLegsPlacing
-                      ? std::wstring(L"its pair waits: the gateway link is down. It goes once the "
-                                     L"gateway link is back.")
-                      : (sent.leg == Leg::Stop ? StopLegText(legs, sent.quantity)
-                                               : LimitLegText(legs)) +
-                            L" waits: the gateway link is down." + after));
+                 (sent.leg == Leg::Stop ? StopLegText(legs, sent.quantity) : LimitLegText(legs)) +
+                 L" waits: the gateway link is down." + after);
             return;
         }
         case Leg::CutStop:
@@ -1174,6 +1172,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
             } else {
                 held_.push_back(sent);
                 keepWithdrawal(sent);
+                if (!toldWaiting_.insert(rule.get()).second) return;
             }
             tell(RuleName(*rule) + L"withdrawing " +
                  LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
@@ -1497,7 +1496,8 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 if (found != nullptr && rule->LimitOrderNo.empty()) {
                     rule->LimitOrderNo = found->number;
                     taken.insert(found->number);
-                    add(L"its limit leg (" + found->number + L") was found on the gateway");
+                    add(L"its limit leg (" + found->number +
+                        L") was found on the gateway and tied again");
                 }
                 break;
             }
@@ -1518,7 +1518,8 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                             rule->StopQuantity = r.Lots;
                         }
                         taken.insert(s.number);
-                        add(L"its stop leg (" + s.number + L") was found on the gateway");
+                        add(L"its stop leg (" + s.number +
+                            L") was found on the gateway and tied again");
                         break;
                     }
                 break;
@@ -1530,8 +1531,8 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 if (found != nullptr) {
                     rule->RefNo = found->number;
                     taken.insert(found->number);
-                    add(L"the order of its automatic rule (" + found->number +
-                        L") was found on the gateway; its pair follows its fill");
+                    add(L"the order of its automatic rule was found on the gateway and tied "
+                        L"again; its pair follows its fill");
                 }
                 break;
             }

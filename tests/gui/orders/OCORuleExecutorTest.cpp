@@ -92,6 +92,13 @@ struct RuleWorld {
         order->local = true;
         return order;
     }
+    // The order a fired stop placed: its message names the stop.
+    qmx::ZqSharedPtrT<FakeApiOrder> StopOrder(const std::wstring& number, const std::wstring& stop,
+                                              const std::wstring& status) {
+        auto order = Reply(number, number, status);
+        order->message = L"Stop " + stop;
+        return order;
+    }
     bool Update(const qmx::ZqSharedPtrT<FakeApiOrder>& order) {
         return executor.onOrderUpdate(*order);
     }
@@ -292,12 +299,21 @@ TEST(OCORuleExecutor, OneLegEndingWithdrawsTheOther) {
     for (const Case& c : cases) {
         RuleWorld w;
         auto rule = w.Placed(L"777");
-        EXPECT_TRUE(w.Update(w.Reply(c.number, c.ref, c.status, 25646, 2))) << c.name;
+        const bool fired = c.status == L"SP";
+        w.Update(w.Reply(c.number, c.ref, c.status, 25646, 2));
+        // A fired stop acts once the order it placed is known to be on the market.
+        if (fired) {
+            EXPECT_EQ(w.world.SentOrders().size(), 2u) << c.name;
+            EXPECT_TRUE(w.Update(w.StopOrder(L"9200", L"9001", L"OS"))) << c.name;
+        }
         const auto sent = w.world.SentOrders();
         ASSERT_EQ(sent.size(), 3u) << c.name;
         EXPECT_EQ(sent[2]->action, c.action) << c.name;
         EXPECT_EQ(sent[2]->orderNumber.value, std::optional<std::wstring>(c.withdrawn)) << c.name;
         EXPECT_EQ(sent[2]->account.value, std::optional<std::wstring>(L"ACC1")) << c.name;
+        // Ended once the gateway answers the withdrawal, not when it is sent.
+        EXPECT_EQ(rule->Status, kRuleWaiting) << c.name;
+        EXPECT_TRUE(w.Answer(2, 1)) << c.name;
         EXPECT_EQ(rule->Status, kRuleEnded) << c.name;
         // Told in the rule's list, not in a box.
         EXPECT_EQ(rule->EndedHow, c.action == kRequestCancel ? kEndedStopFired : kEndedLimitFilled)
@@ -322,6 +338,7 @@ TEST(OCORuleExecutor, LimitLegFilledBeforeItsNumberIsKnownStillWithdrawsTheStop)
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2]->action, kRequestWithdrawStop);
     EXPECT_EQ(sent[2]->orderNumber.value, std::optional<std::wstring>(L"9001"));
+    w.Answer(2, 1);
     EXPECT_EQ(rule->Status, kRuleEnded);
 }
 
@@ -628,6 +645,7 @@ TEST(OCORuleExecutor, PartialFills) {
              EXPECT_EQ(rule->Status, kRuleWaiting);
              w.Update(w.Reply(L"9001", L"9001", L"SW"));  // the withdrawal's own reply
              w.Update(w.Fill(L"9101", L"9002", 7, 25646));
+             w.Answer(4, 1);  // the new stop withdrawn
              EXPECT_EQ(rule->Status, kRuleEnded);
          },
          {{4, L"9001", 0}, {2, L"", 7}, {4, L"9003", 0}},
@@ -903,21 +921,20 @@ TEST(OCORuleExecutor, CatchUpAfterARecovery) {
         w.Recover(c.stops);
         EXPECT_EQ(w.world.agent->CountCalls(L"queryStopOrders 4110 ACC1"), c.placed ? 1 : 0);
         EXPECT_EQ(w.SentFrom(before), c.sent);
-        EXPECT_EQ(rule->Status, c.status);
         EXPECT_TRUE(w.world.Shown().empty());  // nothing inside the recovery's delivery
+        // What was sent is answered: a withdrawal is told (and ends its rule) then.
+        const std::size_t sent = w.world.SentOrders().size();
+        for (std::size_t i = before; i < sent; ++i)
+            w.Answer(i, 9100 + static_cast<std::int32_t>(i));
+        EXPECT_EQ(rule->Status, c.status);
         if (c.told == nullptr) {
             EXPECT_TRUE(w.Told().empty());
             continue;
         }
         ASSERT_EQ(w.Told().size(), 1u);
-        EXPECT_NE(w.Told()[0].find(L"held against the orders the gateway holds"),
-                  std::wstring::npos);
         EXPECT_NE(w.Told()[0].find(c.told), std::wstring::npos)
             << ::vexa::platform::WideToUtf8(w.Told()[0]);
         // The next recovery finds the rule caught up: nothing again.
-        const std::size_t sent = w.world.SentOrders().size();
-        for (std::size_t i = before; i < sent; ++i)
-            w.Answer(i, 9100 + static_cast<std::int32_t>(i));
         w.world.Shown().clear();
         if (c.status == kRuleEnded) {
             w.Recover(c.stops);
@@ -1110,21 +1127,23 @@ TEST(OCORuleExecutor, WhatTheLinkCannotCarryWaitsForIt) {
              w.Lists({}, {w.Fill(L"501", L"777", 2, 25626), w.Fill(L"9100", L"9002", 2, 25646)});
          },
          {{4, L"9001", 0}},
-         kRuleEnded},
+         kRuleWaiting},  // ended once the withdrawal is answered
         {"withdrawal of the limit leg after the stop fired",
          [](RuleWorld& w) {
              w.Placed(L"777");
              w.Update(w.Reply(L"9001", L"9001", L"SP"));
+             w.Update(w.StopOrder(L"9200", L"9001", L"OS"));
              w.LinkDown(2);
          },
          L"withdrawing the limit leg (9002) waits: the gateway link is down",
          {{L"9001", L"SP"}},
          [](RuleWorld& w) {
-             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0),
+                      w.StopOrder(L"9200", L"9001", L"OS")},
                      {w.Fill(L"501", L"777", 2, 25626)});
          },
          {{3, L"9002", 2}},
-         kRuleEnded},
+         kRuleWaiting},  // ended once the withdrawal is answered
         {"cut of the stop leg",
          [](RuleWorld& w) {
              w.Placed(L"777", 10);
@@ -1147,7 +1166,8 @@ TEST(OCORuleExecutor, WhatTheLinkCannotCarryWaitsForIt) {
              w.LinkDown(2);
              w.LinkDown(3);
          },
-         L"withdrawing the limit leg (9002) waits",
+         // Told once for the rule, not once a leg.
+         L"withdrawing the stop leg (9001) waits",
          {{L"9001", L"SO"}},
          [](RuleWorld& w) {
              w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
@@ -1247,6 +1267,8 @@ TEST(OCORuleExecutor, WithdrawalsThatWaitedTellWhatBecameOfThem) {
             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
                     {w.Fill(L"501", L"777", 2, 25626)});
         w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
+        // Told as withdrawn once the gateway answers so.
+        for (std::size_t i = 4; i < w.world.SentOrders().size(); ++i) w.Answer(i, 1);
         std::wstring told;
         for (const auto& box : w.Told()) told += box;
         for (const wchar_t* text : c.told)
@@ -1320,13 +1342,12 @@ TEST(OCORuleExecutor, ARemovedRulesWithdrawalsThatWaitSurviveARestart) {
             c.books(w);
             w.Recover(c.stops);
             EXPECT_EQ(w.SentFrom(0), c.sent);
+            for (std::size_t i = 0; i < c.sent.size(); ++i) w.Answer(i, 0);
             std::wstring told;
             for (const auto& box : w.Told()) told += box;
             for (const wchar_t* text : c.told)
                 EXPECT_NE(told.find(text), std::wstring::npos)
                     << ::vexa::platform::WideToUtf8(told);
-            for (std::size_t i = 0; i < c.sent.size(); ++i) w.Answer(i, 0);
-            w.Told();
         }
         // Answered (or nothing left to send): a third start sends and tells nothing.
         RuleWorld third(folder.wide());
@@ -1419,7 +1440,8 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
          },
          {{L"9001", L"SO"}},
          {{4, L"9001", 0}},
-         L"the limit leg (9002) was filled; the stop leg (9001) was withdrawn",
+         // The stop's withdrawal is told once answered.
+         L"its limit leg (9002) was found on the gateway and tied again",
          kLegsPlaced},
         {"stop leg answered, limit leg not; the stop fired, the limit leg never went",
          [](RuleWorld& w) {
@@ -1457,12 +1479,12 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
          [](RuleWorld& w) {
              w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 3)},
                      {w.Fill(L"501", L"777", 10, 25626), w.Fill(L"9100", L"9002", 3, 25646)});
-             w.ListStop(L"9003", L"SO", 0, 7, 25606, 25601);
+             // Numbered after every order the first run knew when it sent it.
+             w.ListStop(L"9103", L"SO", 0, 7, 25606, 25601);
          },
          {},
          {},
-         L"its stop leg (9001) had been withdrawn to cut it; its stop leg (9003) was found on the "
-         L"gateway and tied again",
+         L"its stop leg (9103) was found on the gateway and tied again",
          kLegsPlaced},
         {"cut answered, the new stop never reached the gateway",
          [](RuleWorld& w) {
