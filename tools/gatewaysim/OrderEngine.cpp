@@ -1115,6 +1115,31 @@ std::string OrderEngine::PlaceLocal(const std::string& inputBy, const std::strin
     return number;
 }
 
+bool OrderEngine::Trade(const std::string& number, long long lots) {
+    State& s = *m_state;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        auto it = s.orders.find(number);
+        if (it == s.orders.end() || it->second.status != "OS" || lots < 1) return false;
+        Order& order = it->second;
+        const long long taken = std::min(lots, order.quantity - order.traded);
+        const std::string time = TimeOfDay();
+        order.traded += taken;
+        if (order.traded == order.quantity) order.status = "DN";
+        order.executedPrice = order.price;
+        order.executedTime = time;
+        Order trade = order;
+        trade.number = s.Fresh();
+        trade.reference = order.number;
+        trade.status = "DN";
+        trade.quantity = taken;
+        trade.traded = taken;
+        s.Send(s.Add(std::move(trade)));
+    }
+    s.Deliver();
+    return true;
+}
+
 long long PlaceOrderBurst(OrderEngine& engine, const std::string& inputBy,
                           const std::string& account, const std::string& contract, long long count,
                           int rate, const std::atomic<bool>* stop) {
