@@ -148,13 +148,13 @@ private:
     struct Sent {
         Sent(qmx::ZqSharedPtrT<api::ISingleOrder> sentOrder,
              std::shared_ptr<OCOContractEntry> ofRule, Leg kind,
-             std::shared_ptr<OCOContractEntry> waitingRule, int lots, std::wstring leg)
+             std::shared_ptr<OCOContractEntry> waitingRule, int lots, std::wstring legNumber)
             : order(std::move(sentOrder)),
               rule(std::move(ofRule)),
               leg(kind),
               waiting(std::move(waitingRule)),
               quantity(lots),
-              number(std::move(leg)) {}
+              number(std::move(legNumber)) {}
         qmx::ZqSharedPtrT<api::ISingleOrder> order;
         // Held: a rule removed while its legs were on their way still hears their answers.
         std::shared_ptr<OCOContractEntry> rule;
