@@ -1685,7 +1685,11 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         if (other && other != rule &&
             IsRuleOrder(*other, rule->RefNo, rule->Account, rule->Contract))
             other->OrderFilled = std::max(OrderLotsAccounted(*other), OrderLotsAccounted(*rule));
-    const bool out = LegsOut(*rule);
+    // A leg on its way counts as out, also for a rule that could not place its other leg.
+    const bool out =
+        LegsOut(*rule) || std::any_of(sent_.begin(), sent_.end(), [&rule](const Sent& s) {
+            return s.rule == rule && (s.leg == Leg::Limit || s.leg == Leg::Stop);
+        });
     // A cut on its way in this run (one left by an earlier run is not: its stop is withdrawn).
     const bool cutting = rule->LegState == kLegsCutting &&
                          std::any_of(sent_.begin(), sent_.end(), [&rule](const Sent& s) {

@@ -437,7 +437,7 @@ public:
                 const auto save = lastSends_.front().second;
                 std::filesystem::remove(IniPath());
                 if (save && !saves_[*save].text.empty())
-                    std::ofstream(IniPath(), std::ios::binary) << saves_[*save].text;
+                    std::ofstream(std::filesystem::path(IniPath()), std::ios::binary) << saves_[*save].text;
                 std::set<const FakeSingleOrder*> unsent;
                 for (const auto& sent : lastSends_) unsent.insert(sent.first);
                 wire_.erase(std::remove_if(wire_.begin(), wire_.end(),
