@@ -148,11 +148,13 @@ public:
     sim::OrderEngine engine;
 
     std::vector<Record> Book() {
+        if (book_) return *book_;
         const auto fields = SplitText(engine.Answer(244, {kUser}).value_or(""), "~:~");
         std::vector<Record> book;
         for (std::size_t i = 0; i + 19 <= fields.size(); i += 19)
             book.push_back(RecordOf({fields.begin() + static_cast<long>(i),
                                      fields.begin() + static_cast<long>(i + 19)}));
+        book_ = book;
         return book;
     }
     std::optional<Record> Find(const std::string& number) {
@@ -161,6 +163,7 @@ public:
         return std::nullopt;
     }
     std::vector<StopRecord> Stops() {
+        if (stops_) return *stops_;
         const auto f = SplitText(engine.Answer(243, {kAccount}).value_or(""), "~:~");
         std::vector<StopRecord> stops;
         for (std::size_t i = 0; i + 13 <= f.size(); i += 13) {
@@ -176,6 +179,7 @@ public:
             s.side = std::stoi(f[i + 10]);
             stops.push_back(s);
         }
+        stops_ = stops;
         return stops;
     }
     std::string StopStatus(const std::string& number) {
@@ -185,7 +189,13 @@ public:
     }
 
 private:
+    // What the book last answered; every change of the book publishes a reply.
+    std::optional<std::vector<Record>> book_;
+    std::optional<std::vector<StopRecord>> stops_;
+
     void Published(const std::string& topic, const std::string& payload) {
+        book_.reset();
+        stops_.reset();
         if (topic != sim::OrderEngine::ReplyTopic(true, "ALL")) return;
         const auto text = ReplyText(nlohmann::json::parse(payload));
         if (!text) return;
@@ -304,11 +314,18 @@ struct Wire {
 
 class Run {
 public:
-    Run(const Scenario& scenario, const std::string& folder)
-        : sc_(scenario), folder_(W(folder)), server_(scenario.approvalAbove) {
+    // `world`: the agent and order service, shared by the runs (made afresh each run costs most
+    // of a step); what a run leaves in it is cleared here.
+    Run(const Scenario& scenario, const std::string& folder, OrderWorld& world)
+        : sc_(scenario), folder_(W(folder)), server_(scenario.approvalAbove), world_(&world) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        world_ = std::make_unique<OrderWorld>();
+        world_->agent->ForgetPlacedOrders();
+        world_->agent->ClearCalls();
+        world_->agent->orderLists.clear();
+        world_->Shown().clear();
+        world_->helper = std::make_unique<OrderActionHelper>(world_->host, world_->executor,
+                                                             &world_->notices);
         world_->host.settings.setPromptPlaceOrder(true);
         for (double price : sc_.prices) {
             Family f;
@@ -435,9 +452,9 @@ public:
                 // The last step's requests never went; the file is as its save before them left
                 // it.
                 const auto save = lastSends_.front().second;
-                std::filesystem::remove(IniPath());
+                std::filesystem::remove(U(IniPath()));
                 if (save && !saves_[*save].text.empty())
-                    std::ofstream(IniPath(), std::ios::binary) << saves_[*save].text;
+                    std::ofstream(U(IniPath()), std::ios::binary) << saves_[*save].text;
                 std::set<const FakeSingleOrder*> unsent;
                 for (const auto& sent : lastSends_) unsent.insert(sent.first);
                 wire_.erase(std::remove_if(wire_.begin(), wire_.end(),
@@ -1024,7 +1041,7 @@ private:
     const Scenario& sc_;
     std::wstring folder_;
     Server server_;
-    std::unique_ptr<OrderWorld> world_;
+    OrderWorld* world_;
     std::unique_ptr<OrderRuleStore> store_;
     std::unique_ptr<OCORuleExecutor> executor_;
     std::vector<Family> families_;
@@ -1062,24 +1079,27 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
     };
     std::unordered_set<std::string> seen;
     std::vector<Trace> level{Trace{}};
+    OrderWorld world;
     {
-        Run run(sc, folder);
+        Run run(sc, folder, world);
         seen.insert(run.Key());
     }
     size.events = sc.events.size();
-    for (int depth = 1; depth <= sc.depth && !level.empty(); ++depth) {
+    int maxDepth = sc.depth;
+    if (const char* cap = getenv("VEXA_OCO_EXPLORER_DEPTH")) maxDepth = std::min(maxDepth, std::atoi(cap));
+    for (int depth = 1; depth <= maxDepth && !level.empty(); ++depth) {
         std::vector<Trace> next;
         for (const Trace& prefix : level) {
             std::vector<Step> enabled;
             {
-                Run run(sc, folder);
+                Run run(sc, folder, world);
                 for (const Step& s : prefix) run.Do(s, prefix);
                 enabled = run.Enabled();
             }
             for (const Step& step : enabled) {
                 Trace trace = prefix;
                 trace.push_back(step);
-                Run run(sc, folder);
+                Run run(sc, folder, world);
                 for (std::size_t i = 0; i + 1 < trace.size(); ++i) run.Do(trace[i], trace);
                 run.Do(step, trace);
                 ++size.interleavings;
