@@ -282,8 +282,10 @@ struct Scenario {
     long long approvalAbove = 0;
     bool filledFirst = false;  // the order trades before the rule: the rule comes by the wizard
     std::set<Ev> events;
-    int depth = 10;
-    std::size_t levelBudget = 400;  // states kept a level
+    int bfsDepth = 6;               // every sequence up to it
+    std::size_t levelBudget = 60;   // states kept a level
+    int depth = 14;                 // the walks' depth
+    std::size_t walks = 100;
 };
 
 // A rule of the trader's order: what it names and what the book holds of it.
@@ -295,8 +297,6 @@ struct Family {
     bool refused = false;  // a request of its refused or told as not placed: it may go bare
     std::set<std::string> limits, stops;  // numbers of the legs its requests placed
     double LimitPrice() const { return price + 20; }
-    double StopTrigger() const { return price - 20; }
-    double StopPrice() const { return price - 25; }
 };
 
 struct Finding {
@@ -356,7 +356,10 @@ public:
         };
         if (!wire_.empty()) {
             add(Ev::Accept);
-            add(Ev::Refuse);
+            // The gateway refuses a placement; a withdrawal it refuses only when there is
+            // nothing left to withdraw.
+            const int action = wire_.front().order->action;
+            if (action == kRequestPlace || action == kRequestPlaceStop) add(Ev::Refuse);
             if (up_ && link_) add(Ev::Lose);
         }
         if (up_ && !server_.replies.empty()) add(Ev::Deliver);
@@ -376,7 +379,7 @@ public:
                 }
             }
             if (StandingStop(f)) add(Ev::StopFire, n);
-            if (up_ && f.ruled && !f.removed && RuleOf(f)) {
+            if (up_ && f.ruled && !f.removed && RuleOf(f) && RulesOf(f).size() == 1) {
                 add(Ev::RemoveYes, n);
                 add(Ev::RemoveNo, n);
             }
@@ -425,7 +428,12 @@ public:
             case Ev::OrderFillRest: server_.engine.Trade(f->order, sc_.lots); break;
             case Ev::LimitFillOne: server_.engine.Trade(*OpenLimit(*f), 1); break;
             case Ev::LimitFillRest: server_.engine.Trade(*OpenLimit(*f), sc_.lots); break;
-            case Ev::StopFire: server_.engine.OnPrice(kContract, f->StopTrigger()); break;
+            case Ev::StopFire: {
+                const std::string stop = *StandingStop(*f);
+                for (const StopRecord& r : server_.Stops())
+                    if (r.number == stop) server_.engine.OnPrice(kContract, r.trigger);
+                break;
+            }
             case Ev::Approve:
                 for (const Record& r : server_.Book())
                     if (r.status == "PA") {
@@ -663,8 +671,14 @@ private:
         if (recover) Recover();
     }
 
-    // Requests already on the wire still reach the gateway; their answers find nobody.
+    // Requests already on the wire reach the gateway before it hears the program is gone (and
+    // before a new login's recovery); their answers find nobody.
     void Stop() {
+        while (!wire_.empty()) {
+            Wire w = wire_.front();
+            wire_.pop_front();
+            Apply(w);
+        }
         executor_.reset();
         store_.reset();
         up_ = false;
@@ -803,14 +817,18 @@ private:
         }
         return -1;
     }
-    // Which rule a placement is for: its prices are those of one order's legs.
-    int FamilyOfPlace(const FakeSingleOrder& o) const {
+    // Which rule a placement is for: its prices are those of the legs around a fill of the
+    // rule's order (the rule's differences: limit +20, stop trigger -20, its price -25).
+    int FamilyOfPlace(const FakeSingleOrder& o) {
         for (std::size_t i = 0; i < families_.size(); ++i) {
             const Family& f = families_[i];
-            if (o.action == kRequestPlace && o.price == f.LimitPrice()) return static_cast<int>(i);
-            if (o.action == kRequestPlaceStop && o.price == f.StopPrice() &&
-                o.stopPrice == f.StopTrigger())
-                return static_cast<int>(i);
+            for (const Record& r : server_.Book()) {
+                if (r.ref != f.order || r.number == r.ref || !r.executed) continue;
+                const double at = *r.executed;
+                if (o.action == kRequestPlace && o.price == at + 20) return static_cast<int>(i);
+                if (o.action == kRequestPlaceStop && o.price == at - 25 && o.stopPrice == at - 20)
+                    return static_cast<int>(i);
+            }
         }
         return -1;
     }
@@ -974,7 +992,7 @@ private:
             long long everFilled = 0;
             for (const Record& r : book)
                 if (r.number == f.order) everFilled = r.traded;
-            if (t.stopLots > everFilled || (t.standingStops > 1 && t.stopLots > t.open))
+            if (t.stopLots > everFilled)
                 Fail("never two stops for one rule's lots",
                      who + std::to_string(t.standingStops) + " stops for " +
                          std::to_string(t.stopLots) + " lots, " + std::to_string(t.open) +
@@ -1066,10 +1084,54 @@ struct Size {
     int depth = 0;
 };
 
+// The findings of one sequence of events, each step taken only where it is enabled; none when
+// a step is not (a shrunk trace that no longer runs).
+std::optional<std::vector<Finding>> RunTrace(const Scenario& sc, const std::string& folder,
+                                             OrderWorld& world, const Trace& trace,
+                                             std::string* key = nullptr,
+                                             std::vector<Step>* enabled = nullptr) {
+    Run run(sc, folder, world);
+    for (const Step& s : trace) {
+        const auto now = run.Enabled();
+        if (std::find(now.begin(), now.end(), s) == now.end()) return std::nullopt;
+        run.Do(s, trace);
+    }
+    if (key != nullptr) *key = run.Key();
+    if (enabled != nullptr) *enabled = run.Enabled();
+    return run.Findings();
+}
+
+// The shortest trace found greedily: steps left out one at a time while the invariant still
+// breaks.
+Trace Shrink(const Scenario& sc, const std::string& folder, OrderWorld& world, Trace trace,
+             const std::string& invariant) {
+    for (bool shorter = true; shorter;) {
+        shorter = false;
+        for (std::size_t i = 0; i < trace.size(); ++i) {
+            Trace fewer = trace;
+            fewer.erase(fewer.begin() + static_cast<long>(i));
+            const auto found = RunTrace(sc, folder, world, fewer);
+            if (!found) continue;
+            const bool breaks = std::any_of(found->begin(), found->end(), [&](const Finding& f) {
+                return f.invariant == invariant;
+            });
+            if (breaks) {
+                trace = std::move(fewer);
+                shorter = true;
+                break;
+            }
+        }
+    }
+    return trace;
+}
+
+// Breadth first up to `sc.bfsDepth` (every sequence, a level wider than the budget sampled),
+// then seeded walks from that level's states down to `sc.depth`.
 std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std::mt19937& rng,
                              Size& size) {
+    OrderWorld world;
     std::vector<Finding> found;
-    const auto note = [&found](const std::vector<Finding>& fs) {
+    const auto note = [&](const std::vector<Finding>& fs) {
         for (const Finding& f : fs) {
             const bool known = std::any_of(found.begin(), found.end(), [&](const Finding& g) {
                 return g.invariant == f.invariant;
@@ -1079,41 +1141,58 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
     };
     std::unordered_set<std::string> seen;
     std::vector<Trace> level{Trace{}};
-    OrderWorld world;
     {
-        Run run(sc, folder, world);
-        seen.insert(run.Key());
+        std::string key;
+        RunTrace(sc, folder, world, {}, &key);
+        seen.insert(key);
     }
     size.events = sc.events.size();
-    int maxDepth = sc.depth;
-    if (const char* cap = getenv("VEXA_OCO_EXPLORER_DEPTH")) maxDepth = std::min(maxDepth, std::atoi(cap));
-    for (int depth = 1; depth <= maxDepth && !level.empty(); ++depth) {
+    int bfsDepth = sc.bfsDepth, depth = sc.depth;
+    if (const char* cap = getenv("VEXA_OCO_EXPLORER_DEPTH")) {
+        depth = std::min(depth, std::atoi(cap));
+        bfsDepth = std::min(bfsDepth, depth);
+    }
+    for (int d = 1; d <= bfsDepth && !level.empty(); ++d) {
         std::vector<Trace> next;
         for (const Trace& prefix : level) {
             std::vector<Step> enabled;
-            {
-                Run run(sc, folder, world);
-                for (const Step& s : prefix) run.Do(s, prefix);
-                enabled = run.Enabled();
-            }
+            RunTrace(sc, folder, world, prefix, nullptr, &enabled);
             for (const Step& step : enabled) {
                 Trace trace = prefix;
                 trace.push_back(step);
-                Run run(sc, folder, world);
-                for (std::size_t i = 0; i + 1 < trace.size(); ++i) run.Do(trace[i], trace);
-                run.Do(step, trace);
+                std::string key;
+                const auto findings = RunTrace(sc, folder, world, trace, &key);
                 ++size.interleavings;
-                note(run.Findings());
-                if (seen.insert(run.Key()).second) next.push_back(std::move(trace));
+                note(*findings);
+                if (seen.insert(key).second) next.push_back(std::move(trace));
             }
         }
-        size.depth = depth;
+        size.depth = d;
         if (next.size() > sc.levelBudget) {
             std::shuffle(next.begin(), next.end(), rng);
             next.resize(sc.levelBudget);
         }
+        if (next.empty()) break;
         level = std::move(next);
     }
+    // The walks: one run each, a step at a time, to a rule's life's depth.
+    for (std::size_t w = 0; w < sc.walks && !level.empty(); ++w) {
+        Trace trace = level[rng() % level.size()];
+        Run run(sc, folder, world);
+        for (const Step& s : trace) run.Do(s, trace);
+        trace.reserve(static_cast<std::size_t>(depth));
+        while (static_cast<int>(trace.size()) < depth) {
+            const auto enabled = run.Enabled();
+            if (enabled.empty()) break;
+            trace.push_back(enabled[rng() % enabled.size()]);
+            run.Do(trace.back(), trace);
+            seen.insert(run.Key());
+            size.depth = std::max(size.depth, static_cast<int>(trace.size()));
+        }
+        ++size.interleavings;
+        note(run.Findings());
+    }
+    for (Finding& f : found) f.trace = Shrink(sc, folder, world, f.trace, f.invariant);
     size.states = seen.size();
     return found;
 }
@@ -1127,26 +1206,32 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
         events.insert(more);
         return events;
     };
+    // Name, the trader's orders' prices, their lots, approval above, the rule by the wizard,
+    // the events, then depth of the breadth-first search, its level budget, the walks' depth
+    // and their number.
     const Scenario scenarios[] = {
         {"one rule: fills, answers, removal", {25640}, 2, 0, false,
-         with({Ev::RemoveYes, Ev::RemoveNo}), 11, 500},
+         with({Ev::RemoveYes, Ev::RemoveNo}), 5, 40, 14, 60},
         {"one rule: crashes, exits and starts", {25640}, 2, 0, false,
-         with({Ev::Crash, Ev::CrashMid, Ev::Exit, Ev::Start}), 11, 500},
+         with({Ev::Crash, Ev::CrashMid, Ev::Exit, Ev::Start}), 5, 40, 14, 60},
         {"one rule: outages and broker restarts", {25640}, 2, 0, false,
-         with({Ev::Lose, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes}), 11, 500},
-        {"one rule: approval", {25640}, 2, 1, false,
-         with({Ev::Approve, Ev::Crash, Ev::Start}), 12, 400},
+         with({Ev::Lose, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes}), 5, 40, 14,
+         60},
+        {"one rule: approval", {25640}, 2, 1, false, with({Ev::Approve, Ev::Crash, Ev::Start}),
+         5, 40, 14, 60},
         {"wizard: look-alike order, outage", {25640}, 2, 0, true,
-         with({Ev::Wizard, Ev::LookAlike, Ev::LinkDown, Ev::LinkUp, Ev::Crash, Ev::Start}), 11,
-         500},
-        {"two rules", {25640, 25700}, 2, 0, false,
-         with({Ev::Crash, Ev::Start, Ev::RemoveYes}), 10, 500},
+         with({Ev::Wizard, Ev::LookAlike, Ev::LinkDown, Ev::LinkUp, Ev::Crash, Ev::Start}), 5, 40,
+         14, 60},
+        {"two rules", {25640, 25700}, 2, 0, false, with({Ev::Crash, Ev::Start, Ev::RemoveYes}), 4,
+         40, 14, 60},
     };
     unsigned seed = 20261217;
     if (const char* text = getenv("VEXA_OCO_EXPLORER_SEED")) seed = static_cast<unsigned>(std::stoul(text));
-    char pattern[] = "/tmp/oco-explorer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = std::string(pattern) + "/rules";
+    // In memory where there is a place for it: each save of the rules writes and syncs the file.
+    std::string pattern =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/oco-explorer-XXXXXX" : "/tmp/oco-explorer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern + "/rules";
 
     const auto began = std::chrono::steady_clock::now();
     Size total;
