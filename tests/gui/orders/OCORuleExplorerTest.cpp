@@ -302,6 +302,7 @@ struct Family {
 struct Finding {
     std::string invariant, detail;
     Trace trace;
+    std::string log;  // the shortest trace's run
 };
 
 // A request the program handed to the agent, on its way to the gateway.
@@ -410,6 +411,7 @@ public:
     void Do(const Step& step, const Trace& trace) {
         trace_ = &trace;
         ++steps_;
+        log.push_back(std::string(Name(step.ev)) + (step.family != 0 ? "#" + std::to_string(step.family) : ""));
         BeginStep();
         Family* f = step.family < static_cast<int>(families_.size()) ? &families_[step.family]
                                                                      : nullptr;
@@ -617,6 +619,19 @@ private:
         return o;
     }
 
+    static std::string Described(const FakeSingleOrder& o) {
+        static const char* const kinds[] = {"?", "place", "stop", "withdraw", "withdraw-stop"};
+        const int a = o.action >= 1 && o.action <= 4 ? o.action : 0;
+        std::string text = kinds[a];
+        if (a == kRequestCancel || a == kRequestWithdrawStop)
+            return text + " " + U(o.orderNumber.value.value_or(L"")) + " x" +
+                   std::to_string(o.quantity.value_or(0));
+        text += std::string(o.side.value_or(9) == 1 ? " BUY " : " SELL ") +
+                std::to_string(o.quantity.value_or(0)) + " @" + Num(o.price.value_or(0));
+        if (a == kRequestPlaceStop) text += " trigger " + Num(o.stopPrice.value_or(0));
+        return text;
+    }
+
     static bool IsStopStatus(const std::string& s) { return s == "SO" || s == "SP" || s == "SW"; }
 
     // The agent's lists as the program's view of the book holds them.
@@ -773,6 +788,8 @@ private:
         const bool place = w.order->action == kRequestPlace || w.order->action == kRequestPlaceStop;
         if (code == 0 && place && w.family >= 0) families_[w.family].refused = true;
         if (!up_) return;
+        log.push_back("  answered " + Described(*w.order) + ": " +
+                      (code != 0 ? std::to_string(code) : std::string("refused")));
         auto placed = MakeApi<FakeOrderPlaced>();
         placed->order = w.order.Get();
         placed->success = code != 0;
@@ -807,7 +824,7 @@ private:
         if (trace_ != nullptr) trace.assign(trace_->begin(), trace_->begin() + static_cast<long>(steps_));
         for (const Finding& f : findings_)
             if (f.invariant == invariant) return;
-        findings_.push_back({invariant, detail, trace});
+        findings_.push_back({invariant, detail, trace, {}});
     }
 
     int FamilyOfNumber(const std::string& number) const {
@@ -868,6 +885,7 @@ private:
             std::string what = std::to_string(o->action) + " " + named + " x" +
                                std::to_string(o->quantity.value_or(0)) + " @" +
                                Num(o->price.value_or(0));
+            log.push_back("  sent " + Described(*o));
             if (withdrawal && family < 0) {
                 Fail("no order that is not the rule's is touched",
                      "withdrawal of " + named + (named == lookAlikeNumber_ ? " (the trader's own)" : ""));
@@ -913,6 +931,7 @@ private:
         static const std::regex filled(R"(\((\d+)\) was filled)");
         for (std::size_t i = shownAtStart_; i < shown.size(); ++i) {
             const std::string text = U(shown[i]);
+            log.push_back("  told: " + text);
             for (std::sregex_iterator m(text.begin(), text.end(), withdrawn), e; m != e; ++m) {
                 const std::string n = (*m)[1];
                 const auto r = server_.Find(n);
@@ -1075,6 +1094,10 @@ private:
     std::vector<Finding> findings_;
     const Trace* trace_ = nullptr;
     std::size_t steps_ = 0;
+
+public:
+    // What the run did, step by step: the requests, their answers, what was told.
+    std::vector<std::string> log;
 };
 
 // ---- the search
@@ -1089,8 +1112,10 @@ struct Size {
 std::optional<std::vector<Finding>> RunTrace(const Scenario& sc, const std::string& folder,
                                              OrderWorld& world, const Trace& trace,
                                              std::string* key = nullptr,
-                                             std::vector<Step>* enabled = nullptr) {
+                                             std::vector<Step>* enabled = nullptr,
+                                             std::vector<std::string>* log = nullptr) {
     Run run(sc, folder, world);
+    if (log != nullptr) log->clear();
     for (const Step& s : trace) {
         const auto now = run.Enabled();
         if (std::find(now.begin(), now.end(), s) == now.end()) return std::nullopt;
@@ -1098,6 +1123,7 @@ std::optional<std::vector<Finding>> RunTrace(const Scenario& sc, const std::stri
     }
     if (key != nullptr) *key = run.Key();
     if (enabled != nullptr) *enabled = run.Enabled();
+    if (log != nullptr) *log = run.log;
     return run.Findings();
 }
 
@@ -1192,7 +1218,15 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
         ++size.interleavings;
         note(run.Findings());
     }
-    for (Finding& f : found) f.trace = Shrink(sc, folder, world, f.trace, f.invariant);
+    for (Finding& f : found) {
+        f.trace = Shrink(sc, folder, world, f.trace, f.invariant);
+        std::vector<std::string> log;
+        if (const auto again = RunTrace(sc, folder, world, f.trace, nullptr, nullptr, &log)) {
+            for (const Finding& g : *again)
+                if (g.invariant == f.invariant) f.detail = g.detail;
+        }
+        for (const std::string& line : log) f.log += "\n    " + line;
+    }
     size.states = seen.size();
     return found;
 }
@@ -1248,7 +1282,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
         total.states += size.states;
         for (const Finding& f : findings) {
             ADD_FAILURE() << sc.name << ": " << f.invariant << "\n  " << f.detail
-                          << "\n  trace: " << Show(f.trace);
+                          << "\n  trace: " << Show(f.trace) << "\n  run:" << f.log;
         }
     }
     const double seconds =
