@@ -652,7 +652,9 @@ private:
         PublishView();
         world_->agent->ClearCalls();
         executor_->onOrdersRecovered(true);
-        if (world_->agent->CountCalls(L"queryStopOrders") > 0) {
+        const bool asked = world_->agent->CountCalls(L"queryStopOrders") > 0;
+        log.push_back(std::string("  books recovered") + (asked ? ", stop list asked" : ""));
+        if (asked) {
             auto answer = MakeApi<FakeStopAnswer>();
             answer->cookie = kOCOStopQueryCookie;
             answer->success = true;
