@@ -1217,6 +1217,19 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
             seen.insert(run.Key());
             size.depth = std::max(size.depth, static_cast<int>(trace.size()));
         }
+        // Then everything on its way arrives, the link comes back, the program starts: what
+        // the rules leave once nothing moves any more is held against the book.
+        for (int settling = 0; settling < 40; ++settling) {
+            const auto enabled = run.Enabled();
+            const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
+                return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
+                       s.ev == Ev::Start;
+            });
+            if (next == enabled.end()) break;
+            trace.push_back(*next);
+            run.Do(trace.back(), trace);
+            seen.insert(run.Key());
+        }
         ++size.interleavings;
         note(run.Findings());
     }
