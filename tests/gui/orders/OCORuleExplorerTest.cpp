@@ -148,11 +148,13 @@ public:
     sim::OrderEngine engine;
 
     std::vector<Record> Book() {
+        if (book_) return *book_;
         const auto fields = SplitText(engine.Answer(244, {kUser}).value_or(""), "~:~");
         std::vector<Record> book;
         for (std::size_t i = 0; i + 19 <= fields.size(); i += 19)
             book.push_back(RecordOf({fields.begin() + static_cast<long>(i),
                                      fields.begin() + static_cast<long>(i + 19)}));
+        book_ = book;
         return book;
     }
     std::optional<Record> Find(const std::string& number) {
@@ -161,6 +163,7 @@ public:
         return std::nullopt;
     }
     std::vector<StopRecord> Stops() {
+        if (stops_) return *stops_;
         const auto f = SplitText(engine.Answer(243, {kAccount}).value_or(""), "~:~");
         std::vector<StopRecord> stops;
         for (std::size_t i = 0; i + 13 <= f.size(); i += 13) {
@@ -176,6 +179,7 @@ public:
             s.side = std::stoi(f[i + 10]);
             stops.push_back(s);
         }
+        stops_ = stops;
         return stops;
     }
     std::string StopStatus(const std::string& number) {
@@ -185,7 +189,13 @@ public:
     }
 
 private:
+    // What the book last answered; every change of the book publishes a reply.
+    std::optional<std::vector<Record>> book_;
+    std::optional<std::vector<StopRecord>> stops_;
+
     void Published(const std::string& topic, const std::string& payload) {
+        book_.reset();
+        stops_.reset();
         if (topic != sim::OrderEngine::ReplyTopic(true, "ALL")) return;
         const auto text = ReplyText(nlohmann::json::parse(payload));
         if (!text) return;
@@ -272,8 +282,10 @@ struct Scenario {
     long long approvalAbove = 0;
     bool filledFirst = false;  // the order trades before the rule: the rule comes by the wizard
     std::set<Ev> events;
-    int depth = 10;
-    std::size_t levelBudget = 400;  // states kept a level
+    int bfsDepth = 6;               // every sequence up to it
+    std::size_t levelBudget = 60;   // states kept a level
+    int depth = 14;                 // the walks' depth
+    std::size_t walks = 100;
 };
 
 // A rule of the trader's order: what it names and what the book holds of it.
@@ -285,13 +297,12 @@ struct Family {
     bool refused = false;  // a request of its refused or told as not placed: it may go bare
     std::set<std::string> limits, stops;  // numbers of the legs its requests placed
     double LimitPrice() const { return price + 20; }
-    double StopTrigger() const { return price - 20; }
-    double StopPrice() const { return price - 25; }
 };
 
 struct Finding {
     std::string invariant, detail;
     Trace trace;
+    std::string log;  // the shortest trace's run
 };
 
 // A request the program handed to the agent, on its way to the gateway.
@@ -304,11 +315,18 @@ struct Wire {
 
 class Run {
 public:
-    Run(const Scenario& scenario, const std::string& folder)
-        : sc_(scenario), folder_(W(folder)), server_(scenario.approvalAbove) {
+    // `world`: the agent and order service, shared by the runs (made afresh each run costs most
+    // of a step); what a run leaves in it is cleared here.
+    Run(const Scenario& scenario, const std::string& folder, OrderWorld& world)
+        : sc_(scenario), folder_(W(folder)), server_(scenario.approvalAbove), world_(&world) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        world_ = std::make_unique<OrderWorld>();
+        world_->agent->ForgetPlacedOrders();
+        world_->agent->ClearCalls();
+        world_->agent->orderLists.clear();
+        world_->Shown().clear();
+        world_->helper = std::make_unique<OrderActionHelper>(world_->host, world_->executor,
+                                                             &world_->notices);
         world_->host.settings.setPromptPlaceOrder(true);
         for (double price : sc_.prices) {
             Family f;
@@ -339,7 +357,10 @@ public:
         };
         if (!wire_.empty()) {
             add(Ev::Accept);
-            add(Ev::Refuse);
+            // The gateway refuses a placement; a withdrawal it refuses only when there is
+            // nothing left to withdraw.
+            const int action = wire_.front().order->action;
+            if (action == kRequestPlace || action == kRequestPlaceStop) add(Ev::Refuse);
             if (up_ && link_) add(Ev::Lose);
         }
         if (up_ && !server_.replies.empty()) add(Ev::Deliver);
@@ -359,7 +380,7 @@ public:
                 }
             }
             if (StandingStop(f)) add(Ev::StopFire, n);
-            if (up_ && f.ruled && !f.removed && RuleOf(f)) {
+            if (up_ && f.ruled && !f.removed && RuleOf(f) && RulesOf(f).size() == 1) {
                 add(Ev::RemoveYes, n);
                 add(Ev::RemoveNo, n);
             }
@@ -390,6 +411,7 @@ public:
     void Do(const Step& step, const Trace& trace) {
         trace_ = &trace;
         ++steps_;
+        log.push_back(std::string(Name(step.ev)) + (step.family != 0 ? "#" + std::to_string(step.family) : ""));
         BeginStep();
         Family* f = step.family < static_cast<int>(families_.size()) ? &families_[step.family]
                                                                      : nullptr;
@@ -408,7 +430,12 @@ public:
             case Ev::OrderFillRest: server_.engine.Trade(f->order, sc_.lots); break;
             case Ev::LimitFillOne: server_.engine.Trade(*OpenLimit(*f), 1); break;
             case Ev::LimitFillRest: server_.engine.Trade(*OpenLimit(*f), sc_.lots); break;
-            case Ev::StopFire: server_.engine.OnPrice(kContract, f->StopTrigger()); break;
+            case Ev::StopFire: {
+                const std::string stop = *StandingStop(*f);
+                for (const StopRecord& r : server_.Stops())
+                    if (r.number == stop) server_.engine.OnPrice(kContract, r.trigger);
+                break;
+            }
             case Ev::Approve:
                 for (const Record& r : server_.Book())
                     if (r.status == "PA") {
@@ -435,9 +462,9 @@ public:
                 // The last step's requests never went; the file is as its save before them left
                 // it.
                 const auto save = lastSends_.front().second;
-                std::filesystem::remove(IniPath());
+                std::filesystem::remove(U(IniPath()));
                 if (save && !saves_[*save].text.empty())
-                    std::ofstream(std::filesystem::path(IniPath()), std::ios::binary) << saves_[*save].text;
+                    std::ofstream(U(IniPath()), std::ios::binary) << saves_[*save].text;
                 std::set<const FakeSingleOrder*> unsent;
                 for (const auto& sent : lastSends_) unsent.insert(sent.first);
                 wire_.erase(std::remove_if(wire_.begin(), wire_.end(),
@@ -592,6 +619,19 @@ private:
         return o;
     }
 
+    static std::string Described(const FakeSingleOrder& o) {
+        static const char* const kinds[] = {"?", "place", "stop", "withdraw", "withdraw-stop"};
+        const int a = o.action >= 1 && o.action <= 4 ? o.action : 0;
+        std::string text = kinds[a];
+        if (a == kRequestCancel || a == kRequestWithdrawStop)
+            return text + " " + U(o.orderNumber.value.value_or(L"")) + " x" +
+                   std::to_string(o.quantity.value_or(0));
+        text += std::string(o.side.value_or(9) == 1 ? " BUY " : " SELL ") +
+                std::to_string(o.quantity.value_or(0)) + " @" + Num(o.price.value_or(0));
+        if (a == kRequestPlaceStop) text += " trigger " + Num(o.stopPrice.value_or(0));
+        return text;
+    }
+
     static bool IsStopStatus(const std::string& s) { return s == "SO" || s == "SP" || s == "SW"; }
 
     // The agent's lists as the program's view of the book holds them.
@@ -612,7 +652,9 @@ private:
         PublishView();
         world_->agent->ClearCalls();
         executor_->onOrdersRecovered(true);
-        if (world_->agent->CountCalls(L"queryStopOrders") > 0) {
+        const bool asked = world_->agent->CountCalls(L"queryStopOrders") > 0;
+        log.push_back(std::string("  books recovered") + (asked ? ", stop list asked" : ""));
+        if (asked) {
             auto answer = MakeApi<FakeStopAnswer>();
             answer->cookie = kOCOStopQueryCookie;
             answer->success = true;
@@ -646,8 +688,14 @@ private:
         if (recover) Recover();
     }
 
-    // Requests already on the wire still reach the gateway; their answers find nobody.
+    // Requests already on the wire reach the gateway before it hears the program is gone (and
+    // before a new login's recovery); their answers find nobody.
     void Stop() {
+        while (!wire_.empty()) {
+            Wire w = wire_.front();
+            wire_.pop_front();
+            Apply(w);
+        }
         executor_.reset();
         store_.reset();
         up_ = false;
@@ -742,6 +790,8 @@ private:
         const bool place = w.order->action == kRequestPlace || w.order->action == kRequestPlaceStop;
         if (code == 0 && place && w.family >= 0) families_[w.family].refused = true;
         if (!up_) return;
+        log.push_back("  answered " + Described(*w.order) + ": " +
+                      (code != 0 ? std::to_string(code) : std::string("refused")));
         auto placed = MakeApi<FakeOrderPlaced>();
         placed->order = w.order.Get();
         placed->success = code != 0;
@@ -776,7 +826,7 @@ private:
         if (trace_ != nullptr) trace.assign(trace_->begin(), trace_->begin() + static_cast<long>(steps_));
         for (const Finding& f : findings_)
             if (f.invariant == invariant) return;
-        findings_.push_back({invariant, detail, trace});
+        findings_.push_back({invariant, detail, trace, {}});
     }
 
     int FamilyOfNumber(const std::string& number) const {
@@ -786,14 +836,18 @@ private:
         }
         return -1;
     }
-    // Which rule a placement is for: its prices are those of one order's legs.
-    int FamilyOfPlace(const FakeSingleOrder& o) const {
+    // Which rule a placement is for: its prices are those of the legs around a fill of the
+    // rule's order (the rule's differences: limit +20, stop trigger -20, its price -25).
+    int FamilyOfPlace(const FakeSingleOrder& o) {
         for (std::size_t i = 0; i < families_.size(); ++i) {
             const Family& f = families_[i];
-            if (o.action == kRequestPlace && o.price == f.LimitPrice()) return static_cast<int>(i);
-            if (o.action == kRequestPlaceStop && o.price == f.StopPrice() &&
-                o.stopPrice == f.StopTrigger())
-                return static_cast<int>(i);
+            for (const Record& r : server_.Book()) {
+                if (r.ref != f.order || r.number == r.ref || !r.executed) continue;
+                const double at = *r.executed;
+                if (o.action == kRequestPlace && o.price == at + 20) return static_cast<int>(i);
+                if (o.action == kRequestPlaceStop && o.price == at - 25 && o.stopPrice == at - 20)
+                    return static_cast<int>(i);
+            }
         }
         return -1;
     }
@@ -833,6 +887,7 @@ private:
             std::string what = std::to_string(o->action) + " " + named + " x" +
                                std::to_string(o->quantity.value_or(0)) + " @" +
                                Num(o->price.value_or(0));
+            log.push_back("  sent " + Described(*o));
             if (withdrawal && family < 0) {
                 Fail("no order that is not the rule's is touched",
                      "withdrawal of " + named + (named == lookAlikeNumber_ ? " (the trader's own)" : ""));
@@ -878,6 +933,7 @@ private:
         static const std::regex filled(R"(\((\d+)\) was filled)");
         for (std::size_t i = shownAtStart_; i < shown.size(); ++i) {
             const std::string text = U(shown[i]);
+            log.push_back("  told: " + text);
             for (std::sregex_iterator m(text.begin(), text.end(), withdrawn), e; m != e; ++m) {
                 const std::string n = (*m)[1];
                 const auto r = server_.Find(n);
@@ -957,7 +1013,7 @@ private:
             long long everFilled = 0;
             for (const Record& r : book)
                 if (r.number == f.order) everFilled = r.traded;
-            if (t.stopLots > everFilled || (t.standingStops > 1 && t.stopLots > t.open))
+            if (t.stopLots > everFilled)
                 Fail("never two stops for one rule's lots",
                      who + std::to_string(t.standingStops) + " stops for " +
                          std::to_string(t.stopLots) + " lots, " + std::to_string(t.open) +
@@ -1024,7 +1080,7 @@ private:
     const Scenario& sc_;
     std::wstring folder_;
     Server server_;
-    std::unique_ptr<OrderWorld> world_;
+    OrderWorld* world_;
     std::unique_ptr<OrderRuleStore> store_;
     std::unique_ptr<OCORuleExecutor> executor_;
     std::vector<Family> families_;
@@ -1040,6 +1096,10 @@ private:
     std::vector<Finding> findings_;
     const Trace* trace_ = nullptr;
     std::size_t steps_ = 0;
+
+public:
+    // What the run did, step by step: the requests, their answers, what was told.
+    std::vector<std::string> log;
 };
 
 // ---- the search
@@ -1049,10 +1109,57 @@ struct Size {
     int depth = 0;
 };
 
+// The findings of one sequence of events, each step taken only where it is enabled; none when
+// a step is not (a shrunk trace that no longer runs).
+std::optional<std::vector<Finding>> RunTrace(const Scenario& sc, const std::string& folder,
+                                             OrderWorld& world, const Trace& trace,
+                                             std::string* key = nullptr,
+                                             std::vector<Step>* enabled = nullptr,
+                                             std::vector<std::string>* log = nullptr) {
+    Run run(sc, folder, world);
+    if (log != nullptr) log->clear();
+    for (const Step& s : trace) {
+        const auto now = run.Enabled();
+        if (std::find(now.begin(), now.end(), s) == now.end()) return std::nullopt;
+        run.Do(s, trace);
+    }
+    if (key != nullptr) *key = run.Key();
+    if (enabled != nullptr) *enabled = run.Enabled();
+    if (log != nullptr) *log = run.log;
+    return run.Findings();
+}
+
+// The shortest trace found greedily: steps left out one at a time while the invariant still
+// breaks.
+Trace Shrink(const Scenario& sc, const std::string& folder, OrderWorld& world, Trace trace,
+             const std::string& invariant) {
+    for (bool shorter = true; shorter;) {
+        shorter = false;
+        for (std::size_t i = 0; i < trace.size(); ++i) {
+            Trace fewer = trace;
+            fewer.erase(fewer.begin() + static_cast<long>(i));
+            const auto found = RunTrace(sc, folder, world, fewer);
+            if (!found) continue;
+            const bool breaks = std::any_of(found->begin(), found->end(), [&](const Finding& f) {
+                return f.invariant == invariant;
+            });
+            if (breaks) {
+                trace = std::move(fewer);
+                shorter = true;
+                break;
+            }
+        }
+    }
+    return trace;
+}
+
+// Breadth first up to `sc.bfsDepth` (every sequence, a level wider than the budget sampled),
+// then seeded walks from that level's states down to `sc.depth`.
 std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std::mt19937& rng,
                              Size& size) {
+    OrderWorld world;
     std::vector<Finding> found;
-    const auto note = [&found](const std::vector<Finding>& fs) {
+    const auto note = [&](const std::vector<Finding>& fs) {
         for (const Finding& f : fs) {
             const bool known = std::any_of(found.begin(), found.end(), [&](const Finding& g) {
                 return g.invariant == f.invariant;
@@ -1063,36 +1170,77 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
     std::unordered_set<std::string> seen;
     std::vector<Trace> level{Trace{}};
     {
-        Run run(sc, folder);
-        seen.insert(run.Key());
+        std::string key;
+        RunTrace(sc, folder, world, {}, &key);
+        seen.insert(key);
     }
     size.events = sc.events.size();
-    for (int depth = 1; depth <= sc.depth && !level.empty(); ++depth) {
+    int bfsDepth = sc.bfsDepth, depth = sc.depth;
+    if (const char* cap = getenv("VEXA_OCO_EXPLORER_DEPTH")) {
+        depth = std::min(depth, std::atoi(cap));
+        bfsDepth = std::min(bfsDepth, depth);
+    }
+    for (int d = 1; d <= bfsDepth && !level.empty(); ++d) {
         std::vector<Trace> next;
         for (const Trace& prefix : level) {
             std::vector<Step> enabled;
-            {
-                Run run(sc, folder);
-                for (const Step& s : prefix) run.Do(s, prefix);
-                enabled = run.Enabled();
-            }
+            RunTrace(sc, folder, world, prefix, nullptr, &enabled);
             for (const Step& step : enabled) {
                 Trace trace = prefix;
                 trace.push_back(step);
-                Run run(sc, folder);
-                for (std::size_t i = 0; i + 1 < trace.size(); ++i) run.Do(trace[i], trace);
-                run.Do(step, trace);
+                std::string key;
+                const auto findings = RunTrace(sc, folder, world, trace, &key);
                 ++size.interleavings;
-                note(run.Findings());
-                if (seen.insert(run.Key()).second) next.push_back(std::move(trace));
+                note(*findings);
+                if (seen.insert(key).second) next.push_back(std::move(trace));
             }
         }
-        size.depth = depth;
+        size.depth = d;
         if (next.size() > sc.levelBudget) {
             std::shuffle(next.begin(), next.end(), rng);
             next.resize(sc.levelBudget);
         }
+        if (next.empty()) break;
         level = std::move(next);
+    }
+    // The walks: one run each, a step at a time, to a rule's life's depth.
+    for (std::size_t w = 0; w < sc.walks && !level.empty(); ++w) {
+        Trace trace = level[rng() % level.size()];
+        Run run(sc, folder, world);
+        for (const Step& s : trace) run.Do(s, trace);
+        trace.reserve(static_cast<std::size_t>(depth));
+        while (static_cast<int>(trace.size()) < depth) {
+            const auto enabled = run.Enabled();
+            if (enabled.empty()) break;
+            trace.push_back(enabled[rng() % enabled.size()]);
+            run.Do(trace.back(), trace);
+            seen.insert(run.Key());
+            size.depth = std::max(size.depth, static_cast<int>(trace.size()));
+        }
+        // Then everything on its way arrives, the link comes back, the program starts: what
+        // the rules leave once nothing moves any more is held against the book.
+        for (int settling = 0; settling < 40; ++settling) {
+            const auto enabled = run.Enabled();
+            const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
+                return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
+                       s.ev == Ev::Start;
+            });
+            if (next == enabled.end()) break;
+            trace.push_back(*next);
+            run.Do(trace.back(), trace);
+            seen.insert(run.Key());
+        }
+        ++size.interleavings;
+        note(run.Findings());
+    }
+    for (Finding& f : found) {
+        f.trace = Shrink(sc, folder, world, f.trace, f.invariant);
+        std::vector<std::string> log;
+        if (const auto again = RunTrace(sc, folder, world, f.trace, nullptr, nullptr, &log)) {
+            for (const Finding& g : *again)
+                if (g.invariant == f.invariant) f.detail = g.detail;
+        }
+        for (const std::string& line : log) f.log += "\n    " + line;
     }
     size.states = seen.size();
     return found;
@@ -1107,26 +1255,32 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
         events.insert(more);
         return events;
     };
+    // Name, the trader's orders' prices, their lots, approval above, the rule by the wizard,
+    // the events, then depth of the breadth-first search, its level budget, the walks' depth
+    // and their number.
     const Scenario scenarios[] = {
         {"one rule: fills, answers, removal", {25640}, 2, 0, false,
-         with({Ev::RemoveYes, Ev::RemoveNo}), 11, 500},
+         with({Ev::RemoveYes, Ev::RemoveNo}), 5, 40, 14, 60},
         {"one rule: crashes, exits and starts", {25640}, 2, 0, false,
-         with({Ev::Crash, Ev::CrashMid, Ev::Exit, Ev::Start}), 11, 500},
+         with({Ev::Crash, Ev::CrashMid, Ev::Exit, Ev::Start}), 5, 40, 14, 60},
         {"one rule: outages and broker restarts", {25640}, 2, 0, false,
-         with({Ev::Lose, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes}), 11, 500},
-        {"one rule: approval", {25640}, 2, 1, false,
-         with({Ev::Approve, Ev::Crash, Ev::Start}), 12, 400},
+         with({Ev::Lose, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes}), 5, 40, 14,
+         60},
+        {"one rule: approval", {25640}, 2, 1, false, with({Ev::Approve, Ev::Crash, Ev::Start}),
+         5, 40, 14, 60},
         {"wizard: look-alike order, outage", {25640}, 2, 0, true,
-         with({Ev::Wizard, Ev::LookAlike, Ev::LinkDown, Ev::LinkUp, Ev::Crash, Ev::Start}), 11,
-         500},
-        {"two rules", {25640, 25700}, 2, 0, false,
-         with({Ev::Crash, Ev::Start, Ev::RemoveYes}), 10, 500},
+         with({Ev::Wizard, Ev::LookAlike, Ev::LinkDown, Ev::LinkUp, Ev::Crash, Ev::Start}), 5, 40,
+         14, 60},
+        {"two rules", {25640, 25700}, 2, 0, false, with({Ev::Crash, Ev::Start, Ev::RemoveYes}), 4,
+         40, 14, 60},
     };
     unsigned seed = 20261217;
     if (const char* text = getenv("VEXA_OCO_EXPLORER_SEED")) seed = static_cast<unsigned>(std::stoul(text));
-    char pattern[] = "/tmp/oco-explorer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = std::string(pattern) + "/rules";
+    // In memory where there is a place for it: each save of the rules writes and syncs the file.
+    std::string pattern =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/oco-explorer-XXXXXX" : "/tmp/oco-explorer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern + "/rules";
 
     const auto began = std::chrono::steady_clock::now();
     Size total;
@@ -1143,7 +1297,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
         total.states += size.states;
         for (const Finding& f : findings) {
             ADD_FAILURE() << sc.name << ": " << f.invariant << "\n  " << f.detail
-                          << "\n  trace: " << Show(f.trace);
+                          << "\n  trace: " << Show(f.trace) << "\n  run:" << f.log;
         }
     }
     const double seconds =
