@@ -389,6 +389,8 @@ struct OrderEngine::State {
             order.price == 0 || (order.side == 1 ? order.price >= last : order.price <= last);
         if (!reaches) return;
         const std::string time = TimeOfDay();
+        // An order partly traded before trades only its other lots: its trade record says so.
+        const long long taken = order.quantity - order.traded;
         order.status = "DN";
         order.traded = order.quantity;
         order.executedPrice = last;
@@ -396,6 +398,8 @@ struct OrderEngine::State {
         Order trade = order;
         trade.number = Fresh();
         trade.reference = order.number;
+        trade.quantity = taken;
+        trade.traded = taken;
         Send(Add(std::move(trade)));
     }
 

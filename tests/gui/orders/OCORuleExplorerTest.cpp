@@ -422,6 +422,8 @@ public:
                 Wire w = wire_.front();
                 wire_.pop_front();
                 Apply(w);
+                // The library ends a call whose answer never came with an unknown outcome.
+                AnswerUnknown(w);
                 GoDown();
                 break;
             }
@@ -715,6 +717,17 @@ private:
         }
     }
 
+    void AnswerUnknown(const Wire& w) {
+        if (!up_) return;
+        log.push_back("  answer lost: " + Described(*w.order));
+        auto placed = MakeApi<FakeOrderPlaced>();
+        placed->order = w.order.Get();
+        placed->success = false;
+        placed->code = api::kOrderAnswerUnknown;
+        placed->stopOrder = w.order->action == kRequestPlaceStop;
+        executor_->onOrderPlaced(*placed);
+    }
+
     void AnswerNotSent(const Wire& w) {
         if (!up_) return;
         auto placed = MakeApi<FakeOrderPlaced>();
@@ -838,18 +851,24 @@ private:
     }
     // Which rule a placement is for: its prices are those of the legs around a fill of the
     // rule's order (the rule's differences: limit +20, stop trigger -20, its price -25).
+    // Two orders filled at one price (a fall of the price fills both): the fill of the lots the
+    // placement is for.
     int FamilyOfPlace(const FakeSingleOrder& o) {
+        int byPrice = -1;
         for (std::size_t i = 0; i < families_.size(); ++i) {
             const Family& f = families_[i];
             for (const Record& r : server_.Book()) {
                 if (r.ref != f.order || r.number == r.ref || !r.executed) continue;
                 const double at = *r.executed;
-                if (o.action == kRequestPlace && o.price == at + 20) return static_cast<int>(i);
-                if (o.action == kRequestPlaceStop && o.price == at - 25 && o.stopPrice == at - 20)
-                    return static_cast<int>(i);
+                const bool priced =
+                    (o.action == kRequestPlace && o.price == at + 20) ||
+                    (o.action == kRequestPlaceStop && o.price == at - 25 && o.stopPrice == at - 20);
+                if (!priced) continue;
+                if (o.quantity == r.traded) return static_cast<int>(i);
+                if (byPrice < 0) byPrice = static_cast<int>(i);
             }
         }
-        return -1;
+        return byPrice;
     }
 
     // The fill of a leg, or of the order a fired stop placed, closes what the rule protects:
@@ -1039,18 +1058,26 @@ private:
                              std::to_string(t.open));
             }
             for (const auto& r : rules) {
+                // A label is of the rule's own legs: a later fill's rule has legs of its own.
+                const std::string limitNo = U(r->LimitOrderNo), stopNo = U(r->StopOrderNo);
+                const auto limit = server_.Find(limitNo);
+                bool stopOrderTraded = false;
+                for (const Record& o : book)
+                    if (o.number == o.ref && o.message == "Stop " + stopNo && o.status == "DN")
+                        stopOrderTraded = true;
+                const bool stopFired = !stopNo.empty() && server_.StopStatus(stopNo) == "SP";
                 if (r->Status == kRuleEnded && r->EndedHow == kEndedStopFired &&
-                    !(t.stopFiredDone && t.limitsAllWithdrawn))
+                    !(stopOrderTraded && (limitNo.empty() || (limit && limit->status == "WD"))))
                     Fail("every label and tell is true of the server's record",
                          who + "shown done, stop triggered and limit withdrawn; its stop's order " +
-                             (t.stopFiredDone ? "traded" : "did not trade") + ", its limit leg " +
-                             (t.limitsAllWithdrawn ? "withdrawn" : "not withdrawn"));
+                             (stopOrderTraded ? "traded" : "did not trade") + ", its limit leg " +
+                             (limit ? limit->status : "not found"));
                 if (r->Status == kRuleEnded && r->EndedHow == kEndedLimitFilled &&
-                    !(t.limitTradedWhole && !t.stopFired))
+                    !(limit && limit->status == "DN" && !stopFired))
                     Fail("every label and tell is true of the server's record",
                          who + std::string("shown done, limit filled; the stop ") +
-                             (t.stopFired ? "fired" : "did not fire") + ", the limit leg " +
-                             (t.limitTradedWhole ? "traded" : "did not trade whole"));
+                             (stopFired ? "fired" : "did not fire") + ", the limit leg " +
+                             (limit ? limit->status : "not found"));
                 if (r->Status == kRuleWaiting && r->LegState == kLegsPlaced &&
                     (t.stopLots == 0 || t.limitLots == 0))
                     Fail("every label and tell is true of the server's record",
@@ -1304,6 +1331,55 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("[explorer] seed %u: %zu interleavings, %zu states, %.1f s\n", seed,
                 total.interleavings, total.states, seconds);
+    std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
+
+namespace {
+
+// One trace run alone, its run printed: VEXA_OCO_EXPLORER_TRACE="order-fill-1, deliver, ..."
+// (as a finding prints it); VEXA_OCO_EXPLORER_SCENARIO "two", "approval" or "wizard" for those
+// scenarios' orders. Skipped without a trace.
+TEST(OCORuleExplorer, OneTrace) {
+    const char* text = getenv("VEXA_OCO_EXPLORER_TRACE");
+    if (text == nullptr) GTEST_SKIP() << "no trace given";
+    const std::string kind = getenv("VEXA_OCO_EXPLORER_SCENARIO") != nullptr
+                                 ? getenv("VEXA_OCO_EXPLORER_SCENARIO")
+                                 : "";
+    Scenario sc{"one trace", {25640}, 2, 0, false, {}, 0, 0, 0, 0};
+    if (kind == "two") sc.prices = {25640, 25700};
+    if (kind == "approval") sc.approvalAbove = 1;
+    if (kind == "wizard") sc.filledFirst = true;
+    Trace trace;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        item.erase(0, item.find_first_not_of(' '));
+        int family = 0;
+        if (const auto hash = item.find('#'); hash != std::string::npos) {
+            family = std::stoi(item.substr(hash + 1));
+            item.resize(hash);
+        }
+        bool known = false;
+        for (int e = 0; e <= static_cast<int>(Ev::Wizard); ++e)
+            if (item == Name(static_cast<Ev>(e))) {
+                trace.push_back({static_cast<Ev>(e), family});
+                sc.events.insert(static_cast<Ev>(e));
+                known = true;
+            }
+        ASSERT_TRUE(known) << item;
+    }
+    std::string pattern = "/tmp/oco-explorer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    OrderWorld world;
+    class Run run(sc, pattern + "/rules", world);
+    for (const Step& s : trace) {
+        const auto now = run.Enabled();
+        ASSERT_NE(std::find(now.begin(), now.end(), s), now.end()) << "not enabled: " << Name(s.ev);
+        run.Do(s, trace);
+    }
+    for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+    for (const Finding& f : run.Findings()) ADD_FAILURE() << f.invariant << "\n  " << f.detail;
     std::filesystem::remove_all(pattern);
 }
 
