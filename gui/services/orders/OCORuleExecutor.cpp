@@ -134,6 +134,21 @@ OCORequest Request(OCORequestKind kind, int lots, double price, std::wstring tar
     return request;
 }
 
+// A limit leg's request whose answer was lost and whose order the books could not tell apart
+// from orders alike entered since: the numbers of those orders, kept in its target.
+std::vector<std::wstring> Candidates(const OCORequest& request) {
+    std::vector<std::wstring> numbers;
+    if (request.Kind != OCORequestKind::Limit) return numbers;
+    std::size_t from = 0;
+    while (from < request.Target.size()) {
+        std::size_t at = request.Target.find(L'/', from);
+        if (at == std::wstring::npos) at = request.Target.size();
+        if (at > from) numbers.push_back(request.Target.substr(from, at - from));
+        from = at + 1;
+    }
+    return numbers;
+}
+
 bool SamePrice(const std::optional<double>& a, double b) {
     return a && std::abs(*a - b) < 1e-6;
 }
@@ -222,13 +237,25 @@ public:
     const BookRecord* legLike(const std::wstring& after, const std::wstring& account,
                               const std::wstring& contract, std::int32_t side, std::int32_t lots,
                               double price, const std::set<std::wstring>& taken) const {
+        const auto all = legsLike(after, account, contract, side, lots, price, taken);
+        return all.empty() ? nullptr : all.front();
+    }
+    // All of them, oldest first: more than one and the books cannot tell which the program sent.
+    std::vector<const BookRecord*> legsLike(const std::wstring& after, const std::wstring& account,
+                                            const std::wstring& contract, std::int32_t side,
+                                            std::int32_t lots, double price,
+                                            const std::set<std::wstring>& taken) const {
+        std::vector<const BookRecord*> found;
         for (const BookRecord& r : records_)
             if ((r.ref == r.number || r.ref.empty()) && !IsStopStatus(r.status) &&
                 r.account == account && r.contract == contract && NumberBefore(after, r.number) &&
                 r.side == side && r.quantity == lots && SamePrice(r.price, price) &&
                 taken.count(r.number) == 0)
-                return &r;
-        return nullptr;
+                found.push_back(&r);
+        std::sort(found.begin(), found.end(), [](const BookRecord* a, const BookRecord* b) {
+            return NumberBefore(a->number, b->number);
+        });
+        return found;
     }
 
     const std::vector<BookRecord>& records() const { return records_; }
@@ -369,15 +396,30 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
     if (message.empty() && !r.ref.empty() && r.ref != r.number)
         for (const Book book = snapshot(); const BookRecord& o : book.records())
             if (o.number == r.ref && o.account == r.account) message = o.message;
-    const auto& rules = rules_.ocoContractEntries();
-    return std::any_of(rules.begin(), rules.end(), [&](const auto& rule) {
+    const auto isLeg = [&](const auto& rule) {
         if (!rule || rule->Account != r.account || rule->Contract != r.contract) return false;
-        const bool limit = !rule->LimitOrderNo.empty() &&
-                           (r.ref == rule->LimitOrderNo || r.number == rule->LimitOrderNo);
+        const auto named = [&r](const std::wstring& number) {
+            return !number.empty() && (r.ref == number || r.number == number);
+        };
+        const bool limit = named(rule->LimitOrderNo);
         // The order a fired stop leg placed closes the position as the limit leg would.
         const bool stop = !rule->StopOrderNo.empty() && message == L"Stop " + rule->StopOrderNo;
-        return limit || stop;
-    });
+        // A limit leg not told apart from the trader's look-alikes: any of them may be it.
+        const bool maybe = std::any_of(
+            rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
+                if (q.Kind != OCORequestKind::Limit) return false;
+                const auto candidates = Candidates(q);
+                return std::any_of(candidates.begin(), candidates.end(), named);
+            });
+        return limit || stop || maybe;
+    };
+    // Rules removed in this run and those whose withdrawals are kept apart still name their
+    // legs: a fill of one closes a position all the same.
+    return std::any_of(rules_.ocoContractEntries().begin(), rules_.ocoContractEntries().end(),
+                       isLeg) ||
+           std::any_of(removed_.begin(), removed_.end(), isLeg) ||
+           std::any_of(rules_.withdrawingOCOEntries().begin(),
+                       rules_.withdrawingOCOEntries().end(), isLeg);
 }
 
 bool OCORuleExecutor::inStore(const OCOContractEntry& rule) const {
@@ -1098,6 +1140,10 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     // still stands.
     if (removed) {
         if (sent.leg == Leg::WithdrawLimit || sent.leg == Leg::WithdrawStop) held_.push_back(sent);
+        // A leg of a rule removed with its legs withdrawn: looked for at the next catch-up and
+        // withdrawn if it stands.
+        if ((sent.leg == Leg::Limit || sent.leg == Leg::Stop) && untied_.count(named) == 0)
+            keepUnknownLegs(sent.rule);
         return;
     }
     waitingLink_.insert(named);
@@ -1106,6 +1152,37 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
          L"a request of this rule was sent, but its answer was lost with the gateway link. VEXA "
          L"looks for its outcome in the gateway's books once the link is back; nothing is sent "
          L"for this rule until then.");
+}
+
+void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule) {
+    std::vector<OCORequest> unknown;
+    for (const OCORequest& r : rule->Requests)
+        if (r.Unknown && (r.Kind == OCORequestKind::Limit || r.Kind == OCORequestKind::Stop))
+            unknown.push_back(r);
+    if (unknown.empty()) return;
+    auto& apart = rules_.withdrawingOCOEntries();
+    auto it = std::find_if(apart.begin(), apart.end(),
+                           [&rule](const auto& r) { return r && r->id == rule->id; });
+    if (it == apart.end()) {
+        auto copy = std::make_shared<OCOContractEntry>(*rule);
+        copy->LimitOrderNo.clear();
+        copy->StopOrderNo.clear();
+        copy->Requests.clear();
+        it = apart.insert(apart.end(), std::move(copy));
+    }
+    for (const OCORequest& r : unknown)
+        if (std::none_of((*it)->Requests.begin(), (*it)->Requests.end(),
+                         [&r](const OCORequest& q) { return q.Id == r.Id; }))
+            (*it)->Requests.push_back(r);
+    if (store())
+        tell(RuleName(*rule) +
+             L"whether its legs reached the gateway is not known yet: they are looked for in the "
+             L"gateway's books at the next recovery and withdrawn if found.");
+    else
+        tell(RuleName(*rule) +
+             L"whether its legs reached the gateway is not known yet, and the rules file could "
+             L"not be written: check the Working list and the Stop Limit page and withdraw them "
+             L"yourself.");
 }
 
 void OCORuleExecutor::holdForLink(const Sent& sent) {
@@ -1483,6 +1560,7 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
         told += (told.empty() ? L"" : L"; ") + text;
     };
     bool changed = false;
+    std::wstring ambiguous, ambiguousOrder;
     for (const OCORequest& r : rule->Requests) {
         if (!r.Unknown) {
             left.push_back(r);
@@ -1490,14 +1568,38 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
         }
         switch (r.Kind) {
             case OCORequestKind::Limit: {
-                // Only an order entered after it went: never a look-alike that stood before.
-                const BookRecord* found = book.legLike(r.After, rule->Account, rule->Contract,
-                                                       legs.side, r.Lots, r.Price, taken);
-                if (found != nullptr && rule->LimitOrderNo.empty()) {
-                    rule->LimitOrderNo = found->number;
-                    taken.insert(found->number);
-                    add(L"its limit leg (" + found->number +
-                        L") was found on the gateway and tied again");
+                // Told already that the books cannot tell its order from the trader's.
+                if (!Candidates(r).empty()) {
+                    left.push_back(r);
+                    continue;
+                }
+                if (!rule->LimitOrderNo.empty()) break;
+                // Only an order entered after it went: never a look-alike that stood before. The
+                // gateway echoes nothing the program chose for the order, so one the trader
+                // entered since looks the same: with two, neither is taken.
+                const auto found = book.legsLike(r.After, rule->Account, rule->Contract,
+                                                 legs.side, r.Lots, r.Price, taken);
+                if (found.size() == 1) {
+                    rule->LimitOrderNo = found.front()->number;
+                    taken.insert(found.front()->number);
+                    add(L"its limit leg (" + found.front()->number +
+                        L") was found on the gateway and tied again (the only order like it "
+                        L"entered since it was sent: one you entered yourself meanwhile would "
+                        L"look the same)");
+                } else if (found.size() > 1) {
+                    OCORequest kept = r;
+                    std::wstring numbers;
+                    for (const BookRecord* f : found) {
+                        kept.Target += (kept.Target.empty() ? L"" : L"/") + f->number;
+                        numbers += (numbers.empty() ? L"" : L", ") + f->number;
+                    }
+                    left.push_back(kept);
+                    ambiguous += LimitLegText(legs) + L" was sent but its answer was lost, and " +
+                                 FormatInt(static_cast<int>(found.size())) +
+                                 L" orders like it were entered since (" + numbers +
+                                 L"): one of them may be yours, so none is taken as the leg";
+                    changed = true;
+                    continue;
                 }
                 break;
             }
@@ -1526,13 +1628,28 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
             }
             case OCORequestKind::Order: {
                 if (rule->RefNo != kRuleOrderUnanswered) break;
-                const BookRecord* found = book.legLike(r.After, rule->Account, rule->Contract,
-                                                       rule->Side, r.Lots, r.Price, taken);
-                if (found != nullptr) {
-                    rule->RefNo = found->number;
-                    taken.insert(found->number);
-                    add(L"the order of its automatic rule was found on the gateway and tied "
-                        L"again; its pair follows its fill");
+                const auto found = book.legsLike(r.After, rule->Account, rule->Contract,
+                                                 rule->Side, r.Lots, r.Price, taken);
+                if (found.size() == 1) {
+                    rule->RefNo = found.front()->number;
+                    taken.insert(found.front()->number);
+                    add(L"the order of its automatic rule (" + found.front()->number +
+                        L") was found on the gateway and tied again (the only order like it "
+                        L"entered since it was sent: one you entered yourself meanwhile would "
+                        L"look the same); its pair follows its fill");
+                } else if (found.size() > 1) {
+                    // Not guessed: its waiting rule goes, as for an order that was not sent.
+                    std::wstring numbers;
+                    for (const BookRecord* f : found)
+                        numbers += (numbers.empty() ? L"" : L", ") + f->number;
+                    ambiguousOrder = L"Automatic OCO rule of " + rule->Contract + L" (" +
+                                     rule->Account +
+                                     L"): its order was sent but its answer was lost, and " +
+                                     FormatInt(static_cast<int>(found.size())) +
+                                     L" orders like it were entered since (" + numbers +
+                                     L"): one of them may be yours, so none is taken as its "
+                                     L"order. The rule has fired and is removed; no OCO pair "
+                                     L"follows.";
                 }
                 break;
             }
@@ -1544,6 +1661,28 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
     }
     if (!changed) return;
     rule->Requests = std::move(left);
+    if (!ambiguousOrder.empty()) {
+        rules_.removeOCOContractEntry(rule->id);
+        store();
+        tell(ambiguousOrder);
+        return;
+    }
+    if (!ambiguous.empty()) {
+        // Its limit leg unknown, the rule can keep nothing tied: the trader decides.
+        add(ambiguous);
+        if (inStore(*rule) && rule->Status == kRuleWaiting) {
+            rule->LegState = kLegsFailed;
+            add(rule->StopOrderNo.empty()
+                    ? L"Check those orders and withdraw the leg yourself. This rule is not "
+                      L"protecting your position; nothing is sent again"
+                    : L"the stop leg (" + rule->StopOrderNo +
+                          L") stays on the gateway on its own. Check those orders and withdraw "
+                          L"the leg yourself. This rule is not protecting your position; "
+                          L"nothing is sent again");
+        } else {
+            add(L"Check those orders and withdraw the leg yourself");
+        }
+    }
     store();
     if (!told.empty()) tell(RuleName(*rule) + told + L".");
 }
@@ -1680,6 +1819,7 @@ void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule
 
 void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, bool withdrawLegs) {
     if (!rule) return;
+    removed_.push_back(rule);
     // The lots of its order it accounted for stay accounted for by those left for that order.
     for (const auto& other : rules_.ocoContractEntries())
         if (other && other != rule &&
@@ -1714,26 +1854,7 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         rule->Status = kRuleEnded;
         // Legs sent whose outcome is not known yet (a run that ended, an answer lost): kept
         // apart with the rule's journal, found in the books at the next catch-up and withdrawn.
-        std::vector<OCORequest> unknown;
-        for (const OCORequest& r : rule->Requests)
-            if (r.Unknown && (r.Kind == OCORequestKind::Limit || r.Kind == OCORequestKind::Stop))
-                unknown.push_back(r);
-        if (!unknown.empty()) {
-            auto copy = std::make_shared<OCOContractEntry>(*rule);
-            copy->LimitOrderNo.clear();
-            copy->StopOrderNo.clear();
-            copy->Requests = unknown;
-            rules_.withdrawingOCOEntries().push_back(copy);
-            if (store())
-                tell(RuleName(*rule) +
-                     L"whether its legs reached the gateway is not known yet: they are looked "
-                     L"for in the gateway's books at the next recovery and withdrawn if found.");
-            else
-                tell(RuleName(*rule) +
-                     L"whether its legs reached the gateway is not known yet, and the rules file "
-                     L"could not be written: check the Working list and the Stop Limit page and "
-                     L"withdraw them yourself.");
-        }
+        keepUnknownLegs(rule);
         const int open = rule->FilledQuantity -
                          snapshot().filled(rule->LimitOrderNo, rule->Account, rule->Contract);
         if (!cutting && !withdrawing(Leg::WithdrawStop)) withdrawLeg(rule, true, 0);

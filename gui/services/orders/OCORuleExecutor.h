@@ -203,6 +203,9 @@ private:
     // A request sent whose answer was lost: its outcome is caught up from the books after the
     // next recovery, as a crash's.
     void answerLost(const Sent& sent);
+    // A removed rule's legs whose outcome is not known: kept apart with their requests, looked
+    // for at the next catch-up and withdrawn if found.
+    void keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule);
     // A request the link could not carry: told, and held for the next catch-up.
     void holdForLink(const Sent& sent);
     // A removed rule's withdrawal held for the link is saved until it is answered (or nothing is
@@ -263,6 +266,8 @@ private:
     // next catch-up. Rules whose request waits for the link are not acted on meanwhile.
     std::vector<Sent> held_;
     std::set<const OCOContractEntry*> waitingLink_;
+    // Rules the trader removed in this run: their legs are still known as legs.
+    std::vector<std::shared_ptr<OCOContractEntry>> removed_;
     // Rules the trader removed keeping their legs while their stop leg was being cut.
     std::set<const OCOContractEntry*> untied_;
     bool linkUp_ = true;

@@ -1046,7 +1046,10 @@ private:
                 Fail("no leg stands once its rule ended",
                      who + "stop lots " + std::to_string(t.stopLots) + ", limit lots " +
                          std::to_string(t.limitLots));
-            if (!f.removed && !f.refused && !ended) {
+            // A rule that told the trader it protects nothing is held to that, not to the lots.
+            bool toldBare = f.refused;
+            for (const auto& r : rules) toldBare = toldBare || r->LegState == kLegsFailed;
+            if (!f.removed && !toldBare && !ended) {
                 if (t.stopLots + t.closing != t.open)
                     Fail("the stop's lots are the open lots",
                          who + "stop lots " + std::to_string(t.stopLots) + " (+" +
