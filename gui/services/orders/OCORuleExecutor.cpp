@@ -393,9 +393,15 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
     const BookRecord r = RecordOf(order);
     // A fill's order: its message names the stop that placed it.
     std::wstring message = r.message;
-    if (message.empty() && !r.ref.empty() && r.ref != r.number)
+    // The order itself (a fill carries its own lots).
+    std::optional<BookRecord> own;
+    if (r.ref.empty() || r.ref == r.number) own = r;
+    if (!r.ref.empty() && r.ref != r.number)
         for (const Book book = snapshot(); const BookRecord& o : book.records())
-            if (o.number == r.ref && o.account == r.account) message = o.message;
+            if (o.number == r.ref && o.account == r.account) {
+                if (message.empty()) message = o.message;
+                own = o;
+            }
     const auto isLeg = [&](const auto& rule) {
         if (!rule || rule->Account != r.account || rule->Contract != r.contract) return false;
         const auto named = [&r](const std::wstring& number) {
@@ -405,11 +411,16 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
         // The order a fired stop leg placed closes the position as the limit leg would.
         const bool stop = !rule->StopOrderNo.empty() && message == L"Stop " + rule->StopOrderNo;
         // A limit leg not told apart from the trader's look-alikes: any of them may be it.
+        // So may an order like a limit leg whose answer was lost, entered since it went.
         const bool maybe = std::any_of(
             rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
                 if (q.Kind != OCORequestKind::Limit) return false;
                 const auto candidates = Candidates(q);
-                return std::any_of(candidates.begin(), candidates.end(), named);
+                if (std::any_of(candidates.begin(), candidates.end(), named)) return true;
+                return q.Unknown && candidates.empty() && own &&
+                       NumberBefore(q.After, own->number) &&
+                       own->side == LegOrdersOf(*rule).side && own->quantity == q.Lots &&
+                       SamePrice(own->price, q.Price);
             });
         return limit || stop || maybe;
     };
@@ -745,8 +756,39 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
     int shown = 0;
     for (const auto& f : fills) shown += f.first;
     if (filled - accounted > shown) fills.emplace_back(filled - accounted - shown, price);
+    // The lots of the order still held and protected by no pair: a pair whose legs both traded
+    // closed more than it protected, and what it closed beyond is not held any more.
+    int closed = 0, protectedLots = 0;
+    for (const auto& rule : ofOrder) {
+        if (rule->LegState == kLegsNone) continue;
+        const int limitFilled =
+            rule->LimitOrderNo.empty()
+                ? 0
+                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
+        const BookRecord* placed = stopOrder(*rule, book);
+        closed += limitFilled +
+                  (placed != nullptr ? book.filled(placed->number, account, contract) : 0);
+        if (rule->Status != kRuleWaiting || rule->LegState == kLegsFailed) continue;
+        // A fired stop's order still working closes its lots once it trades.
+        if (placed == nullptr)
+            protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
+        else if (IsWorking(placed->status))
+            protectedLots += std::max(placed->quantity.value_or(0) - placed->filled, 0);
+    }
+    int unprotected = std::max(filled - closed - protectedLots, 0);
     for (const auto& [added, fillPrice] : fills) {
         accounted += added;
+        const int lots = std::min(added, unprotected);
+        unprotected -= lots;
+        if (lots == 0) {
+            latest->OrderFilled = accounted;
+            store();
+            tell(RuleName(*latest) + FormatInt(added) +
+                 L" more lots of the order were filled after its pair went out, but both legs of "
+                 L"a pair of it traded: those lots were closed already and no pair is sent for "
+                 L"them. Check your position.");
+            continue;
+        }
         auto more = std::make_shared<OCOContractEntry>(*latest);
         more->id = NextOCOContractEntryId();
         more->Status = kRuleWaiting;
@@ -756,16 +798,20 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         more->StopQuantity = 0;
         more->EndedHow = kEndedOther;
         more->LimitAwaitingApproval = false;
-        more->FilledQuantity = added;
+        more->FilledQuantity = lots;
         more->OrderFilled = accounted;
         if (fillPrice) more->Price = *fillPrice;
-        const std::wstring lots = FormatInt(added) + L" more lots of the order were filled at " +
-                                  PriceText(more->Price) + L" after its pair went out";
+        const std::wstring filledText =
+            FormatInt(added) + L" more lots of the order were filled at " +
+            PriceText(more->Price) + L" after its pair went out" +
+            (lots < added ? L" (" + FormatInt(lots) +
+                                L" of them still held: both legs of a pair of it traded)"
+                          : std::wstring());
         if (rules_.ocoListFull()) {
             // Accounted for all the same: told once, not at every later reply.
             latest->OrderFilled = accounted;
             store();
-            tell(RuleName(*latest) + lots +
+            tell(RuleName(*latest) + filledText +
                  L"; no pair protects them, as the OCO list is full (remove ended rules on the "
                  L"F.Keys page).");
             continue;
@@ -774,7 +820,7 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         placePair(more, orders());
         if (more->LegState == kLegsPlacing) {
             const OCOLegOrders legs = LegOrdersOf(*more);
-            tell(RuleName(*more) + lots + L"; a pair was sent for them: " +
+            tell(RuleName(*more) + filledText + L"; a pair was sent for them: " +
                  StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs) + L".");
         }
         latest = more;
@@ -1030,6 +1076,11 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             const bool stop = sent.leg == Leg::Stop;
             const OCOLegOrders legs = LegOrdersOf(*rule);
             changed = true;
+            if (keptLegs_.count(rule.get()) != 0) {
+                // Removed keeping its legs: its number alone, for the leg to stay known.
+                if (!number.empty()) (stop ? rule->StopOrderNo : rule->LimitOrderNo) = number;
+                break;
+            }
             if (untied_.count(rule.get()) != 0) {
                 // The stop for the rest of a cut under way when the trader untied the rule.
                 untied_.erase(rule.get());
@@ -1142,7 +1193,8 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
         if (sent.leg == Leg::WithdrawLimit || sent.leg == Leg::WithdrawStop) held_.push_back(sent);
         // A leg of a rule removed with its legs withdrawn: looked for at the next catch-up and
         // withdrawn if it stands.
-        if ((sent.leg == Leg::Limit || sent.leg == Leg::Stop) && untied_.count(named) == 0)
+        if ((sent.leg == Leg::Limit || sent.leg == Leg::Stop) && untied_.count(named) == 0 &&
+            keptLegs_.count(named) == 0)
             keepUnknownLegs(sent.rule);
         return;
     }
@@ -1170,10 +1222,15 @@ void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& r
         copy->Requests.clear();
         it = apart.insert(apart.end(), std::move(copy));
     }
-    for (const OCORequest& r : unknown)
-        if (std::none_of((*it)->Requests.begin(), (*it)->Requests.end(),
-                         [&r](const OCORequest& q) { return q.Id == r.Id; }))
-            (*it)->Requests.push_back(r);
+    for (const OCORequest& r : unknown) {
+        auto& kept = (*it)->Requests;
+        const auto same = std::find_if(kept.begin(), kept.end(),
+                                       [&r](const OCORequest& q) { return q.Id == r.Id; });
+        if (same == kept.end())
+            kept.push_back(r);
+        else
+            *same = r;
+    }
     if (store())
         tell(RuleName(*rule) +
              L"whether its legs reached the gateway is not known yet: they are looked for in the "
@@ -1201,7 +1258,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                 return;
             }
             // A rule removed meanwhile: that leg never reached the gateway, nothing follows it.
-            if (rule->Status == kRuleEnded) return;
+            if (rule->Status == kRuleEnded || keptLegs_.count(rule.get()) != 0) return;
             // The rule stays placing: the catch-up after the link is back places what is missing.
             waitingLink_.insert(rule.get());
             // Told once for the rule, not once a leg.
@@ -1269,10 +1326,12 @@ bool OCORuleExecutor::keepWithdrawal(const Sent& held) {
     auto it = std::find_if(saved.begin(), saved.end(),
                            [&held](const auto& r) { return r && r->id == held.rule->id; });
     if (it == saved.end()) {
-        // A copy keeps the rule's id: its answers find it again.
+        // A copy keeps the rule's id: its answers find it again. Its journal holds only the
+        // legs to look for.
         auto copy = std::make_shared<OCOContractEntry>(*held.rule);
         copy->LimitOrderNo.clear();
         copy->StopOrderNo.clear();
+        copy->Requests.clear();
         it = saved.insert(saved.end(), std::move(copy));
     }
     ((held.leg == Leg::WithdrawStop) ? (*it)->StopOrderNo : (*it)->LimitOrderNo) = held.number;
@@ -1842,9 +1901,14 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
     waitingLink_.erase(rule.get());
     toldWaiting_.erase(rule.get());
     if (!out || (!withdrawLegs && !cutting)) {
-        // Its answers are no longer followed.
+        // Its answers are no longer followed, but for its legs' numbers: kept, untied, they are
+        // still known as legs (a fill of one closes a position).
+        if (out && !withdrawLegs) keptLegs_.insert(rule.get());
         sent_.erase(std::remove_if(sent_.begin(), sent_.end(),
-                                   [&rule](const Sent& s) { return s.rule == rule; }),
+                                   [&rule](const Sent& s) {
+                                       return s.rule == rule && s.leg != Leg::Limit &&
+                                              s.leg != Leg::Stop;
+                                   }),
                     sent_.end());
     }
     if (!out) return;

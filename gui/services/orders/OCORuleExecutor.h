@@ -268,6 +268,9 @@ private:
     std::set<const OCOContractEntry*> waitingLink_;
     // Rules the trader removed in this run: their legs are still known as legs.
     std::vector<std::shared_ptr<OCOContractEntry>> removed_;
+    // Rules the trader removed keeping their legs while these were on their way: their answers
+    // only name the legs.
+    std::set<const OCOContractEntry*> keptLegs_;
     // Rules the trader removed keeping their legs while their stop leg was being cut.
     std::set<const OCOContractEntry*> untied_;
     bool linkUp_ = true;
