@@ -595,7 +595,8 @@ struct OrderEngine::State {
         if (it == orders.end() || it->second.status != "PA") return "0";
         Order& order = it->second;
         order.status = approve ? "OS" : "RJ";
-        order.message = FieldAt(b, 1);
+        // A decision without a message leaves the order's own (a fired stop's order names it).
+        if (!FieldAt(b, 1).empty()) order.message = FieldAt(b, 1);
         if (!approve) order.withdrawnBy = FieldAt(b, 2);
         Send(order);
         TryFill(order);

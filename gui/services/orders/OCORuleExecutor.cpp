@@ -967,8 +967,19 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         flush();
         return true;
     }
-    // Answered, or never sent: the journal no longer names it.
-    if (named != nullptr) unjournal(*named, sent.request);
+    // Answered, or never sent: the journal no longer names it (nor a removed rule's copy).
+    if (named != nullptr) {
+        unjournal(*named, sent.request);
+        for (const auto& apart : rules_.withdrawingOCOEntries()) {
+            if (!apart || apart->id != named->id) continue;
+            auto& kept = apart->Requests;
+            const auto before = kept.size();
+            kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                      [&sent](const OCORequest& r) { return r.Id == sent.request; }),
+                       kept.end());
+            if (kept.size() != before) store();
+        }
+    }
     if (NotSentLinkDown(result)) {
         holdForLink(sent);
         flush();
@@ -1207,10 +1218,18 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
 }
 
 void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule) {
+    // Those on their way too: a run that ends before their answers leaves them to the next
+    // start's catch-up (a request read back from the file is one whose outcome is not known).
     std::vector<OCORequest> unknown;
-    for (const OCORequest& r : rule->Requests)
-        if (r.Unknown && (r.Kind == OCORequestKind::Limit || r.Kind == OCORequestKind::Stop))
-            unknown.push_back(r);
+    bool lost = false;
+    for (const OCORequest& r : rule->Requests) {
+        if (r.Kind != OCORequestKind::Limit && r.Kind != OCORequestKind::Stop) continue;
+        const bool onItsWay = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& s) {
+            return s.rule == rule && s.request == r.Id;
+        });
+        if (r.Unknown || onItsWay) unknown.push_back(r);
+        lost = lost || r.Unknown;
+    }
     if (unknown.empty()) return;
     auto& apart = rules_.withdrawingOCOEntries();
     auto it = std::find_if(apart.begin(), apart.end(),
@@ -1231,7 +1250,9 @@ void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& r
         else
             *same = r;
     }
-    if (store())
+    const bool saved = store();
+    if (saved && !lost) return;
+    if (saved)
         tell(RuleName(*rule) +
              L"whether its legs reached the gateway is not known yet: they are looked for in the "
              L"gateway's books at the next recovery and withdrawn if found.");

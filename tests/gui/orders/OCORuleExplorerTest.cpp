@@ -1081,8 +1081,9 @@ private:
                          who + std::string("shown done, limit filled; the stop ") +
                              (stopFired ? "fired" : "did not fire") + ", the limit leg " +
                              (limit ? limit->status : "not found"));
+                // "Stop triggered: its order awaits approval" is shown in place of "Placed".
                 if (r->Status == kRuleWaiting && r->LegState == kLegsPlaced &&
-                    (t.stopLots == 0 || t.limitLots == 0))
+                    !r->StopOrderAwaitingApproval && (t.stopLots == 0 || t.limitLots == 0))
                     Fail("every label and tell is true of the server's record",
                          who + "shown placed; stop lots " + std::to_string(t.stopLots) +
                              ", limit lots " + std::to_string(t.limitLots));
