@@ -54,6 +54,13 @@ std::wstring LegNamed(bool stop, const std::wstring& number) {
     return std::wstring(stop ? L"the stop leg (" : L"the limit leg (") + number + L")";
 }
 
+// What a withdrawal of the rule's withdraws: a leg, or the order its fired stop leg placed.
+std::wstring WithdrawnNamed(const OCOContractEntry& rule, bool stop, const std::wstring& number) {
+    if (!stop && !rule.LimitOrderNo.empty() && number != rule.LimitOrderNo)
+        return L"the order (" + number + L") its triggered stop leg placed";
+    return LegNamed(stop, number);
+}
+
 // What the order service's checks said, after what was refused.
 std::wstring Because(const std::wstring& refusal) {
     return refusal.empty() ? std::wstring() : L" (" + refusal + L")";
@@ -421,6 +428,14 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
                        NumberBefore(q.After, own->number) &&
                        own->side == LegOrdersOf(*rule).side && own->quantity == q.Lots &&
                        SamePrice(own->price, q.Price);
+            }) ||
+            // Or the order of a stop like a stop leg whose answer was lost, fired since.
+            std::any_of(rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
+                return q.Kind == OCORequestKind::Stop && q.Unknown && own &&
+                       message.rfind(L"Stop ", 0) == 0 &&
+                       NumberBefore(q.After, message.substr(5)) &&
+                       own->side == LegOrdersOf(*rule).side && own->quantity == q.Lots &&
+                       SamePrice(own->price, LegOrdersOf(*rule).stopPrice);
             });
         return limit || stop || maybe;
     };
@@ -631,7 +646,8 @@ bool OCORuleExecutor::withdrawNumber(const std::shared_ptr<OCOContractEntry>& ru
         }
     }
     if (result == 0) return true;
-    tell(RuleName(*rule) + LegNamed(stop, number) + L" could not be withdrawn" + Because(why) +
+    tell(RuleName(*rule) + WithdrawnNamed(*rule, stop, number) + L" could not be withdrawn" +
+         Because(why) +
          L"; it is still on the gateway. Withdraw it yourself.");
     return false;
 }
@@ -867,7 +883,19 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
                      placed->number + L") awaits the supervisor's approval. " + limitLeg +
                      L" stays working until that order is approved.");
         }
-        if (awaiting) return true;
+        if (awaiting) {
+            // The limit leg closed the position meanwhile: that order would open a new one.
+            if (open == 0)
+                withdrawNumber(rule, false, placed->number,
+                               std::max(placed->quantity.value_or(0) - placed->filled, 0),
+                               RuleName(*rule) + limitLeg + L" was filled while the order " +
+                                   stopLeg + L" placed when it was triggered (" +
+                                   placed->number +
+                                   L") awaited the supervisor's approval; that order was "
+                                   L"withdrawn." +
+                                   kEnded);
+            return true;
+        }
         if (placed == nullptr && !catchUp && open != 0 && !limitClosed) return shownChanged;
         if (placed != nullptr && placed->status == kStatusRejected) {
             end(*rule);
@@ -1164,8 +1192,10 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
         !rule->LimitOrderNo.empty() &&
         book.filled(rule->LimitOrderNo, rule->Account, rule->Contract) >= rule->FilledQuantity;
     const bool stopFired = stopSeen(rule->Account, rule->StopOrderNo) == StopSeen::Fired;
+    // The order a fired stop leg placed, withdrawn as the limit leg filled first.
+    const bool stopsOrder = !stop && sent.number != rule->LimitOrderNo;
     if (success) {
-        rule->EndedHow = stop ? kEndedLimitFilled : kEndedStopFired;
+        rule->EndedHow = stopsOrder ? kEndedOther : stop ? kEndedLimitFilled : kEndedStopFired;
         end(*rule);
         if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
         return;
@@ -1178,7 +1208,7 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
              LegNamed(false, rule->LimitOrderNo) +
              L" was filled: both legs traded. Check your position." + kEnded);
     else
-        tell(RuleName(*rule) + LegNamed(stop, sent.number) +
+        tell(RuleName(*rule) + WithdrawnNamed(*rule, stop, sent.number) +
              L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
              L"yourself." +
              kEnded);

@@ -842,33 +842,50 @@ private:
         findings_.push_back({invariant, detail, trace, {}});
     }
 
-    int FamilyOfNumber(const std::string& number) const {
+    // A leg's, or the order one of its stops placed when it fired.
+    int FamilyOfNumber(const std::string& number) {
         for (std::size_t i = 0; i < families_.size(); ++i) {
             const Family& f = families_[i];
             if (f.limits.count(number) != 0 || f.stops.count(number) != 0) return static_cast<int>(i);
+        }
+        const auto order = server_.Find(number);
+        if (order && order->message.rfind("Stop ", 0) == 0) {
+            for (std::size_t i = 0; i < families_.size(); ++i)
+                if (families_[i].stops.count(order->message.substr(5)) != 0) return static_cast<int>(i);
         }
         return -1;
     }
     // Which rule a placement is for: its prices are those of the legs around a fill of the
     // rule's order (the rule's differences: limit +20, stop trigger -20, its price -25).
-    // Two orders filled at one price (a fall of the price fills both): the fill of the lots the
-    // placement is for.
+    // Two orders filled at one price (a fall of the price fills both): the one whose open lots
+    // the legs standing and on their way cover least.
     int FamilyOfPlace(const FakeSingleOrder& o) {
-        int byPrice = -1;
+        int best = -1;
+        long long bestNeed = 0;
+        const auto book = server_.Book();
+        const auto stops = server_.Stops();
         for (std::size_t i = 0; i < families_.size(); ++i) {
             const Family& f = families_[i];
-            for (const Record& r : server_.Book()) {
+            bool priced = false;
+            for (const Record& r : book) {
                 if (r.ref != f.order || r.number == r.ref || !r.executed) continue;
                 const double at = *r.executed;
-                const bool priced =
-                    (o.action == kRequestPlace && o.price == at + 20) ||
-                    (o.action == kRequestPlaceStop && o.price == at - 25 && o.stopPrice == at - 20);
-                if (!priced) continue;
-                if (o.quantity == r.traded) return static_cast<int>(i);
-                if (byPrice < 0) byPrice = static_cast<int>(i);
+                priced = priced || (o.action == kRequestPlace && o.price == at + 20) ||
+                         (o.action == kRequestPlaceStop && o.price == at - 25 &&
+                          o.stopPrice == at - 20);
+            }
+            if (!priced) continue;
+            const Tally t = TallyOf(f, book, stops);
+            long long need = t.open - (o.action == kRequestPlace ? t.limitLots : t.stopLots + t.closing);
+            for (const Wire& w : wire_)
+                if (w.family == static_cast<int>(i) && w.order->action == o.action)
+                    need -= w.order->quantity.value_or(0);
+            if (best < 0 || need > bestNeed) {
+                best = static_cast<int>(i);
+                bestNeed = need;
             }
         }
-        return byPrice;
+        return best;
     }
 
     // The fill of a leg, or of the order a fired stop placed, closes what the rule protects:
