@@ -1081,16 +1081,19 @@ private:
                 // A label is of the rule's own legs: a later fill's rule has legs of its own.
                 const std::string limitNo = U(r->LimitOrderNo), stopNo = U(r->StopOrderNo);
                 const auto limit = server_.Find(limitNo);
+                // The order the stop placed on the market: working or traded, not awaiting
+                // approval nor rejected.
                 bool stopOrderTraded = false;
                 for (const Record& o : book)
-                    if (o.number == o.ref && o.message == "Stop " + stopNo && o.status == "DN")
+                    if (o.number == o.ref && o.message == "Stop " + stopNo &&
+                        (o.status == "DN" || o.status == "OS"))
                         stopOrderTraded = true;
                 const bool stopFired = !stopNo.empty() && server_.StopStatus(stopNo) == "SP";
                 if (r->Status == kRuleEnded && r->EndedHow == kEndedStopFired &&
                     !(stopOrderTraded && (limitNo.empty() || (limit && limit->status == "WD"))))
                     Fail("every label and tell is true of the server's record",
                          who + "shown done, stop triggered and limit withdrawn; its stop's order " +
-                             (stopOrderTraded ? "traded" : "did not trade") + ", its limit leg " +
+                             (stopOrderTraded ? "placed" : "not on the market") + ", its limit leg " +
                              (limit ? limit->status : "not found"));
                 if (r->Status == kRuleEnded && r->EndedHow == kEndedLimitFilled &&
                     !(limit && limit->status == "DN" && !stopFired))
