@@ -77,6 +77,12 @@ pause 2
 [ "$(sim_count 284)" -eq "$orders_before" ] || fail "a new order was sent after the start"
 geometry "$told"
 click "$told" $((WIDTH - 50)) $((HEIGHT - 23))  # OK
+# The catch-up's box names the leg found; the withdrawal is told once the gateway answered it.
+withdrawn=$(window '^VEXA [0-9.]+$' "$told")
+pause 0.5
+import -window root "$shots/crash-limit-withdrawn-told.png"
+geometry "$withdrawn"
+click "$withdrawn" $((WIDTH - 50)) $((HEIGHT - 23))  # OK
 echo "at the start: the stop fired while closed, limit leg $limit withdrawn, nothing sent again"
 
 # ---- 2. A look-alike of the trader's before an OCO confirmed in an outage ----------------------
