@@ -89,6 +89,10 @@ echo "at the start: the stop fired while closed, limit leg $limit withdrawn, not
 # The market held at 25000: a BUY fills there; the trader rests a SELL 1 at 25600 by hand, where
 # the OCO's limit leg (600 above the fill) will go.
 hold_price HSIZ6 25000
+on_main 60 14  # the order panel's contract, from the quote part (empty after the start)
+xdotool key ctrl+a
+xdotool type --delay 20 HSIZ6
+xdotool key Return
 shown '^Order Done$'
 notices_before=${SHOWN[*]}
 order_panel BUY 30000
