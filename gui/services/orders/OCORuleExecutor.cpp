@@ -910,6 +910,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
             end(*rule);
             tell(RuleName(*rule) + stopLeg + L" was triggered and " + limitLeg +
                  L" was filled: both legs traded. Check your position." + kEnded);
+            releaseClosedLots(*rule, book);
         } else if (limitClosed) {
             end(*rule);
             if (catchUp)
@@ -1203,15 +1204,58 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
     // Refused: it traded or fired first, or the trader withdrew it.
     rule->EndedHow = limitFilled && stopFired ? kEndedBothTraded : kEndedOther;
     end(*rule);
-    if (rule->EndedHow == kEndedBothTraded)
+    if (rule->EndedHow == kEndedBothTraded) {
         tell(RuleName(*rule) + LegNamed(true, rule->StopOrderNo) + L" was triggered and " +
              LegNamed(false, rule->LimitOrderNo) +
              L" was filled: both legs traded. Check your position." + kEnded);
-    else
+        releaseClosedLots(*rule, book);
+    } else
         tell(RuleName(*rule) + WithdrawnNamed(*rule, stop, sent.number) +
              L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
              L"yourself." +
              kEnded);
+}
+
+void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Book& book) {
+    const BookRecord* placed = stopOrder(ended, book);
+    int beyond =
+        book.filled(ended.LimitOrderNo, ended.Account, ended.Contract) +
+        (placed != nullptr ? book.filled(placed->number, ended.Account, ended.Contract) : 0) -
+        ended.FilledQuantity;
+    if (beyond <= 0) return;
+    // Both legs traded: they closed lots that later pairs of the same order protect. A later
+    // pair whose lots are all closed so is withdrawn (its stop would open a position); one
+    // closed in part stays, told.
+    std::vector<std::shared_ptr<OCOContractEntry>> later;
+    for (const auto& rule : rules_.ocoContractEntries())
+        if (rule && rule.get() != &ended && rule->Status == kRuleWaiting &&
+            rule->LegState == kLegsPlaced && !busy(*rule) &&
+            IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract))
+            later.push_back(rule);
+    for (auto it = later.rbegin(); it != later.rend() && beyond > 0; ++it) {
+        const auto& rule = *it;
+        const int open = std::max(
+            rule->FilledQuantity - book.filled(rule->LimitOrderNo, rule->Account, rule->Contract),
+            0);
+        if (open > beyond) {
+            tell(RuleName(*rule) + FormatInt(beyond) + L" of the " + FormatInt(open) +
+                 L" lots this pair protects were closed by both legs of an earlier pair of the "
+                 L"same order. Check your position.");
+            break;
+        }
+        beyond -= open;
+        rule->Status = kRuleEnded;
+        store();
+        const auto done = [&rule](bool stop) {
+            return RuleName(*rule) +
+                   L"both legs of an earlier pair of the same order traded and closed the lots "
+                   L"this pair protected: " +
+                   LegNamed(stop, stop ? rule->StopOrderNo : rule->LimitOrderNo) +
+                   L" was withdrawn." + kEnded;
+        };
+        withdrawLeg(rule, true, 0, done(true));
+        withdrawLeg(rule, false, open, done(false));
+    }
 }
 
 void OCORuleExecutor::answerLost(const Sent& sent) {

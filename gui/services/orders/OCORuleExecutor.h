@@ -241,6 +241,8 @@ private:
                 std::set<std::wstring>& taken);
     // The order a fired stop leg placed (the gateway names the stop in its message).
     const BookRecord* stopOrder(const OCOContractEntry& rule, const Book& book) const;
+    // A rule whose legs both traded: later pairs of its order whose lots they closed go.
+    void releaseClosedLots(const OCOContractEntry& ended, const Book& book);
     // A withdrawal's answer: the rule ends for what the books show now.
     void withdrawn(const Sent& sent, bool success);
     void fail(OCOContractEntry& rule, const std::wstring& why);
