@@ -1178,11 +1178,34 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
     const std::shared_ptr<OCOContractEntry>& rule = sent.rule;
     const bool stop = sent.leg == Leg::WithdrawStop;
     if (!inStore(*rule) || rule->Status != kRuleWaiting) {
-        // A removed rule's: kept apart until answered.
-        if (!success)
-            tell(RuleName(*rule) + LegNamed(stop, sent.number) +
-                 L" could not be withdrawn; it is still on the gateway. Withdraw it yourself.");
-        else if (!sent.toldWhenDone.empty())
+        // A removed rule's: kept apart until answered. The leg stays known as one for this run
+        // (refused, it may have traded: its fill closes a position).
+        auto known = std::make_shared<OCOContractEntry>(*rule);
+        known->Requests.clear();
+        known->LimitOrderNo.clear();
+        known->StopOrderNo.clear();
+        (stop ? known->StopOrderNo : known->LimitOrderNo) = sent.number;
+        removed_.push_back(std::move(known));
+        if (!success) {
+            // Refused: as the books show it now, not a guess.
+            const Book book = snapshot();
+            const BookRecord* own = book.order(sent.number, rule->Account, rule->Contract);
+            const std::wstring named = LegNamed(stop, sent.number);
+            if (stop && stopSeen(rule->Account, sent.number) == StopSeen::Fired)
+                tell(RuleName(*rule) + named +
+                     L" was triggered before its withdrawal reached the gateway. Check your "
+                     L"position.");
+            else if (!stop && own != nullptr && own->status == kStatusDone)
+                tell(RuleName(*rule) + named +
+                     L" was filled before its withdrawal reached the gateway. Check your "
+                     L"position.");
+            else if (!stop && own != nullptr && own->status == kStatusWithdrawn)
+                tell(RuleName(*rule) + named + L" is no longer working.");
+            else
+                tell(RuleName(*rule) + named +
+                     L" could not be withdrawn; it may still be on the gateway. Check it and "
+                     L"withdraw it yourself.");
+        } else if (!sent.toldWhenDone.empty())
             tell(sent.toldWhenDone);
         dropWithdrawal(*rule, stop, sent.number);
         return;
@@ -1979,10 +2002,16 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         if (other && other != rule &&
             IsRuleOrder(*other, rule->RefNo, rule->Account, rule->Contract))
             other->OrderFilled = std::max(OrderLotsAccounted(*other), OrderLotsAccounted(*rule));
-    // A leg on its way counts as out, also for a rule that could not place its other leg.
+    // A leg on its way or one whose answer was lost counts as out, also for a rule that could
+    // not place its other leg.
     const bool out =
-        LegsOut(*rule) || std::any_of(sent_.begin(), sent_.end(), [&rule](const Sent& s) {
-            return s.rule == rule && (s.leg == Leg::Limit || s.leg == Leg::Stop);
+        LegsOut(*rule) ||
+        std::any_of(sent_.begin(), sent_.end(),
+                    [&rule](const Sent& s) {
+                        return s.rule == rule && (s.leg == Leg::Limit || s.leg == Leg::Stop);
+                    }) ||
+        std::any_of(rule->Requests.begin(), rule->Requests.end(), [](const OCORequest& r) {
+            return r.Unknown && (r.Kind == OCORequestKind::Limit || r.Kind == OCORequestKind::Stop);
         });
     // A cut on its way in this run (one left by an earlier run is not: its stop is withdrawn).
     const bool cutting = rule->LegState == kLegsCutting &&

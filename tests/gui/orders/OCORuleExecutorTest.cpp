@@ -988,7 +988,7 @@ TEST(OCORuleExecutor, RemovingARuleWithLegsOut) {
          true,
          true,
          {{4, L"9001", 0}, {3, L"9002", 2}},
-         L"the stop leg (9001) could not be withdrawn; it is still on the gateway"},
+         L"the stop leg (9001) could not be withdrawn; it may still be on the gateway"},
         {"No",
          false,
          false,
