@@ -1269,6 +1269,7 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
         beyond -= open;
         rule->Status = kRuleEnded;
         store();
+        keepApart(rule, true, true);
         const auto done = [&rule](bool stop) {
             return RuleName(*rule) +
                    L"both legs of an earlier pair of the same order traded and closed the lots "
@@ -1454,6 +1455,15 @@ bool OCORuleExecutor::keepWithdrawal(const Sent& held) {
     }
     ((held.leg == Leg::WithdrawStop) ? (*it)->StopOrderNo : (*it)->LimitOrderNo) = held.number;
     return store();
+}
+
+void OCORuleExecutor::keepApart(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
+                                bool limit) {
+    // Both named in the file before either goes: a crash between them leaves neither unknown.
+    if (stop && !rule->StopOrderNo.empty())
+        keepWithdrawal({{}, rule, Leg::WithdrawStop, nullptr, 0, rule->StopOrderNo});
+    if (limit && !rule->LimitOrderNo.empty())
+        keepWithdrawal({{}, rule, Leg::WithdrawLimit, nullptr, 0, rule->LimitOrderNo});
 }
 
 void OCORuleExecutor::dropWithdrawal(const OCOContractEntry& rule, bool stop,
@@ -2045,8 +2055,11 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         keepUnknownLegs(rule);
         const int open = rule->FilledQuantity -
                          snapshot().filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        if (!cutting && !withdrawing(Leg::WithdrawStop)) withdrawLeg(rule, true, 0);
-        if (open > 0 && !withdrawing(Leg::WithdrawLimit)) withdrawLeg(rule, false, open);
+        const bool stop = !cutting && !withdrawing(Leg::WithdrawStop);
+        const bool limit = open > 0 && !withdrawing(Leg::WithdrawLimit);
+        keepApart(rule, stop, limit);
+        if (stop) withdrawLeg(rule, true, 0);
+        if (limit) withdrawLeg(rule, false, open);
     } else {
         std::wstring legs;
         if (cutting) {

@@ -212,6 +212,8 @@ private:
     // left to send); one saved by an earlier run is held again for this catch-up.
     bool keepWithdrawal(const Sent& held);
     void dropWithdrawal(const OCOContractEntry& rule, bool stop, const std::wstring& number);
+    // An ended rule's legs to withdraw, kept apart in the file before any withdrawal goes.
+    void keepApart(const std::shared_ptr<OCOContractEntry>& rule, bool stop, bool limit);
     void holdSavedWithdrawals();
     // A rule left placing or cutting its legs: the legs found are tied again, the missing placed.
     void catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
