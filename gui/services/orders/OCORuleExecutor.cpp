@@ -609,6 +609,13 @@ bool OCORuleExecutor::withdrawLeg(const std::shared_ptr<OCOContractEntry>& rule,
     // one that never reached the gateway has nothing to withdraw.
     const std::wstring number = stop ? rule->StopOrderNo : rule->LimitOrderNo;
     if (number.empty()) return true;
+    if (refusedWithdrawals_.count(number) != 0) {
+        // Refused once, and the books still do not say why: not sent again.
+        tell(RuleName(*rule) + LegNamed(stop, number) +
+             L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
+             L"yourself.");
+        return false;
+    }
     return withdrawNumber(rule, stop, number, quantity, done);
 }
 
@@ -1224,7 +1231,9 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
         if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
         return;
     }
-    // Refused: it traded or fired first, or the trader withdrew it.
+    // Refused: it traded or fired first, or the trader withdrew it. The reply saying which may
+    // still be on its way: the rule is held again against it (or the next recovery), once.
+    if (!(limitFilled && stopFired) && refusedWithdrawals_.insert(sent.number).second) return;
     rule->EndedHow = limitFilled && stopFired ? kEndedBothTraded : kEndedOther;
     end(*rule);
     if (rule->EndedHow == kEndedBothTraded) {

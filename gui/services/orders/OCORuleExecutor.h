@@ -278,6 +278,9 @@ private:
     // Rules the trader removed keeping their legs while their stop leg was being cut.
     std::set<const OCOContractEntry*> untied_;
     bool linkUp_ = true;
+    // Legs whose withdrawal the gateway refused while the books did not say why: not tried
+    // again.
+    std::set<std::wstring> refusedWithdrawals_;
     // Stop legs whose cut was refused: not tried again.
     std::set<std::wstring> uncut_;
     struct CatchUp {
