@@ -1172,8 +1172,8 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
                             stop ? 0
                                  : legs.quantity -
                                        snapshot().filled(number, rule->Account, rule->Contract));
-            else
-                reconcile(rule, snapshot(), false);
+            else if (reconcile(rule, snapshot(), false), rule->Status == kRuleWaiting)
+                releaseClosedLots(*rule, snapshot());
             break;
         }
     }
@@ -1249,19 +1249,38 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
 }
 
 void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Book& book) {
-    const BookRecord* placed = stopOrder(ended, book);
-    int beyond =
-        book.filled(ended.LimitOrderNo, ended.Account, ended.Contract) +
-        (placed != nullptr ? book.filled(placed->number, ended.Account, ended.Contract) : 0) -
-        ended.FilledQuantity;
+    // The lots of the order still held (its fills less what the legs of its pairs closed)
+    // against those its live pairs protect: a pair whose legs both traded closed more than it
+    // protected, and later pairs of the order may protect lots no longer held.
+    const auto& rules = rules_.ocoContractEntries();
+    if (std::none_of(rules.begin(), rules.end(), [&ended](const auto& rule) {
+            return rule && rule->EndedHow == kEndedBothTraded &&
+                   IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract);
+        }))
+        return;
+    int filled = book.filled(ended.RefNo, ended.Account, ended.Contract), protectedLots = 0;
+    for (const auto& rule : rules) {
+        if (!rule || !IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract) ||
+            rule->LegState == kLegsNone)
+            continue;
+        const int limitFilled =
+            rule->LimitOrderNo.empty()
+                ? 0
+                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
+        const BookRecord* placed = stopOrder(*rule, book);
+        filled -= limitFilled +
+                  (placed != nullptr ? book.filled(placed->number, rule->Account, rule->Contract)
+                                     : 0);
+        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && placed == nullptr)
+            protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
+    }
+    int beyond = protectedLots - std::max(filled, 0);
     if (beyond <= 0) return;
-    // Both legs traded: they closed lots that later pairs of the same order protect. A later
-    // pair whose lots are all closed so is withdrawn (its stop would open a position); one
-    // closed in part stays, told.
     std::vector<std::shared_ptr<OCOContractEntry>> later;
     for (const auto& rule : rules_.ocoContractEntries())
-        if (rule && rule.get() != &ended && rule->Status == kRuleWaiting &&
-            rule->LegState == kLegsPlaced && !busy(*rule) &&
+        if (rule && rule->Status == kRuleWaiting && rule->LegState == kLegsPlaced &&
+            !busy(*rule) && !rule->LimitOrderNo.empty() && !rule->StopOrderNo.empty() &&
+            stopSeen(rule->Account, rule->StopOrderNo) == StopSeen::Standing &&
             IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract))
             later.push_back(rule);
     for (auto it = later.rbegin(); it != later.rend() && beyond > 0; ++it) {
@@ -1740,7 +1759,10 @@ void OCORuleExecutor::finishCatchUp() {
         });
         if (!seen) orders.push_back(rule.get());
     }
-    for (const OCOContractEntry* order : orders) reconcileOrder(*order, book, true);
+    for (const OCOContractEntry* order : orders) {
+        reconcileOrder(*order, book, true);
+        releaseClosedLots(*order, book);
+    }
     sendHeld(book);
     flush(
         L"Your OCO rules were held against the orders the gateway holds now (what happened "
