@@ -887,20 +887,22 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
             if (changed_) changed_(kOrderRulesOCO);
             if (awaiting)
                 tell(RuleName(*rule) + stopLeg + L" was triggered; the order it placed (" +
-                     placed->number + L") awaits the supervisor's approval. " + limitLeg +
-                     L" stays working until that order is approved.");
+                     placed->number + L") awaits the supervisor's approval. The limit leg (" +
+                     rule->LimitOrderNo + L") stays working until that order is approved.");
         }
         if (awaiting) {
             // The limit leg closed the position meanwhile: that order would open a new one.
+            const int pending = std::max(placed->quantity.value_or(0) - placed->filled, 0);
             if (open == 0)
-                withdrawNumber(rule, false, placed->number,
-                               std::max(placed->quantity.value_or(0) - placed->filled, 0),
+                withdrawNumber(rule, false, placed->number, pending,
                                RuleName(*rule) + limitLeg + L" was filled while the order " +
                                    stopLeg + L" placed when it was triggered (" +
                                    placed->number +
                                    L") awaited the supervisor's approval; that order was "
                                    L"withdrawn." +
                                    kEnded);
+            else if (pending > open && reduced_.insert(placed->number).second)
+                reduceStopOrder(rule, placed->number, pending - open, open);
             return true;
         }
         if (placed == nullptr && !catchUp && open != 0 && !limitClosed) return shownChanged;
@@ -1061,6 +1063,16 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             if (!rule) break;
             withdrawn(sent, success);
             changed = true;
+            break;
+        case Leg::ReduceStopOrder:
+            if (!rule) break;
+            tell(RuleName(*rule) + L"the order (" + sent.number +
+                 L") its triggered stop leg placed, awaiting approval, " +
+                 (success ? L"was cut by " + FormatInt(sent.quantity) + L" lots to the lots still "
+                                                                        L"open."
+                          : L"could not be cut to the lots still open (" +
+                                FormatInt(sent.quantity) +
+                                L" lots too many): check it before it is approved."));
             break;
         case Leg::CutStop: {
             if (!rule) break;
@@ -1310,6 +1322,27 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
     }
 }
 
+void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule,
+                                      const std::wstring& number, int by, int open) {
+    OrderActionHelper* service = orders();
+    KeepRefusals kept;
+    const int id = journal(*rule, Request(OCORequestKind::WithdrawLimit, by, 0, number));
+    if (id != 0 && service != nullptr &&
+        service->WithdrawOrderNumber(rule->Contract, rule->Account, number,
+                                     LegOrdersOf(*rule).side, by) == 0) {
+        Sent sent{{}, rule, Leg::ReduceStopOrder, nullptr, by, number};
+        sent.request = id;
+        track(service->LastSentOrder(), std::move(sent));
+        return;
+    }
+    if (id != 0) unjournal(*rule, id);
+    tell(RuleName(*rule) + L"the order (" + number +
+         L") its triggered stop leg placed awaits approval for more than the " + FormatInt(open) +
+         L" lots still open, and could not be cut" +
+         Because(id == 0 ? std::wstring(kNotJournaled) : kept.text()) +
+         L": check it before it is approved.");
+}
+
 void OCORuleExecutor::answerLost(const Sent& sent) {
     OCOContractEntry* named = sent.leg == Leg::Market ? sent.waiting.get() : sent.rule.get();
     if (named == nullptr) return;
@@ -1458,6 +1491,10 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
             tell(RuleName(*rule) + L"withdrawing " +
                  LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
                  L" waits: the gateway link is down." + after);
+            return;
+        case Leg::ReduceStopOrder:
+            // Tried again against the books after the link is back.
+            if (rule) reduced_.erase(sent.number);
             return;
         case Leg::Market:
             if (!sent.waiting) return;

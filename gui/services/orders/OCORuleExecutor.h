@@ -144,7 +144,9 @@ public:
     class Book;
 
 private:
-    enum class Leg { Limit, Stop, Market, WithdrawLimit, WithdrawStop, CutStop };
+    // ReduceStopOrder: the order a fired stop leg placed, awaiting approval, cut to the lots
+    // still open.
+    enum class Leg { Limit, Stop, Market, WithdrawLimit, WithdrawStop, CutStop, ReduceStopOrder };
     struct Sent {
         Sent(qmx::ZqSharedPtrT<api::ISingleOrder> sentOrder,
              std::shared_ptr<OCOContractEntry> ofRule, Leg kind,
@@ -243,6 +245,9 @@ private:
                 std::set<std::wstring>& taken);
     // The order a fired stop leg placed (the gateway names the stop in its message).
     const BookRecord* stopOrder(const OCOContractEntry& rule, const Book& book) const;
+    // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.
+    void reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule, const std::wstring& number,
+                         int by, int open);
     // A rule whose legs both traded: later pairs of its order whose lots they closed go.
     void releaseClosedLots(const OCOContractEntry& ended, const Book& book);
     // A withdrawal's answer: the rule ends for what the books show now.
@@ -278,6 +283,8 @@ private:
     // Rules the trader removed keeping their legs while their stop leg was being cut.
     std::set<const OCOContractEntry*> untied_;
     bool linkUp_ = true;
+    // Orders of fired stop legs cut to the lots still open (or tried): not cut again.
+    std::set<std::wstring> reduced_;
     // Legs whose withdrawal the gateway refused while the books did not say why: not tried
     // again.
     std::set<std::wstring> refusedWithdrawals_;
