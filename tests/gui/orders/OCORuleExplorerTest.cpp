@@ -10,8 +10,12 @@
 // on its way any more (a recovery has run), the invariants below are held against the book.
 // The shortest trace breaking each invariant is printed.
 //
-// Bounded and seeded: each scenario has a depth, and a level wider than its budget is sampled
-// (seed VEXA_OCO_EXPLORER_SEED, else a fixed one). The size and the time are printed.
+// Bounded and seeded: every sequence up to a scenario's first depth (a level wider than its
+// budget sampled), then walks from those states to a rule's life's depth, each left to settle
+// (everything on its way arrives, the link comes back, the program starts) so that the book is
+// held against the rules once nothing moves (seed VEXA_OCO_EXPLORER_SEED, else a fixed one;
+// VEXA_OCO_EXPLORER_DEPTH caps the depth). The size and the time are printed; each finding with
+// the shortest trace found (shrunk a step at a time) and what its run sent and told.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
