@@ -890,6 +890,17 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
                      placed->number + L") awaits the supervisor's approval. The limit leg (" +
                      rule->LimitOrderNo + L") stays working until that order is approved.");
         }
+        // The limit leg closed the position while the order the stop placed still works: that
+        // order would open a new one.
+        if (placed != nullptr && !awaiting && open == 0 && IsWorking(placed->status) &&
+            placed->quantity.value_or(0) > placed->filled) {
+            withdrawNumber(rule, false, placed->number,
+                           placed->quantity.value_or(0) - placed->filled,
+                           RuleName(*rule) + limitLeg + L" was filled while the order " + stopLeg +
+                               L" placed when it was triggered (" + placed->number +
+                               L") was still working; that order was withdrawn." + kEnded);
+            return true;
+        }
         if (awaiting) {
             // The limit leg closed the position meanwhile: that order would open a new one.
             const int pending = std::max(placed->quantity.value_or(0) - placed->filled, 0);
