@@ -722,7 +722,17 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
     const Book book = snapshot();
     bool changed = false;
     for (const auto& rule : legs) changed = reconcile(rule, book, false) || changed;
-    if (order != nullptr) changed = reconcileOrder(*order, book, false) || changed;
+    // The same step for the order's rules as a catch-up takes: its fills, then its lots.
+    if (order != nullptr) changed = stepOrder(*order, book, false) || changed;
+    for (const auto& rule : legs)
+        if (order == nullptr || !IsRuleOrder(*rule, order->RefNo, order->Account, order->Contract))
+            releaseClosedLots(*rule, book);
+    return changed;
+}
+
+bool OCORuleExecutor::stepOrder(const OCOContractEntry& any, const Book& book, bool catchUp) {
+    const bool changed = reconcileOrder(any, book, catchUp);
+    releaseClosedLots(any, book);
     return changed;
 }
 
@@ -1807,10 +1817,7 @@ void OCORuleExecutor::finishCatchUp() {
         });
         if (!seen) orders.push_back(rule.get());
     }
-    for (const OCOContractEntry* order : orders) {
-        reconcileOrder(*order, book, true);
-        releaseClosedLots(*order, book);
-    }
+    for (const OCOContractEntry* order : orders) stepOrder(*order, book, true);
     sendHeld(book);
     flush(
         L"Your OCO rules were held against the orders the gateway holds now (what happened "

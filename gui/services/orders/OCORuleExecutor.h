@@ -188,6 +188,9 @@ private:
     // The rules of one order: a waiting rule places its pair once the order has fills; lots
     // filled beyond those its rules account for get a pair of their own.
     bool reconcileOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
+    // The rules of one order after a fill of it or at a catch-up: reconcileOrder, then the lots
+    // its pairs protect held against those still held.
+    bool stepOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
     // A placed pair held against the book and the stop legs seen.
     bool reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp);
     void finishCatchUp();
