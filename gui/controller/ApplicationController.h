@@ -196,7 +196,7 @@ private:
     AppConfig config_;
     UserSettings settings_;
     OrderRuleStore rules_;
-    OCORuleExecutor ocoRules_{rules_, [this] { saveOrderRules(); }};
+    OCORuleExecutor ocoRules_{rules_, [this] { return saveOrderRules(); }};
     qmx::ZqSharedPtrT<api::IAccountProfile> profile_;
     ProfileRights rights_;
     MainViewAnchor* mainView_ = nullptr;

@@ -142,7 +142,10 @@ std::wstring OCOCellText(const OCOContractEntry& rule, int col) {
                 text += rule.EndedHow == kEndedLimitFilled ? L"<Done: limit filled, stop withdrawn>"
                         : rule.EndedHow == kEndedStopFired
                             ? L"<Done: stop triggered, limit withdrawn>"
-                            : L"<Done>";
+                        : rule.EndedHow == kEndedBothTraded ? L"<Done: both legs traded>"
+                                                            : L"<Done>";
+            else if (rule.StopOrderAwaitingApproval)
+                text += L"<Stop triggered: its order awaits approval>";
             else if (rule.LegState == kLegsPlacing)
                 text += L"<Placing>";
             else if (rule.LegState == kLegsPlaced)

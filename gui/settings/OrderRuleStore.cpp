@@ -74,6 +74,10 @@ constexpr const wchar_t* kLegStateKey = L"ORDER_Legs_State";
 constexpr const wchar_t* kStopQuantityKey = L"ORDER_Stop_Quantity";
 constexpr const wchar_t* kOrderFilledKey = L"ORDER_Order_Filled";
 constexpr const wchar_t* kEndedHowKey = L"ORDER_Ended_How";
+constexpr int kJournalBuffer = 4096;
+// The journal: absent in older files, whose rules left placing or cutting are looked for as
+// those runs did.
+constexpr const wchar_t* kRequestsKey = L"ORDER_Requests";
 
 constexpr RuleField<Auto> kAutoOCOFields[] = {
     TextField(L"ORDER_Contract", &Auto::Contract),
@@ -185,7 +189,15 @@ void ReadLegs(const ProfileFile& file, int n, OCOContractEntry& rule) {
     rule.StopQuantity = lots(kStopQuantityKey);
     rule.OrderFilled = lots(kOrderFilledKey);
     const int ended = lots(kEndedHowKey);
-    rule.EndedHow = ended <= kEndedStopFired ? ended : kEndedOther;
+    rule.EndedHow = ended <= kEndedBothTraded ? ended : kEndedOther;
+    // A marker no journal holds tells a file written before the journal.
+    constexpr wchar_t kAbsent[] = L"?";
+    const std::wstring requests =
+        file.getString(kOCOSection, NumberedKey(kRequestsKey, n), kAbsent, kJournalBuffer);
+    rule.JournalKept = requests != kAbsent;
+    rule.Requests = rule.JournalKept ? RequestsOfText(requests) : std::vector<OCORequest>{};
+    // Whatever was in flight when that run ended is settled from the books.
+    for (OCORequest& request : rule.Requests) request.Unknown = true;
 }
 
 void WriteLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
@@ -195,11 +207,14 @@ void WriteLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
     file.setString(kOCOSection, NumberedKey(kStopQuantityKey, n), FormatInt(rule.StopQuantity));
     file.setString(kOCOSection, NumberedKey(kOrderFilledKey, n), FormatInt(rule.OrderFilled));
     file.setString(kOCOSection, NumberedKey(kEndedHowKey, n), FormatInt(rule.EndedHow));
+    file.setString(kOCOSection, NumberedKey(kRequestsKey, n), RequestsText(rule.Requests));
 }
 
 void WriteWithdrawingLegs(ProfileFile& file, const OCOContractEntry& rule, int n) {
     file.setString(kWithdrawingSection, NumberedKey(kLimitOrderNoKey, n), rule.LimitOrderNo);
     file.setString(kWithdrawingSection, NumberedKey(kStopOrderNoKey, n), rule.StopOrderNo);
+    // Legs sent whose outcome is not known yet: looked for, then withdrawn.
+    file.setString(kWithdrawingSection, NumberedKey(kRequestsKey, n), RequestsText(rule.Requests));
 }
 
 bool ValidSide(int side) {
@@ -270,6 +285,58 @@ bool RemoveById(std::vector<std::shared_ptr<Entry>>& rules, int id) {
 
 }  // namespace
 
+std::wstring RequestsText(const std::vector<OCORequest>& requests) {
+    // "id,kind,lots,price,target,after,since" each, ";" between: numbers and order numbers only.
+    std::wstring text;
+    for (const OCORequest& r : requests) {
+        if (!text.empty()) text += L";";
+        text += FormatInt(r.Id) + L"," + FormatInt(static_cast<int>(r.Kind)) + L"," +
+                FormatInt(r.Lots) + L"," + FormatOptionalDouble(r.Price, true) + L"," + r.Target +
+                L"," + r.After + L"," + std::to_wstring(r.Since);
+    }
+    return text;
+}
+
+std::vector<OCORequest> RequestsOfText(const std::wstring& text) {
+    std::vector<OCORequest> requests;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(L';', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::vector<std::wstring> fields;
+        std::size_t at = start;
+        while (true) {
+            const std::size_t comma = text.find(L',', at);
+            if (comma == std::wstring::npos || comma >= end) {
+                fields.push_back(text.substr(at, end - at));
+                break;
+            }
+            fields.push_back(text.substr(at, comma - at));
+            at = comma + 1;
+        }
+        start = end + 1;
+        if (fields.size() != 7) continue;
+        const OptionalInt id = ParseOptionalInt(fields[0]);
+        const OptionalInt kind = ParseOptionalInt(fields[1]);
+        const OptionalInt lots = ParseOptionalInt(fields[2]);
+        const OptionalDouble price = ParseOptionalDouble(fields[3]);
+        if (!id || !kind || *kind < 0 || *kind > static_cast<int>(OCORequestKind::Order) || !lots ||
+            !price)
+            continue;
+        OCORequest r;
+        r.Id = *id;
+        r.Kind = static_cast<OCORequestKind>(*kind);
+        r.Lots = *lots;
+        r.Price = *price;
+        r.Target = fields[4];
+        r.After = fields[5];
+        const OptionalDouble since = ParseOptionalDouble(fields[6]);
+        r.Since = since && *since > 0 ? static_cast<long long>(*since) : 0;
+        requests.push_back(std::move(r));
+    }
+    return requests;
+}
+
 int StopLegQuantity(const OCOContractEntry& rule) {
     return rule.StopQuantity > 0 ? rule.StopQuantity : rule.FilledQuantity;
 }
@@ -327,7 +394,10 @@ void OrderRuleStore::load(const std::wstring& folder) {
         rule->LegState = kLegsPlaced;
         rule->LimitOrderNo = file.getString(kWithdrawingSection, NumberedKey(kLimitOrderNoKey, n));
         rule->StopOrderNo = file.getString(kWithdrawingSection, NumberedKey(kStopOrderNoKey, n));
-        if (!rule->LimitOrderNo.empty() || !rule->StopOrderNo.empty())
+        rule->Requests = RequestsOfText(
+            file.getString(kWithdrawingSection, NumberedKey(kRequestsKey, n), {}, kJournalBuffer));
+        for (OCORequest& request : rule->Requests) request.Unknown = true;
+        if (!rule->LimitOrderNo.empty() || !rule->StopOrderNo.empty() || !rule->Requests.empty())
             m_withdrawing.push_back(std::move(rule));
     }
     for (int n = 1; n <= kMaxOrderRules; ++n) {

@@ -32,6 +32,39 @@ inline constexpr int kLegsCutting = 4;
 inline constexpr int kEndedOther = 0;
 inline constexpr int kEndedLimitFilled = 1;
 inline constexpr int kEndedStopFired = 2;
+// Both legs traded (the other leg filled before its withdrawal could take it).
+inline constexpr int kEndedBothTraded = 3;
+
+// A request a rule sent whose answer it has not heard yet, saved before it goes: a run that
+// ends (or a link that drops) before the answer leaves it for the next catch-up, which looks for
+// its outcome in the books rather than guessing from look-alikes.
+enum class OCORequestKind {
+    Limit = 0,          // its limit leg
+    Stop = 1,           // its stop leg (a cut's new one too)
+    WithdrawLimit = 2,  // of Target
+    WithdrawStop = 3,   // of Target
+    CutStop = 4,        // Target withdrawn, to enter a stop for Lots again
+    Order = 5,          // an automatic rule's order
+};
+struct OCORequest {
+    int Id = 0;  // unique within its rule
+    OCORequestKind Kind = OCORequestKind::Limit;
+    int Lots = 0;
+    // Limit leg and order: its price; stop leg: its trigger.
+    double Price = 0;
+    std::wstring Target;
+    // The newest order or stop number known when it went: what it placed can only be a later
+    // one, never a look-alike that stood before it.
+    std::wstring After;
+    // When it went, seconds since the epoch (shown to nobody; kept for whoever reads the file).
+    long long Since = 0;
+    // Its answer was lost (or the run ended before it): the catch-up settles it.
+    bool Unknown = false;
+    bool operator==(const OCORequest&) const = default;
+};
+// The journal as kept in the file, and read back (entries that do not read are left out).
+std::wstring RequestsText(const std::vector<OCORequest>& requests);
+std::vector<OCORequest> RequestsOfText(const std::wstring& text);
 
 // Ids come from one counter per rule type, first value 1, taken by every construction.
 int NextOCOContractEntryId();
@@ -66,6 +99,14 @@ struct OCOContractEntry {
     // the file: the catch-up after the login finds it again).
     bool LimitAwaitingApproval = false;
     int EndedHow = kEndedOther;
+    // Requests in flight (the journal), saved before each goes.
+    std::vector<OCORequest> Requests;
+    // Whether its record had a journal (older files did not): without one, legs left placing
+    // are looked for among orders after its own, as before.
+    bool JournalKept = true;
+    // Its stop leg fired and the order it placed waits for the supervisor's approval (not kept:
+    // the catch-up finds it again).
+    bool StopOrderAwaitingApproval = false;
     int id = NextOCOContractEntryId();
 };
 

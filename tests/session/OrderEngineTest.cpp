@@ -219,6 +219,42 @@ TEST_F(OrderEngineTest, LimitOrdersFillWholeWhenThePriceReachesThem) {
     EXPECT_EQ(replies.size(), 1u);
 }
 
+// A counterparty taking part of a resting order: a trade record of those lots, the order open
+// with the rest until nothing is left; a done or unknown order is not traded.
+TEST_F(OrderEngineTest, ATradeTakesPartOfAnOpenOrderAtItsPrice) {
+    const std::string number = Ask(kPlaceLocal, Local("HSIZ6", "1", "25000", "5"));
+    const auto orderRecord = [&] {
+        const Fields all = Split(Ask(kRecoverLocal, {"trader1"}), "~:~");
+        return Fields(all.begin(), all.begin() + 19);  // the order, before its trades
+    };
+    struct Case {
+        long long lots;
+        const char *taken, *traded, *status;
+    };
+    const Case cases[] = {{2, "2", "2", "OS"}, {5, "3", "5", "DN"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lots);
+        replies.clear();
+        EXPECT_TRUE(engine->Trade(number, c.lots));
+        ASSERT_EQ(replies.size(), 1u);
+        const Fields& trade = replies[0].fields;
+        EXPECT_NE(trade[0], number);
+        EXPECT_EQ(trade[11], number);
+        EXPECT_EQ(trade[9], "DN");
+        EXPECT_EQ(trade[6], c.taken);
+        EXPECT_EQ(trade[7], c.taken);
+        EXPECT_EQ(trade[12], "25000");
+        const Fields order = orderRecord();
+        EXPECT_EQ(order[0], number);
+        EXPECT_EQ(order[7], c.traded);
+        EXPECT_EQ(order[9], c.status);
+    }
+    replies.clear();
+    EXPECT_FALSE(engine->Trade(number, 1));
+    EXPECT_FALSE(engine->Trade("999999", 1));
+    EXPECT_TRUE(replies.empty());
+}
+
 // The simulator writes its answer before the order replies of the request go to the broker.
 TEST_F(OrderEngineTest, HeldRepliesWaitForDeliveryAndLeaveInTheOrderTheyWereMade) {
     const std::string first =

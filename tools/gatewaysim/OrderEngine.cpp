@@ -389,6 +389,8 @@ struct OrderEngine::State {
             order.price == 0 || (order.side == 1 ? order.price >= last : order.price <= last);
         if (!reaches) return;
         const std::string time = TimeOfDay();
+        // An order partly traded before trades only its other lots: its trade record says so.
+        const long long taken = order.quantity - order.traded;
         order.status = "DN";
         order.traded = order.quantity;
         order.executedPrice = last;
@@ -396,6 +398,8 @@ struct OrderEngine::State {
         Order trade = order;
         trade.number = Fresh();
         trade.reference = order.number;
+        trade.quantity = taken;
+        trade.traded = taken;
         Send(Add(std::move(trade)));
     }
 
@@ -591,7 +595,8 @@ struct OrderEngine::State {
         if (it == orders.end() || it->second.status != "PA") return "0";
         Order& order = it->second;
         order.status = approve ? "OS" : "RJ";
-        order.message = FieldAt(b, 1);
+        // A decision without a message leaves the order's own (a fired stop's order names it).
+        if (!FieldAt(b, 1).empty()) order.message = FieldAt(b, 1);
         if (!approve) order.withdrawnBy = FieldAt(b, 2);
         Send(order);
         TryFill(order);
@@ -1113,6 +1118,31 @@ std::string OrderEngine::PlaceLocal(const std::string& inputBy, const std::strin
     }
     s.Deliver();
     return number;
+}
+
+bool OrderEngine::Trade(const std::string& number, long long lots) {
+    State& s = *m_state;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        auto it = s.orders.find(number);
+        if (it == s.orders.end() || it->second.status != "OS" || lots < 1) return false;
+        Order& order = it->second;
+        const long long taken = std::min(lots, order.quantity - order.traded);
+        const std::string time = TimeOfDay();
+        order.traded += taken;
+        if (order.traded == order.quantity) order.status = "DN";
+        order.executedPrice = order.price;
+        order.executedTime = time;
+        Order trade = order;
+        trade.number = s.Fresh();
+        trade.reference = order.number;
+        trade.status = "DN";
+        trade.quantity = taken;
+        trade.traded = taken;
+        s.Send(s.Add(std::move(trade)));
+    }
+    s.Deliver();
+    return true;
 }
 
 long long PlaceOrderBurst(OrderEngine& engine, const std::string& inputBy,

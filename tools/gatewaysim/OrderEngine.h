@@ -135,6 +135,10 @@ public:
     // published); its number, or "0" when refused.
     std::string PlaceLocal(const std::string& inputBy, const std::string& account,
                            const std::string& contract, int side, double price, long long quantity);
+    // A counterparty takes `lots` of an open ("OS") order at the order's own price, at most what
+    // is left of it: a trade record of those lots is published as a whole fill's is, and the
+    // order is done once nothing is left. False when the order is not open.
+    bool Trade(const std::string& number, long long lots);
 
     // The topic of an account's order replies, and one reply's payload.
     static std::string ReplyTopic(bool local, const std::string& account);

@@ -9,6 +9,7 @@
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/services/orders/OrderActionHelper.h"
+#include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
 namespace {
@@ -53,6 +54,13 @@ std::wstring LegNamed(bool stop, const std::wstring& number) {
     return std::wstring(stop ? L"the stop leg (" : L"the limit leg (") + number + L")";
 }
 
+// What a withdrawal of the rule's withdraws: a leg, or the order its fired stop leg placed.
+std::wstring WithdrawnNamed(const OCOContractEntry& rule, bool stop, const std::wstring& number) {
+    if (!stop && !rule.LimitOrderNo.empty() && number != rule.LimitOrderNo)
+        return L"the order (" + number + L") its triggered stop leg placed";
+    return LegNamed(stop, number);
+}
+
 // What the order service's checks said, after what was refused.
 std::wstring Because(const std::wstring& refusal) {
     return refusal.empty() ? std::wstring() : L" (" + refusal + L")";
@@ -61,6 +69,10 @@ std::wstring Because(const std::wstring& refusal) {
 constexpr wchar_t kNotProtecting[] =
     L" This rule is not protecting your position; nothing is sent again.";
 constexpr wchar_t kEnded[] = L" This rule has ended.";
+// Why a request did not go: the journal naming it could not be written.
+constexpr wchar_t kNotJournaled[] =
+    L"the rules file could not be written: a request it does not name could not be followed "
+    L"after a restart";
 
 bool IsLocalContract(OrderActionHelper& orders, const std::wstring& code) {
     const auto& agent = orders.getAgent();
@@ -107,6 +119,7 @@ OCORuleExecutor::BookRecord RecordOf(const api::IOrderDetail& order) {
     record.side = ToOptional(order.getInteger1());
     record.quantity = ToOptional(order.getInteger3());
     record.price = ToOptional(order.getNumber1());
+    record.message = TextOrEmpty(order.getText11());
     return record;
 }
 
@@ -117,6 +130,30 @@ bool IsStopStatus(const std::wstring& status) {
 
 bool IsWorking(const std::wstring& status) {
     return status == L"OS" || status == L"OP" || status == L"PA";
+}
+
+OCORequest Request(OCORequestKind kind, int lots, double price, std::wstring target = {}) {
+    OCORequest request;
+    request.Kind = kind;
+    request.Lots = lots;
+    request.Price = price;
+    request.Target = std::move(target);
+    return request;
+}
+
+// A limit leg's request whose answer was lost and whose order the books could not tell apart
+// from orders alike entered since: the numbers of those orders, kept in its target.
+std::vector<std::wstring> Candidates(const OCORequest& request) {
+    std::vector<std::wstring> numbers;
+    if (request.Kind != OCORequestKind::Limit) return numbers;
+    std::size_t from = 0;
+    while (from < request.Target.size()) {
+        std::size_t at = request.Target.find(L'/', from);
+        if (at == std::wstring::npos) at = request.Target.size();
+        if (at > from) numbers.push_back(request.Target.substr(from, at - from));
+        from = at + 1;
+    }
+    return numbers;
 }
 
 bool SamePrice(const std::optional<double>& a, double b) {
@@ -207,14 +244,28 @@ public:
     const BookRecord* legLike(const std::wstring& after, const std::wstring& account,
                               const std::wstring& contract, std::int32_t side, std::int32_t lots,
                               double price, const std::set<std::wstring>& taken) const {
+        const auto all = legsLike(after, account, contract, side, lots, price, taken);
+        return all.empty() ? nullptr : all.front();
+    }
+    // All of them, oldest first: more than one and the books cannot tell which the program sent.
+    std::vector<const BookRecord*> legsLike(const std::wstring& after, const std::wstring& account,
+                                            const std::wstring& contract, std::int32_t side,
+                                            std::int32_t lots, double price,
+                                            const std::set<std::wstring>& taken) const {
+        std::vector<const BookRecord*> found;
         for (const BookRecord& r : records_)
             if ((r.ref == r.number || r.ref.empty()) && !IsStopStatus(r.status) &&
                 r.account == account && r.contract == contract && NumberBefore(after, r.number) &&
                 r.side == side && r.quantity == lots && SamePrice(r.price, price) &&
                 taken.count(r.number) == 0)
-                return &r;
-        return nullptr;
+                found.push_back(&r);
+        std::sort(found.begin(), found.end(), [](const BookRecord* a, const BookRecord* b) {
+            return NumberBefore(a->number, b->number);
+        });
+        return found;
     }
+
+    const std::vector<BookRecord>& records() const { return records_; }
 
 private:
     std::vector<BookRecord> records_;
@@ -233,17 +284,53 @@ OCOLegOrders LegOrdersOf(const OCOContractEntry& rule) {
     return legs;
 }
 
-OCORuleExecutor::OCORuleExecutor(OrderRuleStore& rules, std::function<void()> save, Changed changed)
+OCORuleExecutor::OCORuleExecutor(OrderRuleStore& rules, RuleSave save, Changed changed)
     : rules_(rules), save_(std::move(save)), changed_(std::move(changed)) {}
 
 OrderActionHelper* OCORuleExecutor::orders() const {
     return orders_ != nullptr ? orders_ : OrderActionHelper::Instance();
 }
 
-void OCORuleExecutor::store() {
-    if (save_) save_();
+bool OCORuleExecutor::store() {
+    const bool saved = save_();
     if (changed_) changed_(kOrderRulesOCO);
     followPrices();
+    return saved;
+}
+
+std::wstring OCORuleExecutor::newestNumber() const {
+    std::wstring newest;
+    const auto see = [&newest](const std::wstring& number) {
+        if (!number.empty() && NumberBefore(newest, number)) newest = number;
+    };
+    const Book book = snapshot();
+    for (const BookRecord& r : book.records()) see(r.number);
+    for (const auto& [key, seen] : stops_) see(key.substr(key.find(L'\n') + 1));
+    for (const StopListed& s : listed_) see(s.number);
+    return newest;
+}
+
+int OCORuleExecutor::journal(OCOContractEntry& rule, OCORequest request) {
+    int id = 0;
+    for (const OCORequest& r : rule.Requests) id = std::max(id, r.Id);
+    request.Id = id + 1;
+    request.After = newestNumber();
+    request.Since = std::chrono::duration_cast<std::chrono::seconds>(
+                        ::vexa::platform::CurrentClock().Now().time_since_epoch())
+                        .count();
+    rule.Requests.push_back(request);
+    // The file alone: the lists show nothing of the journal.
+    if (save_()) return request.Id;
+    rule.Requests.pop_back();
+    return 0;
+}
+
+void OCORuleExecutor::unjournal(OCOContractEntry& rule, int id) {
+    const auto it = std::find_if(rule.Requests.begin(), rule.Requests.end(),
+                                 [id](const OCORequest& r) { return r.Id == id; });
+    if (id == 0 || it == rule.Requests.end()) return;
+    rule.Requests.erase(it);
+    save_();
 }
 
 void OCORuleExecutor::storeAutomatic() {
@@ -311,12 +398,54 @@ void OCORuleExecutor::track(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, S
 
 bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
     const BookRecord r = RecordOf(order);
-    const auto& rules = rules_.ocoContractEntries();
-    return std::any_of(rules.begin(), rules.end(), [&r](const auto& rule) {
-        return rule && !rule->LimitOrderNo.empty() && rule->Account == r.account &&
-               rule->Contract == r.contract &&
-               (r.ref == rule->LimitOrderNo || r.number == rule->LimitOrderNo);
-    });
+    // A fill's order: its message names the stop that placed it.
+    std::wstring message = r.message;
+    // The order itself (a fill carries its own lots).
+    std::optional<BookRecord> own;
+    if (r.ref.empty() || r.ref == r.number) own = r;
+    if (!r.ref.empty() && r.ref != r.number)
+        for (const Book book = snapshot(); const BookRecord& o : book.records())
+            if (o.number == r.ref && o.account == r.account) {
+                if (message.empty()) message = o.message;
+                own = o;
+            }
+    const auto isLeg = [&](const auto& rule) {
+        if (!rule || rule->Account != r.account || rule->Contract != r.contract) return false;
+        const auto named = [&r](const std::wstring& number) {
+            return !number.empty() && (r.ref == number || r.number == number);
+        };
+        const bool limit = named(rule->LimitOrderNo);
+        // The order a fired stop leg placed closes the position as the limit leg would.
+        const bool stop = !rule->StopOrderNo.empty() && message == L"Stop " + rule->StopOrderNo;
+        // A limit leg not told apart from the trader's look-alikes: any of them may be it.
+        // So may an order like a limit leg whose answer was lost, entered since it went.
+        const bool maybe = std::any_of(
+            rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
+                if (q.Kind != OCORequestKind::Limit) return false;
+                const auto candidates = Candidates(q);
+                if (std::any_of(candidates.begin(), candidates.end(), named)) return true;
+                return q.Unknown && candidates.empty() && own &&
+                       NumberBefore(q.After, own->number) &&
+                       own->side == LegOrdersOf(*rule).side && own->quantity == q.Lots &&
+                       SamePrice(own->price, q.Price);
+            }) ||
+            // Or the order of a stop like a stop leg whose answer was lost, fired since.
+            std::any_of(rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
+                return q.Kind == OCORequestKind::Stop && q.Unknown && own &&
+                       message.rfind(L"Stop ", 0) == 0 &&
+                       NumberBefore(q.After, message.substr(5)) &&
+                       own->side == LegOrdersOf(*rule).side && own->quantity == q.Lots &&
+                       SamePrice(own->price, LegOrdersOf(*rule).stopPrice);
+            });
+        return limit || stop || maybe;
+    };
+    // Rules removed in this run and those whose withdrawals are kept apart still name their
+    // legs: a fill of one closes a position all the same.
+    return std::any_of(rules_.ocoContractEntries().begin(), rules_.ocoContractEntries().end(),
+                       isLeg) ||
+           std::any_of(removed_.begin(), removed_.end(), isLeg) ||
+           std::any_of(rules_.withdrawingOCOEntries().begin(),
+                       rules_.withdrawingOCOEntries().end(), isLeg);
 }
 
 bool OCORuleExecutor::inStore(const OCOContractEntry& rule) const {
@@ -327,15 +456,32 @@ bool OCORuleExecutor::inStore(const OCOContractEntry& rule) const {
 
 bool OCORuleExecutor::busy(const OCOContractEntry& rule) const {
     if (waitingLink_.count(&rule) != 0) return true;
+    // Any request on its way: its answer moves the rule on (a withdrawal's ends it).
     return std::any_of(sent_.begin(), sent_.end(), [&rule](const Sent& s) {
-        return s.rule.get() == &rule &&
-               (s.leg == Leg::Limit || s.leg == Leg::Stop || s.leg == Leg::CutStop);
+        return s.rule.get() == &rule && s.leg != Leg::Market;
     });
 }
 
-OCORuleExecutor::StopSeen OCORuleExecutor::stopSeen(const std::wstring& number) const {
-    const auto it = stops_.find(number);
+const OCORuleExecutor::BookRecord* OCORuleExecutor::stopOrder(const OCOContractEntry& rule,
+                                                              const Book& book) const {
+    if (rule.StopOrderNo.empty()) return nullptr;
+    const std::wstring message = L"Stop " + rule.StopOrderNo;
+    for (const BookRecord& r : book.records())
+        if ((r.ref == r.number || r.ref.empty()) && r.message == message &&
+            r.account == rule.Account && r.contract == rule.Contract)
+            return &r;
+    return nullptr;
+}
+
+OCORuleExecutor::StopSeen OCORuleExecutor::stopSeen(const std::wstring& account,
+                                                    const std::wstring& number) const {
+    const auto it = stops_.find(account + L"\n" + number);
     return it != stops_.end() ? it->second : StopSeen::Standing;
+}
+
+void OCORuleExecutor::seeStop(const std::wstring& account, const std::wstring& number,
+                              StopSeen seen) {
+    stops_[account + L"\n" + number] = seen;
 }
 
 void OCORuleExecutor::placeForDoneOrder(const std::shared_ptr<OCOContractEntry>& rule,
@@ -343,14 +489,25 @@ void OCORuleExecutor::placeForDoneOrder(const std::shared_ptr<OCOContractEntry>&
     if (!rule) return;
     const BookRecord fill = RecordOf(done);
     if (fill.executed) rule->Price = *fill.executed;
+    remember(fill);
     // The pair goes for the lots the rule names (the wizard's, at most those filled); every lot
-    // of the fill is accounted for, so those left out get no pair of their own.
+    // of the order up to this fill is accounted for: the fills before it were the trader's to
+    // protect, and those left out get no pair of their own. Only fills after it get pairs.
     if (fill.filled > 0) {
         if (rule->FilledQuantity <= 0 || rule->FilledQuantity > fill.filled)
             rule->FilledQuantity = fill.filled;
-        rule->OrderFilled = std::max(rule->OrderFilled, fill.filled);
+        int upTo = fill.filled;
+        if (!fill.ref.empty() && fill.ref != fill.number) {
+            upTo = 0;
+            for (const Book book = snapshot(); const BookRecord& r : book.records())
+                if (r.ref == fill.ref && r.number != r.ref && r.status == kStatusDone &&
+                    r.account == fill.account && r.contract == fill.contract &&
+                    !NumberBefore(fill.number, r.number))
+                    upTo += std::max(r.filled, 0);
+            upTo = std::max(upTo, fill.filled);
+        }
+        rule->OrderFilled = std::max(rule->OrderFilled, upTo);
     }
-    remember(fill);
     placePair(rule, service != nullptr ? service : orders());
     // Other fills of the order, before this one or since, get pairs of their own.
     reconcileOrder(*rule, snapshot(), false);
@@ -399,6 +556,11 @@ void OCORuleExecutor::placePair(const std::shared_ptr<OCOContractEntry>& rule,
 bool OCORuleExecutor::placeLimitLeg(const std::shared_ptr<OCOContractEntry>& rule,
                                     OrderActionHelper& service, std::wstring& refusal) {
     const OCOLegOrders legs = LegOrdersOf(*rule);
+    const int id = journal(*rule, Request(OCORequestKind::Limit, legs.quantity, legs.limitPrice));
+    if (id == 0) {
+        refusal = kNotJournaled;
+        return false;
+    }
     // The trader confirmed the pair (or set the rule up to act by itself): the limit leg asks
     // nothing either, or a refused question would leave the stop leg alone on the gateway.
     KeepRefusals kept;
@@ -407,8 +569,13 @@ bool OCORuleExecutor::placeLimitLeg(const std::shared_ptr<OCOContractEntry>& rul
         rule->Contract, rule->Account, kOrderTypeLimit, legs.side, PriceText(legs.limitPrice),
         false, {}, FormatInt(legs.quantity), rule->AHFT, kOrderClassNormal, false, &error);
     refusal = kept.text();
-    if (result != 0) return false;
-    track(service.LastSentOrder(), {{}, rule, Leg::Limit, nullptr, legs.quantity, {}});
+    if (result != 0) {
+        unjournal(*rule, id);
+        return false;
+    }
+    Sent sent{{}, rule, Leg::Limit, nullptr, legs.quantity, {}};
+    sent.request = id;
+    track(service.LastSentOrder(), std::move(sent));
     return true;
 }
 
@@ -416,41 +583,79 @@ bool OCORuleExecutor::placeStopLeg(const std::shared_ptr<OCOContractEntry>& rule
                                    OrderActionHelper& service, int quantity,
                                    std::wstring& refusal) {
     const OCOLegOrders legs = LegOrdersOf(*rule);
+    const int id = journal(*rule, Request(OCORequestKind::Stop, quantity, legs.stopTrigger));
+    if (id == 0) {
+        refusal = kNotJournaled;
+        return false;
+    }
     KeepRefusals kept;
     const int result = service.PlaceStopOrderValues(
         legs.side, rule->Account, rule->Contract, legs.stopTrigger, kPriceSourceLast,
         legs.stopCondition, legs.stopPrice, quantity, rule->AHFT);
     refusal = kept.text();
-    if (result != 0) return false;
-    track(service.LastSentOrder(), {{}, rule, Leg::Stop, nullptr, quantity, {}});
+    if (result != 0) {
+        unjournal(*rule, id);
+        return false;
+    }
+    Sent sent{{}, rule, Leg::Stop, nullptr, quantity, {}};
+    sent.request = id;
+    track(service.LastSentOrder(), std::move(sent));
     return true;
 }
 
 bool OCORuleExecutor::withdrawLeg(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
-                                  int quantity) {
+                                  int quantity, const std::wstring& done) {
     // A leg whose answer is still to come is withdrawn once its number is known (onOrderPlaced);
     // one that never reached the gateway has nothing to withdraw.
     const std::wstring number = stop ? rule->StopOrderNo : rule->LimitOrderNo;
     if (number.empty()) return true;
-    return withdrawNumber(rule, stop, number, quantity);
+    if (refusedWithdrawals_.count(number) != 0) {
+        // Refused once, and the books still do not say why: not sent again.
+        tell(RuleName(*rule) + LegNamed(stop, number) +
+             L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
+             L"yourself.");
+        return false;
+    }
+    return withdrawNumber(rule, stop, number, quantity, done);
 }
 
 bool OCORuleExecutor::withdrawNumber(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
-                                     const std::wstring& number, int quantity) {
+                                     const std::wstring& number, int quantity,
+                                     const std::wstring& done) {
     OrderActionHelper* service = orders();
     int result = kOrderNotSent;
     KeepRefusals kept;
+    std::wstring why;
+    Sent sent{{}, rule, stop ? Leg::WithdrawStop : Leg::WithdrawLimit, nullptr, quantity, number};
+    sent.toldWhenDone = done;
+    // A rule still listed names it in its journal; a removed one in the withdrawals kept apart.
+    const bool listed = inStore(*rule) && rule->Status == kRuleWaiting;
     if (service != nullptr) {
-        result = stop ? service->WithdrawStopOrderNumber(rule->Contract, rule->Account, number)
-                      : service->WithdrawOrderNumber(rule->Contract, rule->Account, number,
-                                                     LegOrdersOf(*rule).side, quantity);
-        if (result == 0)
-            track(service->LastSentOrder(),
-                  {{}, rule, stop ? Leg::WithdrawStop : Leg::WithdrawLimit, nullptr, 0, number});
+        const bool journaled =
+            listed ? (sent.request = journal(*rule, Request(stop ? OCORequestKind::WithdrawStop
+                                                                 : OCORequestKind::WithdrawLimit,
+                                                            quantity, 0, number))) != 0
+                   : keepWithdrawal(sent);
+        if (!journaled) {
+            why = kNotJournaled;
+        } else {
+            result = stop ? service->WithdrawStopOrderNumber(rule->Contract, rule->Account, number)
+                          : service->WithdrawOrderNumber(rule->Contract, rule->Account, number,
+                                                         LegOrdersOf(*rule).side, quantity);
+            why = kept.text();
+            if (result == 0) {
+                track(service->LastSentOrder(), sent);
+            } else if (listed) {
+                unjournal(*rule, sent.request);
+            } else {
+                dropWithdrawal(*rule, stop, number);
+            }
+        }
     }
     if (result == 0) return true;
-    tell(RuleName(*rule) + LegNamed(stop, number) + L" could not be withdrawn" +
-         Because(kept.text()) + L"; it is still on the gateway. Withdraw it yourself.");
+    tell(RuleName(*rule) + WithdrawnNamed(*rule, stop, number) + L" could not be withdrawn" +
+         Because(why) +
+         L"; it is still on the gateway. Withdraw it yourself.");
     return false;
 }
 
@@ -464,31 +669,35 @@ void OCORuleExecutor::cutStop(const std::shared_ptr<OCOContractEntry>& rule, int
     KeepRefusals kept;
     // Saved before the withdrawal goes: the next start looks for the old stop and the new one.
     rule->LegState = kLegsCutting;
-    store();
-    if (service != nullptr &&
+    const int id = journal(*rule, Request(OCORequestKind::CutStop, lots, 0, number));
+    if (id != 0 && service != nullptr &&
         service->WithdrawStopOrderNumber(rule->Contract, rule->Account, number) == 0) {
-        track(service->LastSentOrder(), {{}, rule, Leg::CutStop, nullptr, lots, number});
+        Sent sent{{}, rule, Leg::CutStop, nullptr, lots, number};
+        sent.request = id;
+        track(service->LastSentOrder(), std::move(sent));
         if (catchUp)
             tell(RuleName(*rule) + filled + L"; the stop leg (" + number + L") is cut to the " +
                  FormatInt(lots) + L" lots still open (withdrawn and entered again).");
         return;
     }
     rule->LegState = kLegsPlaced;
+    if (id != 0) unjournal(*rule, id);
     store();
     uncut_.insert(number);
     tell(RuleName(*rule) + filled + L"; the stop leg (" + number +
          L") could not be withdrawn to cut it to the " + FormatInt(lots) + L" lots still open" +
-         Because(kept.text()) + L". It still stands for " + FormatInt(StopLegQuantity(*rule)) +
-         L" lots: cut it yourself on the Stop Limit page.");
+         Because(id == 0 ? std::wstring(kNotJournaled) : kept.text()) + L". It still stands for " +
+         FormatInt(StopLegQuantity(*rule)) + L" lots: cut it yourself on the Stop Limit page.");
 }
 
 bool OCORuleExecutor::onOrderUpdate(const api::IOrderDetail& order) {
     const BookRecord record = RecordOf(order);
     remember(record);
     if (IsStopStatus(record.status) && !record.number.empty())
-        stops_[record.number] = record.status == kStatusStopFired       ? StopSeen::Fired
-                                : record.status == kStatusStopWithdrawn ? StopSeen::Gone
-                                                                        : StopSeen::Standing;
+        seeStop(record.account, record.number,
+                record.status == kStatusStopFired       ? StopSeen::Fired
+                : record.status == kStatusStopWithdrawn ? StopSeen::Gone
+                                                        : StopSeen::Standing);
     const bool changed = follow(record);
     flush();
     return changed;
@@ -504,14 +713,26 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
             order = rule.get();
         const bool limitLeg = !rule->LimitOrderNo.empty() &&
                               (r.status == kStatusDone ? r.ref : r.number) == rule->LimitOrderNo;
-        const bool stopLeg = IsStopStatus(r.status) && r.number == rule->StopOrderNo;
+        const bool stopLeg = !rule->StopOrderNo.empty() &&
+                             ((IsStopStatus(r.status) && r.number == rule->StopOrderNo) ||
+                              r.message == L"Stop " + rule->StopOrderNo);
         if (limitLeg || stopLeg) legs.push_back(rule);
     }
     if (order == nullptr && legs.empty()) return false;
     const Book book = snapshot();
     bool changed = false;
     for (const auto& rule : legs) changed = reconcile(rule, book, false) || changed;
-    if (order != nullptr) changed = reconcileOrder(*order, book, false) || changed;
+    // The same step for the order's rules as a catch-up takes: its fills, then its lots.
+    if (order != nullptr) changed = stepOrder(*order, book, false) || changed;
+    for (const auto& rule : legs)
+        if (order == nullptr || !IsRuleOrder(*rule, order->RefNo, order->Account, order->Contract))
+            releaseClosedLots(*rule, book);
+    return changed;
+}
+
+bool OCORuleExecutor::stepOrder(const OCOContractEntry& any, const Book& book, bool catchUp) {
+    const bool changed = reconcileOrder(any, book, catchUp);
+    releaseClosedLots(any, book);
     return changed;
 }
 
@@ -568,8 +789,39 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
     int shown = 0;
     for (const auto& f : fills) shown += f.first;
     if (filled - accounted > shown) fills.emplace_back(filled - accounted - shown, price);
+    // The lots of the order still held and protected by no pair: a pair whose legs both traded
+    // closed more than it protected, and what it closed beyond is not held any more.
+    int closed = 0, protectedLots = 0;
+    for (const auto& rule : ofOrder) {
+        if (rule->LegState == kLegsNone) continue;
+        const int limitFilled =
+            rule->LimitOrderNo.empty()
+                ? 0
+                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
+        const BookRecord* placed = stopOrder(*rule, book);
+        closed += limitFilled +
+                  (placed != nullptr ? book.filled(placed->number, account, contract) : 0);
+        if (rule->Status != kRuleWaiting || rule->LegState == kLegsFailed) continue;
+        // A fired stop's order still working closes its lots once it trades.
+        if (placed == nullptr)
+            protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
+        else if (IsWorking(placed->status))
+            protectedLots += std::max(placed->quantity.value_or(0) - placed->filled, 0);
+    }
+    int unprotected = std::max(filled - closed - protectedLots, 0);
     for (const auto& [added, fillPrice] : fills) {
         accounted += added;
+        const int lots = std::min(added, unprotected);
+        unprotected -= lots;
+        if (lots == 0) {
+            latest->OrderFilled = accounted;
+            store();
+            tell(RuleName(*latest) + FormatInt(added) +
+                 L" more lots of the order were filled after its pair went out, but both legs of "
+                 L"a pair of it traded: those lots were closed already and no pair is sent for "
+                 L"them. Check your position.");
+            continue;
+        }
         auto more = std::make_shared<OCOContractEntry>(*latest);
         more->id = NextOCOContractEntryId();
         more->Status = kRuleWaiting;
@@ -579,16 +831,20 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         more->StopQuantity = 0;
         more->EndedHow = kEndedOther;
         more->LimitAwaitingApproval = false;
-        more->FilledQuantity = added;
+        more->FilledQuantity = lots;
         more->OrderFilled = accounted;
         if (fillPrice) more->Price = *fillPrice;
-        const std::wstring lots = FormatInt(added) + L" more lots of the order were filled at " +
-                                  PriceText(more->Price) + L" after its pair went out";
+        const std::wstring filledText =
+            FormatInt(added) + L" more lots of the order were filled at " +
+            PriceText(more->Price) + L" after its pair went out" +
+            (lots < added ? L" (" + FormatInt(lots) +
+                                L" of them still held: both legs of a pair of it traded)"
+                          : std::wstring());
         if (rules_.ocoListFull()) {
             // Accounted for all the same: told once, not at every later reply.
             latest->OrderFilled = accounted;
             store();
-            tell(RuleName(*latest) + lots +
+            tell(RuleName(*latest) + filledText +
                  L"; no pair protects them, as the OCO list is full (remove ended rules on the "
                  L"F.Keys page).");
             continue;
@@ -597,7 +853,7 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         placePair(more, orders());
         if (more->LegState == kLegsPlacing) {
             const OCOLegOrders legs = LegOrdersOf(*more);
-            tell(RuleName(*more) + lots + L"; a pair was sent for them: " +
+            tell(RuleName(*more) + filledText + L"; a pair was sent for them: " +
                  StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs) + L".");
         }
         latest = more;
@@ -625,55 +881,111 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
         shownChanged = true;
         if (changed_) changed_(kOrderRulesOCO);
     }
-    const StopSeen stop = stopSeen(rule->StopOrderNo);
+    const StopSeen stop = stopSeen(rule->Account, rule->StopOrderNo);
     const int open = std::max(lots - limitFilled, 0);
     const std::wstring limitLeg = LegNamed(false, rule->LimitOrderNo);
     const std::wstring stopLeg = LegNamed(true, rule->StopOrderNo);
 
     if (stop == StopSeen::Fired) {
-        if (open != 0 && !limitClosed) rule->EndedHow = kEndedStopFired;
-        end(*rule);
+        // The order the stop placed: one awaiting the supervisor's approval is not on the market
+        // yet, so the limit leg stays; its reply follows the stop's own.
+        const BookRecord* placed = stopOrder(*rule, book);
+        const bool awaiting = placed != nullptr && placed->status == L"PA";
+        if (rule->StopOrderAwaitingApproval != awaiting) {
+            rule->StopOrderAwaitingApproval = awaiting;
+            shownChanged = true;
+            if (changed_) changed_(kOrderRulesOCO);
+            if (awaiting)
+                tell(RuleName(*rule) + stopLeg + L" was triggered; the order it placed (" +
+                     placed->number + L") awaits the supervisor's approval. The limit leg (" +
+                     rule->LimitOrderNo + L") stays working until that order is approved.");
+        }
+        // The limit leg closed the position while the order the stop placed still works: that
+        // order would open a new one.
+        if (placed != nullptr && !awaiting && open == 0 && IsWorking(placed->status) &&
+            placed->quantity.value_or(0) > placed->filled) {
+            withdrawNumber(rule, false, placed->number,
+                           placed->quantity.value_or(0) - placed->filled,
+                           RuleName(*rule) + limitLeg + L" was filled while the order " + stopLeg +
+                               L" placed when it was triggered (" + placed->number +
+                               L") was still working; that order was withdrawn." + kEnded);
+            return true;
+        }
+        if (awaiting) {
+            // The limit leg closed the position meanwhile: that order would open a new one.
+            const int pending = std::max(placed->quantity.value_or(0) - placed->filled, 0);
+            if (open == 0)
+                withdrawNumber(rule, false, placed->number, pending,
+                               RuleName(*rule) + limitLeg + L" was filled while the order " +
+                                   stopLeg + L" placed when it was triggered (" +
+                                   placed->number +
+                                   L") awaited the supervisor's approval; that order was "
+                                   L"withdrawn." +
+                                   kEnded);
+            else if (pending > open && reduced_.insert(placed->number).second)
+                reduceStopOrder(rule, placed->number, pending - open, open);
+            return true;
+        }
+        if (placed == nullptr && !catchUp && open != 0 && !limitClosed) return shownChanged;
+        if (placed != nullptr && placed->status == kStatusRejected) {
+            end(*rule);
+            tell(RuleName(*rule) + stopLeg + L" was triggered, but the order it placed (" +
+                 placed->number + L") was rejected. " + limitLeg +
+                 (limitClosed ? L" is no longer working." : L" stays working on its own.") +
+                 kEnded);
+            return true;
+        }
         if (open == 0) {
+            rule->EndedHow = kEndedBothTraded;
+            end(*rule);
             tell(RuleName(*rule) + stopLeg + L" was triggered and " + limitLeg +
                  L" was filled: both legs traded. Check your position." + kEnded);
+            releaseClosedLots(*rule, book);
         } else if (limitClosed) {
+            end(*rule);
             if (catchUp)
                 tell(RuleName(*rule) + stopLeg + L" was triggered; " + limitLeg +
                      L" was no longer working." + kEnded);
-        } else if (withdrawLeg(rule, false, open) && catchUp) {
-            tell(RuleName(*rule) + stopLeg + L" was triggered; " + limitLeg + L" was withdrawn." +
-                 kEnded);
+        } else if (!withdrawLeg(rule, false, open,
+                                catchUp ? RuleName(*rule) + stopLeg + L" was triggered; " +
+                                              limitLeg + L" was withdrawn." + kEnded
+                                        : std::wstring())) {
+            end(*rule);
         }
         return true;
     }
     if (open == 0) {
-        if (stop == StopSeen::Standing) rule->EndedHow = kEndedLimitFilled;
-        end(*rule);
         if (stop == StopSeen::Gone || stop == StopSeen::Unknown) {
+            end(*rule);
             if (catchUp)
                 tell(RuleName(*rule) + limitLeg + L" was filled; " + stopLeg +
                      L" was no longer on the gateway." + kEnded);
-        } else if (withdrawLeg(rule, true, 0) && catchUp) {
-            tell(RuleName(*rule) + limitLeg + L" was filled; " + stopLeg + L" was withdrawn." +
-                 kEnded);
+        } else if (!withdrawLeg(rule, true, 0,
+                                catchUp ? RuleName(*rule) + limitLeg + L" was filled; " + stopLeg +
+                                              L" was withdrawn." + kEnded
+                                        : std::wstring())) {
+            end(*rule);
         }
         return true;
     }
     if (stop == StopSeen::Unknown) {
         // It fired or was withdrawn, which the gateway no longer says: a limit leg left alone
         // could open a position nobody meant, a missing one cannot.
-        end(*rule);
         const std::wstring gone =
             RuleName(*rule) + stopLeg +
             L" is no longer on the gateway: it may have been triggered while the program could "
             L"not follow. ";
-        if (limitClosed)
+        if (limitClosed) {
+            end(*rule);
             tell(gone + L"The limit leg (" + rule->LimitOrderNo + L") is no longer working." +
                  kEnded);
-        else if (withdrawLeg(rule, false, open))
-            tell(gone + L"The limit leg (" + rule->LimitOrderNo +
-                 L") was withdrawn so that it cannot trade on its own. Check your position." +
-                 kEnded);
+        } else if (!withdrawLeg(rule, false, open,
+                                gone + L"The limit leg (" + rule->LimitOrderNo +
+                                    L") was withdrawn so that it cannot trade on its own. Check "
+                                    L"your position." +
+                                    kEnded)) {
+            end(*rule);
+        }
         return true;
     }
     if (stop == StopSeen::Gone) {
@@ -708,6 +1020,25 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
     if (it == sent_.end()) return false;
     const Sent sent = *it;
     sent_.erase(it);
+    OCOContractEntry* named = sent.leg == Leg::Market ? sent.waiting.get() : sent.rule.get();
+    if (AnswerUnknown(result)) {
+        answerLost(sent);
+        flush();
+        return true;
+    }
+    // Answered, or never sent: the journal no longer names it (nor a removed rule's copy).
+    if (named != nullptr) {
+        unjournal(*named, sent.request);
+        for (const auto& apart : rules_.withdrawingOCOEntries()) {
+            if (!apart || apart->id != named->id) continue;
+            auto& kept = apart->Requests;
+            const auto before = kept.size();
+            kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                      [&sent](const OCORequest& r) { return r.Id == sent.request; }),
+                       kept.end());
+            if (kept.size() != before) store();
+        }
+    }
     if (NotSentLinkDown(result)) {
         holdForLink(sent);
         flush();
@@ -751,11 +1082,18 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         case Leg::WithdrawLimit:
         case Leg::WithdrawStop:
             if (!rule) break;
-            if (!success)
-                tell(RuleName(*rule) + LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
-                     L" could not be withdrawn; it is still on the gateway. Withdraw it "
-                     L"yourself.");
-            dropWithdrawal(*rule, sent.leg == Leg::WithdrawStop, sent.number);
+            withdrawn(sent, success);
+            changed = true;
+            break;
+        case Leg::ReduceStopOrder:
+            if (!rule) break;
+            tell(RuleName(*rule) + L"the order (" + sent.number +
+                 L") its triggered stop leg placed, awaiting approval, " +
+                 (success ? L"was cut by " + FormatInt(sent.quantity) + L" lots to the lots still "
+                                                                        L"open."
+                          : L"could not be cut to the lots still open (" +
+                                FormatInt(sent.quantity) +
+                                L" lots too many): check it before it is approved."));
             break;
         case Leg::CutStop: {
             if (!rule) break;
@@ -779,7 +1117,7 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
                 changed = reconcile(rule, snapshot(), false);
                 break;
             }
-            stops_[sent.number] = StopSeen::Gone;
+            seeStop(rule->Account, sent.number, StopSeen::Gone);
             changed = true;
             if (rule->Status == kRuleEnded && untied_.count(rule.get()) == 0) {
                 // The trader removed the rule and its legs meanwhile: the cut withdrew the stop
@@ -818,6 +1156,11 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             const bool stop = sent.leg == Leg::Stop;
             const OCOLegOrders legs = LegOrdersOf(*rule);
             changed = true;
+            if (keptLegs_.count(rule.get()) != 0) {
+                // Removed keeping its legs: its number alone, for the leg to stay known.
+                if (!number.empty()) (stop ? rule->StopOrderNo : rule->LimitOrderNo) = number;
+                break;
+            }
             if (untied_.count(rule.get()) != 0) {
                 // The stop for the rest of a cut under way when the trader untied the rule.
                 untied_.erase(rule.get());
@@ -862,13 +1205,242 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
                             stop ? 0
                                  : legs.quantity -
                                        snapshot().filled(number, rule->Account, rule->Contract));
-            else
-                reconcile(rule, snapshot(), false);
+            else if (reconcile(rule, snapshot(), false), rule->Status == kRuleWaiting)
+                releaseClosedLots(*rule, snapshot());
             break;
         }
     }
     flush();
     return changed;
+}
+
+void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
+    const std::shared_ptr<OCOContractEntry>& rule = sent.rule;
+    const bool stop = sent.leg == Leg::WithdrawStop;
+    if (!inStore(*rule) || rule->Status != kRuleWaiting) {
+        // A removed rule's: kept apart until answered. The leg stays known as one for this run
+        // (refused, it may have traded: its fill closes a position).
+        auto known = std::make_shared<OCOContractEntry>(*rule);
+        known->Requests.clear();
+        known->LimitOrderNo.clear();
+        known->StopOrderNo.clear();
+        (stop ? known->StopOrderNo : known->LimitOrderNo) = sent.number;
+        removed_.push_back(std::move(known));
+        if (!success) {
+            // Refused: as the books show it now, not a guess.
+            const Book book = snapshot();
+            const BookRecord* own = book.order(sent.number, rule->Account, rule->Contract);
+            const std::wstring named = LegNamed(stop, sent.number);
+            if (stop && stopSeen(rule->Account, sent.number) == StopSeen::Fired)
+                tell(RuleName(*rule) + named +
+                     L" was triggered before its withdrawal reached the gateway. Check your "
+                     L"position.");
+            else if (!stop && own != nullptr && own->status == kStatusDone)
+                tell(RuleName(*rule) + named +
+                     L" was filled before its withdrawal reached the gateway. Check your "
+                     L"position.");
+            else if (!stop && own != nullptr && own->status == kStatusWithdrawn)
+                tell(RuleName(*rule) + named + L" is no longer working.");
+            else
+                tell(RuleName(*rule) + named +
+                     L" could not be withdrawn; it may still be on the gateway. Check it and "
+                     L"withdraw it yourself.");
+        } else if (!sent.toldWhenDone.empty())
+            tell(sent.toldWhenDone);
+        dropWithdrawal(*rule, stop, sent.number);
+        return;
+    }
+    // The rule ends now that the gateway answered, as its books show it.
+    const Book book = snapshot();
+    const bool limitFilled =
+        !rule->LimitOrderNo.empty() &&
+        book.filled(rule->LimitOrderNo, rule->Account, rule->Contract) >= rule->FilledQuantity;
+    const bool stopFired = stopSeen(rule->Account, rule->StopOrderNo) == StopSeen::Fired;
+    // The order a fired stop leg placed, withdrawn as the limit leg filled first.
+    const bool stopsOrder = !stop && sent.number != rule->LimitOrderNo;
+    if (success) {
+        rule->EndedHow = stopsOrder ? kEndedOther : stop ? kEndedLimitFilled : kEndedStopFired;
+        end(*rule);
+        if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
+        return;
+    }
+    // Refused: it traded or fired first, or the trader withdrew it. The reply saying which may
+    // still be on its way: the rule is held again against it (or the next recovery), once.
+    if (!(limitFilled && stopFired) && refusedWithdrawals_.insert(sent.number).second) return;
+    rule->EndedHow = limitFilled && stopFired ? kEndedBothTraded : kEndedOther;
+    end(*rule);
+    if (rule->EndedHow == kEndedBothTraded) {
+        tell(RuleName(*rule) + LegNamed(true, rule->StopOrderNo) + L" was triggered and " +
+             LegNamed(false, rule->LimitOrderNo) +
+             L" was filled: both legs traded. Check your position." + kEnded);
+        releaseClosedLots(*rule, book);
+    } else
+        tell(RuleName(*rule) + WithdrawnNamed(*rule, stop, sent.number) +
+             L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
+             L"yourself." +
+             kEnded);
+}
+
+void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Book& book) {
+    // The lots of the order still held (its fills less what the legs of its pairs closed)
+    // against those its live pairs protect: a pair whose legs both traded closed more than it
+    // protected, and later pairs of the order may protect lots no longer held.
+    const auto& rules = rules_.ocoContractEntries();
+    if (std::none_of(rules.begin(), rules.end(), [&ended](const auto& rule) {
+            return rule && rule->EndedHow == kEndedBothTraded &&
+                   IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract);
+        }))
+        return;
+    int filled = book.filled(ended.RefNo, ended.Account, ended.Contract), protectedLots = 0;
+    for (const auto& rule : rules) {
+        if (!rule || !IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract) ||
+            rule->LegState == kLegsNone)
+            continue;
+        const int limitFilled =
+            rule->LimitOrderNo.empty()
+                ? 0
+                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
+        const BookRecord* placed = stopOrder(*rule, book);
+        filled -= limitFilled +
+                  (placed != nullptr ? book.filled(placed->number, rule->Account, rule->Contract)
+                                     : 0);
+        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && placed == nullptr)
+            protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
+    }
+    int beyond = protectedLots - std::max(filled, 0);
+    if (beyond <= 0) return;
+    std::vector<std::shared_ptr<OCOContractEntry>> later;
+    for (const auto& rule : rules_.ocoContractEntries())
+        if (rule && rule->Status == kRuleWaiting && rule->LegState == kLegsPlaced &&
+            !busy(*rule) && !rule->LimitOrderNo.empty() && !rule->StopOrderNo.empty() &&
+            stopSeen(rule->Account, rule->StopOrderNo) == StopSeen::Standing &&
+            IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract))
+            later.push_back(rule);
+    for (auto it = later.rbegin(); it != later.rend() && beyond > 0; ++it) {
+        const auto& rule = *it;
+        const int open = std::max(
+            rule->FilledQuantity - book.filled(rule->LimitOrderNo, rule->Account, rule->Contract),
+            0);
+        if (open > beyond) {
+            tell(RuleName(*rule) + FormatInt(beyond) + L" of the " + FormatInt(open) +
+                 L" lots this pair protects were closed by both legs of an earlier pair of the "
+                 L"same order. Check your position.");
+            break;
+        }
+        beyond -= open;
+        rule->Status = kRuleEnded;
+        store();
+        keepApart(rule, true, true);
+        const auto done = [&rule](bool stop) {
+            return RuleName(*rule) +
+                   L"both legs of an earlier pair of the same order traded and closed the lots "
+                   L"this pair protected: " +
+                   LegNamed(stop, stop ? rule->StopOrderNo : rule->LimitOrderNo) +
+                   L" was withdrawn." + kEnded;
+        };
+        withdrawLeg(rule, true, 0, done(true));
+        withdrawLeg(rule, false, open, done(false));
+    }
+}
+
+void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule,
+                                      const std::wstring& number, int by, int open) {
+    OrderActionHelper* service = orders();
+    KeepRefusals kept;
+    const int id = journal(*rule, Request(OCORequestKind::WithdrawLimit, by, 0, number));
+    if (id != 0 && service != nullptr &&
+        service->WithdrawOrderNumber(rule->Contract, rule->Account, number,
+                                     LegOrdersOf(*rule).side, by) == 0) {
+        Sent sent{{}, rule, Leg::ReduceStopOrder, nullptr, by, number};
+        sent.request = id;
+        track(service->LastSentOrder(), std::move(sent));
+        return;
+    }
+    if (id != 0) unjournal(*rule, id);
+    tell(RuleName(*rule) + L"the order (" + number +
+         L") its triggered stop leg placed awaits approval for more than the " + FormatInt(open) +
+         L" lots still open, and could not be cut" +
+         Because(id == 0 ? std::wstring(kNotJournaled) : kept.text()) +
+         L": check it before it is approved.");
+}
+
+void OCORuleExecutor::answerLost(const Sent& sent) {
+    OCOContractEntry* named = sent.leg == Leg::Market ? sent.waiting.get() : sent.rule.get();
+    if (named == nullptr) return;
+    for (OCORequest& r : named->Requests)
+        if (r.Id == sent.request) r.Unknown = true;
+    store();
+    if (sent.leg == Leg::Market) {
+        // Its waiting rule keeps no number: the catch-up looks for its order.
+        tell(L"Automatic OCO rule of " + named->Contract + L" (" + named->Account +
+             L"): its order was sent, but its answer was lost with the gateway link. VEXA looks "
+             L"for it in the gateway's books once the link is back.");
+        return;
+    }
+    const bool removed = !inStore(*named) || named->Status != kRuleWaiting;
+    // A removed rule's withdrawal stays kept apart: the catch-up sends it again if the leg
+    // still stands.
+    if (removed) {
+        if (sent.leg == Leg::WithdrawLimit || sent.leg == Leg::WithdrawStop) held_.push_back(sent);
+        // A leg of a rule removed with its legs withdrawn: looked for at the next catch-up and
+        // withdrawn if it stands.
+        if ((sent.leg == Leg::Limit || sent.leg == Leg::Stop) && untied_.count(named) == 0 &&
+            keptLegs_.count(named) == 0)
+            keepUnknownLegs(sent.rule);
+        return;
+    }
+    waitingLink_.insert(named);
+    if (!toldWaiting_.insert(named).second) return;
+    tell(RuleName(*named) +
+         L"a request of this rule was sent, but its answer was lost with the gateway link. VEXA "
+         L"looks for its outcome in the gateway's books once the link is back; nothing is sent "
+         L"for this rule until then.");
+}
+
+void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule) {
+    // Those on their way too: a run that ends before their answers leaves them to the next
+    // start's catch-up (a request read back from the file is one whose outcome is not known).
+    std::vector<OCORequest> unknown;
+    bool lost = false;
+    for (const OCORequest& r : rule->Requests) {
+        if (r.Kind != OCORequestKind::Limit && r.Kind != OCORequestKind::Stop) continue;
+        const bool onItsWay = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& s) {
+            return s.rule == rule && s.request == r.Id;
+        });
+        if (r.Unknown || onItsWay) unknown.push_back(r);
+        lost = lost || r.Unknown;
+    }
+    if (unknown.empty()) return;
+    auto& apart = rules_.withdrawingOCOEntries();
+    auto it = std::find_if(apart.begin(), apart.end(),
+                           [&rule](const auto& r) { return r && r->id == rule->id; });
+    if (it == apart.end()) {
+        auto copy = std::make_shared<OCOContractEntry>(*rule);
+        copy->LimitOrderNo.clear();
+        copy->StopOrderNo.clear();
+        copy->Requests.clear();
+        it = apart.insert(apart.end(), std::move(copy));
+    }
+    for (const OCORequest& r : unknown) {
+        auto& kept = (*it)->Requests;
+        const auto same = std::find_if(kept.begin(), kept.end(),
+                                       [&r](const OCORequest& q) { return q.Id == r.Id; });
+        if (same == kept.end())
+            kept.push_back(r);
+        else
+            *same = r;
+    }
+    const bool saved = store();
+    if (saved && !lost) return;
+    if (saved)
+        tell(RuleName(*rule) +
+             L"whether its legs reached the gateway is not known yet: they are looked for in the "
+             L"gateway's books at the next recovery and withdrawn if found.");
+    else
+        tell(RuleName(*rule) +
+             L"whether its legs reached the gateway is not known yet, and the rules file could "
+             L"not be written: check the Working list and the Stop Limit page and withdraw them "
+             L"yourself.");
 }
 
 void OCORuleExecutor::holdForLink(const Sent& sent) {
@@ -887,9 +1459,11 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                 return;
             }
             // A rule removed meanwhile: that leg never reached the gateway, nothing follows it.
-            if (rule->Status == kRuleEnded) return;
+            if (rule->Status == kRuleEnded || keptLegs_.count(rule.get()) != 0) return;
             // The rule stays placing: the catch-up after the link is back places what is missing.
             waitingLink_.insert(rule.get());
+            // Told once for the rule, not once a leg.
+            if (!toldWaiting_.insert(rule.get()).second) return;
             tell(RuleName(*rule) +
                  (sent.leg == Leg::Stop ? StopLegText(legs, sent.quantity) : LimitLegText(legs)) +
                  L" waits: the gateway link is down." + after);
@@ -926,21 +1500,22 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
         case Leg::WithdrawLimit:
         case Leg::WithdrawStop:
             if (!rule) return;
-            if (rule->Status == kRuleEnded && inStore(*rule) &&
-                (sent.leg == Leg::WithdrawStop ? rule->StopOrderNo : rule->LimitOrderNo) ==
-                    sent.number) {
-                // The rule acts again after the catch-up, against the books then: saved as
-                // still protecting, so that a restart meanwhile catches up with it too.
-                rule->Status = kRuleWaiting;
-                store();
+            if (rule->Status == kRuleWaiting && inStore(*rule)) {
+                // The rule acts again after the catch-up, against the books then.
                 waitingLink_.insert(rule.get());
+                if (!toldWaiting_.insert(rule.get()).second) return;
             } else {
                 held_.push_back(sent);
-                if (!inStore(*rule)) keepWithdrawal(sent);
+                keepWithdrawal(sent);
+                if (!toldWaiting_.insert(rule.get()).second) return;
             }
             tell(RuleName(*rule) + L"withdrawing " +
                  LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
                  L" waits: the gateway link is down." + after);
+            return;
+        case Leg::ReduceStopOrder:
+            // Tried again against the books after the link is back.
+            if (rule) reduced_.erase(sent.number);
             return;
         case Leg::Market:
             if (!sent.waiting) return;
@@ -951,19 +1526,30 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
     }
 }
 
-void OCORuleExecutor::keepWithdrawal(const Sent& held) {
+bool OCORuleExecutor::keepWithdrawal(const Sent& held) {
     auto& saved = rules_.withdrawingOCOEntries();
     auto it = std::find_if(saved.begin(), saved.end(),
                            [&held](const auto& r) { return r && r->id == held.rule->id; });
     if (it == saved.end()) {
-        // A copy keeps the rule's id: its answers find it again.
+        // A copy keeps the rule's id: its answers find it again. Its journal holds only the
+        // legs to look for.
         auto copy = std::make_shared<OCOContractEntry>(*held.rule);
         copy->LimitOrderNo.clear();
         copy->StopOrderNo.clear();
+        copy->Requests.clear();
         it = saved.insert(saved.end(), std::move(copy));
     }
     ((held.leg == Leg::WithdrawStop) ? (*it)->StopOrderNo : (*it)->LimitOrderNo) = held.number;
-    store();
+    return store();
+}
+
+void OCORuleExecutor::keepApart(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
+                                bool limit) {
+    // Both named in the file before either goes: a crash between them leaves neither unknown.
+    if (stop && !rule->StopOrderNo.empty())
+        keepWithdrawal({{}, rule, Leg::WithdrawStop, nullptr, 0, rule->StopOrderNo});
+    if (limit && !rule->LimitOrderNo.empty())
+        keepWithdrawal({{}, rule, Leg::WithdrawLimit, nullptr, 0, rule->LimitOrderNo});
 }
 
 void OCORuleExecutor::dropWithdrawal(const OCOContractEntry& rule, bool stop,
@@ -1002,14 +1588,13 @@ void OCORuleExecutor::sendHeld(const Book& book) {
         const auto& rule = held.rule;
         switch (held.leg) {
             case Leg::WithdrawStop: {
-                const StopSeen seen = stopSeen(held.number);
+                const StopSeen seen = stopSeen(rule->Account, held.number);
                 if (seen == StopSeen::Standing) {
-                    // Sent, it is kept until its answer.
-                    if (withdrawNumber(rule, true, held.number, 0)) {
-                        tell(RuleName(*rule) + LegNamed(true, held.number) +
-                             L" was withdrawn now that the gateway link is back.");
+                    // Sent, it is kept until its answer, and told then.
+                    if (withdrawNumber(rule, true, held.number, 0,
+                                       RuleName(*rule) + LegNamed(true, held.number) +
+                                           L" was withdrawn now that the gateway link is back."))
                         break;
-                    }
                 } else if (seen != StopSeen::Gone) {
                     tell(RuleName(*rule) + LegNamed(true, held.number) +
                          L" was no longer standing when the gateway link came back: it may have "
@@ -1030,16 +1615,18 @@ void OCORuleExecutor::sendHeld(const Book& book) {
                 const int open = own == nullptr || !IsWorking(own->status)
                                      ? 0
                                      : own->quantity.value_or(rule->FilledQuantity) - filled;
-                if (open > 0 && withdrawNumber(rule, false, held.number, open)) {
-                    tell(RuleName(*rule) + LegNamed(false, held.number) +
-                         L" was withdrawn now that the gateway link is back.");
+                if (open > 0 &&
+                    withdrawNumber(rule, false, held.number, open,
+                                   RuleName(*rule) + LegNamed(false, held.number) +
+                                       L" was withdrawn now that the gateway link is back."))
                     break;
-                }
                 dropWithdrawal(*rule, false, held.number);
                 break;
             }
             case Leg::Market: {
                 const auto& waiting = held.waiting;
+                // The trader removed its waiting rule meanwhile: nothing goes for it.
+                if (held.listed && !inStore(*waiting)) break;
                 std::wstring refusal;
                 if (sendAutoOrder(held, refusal)) break;
                 if (held.listed) {
@@ -1058,8 +1645,18 @@ void OCORuleExecutor::sendHeld(const Book& book) {
 }
 
 bool OCORuleExecutor::sendAutoOrder(const Sent& market, std::wstring& refusal) {
-    const OCOContractEntry& waiting = *market.waiting;
+    OCOContractEntry& waiting = *market.waiting;
     OrderActionHelper* service = orders();
+    Sent sent = market;
+    // Its waiting rule names it (a rule the full list left out is saved nowhere).
+    if (market.listed) {
+        sent.request =
+            journal(waiting, Request(OCORequestKind::Order, waiting.Quantity, waiting.Price));
+        if (sent.request == 0) {
+            refusal = kNotJournaled;
+            return false;
+        }
+    }
     KeepRefusals kept;
     int error = 0;
     const int result = service == nullptr
@@ -1069,8 +1666,11 @@ bool OCORuleExecutor::sendAutoOrder(const Sent& market, std::wstring& refusal) {
                                  PriceText(waiting.Price), false, {}, FormatInt(waiting.Quantity),
                                  waiting.AHFT, kAutoOrderClass, false, &error);
     refusal = kept.text();
-    if (result != 0) return false;
-    track(service->LastSentOrder(), market);
+    if (result != 0) {
+        unjournal(waiting, sent.request);
+        return false;
+    }
+    track(service->LastSentOrder(), sent);
     return true;
 }
 
@@ -1087,6 +1687,10 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
             accounts.insert(rule->Account);
     for (const Sent& held : held_)
         if (held.rule) accounts.insert(held.rule->Account);
+    for (const auto& rule : rules_.withdrawingOCOEntries())
+        if (rule && !rule->Requests.empty()) accounts.insert(rule->Account);
+    for (const auto& rule : rules_.ocoContractEntries())
+        if (rule && !rule->Requests.empty()) accounts.insert(rule->Account);
     OrderActionHelper* service = orders();
     if (!accounts.empty() && service != nullptr && service->getAgent()) {
         std::wstring text;
@@ -1111,7 +1715,7 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
     listed_.clear();
     listedKnown_ = ToOptional(result.getSuccess()).value_or(false);
     if (listedKnown_) {
-        std::set<std::wstring> listed;
+        std::set<std::pair<std::wstring, std::wstring>> listed;
         const std::uint32_t count = result.count();
         for (std::uint32_t i = 0; i < count; ++i) {
             qmx::ZqSharedPtrT<api::IStopOrderDetail> stop;
@@ -1119,21 +1723,23 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
             const std::wstring number = TextOrEmpty(stop->getOrderNumber());
             const std::wstring status = TextOrEmpty(stop->getStatus());
             if (number.empty()) continue;
-            listed.insert(number);
+            listed.insert({TextOrEmpty(stop->getAccount()), number});
             listed_.push_back({number, status, TextOrEmpty(stop->getAccount()),
                                TextOrEmpty(stop->getOrderContract()), ToOptional(stop->getSide()),
                                ToOptional(stop->getQuantity()), ToOptional(stop->getOrderPrice()),
                                ToOptional(stop->getTriggerPrice())});
-            stops_[number] = status == kStatusStopFired       ? StopSeen::Fired
-                             : status == kStatusStopWithdrawn ? StopSeen::Gone
-                                                              : StopSeen::Standing;
+            seeStop(TextOrEmpty(stop->getAccount()), number,
+                    status == kStatusStopFired       ? StopSeen::Fired
+                    : status == kStatusStopWithdrawn ? StopSeen::Gone
+                                                     : StopSeen::Standing);
         }
         // A stop leg of an account asked for that the gateway no longer lists: fired or
         // withdrawn, it does not say. No order in the books is taken as proof either way.
         const auto unknown = [&](const std::wstring& number, const std::wstring& account) {
             if (!number.empty() && catchUp_.accounts.count(account) != 0 &&
-                listed.count(number) == 0 && stopSeen(number) == StopSeen::Standing)
-                stops_[number] = StopSeen::Unknown;
+                listed.count({account, number}) == 0 &&
+                stopSeen(account, number) == StopSeen::Standing)
+                seeStop(account, number, StopSeen::Unknown);
         };
         for (const auto& rule : rules_.ocoContractEntries())
             if (rule) unknown(rule->StopOrderNo, rule->Account);
@@ -1148,11 +1754,46 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
 void OCORuleExecutor::finishCatchUp() {
     // The link is back: the rules that waited for it act again, against the books now.
     waitingLink_.clear();
+    toldWaiting_.clear();
     Book book = snapshot();
     const OrderRuleStore::OCOContractEntries rules = rules_.ocoContractEntries();
     std::set<std::wstring> taken;
     for (const auto& rule : rules)
         if (rule) taken.insert({rule->RefNo, rule->LimitOrderNo, rule->StopOrderNo});
+    // What the requests in flight became, from the books; one without its outcome (the stop
+    // list missing) waits for the next recovery.
+    bool unsettled = false;
+    for (const auto& rule : rules) {
+        if (!rule || busy(*rule)) continue;
+        settle(rule, book, taken);
+        unsettled = unsettled ||
+                    std::any_of(rule->Requests.begin(), rule->Requests.end(),
+                                [](const OCORequest& r) { return r.Unknown; }) ||
+                    (!listedKnown_ && rule->Status == kRuleWaiting &&
+                     (rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting));
+    }
+    // A removed rule's legs whose outcome was not known: withdrawn once found.
+    auto& apart = rules_.withdrawingOCOEntries();
+    for (const auto& rule : OrderRuleStore::OCOContractEntries(apart)) {
+        if (!rule || rule->Requests.empty()) continue;
+        settle(rule, book, taken);
+        if (rule->Requests.empty() && rule->LimitOrderNo.empty() && rule->StopOrderNo.empty()) {
+            apart.erase(std::remove(apart.begin(), apart.end(), rule), apart.end());
+            store();
+        }
+        unsettled = unsettled || !rule->Requests.empty();
+    }
+    holdSavedWithdrawals();
+    if (unsettled && !listedKnown_) {
+        if (!stopListMissed_)
+            tell(
+                L"The gateway did not answer for its stop orders: the OCO rules whose legs' "
+                L"outcome is not known yet are caught up at the next recovery of the books; "
+                L"nothing is sent for them until then.");
+        stopListMissed_ = true;
+    } else {
+        stopListMissed_ = false;
+    }
     for (const auto& rule : rules) {
         if (!rule || rule->Status != kRuleWaiting || busy(*rule)) continue;
         // An automatic rule's order on its way, or waiting for the link, is not looked for.
@@ -1176,11 +1817,147 @@ void OCORuleExecutor::finishCatchUp() {
         });
         if (!seen) orders.push_back(rule.get());
     }
-    for (const OCOContractEntry* order : orders) reconcileOrder(*order, book, true);
+    for (const OCOContractEntry* order : orders) stepOrder(*order, book, true);
     sendHeld(book);
     flush(
         L"Your OCO rules were held against the orders the gateway holds now (what happened "
         L"while the program was closed or its links were down):");
+}
+
+void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+                             std::set<std::wstring>& taken) {
+    const OCOLegOrders legs = LegOrdersOf(*rule);
+    std::vector<OCORequest> left;
+    std::wstring told;
+    const auto add = [&told](const std::wstring& text) {
+        told += (told.empty() ? L"" : L"; ") + text;
+    };
+    bool changed = false;
+    std::wstring ambiguous, ambiguousOrder;
+    for (const OCORequest& r : rule->Requests) {
+        if (!r.Unknown) {
+            left.push_back(r);
+            continue;
+        }
+        switch (r.Kind) {
+            case OCORequestKind::Limit: {
+                // Told already that the books cannot tell its order from the trader's.
+                if (!Candidates(r).empty()) {
+                    left.push_back(r);
+                    continue;
+                }
+                if (!rule->LimitOrderNo.empty()) break;
+                // Only an order entered after it went: never a look-alike that stood before. The
+                // gateway echoes nothing the program chose for the order, so one the trader
+                // entered since looks the same: with two, neither is taken.
+                const auto found = book.legsLike(r.After, rule->Account, rule->Contract,
+                                                 legs.side, r.Lots, r.Price, taken);
+                if (found.size() == 1) {
+                    rule->LimitOrderNo = found.front()->number;
+                    taken.insert(found.front()->number);
+                    add(L"its limit leg (" + found.front()->number +
+                        L") was found on the gateway and tied again (the only order like it "
+                        L"entered since it was sent: one you entered yourself meanwhile would "
+                        L"look the same)");
+                } else if (found.size() > 1) {
+                    OCORequest kept = r;
+                    std::wstring numbers;
+                    for (const BookRecord* f : found) {
+                        kept.Target += (kept.Target.empty() ? L"" : L"/") + f->number;
+                        numbers += (numbers.empty() ? L"" : L", ") + f->number;
+                    }
+                    left.push_back(kept);
+                    ambiguous += LimitLegText(legs) + L" was sent but its answer was lost, and " +
+                                 FormatInt(static_cast<int>(found.size())) +
+                                 L" orders like it were entered since (" + numbers +
+                                 L"): one of them may be yours, so none is taken as the leg";
+                    changed = true;
+                    continue;
+                }
+                break;
+            }
+            case OCORequestKind::Stop: {
+                if (!listedKnown_) {
+                    left.push_back(r);
+                    continue;
+                }
+                // Standing, fired or withdrawn: the stop list says which.
+                for (const StopListed& s : listed_)
+                    if (s.account == rule->Account && s.contract == rule->Contract &&
+                        s.side == legs.side && s.quantity == r.Lots &&
+                        SamePrice(s.trigger, r.Price) && taken.count(s.number) == 0 &&
+                        NumberBefore(r.After, s.number)) {
+                        // The old stop of a cut is gone: this one is the leg now.
+                        if (rule->LegState == kLegsCutting || rule->StopOrderNo.empty()) {
+                            rule->StopOrderNo = s.number;
+                            rule->StopQuantity = r.Lots;
+                        }
+                        taken.insert(s.number);
+                        add(L"its stop leg (" + s.number +
+                            L") was found on the gateway and tied again");
+                        break;
+                    }
+                break;
+            }
+            case OCORequestKind::Order: {
+                if (rule->RefNo != kRuleOrderUnanswered) break;
+                const auto found = book.legsLike(r.After, rule->Account, rule->Contract,
+                                                 rule->Side, r.Lots, r.Price, taken);
+                if (found.size() == 1) {
+                    rule->RefNo = found.front()->number;
+                    taken.insert(found.front()->number);
+                    add(L"the order of its automatic rule (" + found.front()->number +
+                        L") was found on the gateway and tied again (the only order like it "
+                        L"entered since it was sent: one you entered yourself meanwhile would "
+                        L"look the same); its pair follows its fill");
+                } else if (found.size() > 1) {
+                    // Not guessed: its waiting rule goes, as for an order that was not sent.
+                    std::wstring numbers;
+                    for (const BookRecord* f : found)
+                        numbers += (numbers.empty() ? L"" : L", ") + f->number;
+                    ambiguousOrder = L"Automatic OCO rule of " + rule->Contract + L" (" +
+                                     rule->Account +
+                                     L"): its order was sent but its answer was lost, and " +
+                                     FormatInt(static_cast<int>(found.size())) +
+                                     L" orders like it were entered since (" + numbers +
+                                     L"): one of them may be yours, so none is taken as its "
+                                     L"order. The rule has fired and is removed; no OCO pair "
+                                     L"follows.";
+                }
+                break;
+            }
+            default:
+                // A withdrawal or a cut: what stands now is in the books and the stop list.
+                break;
+        }
+        changed = true;
+    }
+    if (!changed) return;
+    rule->Requests = std::move(left);
+    if (!ambiguousOrder.empty()) {
+        rules_.removeOCOContractEntry(rule->id);
+        store();
+        tell(ambiguousOrder);
+        return;
+    }
+    if (!ambiguous.empty()) {
+        // Its limit leg unknown, the rule can keep nothing tied: the trader decides.
+        add(ambiguous);
+        if (inStore(*rule) && rule->Status == kRuleWaiting) {
+            rule->LegState = kLegsFailed;
+            add(rule->StopOrderNo.empty()
+                    ? L"Check those orders and withdraw the leg yourself. This rule is not "
+                      L"protecting your position; nothing is sent again"
+                    : L"the stop leg (" + rule->StopOrderNo +
+                          L") stays on the gateway on its own. Check those orders and withdraw "
+                          L"the leg yourself. This rule is not protecting your position; "
+                          L"nothing is sent again");
+        } else {
+            add(L"Check those orders and withdraw the leg yourself");
+        }
+    }
+    store();
+    if (!told.empty()) tell(RuleName(*rule) + told + L".");
 }
 
 void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
@@ -1198,7 +1975,7 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
     if (rule->LegState == kLegsCutting) {
         // The old stop leg still standing: the cut's withdrawal never went; held as placed, the
         // rule is cut again below against the lots open now.
-        const StopSeen old = stopSeen(rule->StopOrderNo);
+        const StopSeen old = stopSeen(rule->Account, rule->StopOrderNo);
         if (old == StopSeen::Standing || old == StopSeen::Fired) {
             rule->LegState = kLegsPlaced;
             store();
@@ -1211,7 +1988,8 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
                                 ? 0
                                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
     const int open = std::max(rule->FilledQuantity - limitFilled, 0);
-    if (rule->StopOrderNo.empty()) {
+    // A rule with a journal was settled from it: a leg it does not name never went.
+    if (rule->StopOrderNo.empty() && !rule->JournalKept) {
         const int lots = rule->LegState == kLegsCutting ? open : legs.quantity;
         for (const StopListed& s : listed_)
             if (s.status == kStatusStopStanding && s.account == rule->Account &&
@@ -1225,7 +2003,7 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
                 break;
             }
     }
-    if (rule->LimitOrderNo.empty()) {
+    if (rule->LimitOrderNo.empty() && !rule->JournalKept) {
         const BookRecord* limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
                                                legs.side, legs.quantity, legs.limitPrice, taken);
         if (limit != nullptr) {
@@ -1267,7 +2045,7 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
                 L") stays on the gateway on its own. This rule is not protecting your position");
         }
     } else if (rule->LimitOrderNo.empty()) {
-        if (stopSeen(rule->StopOrderNo) != StopSeen::Standing) {
+        if (stopSeen(rule->Account, rule->StopOrderNo) != StopSeen::Standing) {
             rule->LegState = kLegsPlaced;
             end(*rule);
             add(L"its stop leg (" + rule->StopOrderNo +
@@ -1292,8 +2070,10 @@ void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule
                                    std::set<std::wstring>& taken) {
     // An automatic rule's order whose answer never came: one of its account, contract, side,
     // lots and price that no rule holds is the one it sent.
-    const BookRecord* own = book.legLike(L"", rule->Account, rule->Contract, rule->Side,
-                                         rule->Quantity, rule->Price, taken);
+    const BookRecord* own = rule->JournalKept
+                                ? nullptr
+                                : book.legLike(L"", rule->Account, rule->Contract, rule->Side,
+                                               rule->Quantity, rule->Price, taken);
     if (own != nullptr) {
         rule->RefNo = own->number;
         taken.insert(own->number);
@@ -1312,18 +2092,43 @@ void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule
 
 void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, bool withdrawLegs) {
     if (!rule) return;
+    removed_.push_back(rule);
     // The lots of its order it accounted for stay accounted for by those left for that order.
     for (const auto& other : rules_.ocoContractEntries())
         if (other && other != rule &&
             IsRuleOrder(*other, rule->RefNo, rule->Account, rule->Contract))
             other->OrderFilled = std::max(OrderLotsAccounted(*other), OrderLotsAccounted(*rule));
-    const bool out = LegsOut(*rule);
-    const bool cutting = rule->LegState == kLegsCutting;
+    // A leg on its way or one whose answer was lost counts as out, also for a rule that could
+    // not place its other leg.
+    const bool out =
+        LegsOut(*rule) ||
+        std::any_of(sent_.begin(), sent_.end(),
+                    [&rule](const Sent& s) {
+                        return s.rule == rule && (s.leg == Leg::Limit || s.leg == Leg::Stop);
+                    }) ||
+        std::any_of(rule->Requests.begin(), rule->Requests.end(), [](const OCORequest& r) {
+            return r.Unknown && (r.Kind == OCORequestKind::Limit || r.Kind == OCORequestKind::Stop);
+        });
+    // A cut on its way in this run (one left by an earlier run is not: its stop is withdrawn).
+    const bool cutting = rule->LegState == kLegsCutting &&
+                         std::any_of(sent_.begin(), sent_.end(), [&rule](const Sent& s) {
+                             return s.rule == rule && s.leg == Leg::CutStop;
+                         });
+    const auto withdrawing = [&](Leg leg) {
+        return std::any_of(sent_.begin(), sent_.end(),
+                           [&](const Sent& s) { return s.rule == rule && s.leg == leg; });
+    };
     waitingLink_.erase(rule.get());
+    toldWaiting_.erase(rule.get());
     if (!out || (!withdrawLegs && !cutting)) {
-        // Its answers are no longer followed.
+        // Its answers are no longer followed, but for its legs' numbers: kept, untied, they are
+        // still known as legs (a fill of one closes a position).
+        if (out && !withdrawLegs) keptLegs_.insert(rule.get());
         sent_.erase(std::remove_if(sent_.begin(), sent_.end(),
-                                   [&rule](const Sent& s) { return s.rule == rule; }),
+                                   [&rule](const Sent& s) {
+                                       return s.rule == rule && s.leg != Leg::Limit &&
+                                              s.leg != Leg::Stop;
+                                   }),
                     sent_.end());
     }
     if (!out) return;
@@ -1331,10 +2136,16 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         // Legs whose answer is still to come go once it comes; a stop leg being cut is withdrawn
         // by the cut, and none is entered again.
         rule->Status = kRuleEnded;
+        // Legs sent whose outcome is not known yet (a run that ended, an answer lost): kept
+        // apart with the rule's journal, found in the books at the next catch-up and withdrawn.
+        keepUnknownLegs(rule);
         const int open = rule->FilledQuantity -
                          snapshot().filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        if (!cutting) withdrawLeg(rule, true, 0);
-        if (open > 0) withdrawLeg(rule, false, open);
+        const bool stop = !cutting && !withdrawing(Leg::WithdrawStop);
+        const bool limit = open > 0 && !withdrawing(Leg::WithdrawLimit);
+        keepApart(rule, stop, limit);
+        if (stop) withdrawLeg(rule, true, 0);
+        if (limit) withdrawLeg(rule, false, open);
     } else {
         std::wstring legs;
         if (cutting) {

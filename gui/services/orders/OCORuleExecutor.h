@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "api/include/IOrderDetail.h"
@@ -62,12 +63,35 @@ inline constexpr std::int32_t kOCOStopQueryCookie = 4110;
 // Whether the OCO rules sent this request: its answer is told by them alone.
 bool SentByOCORules(const api::ISingleOrder* order);
 
+// Writes the rules; false when the file could not be written. A callable that returns nothing
+// counts as written.
+class RuleSave {
+public:
+    RuleSave() = default;
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, RuleSave>>>
+    RuleSave(F f) {  // NOLINT(google-explicit-constructor): any callable, as std::function takes
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>)
+            save_ = [g = std::move(f)]() mutable {
+                g();
+                return true;
+            };
+        else
+            save_ = std::move(f);
+    }
+    explicit operator bool() const { return static_cast<bool>(save_); }
+    bool operator()() const { return save_ ? save_() : true; }
+
+private:
+    std::function<bool()> save_;
+};
+
 class OCORuleExecutor {
 public:
     // Which list changed: kOrderRulesOCO or kOrderRulesAutoOCO.
     using Changed = std::function<void(WParam list)>;
     // `save` writes the rules; `changed` tells the windows that list them (both may be empty).
-    OCORuleExecutor(OrderRuleStore& rules, std::function<void()> save, Changed changed = {});
+    // A request goes only once the journal naming it is written.
+    OCORuleExecutor(OrderRuleStore& rules, RuleSave save, Changed changed = {});
     OCORuleExecutor(const OCORuleExecutor&) = delete;
     OCORuleExecutor& operator=(const OCORuleExecutor&) = delete;
 
@@ -111,7 +135,7 @@ public:
 
     // One order or fill of the local book as the rules read it.
     struct BookRecord {
-        std::wstring number, ref, status, account, contract;
+        std::wstring number, ref, status, account, contract, message;
         std::int32_t filled = 0;
         std::optional<double> executed;
         std::optional<std::int32_t> side, quantity;
@@ -120,8 +144,19 @@ public:
     class Book;
 
 private:
-    enum class Leg { Limit, Stop, Market, WithdrawLimit, WithdrawStop, CutStop };
+    // ReduceStopOrder: the order a fired stop leg placed, awaiting approval, cut to the lots
+    // still open.
+    enum class Leg { Limit, Stop, Market, WithdrawLimit, WithdrawStop, CutStop, ReduceStopOrder };
     struct Sent {
+        Sent(qmx::ZqSharedPtrT<api::ISingleOrder> sentOrder,
+             std::shared_ptr<OCOContractEntry> ofRule, Leg kind,
+             std::shared_ptr<OCOContractEntry> waitingRule, int lots, std::wstring legNumber)
+            : order(std::move(sentOrder)),
+              rule(std::move(ofRule)),
+              leg(kind),
+              waiting(std::move(waitingRule)),
+              quantity(lots),
+              number(std::move(legNumber)) {}
         qmx::ZqSharedPtrT<api::ISingleOrder> order;
         // Held: a rule removed while its legs were on their way still hears their answers.
         std::shared_ptr<OCOContractEntry> rule;
@@ -131,6 +166,9 @@ private:
         std::wstring number;  // a withdrawal: the leg withdrawn
         // Market: whether its waiting rule is in the OCO list (it was not full).
         bool listed = false;
+        int request = 0;  // its entry in the rule's journal (0: none)
+        // Told once it is answered (a catch-up's withdrawal: "was withdrawn").
+        std::wstring toldWhenDone;
     };
     // What is known of a stop leg on the gateway: Unknown when an answered stop list of its
     // account no longer names it (fired or withdrawn, the gateway does not say).
@@ -150,6 +188,9 @@ private:
     // The rules of one order: a waiting rule places its pair once the order has fills; lots
     // filled beyond those its rules account for get a pair of their own.
     bool reconcileOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
+    // The rules of one order after a fill of it or at a catch-up: reconcileOrder, then the lots
+    // its pairs protect held against those still held.
+    bool stepOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
     // A placed pair held against the book and the stop legs seen.
     bool reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp);
     void finishCatchUp();
@@ -159,15 +200,25 @@ private:
     bool placeLimitLeg(const std::shared_ptr<OCOContractEntry>& rule, OrderActionHelper& service,
                        std::wstring& refusal);
     // Withdraws a leg (the limit leg's open lots); told when it cannot be sent.
-    bool withdrawLeg(const std::shared_ptr<OCOContractEntry>& rule, bool stop, int quantity);
+    // `done`: told once the gateway answers that it was withdrawn.
+    bool withdrawLeg(const std::shared_ptr<OCOContractEntry>& rule, bool stop, int quantity,
+                     const std::wstring& done = {});
     bool withdrawNumber(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
-                        const std::wstring& number, int quantity);
+                        const std::wstring& number, int quantity, const std::wstring& done = {});
+    // A request sent whose answer was lost: its outcome is caught up from the books after the
+    // next recovery, as a crash's.
+    void answerLost(const Sent& sent);
+    // A removed rule's legs whose outcome is not known: kept apart with their requests, looked
+    // for at the next catch-up and withdrawn if found.
+    void keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule);
     // A request the link could not carry: told, and held for the next catch-up.
     void holdForLink(const Sent& sent);
     // A removed rule's withdrawal held for the link is saved until it is answered (or nothing is
     // left to send); one saved by an earlier run is held again for this catch-up.
-    void keepWithdrawal(const Sent& held);
+    bool keepWithdrawal(const Sent& held);
     void dropWithdrawal(const OCOContractEntry& rule, bool stop, const std::wstring& number);
+    // An ended rule's legs to withdraw, kept apart in the file before any withdrawal goes.
+    void keepApart(const std::shared_ptr<OCOContractEntry>& rule, bool stop, bool limit);
     void holdSavedWithdrawals();
     // A rule left placing or cutting its legs: the legs found are tied again, the missing placed.
     void catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
@@ -183,17 +234,37 @@ private:
     void cutStop(const std::shared_ptr<OCOContractEntry>& rule, int lots, int limitFilled,
                  bool catchUp);
     bool busy(const OCOContractEntry& rule) const;
-    StopSeen stopSeen(const std::wstring& number) const;
+    // By account and number: numbers alone may name another account's order.
+    StopSeen stopSeen(const std::wstring& account, const std::wstring& number) const;
+    void seeStop(const std::wstring& account, const std::wstring& number, StopSeen seen);
+    // The journal: a request is written (and the file flushed) before it goes; false (told, and
+    // nothing is sent) when the file could not be written.
+    int journal(OCOContractEntry& rule, OCORequest request);
+    void unjournal(OCOContractEntry& rule, int id);
+    // The newest order or stop number known: what a request sent now places comes after it.
+    std::wstring newestNumber() const;
+    // Requests of the rule whose outcome is unknown, settled from the books and the stop list.
+    void settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+                std::set<std::wstring>& taken);
+    // The order a fired stop leg placed (the gateway names the stop in its message).
+    const BookRecord* stopOrder(const OCOContractEntry& rule, const Book& book) const;
+    // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.
+    void reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule, const std::wstring& number,
+                         int by, int open);
+    // A rule whose legs both traded: later pairs of its order whose lots they closed go.
+    void releaseClosedLots(const OCOContractEntry& ended, const Book& book);
+    // A withdrawal's answer: the rule ends for what the books show now.
+    void withdrawn(const Sent& sent, bool success);
     void fail(OCOContractEntry& rule, const std::wstring& why);
     void end(OCOContractEntry& rule);
-    void store();
+    bool store();
     void storeAutomatic();
     void tell(std::wstring text) { told_.push_back(std::move(text)); }
     // Shows what was told since the last flush, in one box after the current event.
     void flush(const std::wstring& heading = {});
 
     OrderRuleStore& rules_;
-    std::function<void()> save_;
+    RuleSave save_;
     Changed changed_;
     OrderActionHelper* orders_ = nullptr;
     std::vector<Sent> sent_;
@@ -207,9 +278,19 @@ private:
     // next catch-up. Rules whose request waits for the link are not acted on meanwhile.
     std::vector<Sent> held_;
     std::set<const OCOContractEntry*> waitingLink_;
+    // Rules the trader removed in this run: their legs are still known as legs.
+    std::vector<std::shared_ptr<OCOContractEntry>> removed_;
+    // Rules the trader removed keeping their legs while these were on their way: their answers
+    // only name the legs.
+    std::set<const OCOContractEntry*> keptLegs_;
     // Rules the trader removed keeping their legs while their stop leg was being cut.
     std::set<const OCOContractEntry*> untied_;
     bool linkUp_ = true;
+    // Orders of fired stop legs cut to the lots still open (or tried): not cut again.
+    std::set<std::wstring> reduced_;
+    // Legs whose withdrawal the gateway refused while the books did not say why: not tried
+    // again.
+    std::set<std::wstring> refusedWithdrawals_;
     // Stop legs whose cut was refused: not tried again.
     std::set<std::wstring> uncut_;
     struct CatchUp {
@@ -217,6 +298,10 @@ private:
         std::set<std::wstring> accounts;
     } catchUp_;
     std::vector<std::wstring> told_;
+    // Rules told that their requests wait for the link, until it is back: told once.
+    std::set<const OCOContractEntry*> toldWaiting_;
+    // Whether the last catch-up lacked the stop list (told; tried again at the next recovery).
+    bool stopListMissed_ = false;
     // The contracts asked for, each under its own subscriber name.
     std::set<std::wstring> followed_;
 };

@@ -159,6 +159,11 @@ std::vector<std::wstring> FakeAgent::Calls() const {
     return calls_;
 }
 
+void FakeAgent::ForgetPlacedOrders() {
+    std::lock_guard lock(mutex_);
+    placed_.clear();
+}
+
 void FakeAgent::ClearCalls() {
     std::lock_guard lock(mutex_);
     calls_.clear();

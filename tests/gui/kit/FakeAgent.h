@@ -66,6 +66,8 @@ public:
     void ClearCalls();
     int CountCalls(const std::wstring& prefix) const;
     std::vector<qmx::ZqSharedPtrT<api::ISingleOrder>> PlacedOrders() const;
+    // Lets go of the orders placed so far (a test that runs many programs over one agent).
+    void ForgetPlacedOrders();
 
     // A notification thread stopped (and joined) by shutdown, as the library's own is.
     void AttachNotificationThread(FakeNotificationThread* thread) { notifications_ = thread; }

@@ -92,6 +92,13 @@ struct RuleWorld {
         order->local = true;
         return order;
     }
+    // The order a fired stop placed: its message names the stop.
+    qmx::ZqSharedPtrT<FakeApiOrder> StopOrder(const std::wstring& number, const std::wstring& stop,
+                                              const std::wstring& status) {
+        auto order = Reply(number, number, status);
+        order->message = L"Stop " + stop;
+        return order;
+    }
     bool Update(const qmx::ZqSharedPtrT<FakeApiOrder>& order) {
         return executor.onOrderUpdate(*order);
     }
@@ -164,6 +171,23 @@ struct RuleWorld {
         placed->code = api::kOrderNotSentLinkDown;
         return executor.onOrderPlaced(*placed);
     }
+    // The answer to the sent order `index`: sent, but its answer lost with the link.
+    bool Lost(std::size_t index) {
+        auto placed = MakeApi<FakeOrderPlaced>();
+        placed->order = world.SentOrders().at(index).Get();
+        placed->success = false;
+        placed->code = api::kOrderAnswerUnknown;
+        return executor.onOrderPlaced(*placed);
+    }
+    // A working order of ACC1 with these side, lots and price.
+    qmx::ZqSharedPtrT<FakeApiOrder> Working(const std::wstring& number, std::int32_t side,
+                                            std::int32_t lots, double price) {
+        auto order = Reply(number, number, L"OS", std::nullopt, 0);
+        order->side = side;
+        order->quantity = lots;
+        order->price = price;
+        return order;
+    }
     // The gateway's answer to the sent order `index`: its number, or refused.
     bool Answer(std::size_t index, std::int32_t number, bool success = true) {
         auto placed = MakeApi<FakeOrderPlaced>();
@@ -188,9 +212,11 @@ struct RuleWorld {
     OrderRuleStore store;
     std::vector<qmx::ZqSharedPtrT<FakeStopOrder>> listedStops;
     int saves = 0;
+    bool saveFails = false;  // the disk refuses every write
     OCORuleExecutor executor{store, [this] {
                                  ++saves;
-                                 if (!folder.empty()) store.save(folder);
+                                 if (saveFails) return false;
+                                 return folder.empty() || store.save(folder);
                              }};
 };
 
@@ -292,12 +318,21 @@ TEST(OCORuleExecutor, OneLegEndingWithdrawsTheOther) {
     for (const Case& c : cases) {
         RuleWorld w;
         auto rule = w.Placed(L"777");
-        EXPECT_TRUE(w.Update(w.Reply(c.number, c.ref, c.status, 25646, 2))) << c.name;
+        const bool fired = c.status == L"SP";
+        w.Update(w.Reply(c.number, c.ref, c.status, 25646, 2));
+        // A fired stop acts once the order it placed is known to be on the market.
+        if (fired) {
+            EXPECT_EQ(w.world.SentOrders().size(), 2u) << c.name;
+            EXPECT_TRUE(w.Update(w.StopOrder(L"9200", L"9001", L"OS"))) << c.name;
+        }
         const auto sent = w.world.SentOrders();
         ASSERT_EQ(sent.size(), 3u) << c.name;
         EXPECT_EQ(sent[2]->action, c.action) << c.name;
         EXPECT_EQ(sent[2]->orderNumber.value, std::optional<std::wstring>(c.withdrawn)) << c.name;
         EXPECT_EQ(sent[2]->account.value, std::optional<std::wstring>(L"ACC1")) << c.name;
+        // Ended once the gateway answers the withdrawal, not when it is sent.
+        EXPECT_EQ(rule->Status, kRuleWaiting) << c.name;
+        EXPECT_TRUE(w.Answer(2, 1)) << c.name;
         EXPECT_EQ(rule->Status, kRuleEnded) << c.name;
         // Told in the rule's list, not in a box.
         EXPECT_EQ(rule->EndedHow, c.action == kRequestCancel ? kEndedStopFired : kEndedLimitFilled)
@@ -322,6 +357,7 @@ TEST(OCORuleExecutor, LimitLegFilledBeforeItsNumberIsKnownStillWithdrawsTheStop)
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2]->action, kRequestWithdrawStop);
     EXPECT_EQ(sent[2]->orderNumber.value, std::optional<std::wstring>(L"9001"));
+    w.Answer(2, 1);
     EXPECT_EQ(rule->Status, kRuleEnded);
 }
 
@@ -628,6 +664,7 @@ TEST(OCORuleExecutor, PartialFills) {
              EXPECT_EQ(rule->Status, kRuleWaiting);
              w.Update(w.Reply(L"9001", L"9001", L"SW"));  // the withdrawal's own reply
              w.Update(w.Fill(L"9101", L"9002", 7, 25646));
+             w.Answer(4, 1);  // the new stop withdrawn
              EXPECT_EQ(rule->Status, kRuleEnded);
          },
          {{4, L"9001", 0}, {2, L"", 7}, {4, L"9003", 0}},
@@ -903,21 +940,20 @@ TEST(OCORuleExecutor, CatchUpAfterARecovery) {
         w.Recover(c.stops);
         EXPECT_EQ(w.world.agent->CountCalls(L"queryStopOrders 4110 ACC1"), c.placed ? 1 : 0);
         EXPECT_EQ(w.SentFrom(before), c.sent);
-        EXPECT_EQ(rule->Status, c.status);
         EXPECT_TRUE(w.world.Shown().empty());  // nothing inside the recovery's delivery
+        // What was sent is answered: a withdrawal is told (and ends its rule) then.
+        const std::size_t sent = w.world.SentOrders().size();
+        for (std::size_t i = before; i < sent; ++i)
+            w.Answer(i, 9100 + static_cast<std::int32_t>(i));
+        EXPECT_EQ(rule->Status, c.status);
         if (c.told == nullptr) {
             EXPECT_TRUE(w.Told().empty());
             continue;
         }
         ASSERT_EQ(w.Told().size(), 1u);
-        EXPECT_NE(w.Told()[0].find(L"held against the orders the gateway holds"),
-                  std::wstring::npos);
         EXPECT_NE(w.Told()[0].find(c.told), std::wstring::npos)
             << ::vexa::platform::WideToUtf8(w.Told()[0]);
         // The next recovery finds the rule caught up: nothing again.
-        const std::size_t sent = w.world.SentOrders().size();
-        for (std::size_t i = before; i < sent; ++i)
-            w.Answer(i, 9100 + static_cast<std::int32_t>(i));
         w.world.Shown().clear();
         if (c.status == kRuleEnded) {
             w.Recover(c.stops);
@@ -952,7 +988,7 @@ TEST(OCORuleExecutor, RemovingARuleWithLegsOut) {
          true,
          true,
          {{4, L"9001", 0}, {3, L"9002", 2}},
-         L"the stop leg (9001) could not be withdrawn; it is still on the gateway"},
+         L"the stop leg (9001) could not be withdrawn; it may still be on the gateway"},
         {"No",
          false,
          false,
@@ -1006,12 +1042,22 @@ TEST(OCORuleExecutor, ALimitLegAwaitingApprovalIsShownAsSuch) {
     EXPECT_TRUE(w.Told().empty());
 }
 
-// The "Order Done" notice of a leg's own fill offers no OCO: it closes a position.
+// The "Order Done" notice of a leg's own fill offers no OCO: it closes a position. So does the
+// fill of the order a fired stop leg placed (the gateway names the stop in its message).
 TEST(OCORuleExecutor, ALimitLegsFillIsKnownAsARulesLeg) {
     RuleWorld w;
     w.Placed(L"777");
     EXPECT_TRUE(w.executor.isRuleLeg(*w.Fill(L"9100", L"9002", 2, 25646)));
     EXPECT_FALSE(w.executor.isRuleLeg(*w.Fill(L"501", L"777", 2, 25626)));
+    auto stopFill = w.Fill(L"9201", L"9200", 2, 25601);
+    stopFill->message = L"Stop 9001";
+    EXPECT_TRUE(w.executor.isRuleLeg(*stopFill));
+    // Its fill without the message: known by its order in the books.
+    w.Lists({}, {w.StopOrder(L"9200", L"9001", L"DN")});
+    EXPECT_TRUE(w.executor.isRuleLeg(*w.Fill(L"9201", L"9200", 2, 25601)));
+    auto otherStop = w.Fill(L"9301", L"9300", 2, 25601);
+    otherStop->message = L"Stop 8001";
+    EXPECT_FALSE(w.executor.isRuleLeg(*otherStop));
     w.contract = L"HHIZ4";
     EXPECT_FALSE(w.executor.isRuleLeg(*w.Fill(L"9100", L"9002", 2, 25646)));
 }
@@ -1110,21 +1156,23 @@ TEST(OCORuleExecutor, WhatTheLinkCannotCarryWaitsForIt) {
              w.Lists({}, {w.Fill(L"501", L"777", 2, 25626), w.Fill(L"9100", L"9002", 2, 25646)});
          },
          {{4, L"9001", 0}},
-         kRuleEnded},
+         kRuleWaiting},  // ended once the withdrawal is answered
         {"withdrawal of the limit leg after the stop fired",
          [](RuleWorld& w) {
              w.Placed(L"777");
              w.Update(w.Reply(L"9001", L"9001", L"SP"));
+             w.Update(w.StopOrder(L"9200", L"9001", L"OS"));
              w.LinkDown(2);
          },
          L"withdrawing the limit leg (9002) waits: the gateway link is down",
          {{L"9001", L"SP"}},
          [](RuleWorld& w) {
-             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
+             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0),
+                      w.StopOrder(L"9200", L"9001", L"OS")},
                      {w.Fill(L"501", L"777", 2, 25626)});
          },
          {{3, L"9002", 2}},
-         kRuleEnded},
+         kRuleWaiting},  // ended once the withdrawal is answered
         {"cut of the stop leg",
          [](RuleWorld& w) {
              w.Placed(L"777", 10);
@@ -1147,7 +1195,8 @@ TEST(OCORuleExecutor, WhatTheLinkCannotCarryWaitsForIt) {
              w.LinkDown(2);
              w.LinkDown(3);
          },
-         L"withdrawing the limit leg (9002) waits",
+         // Told once for the rule, not once a leg.
+         L"withdrawing the stop leg (9001) waits",
          {{L"9001", L"SO"}},
          [](RuleWorld& w) {
              w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
@@ -1247,6 +1296,8 @@ TEST(OCORuleExecutor, WithdrawalsThatWaitedTellWhatBecameOfThem) {
             w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0)},
                     {w.Fill(L"501", L"777", 2, 25626)});
         w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
+        // Told as withdrawn once the gateway answers so.
+        for (std::size_t i = 4; i < w.world.SentOrders().size(); ++i) w.Answer(i, 1);
         std::wstring told;
         for (const auto& box : w.Told()) told += box;
         for (const wchar_t* text : c.told)
@@ -1320,13 +1371,12 @@ TEST(OCORuleExecutor, ARemovedRulesWithdrawalsThatWaitSurviveARestart) {
             c.books(w);
             w.Recover(c.stops);
             EXPECT_EQ(w.SentFrom(0), c.sent);
+            for (std::size_t i = 0; i < c.sent.size(); ++i) w.Answer(i, 0);
             std::wstring told;
             for (const auto& box : w.Told()) told += box;
             for (const wchar_t* text : c.told)
                 EXPECT_NE(told.find(text), std::wstring::npos)
                     << ::vexa::platform::WideToUtf8(told);
-            for (std::size_t i = 0; i < c.sent.size(); ++i) w.Answer(i, 0);
-            w.Told();
         }
         // Answered (or nothing left to send): a third start sends and tells nothing.
         RuleWorld third(folder.wide());
@@ -1392,6 +1442,39 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
          L"its stop leg (9001) was found on the gateway and tied again; its limit leg (9002) was "
          L"found on the gateway and tied again",
          kLegsPlaced},
+        // The stop fired while the program was closed: listed as fired, it is the leg; the limit
+        // leg is withdrawn and no stop is sent again.
+        {"both legs sent, neither answered; the stop fired while closed",
+         [](RuleWorld& w) {
+             w.AddRule(L"777");
+             w.Update(w.Fill(L"501", L"777", 2, 25626));
+         },
+         kLegsPlacing,
+         [fill](RuleWorld& w) {
+             w.Lists({w.Working(L"9002", 0, 2, 25646), w.StopOrder(L"9003", L"9001", L"OS")},
+                     {fill(w)});
+             w.ListStop(L"9001", L"SP", 0, 2, 25606, 25601);
+         },
+         {},
+         {{3, L"9002", 2}},
+         L"its stop leg (9001) was found on the gateway and tied again",
+         kLegsPlaced},
+        // The trader's own order like the limit leg, placed before the pair went, is not a leg.
+        {"both legs sent, neither answered; only a look-alike of the trader's from before",
+         [](RuleWorld& w) {
+             w.AddRule(L"777");
+             w.Lists({w.Working(L"1038", 0, 2, 25646)}, {w.Fill(L"501", L"777", 2, 25626)});
+             w.Update(w.Fill(L"501", L"777", 2, 25626));
+         },
+         kLegsPlacing,
+         [fill](RuleWorld& w) {
+             w.Lists({w.Working(L"1038", 0, 2, 25646)}, {fill(w)});
+             w.ListStop(L"1037", L"SO", 0, 2, 25606, 25601);
+         },
+         {},
+         {{2, L"", 2}, {1, L"", 2}},
+         L"no leg of it was on the gateway; its pair was sent",
+         kLegsPlacing},
         {"both legs sent, neither answered; neither reached the gateway",
          [](RuleWorld& w) {
              w.AddRule(L"777");
@@ -1419,7 +1502,8 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
          },
          {{L"9001", L"SO"}},
          {{4, L"9001", 0}},
-         L"the limit leg (9002) was filled; the stop leg (9001) was withdrawn",
+         // The stop's withdrawal is told once answered.
+         L"its limit leg (9002) was found on the gateway and tied again",
          kLegsPlaced},
         {"stop leg answered, limit leg not; the stop fired, the limit leg never went",
          [](RuleWorld& w) {
@@ -1457,12 +1541,12 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
          [](RuleWorld& w) {
              w.Lists({w.Reply(L"9002", L"9002", L"OS", std::nullopt, 3)},
                      {w.Fill(L"501", L"777", 10, 25626), w.Fill(L"9100", L"9002", 3, 25646)});
-             w.ListStop(L"9003", L"SO", 0, 7, 25606, 25601);
+             // Numbered after every order the first run knew when it sent it.
+             w.ListStop(L"9103", L"SO", 0, 7, 25606, 25601);
          },
          {},
          {},
-         L"its stop leg (9001) had been withdrawn to cut it; its stop leg (9003) was found on the "
-         L"gateway and tied again",
+         L"its stop leg (9103) was found on the gateway and tied again",
          kLegsPlaced},
         {"cut answered, the new stop never reached the gateway",
          [](RuleWorld& w) {
@@ -1495,7 +1579,8 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
          },
          {},
          {},
-         L"the order of its automatic rule was found on the gateway and tied again",
+         L"the order of its automatic rule (7001) was found on the gateway and tied again (the only "
+         L"order like it entered since it was sent",
          kLegsNone},
         {"an automatic rule's order sent, not answered: not on the gateway",
          [](RuleWorld& w) {
@@ -1672,6 +1757,224 @@ TEST(OCORuleExecutor, TheCutIsOneStep) {
                                    L"open (the gateway link is down): those lots have no stop"),
               std::wstring::npos)
         << ::vexa::platform::WideToUtf8(w.Told().back());
+}
+
+}  // namespace
+
+namespace {
+
+// A leg's answer lost with the link is neither a refusal nor a failed rule: told once, the rule
+// waits, and the recovery after the link is back settles the leg from the books.
+TEST(OCORuleExecutor, ALegWhoseAnswerWasLostIsCaughtUpFromTheBooks) {
+    struct Case {
+        const char* name;
+        bool onGateway;  // the books list the leg after the relogin
+        SentList sent;   // at the catch-up
+        int legs;
+    };
+    const Case cases[] = {
+        {"the limit leg reached the gateway", true, {}, kLegsPlaced},
+        {"the limit leg never reached it", false, {{1, L"", 2}}, kLegsPlacing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        auto rule = w.AddRule(L"777");
+        w.Update(w.Fill(L"501", L"777", 2, 25626));
+        w.Answer(0, 9001);
+        w.Lost(1);
+        EXPECT_NE(rule->LegState, kLegsFailed);
+        ASSERT_EQ(w.Told().size(), 1u);
+        EXPECT_NE(w.Told()[0].find(L"its answer was lost"), std::wstring::npos);
+        EXPECT_EQ(w.Told()[0].find(L"refused"), std::wstring::npos);
+        w.world.Shown().clear();
+        std::vector<qmx::ZqSharedPtrT<FakeApiOrder>> working;
+        if (c.onGateway) working.push_back(w.Working(L"9002", 0, 2, 25646));
+        w.Lists(working, {w.Fill(L"501", L"777", 2, 25626)});
+        w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SO"}});
+        EXPECT_EQ(w.SentFrom(2), c.sent);
+        EXPECT_EQ(rule->LegState, c.legs);
+        EXPECT_EQ(rule->LimitOrderNo, c.onGateway ? L"9002" : L"");
+        w.Told();
+    }
+}
+
+// Every request is named in the rule's saved record before it goes: a file that cannot be
+// written sends nothing, and the trader is told why.
+TEST(OCORuleExecutor, NothingGoesThatTheRulesFileDoesNotName) {
+    RuleFolder folder;
+    RuleWorld w(folder.wide());
+    auto rule = w.AddRule(L"777");
+    w.store.save(folder.wide());
+    w.saveFails = true;
+    w.Update(w.Fill(L"501", L"777", 2, 25626));
+    EXPECT_TRUE(w.world.SentOrders().empty());
+    EXPECT_EQ(rule->LegState, kLegsFailed);
+    ASSERT_EQ(w.Told().size(), 1u);
+    EXPECT_NE(w.Told()[0].find(L"the rules file could not be written"), std::wstring::npos);
+    // Written: the file names both legs in flight until their answers.
+    RuleWorld ok(folder.wide());
+    ok.store.ocoContractEntries()[0]->LegState = kLegsNone;
+    ok.Update(ok.Fill(L"501", L"777", 2, 25626));
+    ASSERT_EQ(ok.world.SentOrders().size(), 2u);
+    OrderRuleStore saved;
+    saved.load(folder.wide());
+    ASSERT_EQ(saved.ocoContractEntries().size(), 1u);
+    const auto& requests = saved.ocoContractEntries()[0]->Requests;
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Kind, OCORequestKind::Stop);
+    EXPECT_EQ(requests[0].Lots, 2);
+    EXPECT_EQ(requests[0].Price, 25606);
+    EXPECT_EQ(requests[1].Kind, OCORequestKind::Limit);
+    EXPECT_EQ(requests[1].Price, 25646);
+    EXPECT_EQ(requests[1].After, L"501");
+    ok.Answer(0, 9001);
+    ok.Answer(1, 9002);
+    OrderRuleStore answered;
+    answered.load(folder.wide());
+    EXPECT_TRUE(answered.ocoContractEntries()[0]->Requests.empty());
+}
+
+// A fired stop leg whose order waits for the supervisor's approval is not on the market: the
+// limit leg stays, and the rule shows so; approved, the limit leg is withdrawn; rejected, the
+// rule ends with the limit leg working alone, told.
+TEST(OCORuleExecutor, AFiredStopsOrderAwaitingApprovalKeepsTheLimitLeg) {
+    struct Case {
+        const char* name;
+        const wchar_t* decided;  // the stop's order's status after the supervisor
+        SentList sent;
+        int status;
+        const wchar_t* told;
+    };
+    const Case cases[] = {
+        {"approved", L"OS", {{3, L"9002", 2}}, kRuleWaiting, nullptr},
+        {"rejected", L"RJ", {}, kRuleEnded, L"was rejected. the limit leg (9002) stays working"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        auto rule = w.Placed(L"777");
+        w.Update(w.Reply(L"9001", L"9001", L"SP"));
+        w.Update(w.StopOrder(L"9200", L"9001", L"PA"));
+        EXPECT_EQ(w.world.SentOrders().size(), 2u);
+        EXPECT_TRUE(rule->StopOrderAwaitingApproval);
+        EXPECT_EQ(rule->Status, kRuleWaiting);
+        ASSERT_EQ(w.Told().size(), 1u);
+        EXPECT_NE(w.Told()[0].find(L"awaits the supervisor's approval"), std::wstring::npos);
+        w.world.Shown().clear();
+        w.Lists({w.StopOrder(L"9200", L"9001", c.decided)}, {});
+        w.Update(w.StopOrder(L"9200", L"9001", c.decided));
+        EXPECT_EQ(w.SentFrom(2), c.sent);
+        EXPECT_EQ(rule->Status, c.status);
+        if (c.told == nullptr) {
+            EXPECT_TRUE(w.Told().empty());
+        } else {
+            ASSERT_EQ(w.Told().size(), 1u);
+            EXPECT_NE(w.Told()[0].find(c.told), std::wstring::npos)
+                << ::vexa::platform::WideToUtf8(w.Told()[0]);
+        }
+    }
+}
+
+// The labels say what the gateway's record shows: both legs traded is not "stop triggered,
+// limit withdrawn".
+TEST(OCORuleExecutor, BothLegsTradedEndsAsBothTraded) {
+    RuleWorld w;
+    auto rule = w.Placed(L"777");
+    w.Lists({}, {w.Fill(L"501", L"777", 2, 25626), w.Fill(L"9100", L"9002", 2, 25646)});
+    w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{{L"9001", L"SP"}});
+    EXPECT_EQ(rule->Status, kRuleEnded);
+    EXPECT_EQ(rule->EndedHow, kEndedBothTraded);
+    EXPECT_EQ(w.world.SentOrders().size(), 2u);
+    w.Told();
+}
+
+// A catch-up without the gateway's stop list is told, and runs again at the next recovery.
+TEST(OCORuleExecutor, ACatchUpWithoutTheStopListIsToldAndRunsAgain) {
+    RuleWorld w;
+    auto rule = w.AddRule(L"777");
+    w.Update(w.Fill(L"501", L"777", 2, 25626));
+    w.Lost(0);
+    w.Lost(1);
+    w.Told();
+    w.world.Shown().clear();
+    w.Lists({}, {w.Fill(L"501", L"777", 2, 25626)});
+    w.Recover(std::nullopt);
+    EXPECT_EQ(w.world.SentOrders().size(), 2u);
+    ASSERT_EQ(w.Told().size(), 1u);
+    EXPECT_NE(w.Told()[0].find(L"did not answer for its stop orders"), std::wstring::npos);
+    w.world.Shown().clear();
+    w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{});
+    EXPECT_EQ(w.SentFrom(2), (SentList{{2, L"", 2}, {1, L"", 2}}));
+    w.Told();
+}
+
+// An automatic rule's order held for the link goes for nothing once its waiting rule is removed.
+TEST(OCORuleExecutor, ARemovedAutomaticRulesOrderDoesNotGo) {
+    RuleWorld w;
+    w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4"));
+    w.executor.onPrice(L"HSIZ4", {25000, 24999, 25001});
+    w.LinkDown(0);
+    auto waiting = w.store.ocoContractEntries().at(0);
+    w.executor.removeRule(waiting, true);
+    w.store.removeOCOContractEntry(waiting->id);
+    w.Lists({}, {});
+    w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{});
+    EXPECT_EQ(w.world.SentOrders().size(), 1u);
+    w.Told();
+}
+
+// "Yes, withdraw them" on a rule restored with its legs' outcome unknown: told, and its legs
+// withdrawn once the next catch-up finds them; a restart meanwhile keeps that.
+TEST(OCORuleExecutor, RemovingARuleWhoseLegsAreNotKnownYetWithdrawsThemOnceFound) {
+    RuleFolder folder;
+    {
+        RuleWorld first(folder.wide());
+        first.AddRule(L"777");
+        first.Update(first.Fill(L"501", L"777", 2, 25626));
+    }
+    {
+        RuleWorld second(folder.wide());
+        auto rule = second.store.ocoContractEntries().at(0);
+        second.executor.removeRule(rule, true);
+        second.store.removeOCOContractEntry(rule->id);
+        second.store.save(folder.wide());
+        EXPECT_TRUE(second.world.SentOrders().empty());
+        ASSERT_EQ(second.Told().size(), 1u);
+        EXPECT_NE(second.Told()[0].find(L"withdrawn if found"), std::wstring::npos);
+    }
+    RuleWorld w(folder.wide());
+    EXPECT_TRUE(w.store.ocoContractEntries().empty());
+    w.Lists({w.Working(L"9002", 0, 2, 25646)}, {w.Fill(L"501", L"777", 2, 25626)});
+    w.ListStop(L"9001", L"SO", 0, 2, 25606, 25601);
+    w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{});
+    EXPECT_EQ(w.SentFrom(0), (SentList{{4, L"9001", 0}, {3, L"9002", 2}}));
+    w.Told();
+}
+
+// The OCO wizard opened on a later fill's notice protects that fill: the lots filled before it
+// are not taken for its own, and no extra pair follows.
+TEST(OCORuleExecutor, AWizardOnALaterFillCountsTheFillsUpToIt) {
+    RuleWorld w;
+    w.Lists({}, {w.Fill(L"501", L"777", 5, 25626), w.Fill(L"502", L"777", 3, 25630)});
+    auto rule = std::make_shared<OCOContractEntry>();
+    rule->RefNo = L"777";
+    rule->Contract = L"HSIZ4";
+    rule->Account = L"ACC1";
+    rule->Side = 1;
+    rule->Quantity = 3;
+    rule->FilledQuantity = 3;
+    rule->OrderFilled = 3;
+    rule->Status = kRuleWaiting;
+    rule->StopPriceDiff = rule->StopLimitPriceDiff = 20;
+    rule->StopLossPriceDiff = -20;
+    rule->StopLossLimitPriceDiff = -25;
+    w.store.addOCOContractEntry(rule);
+    w.executor.placeForDoneOrder(rule, *w.Fill(L"502", L"777", 3, 25630));
+    EXPECT_EQ(w.SentFrom(0), (SentList{{2, L"", 3}, {1, L"", 3}}));
+    EXPECT_EQ(OrderLotsAccounted(*rule), 8);
+    EXPECT_EQ(w.store.ocoContractEntries().size(), 1u);
+    w.Told();
 }
 
 }  // namespace

@@ -1,0 +1,1414 @@
+// The OCO rules checked over every order of their events, not a table of cases: the rules class
+// over the fake agent, with the simulator's order book as the gateway. Each scenario starts from
+// the trader's own order(s) and a stored rule (or a rule confirmed later in the wizard) and
+// explores, breadth first and pruned by state, every sequence of the events that can come next:
+// a request answered (accepted, refused, or its answer lost with the link), a reply delivered,
+// the rule's order or its limit leg filled whole or in part, a stop fired, an order approved, the
+// link down and back, a broker restart, an exit, a crash (also between a save and the requests
+// that followed it), a start from OrderRule.ini, the trader removing a rule (Yes / No), placing a
+// look-alike order or confirming an OCO in the wizard. After every step, and whenever nothing is
+// on its way any more (a recovery has run), the invariants below are held against the book.
+// The shortest trace breaking each invariant is printed.
+//
+// Bounded and seeded: every sequence up to a scenario's first depth (a level wider than its
+// budget sampled), then walks from those states to a rule's life's depth, each left to settle
+// (everything on its way arrives, the link comes back, the program starts) so that the book is
+// held against the rules once nothing moves (seed VEXA_OCO_EXPLORER_SEED, else a fixed one;
+// VEXA_OCO_EXPLORER_DEPTH caps the depth). The size and the time are printed; each finding with
+// the shortest trace found (shrunk a step at a time) and what its run sent and told.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "OrderTestSupport.h"
+#include "gui/common/UserMessages.h"
+#include "gui/services/orders/OCORuleExecutor.h"
+#include "platform/TextCodec.h"
+#include "tools/gatewaysim/OrderEngine.h"
+
+namespace {
+
+using namespace vexa_test;
+namespace sim = vexa::gatewaysim;
+
+constexpr const char* kUser = "DEMO01";  // the program's login, the trader's own orders' too
+constexpr const char* kAccount = "ACC1";
+constexpr const char* kContract = "HSIZ4";
+constexpr const char* kAe = "AE7";
+
+std::wstring W(const std::string& s) { return ::vexa::platform::Utf8ToWide(s); }
+std::string U(const std::wstring& s) { return ::vexa::platform::WideToUtf8(s); }
+
+std::string Num(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+// ---- the gateway: the simulator's order book
+
+// An order or trade record of the book, in the local field order.
+struct Record {
+    std::string number, account, contract, status, ref, inputBy, message;
+    int side = 0;
+    double price = 0;
+    long long quantity = 0, traded = 0;
+    std::optional<double> executed;
+};
+
+Record RecordOf(const std::vector<std::string>& f) {
+    Record r;
+    r.number = f.at(0);
+    r.account = f.at(1);
+    r.contract = f.at(2);
+    r.side = std::stoi(f.at(4));
+    r.price = std::stod(f.at(5));
+    r.quantity = std::stoll(f.at(6));
+    r.traded = std::stoll(f.at(7));
+    r.status = f.at(9);
+    r.ref = f.at(11);
+    if (!f.at(12).empty()) r.executed = std::stod(f.at(12));
+    r.inputBy = f.at(14);
+    r.message = f.at(17);
+    return r;
+}
+
+struct StopRecord {
+    std::string number, account, status, contract;
+    double trigger = 0, price = 0;
+    std::string compare;
+    long long quantity = 0;
+    int side = 0;
+};
+
+std::vector<std::string> SplitText(const std::string& text, const std::string& separator) {
+    std::vector<std::string> fields;
+    if (text.empty()) return fields;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, from);
+        fields.push_back(text.substr(from, at == std::string::npos ? at : at - from));
+        if (at == std::string::npos) break;
+        from = at + separator.size();
+    }
+    return fields;
+}
+
+// The first text of a reply payload that holds the "|" fields.
+std::optional<std::string> ReplyText(const nlohmann::json& j) {
+    if (j.is_string()) {
+        const auto s = j.get<std::string>();
+        if (s.find('|') != std::string::npos) return s;
+        return std::nullopt;
+    }
+    if (j.is_structured()) {
+        for (const auto& item : j) {
+            if (auto s = ReplyText(item)) return s;
+        }
+    }
+    return std::nullopt;
+}
+
+sim::OrderEngineOptions EngineOptions(long long approvalAbove) {
+    sim::OrderEngineOptions options;
+    options.localContracts = {kContract};
+    options.approvalAbove = approvalAbove;
+    options.firstNumber = 1001;
+    options.accountAe = {{kAccount, kAe}};
+    return options;
+}
+
+class Server {
+public:
+    explicit Server(long long approvalAbove)
+        : engine(EngineOptions(approvalAbove),
+                 [this](const std::string& topic, const std::string& payload) {
+                     Published(topic, payload);
+                 }) {}
+
+    // The replies on their way to the program (the broker's queue of its client).
+    std::deque<Record> replies;
+    bool listening = true;  // whether the program's messaging client is there to queue for
+    // Stop orders withdrawn: the book drops them, their "SW" reply says so.
+    std::set<std::string> withdrawnStops;
+    sim::OrderEngine engine;
+
+    std::vector<Record> Book() {
+        if (book_) return *book_;
+        const auto fields = SplitText(engine.Answer(244, {kUser}).value_or(""), "~:~");
+        std::vector<Record> book;
+        for (std::size_t i = 0; i + 19 <= fields.size(); i += 19)
+            book.push_back(RecordOf({fields.begin() + static_cast<long>(i),
+                                     fields.begin() + static_cast<long>(i + 19)}));
+        book_ = book;
+        return book;
+    }
+    std::optional<Record> Find(const std::string& number) {
+        for (const Record& r : Book())
+            if (r.number == number) return r;
+        return std::nullopt;
+    }
+    std::vector<StopRecord> Stops() {
+        if (stops_) return *stops_;
+        const auto f = SplitText(engine.Answer(243, {kAccount}).value_or(""), "~:~");
+        std::vector<StopRecord> stops;
+        for (std::size_t i = 0; i + 13 <= f.size(); i += 13) {
+            StopRecord s;
+            s.number = f[i];
+            s.account = f[i + 1];
+            s.trigger = std::stod(f[i + 3]);
+            s.compare = f[i + 4];
+            s.status = f[i + 6];
+            s.contract = f[i + 7];
+            s.price = std::stod(f[i + 8]);
+            s.quantity = std::stoll(f[i + 9]);
+            s.side = std::stoi(f[i + 10]);
+            stops.push_back(s);
+        }
+        stops_ = stops;
+        return stops;
+    }
+    std::string StopStatus(const std::string& number) {
+        for (const auto& s : Stops())
+            if (s.number == number) return s.status;
+        return withdrawnStops.count(number) != 0 ? "SW" : "";
+    }
+
+private:
+    // What the book last answered; every change of the book publishes a reply.
+    std::optional<std::vector<Record>> book_;
+    std::optional<std::vector<StopRecord>> stops_;
+
+    void Published(const std::string& topic, const std::string& payload) {
+        book_.reset();
+        stops_.reset();
+        if (topic != sim::OrderEngine::ReplyTopic(true, "ALL")) return;
+        const auto text = ReplyText(nlohmann::json::parse(payload));
+        if (!text) return;
+        const Record r = RecordOf(SplitText(*text, "|"));
+        if (r.status == "SW") withdrawnStops.insert(r.number);
+        if (listening) replies.push_back(r);
+    }
+};
+
+// ---- the scenarios and their events
+
+enum class Ev {
+    Accept,        // the next request reaches the gateway and is answered
+    Refuse,        // the gateway refuses it (the simulator's "refuse")
+    Lose,          // it reaches the gateway, its answer is lost with the link
+    Deliver,       // the next order reply reaches the program
+    OrderFillOne,  // one lot of the trader's order trades
+    OrderFillRest,
+    LimitFillOne,  // one lot of the rule's (latest) limit leg trades
+    LimitFillRest,
+    StopFire,  // the price reaches the rule's stop trigger
+    Approve,   // the supervisor approves the oldest order awaiting approval
+    LinkDown,
+    LinkUp,  // the link back, the books recovered
+    BrokerRestart,
+    Exit,
+    Crash,
+    CrashMid,  // a crash after the last step's save, before the requests that followed it
+    Start,     // the program started again from OrderRule.ini, the books recovered
+    RemoveYes,
+    RemoveNo,
+    LookAlike,  // the trader places by hand an order like the rule's limit leg
+    Wizard,     // the trader confirms an OCO for the filled order (the done notice's wizard)
+};
+
+const char* Name(Ev e) {
+    switch (e) {
+        case Ev::Accept: return "accept";
+        case Ev::Refuse: return "refuse";
+        case Ev::Lose: return "answer-lost";
+        case Ev::Deliver: return "deliver";
+        case Ev::OrderFillOne: return "order-fill-1";
+        case Ev::OrderFillRest: return "order-fill-rest";
+        case Ev::LimitFillOne: return "limit-fill-1";
+        case Ev::LimitFillRest: return "limit-fill-rest";
+        case Ev::StopFire: return "stop-fire";
+        case Ev::Approve: return "approve";
+        case Ev::LinkDown: return "link-down";
+        case Ev::LinkUp: return "link-up";
+        case Ev::BrokerRestart: return "broker-restart";
+        case Ev::Exit: return "exit";
+        case Ev::Crash: return "crash";
+        case Ev::CrashMid: return "crash-before-send";
+        case Ev::Start: return "start";
+        case Ev::RemoveYes: return "remove-yes";
+        case Ev::RemoveNo: return "remove-no";
+        case Ev::LookAlike: return "look-alike";
+        case Ev::Wizard: return "wizard";
+    }
+    return "?";
+}
+
+struct Step {
+    Ev ev;
+    int family = 0;
+    bool operator==(const Step&) const = default;
+};
+using Trace = std::vector<Step>;
+
+std::string Show(const Trace& trace) {
+    std::string text;
+    for (const Step& s : trace) {
+        if (!text.empty()) text += ", ";
+        text += Name(s.ev);
+        if (s.family != 0) text += "#" + std::to_string(s.family);
+    }
+    return text.empty() ? "(start)" : text;
+}
+
+struct Scenario {
+    const char* name;
+    std::vector<double> prices;  // of the trader's BUY orders, one rule each
+    long long lots = 2;
+    long long approvalAbove = 0;
+    bool filledFirst = false;  // the order trades before the rule: the rule comes by the wizard
+    std::set<Ev> events;
+    int bfsDepth = 6;               // every sequence up to it
+    std::size_t levelBudget = 60;   // states kept a level
+    int depth = 14;                 // the walks' depth
+    std::size_t walks = 100;
+};
+
+// A rule of the trader's order: what it names and what the book holds of it.
+struct Family {
+    std::string order;  // the trader's order's number
+    double price = 0;
+    bool ruled = false;  // a rule exists (stored, or confirmed in the wizard)
+    bool removed = false, removedYes = false;
+    bool refused = false;  // a request of its refused or told as not placed: it may go bare
+    std::set<std::string> limits, stops;  // numbers of the legs its requests placed
+    double LimitPrice() const { return price + 20; }
+};
+
+struct Finding {
+    std::string invariant, detail;
+    Trace trace;
+    std::string log;  // the shortest trace's run
+};
+
+// A request the program handed to the agent, on its way to the gateway.
+struct Wire {
+    qmx::ZqSharedPtrT<FakeSingleOrder> order;
+    int family = -1;
+};
+
+// ---- one run of a scenario: the program (rules class, store, agent) and the gateway
+
+class Run {
+public:
+    // `world`: the agent and order service, shared by the runs (made afresh each run costs most
+    // of a step); what a run leaves in it is cleared here.
+    Run(const Scenario& scenario, const std::string& folder, OrderWorld& world)
+        : sc_(scenario), folder_(W(folder)), server_(scenario.approvalAbove), world_(&world) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        world_->agent->ForgetPlacedOrders();
+        world_->agent->ClearCalls();
+        world_->agent->orderLists.clear();
+        world_->Shown().clear();
+        world_->helper = std::make_unique<OrderActionHelper>(world_->host, world_->executor,
+                                                             &world_->notices);
+        world_->host.settings.setPromptPlaceOrder(true);
+        for (double price : sc_.prices) {
+            Family f;
+            f.price = price;
+            f.order = server_.engine.PlaceLocal(kUser, kAccount, kContract, 1, price, sc_.lots);
+            families_.push_back(f);
+        }
+        StartProgram(false);
+        DeliverAll();
+        if (sc_.filledFirst) {
+            for (Family& f : families_) server_.engine.Trade(f.order, sc_.lots);
+            DeliverAll();
+        } else {
+            for (std::size_t i = 0; i < families_.size(); ++i) AddRule(i);
+            save();
+        }
+        EndStep();
+        findings_.clear();
+    }
+    ~Run() { Stop(); }
+
+    const std::vector<Finding>& Findings() const { return findings_; }
+
+    std::vector<Step> Enabled() {
+        std::vector<Step> out;
+        const auto add = [&](Ev e, int family = 0) {
+            if (sc_.events.count(e) != 0) out.push_back({e, family});
+        };
+        if (!wire_.empty()) {
+            add(Ev::Accept);
+            // The gateway refuses a placement; a withdrawal it refuses only when there is
+            // nothing left to withdraw.
+            const int action = wire_.front().order->action;
+            if (action == kRequestPlace || action == kRequestPlaceStop) add(Ev::Refuse);
+            if (up_ && link_) add(Ev::Lose);
+        }
+        if (up_ && !server_.replies.empty()) add(Ev::Deliver);
+        for (std::size_t i = 0; i < families_.size(); ++i) {
+            const Family& f = families_[i];
+            const int n = static_cast<int>(i);
+            const auto order = server_.Find(f.order);
+            if (order && order->status == "OS") {
+                if (order->quantity - order->traded > 1) add(Ev::OrderFillOne, n);
+                add(Ev::OrderFillRest, n);
+            }
+            if (OpenLimit(f)) {
+                const auto limit = server_.Find(*OpenLimit(f));
+                if (limit->status == "OS") {
+                    if (limit->quantity - limit->traded > 1) add(Ev::LimitFillOne, n);
+                    add(Ev::LimitFillRest, n);
+                }
+            }
+            if (StandingStop(f)) add(Ev::StopFire, n);
+            if (up_ && f.ruled && !f.removed && RuleOf(f) && RulesOf(f).size() == 1) {
+                add(Ev::RemoveYes, n);
+                add(Ev::RemoveNo, n);
+            }
+            if (up_ && !f.ruled && sc_.filledFirst && order && order->traded > 0) add(Ev::Wizard, n);
+        }
+        for (const Record& r : server_.Book())
+            if (r.status == "PA") {
+                add(Ev::Approve);
+                break;
+            }
+        if (up_) {
+            if (link_) {
+                add(Ev::LinkDown);
+                add(Ev::BrokerRestart);
+            } else {
+                add(Ev::LinkUp);
+            }
+            add(Ev::Exit);
+            add(Ev::Crash);
+            if (!lastSends_.empty()) add(Ev::CrashMid);
+            if (!lookAlike_) add(Ev::LookAlike);
+        } else {
+            add(Ev::Start);
+        }
+        return out;
+    }
+
+    void Do(const Step& step, const Trace& trace) {
+        trace_ = &trace;
+        ++steps_;
+        log.push_back(std::string(Name(step.ev)) + (step.family != 0 ? "#" + std::to_string(step.family) : ""));
+        BeginStep();
+        Family* f = step.family < static_cast<int>(families_.size()) ? &families_[step.family]
+                                                                     : nullptr;
+        switch (step.ev) {
+            case Ev::Accept: Answer(true); break;
+            case Ev::Refuse: Answer(false); break;
+            case Ev::Lose: {
+                Wire w = wire_.front();
+                wire_.pop_front();
+                Apply(w);
+                // The library ends a call whose answer never came with an unknown outcome.
+                AnswerUnknown(w);
+                GoDown();
+                break;
+            }
+            case Ev::Deliver: DeliverOne(); break;
+            case Ev::OrderFillOne: server_.engine.Trade(f->order, 1); break;
+            case Ev::OrderFillRest: server_.engine.Trade(f->order, sc_.lots); break;
+            case Ev::LimitFillOne: server_.engine.Trade(*OpenLimit(*f), 1); break;
+            case Ev::LimitFillRest: server_.engine.Trade(*OpenLimit(*f), sc_.lots); break;
+            case Ev::StopFire: {
+                const std::string stop = *StandingStop(*f);
+                for (const StopRecord& r : server_.Stops())
+                    if (r.number == stop) server_.engine.OnPrice(kContract, r.trigger);
+                break;
+            }
+            case Ev::Approve:
+                for (const Record& r : server_.Book())
+                    if (r.status == "PA") {
+                        server_.engine.Answer(131, {r.number, "", "SUP01"});
+                        break;
+                    }
+                break;
+            case Ev::LinkDown: GoDown(); break;
+            case Ev::LinkUp:
+                link_ = true;
+                executor_->onGatewayLink(true);
+                Recover();
+                break;
+            case Ev::BrokerRestart:
+                server_.replies.clear();
+                Recover();
+                break;
+            case Ev::Exit:
+                save();
+                Stop();
+                break;
+            case Ev::Crash: Stop(); break;
+            case Ev::CrashMid: {
+                // The last step's requests never went; the file is as its save before them left
+                // it.
+                const auto save = lastSends_.front().second;
+                std::filesystem::remove(U(IniPath()));
+                if (save && !saves_[*save].text.empty())
+                    std::ofstream(U(IniPath()), std::ios::binary) << saves_[*save].text;
+                std::set<const FakeSingleOrder*> unsent;
+                for (const auto& sent : lastSends_) unsent.insert(sent.first);
+                wire_.erase(std::remove_if(wire_.begin(), wire_.end(),
+                                           [&](const Wire& w) {
+                                               return unsent.count(w.order.Get()) != 0;
+                                           }),
+                            wire_.end());
+                Stop();
+                break;
+            }
+            case Ev::Start: StartProgram(true); break;
+            case Ev::RemoveYes:
+            case Ev::RemoveNo: {
+                const bool yes = step.ev == Ev::RemoveYes;
+                auto rule = RuleOf(*f);
+                f->removed = true;
+                f->removedYes = yes;
+                executor_->removeRule(rule, yes);
+                store_->removeOCOContractEntry(rule->id);
+                save();
+                break;
+            }
+            case Ev::LookAlike: {
+                lookAlike_ = true;
+                const Family& first = families_.front();
+                lookAlikeNumber_ = server_.engine.PlaceLocal(kUser, kAccount, kContract, 0,
+                                                             first.LimitPrice(), sc_.lots);
+                break;
+            }
+            case Ev::Wizard: {
+                f->ruled = true;
+                const auto order = server_.Find(f->order);
+                auto rule = MakeRule(*f);
+                store_->addOCOContractEntry(rule);
+                save();
+                auto done = ApiOrder(*order);
+                // The done notice is of the order's first fill.
+                for (const Record& r : server_.Book())
+                    if (r.ref == f->order && r.number != r.ref) {
+                        done = ApiOrder(r);
+                        break;
+                    }
+                executor_->placeForDoneOrder(rule, *done);
+                break;
+            }
+        }
+        EndStep();
+    }
+
+    // What the state is made of, for pruning: the book, the file, what is on its way, the rules.
+    std::string Key() {
+        std::ostringstream k;
+        for (const Record& r : server_.Book())
+            k << r.number << ':' << r.ref << ':' << r.status << ':' << r.side << ':' << r.price
+              << ':' << r.quantity << ':' << r.traded << ':' << r.message << ';';
+        k << '|';
+        for (const auto& s : server_.Stops()) k << s.number << ':' << s.status << ':' << s.quantity << ';';
+        k << '|' << ReadIni() << '|';
+        for (const Wire& w : wire_)
+            k << w.order->action << ':' << U(w.order->orderNumber.value.value_or(L"")) << ':'
+              << w.order->quantity.value_or(0) << ':' << w.order->price.value_or(0) << ';';
+        k << '|';
+        for (const Record& r : server_.replies) k << r.number << ':' << r.status << ':' << r.traded << ';';
+        k << '|' << up_ << link_ << lookAlike_ << !lastSends_.empty() << '|';
+        for (const Family& f : families_) k << f.ruled << f.removed << f.removedYes << f.refused;
+        if (store_) {
+            for (const auto& r : store_->ocoContractEntries())
+                k << '|' << U(r->RefNo) << ':' << r->Status << ':' << r->LegState << ':'
+                  << U(r->LimitOrderNo) << ':' << U(r->StopOrderNo) << ':' << r->StopQuantity
+                  << ':' << r->OrderFilled << ':' << r->EndedHow << ':' << r->FilledQuantity;
+        }
+        k << '|' << sent_.size();
+        return k.str();
+    }
+
+private:
+    struct Save {
+        std::size_t sendsBefore = 0;  // orders handed to the agent when it was written
+        std::string text;
+    };
+
+    std::wstring IniPath() const { return folder_ + L"/" + kOrderRuleFileName; }
+    std::string ReadIni() const {
+        std::ifstream in(U(IniPath()), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void save() {
+        store_->save(folder_);
+        saves_.push_back({world_->agent->PlacedOrders().size(), ReadIni()});
+    }
+
+    std::shared_ptr<OCOContractEntry> MakeRule(const Family& f) const {
+        auto rule = std::make_shared<OCOContractEntry>();
+        rule->RefNo = W(f.order);
+        rule->Contract = W(kContract);
+        rule->Account = W(kAccount);
+        rule->Side = 1;
+        rule->Quantity = static_cast<int>(sc_.lots);
+        rule->FilledQuantity = static_cast<int>(sc_.lots);
+        rule->Status = kRuleWaiting;
+        rule->Price = f.price;
+        rule->StopPriceDiff = 20;
+        rule->StopLimitPriceDiff = 20;
+        rule->StopLossPriceDiff = -20;
+        rule->StopLossLimitPriceDiff = -25;
+        return rule;
+    }
+    void AddRule(std::size_t i) {
+        families_[i].ruled = true;
+        store_->addOCOContractEntry(MakeRule(families_[i]));
+    }
+    // The first rule of the store for the family's order that has not ended.
+    std::shared_ptr<OCOContractEntry> RuleOf(const Family& f) const {
+        if (!store_) return nullptr;
+        for (const auto& r : store_->ocoContractEntries())
+            if (U(r->RefNo) == f.order && r->Status != kRuleEnded) return r;
+        return nullptr;
+    }
+
+    std::optional<std::string> OpenLimit(const Family& f) {
+        for (const auto& n : f.limits) {
+            const auto r = server_.Find(n);
+            if (r && (r->status == "OS" || r->status == "PA")) return n;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> StandingStop(const Family& f) {
+        for (const auto& n : f.stops)
+            if (server_.StopStatus(n) == "SO") return n;
+        return std::nullopt;
+    }
+
+    qmx::ZqSharedPtrT<FakeApiOrder> ApiOrder(const Record& r) const {
+        auto o = MakeApi<FakeApiOrder>();
+        o->contract = world_->local.Get();
+        o->contractCode = W(r.contract);
+        o->account = W(r.account);
+        o->orderNumber = W(r.number);
+        o->referenceNumber = W(r.ref);
+        o->status = W(r.status);
+        o->side = r.side;
+        o->quantity = static_cast<std::int32_t>(r.quantity);
+        o->filled = static_cast<std::int32_t>(r.traded);
+        o->price = r.price;
+        o->executedPrice = r.executed;
+        o->inputter = W(r.inputBy);
+        o->message = W(r.message);
+        o->local = true;
+        return o;
+    }
+
+    static std::string Described(const FakeSingleOrder& o) {
+        static const char* const kinds[] = {"?", "place", "stop", "withdraw", "withdraw-stop"};
+        const int a = o.action >= 1 && o.action <= 4 ? o.action : 0;
+        std::string text = kinds[a];
+        if (a == kRequestCancel || a == kRequestWithdrawStop)
+            return text + " " + U(o.orderNumber.value.value_or(L"")) + " x" +
+                   std::to_string(o.quantity.value_or(0));
+        text += std::string(o.side.value_or(9) == 1 ? " BUY " : " SELL ") +
+                std::to_string(o.quantity.value_or(0)) + " @" + Num(o.price.value_or(0));
+        if (a == kRequestPlaceStop) text += " trigger " + Num(o.stopPrice.value_or(0));
+        return text;
+    }
+
+    static bool IsStopStatus(const std::string& s) { return s == "SO" || s == "SP" || s == "SW"; }
+
+    // The agent's lists as the program's view of the book holds them.
+    void PublishView() {
+        std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> working, done;
+        for (const auto& [number, r] : view_) {
+            if (IsStopStatus(r.status)) continue;
+            auto o = ApiOrder(r);
+            (r.status == "OS" || r.status == "PA" ? working : done).emplace_back(o.Get());
+        }
+        world_->agent->orderLists[{true, 1}] = working;
+        world_->agent->orderLists[{true, 2}] = done;
+    }
+
+    void Recover() {
+        view_.clear();
+        for (const Record& r : server_.Book()) view_[r.number] = r;
+        PublishView();
+        world_->agent->ClearCalls();
+        executor_->onOrdersRecovered(true);
+        const bool asked = world_->agent->CountCalls(L"queryStopOrders") > 0;
+        log.push_back(std::string("  books recovered") + (asked ? ", stop list asked" : ""));
+        if (asked) {
+            auto answer = MakeApi<FakeStopAnswer>();
+            answer->cookie = kOCOStopQueryCookie;
+            answer->success = true;
+            for (const StopRecord& s : server_.Stops()) {
+                auto stop = MakeApi<FakeStopOrder>();
+                stop->no = W(s.number);
+                stop->account = W(s.account);
+                stop->trigger = W(kContract);
+                stop->orderContract = W(s.contract);
+                stop->status = W(s.status);
+                stop->triggerPrice = s.trigger;
+                stop->orderPrice = s.price;
+                stop->condition = s.compare == ">" ? 1 : 0;
+                stop->quantity = static_cast<std::int32_t>(s.quantity);
+                stop->side = s.side;
+                answer->orders.emplace_back(stop.Get());
+            }
+            executor_->onStopOrders(*answer);
+        }
+    }
+
+    void StartProgram(bool recover) {
+        up_ = true;
+        link_ = true;
+        server_.listening = true;
+        server_.replies.clear();
+        store_ = std::make_unique<OrderRuleStore>();
+        store_->load(folder_);
+        executor_ = std::make_unique<OCORuleExecutor>(*store_, [this] { save(); });
+        executor_->setOrderService(&world_->Helper());
+        if (recover) Recover();
+    }
+
+    // Requests already on the wire reach the gateway before it hears the program is gone (and
+    // before a new login's recovery); their answers find nobody.
+    void Stop() {
+        while (!wire_.empty()) {
+            Wire w = wire_.front();
+            wire_.pop_front();
+            Apply(w);
+        }
+        executor_.reset();
+        store_.reset();
+        up_ = false;
+        server_.listening = false;
+        server_.replies.clear();
+        view_.clear();
+    }
+
+    void GoDown() {
+        link_ = false;
+        executor_->onGatewayLink(false);
+        // What was on its way and did not reach the gateway is told as not sent.
+        while (!wire_.empty()) {
+            Wire w = wire_.front();
+            wire_.pop_front();
+            AnswerNotSent(w);
+        }
+    }
+
+    void AnswerUnknown(const Wire& w) {
+        if (!up_) return;
+        log.push_back("  answer lost: " + Described(*w.order));
+        auto placed = MakeApi<FakeOrderPlaced>();
+        placed->order = w.order.Get();
+        placed->success = false;
+        placed->code = api::kOrderAnswerUnknown;
+        placed->stopOrder = w.order->action == kRequestPlaceStop;
+        executor_->onOrderPlaced(*placed);
+    }
+
+    void AnswerNotSent(const Wire& w) {
+        if (!up_) return;
+        auto placed = MakeApi<FakeOrderPlaced>();
+        placed->order = w.order.Get();
+        placed->success = false;
+        placed->code = api::kOrderNotSentLinkDown;
+        executor_->onOrderPlaced(*placed);
+    }
+
+    // The request at the gateway: its number (the withdrawn one's for a withdrawal), or 0.
+    std::int32_t Apply(const Wire& w) {
+        const FakeSingleOrder& o = *w.order;
+        const std::string account = U(o.account.value.value_or(L""));
+        const std::string contract = U(o.contractCode.value.value_or(L""));
+        const std::string number = U(o.orderNumber.value.value_or(L""));
+        const std::string side = std::to_string(o.side.value_or(9));
+        const std::string quantity = std::to_string(o.quantity.value_or(0));
+        std::string answer = "0";
+        switch (o.action) {
+            case kRequestPlace:
+                answer = server_.engine.PlaceLocal(kUser, account, contract,
+                                                   static_cast<int>(o.side.value_or(9)),
+                                                   o.price.value_or(-1),
+                                                   o.quantity.value_or(0));
+                if (answer != "0" && w.family >= 0) families_[w.family].limits.insert(answer);
+                break;
+            case kRequestPlaceStop: {
+                std::vector<std::string> body(17);
+                body[0] = account;
+                body[1] = contract;
+                body[5] = side;
+                body[6] = Num(o.price.value_or(-1));
+                body[7] = quantity;
+                body[8] = kAe;
+                body[10] = kUser;
+                body[13] = std::to_string(o.orderType.value_or(0));
+                answer = server_.engine.Answer(241, body).value_or("0");
+                if (answer == "0") break;
+                const std::string monitored =
+                    server_.engine
+                        .Answer(105, {answer, account, U(o.triggerContract.value.value_or(L"")),
+                                      Num(o.stopPrice.value_or(0)),
+                                      o.stopCompareDirection == 1 ? ">" : "<", "L", contract,
+                                      Num(o.price.value_or(-1)), quantity, side, kUser})
+                        .value_or("F");
+                if (monitored != "T") {
+                    answer = "0";
+                    break;
+                }
+                if (w.family >= 0) families_[w.family].stops.insert(answer);
+                break;
+            }
+            case kRequestCancel:
+                if (server_.engine.Answer(153, {number, quantity, kUser}).value_or("0") == "1")
+                    answer = number;
+                break;
+            case kRequestWithdrawStop:
+                if (server_.engine.Answer(107, {number, account}).value_or("F") == "T")
+                    answer = number;
+                break;
+            default: break;
+        }
+        return answer.empty() ? 0 : std::stoi(answer);
+    }
+
+    void Answer(bool gatewayTakes) {
+        Wire w = wire_.front();
+        wire_.pop_front();
+        std::int32_t code = 0;
+        if (gatewayTakes) {
+            code = Apply(w);
+        }
+        const bool place = w.order->action == kRequestPlace || w.order->action == kRequestPlaceStop;
+        if (code == 0 && place && w.family >= 0) families_[w.family].refused = true;
+        if (!up_) return;
+        log.push_back("  answered " + Described(*w.order) + ": " +
+                      (code != 0 ? std::to_string(code) : std::string("refused")));
+        auto placed = MakeApi<FakeOrderPlaced>();
+        placed->order = w.order.Get();
+        placed->success = code != 0;
+        placed->code = code;
+        placed->stopOrder = w.order->action == kRequestPlaceStop;
+        executor_->onOrderPlaced(*placed);
+    }
+
+    void DeliverOne() {
+        const Record r = server_.replies.front();
+        server_.replies.pop_front();
+        if (!IsStopStatus(r.status)) {
+            view_[r.number] = r;
+            // The order a fill is of shows its lots traded, as the library's lists do.
+            if (r.number != r.ref) {
+                if (const auto order = server_.Find(r.ref)) view_[r.ref] = *order;
+            }
+        }
+        PublishView();
+        const auto api = ApiOrder(r);
+        executor_->onOrderUpdate(*api);
+        CheckNoOffer(r, *api);
+    }
+    void DeliverAll() {
+        while (up_ && !server_.replies.empty()) DeliverOne();
+    }
+
+    // ---- the invariants
+
+    void Fail(const std::string& invariant, const std::string& detail) {
+        Trace trace;
+        if (trace_ != nullptr) trace.assign(trace_->begin(), trace_->begin() + static_cast<long>(steps_));
+        for (const Finding& f : findings_)
+            if (f.invariant == invariant) return;
+        findings_.push_back({invariant, detail, trace, {}});
+    }
+
+    // A leg's, or the order one of its stops placed when it fired.
+    int FamilyOfNumber(const std::string& number) {
+        for (std::size_t i = 0; i < families_.size(); ++i) {
+            const Family& f = families_[i];
+            if (f.limits.count(number) != 0 || f.stops.count(number) != 0) return static_cast<int>(i);
+        }
+        const auto order = server_.Find(number);
+        if (order && order->message.rfind("Stop ", 0) == 0) {
+            for (std::size_t i = 0; i < families_.size(); ++i)
+                if (families_[i].stops.count(order->message.substr(5)) != 0) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // Which rule a placement is for: its prices are those of the legs around a fill of the
+    // rule's order (the rule's differences: limit +20, stop trigger -20, its price -25).
+    // Two orders filled at one price (a fall of the price fills both): the one whose open lots
+    // the legs standing and on their way cover least.
+    int FamilyOfPlace(const FakeSingleOrder& o) {
+        int best = -1;
+        long long bestNeed = 0;
+        const auto book = server_.Book();
+        const auto stops = server_.Stops();
+        for (std::size_t i = 0; i < families_.size(); ++i) {
+            const Family& f = families_[i];
+            bool priced = false;
+            for (const Record& r : book) {
+                if (r.ref != f.order || r.number == r.ref || !r.executed) continue;
+                const double at = *r.executed;
+                priced = priced || (o.action == kRequestPlace && o.price == at + 20) ||
+                         (o.action == kRequestPlaceStop && o.price == at - 25 &&
+                          o.stopPrice == at - 20);
+            }
+            if (!priced) continue;
+            const Tally t = TallyOf(f, book, stops);
+            long long need = t.open - (o.action == kRequestPlace ? t.limitLots : t.stopLots + t.closing);
+            for (const Wire& w : wire_)
+                if (w.family == static_cast<int>(i) && w.order->action == o.action)
+                    need -= w.order->quantity.value_or(0);
+            if (best < 0 || need > bestNeed) {
+                best = static_cast<int>(i);
+                bestNeed = need;
+            }
+        }
+        return best;
+    }
+
+    // The fill of a leg, or of the order a fired stop placed, closes what the rule protects:
+    // no OCO is offered on it.
+    void CheckNoOffer(const Record& r, const api::IOrderDetail& api) {
+        if (r.status != "DN" || r.number == r.ref || !executor_) return;
+        const int limitOf = FamilyOfNumber(r.ref);
+        bool closing = limitOf >= 0;
+        if (!closing) {
+            const auto order = server_.Find(r.ref);
+            if (order && order->message.rfind("Stop ", 0) == 0)
+                closing = FamilyOfNumber(order->message.substr(5)) >= 0;
+        }
+        if (closing && !executor_->isRuleLeg(api))
+            Fail("no OCO is offered on a fill that closes a protected position",
+                 "the fill " + r.number + " of " + r.ref + " is not known as a rule's leg");
+    }
+
+    void BeginStep() {
+        sendsAtStart_ = world_->agent->PlacedOrders().size();
+        savesAtStart_ = saves_.size();
+        shownAtStart_ = world_->Shown().size();
+    }
+
+    // Every request the step made: its rule, whether it was saved first, what it touches.
+    void TakeSends() {
+        const auto placed = world_->agent->PlacedOrders();
+        lastSends_.clear();
+        for (std::size_t i = sendsAtStart_; i < placed.size(); ++i) {
+            qmx::ZqSharedPtrT<FakeSingleOrder> o(dynamic_cast<FakeSingleOrder*>(placed[i].Get()));
+            const bool withdrawal =
+                o->action == kRequestCancel || o->action == kRequestWithdrawStop;
+            const std::string named = U(o->orderNumber.value.value_or(L""));
+            int family = withdrawal ? FamilyOfNumber(named) : FamilyOfPlace(*o);
+            std::string what = std::to_string(o->action) + " " + named + " x" +
+                               std::to_string(o->quantity.value_or(0)) + " @" +
+                               Num(o->price.value_or(0));
+            log.push_back("  sent " + Described(*o));
+            if (withdrawal && family < 0) {
+                Fail("no order that is not the rule's is touched",
+                     "withdrawal of " + named + (named == lookAlikeNumber_ ? " (the trader's own)" : ""));
+            }
+            if (!withdrawal && family < 0)
+                Fail("no OCO is offered on a fill that closes a protected position",
+                     "a pair for no rule's lots: " + what);
+            if (family >= 0) {
+                const Family& f = families_[family];
+                if (f.removed && (!f.removedYes || !withdrawal))
+                    Fail("no request for a removed rule", what);
+            }
+            // Saved before it went, within this step, naming what it is for.
+            std::optional<std::size_t> last;
+            for (std::size_t s = 0; s < saves_.size(); ++s)
+                if (saves_[s].sendsBefore <= i) last = s;
+            const bool journaled = last && *last >= savesAtStart_ &&
+                                   (family < 0 ||
+                                    saves_[*last].text.find(families_[family].order) !=
+                                        std::string::npos) &&
+                                   (!withdrawal || saves_[*last].text.find(named) != std::string::npos);
+            if (!journaled)
+                Fail("every request was journaled before it went", what + " went unsaved");
+            lastSends_.push_back({o.Get(), last});
+            sent_.push_back(o);
+            Wire w{o, family};
+            if (!link_) {
+                AnswerNotSent(w);
+            } else {
+                wire_.push_back(w);
+            }
+        }
+        sendsAtStart_ = placed.size();
+    }
+
+    // What was told, against the book at the time it was told.
+    void CheckTells() {
+        RunQueuedBoxes();
+        const auto& shown = world_->Shown();
+        static const std::regex withdrawn(R"(\((\d+)\) (?:was|were|is) withdrawn)");
+        static const std::regex tied(R"(\((\d+)\) was found on the gateway and tied again)");
+        static const std::regex triggered(R"(\((\d+)\) was triggered)");
+        static const std::regex filled(R"(\((\d+)\) was filled)");
+        for (std::size_t i = shownAtStart_; i < shown.size(); ++i) {
+            const std::string text = U(shown[i]);
+            log.push_back("  told: " + text);
+            for (std::sregex_iterator m(text.begin(), text.end(), withdrawn), e; m != e; ++m) {
+                const std::string n = (*m)[1];
+                const auto r = server_.Find(n);
+                const bool gone = (r && r->status == "WD") || server_.StopStatus(n) == "SW";
+                if (!gone)
+                    Fail("every label and tell is true of the server's record",
+                         "told " + n + " was withdrawn; the book: " +
+                             (r ? r->status : server_.StopStatus(n)) + " [" + text + "]");
+            }
+            for (std::sregex_iterator m(text.begin(), text.end(), tied), e; m != e; ++m) {
+                const std::string n = (*m)[1];
+                if (FamilyOfNumber(n) < 0)
+                    Fail("no order that is not the rule's is touched",
+                         "tied " + n + " to a rule [" + text + "]");
+            }
+            for (std::sregex_iterator m(text.begin(), text.end(), triggered), e; m != e; ++m) {
+                const std::string n = (*m)[1];
+                if (server_.StopStatus(n) != "SP")
+                    Fail("every label and tell is true of the server's record",
+                         "told stop " + n + " was triggered [" + text + "]");
+            }
+            for (std::sregex_iterator m(text.begin(), text.end(), filled), e; m != e; ++m) {
+                const std::string n = (*m)[1];
+                const auto r = server_.Find(n);
+                if (!r || r->traded == 0)
+                    Fail("every label and tell is true of the server's record",
+                         "told " + n + " was filled [" + text + "]");
+            }
+        }
+    }
+
+    struct Tally {
+        long long open = 0, stopLots = 0, closing = 0, limitLots = 0;
+        int standingStops = 0;
+        bool stopFiredDone = false, stopFired = false, limitTradedWhole = false,
+             limitsAllWithdrawn = true, anyLimit = false;
+    };
+    Tally TallyOf(const Family& f, const std::vector<Record>& book,
+                  const std::vector<StopRecord>& stops) const {
+        Tally t;
+        for (const Record& r : book) {
+            if (r.number != r.ref) continue;  // orders, not their trade records
+            if (r.number == f.order) t.open += r.traded;
+            if (f.limits.count(r.number) != 0) {
+                t.anyLimit = true;
+                t.open -= r.traded;
+                if (r.status == "OS" || r.status == "PA") t.limitLots += r.quantity - r.traded;
+                if (r.status == "DN") t.limitTradedWhole = true;
+                if (r.status != "WD") t.limitsAllWithdrawn = false;
+            }
+            if (r.message.rfind("Stop ", 0) == 0 && f.stops.count(r.message.substr(5)) != 0) {
+                t.open -= r.traded;
+                if (r.status == "OS" || r.status == "PA") t.closing += r.quantity - r.traded;
+                if (r.status == "DN") t.stopFiredDone = true;
+            }
+        }
+        for (const StopRecord& s : stops) {
+            if (f.stops.count(s.number) == 0) continue;
+            if (s.status == "SO") {
+                t.stopLots += s.quantity;
+                ++t.standingStops;
+            }
+            if (s.status == "SP") t.stopFired = true;
+        }
+        return t;
+    }
+
+    bool Quiet() const { return up_ && link_ && wire_.empty() && server_.replies.empty(); }
+
+    void CheckBook() {
+        const auto book = server_.Book();
+        const auto stops = server_.Stops();
+        for (std::size_t i = 0; i < families_.size(); ++i) {
+            const Family& f = families_[i];
+            const Tally t = TallyOf(f, book, stops);
+            const std::string who = "rule of " + f.order + ": ";
+            long long everFilled = 0;
+            for (const Record& r : book)
+                if (r.number == f.order) everFilled = r.traded;
+            if (t.stopLots > everFilled)
+                Fail("never two stops for one rule's lots",
+                     who + std::to_string(t.standingStops) + " stops for " +
+                         std::to_string(t.stopLots) + " lots, " + std::to_string(t.open) +
+                         " open");
+            if (!Quiet() || !f.ruled || (f.removed && !f.removedYes)) continue;
+            // Quiet: nothing on its way, the link up; what the rules did is done.
+            const auto rules = RulesOf(f);
+            bool ended = !rules.empty() || f.removedYes;
+            for (const auto& r : rules) ended = ended && r->Status == kRuleEnded;
+            if (ended && (t.stopLots > 0 || t.limitLots > 0))
+                Fail("no leg stands once its rule ended",
+                     who + "stop lots " + std::to_string(t.stopLots) + ", limit lots " +
+                         std::to_string(t.limitLots));
+            // A rule that told the trader it protects nothing is held to that, not to the lots.
+            bool toldBare = f.refused;
+            for (const auto& r : rules) toldBare = toldBare || r->LegState == kLegsFailed;
+            if (!f.removed && !toldBare && !ended) {
+                if (t.stopLots + t.closing != t.open)
+                    Fail("the stop's lots are the open lots",
+                         who + "stop lots " + std::to_string(t.stopLots) + " (+" +
+                             std::to_string(t.closing) + " closing), open " +
+                             std::to_string(t.open));
+                if (t.closing == 0 && t.limitLots != t.open)
+                    Fail("the stop's lots are the open lots",
+                         who + "limit lots " + std::to_string(t.limitLots) + ", open " +
+                             std::to_string(t.open));
+            }
+            for (const auto& r : rules) {
+                // A label is of the rule's own legs: a later fill's rule has legs of its own.
+                const std::string limitNo = U(r->LimitOrderNo), stopNo = U(r->StopOrderNo);
+                const auto limit = server_.Find(limitNo);
+                // The order the stop placed on the market: working or traded, not awaiting
+                // approval nor rejected.
+                bool stopOrderTraded = false;
+                for (const Record& o : book)
+                    if (o.number == o.ref && o.message == "Stop " + stopNo &&
+                        (o.status == "DN" || o.status == "OS"))
+                        stopOrderTraded = true;
+                const bool stopFired = !stopNo.empty() && server_.StopStatus(stopNo) == "SP";
+                if (r->Status == kRuleEnded && r->EndedHow == kEndedStopFired &&
+                    !(stopOrderTraded && (limitNo.empty() || (limit && limit->status == "WD"))))
+                    Fail("every label and tell is true of the server's record",
+                         who + "shown done, stop triggered and limit withdrawn; its stop's order " +
+                             (stopOrderTraded ? "placed" : "not on the market") + ", its limit leg " +
+                             (limit ? limit->status : "not found"));
+                if (r->Status == kRuleEnded && r->EndedHow == kEndedLimitFilled &&
+                    !(limit && limit->status == "DN" && !stopFired))
+                    Fail("every label and tell is true of the server's record",
+                         who + std::string("shown done, limit filled; the stop ") +
+                             (stopFired ? "fired" : "did not fire") + ", the limit leg " +
+                             (limit ? limit->status : "not found"));
+                // "Stop triggered: its order awaits approval" is shown in place of "Placed".
+                if (r->Status == kRuleWaiting && r->LegState == kLegsPlaced &&
+                    !r->StopOrderAwaitingApproval && (t.stopLots == 0 || t.limitLots == 0))
+                    Fail("every label and tell is true of the server's record",
+                         who + "shown placed; stop lots " + std::to_string(t.stopLots) +
+                             ", limit lots " + std::to_string(t.limitLots));
+            }
+        }
+    }
+    std::vector<std::shared_ptr<OCOContractEntry>> RulesOf(const Family& f) const {
+        std::vector<std::shared_ptr<OCOContractEntry>> rules;
+        if (!store_) return rules;
+        for (const auto& r : store_->ocoContractEntries())
+            if (U(r->RefNo) == f.order) rules.push_back(r);
+        return rules;
+    }
+
+    void EndStep() {
+        // A step's own replies (a stop's order placed, filled) are the gateway's; the program
+        // hears them through later delivery events. Its requests are taken as they go.
+        if (up_) {
+            TakeSends();
+            CheckTells();
+        }
+        CheckBook();
+    }
+
+    const Scenario& sc_;
+    std::wstring folder_;
+    Server server_;
+    OrderWorld* world_;
+    std::unique_ptr<OrderRuleStore> store_;
+    std::unique_ptr<OCORuleExecutor> executor_;
+    std::vector<Family> families_;
+    std::deque<Wire> wire_;
+    std::map<std::string, Record> view_;
+    std::vector<Save> saves_;
+    std::vector<qmx::ZqSharedPtrT<FakeSingleOrder>> sent_;
+    // The last step's requests, each with the save before it: a crash there leaves them unsent.
+    std::vector<std::pair<const FakeSingleOrder*, std::optional<std::size_t>>> lastSends_;
+    bool up_ = false, link_ = true, lookAlike_ = false;
+    std::string lookAlikeNumber_;
+    std::size_t sendsAtStart_ = 0, savesAtStart_ = 0, shownAtStart_ = 0;
+    std::vector<Finding> findings_;
+    const Trace* trace_ = nullptr;
+    std::size_t steps_ = 0;
+
+public:
+    // What the run did, step by step: the requests, their answers, what was told.
+    std::vector<std::string> log;
+};
+
+// ---- the search
+
+struct Size {
+    std::size_t events = 0, interleavings = 0, states = 0;
+    int depth = 0;
+};
+
+// The findings of one sequence of events, each step taken only where it is enabled; none when
+// a step is not (a shrunk trace that no longer runs).
+std::optional<std::vector<Finding>> RunTrace(const Scenario& sc, const std::string& folder,
+                                             OrderWorld& world, const Trace& trace,
+                                             std::string* key = nullptr,
+                                             std::vector<Step>* enabled = nullptr,
+                                             std::vector<std::string>* log = nullptr) {
+    Run run(sc, folder, world);
+    if (log != nullptr) log->clear();
+    for (const Step& s : trace) {
+        const auto now = run.Enabled();
+        if (std::find(now.begin(), now.end(), s) == now.end()) return std::nullopt;
+        run.Do(s, trace);
+    }
+    if (key != nullptr) *key = run.Key();
+    if (enabled != nullptr) *enabled = run.Enabled();
+    if (log != nullptr) *log = run.log;
+    return run.Findings();
+}
+
+// The shortest trace found greedily: steps left out one at a time while the invariant still
+// breaks.
+Trace Shrink(const Scenario& sc, const std::string& folder, OrderWorld& world, Trace trace,
+             const std::string& invariant) {
+    for (bool shorter = true; shorter;) {
+        shorter = false;
+        for (std::size_t i = 0; i < trace.size(); ++i) {
+            Trace fewer = trace;
+            fewer.erase(fewer.begin() + static_cast<long>(i));
+            const auto found = RunTrace(sc, folder, world, fewer);
+            if (!found) continue;
+            const bool breaks = std::any_of(found->begin(), found->end(), [&](const Finding& f) {
+                return f.invariant == invariant;
+            });
+            if (breaks) {
+                trace = std::move(fewer);
+                shorter = true;
+                break;
+            }
+        }
+    }
+    return trace;
+}
+
+// Breadth first up to `sc.bfsDepth` (every sequence, a level wider than the budget sampled),
+// then seeded walks from that level's states down to `sc.depth`.
+std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std::mt19937& rng,
+                             Size& size) {
+    OrderWorld world;
+    std::vector<Finding> found;
+    const auto note = [&](const std::vector<Finding>& fs) {
+        for (const Finding& f : fs) {
+            const bool known = std::any_of(found.begin(), found.end(), [&](const Finding& g) {
+                return g.invariant == f.invariant;
+            });
+            if (!known) found.push_back(f);
+        }
+    };
+    std::unordered_set<std::string> seen;
+    std::vector<Trace> level{Trace{}};
+    {
+        std::string key;
+        RunTrace(sc, folder, world, {}, &key);
+        seen.insert(key);
+    }
+    size.events = sc.events.size();
+    int bfsDepth = sc.bfsDepth, depth = sc.depth;
+    if (const char* cap = getenv("VEXA_OCO_EXPLORER_DEPTH")) {
+        depth = std::min(depth, std::atoi(cap));
+        bfsDepth = std::min(bfsDepth, depth);
+    }
+    for (int d = 1; d <= bfsDepth && !level.empty(); ++d) {
+        std::vector<Trace> next;
+        for (const Trace& prefix : level) {
+            std::vector<Step> enabled;
+            RunTrace(sc, folder, world, prefix, nullptr, &enabled);
+            for (const Step& step : enabled) {
+                Trace trace = prefix;
+                trace.push_back(step);
+                std::string key;
+                const auto findings = RunTrace(sc, folder, world, trace, &key);
+                ++size.interleavings;
+                note(*findings);
+                if (seen.insert(key).second) next.push_back(std::move(trace));
+            }
+        }
+        size.depth = d;
+        if (next.size() > sc.levelBudget) {
+            std::shuffle(next.begin(), next.end(), rng);
+            next.resize(sc.levelBudget);
+        }
+        if (next.empty()) break;
+        level = std::move(next);
+    }
+    // The walks: one run each, a step at a time, to a rule's life's depth.
+    for (std::size_t w = 0; w < sc.walks && !level.empty(); ++w) {
+        Trace trace = level[rng() % level.size()];
+        Run run(sc, folder, world);
+        for (const Step& s : trace) run.Do(s, trace);
+        trace.reserve(static_cast<std::size_t>(depth));
+        while (static_cast<int>(trace.size()) < depth) {
+            const auto enabled = run.Enabled();
+            if (enabled.empty()) break;
+            trace.push_back(enabled[rng() % enabled.size()]);
+            run.Do(trace.back(), trace);
+            seen.insert(run.Key());
+            size.depth = std::max(size.depth, static_cast<int>(trace.size()));
+        }
+        // Then everything on its way arrives, the link comes back, the program starts: what
+        // the rules leave once nothing moves any more is held against the book.
+        for (int settling = 0; settling < 40; ++settling) {
+            const auto enabled = run.Enabled();
+            const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
+                return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
+                       s.ev == Ev::Start;
+            });
+            if (next == enabled.end()) break;
+            trace.push_back(*next);
+            run.Do(trace.back(), trace);
+            seen.insert(run.Key());
+        }
+        ++size.interleavings;
+        note(run.Findings());
+    }
+    for (Finding& f : found) {
+        f.trace = Shrink(sc, folder, world, f.trace, f.invariant);
+        std::vector<std::string> log;
+        if (const auto again = RunTrace(sc, folder, world, f.trace, nullptr, nullptr, &log)) {
+            for (const Finding& g : *again)
+                if (g.invariant == f.invariant) f.detail = g.detail;
+        }
+        for (const std::string& line : log) f.log += "\n    " + line;
+    }
+    size.states = seen.size();
+    return found;
+}
+
+TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
+    const std::set<Ev> life = {Ev::Accept,        Ev::Refuse,        Ev::Deliver,
+                               Ev::OrderFillOne,  Ev::OrderFillRest, Ev::LimitFillOne,
+                               Ev::LimitFillRest, Ev::StopFire};
+    const auto with = [&life](std::initializer_list<Ev> more) {
+        std::set<Ev> events = life;
+        events.insert(more);
+        return events;
+    };
+    // Name, the trader's orders' prices, their lots, approval above, the rule by the wizard,
+    // the events, then depth of the breadth-first search, its level budget, the walks' depth
+    // and their number.
+    const Scenario scenarios[] = {
+        {"one rule: fills, answers, removal", {25640}, 2, 0, false,
+         with({Ev::RemoveYes, Ev::RemoveNo}), 5, 40, 14, 60},
+        {"one rule: crashes, exits and starts", {25640}, 2, 0, false,
+         with({Ev::Crash, Ev::CrashMid, Ev::Exit, Ev::Start}), 5, 40, 14, 60},
+        {"one rule: outages and broker restarts", {25640}, 2, 0, false,
+         with({Ev::Lose, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes}), 5, 40, 14,
+         60},
+        {"one rule: approval", {25640}, 2, 1, false, with({Ev::Approve, Ev::Crash, Ev::Start}),
+         5, 40, 14, 60},
+        {"wizard: look-alike order, outage", {25640}, 2, 0, true,
+         with({Ev::Wizard, Ev::LookAlike, Ev::LinkDown, Ev::LinkUp, Ev::Crash, Ev::Start}), 5, 40,
+         14, 60},
+        {"two rules", {25640, 25700}, 2, 0, false, with({Ev::Crash, Ev::Start, Ev::RemoveYes}), 4,
+         40, 14, 60},
+    };
+    unsigned seed = 20261217;
+    if (const char* text = getenv("VEXA_OCO_EXPLORER_SEED")) seed = static_cast<unsigned>(std::stoul(text));
+    // In memory where there is a place for it: each save of the rules writes and syncs the file.
+    std::string pattern =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/oco-explorer-XXXXXX" : "/tmp/oco-explorer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern + "/rules";
+
+    const auto began = std::chrono::steady_clock::now();
+    Size total;
+    for (const Scenario& sc : scenarios) {
+        std::mt19937 rng(seed);
+        Size size;
+        const auto start = std::chrono::steady_clock::now();
+        const auto findings = Explore(sc, folder, rng, size);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("[explorer] %s: %zu events, depth %d, %zu interleavings, %zu states, %.1f s\n",
+                    sc.name, size.events, size.depth, size.interleavings, size.states, seconds);
+        total.interleavings += size.interleavings;
+        total.states += size.states;
+        for (const Finding& f : findings) {
+            ADD_FAILURE() << sc.name << ": " << f.invariant << "\n  " << f.detail
+                          << "\n  trace: " << Show(f.trace) << "\n  run:" << f.log;
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("[explorer] seed %u: %zu interleavings, %zu states, %.1f s\n", seed,
+                total.interleavings, total.states, seconds);
+    std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
+
+namespace {
+
+// One trace run alone, its run printed: VEXA_OCO_EXPLORER_TRACE="order-fill-1, deliver, ..."
+// (as a finding prints it); VEXA_OCO_EXPLORER_SCENARIO "two", "approval" or "wizard" for those
+// scenarios' orders. Skipped without a trace.
+TEST(OCORuleExplorer, OneTrace) {
+    const char* text = getenv("VEXA_OCO_EXPLORER_TRACE");
+    if (text == nullptr) GTEST_SKIP() << "no trace given";
+    const std::string kind = getenv("VEXA_OCO_EXPLORER_SCENARIO") != nullptr
+                                 ? getenv("VEXA_OCO_EXPLORER_SCENARIO")
+                                 : "";
+    Scenario sc{"one trace", {25640}, 2, 0, false, {}, 0, 0, 0, 0};
+    if (kind == "two") sc.prices = {25640, 25700};
+    if (kind == "approval") sc.approvalAbove = 1;
+    if (kind == "wizard") sc.filledFirst = true;
+    Trace trace;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        item.erase(0, item.find_first_not_of(' '));
+        int family = 0;
+        if (const auto hash = item.find('#'); hash != std::string::npos) {
+            family = std::stoi(item.substr(hash + 1));
+            item.resize(hash);
+        }
+        bool known = false;
+        for (int e = 0; e <= static_cast<int>(Ev::Wizard); ++e)
+            if (item == Name(static_cast<Ev>(e))) {
+                trace.push_back({static_cast<Ev>(e), family});
+                sc.events.insert(static_cast<Ev>(e));
+                known = true;
+            }
+        ASSERT_TRUE(known) << item;
+    }
+    std::string pattern = "/tmp/oco-explorer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    OrderWorld world;
+    class Run run(sc, pattern + "/rules", world);
+    for (const Step& s : trace) {
+        const auto now = run.Enabled();
+        ASSERT_NE(std::find(now.begin(), now.end(), s), now.end()) << "not enabled: " << Name(s.ev);
+        run.Do(s, trace);
+    }
+    for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+    for (const Finding& f : run.Findings()) ADD_FAILURE() << f.invariant << "\n  " << f.detail;
+    std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
