@@ -419,16 +419,18 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
         const bool stop = !rule->StopOrderNo.empty() && message == L"Stop " + rule->StopOrderNo;
         // A limit leg not told apart from the trader's look-alikes: any of them may be it.
         // So may an order like a limit leg whose answer was lost, entered since it went.
-        const bool maybe = std::any_of(
-            rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
-                if (q.Kind != OCORequestKind::Limit) return false;
-                const auto candidates = Candidates(q);
-                if (std::any_of(candidates.begin(), candidates.end(), named)) return true;
-                return q.Unknown && candidates.empty() && own &&
-                       NumberBefore(q.After, own->number) &&
-                       own->side == LegOrdersOf(*rule).side && own->quantity == q.Lots &&
-                       SamePrice(own->price, q.Price);
-            }) ||
+        const bool maybe =
+            std::any_of(rule->Requests.begin(), rule->Requests.end(),
+                        [&](const OCORequest& q) {
+                            if (q.Kind != OCORequestKind::Limit) return false;
+                            const auto candidates = Candidates(q);
+                            if (std::any_of(candidates.begin(), candidates.end(), named))
+                                return true;
+                            return q.Unknown && candidates.empty() && own &&
+                                   NumberBefore(q.After, own->number) &&
+                                   own->side == LegOrdersOf(*rule).side &&
+                                   own->quantity == q.Lots && SamePrice(own->price, q.Price);
+                        }) ||
             // Or the order of a stop like a stop leg whose answer was lost, fired since.
             std::any_of(rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
                 return q.Kind == OCORequestKind::Stop && q.Unknown && own &&
@@ -444,8 +446,8 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
     return std::any_of(rules_.ocoContractEntries().begin(), rules_.ocoContractEntries().end(),
                        isLeg) ||
            std::any_of(removed_.begin(), removed_.end(), isLeg) ||
-           std::any_of(rules_.withdrawingOCOEntries().begin(),
-                       rules_.withdrawingOCOEntries().end(), isLeg);
+           std::any_of(rules_.withdrawingOCOEntries().begin(), rules_.withdrawingOCOEntries().end(),
+                       isLeg);
 }
 
 bool OCORuleExecutor::inStore(const OCOContractEntry& rule) const {
@@ -654,8 +656,7 @@ bool OCORuleExecutor::withdrawNumber(const std::shared_ptr<OCOContractEntry>& ru
     }
     if (result == 0) return true;
     tell(RuleName(*rule) + WithdrawnNamed(*rule, stop, number) + L" could not be withdrawn" +
-         Because(why) +
-         L"; it is still on the gateway. Withdraw it yourself.");
+         Because(why) + L"; it is still on the gateway. Withdraw it yourself.");
     return false;
 }
 
@@ -799,8 +800,8 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
                 ? 0
                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
         const BookRecord* placed = stopOrder(*rule, book);
-        closed += limitFilled +
-                  (placed != nullptr ? book.filled(placed->number, account, contract) : 0);
+        closed +=
+            limitFilled + (placed != nullptr ? book.filled(placed->number, account, contract) : 0);
         if (rule->Status != kRuleWaiting || rule->LegState == kLegsFailed) continue;
         // A fired stop's order still working closes its lots once it trades.
         if (placed == nullptr)
@@ -835,8 +836,8 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         more->OrderFilled = accounted;
         if (fillPrice) more->Price = *fillPrice;
         const std::wstring filledText =
-            FormatInt(added) + L" more lots of the order were filled at " +
-            PriceText(more->Price) + L" after its pair went out" +
+            FormatInt(added) + L" more lots of the order were filled at " + PriceText(more->Price) +
+            L" after its pair went out" +
             (lots < added ? L" (" + FormatInt(lots) +
                                 L" of them still held: both legs of a pair of it traded)"
                           : std::wstring());
@@ -917,8 +918,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
             if (open == 0)
                 withdrawNumber(rule, false, placed->number, pending,
                                RuleName(*rule) + limitLeg + L" was filled while the order " +
-                                   stopLeg + L" placed when it was triggered (" +
-                                   placed->number +
+                                   stopLeg + L" placed when it was triggered (" + placed->number +
                                    L") awaited the supervisor's approval; that order was "
                                    L"withdrawn." +
                                    kEnded);
@@ -1033,9 +1033,10 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             if (!apart || apart->id != named->id) continue;
             auto& kept = apart->Requests;
             const auto before = kept.size();
-            kept.erase(std::remove_if(kept.begin(), kept.end(),
-                                      [&sent](const OCORequest& r) { return r.Id == sent.request; }),
-                       kept.end());
+            kept.erase(
+                std::remove_if(kept.begin(), kept.end(),
+                               [&sent](const OCORequest& r) { return r.Id == sent.request; }),
+                kept.end());
             if (kept.size() != before) store();
         }
     }
@@ -1089,11 +1090,12 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             if (!rule) break;
             tell(RuleName(*rule) + L"the order (" + sent.number +
                  L") its triggered stop leg placed, awaiting approval, " +
-                 (success ? L"was cut by " + FormatInt(sent.quantity) + L" lots to the lots still "
-                                                                        L"open."
-                          : L"could not be cut to the lots still open (" +
-                                FormatInt(sent.quantity) +
-                                L" lots too many): check it before it is approved."));
+                 (success
+                      ? L"was cut by " + FormatInt(sent.quantity) +
+                            L" lots to the lots still "
+                            L"open."
+                      : L"could not be cut to the lots still open (" + FormatInt(sent.quantity) +
+                            L" lots too many): check it before it is approved."));
             break;
         case Leg::CutStop: {
             if (!rule) break;
@@ -1301,9 +1303,9 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
                 ? 0
                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
         const BookRecord* placed = stopOrder(*rule, book);
-        filled -= limitFilled +
-                  (placed != nullptr ? book.filled(placed->number, rule->Account, rule->Contract)
-                                     : 0);
+        filled -=
+            limitFilled +
+            (placed != nullptr ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
         if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && placed == nullptr)
             protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
     }
@@ -1311,8 +1313,8 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
     if (beyond <= 0) return;
     std::vector<std::shared_ptr<OCOContractEntry>> later;
     for (const auto& rule : rules_.ocoContractEntries())
-        if (rule && rule->Status == kRuleWaiting && rule->LegState == kLegsPlaced &&
-            !busy(*rule) && !rule->LimitOrderNo.empty() && !rule->StopOrderNo.empty() &&
+        if (rule && rule->Status == kRuleWaiting && rule->LegState == kLegsPlaced && !busy(*rule) &&
+            !rule->LimitOrderNo.empty() && !rule->StopOrderNo.empty() &&
             stopSeen(rule->Account, rule->StopOrderNo) == StopSeen::Standing &&
             IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract))
             later.push_back(rule);
@@ -1349,8 +1351,8 @@ void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& r
     KeepRefusals kept;
     const int id = journal(*rule, Request(OCORequestKind::WithdrawLimit, by, 0, number));
     if (id != 0 && service != nullptr &&
-        service->WithdrawOrderNumber(rule->Contract, rule->Account, number,
-                                     LegOrdersOf(*rule).side, by) == 0) {
+        service->WithdrawOrderNumber(rule->Contract, rule->Account, number, LegOrdersOf(*rule).side,
+                                     by) == 0) {
         Sent sent{{}, rule, Leg::ReduceStopOrder, nullptr, by, number};
         sent.request = id;
         track(service->LastSentOrder(), std::move(sent));
@@ -1850,8 +1852,8 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 // Only an order entered after it went: never a look-alike that stood before. The
                 // gateway echoes nothing the program chose for the order, so one the trader
                 // entered since looks the same: with two, neither is taken.
-                const auto found = book.legsLike(r.After, rule->Account, rule->Contract,
-                                                 legs.side, r.Lots, r.Price, taken);
+                const auto found = book.legsLike(r.After, rule->Account, rule->Contract, legs.side,
+                                                 r.Lots, r.Price, taken);
                 if (found.size() == 1) {
                     rule->LimitOrderNo = found.front()->number;
                     taken.insert(found.front()->number);
@@ -1901,8 +1903,8 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
             }
             case OCORequestKind::Order: {
                 if (rule->RefNo != kRuleOrderUnanswered) break;
-                const auto found = book.legsLike(r.After, rule->Account, rule->Contract,
-                                                 rule->Side, r.Lots, r.Price, taken);
+                const auto found = book.legsLike(r.After, rule->Account, rule->Contract, rule->Side,
+                                                 r.Lots, r.Price, taken);
                 if (found.size() == 1) {
                     rule->RefNo = found.front()->number;
                     taken.insert(found.front()->number);

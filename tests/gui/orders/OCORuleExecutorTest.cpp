@@ -1579,7 +1579,8 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
          },
          {},
          {},
-         L"the order of its automatic rule (7001) was found on the gateway and tied again (the only "
+         L"the order of its automatic rule (7001) was found on the gateway and tied again (the "
+         L"only "
          L"order like it entered since it was sent",
          kLegsNone},
         {"an automatic rule's order sent, not answered: not on the gateway",

@@ -54,8 +54,12 @@ constexpr const char* kAccount = "ACC1";
 constexpr const char* kContract = "HSIZ4";
 constexpr const char* kAe = "AE7";
 
-std::wstring W(const std::string& s) { return ::vexa::platform::Utf8ToWide(s); }
-std::string U(const std::wstring& s) { return ::vexa::platform::WideToUtf8(s); }
+std::wstring W(const std::string& s) {
+    return ::vexa::platform::Utf8ToWide(s);
+}
+std::string U(const std::wstring& s) {
+    return ::vexa::platform::WideToUtf8(s);
+}
 
 std::string Num(double v) {
     std::ostringstream out;
@@ -237,27 +241,48 @@ enum class Ev {
 
 const char* Name(Ev e) {
     switch (e) {
-        case Ev::Accept: return "accept";
-        case Ev::Refuse: return "refuse";
-        case Ev::Lose: return "answer-lost";
-        case Ev::Deliver: return "deliver";
-        case Ev::OrderFillOne: return "order-fill-1";
-        case Ev::OrderFillRest: return "order-fill-rest";
-        case Ev::LimitFillOne: return "limit-fill-1";
-        case Ev::LimitFillRest: return "limit-fill-rest";
-        case Ev::StopFire: return "stop-fire";
-        case Ev::Approve: return "approve";
-        case Ev::LinkDown: return "link-down";
-        case Ev::LinkUp: return "link-up";
-        case Ev::BrokerRestart: return "broker-restart";
-        case Ev::Exit: return "exit";
-        case Ev::Crash: return "crash";
-        case Ev::CrashMid: return "crash-before-send";
-        case Ev::Start: return "start";
-        case Ev::RemoveYes: return "remove-yes";
-        case Ev::RemoveNo: return "remove-no";
-        case Ev::LookAlike: return "look-alike";
-        case Ev::Wizard: return "wizard";
+        case Ev::Accept:
+            return "accept";
+        case Ev::Refuse:
+            return "refuse";
+        case Ev::Lose:
+            return "answer-lost";
+        case Ev::Deliver:
+            return "deliver";
+        case Ev::OrderFillOne:
+            return "order-fill-1";
+        case Ev::OrderFillRest:
+            return "order-fill-rest";
+        case Ev::LimitFillOne:
+            return "limit-fill-1";
+        case Ev::LimitFillRest:
+            return "limit-fill-rest";
+        case Ev::StopFire:
+            return "stop-fire";
+        case Ev::Approve:
+            return "approve";
+        case Ev::LinkDown:
+            return "link-down";
+        case Ev::LinkUp:
+            return "link-up";
+        case Ev::BrokerRestart:
+            return "broker-restart";
+        case Ev::Exit:
+            return "exit";
+        case Ev::Crash:
+            return "crash";
+        case Ev::CrashMid:
+            return "crash-before-send";
+        case Ev::Start:
+            return "start";
+        case Ev::RemoveYes:
+            return "remove-yes";
+        case Ev::RemoveNo:
+            return "remove-no";
+        case Ev::LookAlike:
+            return "look-alike";
+        case Ev::Wizard:
+            return "wizard";
     }
     return "?";
 }
@@ -286,9 +311,9 @@ struct Scenario {
     long long approvalAbove = 0;
     bool filledFirst = false;  // the order trades before the rule: the rule comes by the wizard
     std::set<Ev> events;
-    int bfsDepth = 6;               // every sequence up to it
-    std::size_t levelBudget = 60;   // states kept a level
-    int depth = 14;                 // the walks' depth
+    int bfsDepth = 6;              // every sequence up to it
+    std::size_t levelBudget = 60;  // states kept a level
+    int depth = 14;                // the walks' depth
     std::size_t walks = 100;
 };
 
@@ -329,8 +354,8 @@ public:
         world_->agent->ClearCalls();
         world_->agent->orderLists.clear();
         world_->Shown().clear();
-        world_->helper = std::make_unique<OrderActionHelper>(world_->host, world_->executor,
-                                                             &world_->notices);
+        world_->helper =
+            std::make_unique<OrderActionHelper>(world_->host, world_->executor, &world_->notices);
         world_->host.settings.setPromptPlaceOrder(true);
         for (double price : sc_.prices) {
             Family f;
@@ -388,7 +413,8 @@ public:
                 add(Ev::RemoveYes, n);
                 add(Ev::RemoveNo, n);
             }
-            if (up_ && !f.ruled && sc_.filledFirst && order && order->traded > 0) add(Ev::Wizard, n);
+            if (up_ && !f.ruled && sc_.filledFirst && order && order->traded > 0)
+                add(Ev::Wizard, n);
         }
         for (const Record& r : server_.Book())
             if (r.status == "PA") {
@@ -415,13 +441,18 @@ public:
     void Do(const Step& step, const Trace& trace) {
         trace_ = &trace;
         ++steps_;
-        log.push_back(std::string(Name(step.ev)) + (step.family != 0 ? "#" + std::to_string(step.family) : ""));
+        log.push_back(std::string(Name(step.ev)) +
+                      (step.family != 0 ? "#" + std::to_string(step.family) : ""));
         BeginStep();
-        Family* f = step.family < static_cast<int>(families_.size()) ? &families_[step.family]
-                                                                     : nullptr;
+        Family* f =
+            step.family < static_cast<int>(families_.size()) ? &families_[step.family] : nullptr;
         switch (step.ev) {
-            case Ev::Accept: Answer(true); break;
-            case Ev::Refuse: Answer(false); break;
+            case Ev::Accept:
+                Answer(true);
+                break;
+            case Ev::Refuse:
+                Answer(false);
+                break;
             case Ev::Lose: {
                 Wire w = wire_.front();
                 wire_.pop_front();
@@ -431,11 +462,21 @@ public:
                 GoDown();
                 break;
             }
-            case Ev::Deliver: DeliverOne(); break;
-            case Ev::OrderFillOne: server_.engine.Trade(f->order, 1); break;
-            case Ev::OrderFillRest: server_.engine.Trade(f->order, sc_.lots); break;
-            case Ev::LimitFillOne: server_.engine.Trade(*OpenLimit(*f), 1); break;
-            case Ev::LimitFillRest: server_.engine.Trade(*OpenLimit(*f), sc_.lots); break;
+            case Ev::Deliver:
+                DeliverOne();
+                break;
+            case Ev::OrderFillOne:
+                server_.engine.Trade(f->order, 1);
+                break;
+            case Ev::OrderFillRest:
+                server_.engine.Trade(f->order, sc_.lots);
+                break;
+            case Ev::LimitFillOne:
+                server_.engine.Trade(*OpenLimit(*f), 1);
+                break;
+            case Ev::LimitFillRest:
+                server_.engine.Trade(*OpenLimit(*f), sc_.lots);
+                break;
             case Ev::StopFire: {
                 const std::string stop = *StandingStop(*f);
                 for (const StopRecord& r : server_.Stops())
@@ -449,7 +490,9 @@ public:
                         break;
                     }
                 break;
-            case Ev::LinkDown: GoDown(); break;
+            case Ev::LinkDown:
+                GoDown();
+                break;
             case Ev::LinkUp:
                 link_ = true;
                 executor_->onGatewayLink(true);
@@ -463,7 +506,9 @@ public:
                 save();
                 Stop();
                 break;
-            case Ev::Crash: Stop(); break;
+            case Ev::Crash:
+                Stop();
+                break;
             case Ev::CrashMid: {
                 // The last step's requests never went; the file is as its save before them left
                 // it.
@@ -473,15 +518,16 @@ public:
                     std::ofstream(U(IniPath()), std::ios::binary) << saves_[*save].text;
                 std::set<const FakeSingleOrder*> unsent;
                 for (const auto& sent : lastSends_) unsent.insert(sent.first);
-                wire_.erase(std::remove_if(wire_.begin(), wire_.end(),
-                                           [&](const Wire& w) {
-                                               return unsent.count(w.order.Get()) != 0;
-                                           }),
-                            wire_.end());
+                wire_.erase(
+                    std::remove_if(wire_.begin(), wire_.end(),
+                                   [&](const Wire& w) { return unsent.count(w.order.Get()) != 0; }),
+                    wire_.end());
                 Stop();
                 break;
             }
-            case Ev::Start: StartProgram(true); break;
+            case Ev::Start:
+                StartProgram(true);
+                break;
             case Ev::RemoveYes:
             case Ev::RemoveNo: {
                 const bool yes = step.ev == Ev::RemoveYes;
@@ -527,20 +573,22 @@ public:
             k << r.number << ':' << r.ref << ':' << r.status << ':' << r.side << ':' << r.price
               << ':' << r.quantity << ':' << r.traded << ':' << r.message << ';';
         k << '|';
-        for (const auto& s : server_.Stops()) k << s.number << ':' << s.status << ':' << s.quantity << ';';
+        for (const auto& s : server_.Stops())
+            k << s.number << ':' << s.status << ':' << s.quantity << ';';
         k << '|' << ReadIni() << '|';
         for (const Wire& w : wire_)
             k << w.order->action << ':' << U(w.order->orderNumber.value.value_or(L"")) << ':'
               << w.order->quantity.value_or(0) << ':' << w.order->price.value_or(0) << ';';
         k << '|';
-        for (const Record& r : server_.replies) k << r.number << ':' << r.status << ':' << r.traded << ';';
+        for (const Record& r : server_.replies)
+            k << r.number << ':' << r.status << ':' << r.traded << ';';
         k << '|' << up_ << link_ << lookAlike_ << !lastSends_.empty() << '|';
         for (const Family& f : families_) k << f.ruled << f.removed << f.removedYes << f.refused;
         if (store_) {
             for (const auto& r : store_->ocoContractEntries())
                 k << '|' << U(r->RefNo) << ':' << r->Status << ':' << r->LegState << ':'
-                  << U(r->LimitOrderNo) << ':' << U(r->StopOrderNo) << ':' << r->StopQuantity
-                  << ':' << r->OrderFilled << ':' << r->EndedHow << ':' << r->FilledQuantity;
+                  << U(r->LimitOrderNo) << ':' << U(r->StopOrderNo) << ':' << r->StopQuantity << ':'
+                  << r->OrderFilled << ':' << r->EndedHow << ':' << r->FilledQuantity;
         }
         k << '|' << sent_.size();
         return k.str();
@@ -754,8 +802,7 @@ private:
             case kRequestPlace:
                 answer = server_.engine.PlaceLocal(kUser, account, contract,
                                                    static_cast<int>(o.side.value_or(9)),
-                                                   o.price.value_or(-1),
-                                                   o.quantity.value_or(0));
+                                                   o.price.value_or(-1), o.quantity.value_or(0));
                 if (answer != "0" && w.family >= 0) families_[w.family].limits.insert(answer);
                 break;
             case kRequestPlaceStop: {
@@ -792,7 +839,8 @@ private:
                 if (server_.engine.Answer(107, {number, account}).value_or("F") == "T")
                     answer = number;
                 break;
-            default: break;
+            default:
+                break;
         }
         return answer.empty() ? 0 : std::stoi(answer);
     }
@@ -840,7 +888,8 @@ private:
 
     void Fail(const std::string& invariant, const std::string& detail) {
         Trace trace;
-        if (trace_ != nullptr) trace.assign(trace_->begin(), trace_->begin() + static_cast<long>(steps_));
+        if (trace_ != nullptr)
+            trace.assign(trace_->begin(), trace_->begin() + static_cast<long>(steps_));
         for (const Finding& f : findings_)
             if (f.invariant == invariant) return;
         findings_.push_back({invariant, detail, trace, {}});
@@ -850,12 +899,14 @@ private:
     int FamilyOfNumber(const std::string& number) {
         for (std::size_t i = 0; i < families_.size(); ++i) {
             const Family& f = families_[i];
-            if (f.limits.count(number) != 0 || f.stops.count(number) != 0) return static_cast<int>(i);
+            if (f.limits.count(number) != 0 || f.stops.count(number) != 0)
+                return static_cast<int>(i);
         }
         const auto order = server_.Find(number);
         if (order && order->message.rfind("Stop ", 0) == 0) {
             for (std::size_t i = 0; i < families_.size(); ++i)
-                if (families_[i].stops.count(order->message.substr(5)) != 0) return static_cast<int>(i);
+                if (families_[i].stops.count(order->message.substr(5)) != 0)
+                    return static_cast<int>(i);
         }
         return -1;
     }
@@ -874,13 +925,14 @@ private:
             for (const Record& r : book) {
                 if (r.ref != f.order || r.number == r.ref || !r.executed) continue;
                 const double at = *r.executed;
-                priced = priced || (o.action == kRequestPlace && o.price == at + 20) ||
-                         (o.action == kRequestPlaceStop && o.price == at - 25 &&
-                          o.stopPrice == at - 20);
+                priced =
+                    priced || (o.action == kRequestPlace && o.price == at + 20) ||
+                    (o.action == kRequestPlaceStop && o.price == at - 25 && o.stopPrice == at - 20);
             }
             if (!priced) continue;
             const Tally t = TallyOf(f, book, stops);
-            long long need = t.open - (o.action == kRequestPlace ? t.limitLots : t.stopLots + t.closing);
+            long long need =
+                t.open - (o.action == kRequestPlace ? t.limitLots : t.stopLots + t.closing);
             for (const Wire& w : wire_)
                 if (w.family == static_cast<int>(i) && w.order->action == o.action)
                     need -= w.order->quantity.value_or(0);
@@ -930,7 +982,8 @@ private:
             log.push_back("  sent " + Described(*o));
             if (withdrawal && family < 0) {
                 Fail("no order that is not the rule's is touched",
-                     "withdrawal of " + named + (named == lookAlikeNumber_ ? " (the trader's own)" : ""));
+                     "withdrawal of " + named +
+                         (named == lookAlikeNumber_ ? " (the trader's own)" : ""));
             }
             if (!withdrawal && family < 0)
                 Fail("no OCO is offered on a fill that closes a protected position",
@@ -944,11 +997,11 @@ private:
             std::optional<std::size_t> last;
             for (std::size_t s = 0; s < saves_.size(); ++s)
                 if (saves_[s].sendsBefore <= i) last = s;
-            const bool journaled = last && *last >= savesAtStart_ &&
-                                   (family < 0 ||
-                                    saves_[*last].text.find(families_[family].order) !=
-                                        std::string::npos) &&
-                                   (!withdrawal || saves_[*last].text.find(named) != std::string::npos);
+            const bool journaled =
+                last && *last >= savesAtStart_ &&
+                (family < 0 ||
+                 saves_[*last].text.find(families_[family].order) != std::string::npos) &&
+                (!withdrawal || saves_[*last].text.find(named) != std::string::npos);
             if (!journaled)
                 Fail("every request was journaled before it went", what + " went unsaved");
             lastSends_.push_back({o.Get(), last});
@@ -1056,8 +1109,7 @@ private:
             if (t.stopLots > everFilled)
                 Fail("never two stops for one rule's lots",
                      who + std::to_string(t.standingStops) + " stops for " +
-                         std::to_string(t.stopLots) + " lots, " + std::to_string(t.open) +
-                         " open");
+                         std::to_string(t.stopLots) + " lots, " + std::to_string(t.open) + " open");
             if (!Quiet() || !f.ruled || (f.removed && !f.removedYes)) continue;
             // Quiet: nothing on its way, the link up; what the rules did is done.
             const auto rules = RulesOf(f);
@@ -1097,8 +1149,8 @@ private:
                     !(stopOrderTraded && (limitNo.empty() || (limit && limit->status == "WD"))))
                     Fail("every label and tell is true of the server's record",
                          who + "shown done, stop triggered and limit withdrawn; its stop's order " +
-                             (stopOrderTraded ? "placed" : "not on the market") + ", its limit leg " +
-                             (limit ? limit->status : "not found"));
+                             (stopOrderTraded ? "placed" : "not on the market") +
+                             ", its limit leg " + (limit ? limit->status : "not found"));
                 if (r->Status == kRuleEnded && r->EndedHow == kEndedLimitFilled &&
                     !(limit && limit->status == "DN" && !stopFired))
                     Fail("every label and tell is true of the server's record",
@@ -1314,26 +1366,73 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
     // the events, then depth of the breadth-first search, its level budget, the walks' depth
     // and their number.
     const Scenario scenarios[] = {
-        {"one rule: fills, answers, removal", {25640}, 2, 0, false,
-         with({Ev::RemoveYes, Ev::RemoveNo}), 5, 40, 14, 60},
-        {"one rule: crashes, exits and starts", {25640}, 2, 0, false,
-         with({Ev::Crash, Ev::CrashMid, Ev::Exit, Ev::Start}), 5, 40, 14, 60},
-        {"one rule: outages and broker restarts", {25640}, 2, 0, false,
-         with({Ev::Lose, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes}), 5, 40, 14,
+        {"one rule: fills, answers, removal",
+         {25640},
+         2,
+         0,
+         false,
+         with({Ev::RemoveYes, Ev::RemoveNo}),
+         5,
+         40,
+         14,
          60},
-        {"one rule: approval", {25640}, 2, 1, false, with({Ev::Approve, Ev::Crash, Ev::Start}),
-         5, 40, 14, 60},
-        {"wizard: look-alike order, outage", {25640}, 2, 0, true,
-         with({Ev::Wizard, Ev::LookAlike, Ev::LinkDown, Ev::LinkUp, Ev::Crash, Ev::Start}), 5, 40,
-         14, 60},
-        {"two rules", {25640, 25700}, 2, 0, false, with({Ev::Crash, Ev::Start, Ev::RemoveYes}), 4,
-         40, 14, 60},
+        {"one rule: crashes, exits and starts",
+         {25640},
+         2,
+         0,
+         false,
+         with({Ev::Crash, Ev::CrashMid, Ev::Exit, Ev::Start}),
+         5,
+         40,
+         14,
+         60},
+        {"one rule: outages and broker restarts",
+         {25640},
+         2,
+         0,
+         false,
+         with({Ev::Lose, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes}),
+         5,
+         40,
+         14,
+         60},
+        {"one rule: approval",
+         {25640},
+         2,
+         1,
+         false,
+         with({Ev::Approve, Ev::Crash, Ev::Start}),
+         5,
+         40,
+         14,
+         60},
+        {"wizard: look-alike order, outage",
+         {25640},
+         2,
+         0,
+         true,
+         with({Ev::Wizard, Ev::LookAlike, Ev::LinkDown, Ev::LinkUp, Ev::Crash, Ev::Start}),
+         5,
+         40,
+         14,
+         60},
+        {"two rules",
+         {25640, 25700},
+         2,
+         0,
+         false,
+         with({Ev::Crash, Ev::Start, Ev::RemoveYes}),
+         4,
+         40,
+         14,
+         60},
     };
     unsigned seed = 20261217;
-    if (const char* text = getenv("VEXA_OCO_EXPLORER_SEED")) seed = static_cast<unsigned>(std::stoul(text));
+    if (const char* text = getenv("VEXA_OCO_EXPLORER_SEED"))
+        seed = static_cast<unsigned>(std::stoul(text));
     // In memory where there is a place for it: each save of the rules writes and syncs the file.
-    std::string pattern =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/oco-explorer-XXXXXX" : "/tmp/oco-explorer-XXXXXX";
+    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/oco-explorer-XXXXXX"
+                                                                    : "/tmp/oco-explorer-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string folder = pattern + "/rules";
 
@@ -1372,9 +1471,8 @@ namespace {
 TEST(OCORuleExplorer, OneTrace) {
     const char* text = getenv("VEXA_OCO_EXPLORER_TRACE");
     if (text == nullptr) GTEST_SKIP() << "no trace given";
-    const std::string kind = getenv("VEXA_OCO_EXPLORER_SCENARIO") != nullptr
-                                 ? getenv("VEXA_OCO_EXPLORER_SCENARIO")
-                                 : "";
+    const std::string kind =
+        getenv("VEXA_OCO_EXPLORER_SCENARIO") != nullptr ? getenv("VEXA_OCO_EXPLORER_SCENARIO") : "";
     Scenario sc{"one trace", {25640}, 2, 0, false, {}, 0, 0, 0, 0};
     if (kind == "two") sc.prices = {25640, 25700};
     if (kind == "approval") sc.approvalAbove = 1;
