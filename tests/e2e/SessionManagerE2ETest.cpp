@@ -312,6 +312,8 @@ TEST_F(SessionE2ETest, AnUnansweredReloginIsTriedAgain) {
     ASSERT_TRUE(m_gateway.Accept());
     ASSERT_TRUE(WaitFor("state 1|0"));
     EXPECT_EQ(std::count(m_seen.begin(), m_seen.end(), "state 0|1"), 0);
+    // The simulator answers a login first and records it after: the record may come later.
+    ASSERT_TRUE(AwaitRelogins(2));
     const std::vector<e2e::json> relogins = Relogins();
     ASSERT_EQ(relogins.size(), 2u);
     // The second came after the first had waited its whole answer in vain.
