@@ -20,12 +20,6 @@ before_login() {
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 [ -n "$wm" ] || fail "a window manager must be named"
 
-# The window's place in the window manager's stack, counted from the bottom.
-stack_place() {  # window
-  xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | while read -r w; do
-    echo $((w))
-  done | grep -n "^$(($1))\$" | cut -d: -f1
-}
 box_says() { grep -a "VEXA: the link's box says: " "$work/vexa.err" | tail -1 | sed 's/.*box says: //'; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
@@ -55,17 +49,7 @@ viewable "$confirm" || fail "the confirmation closed when the prompt came"
   fail "the idle prompt opened under the order's confirmation: $(xprop -root _NET_CLIENT_LIST_STACKING)"
 
 # The prompt's 60 s run out: the lock, the window named "VEXA" once the main window is hidden.
-lock=""
-for _ in {1..200}; do
-  if ! viewable "$main"; then
-    shown '^VEXA$'
-    lock=${SHOWN[0]:-}
-  fi
-  [ -n "$lock" ] && break
-  kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
-  pause 0.5
-done
-[ -n "$lock" ] || fail "no idle lock within 100 s of the prompt"
+await_lock 200 0.5 "no idle lock within 100 s of the prompt"
 echo "locked at $SECONDS s"
 viewable "$confirm" && fail "the order's confirmation is shown behind the lock"
 
@@ -90,14 +74,7 @@ import -window root "$shots/locked-after-drop.png"
 echo "links dropped and back while locked: no box over the lock ($(box_says))"
 
 # The login password typed into the lock, and Enter.
-geometry "$lock"
-click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
-xdotool type --delay 20 demo-password
-xdotool key Return
-for _ in {1..100}; do
-  viewable "$main" && break
-  pause 0.1
-done
+type_into_lock
 viewable "$main" || fail "the password did not open the lock"
 
 # First the confirmation asked before the lock, alone: the link's box waits behind it.

@@ -112,19 +112,8 @@ import -window root "$shots/before-lock.png"
 
 # No input for the idle time: the prompt, then its 60 s, then the lock.
 echo "waiting for the idle prompt ($SECONDS s)"
-lock=""
 # Two minutes of waiting: a look every half second is soon enough.
-for _ in {1..360}; do
-  # The lock: the window named "VEXA" once the main window is hidden.
-  if [[ $(xwininfo -id "$main") != *IsViewable* ]]; then
-    shown '^VEXA$'
-    lock=${SHOWN[0]:-}
-  fi
-  [ -n "$lock" ] && break
-  kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
-  pause 0.5
-done
-[ -n "$lock" ] || fail "no idle lock within 3 minutes"
+await_lock 360 0.5 "no idle lock within 3 minutes"
 echo "locked at $SECONDS s"
 pause 1
 import -window root "$shots/locked.png"
@@ -135,14 +124,7 @@ xwininfo -id "$confirm" 2>/dev/null | grep -q IsViewable &&
   fail "the order's confirmation is shown behind the lock"
 [ "$(sim_count 284)" -eq "$orders" ] || fail "the lock answered the order's confirmation: it was sent"
 # The login password and Enter open it.
-geometry "$lock"
-click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
-xdotool type --delay 20 demo-password
-xdotool key Return
-for _ in {1..100}; do
-  [[ $(xwininfo -id "$main") == *IsViewable* ]] && break
-  pause 0.1
-done
+type_into_lock
 pause 2
 import -window root "$shots/unlocked.png"
 wrong=""

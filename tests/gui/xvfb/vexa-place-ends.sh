@@ -127,30 +127,14 @@ await_lock() {
   done
   [ -n "$prompt" ] || fail "no idle prompt within 100 s"
   wm_close "$prompt"
-  lock=""
-  for _ in {1..100}; do
-    if [[ $(xwininfo -id "$main" 2>/dev/null) != *IsViewable* ]]; then
-      shown '^VEXA$'
-      lock=${SHOWN[0]:-}
-    fi
-    [ -n "$lock" ] && break
-    pause 0.1
-  done
-  [ -n "$lock" ] || fail "no lock after the idle prompt was closed"
+  await_lock 100 0.1 "no lock after the idle prompt was closed"
   pause 1
   import -window root "$shots/locked-$1.png"
 }
 
 # The login password typed into the lock opens it.
 unlock() {
-  geometry "$lock"
-  click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
-  xdotool type --delay 20 demo-password
-  xdotool key Return
-  for _ in {1..100}; do
-    [[ $(xwininfo -id "$main") == *IsViewable* ]] && break
-    pause 0.1
-  done
+  type_into_lock
   [[ $(xwininfo -id "$main") == *IsViewable* ]] || fail "the password did not open the lock"
   pause 2
   import -window root "$shots/unlocked-$1.png"

@@ -185,6 +185,40 @@ close_vexa() {
   vexa=""
 }
 
+# The window's place in the window manager's stack, counted from the bottom.
+stack_place() {  # window
+  xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | while read -r w; do
+    echo $((w))
+  done | grep -n "^$(($1))\$" | cut -d: -f1
+}
+# The idle lock: the window named "VEXA" once the main window is hidden. Sets lock; fails with the
+# text given when none came within the looks asked for.
+await_lock() {  # looks, seconds between them, what to say when none came
+  local look
+  lock=""
+  for ((look = 0; look < $1; look++)); do
+    if [[ $(xwininfo -id "$main" 2>/dev/null) != *IsViewable* ]]; then
+      shown '^VEXA$'
+      lock=${SHOWN[0]:-}
+    fi
+    [ -n "$lock" ] && return 0
+    kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+    pause "$2"
+  done
+  fail "$3"
+}
+# The login password typed into the lock, and Enter; waits up to 10 s for the main window.
+type_into_lock() {
+  local look
+  geometry "$lock"
+  click "$lock" $((WIDTH * 200 / 437)) $((HEIGHT * 55 / 67))  # the password box
+  xdotool type --delay 20 demo-password
+  xdotool key Return
+  for look in {1..100}; do
+    [[ $(xwininfo -id "$main" 2>/dev/null) == *IsViewable* ]] && return 0
+    pause 0.1
+  done
+}
 # shown <name>: the ids of the windows shown whose name matches, in SHOWN.
 SHOWN=()
 shown() {

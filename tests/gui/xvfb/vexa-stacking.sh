@@ -27,12 +27,6 @@ before_login() {
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 [ -n "$wm" ] || fail "a window manager must be named"
 
-# The window's place in the window manager's stack, counted from the bottom.
-stack_place() {  # window
-  xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | while read -r w; do
-    echo $((w))
-  done | grep -n "^$(($1))\$" | cut -d: -f1
-}
 # Fails unless the first window stands above each of the others in the stack.
 expect_above() {  # what, window, other windows...
   local what=$1 top=$2 place other under
