@@ -1422,12 +1422,14 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
         int legs;             // the legs' state after the catch-up
     };
     const auto fill = [](RuleWorld& w) { return w.Fill(L"501", L"777", 2, 25626); };
+    // The rule's order filled and its pair sent, the program gone before any answer.
+    const auto pairSent = [](RuleWorld& w) {
+        w.AddRule(L"777");
+        w.Update(w.Fill(L"501", L"777", 2, 25626));
+    };
     const Case cases[] = {
         {"both legs sent, neither answered; both on the gateway",
-         [](RuleWorld& w) {
-             w.AddRule(L"777");
-             w.Update(w.Fill(L"501", L"777", 2, 25626));
-         },
+         pairSent,
          kLegsPlacing,
          [fill](RuleWorld& w) {
              auto limit = w.Reply(L"9002", L"9002", L"OS", std::nullopt, 0);
@@ -1445,10 +1447,7 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
         // The stop fired while the program was closed: listed as fired, it is the leg; the limit
         // leg is withdrawn and no stop is sent again.
         {"both legs sent, neither answered; the stop fired while closed",
-         [](RuleWorld& w) {
-             w.AddRule(L"777");
-             w.Update(w.Fill(L"501", L"777", 2, 25626));
-         },
+         pairSent,
          kLegsPlacing,
          [fill](RuleWorld& w) {
              w.Lists({w.Working(L"9002", 0, 2, 25646), w.StopOrder(L"9003", L"9001", L"OS")},
@@ -1476,10 +1475,7 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
          L"no leg of it was on the gateway; its pair was sent",
          kLegsPlacing},
         {"both legs sent, neither answered; neither reached the gateway",
-         [](RuleWorld& w) {
-             w.AddRule(L"777");
-             w.Update(w.Fill(L"501", L"777", 2, 25626));
-         },
+         pairSent,
          kLegsPlacing,
          [fill](RuleWorld& w) { w.Lists({}, {fill(w)}); },
          {},
