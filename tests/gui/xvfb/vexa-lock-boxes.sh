@@ -49,7 +49,7 @@ viewable "$confirm" || fail "the confirmation closed when the prompt came"
   fail "the idle prompt opened under the order's confirmation: $(xprop -root _NET_CLIENT_LIST_STACKING)"
 
 # The prompt's 60 s run out: the lock, the window named "VEXA" once the main window is hidden.
-await_lock 200 0.5 "no idle lock within 100 s of the prompt"
+await_lock_window 200 0.5 "no idle lock within 100 s of the prompt"
 echo "locked at $SECONDS s"
 viewable "$confirm" && fail "the order's confirmation is shown behind the lock"
 

@@ -113,7 +113,7 @@ import -window root "$shots/before-lock.png"
 # No input for the idle time: the prompt, then its 60 s, then the lock.
 echo "waiting for the idle prompt ($SECONDS s)"
 # Two minutes of waiting: a look every half second is soon enough.
-await_lock 360 0.5 "no idle lock within 3 minutes"
+await_lock_window 360 0.5 "no idle lock within 3 minutes"
 echo "locked at $SECONDS s"
 pause 1
 import -window root "$shots/locked.png"

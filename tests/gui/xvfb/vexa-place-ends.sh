@@ -23,20 +23,6 @@ before_login() {
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 [ -n "$wm" ] || fail "a window manager must be named"
 
-# The frame's outer top-left of a window into FX, FY: its place less the frame the window manager
-# says it drew around it (_NET_FRAME_EXTENTS: left, right, top, bottom).
-frame_place() {
-  geometry "$1"
-  local extents left top
-  for _ in {1..50}; do
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p')
-    [ -n "$extents" ] && break
-    pause 0.1
-  done
-  [ -n "$extents" ] || fail "$wm drew no frame around window $1"
-  IFS=', ' read -r left _ top _ <<<"$extents"
-  FX=$((X - left)) FY=$((Y - top))
-}
 
 declare -A title=(
   [main]='VEXA 3.2 \[User:DEMO01\]' [quick]='^Quick Trade' [table]='^Margin Table$'
@@ -127,7 +113,7 @@ await_lock() {
   done
   [ -n "$prompt" ] || fail "no idle prompt within 100 s"
   wm_close "$prompt"
-  await_lock 100 0.1 "no lock after the idle prompt was closed"
+  await_lock_window 100 0.1 "no lock after the idle prompt was closed"
   pause 1
   import -window root "$shots/locked-$1.png"
 }

@@ -10,22 +10,6 @@
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
-# The frame's outer top-left of a window into FX, FY: its place less the frame the window manager
-# says it drew around it (_NET_FRAME_EXTENTS: left, right, top, bottom); bare, the window's place.
-frame_place() {
-  geometry "$1"
-  local extents left=0 top=0
-  if [ -n "$wm" ]; then
-    for _ in {1..50}; do
-      extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p')
-      [ -n "$extents" ] && break
-      pause 0.1
-    done
-    [ -n "$extents" ] || fail "$wm drew no frame around window $1"
-    IFS=', ' read -r left _ top _ <<<"$extents"
-  fi
-  FX=$((X - left)) FY=$((Y - top))
-}
 
 # Moves a window as the user does with the window manager; the frame's place it took goes to
 # left[<name>].

@@ -185,6 +185,23 @@ close_vexa() {
   vexa=""
 }
 
+# The frame's outer top-left of a window into FX, FY: its place less the frame the window manager
+# says it drew around it (_NET_FRAME_EXTENTS: left, right, top, bottom); bare, the window's place.
+frame_place() {
+  geometry "$1"
+  local extents left=0 top=0
+  if [ -n "$wm" ]; then
+    for _ in {1..50}; do
+      extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p')
+      [ -n "$extents" ] && break
+      pause 0.1
+    done
+    [ -n "$extents" ] || fail "$wm drew no frame around window $1"
+    IFS=', ' read -r left _ top _ <<<"$extents"
+  fi
+  # shellcheck disable=SC2034 # read by the scripts that source this one
+  FX=$((X - left)) FY=$((Y - top))
+}
 # The window's place in the window manager's stack, counted from the bottom.
 stack_place() {  # window
   xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | while read -r w; do
@@ -193,7 +210,7 @@ stack_place() {  # window
 }
 # The idle lock: the window named "VEXA" once the main window is hidden. Sets lock; fails with the
 # text given when none came within the looks asked for.
-await_lock() {  # looks, seconds between them, what to say when none came
+await_lock_window() {  # looks, seconds between them, what to say when none came
   local look
   lock=""
   for ((look = 0; look < $1; look++)); do

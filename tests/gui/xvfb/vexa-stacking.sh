@@ -45,18 +45,6 @@ expect_own_window() {  # what, window
     fail "$1 is a transient: $(xprop -id "$2" WM_TRANSIENT_FOR)"
   fi
 }
-# The frame's place: the window's, less the frame the window manager says it drew.
-frame_place() {
-  local extents="" left=0 top=0
-  geometry "$1"
-  for _ in {1..50}; do
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p')
-    [ -n "$extents" ] && break
-    pause 0.1
-  done
-  [ -n "$extents" ] && IFS=', ' read -r left _ top _ <<<"$extents"
-  FX=$((X - left)) FY=$((Y - top))
-}
 
 # HSIZ6 in the quote lists; its depth window below the main window, then the ticket and the
 # ladder moved over its right-hand part (the main window's top, with its "+" buttons and "Quick
