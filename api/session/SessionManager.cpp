@@ -359,6 +359,12 @@ void SessionManager::onGatewayState(const std::shared_ptr<entity::GatewayStateMe
         log("Gateway State changed", "Online, the relogin was refused");
         return;
     }
+    // The open notice of an attempt's link, heard once the exit has begun (it clears the login
+    // after it sets the end): that link is being closed, and nothing more is sent on it.
+    if (state->online && m_ending.load()) {
+        log("Gateway State changed", "Online, the session is ending");
+        return;
+    }
     // The state changes before the host hears of it, so a host that asks on the event sees it.
     if (!state->online) m_linkLosses.fetch_add(1);
     m_connected.store(state->online);
