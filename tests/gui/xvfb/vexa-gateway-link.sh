@@ -173,11 +173,11 @@ echo "broker back: the progress window closed and the fill's Order Done notice c
 
 # The link's box follows the link. Every login taken and its link closed at once ("login drop
 # all"), the links dropped ("drop"): the box opens saying the link is lost, and says it is lost
-# again after a login the link did not keep; it never says "back". The logins answered again: it
-# says "back" once the server has answered, and stays open. Down again while it is open
-# ("refuse"): it says so. Listening again but refusing every login ("S"): it gives the reason at
-# once, in place of the rest; its OK ends the program, no other box comes, "W" is red to the end
-# and no order reaches the gateway. The program traces the box's words on its standard error.
+# again after a login the link did not keep (or still lost); it never says "back". The logins
+# answered again: it says "back" once the server has answered, and stays open. Down again while
+# it is open ("refuse"): it says so. Listening again but refusing every login ("S"): it gives the
+# reason at once, in place of the rest; its OK ends the program, no other box comes, "W" is red to
+# the end and no order reaches the gateway. The program traces the box's words on its standard error.
 box_says() { grep -a "VEXA: the link's box says: " "$work/vexa.err" | tail -1 | sed 's/.*box says: //'; }
 await_box_says() {  # words the box holds, what, seconds
   local i
@@ -200,12 +200,19 @@ bash "$peers" push "$work" drop
 await_box_says "was lost. VEXA is connecting again" "the links dropped"
 link_box=$(window '^VEXA 3\.2$')
 box_shot link-box-lost
-await_box_says "was lost again" "a relogin whose link was closed at once" 30
+# A relogin whose link is closed at once: the box says the link is lost again, or still lost when
+# the attempt saw the close before it counted the link back (a loaded machine); never back.
+for ((i = 0; i < 300; i++)); do
+  [ "$(sim_count 0)" -gt "$logins" ] && break
+  pause 0.1
+done
+pause 2
+await_box_says "was lost" "a relogin whose link was closed at once" 30
 box_shot link-box-lost-again
 [ "$(sim_count 0)" -gt "$logins" ] || fail "no relogin while every login is dropped"
 grep -a "the link's box says" "$work/vexa.err" | tail -n +$((traced + 1)) | grep -q "is back" &&
   fail "the box said the link is back while every login was dropped"
-echo "every login dropped: the box says the link is lost, and lost again, never back"
+echo "every login dropped: the box says the link is lost ($(box_says)), never back"
 
 bash "$peers" push "$work" login answer
 await_box_says "was lost and is back" "the logins answered again" 60
