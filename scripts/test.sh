@@ -91,13 +91,12 @@ cmake --preset dev
 cmake --build --preset dev --target VEXA vexa-gatewaysim
 stage "dev build: the program" "$t"
 
-# Two runs at a time, three from 8 processors: each keeps up to a processor busy (the program
-# under ASan, the simulator's prices, Xvfb, the scripts' polling), and four side by side on 8
-# cores made every run two to three times as long and left the build half the machine. ctest
-# reads the test list once, at its start: the test programs are built after it has, so it never
-# reads one being written.
+# Two runs at a time, on any machine: each keeps up to a processor busy (the program under ASan,
+# the simulator's prices, Xvfb, the scripts' polling), and four side by side on 8 cores made
+# every run two to three times as long and left the build half the machine. ctest reads the test
+# list once, at its start: the test programs are built after it has, so it never reads one
+# being written.
 xvfb_jobs=2
-[ "$jobs" -ge 8 ] && xvfb_jobs=3
 xvfb_start=$(date +%s)
 beside xvfb env ASAN_OPTIONS=intercept_tls_get_addr=0 \
   ctest --test-dir build/dev/tests/gui -L xvfb --parallel "$xvfb_jobs" --output-on-failure \
