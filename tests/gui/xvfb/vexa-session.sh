@@ -62,7 +62,8 @@ trap cleanup EXIT
 open_start_lock() {
   local lock="${TMPDIR:-/tmp}/vexa-xvfb-start.lock"
   [ -e "$lock" ] || (umask 022 && : >>"$lock") 2>/dev/null || true
-  exec 9<"$lock" 2>/dev/null || exec 9>>"${TMPDIR:-/tmp}/vexa-xvfb-start.$(id -u).lock"
+  # In braces: a redirection on a bare exec would stay, and every later message would be lost.
+  { exec 9<"$lock"; } 2>/dev/null || exec 9>>"${TMPDIR:-/tmp}/vexa-xvfb-start.$(id -u).lock"
 }
 # A failure leaves the screen as it was in <shots>/failure.png.
 fail() {
@@ -73,10 +74,13 @@ fail() {
 
 # Xvfb takes a free display itself and writes its number once it serves it. Two servers that
 # choose at the same moment can both take one free number (the second unlinks the first's
-# socket), so runs side by side start their servers one at a time, under a lock.
+# socket), so runs side by side start their servers one at a time, under a lock. It never resets:
+# a server resets each time its last client leaves, and refuses a client that connects meanwhile
+# (a poll's xdotool or xprop that ends just as the window manager or the program connects: 173
+# of 1,200 such connections refused in a trial, none with -noreset).
 open_start_lock
 flock 9
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 9>&- \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 9>&- \
   >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in {1..100}; do
@@ -115,23 +119,10 @@ start_wm
 # Ready once it manages the screen: openbox and xfwm4 name themselves on the root, twm makes its
 # icon manager. xfwm4 starts its settings service first.
 if [ -n "$wm" ]; then
-  ready=0 starts=1
+  ready=0
   for _ in {1..300}; do
-    # A manager that could not open the display the server had just reported ready (seen once,
-    # under load, cause unknown) is started again, twice at most; any other end fails the run.
-    if ! kill -0 "$wm_pid" 2>/dev/null; then
-      wait "$wm_pid" 2>/dev/null || true
-      wm_log=$(<"$work/wm.log")
-      if [[ "$wm_log" == *"cannot open display"* || "$wm_log" == *"Failed to open the display"* ]] &&
-        [ "$starts" -lt 3 ] && kill -0 "$xvfb" 2>/dev/null; then
-        echo "$wm could not open $display: started again" >&2
-        starts=$((starts + 1))
-        pause 0.5
-        start_wm
-        continue
-      fi
+    kill -0 "$wm_pid" 2>/dev/null ||
       fail "$wm ended on $display: $(grep -v 'font for charset' "$work/wm.log" | tail -3); Xvfb $(kill -0 "$xvfb" 2>/dev/null && echo runs || echo ended): $(tail -3 "$work/xvfb.log")"
-    fi
     case "$wm" in
       openbox|xfwm4) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && ready=1 ;;
       twm) xdotool search --name '^TWM Icon Manager$' >/dev/null 2>&1 && ready=1 ;;
@@ -207,6 +198,22 @@ stack_place() {  # window
   xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | while read -r w; do
     echo $((w))
   done | grep -n "^$(($1))\$" | cut -d: -f1
+}
+# No input for the idle time (1 minute in the scripts' Setting.ini): waits up to 90 s for the idle
+# prompt, the window named "VEXA" shown, its id in prompt.
+await_idle_prompt() {
+  local look
+  echo "waiting for the idle prompt ($SECONDS s)"
+  prompt=""
+  for ((look = 0; look < 900; look++)); do
+    shown '^VEXA$'
+    [ ${#SHOWN[@]} -ne 0 ] && { prompt=${SHOWN[-1]}; break; }
+    kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
+    pause 0.1
+  done
+  [ -n "$prompt" ] || fail "no idle prompt within 90 s"
+  pause 1
+  echo "idle prompt at $SECONDS s"
 }
 # The idle lock: the window named "VEXA" once the main window is hidden. Sets lock; fails with the
 # text given when none came within the looks asked for.
@@ -633,6 +640,26 @@ confirm_oco_wizard() {  # done notice, the limit leg's difference, shot name
   click "$wizard" $((WIDTH * 184 / 335)) $((HEIGHT - 35))  # Confirm
   confirm=$(window '^VEXA [0-9.]+$')  # "Are you sure?"
   geometry "$confirm"
+}
+
+# The OCO rules' file, a key of a rule in it, and a wait of up to 10 s for a line of it.
+rules="$work/data/VEXA/DEMO01/OrderRule.ini"
+rule_key() { sed -n "s/^ORDER_$1_$2=//p" "$rules"; }  # key, rule number
+await_rules() {  # a line of OrderRule.ini, what it means
+  for _ in {1..100}; do
+    grep -q "^$1\$" "$rules" 2>/dev/null && return
+    pause 0.1
+  done
+  fail "$2: $(cat "$rules" 2>/dev/null)"
+}
+# The boxes the rules left open answered, then the F.Keys page pictured in <shots>/<name>.png.
+rules_page() {  # shot name
+  for id in $(xdotool search --onlyvisible --name '^VEXA [0-9.]+$' 2>/dev/null); do
+    xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
+  done
+  on_main 41 173
+  pause 1
+  import -window root "$shots/$1.png"
 }
 
 # The simulator holds a contract's last price still (its order book at once, its feed from the
