@@ -88,15 +88,33 @@ await() {
 # ---- dev: the program and its peers first, then its runs on a virtual display beside the rest.
 t=$(date +%s)
 cmake --preset dev
+
+# The other builds' configurations beside the dev build, at normal priority: a configuration is
+# one process a step, mostly waiting on the compiler's probes, and at a low priority beside the
+# builds it took six minutes where alone it takes half of one.
+beside tsan-configure cmake --preset tsan
+beside demo-configure cmake --preset release-werror
+fuzz_flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+fuzz=0
+if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
+  fuzz=1
+  beside fuzz-configure env CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=OFF -DVEXA_WERROR=ON \
+    "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined \
+    -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined
+fi
+
 cmake --build --preset dev --target VEXA vexa-gatewaysim
 stage "dev build: the program" "$t"
 
-# Two runs at a time, on any machine: each keeps up to a processor busy (the program under ASan,
-# the simulator's prices, Xvfb, the scripts' polling), and four side by side on 8 cores made
-# every run two to three times as long and left the build half the machine. ctest reads the test
-# list once, at its start: the test programs are built after it has, so it never reads one
-# being written.
+# Two runs at a time, three from 8 processors: each keeps up to a processor busy (the program
+# under ASan, the simulator's prices, Xvfb, the scripts' polling), and four side by side on 8
+# cores made every run two to three times as long and left the build half the machine. The
+# longest start first (their COST). ctest reads the test list once, at its start: the test
+# programs are built after it has, so it never reads one being written.
 xvfb_jobs=2
+[ "$jobs" -ge 8 ] && xvfb_jobs=3
 xvfb_start=$(date +%s)
 beside xvfb env ASAN_OPTIONS=intercept_tls_get_addr=0 \
   ctest --test-dir build/dev/tests/gui -L xvfb --parallel "$xvfb_jobs" --output-on-failure \
@@ -106,9 +124,6 @@ for _ in $(seq 1 600); do
   [ -f "$logs/xvfb.status" ] && break
   sleep 0.1
 done
-
-# ThreadSanitizer's configuration beside the build, so that its build starts with the dev tests.
-beside tsan-configure cmake --preset tsan
 
 t=$(date +%s)
 nice -n 10 cmake --build --preset dev
@@ -125,23 +140,17 @@ beside tsan-build nice -n 15 cmake --build --preset tsan
 # do) runs its console hosts and starts the program to its login window, at normal priority, so
 # that its waits on the program are not starved by the builds.
 demo_start=$(date +%s)
-beside demo bash -c "nice -n 19 cmake --preset release-werror >/dev/null &&
-  nice -n 19 cmake --build --preset release-werror --target vexa_demo &&
+await demo-configure || exit 1
+beside demo bash -c "nice -n 19 cmake --build --preset release-werror --target vexa_demo &&
   echo \"demo: release build done after \$((\$(date +%s) - $demo_start))s\" &&
   bash scripts/demo.sh --check"
 
 fuzz_seconds=${VEXA_FUZZ_SECONDS:-20}
-fuzz=0
-if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
-  fuzz=1
-  fuzz_flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+if [ "$fuzz" -eq 1 ]; then
+  await fuzz-configure || exit 1
   fuzz_build_start=$(date +%s)
-  beside fuzz-build nice -n 19 bash -c "CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=OFF -DVEXA_WERROR=ON \
-    -DCMAKE_C_FLAGS='$fuzz_flags' -DCMAKE_CXX_FLAGS='$fuzz_flags' \
-    -DCMAKE_EXE_LINKER_FLAGS='-fsanitize=address,undefined' \
-    -DCMAKE_SHARED_LINKER_FLAGS='-fsanitize=address,undefined' &&
-    cmake --build build/fuzz --target KVXFrameFuzzer KVXLoaderFuzzer ReplyDecoderFuzzer"
+  beside fuzz-build nice -n 19 \
+    cmake --build build/fuzz --target KVXFrameFuzzer KVXLoaderFuzzer ReplyDecoderFuzzer
 fi
 
 t=$(date +%s)
@@ -158,21 +167,16 @@ t=$(date +%s)
 ctest --preset tsan --parallel "$jobs" || failed+=("tsan tests")
 stage "tsan tests" "$t"
 
-await xvfb always || failed+=("xvfb runs")
-stage "dev xvfb runs (beside)" "$xvfb_start" "$(cat "$logs/xvfb.end")"
-
-await demo always || failed+=("demo --check")
-stage "demo --check (beside)" "$demo_start" "$(cat "$logs/demo.end")"
-
 # ---- bounded fuzzing: the libFuzzer targets in their own clang build (sanitizers and coverage
 # on everything they link), each run for a while on a copy of its seed corpus so that the
-# checked-in corpus stays as it is. A finding fails the run.
+# checked-in corpus stays as it is, beside the runs still going on. A finding fails the run.
 if [ "$fuzz" -eq 1 ]; then
   await fuzz-build || exit 1
   stage "fuzz build (beside)" "$fuzz_build_start" "$(cat "$logs/fuzz-build.end")"
   t=$(date +%s)
-  # Nothing else runs by now: with a processor for each, the fuzzers run side by side, each for
-  # the same time as one after another.
+  # Only the runs on the virtual display and the demo's check may still go on beside them, and
+  # they mostly wait: with a processor for each, the fuzzers run side by side, each for the same
+  # time as one after another.
   # fuzz_one <fuzzer> <run directory>: one fuzzer for the set time on its copy of the corpus.
   fuzz_one() {
     (cd "$2" && "$root/build/fuzz/bin/$1" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
@@ -201,6 +205,12 @@ if [ "$fuzz" -eq 1 ]; then
 else
   echo "fuzz: clang not found; fuzzing skipped (the seed corpora ran as plain tests)"
 fi
+
+await xvfb always || failed+=("xvfb runs")
+stage "dev xvfb runs (beside)" "$xvfb_start" "$(cat "$logs/xvfb.end")"
+
+await demo always || failed+=("demo --check")
+stage "demo --check (beside)" "$demo_start" "$(cat "$logs/demo.end")"
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "failed: ${failed[*]}"
