@@ -1836,6 +1836,32 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
     };
     bool changed = false;
     std::wstring ambiguous, ambiguousOrder;
+    // The only order like a request entered since it went is taken for it; with more than one,
+    // none is, and their numbers come back.
+    struct Like {
+        std::wstring taken;
+        std::vector<std::wstring> others;
+    };
+    const auto takeLike = [&](const OCORequest& r, std::int32_t side) {
+        const auto found =
+            book.legsLike(r.After, rule->Account, rule->Contract, side, r.Lots, r.Price, taken);
+        Like like;
+        if (found.size() == 1) {
+            like.taken = found.front()->number;
+            taken.insert(like.taken);
+        } else {
+            for (const BookRecord* f : found) like.others.push_back(f->number);
+        }
+        return like;
+    };
+    const auto joined = [](const std::vector<std::wstring>& numbers, const wchar_t* between) {
+        std::wstring text;
+        for (const std::wstring& n : numbers) text += (text.empty() ? L"" : between) + n;
+        return text;
+    };
+    const std::wstring onlyLikeIt =
+        L"the only order like it entered since it was sent: one you entered yourself meanwhile "
+        L"would look the same";
     for (const OCORequest& r : rule->Requests) {
         if (!r.Unknown) {
             left.push_back(r);
@@ -1852,26 +1878,21 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 // Only an order entered after it went: never a look-alike that stood before. The
                 // gateway echoes nothing the program chose for the order, so one the trader
                 // entered since looks the same: with two, neither is taken.
-                const auto found = book.legsLike(r.After, rule->Account, rule->Contract, legs.side,
-                                                 r.Lots, r.Price, taken);
-                if (found.size() == 1) {
-                    rule->LimitOrderNo = found.front()->number;
-                    taken.insert(found.front()->number);
-                    add(L"its limit leg (" + found.front()->number +
-                        L") was found on the gateway and tied again (the only order like it "
-                        L"entered since it was sent: one you entered yourself meanwhile would "
-                        L"look the same)");
-                } else if (found.size() > 1) {
+                const Like like = takeLike(r, legs.side);
+                if (!like.taken.empty()) {
+                    rule->LimitOrderNo = like.taken;
+                    add(L"its limit leg (" + like.taken +
+                        L") was found on the gateway and tied "
+                        L"again (" +
+                        onlyLikeIt + L")");
+                } else if (!like.others.empty()) {
                     OCORequest kept = r;
-                    std::wstring numbers;
-                    for (const BookRecord* f : found) {
-                        kept.Target += (kept.Target.empty() ? L"" : L"/") + f->number;
-                        numbers += (numbers.empty() ? L"" : L", ") + f->number;
-                    }
+                    kept.Target = joined(like.others, L"/");
                     left.push_back(kept);
                     ambiguous += LimitLegText(legs) + L" was sent but its answer was lost, and " +
-                                 FormatInt(static_cast<int>(found.size())) +
-                                 L" orders like it were entered since (" + numbers +
+                                 FormatInt(static_cast<int>(like.others.size())) +
+                                 L" orders like it were entered since (" +
+                                 joined(like.others, L", ") +
                                  L"): one of them may be yours, so none is taken as the leg";
                     changed = true;
                     continue;
@@ -1903,28 +1924,22 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
             }
             case OCORequestKind::Order: {
                 if (rule->RefNo != kRuleOrderUnanswered) break;
-                const auto found = book.legsLike(r.After, rule->Account, rule->Contract, rule->Side,
-                                                 r.Lots, r.Price, taken);
-                if (found.size() == 1) {
-                    rule->RefNo = found.front()->number;
-                    taken.insert(found.front()->number);
-                    add(L"the order of its automatic rule (" + found.front()->number +
-                        L") was found on the gateway and tied again (the only order like it "
-                        L"entered since it was sent: one you entered yourself meanwhile would "
-                        L"look the same); its pair follows its fill");
-                } else if (found.size() > 1) {
+                const Like like = takeLike(r, rule->Side);
+                if (!like.taken.empty()) {
+                    rule->RefNo = like.taken;
+                    add(L"the order of its automatic rule (" + like.taken +
+                        L") was found on the gateway and tied again (" + onlyLikeIt +
+                        L"); its pair follows its fill");
+                } else if (!like.others.empty()) {
                     // Not guessed: its waiting rule goes, as for an order that was not sent.
-                    std::wstring numbers;
-                    for (const BookRecord* f : found)
-                        numbers += (numbers.empty() ? L"" : L", ") + f->number;
-                    ambiguousOrder = L"Automatic OCO rule of " + rule->Contract + L" (" +
-                                     rule->Account +
-                                     L"): its order was sent but its answer was lost, and " +
-                                     FormatInt(static_cast<int>(found.size())) +
-                                     L" orders like it were entered since (" + numbers +
-                                     L"): one of them may be yours, so none is taken as its "
-                                     L"order. The rule has fired and is removed; no OCO pair "
-                                     L"follows.";
+                    ambiguousOrder =
+                        L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
+                        L"): its order was sent but its answer was lost, and " +
+                        FormatInt(static_cast<int>(like.others.size())) +
+                        L" orders like it were entered since (" + joined(like.others, L", ") +
+                        L"): one of them may be yours, so none is taken as its "
+                        L"order. The rule has fired and is removed; no OCO pair "
+                        L"follows.";
                 }
                 break;
             }

@@ -31,17 +31,7 @@ confirm=$(window '^Orders information$')
 # The deviation question (also "VEXA") gone before the prompt is looked for.
 pause 2
 
-echo "waiting for the idle prompt ($SECONDS s)"
-prompt=""
-for _ in {1..900}; do
-  for id in $(xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null); do prompt=$id; done
-  [ -n "$prompt" ] && break
-  kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
-  pause 0.1
-done
-[ -n "$prompt" ] || fail "no idle prompt within 90 s"
-pause 1
-echo "idle prompt at $SECONDS s"
+await_idle_prompt
 import -window root "$shots/prompt-over-confirmation.png"
 import -window "$prompt" "$shots/prompt.png"
 viewable "$confirm" || fail "the confirmation closed when the prompt came"

@@ -15,15 +15,6 @@
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
-rules="$work/data/VEXA/DEMO01/OrderRule.ini"
-rule_key() { sed -n "s/^ORDER_$1_$2=//p" "$rules"; }  # key, rule number
-await_rules() {  # a line of OrderRule.ini, what it means
-  for _ in {1..100}; do
-    grep -q "^$1\$" "$rules" 2>/dev/null && return
-    pause 0.1
-  done
-  fail "$2: $(cat "$rules" 2>/dev/null)"
-}
 # The body of the newest request of a tag, its fields one a line.
 last_body() { sim_last "$1" | python3 -c 'import json,sys; [print(v) for v in json.loads(sys.stdin.read())["body"]]'; }
 
@@ -127,12 +118,7 @@ sells=$(grep '"tag":284}' "$work/sim.out" | grep -c '"HKFE_F",0,25600' || true)
 await_rules 'ORDER_Legs_State_2=2' "the OCO confirmed in the outage not kept as placed"
 pause 1
 import -window root "$shots/outage-legs-placed.png"
-for id in $(xdotool search --onlyvisible --name '^VEXA [0-9.]+$' 2>/dev/null); do
-  xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
-done
-on_main 41 173
-pause 1
-import -window root "$shots/fkeys-after-crash-and-outage.png"
+rules_page fkeys-after-crash-and-outage
 echo "outage: the trader's SELL at 25600 not taken for a leg; both legs went once the link was back"
 
 echo "PASS: OCO across a kill and an outage on $display${wm:+ under $wm} in ${SECONDS} s; screenshots in $shots"

@@ -16,14 +16,6 @@
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
-rules="$work/data/VEXA/DEMO01/OrderRule.ini"
-await_rules() {  # a line of OrderRule.ini, what it means
-  for _ in {1..100}; do
-    grep -q "^$1\$" "$rules" 2>/dev/null && return
-    pause 0.1
-  done
-  fail "$2: $(cat "$rules" 2>/dev/null)"
-}
 # No confirmation of an order opened by itself.
 no_confirmation() {  # what was sent
   xdotool search --onlyvisible --name '^Orders information$' >/dev/null 2>&1 &&
@@ -145,7 +137,6 @@ for _ in {1..30}; do
 done
 # The gateway lists the fired stop as fired: at the next start its limit leg is withdrawn and the
 # trader is told that the stop leg was triggered.
-rule_key() { sed -n "s/^ORDER_$1_$2=//p" "$rules"; }  # key, rule number
 stop2=$(rule_key Stop_OrderNo 2) limit2=$(rule_key Limit_OrderNo 2) fill2=$(rule_key Price 2)
 fill2=${fill2%.*}
 close_vexa
@@ -196,12 +187,7 @@ expect_sim 107 "$stop3" "the stop leg's withdrawal after accept"
 await_rules 'ORDER_Status_3=2' "the rule whose limit leg filled during the outage did not end"
 pause 1
 import -window root "$shots/oco-after-outage.png"
-for id in $(xdotool search --onlyvisible --name '^VEXA [0-9.]+$' 2>/dev/null); do
-  xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
-done
-on_main 41 173
-pause 1
-import -window root "$shots/fkeys-after-outage.png"
+rules_page fkeys-after-outage
 echo "outage: limit leg filled while refused; stop $stop3 withdrawn after accept, no click"
 
 echo "PASS: OCO legs without a click, caught up after a start, one pair an order, on $display${wm:+ under $wm} in ${SECONDS} s; screenshots in $shots"

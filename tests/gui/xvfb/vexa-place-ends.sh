@@ -103,15 +103,7 @@ done
 # No input for the idle time: the prompt, closed (no "Continue"): the lock at once, its id in
 # $lock.
 await_lock() {
-  echo "waiting for the idle prompt ($SECONDS s)"
-  local prompt=""
-  for _ in {1..200}; do
-    shown '^VEXA$'
-    prompt=${SHOWN[0]:-}
-    [ -n "$prompt" ] && break
-    pause 0.5
-  done
-  [ -n "$prompt" ] || fail "no idle prompt within 100 s"
+  await_idle_prompt
   wm_close "$prompt"
   await_lock_window 100 0.1 "no lock after the idle prompt was closed"
   pause 1

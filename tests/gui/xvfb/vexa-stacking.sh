@@ -228,17 +228,7 @@ import -window root "$shots/ticket-confirmed.png"
 echo "the ticket's boxes stood over the ticket, owned by it, and Return answered them"
 
 # No input for the idle time: the prompt opens above every window, stay-on-top ones included.
-echo "waiting for the idle prompt ($SECONDS s)"
-prompt=""
-for _ in {1..900}; do
-  for id in $(xdotool search --onlyvisible --name '^VEXA$' 2>/dev/null); do prompt=$id; done
-  [ -n "$prompt" ] && break
-  kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
-  pause 0.1
-done
-[ -n "$prompt" ] || fail "no idle prompt within 90 s"
-pause 1
-echo "idle prompt at $SECONDS s"
+await_idle_prompt
 expect_above "the idle prompt" "$prompt" "$quick" "$ticket" "$depth" "$main" "$amend"
 import -window root "$shots/idle-prompt.png"
 geometry "$prompt"
