@@ -94,7 +94,8 @@ cmake --preset dev
 # builds it took six minutes where alone it takes half of one.
 beside tsan-configure cmake --preset tsan
 beside demo-configure cmake --preset release-werror
-fuzz_flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# Line tables only (-g1), as in the dev preset: a finding's stack still gives files and lines.
+fuzz_flags="-O1 -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 fuzz=0
 if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
   fuzz=1
@@ -135,13 +136,14 @@ await tsan-configure || exit 1
 tsan_build_start=$(date +%s)
 beside tsan-build nice -n 15 cmake --build --preset tsan
 
-# ---- the demo's release build, with the compiler a user of the README has, at the lowest
-# priority beside everything; then scripts/demo.sh --check (its build then has nothing left to
-# do) runs its console hosts and starts the program to its login window, at normal priority, so
-# that its waits on the program are not starved by the builds.
+# ---- the demo's release build, with the compiler a user of the README has, below the dev tests
+# and the ThreadSanitizer build and above the fuzz build (its chain of large sources ends last
+# otherwise); then scripts/demo.sh --check (its build then has nothing left to do) runs its
+# console hosts and starts the program to its login window, at normal priority, so that its
+# waits on the program are not starved by the builds.
 demo_start=$(date +%s)
 await demo-configure || exit 1
-beside demo bash -c "nice -n 19 cmake --build --preset release-werror --target vexa_demo &&
+beside demo bash -c "nice -n 17 cmake --build --preset release-werror --target vexa_demo &&
   echo \"demo: release build done after \$((\$(date +%s) - $demo_start))s\" &&
   bash scripts/demo.sh --check"
 
