@@ -91,14 +91,15 @@ QPoint CellCentre(fe::CListCtrlEx& list, int row, int col) {
     return QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
 }
 
+bool ActivateWindow(QWidget& window) {
+    return ProcessEventsUntil([&window] {
+        if (!window.isActiveWindow()) window.activateWindow();
+        return window.isActiveWindow();
+    });
+}
+
 bool TypeIntoComboBox(QComboBox& combo, const QString& text, bool enter) {
-    QWidget* window = combo.window();
-    // A window shown meanwhile (a fill's "Order Done" notice) takes the activation: ask again.
-    if (!ProcessEventsUntil([window] {
-            if (!window->isActiveWindow()) window->activateWindow();
-            return window->isActiveWindow();
-        }))
-        return false;
+    if (!ActivateWindow(*combo.window())) return false;
     QTest::mouseClick(combo.lineEdit(), Qt::LeftButton);
     QTest::keyClick(combo.lineEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(combo.lineEdit(), text);

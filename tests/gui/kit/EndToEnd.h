@@ -110,6 +110,9 @@ private:
 QPoint CellCentre(dorvane::vexa::frontend::CListCtrlEx& list, int row, int col);
 // The row whose column `col` reads `text`; -1 when none.
 int RowOf(dorvane::vexa::frontend::CListCtrlEx& list, int col, const std::wstring& text);
+// Makes `window` the active window, asking again while a window shown meanwhile (a fill's "Order
+// Done" notice) takes the activation; false when it never became active within 10 s.
+bool ActivateWindow(QWidget& window);
 // Types `text` into an editable box as a user does: its window brought to the front, a click
 // into its edit, all of it selected and typed over, then Enter when `enter` is set. False when
 // the window never became active.

@@ -408,9 +408,7 @@ TEST_F(OrderBookEndToEnd, WorkingOrderFillsIntoDoneAndOneIsCancelledFromThePanel
     // the amend window opens to cancel that order; its Cancel withdraws.
     ShowOnlyRunner runner;
     local_->tabs()->setCurrentIndex(0);
-    QWidget* frame = local_->window();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(ActivateWindow(*local_->window()));
     const int row = RowWith(Working(), cancelled);
     ASSERT_GE(row, 0);
     const QRect cell = Working().visualRect(Working().model()->index(row, 1));
