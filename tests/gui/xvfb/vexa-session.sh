@@ -321,10 +321,54 @@ if not x.XSendEvent(display, event.message.window, 0, 0, ctypes.byref(event)):
 x.XFlush(display)
 PY
 }
+# Under a window manager a click first goes to the manager, which holds the pointer until it has
+# focused and raised the window and only then lets the click through: keys typed meanwhile reach
+# the window's old focus (seen under load, an account's first letters in the quote code). A
+# helper, one process for the run, says when the pointer is free again: it takes and drops a
+# grab of its own, for up to 2 s (a drop-down list of the program's holds it longer).
+if [ -n "$wm" ]; then
+  coproc POINTER {
+    exec python3 -u -c '
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint,
+                           ctypes.c_int, ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong,
+                           ctypes.c_ulong]
+x.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+root = x.XDefaultRootWindow(display)
+for _ in sys.stdin:
+    free, end = False, time.monotonic() + 2
+    while not free and time.monotonic() < end:
+        free = x.XGrabPointer(display, root, 0, 0, 1, 1, 0, 0, 0) == 0  # async, now
+        if free:
+            x.XUngrabPointer(display, 0)
+            x.XSync(display, 0)
+        else:
+            time.sleep(0.01)
+    print("free" if free else "held")
+'
+  }
+fi
+await_pointer_free() {
+  [ -n "${POINTER_PID:-}" ] || return 0
+  local answer
+  echo free >&"${POINTER[1]}"
+  read -r -t 10 answer <&"${POINTER[0]}" || fail "the pointer's helper did not answer"
+  [ "$answer" = free ] || echo "the pointer was still held 2 s after a click" >&2
+}
 # Clicks at a point of a window (x, y inside it); a third argument 2 double-clicks.
 click() {
   geometry "$1"
   xdotool mousemove $((X + $2)) $((Y + $3)) click --repeat "${4:-1}" --delay 80 1
+  await_pointer_free
 }
 
 start_vexa
