@@ -53,13 +53,16 @@ link_box_back() {  # shot name
   done
   pause 0.5
   import -window "$box" "$shots/$1.png"
-  # Its OK by Enter, again if a busy machine let the key reach the box before its focus did.
+  # Its OK by Enter, again if a busy machine let the key reach the box before its focus did; the
+  # box may have closed just after the last look (the key came late) or been shown anew.
   for _ in 1 2 3; do
-    xdotool windowfocus --sync "$box" key Return
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
     for _ in {1..50}; do
-      xdotool search --onlyvisible --name '^VEXA 3\.2$' >/dev/null 2>&1 || return 0
+      shown '^VEXA 3\.2$'
+      [ ${#SHOWN[@]} -eq 0 ] && return 0
       pause 0.1
     done
+    box=${SHOWN[0]}
   done
   fail "the link's box did not close"
 }
