@@ -65,10 +65,15 @@ open_start_lock() {
   # In braces: a redirection on a bare exec would stay, and every later message would be lost.
   { exec 9<"$lock"; } 2>/dev/null || exec 9>>"${TMPDIR:-/tmp}/vexa-xvfb-start.$(id -u).lock"
 }
-# A failure leaves the screen as it was in <shots>/failure.png.
+# A failure leaves the screen as it was in <shots>/failure.png, and the program's output and logs
+# in <shots>/failure: the run's folder is removed on exit.
 fail() {
   echo "FAIL: $*" >&2
   [ -n "$display" ] && timeout 10 import -window root "$shots/failure.png" 2>/dev/null
+  rm -rf "$shots/failure" && mkdir -p "$shots/failure"
+  cp "$work"/*.err "$work"/*.out "$work"/*.log "$shots/failure/" 2>/dev/null || true
+  find "$work/data" -name '*.log' -exec cp {} "$shots/failure/" \; 2>/dev/null || true
+  echo "the program's output and logs: $shots/failure" >&2
   exit 1
 }
 
@@ -229,7 +234,20 @@ await_lock_window() {  # looks, seconds between them, what to say when none came
     kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
     pause "$2"
   done
-  fail "$3"
+  fail "$3; main window $(map_state "$main"), windows named VEXA: $(named_windows '^VEXA$')"
+}
+# A window's map state as xwininfo gives it (IsViewable, IsUnMapped, IsUnviewable).
+map_state() {  # window
+  xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: *//p'
+}
+# Every window whose name matches, shown or not: id, map state and size, for a failure's message.
+named_windows() {  # name
+  local id info
+  for id in $(xdotool search --name "$1" 2>/dev/null); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    printf '%s (%s, %sx%s) ' "$id" "$(sed -n 's/.*Map State: *//p' <<<"$info")" \
+      "$(sed -n 's/.*Width: *//p' <<<"$info")" "$(sed -n 's/.*Height: *//p' <<<"$info")"
+  done
 }
 # The login password typed into the lock, and Enter; waits up to 10 s for the main window.
 type_into_lock() {
