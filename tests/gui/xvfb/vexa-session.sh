@@ -74,6 +74,13 @@ fail() {
   cp "$work"/*.err "$work"/*.out "$work"/*.log "$shots/failure/" 2>/dev/null || true
   find "$work/data" -name '*.log' -exec cp {} "$shots/failure/" \; 2>/dev/null || true
   echo "the program's output and logs: $shots/failure" >&2
+  # The last words of the program and of the window manager, for a log that keeps only this.
+  echo "VEXA's last lines:" >&2
+  tail -n 5 "$work/vexa.err" 2>/dev/null | sed 's/^/  /' >&2 || true
+  if [ -n "$wm" ]; then
+    echo "$wm's last lines:" >&2
+    grep -v 'font for charset' "$work/wm.log" 2>/dev/null | tail -n 5 | sed 's/^/  /' >&2 || true
+  fi
   exit 1
 }
 
