@@ -241,19 +241,22 @@ await_lock_window() {  # looks, seconds between them, what to say when none came
     kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
     pause "$2"
   done
-  fail "$3; main window $(map_state "$main"), windows named VEXA: $(named_windows '^VEXA$')"
+  fail "$3; main window ($(window_state "$main")), windows named VEXA: $(named_windows '^VEXA$')"
 }
-# A window's map state as xwininfo gives it (IsViewable, IsUnMapped, IsUnviewable).
-map_state() {  # window
-  xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: *//p'
+# A window's map state (IsViewable, IsUnMapped, IsUnviewable) and size, for a failure's message.
+window_state() {  # window
+  local info state wide high
+  info=$(xwininfo -id "$1" 2>/dev/null) || { echo gone; return 0; }
+  field state "$info" 'Map State'
+  field wide "$info" Width
+  field high "$info" Height
+  echo "$state, ${wide}x$high"
 }
-# Every window whose name matches, shown or not: id, map state and size, for a failure's message.
+# Every window whose name matches, shown or not, with its state.
 named_windows() {  # name
-  local id info
+  local id
   for id in $(xdotool search --name "$1" 2>/dev/null); do
-    info=$(xwininfo -id "$id" 2>/dev/null) || continue
-    printf '%s (%s, %sx%s) ' "$id" "$(sed -n 's/.*Map State: *//p' <<<"$info")" \
-      "$(sed -n 's/.*Width: *//p' <<<"$info")" "$(sed -n 's/.*Height: *//p' <<<"$info")"
+    printf '%s (%s) ' "$id" "$(window_state "$id")"
   done
 }
 # The login password typed into the lock, and Enter; waits up to 10 s for the main window.
