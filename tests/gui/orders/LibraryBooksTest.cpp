@@ -50,6 +50,35 @@ protected:
         if (!number.empty()) order->orderNumber = Text(::vexa::platform::Utf8ToWide(number));
         ASSERT_EQ(agent->placeOrder(qmx::ZqSharedPtrT<api::ISingleOrder>(order.Get()), 1), 0);
     }
+    // A stop-limit order: when the price reaches `trigger` ("<": at or below it, ">": at or
+    // above), an order of `lots` at `limit` is placed.
+    void SendStop(int side, double limit, double trigger, bool above, long long lots) {
+        auto order = MakeApi<FakeSingleOrder>();
+        order->action = 2;
+        order->contractCode = Text(L"HSIZ4");
+        order->triggerContract = Text(L"HSIZ4");
+        order->account = Text(L"ACC1");
+        order->ae = Text(L"AE7");
+        order->side = static_cast<std::uint32_t>(side);
+        order->price = limit;
+        order->stopPrice = trigger;
+        order->stopCompareDirection = above ? 1 : 0;
+        order->quantity = static_cast<std::uint32_t>(lots);
+        ASSERT_EQ(agent->placeOrder(qmx::ZqSharedPtrT<api::ISingleOrder>(order.Get()), 1), 0);
+    }
+    // "number status" of each row of a stop-order result.
+    static std::string StopRows(const qmx::ZqSharedPtrT<fe::StopOrderQueryResult>& result) {
+        if (!result) return "no result";
+        std::string text;
+        for (std::uint32_t i = 0; i < result->count(); ++i) {
+            qmx::ZqSharedPtrT<api::IStopOrderDetail> stop;
+            result->item(i, std::addressof(stop));
+            text += (text.empty() ? "" : ", ") +
+                    ::vexa::platform::WideToUtf8(stop->getOrderNumber().value) + " " +
+                    ::vexa::platform::WideToUtf8(stop->getStatus().value);
+        }
+        return text.empty() ? "-" : text;
+    }
     // The local working list as the agent hands it out to the program.
     std::string AgentWorking() {
         qmx::ZqSharedPtrT<api::IOrderDetailView> view;
@@ -217,6 +246,150 @@ TEST_F(LibraryBooksTest, RedeliveredReplyOfTheSameStatePostsNothing) {
     ASSERT_EQ(books.Delivered(), 1u);
     EXPECT_FALSE(books.Redeliver(0).has_value());
     EXPECT_EQ(Rows(books.List(true, kWorking)), "1001 OS 1/0");
+}
+
+}  // namespace
+
+namespace {
+
+// A stop order is answered with its number; it stands (the stop recovery lists it "SO") until
+// the price reaches its trigger, then it is listed fired ("SP") and its order, whose message
+// names the stop, is placed. A withdrawn stop leaves the recovery.
+TEST_F(LibraryBooksTest, StopOrderStandsFiresAndIsWithdrawn) {
+    SendStop(0, 19960, 19950, false, 1);
+    SendStop(0, 19860, 19850, false, 1);
+    auto answers = books.TakeAnswers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(*answers[0]->success);
+    EXPECT_TRUE(*answers[0]->stopOrder);
+    EXPECT_EQ(*answers[0]->code, 1001);
+    EXPECT_EQ(*answers[1]->code, 1002);
+    const auto standing = books.DeliverAll();
+    ASSERT_EQ(standing.size(), 2u);
+    EXPECT_EQ(standing[0].Status(), "SO");
+    EXPECT_EQ(StopRows(books.RecoverStops()), "1001 SO, 1002 SO");
+
+    books.Price("HSIZ4", 19950);
+    const auto fired = books.DeliverAll();
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_EQ(fired[0].Number() + " " + fired[0].Status(), "1001 SP");
+    EXPECT_EQ(fired[1].Number() + " " + fired[1].Status(), "1003 OS");
+    const auto working = books.List(true, kWorking);
+    ASSERT_EQ(Rows(working), "1003 OS 1/0");
+    EXPECT_EQ(working[0].message, "Stop 1001");
+    EXPECT_EQ(working[0].side, 0);
+    EXPECT_EQ(working[0].price, 19960);
+
+    // The standing one withdrawn through the agent.
+    auto withdraw = MakeApi<FakeSingleOrder>();
+    withdraw->action = 4;
+    withdraw->contractCode = Text(L"HSIZ4");
+    withdraw->account = Text(L"ACC1");
+    withdraw->orderNumber = Text(L"1002");
+    ASSERT_EQ(agent->placeOrder(qmx::ZqSharedPtrT<api::ISingleOrder>(withdraw.Get()), 1), 0);
+    answers = books.TakeAnswers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(*answers[0]->success);
+    EXPECT_EQ(books.DeliverAll().at(0).Status(), "SW");
+    EXPECT_EQ(StopRows(books.RecoverStops()), "1001 SP");
+
+    // The program's stop query waits for the test to answer it.
+    ASSERT_EQ(agent->queryStopOrders(true, false, L"ACC1", 77), 0);
+    const auto queries = books.TakeStopQueries();
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].cookie, 77);
+    const auto held = books.TakeStopRecovery("ACC1", queries[0].cookie);
+    books.Price("HSIZ4", 19000);  // nothing stands any more: the held answer is still right
+    const auto result = books.Deliver(held);
+    EXPECT_EQ(StopRows(result), "1001 SP");
+    EXPECT_EQ(result->getCookie(), 77);
+}
+
+// The program as the supervisor (SUP01 over DEMO01): another login's order awaiting approval is
+// in its approval list; its decision goes with the remark the session writes.
+TEST_F(LibraryBooksTest, SupervisorDecidesThroughTheAgent) {
+    struct Case {
+        const char* what;
+        bool approve;
+        Fate fate;
+        const char* status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"approved", true, Fate::Answered, "OS", "Approved by SUP01 - ok"},
+        {"rejected", false, Fate::Answered, "RJ", "Rejected by SUP01 - ok"},
+        {"approval's answer lost", true, Fate::AnswerLost, "OS", "Approved by SUP01 - ok"},
+        {"approval never arrived", true, Fate::NeverArrived, "PA", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryBooks supervisor({.approvalAbove = 1, .supervisor = true});
+        supervisor.Attach(*agent);
+        ASSERT_EQ(supervisor.PlaceByHand(1, 20000, 2), "1001");
+        supervisor.DeliverAll();
+        const auto awaiting = supervisor.Details(true, 3);
+        ASSERT_EQ(awaiting.size(), 1u);
+        supervisor.SetFate(c.fate);
+        const int rc = c.approve ? agent->approveOrder(L"", L"ok", L"", awaiting[0], L"")
+                                 : agent->rejectOrder(L"", L"ok", L"", awaiting[0], L"");
+        ASSERT_EQ(rc, 0);
+        EXPECT_TRUE(supervisor.TakeAnswers().empty()) << "a decision has no placed result";
+        supervisor.DropPending();
+        supervisor.RecoverLocal();
+        std::vector<ListedOrder> rows;
+        for (int kind : {0, 1, 2, 3})
+            for (const ListedOrder& r : supervisor.List(true, kind)) rows.push_back(r);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].status, c.status);
+        EXPECT_EQ(rows[0].message, c.message);
+    }
+}
+
+// A local order withdrawn through the agent, and a foreign order filled whole: the foreign done
+// list shows its fill, the outstanding list nothing.
+TEST_F(LibraryBooksTest, CancelledLocalAndFilledForeign) {
+    Send(1, "HSIZ4", 1, 20000, 2);
+    books.DeliverAll();
+    Send(3, "HSIZ4", 1, 20000, 2, "1001");
+    auto answers = books.TakeAnswers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(*answers[1]->success);
+    const auto withdrawn = books.DeliverAll();
+    ASSERT_EQ(withdrawn.size(), 1u);
+    EXPECT_EQ(withdrawn[0].Status(), "WD");
+    EXPECT_EQ(withdrawn[0].PreviousNumber(), "1001");
+    EXPECT_EQ(Rows(books.List(true, kWorking)), "-");
+    EXPECT_EQ(Rows(books.List(true, kDone)), "1001 WD 2/0");
+
+    Send(1, "CLF25", 0, 70, 3);
+    answers = books.TakeAnswers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(*answers[0]->success);
+    EXPECT_EQ(*answers[0]->code, 1) << "a foreign place is answered 1, not with its number";
+    books.DeliverAll();
+    EXPECT_EQ(Rows(books.List(false, kOutstanding)), "1002 OS 3/0");
+    books.Price("CLF25", 71);
+    books.DeliverAll();
+    EXPECT_EQ(Rows(books.List(false, kOutstanding)), "-");
+    EXPECT_EQ(Rows(books.List(false, 2)), "1003 DN 3/0");
+    books.RecoverForeign();
+    EXPECT_EQ(Rows(books.List(false, kOutstanding)), "-");
+    EXPECT_EQ(Rows(books.List(false, 2)), "1003 DN 3/0");
+}
+
+// A recovery answer taken before a place and delivered after it: the books are what the gateway
+// listed when it answered, until the next recovery.
+TEST_F(LibraryBooksTest, HeldRecoveryIsOvertakenByAPlace) {
+    Send(1, "HSIZ4", 1, 20000, 1);
+    books.DeliverAll();
+    const HeldAnswer held = books.TakeLocalRecovery();
+    Send(1, "HSIZ4", 1, 19990, 1);
+    books.DeliverAll();
+    EXPECT_EQ(Rows(books.List(true, kWorking)), "1001 OS 1/0, 1002 OS 1/0");
+    books.Deliver(held);
+    EXPECT_EQ(Rows(books.List(true, kWorking)), "1001 OS 1/0");
+    books.RecoverLocal();
+    EXPECT_EQ(Rows(books.List(true, kWorking)), "1001 OS 1/0, 1002 OS 1/0");
 }
 
 }  // namespace
