@@ -463,37 +463,27 @@ int FakeAgent::queryRollTradeInfo(const wchar_t* text) {
 int FakeAgent::approveOrder(const wchar_t* version, const wchar_t* reason, const wchar_t* record,
                             const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
                             const wchar_t* deficit) {
-    Log(L"approveOrder");
-    const Decision decision{true,
-                            W(version),
-                            W(reason),
-                            W(record),
-                            order ? W(order->getOrderNumber().value) : std::wstring(),
-                            W(deficit)};
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        decisions_.push_back(decision);
-    }
-    const int rc = ResultOf("approveOrder");
-    if (rc == 0 && decideHook) return decideHook(decision, order);
-    return rc;
+    return Decide({true, W(version), W(reason), W(record),
+                   order ? W(order->getOrderNumber().value) : std::wstring(), W(deficit)},
+                  order);
 }
 
 int FakeAgent::rejectOrder(const wchar_t* version, const wchar_t* reason, const wchar_t* record,
                            const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
                            const wchar_t* deficit) {
-    Log(L"rejectOrder");
-    const Decision decision{false,
-                            W(version),
-                            W(reason),
-                            W(record),
-                            order ? W(order->getOrderNumber().value) : std::wstring(),
-                            W(deficit)};
+    return Decide({false, W(version), W(reason), W(record),
+                   order ? W(order->getOrderNumber().value) : std::wstring(), W(deficit)},
+                  order);
+}
+
+int FakeAgent::Decide(const Decision& decision, const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
+    const char* operation = decision.approve ? "approveOrder" : "rejectOrder";
+    Log(decision.approve ? L"approveOrder" : L"rejectOrder");
     {
         std::lock_guard<std::mutex> lock(mutex_);
         decisions_.push_back(decision);
     }
-    const int rc = ResultOf("rejectOrder");
+    const int rc = ResultOf(operation);
     if (rc == 0 && decideHook) return decideHook(decision, order);
     return rc;
 }

@@ -198,6 +198,7 @@ private:
     class Logger;
     class Accessor;
     void Log(std::wstring line);
+    int Decide(const Decision& decision, const qmx::ZqSharedPtrT<api::IOrderDetail>& order);
     int ResultOf(const std::string& operation) const;
 
     mutable std::mutex mutex_;

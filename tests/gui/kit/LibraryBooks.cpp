@@ -76,6 +76,10 @@ bool StopAction(std::int32_t action) {
 
 }  // namespace
 
+std::optional<std::string> OrderReplyText(const std::string& payload) {
+    return ReplyText(nlohmann::json::parse(payload));
+}
+
 // ---- the program's requests as the gateway receives them
 
 GatewayOutcome SendToGateway(sim::OrderEngine& engine, const FakeSingleOrder& o,
@@ -229,7 +233,8 @@ struct LibraryBooks::Impl {
     api::ReferenceStore store;
     api::NotifyProcessor processor{&host};
     std::shared_ptr<api::NotifyQueue> notifyQueue = std::make_shared<api::NotifyQueue>(&processor);
-    api::AssetsManager manager{nullptr, store, notifyQueue};
+    std::unique_ptr<api::AssetsManager> manager =
+        std::make_unique<api::AssetsManager>(nullptr, store, notifyQueue);
     sim::OrderEngine engine;
     FakeAgent* agent = nullptr;
 
@@ -245,7 +250,7 @@ struct LibraryBooks::Impl {
     void Published(const std::string& topic, const std::string& payload) {
         const bool local = topic == sim::OrderEngine::ReplyTopic(true, kLocalAccount);
         if (!local && topic != sim::OrderEngine::ReplyTopic(false, kForeignAccount)) return;
-        const auto text = ReplyText(nlohmann::json::parse(payload));
+        const auto text = OrderReplyText(payload);
         if (!text) return;
         pending.push_back({local, *text, W(local ? kLocalAccount : kForeignAccount)});
     }
@@ -264,7 +269,7 @@ struct LibraryBooks::Impl {
         auto message = std::make_shared<api::AssetsSubscriptMessage>(
             reply.local ? api::kLocalOrderReplyMessage : api::kForeignOrderReplyMessage,
             W(reply.text), reply.topicAccount);
-        manager.Handle(&message);
+        manager->Handle(&message);
         std::optional<PostedReply> posted;
         for (const HostEvent& e : Drain())
             if (e.op == "onOrderReply") posted = PostedReply{e.updated, e.previous};
@@ -325,12 +330,12 @@ struct LibraryBooks::Impl {
             decoder.decode<entity::RecoverOrders_VEXA_AHFTRespsonse>(
                 244, std::wstring_view(wide), [&records](const auto& all) { records = all; });
             // The session keeps the book when the answer lists nothing.
-            if (!records.empty()) manager.recoverLocalOrders(records);
+            if (!records.empty()) manager->recoverLocalOrders(records);
         } else {
             std::list<entity::FFAllOrder_By_UserIdResponse> records;
             decoder.decode<entity::FFAllOrder_By_UserIdResponse>(
                 276, std::wstring_view(wide), [&records](const auto& all) { records = all; });
-            if (!records.empty()) manager.recoverForeignOrders(records);
+            if (!records.empty()) manager->recoverForeignOrders(records);
         }
         Drain();
     }
@@ -341,7 +346,7 @@ struct LibraryBooks::Impl {
         dorvane::vexa::api::GatewayDecoderHub decoder;
         decoder.decode<entity::RecoverStopOrders_AHFTResponse>(
             243, std::wstring_view(wide), [&records](const auto& all) { records = all; });
-        manager.onStopOrders(true, answer.account, answer.cookie, records);
+        manager->onStopOrders(true, answer.account, answer.cookie, records);
         qmx::ZqSharedPtrT<fe::StopOrderQueryResult> result;
         for (const HostEvent& e : Drain())
             if (e.op == "onStopOrderResult") result = e.stopOrders;
@@ -365,7 +370,7 @@ void LibraryBooks::Attach(FakeAgent& agent) {
     }
     agent.queryOrdersHook = [&impl](bool local, std::int32_t kind,
                                     qmx::ZqSharedPtrT<api::IOrderDetailView>* out) {
-        return impl.manager.queryOrders(local, kind, out);
+        return impl.manager->queryOrders(local, kind, out);
     };
     agent.placeOrderHook = [&impl](const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
                                    std::int32_t requestKind) {
@@ -411,6 +416,16 @@ void LibraryBooks::Detach() {
     agent.decideHook = nullptr;
     agent.queryStopOrdersHook = nullptr;
     m_impl->agent = nullptr;
+}
+
+void LibraryBooks::Restart() {
+    Impl& impl = *m_impl;
+    impl.Drain();
+    impl.manager = std::make_unique<api::AssetsManager>(nullptr, impl.store, impl.notifyQueue);
+    impl.pending.clear();
+    impl.stopQueries.clear();
+    impl.login.sequence = 1;
+    impl.engine.OnLogin(impl.login.user);
 }
 
 void LibraryBooks::SetFate(Fate fate) {
@@ -540,7 +555,7 @@ std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> LibraryBooks::Details(bool loc
                                                                         std::int32_t kind) {
     std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> details;
     qmx::ZqSharedPtrT<api::IOrderDetailView> view;
-    if (m_impl->manager.queryOrders(local, kind, std::addressof(view)) != 0 || !view)
+    if (m_impl->manager->queryOrders(local, kind, std::addressof(view)) != 0 || !view)
         return details;
     for (std::uint32_t i = 0; i < view->count(); ++i) {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;
@@ -569,7 +584,7 @@ std::vector<ListedOrder> LibraryBooks::List(bool local, std::int32_t kind) {
 }
 
 api::AssetsManager& LibraryBooks::Manager() {
-    return m_impl->manager;
+    return *m_impl->manager;
 }
 
 api::ReferenceStore& LibraryBooks::Store() {

@@ -8,8 +8,14 @@
 // author imagines.
 //
 // Deterministic and single-threaded: nothing arrives unless the test says so. Every order reply
-// the engine publishes waits in the broker's queue (Pending) until the test delivers it; the
-// library's notifications are collected before each call returns.
+// the engine publishes on the program's accounts' topics waits in the broker's queue (Pending)
+// until the test delivers it; the library's notifications are collected before each call
+// returns. Call it from one thread (the test's); the attached agent must outlive the attachment.
+// Order numbers come from the engine's one counter from 1001 (orders, trades, stop orders).
+//
+// Known limit: the engine's foreign trade record carries the lots traded as its quantity, and
+// the library takes "that quantity minus the order's" as the lots still open, so a foreign order
+// traded in part leaves the outstanding list at once (not cut to its open lots).
 //
 // The world is the GUI tests' OrderWorld: local contract HSIZ4, foreign CLF25 (on NYMEX: the
 // library's reference store takes foreign codes with a two-digit year only, so not OrderWorld's
@@ -23,6 +29,7 @@
 //   auto answers = books.TakeAnswers(); // the OrderPlacedResults the agent would post
 //   auto replies = books.DeliverAll();  // the (current, previous) pairs the library posted
 //   books.RecoverLocal();               // the books as the gateway now lists them
+//   books.Price("HSIZ4", 19990);        // the market fills what it reaches (replies wait)
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -65,7 +72,7 @@ struct LibraryBooksOptions {
 };
 
 // One order reply as the library posted it (AgentEvent::onOrderReply): the order's new state
-// and the state it replaced (null detail when the books held none).
+// and the state it replaced (a detail without a record when the books held none).
 struct PostedReply {
     qmx::ZqSharedPtrT<api::IOrderDetail> current, previous;
     std::string Number() const;  // the current record's order number
@@ -113,6 +120,10 @@ struct GatewayOutcome {
 GatewayOutcome SendToGateway(::vexa::gatewaysim::OrderEngine& engine, const FakeSingleOrder& order,
                              GatewayLogin& login);
 
+// The order-reply text ("|" fields) of a payload the engine publishes, as the library's
+// messaging client takes it from the "P1" field; nothing for a payload without one.
+std::optional<std::string> OrderReplyText(const std::string& payload);
+
 class LibraryBooks {
 public:
     static constexpr const char* kLogin = "DEMO01";
@@ -138,27 +149,34 @@ public:
     void Attach(FakeAgent& agent);
     void Detach();
 
+    // The program starts again (after an exit or a crash): a new library with empty books, its
+    // unique keys numbered from 1 again and the gateway told of a fresh login; the replies and
+    // stop queries waiting for the old one are lost. Late requests stay late (the gateway may
+    // still act on them); answers not taken stay. The agent stays attached.
+    void Restart();
+
     // The fates of the next requests, in order; a request with none left is Answered.
     void SetFate(Fate fate);
     void SetFates(std::vector<Fate> fates);
 
     // The results the agent posts for the requests handled so far (oldest first), each once:
     // an answered one with the gateway's code (a local place: the order's number; a foreign
-    // place, a cancel: 1; a stop order: its number), a refused one unsuccessful with code 0,
-    // a lost one unsuccessful with api::kOrderAnswerUnknown.
+    // place, a cancel: 1; a stop order: its number; a stop withdrawal: 0), a refused one
+    // unsuccessful with code 0, a lost one unsuccessful with api::kOrderAnswerUnknown.
     std::vector<qmx::ZqSharedPtrT<FakeOrderPlaced>> TakeAnswers();
-    // The order numbers the gateway gave each request so far, "0" for a refusal or a request
-    // it never acted on, "" while it is late; in send order.
+    // The order numbers the gateway gave each request so far (placeOrder and decisions alike),
+    // "0" for a refusal or a request it never acted on, "" while it is late; in send order.
     std::vector<std::string> Numbers() const;
     // The gateway acts now on the oldest request still late; its number ("0": refused). The
-    // replies it makes go to the broker's queue; no answer reaches the program.
+    // replies it makes go to the broker's queue; no answer reaches the program. Throws
+    // std::logic_error when no request is late.
     std::string BookLate();
 
     // ---- the broker's queue of order replies to the program
 
     std::size_t Pending() const;
     // Hands the next reply to the library; what the library posted for it (nothing when it
-    // dropped the reply or it changed nothing). False/empty when the queue is empty.
+    // dropped the reply or it changed nothing, or the queue is empty).
     std::optional<PostedReply> DeliverNext();
     // Every reply waiting, in order; the posts, in order.
     std::vector<PostedReply> DeliverAll();

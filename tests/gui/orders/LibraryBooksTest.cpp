@@ -393,3 +393,27 @@ TEST_F(LibraryBooksTest, HeldRecoveryIsOvertakenByAPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program started again: empty books until its recovery; its first request's unique key is
+// the one its first run used, which a fresh login no longer takes for a resend.
+TEST_F(LibraryBooksTest, RestartStartsWithEmptyBooksAndAFreshLogin) {
+    Send(1, "HSIZ4", 1, 20000, 1);
+    books.DeliverAll();
+    books.Price("HSIZ4", 20100);  // nothing reaches the buy
+    Send(1, "HSIZ4", 1, 20000, 1);
+    ASSERT_EQ(books.Pending(), 1u);
+    books.Restart();
+    EXPECT_EQ(books.Pending(), 0u) << "the old client's replies are gone";
+    EXPECT_EQ(Rows(books.List(true, kWorking)), "-");
+    books.RecoverLocal();
+    EXPECT_EQ(Rows(books.List(true, kWorking)), "1001 OS 1/0, 1002 OS 1/0");
+    books.TakeAnswers();
+    Send(1, "HSIZ4", 1, 20000, 1);
+    const auto answers = books.TakeAnswers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(*answers[0]->code, 1003);
+}
+
+}  // namespace
