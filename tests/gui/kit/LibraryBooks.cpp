@@ -294,8 +294,10 @@ struct LibraryBooks::Impl {
         answers.push_back(placed);
     }
 
-    void Send(Request r) {
+    // The request's fate taken and carried out; false when it was not sent.
+    bool Send(Request r) {
         r.fate = NextFate();
+        const bool sent = r.fate != Fate::NotSent;
         switch (r.fate) {
             case Fate::Answered: {
                 const GatewayOutcome out = r.send();
@@ -318,8 +320,13 @@ struct LibraryBooks::Impl {
             case Fate::Late:
                 Answer(r, false, api::kOrderAnswerUnknown);
                 break;
+            case Fate::NotSent:
+                r.number = "0";
+                Answer(r, false, api::kOrderNotSentLinkDown);
+                break;
         }
         requests.push_back(std::move(r));
+        return sent;
     }
 
     void Recover(HeldAnswer::Kind kind, const std::string& text) {
@@ -381,7 +388,16 @@ void LibraryBooks::Attach(FakeAgent& agent) {
         r.stopOrder = StopAction(single->action);
         r.requestKind = requestKind;
         qmx::ZqSharedPtrT<FakeSingleOrder> held(single);
-        r.send = [&impl, held] { return SendToGateway(impl.engine, *held, impl.login); };
+        r.send = [&impl, held] {
+            const std::size_t before = impl.pending.size();
+            GatewayOutcome out = SendToGateway(impl.engine, *held, impl.login);
+            // A foreign place's answer holds no number: its first reply does.
+            if (out.success && out.number == "0" && impl.pending.size() > before) {
+                const std::string& text = impl.pending[before].text;
+                out.number = text.substr(0, text.find('|'));
+            }
+            return out;
+        };
         impl.Send(std::move(r));
         return 0;
     };
@@ -399,8 +415,7 @@ void LibraryBooks::Attach(FakeAgent& agent) {
                     .value_or("0") == "1";
             return {done, done ? 1 : 0, done ? number : "0"};
         };
-        impl.Send(std::move(r));
-        return 0;
+        return impl.Send(std::move(r)) ? 0 : api::kErrLinkDown;
     };
     agent.queryStopOrdersHook = [&impl](const std::wstring& text, std::int32_t cookie) {
         impl.stopQueries.push_back({text, cookie});

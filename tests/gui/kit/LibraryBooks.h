@@ -61,6 +61,8 @@ enum class Fate {
     AnswerLost,    // reaches the gateway, is acted on; the answer never comes (outcome unknown)
     NeverArrived,  // lost on the way: the gateway never hears of it (outcome unknown)
     Late,          // the answer is lost and the gateway acts on it only at BookLate()
+    NotSent,       // the gateway link is down: told not sent at once (api::kOrderNotSentLinkDown;
+                   // a decision: approveOrder / rejectOrder return api::kErrLinkDown)
 };
 
 struct LibraryBooksOptions {
@@ -162,10 +164,12 @@ public:
     // The results the agent posts for the requests handled so far (oldest first), each once:
     // an answered one with the gateway's code (a local place: the order's number; a foreign
     // place, a cancel: 1; a stop order: its number; a stop withdrawal: 0), a refused one
-    // unsuccessful with code 0, a lost one unsuccessful with api::kOrderAnswerUnknown.
+    // unsuccessful with code 0, a lost one unsuccessful with api::kOrderAnswerUnknown, one not
+    // sent unsuccessful with api::kOrderNotSentLinkDown.
     std::vector<qmx::ZqSharedPtrT<FakeOrderPlaced>> TakeAnswers();
-    // The order numbers the gateway gave each request so far (placeOrder and decisions alike),
-    // "0" for a refusal or a request it never acted on, "" while it is late; in send order.
+    // The order numbers the gateway gave each request so far (placeOrder and decisions alike;
+    // a foreign place's taken from its first reply), "0" for a refusal or a request it never
+    // acted on, "" while it is late; in send order.
     std::vector<std::string> Numbers() const;
     // The gateway acts now on the oldest request still late; its number ("0": refused). The
     // replies it makes go to the broker's queue; no answer reaches the program. Throws

@@ -150,6 +150,7 @@ TEST_F(LibraryBooksTest, FatesOfAPlace) {
         {"answer lost", Fate::AnswerLost, false, api::kOrderAnswerUnknown, 1, "1001 OS 1/0"},
         {"never arrived", Fate::NeverArrived, false, api::kOrderAnswerUnknown, 0, "-"},
         {"late", Fate::Late, false, api::kOrderAnswerUnknown, 0, "-"},
+        {"not sent", Fate::NotSent, false, api::kOrderNotSentLinkDown, 0, "-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,6 +321,7 @@ TEST_F(LibraryBooksTest, SupervisorDecidesThroughTheAgent) {
         {"rejected", false, Fate::Answered, "RJ", "Rejected by SUP01 - ok"},
         {"approval's answer lost", true, Fate::AnswerLost, "OS", "Approved by SUP01 - ok"},
         {"approval never arrived", true, Fate::NeverArrived, "PA", ""},
+        {"approval not sent", true, Fate::NotSent, "PA", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,7 +334,7 @@ TEST_F(LibraryBooksTest, SupervisorDecidesThroughTheAgent) {
         supervisor.SetFate(c.fate);
         const int rc = c.approve ? agent->approveOrder(L"", L"ok", L"", awaiting[0], L"")
                                  : agent->rejectOrder(L"", L"ok", L"", awaiting[0], L"");
-        ASSERT_EQ(rc, 0);
+        ASSERT_EQ(rc, c.fate == Fate::NotSent ? api::kErrLinkDown : 0);
         EXPECT_TRUE(supervisor.TakeAnswers().empty()) << "a decision has no placed result";
         supervisor.DropPending();
         supervisor.RecoverLocal();
@@ -366,6 +368,7 @@ TEST_F(LibraryBooksTest, CancelledLocalAndFilledForeign) {
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(*answers[0]->success);
     EXPECT_EQ(*answers[0]->code, 1) << "a foreign place is answered 1, not with its number";
+    EXPECT_EQ(books.Numbers().back(), "1002");
     books.DeliverAll();
     EXPECT_EQ(Rows(books.List(false, kOutstanding)), "1002 OS 3/0");
     books.Price("CLF25", 71);
