@@ -198,8 +198,7 @@ GatewayOutcome SendToGateway(sim::OrderEngine& engine, const FakeSingleOrder& o,
 
 struct LibraryBooks::Impl {
     explicit Impl(LibraryBooksOptions o)
-        : options(o),
-          login{o.supervisor ? kSupervisor : kLogin, {kLocalContract}, 1},
+        : login{o.supervisor ? kSupervisor : kLogin, {kLocalContract}, 1},
           engine(EngineOptions(o), [this](const std::string& topic, const std::string& payload) {
               Published(topic, payload);
           }) {
@@ -227,7 +226,6 @@ struct LibraryBooks::Impl {
         std::int32_t requestKind = 0;
     };
 
-    LibraryBooksOptions options;
     GatewayLogin login;
     RecordingHost host;
     api::ReferenceStore store;
