@@ -345,13 +345,14 @@ struct LibraryBooks::Impl {
         Drain();
     }
 
-    qmx::ZqSharedPtrT<fe::StopOrderQueryResult> Stops(const HeldAnswer& answer) {
+    // A stop recovery's answer (none: no answer came) through the library.
+    qmx::ZqSharedPtrT<fe::StopOrderQueryResult> Stops(const HeldAnswer& answer, bool answered) {
         std::wstring wide = W(answer.text);
         std::list<entity::RecoverStopOrders_AHFTResponse> records;
         dorvane::vexa::api::GatewayDecoderHub decoder;
         decoder.decode<entity::RecoverStopOrders_AHFTResponse>(
             243, std::wstring_view(wide), [&records](const auto& all) { records = all; });
-        manager->onStopOrders(true, answer.account, answer.cookie, records);
+        manager->onStopOrders(answered, answer.account, answer.cookie, records);
         qmx::ZqSharedPtrT<fe::StopOrderQueryResult> result;
         for (const HostEvent& e : Drain())
             if (e.op == "onStopOrderResult") result = e.stopOrders;
@@ -534,9 +535,14 @@ HeldAnswer LibraryBooks::TakeStopRecovery(const std::string& account, std::int32
 }
 
 qmx::ZqSharedPtrT<fe::StopOrderQueryResult> LibraryBooks::Deliver(const HeldAnswer& answer) {
-    if (answer.kind == HeldAnswer::StopRecovery) return m_impl->Stops(answer);
+    if (answer.kind == HeldAnswer::StopRecovery) return m_impl->Stops(answer, true);
     m_impl->Recover(answer.kind, answer.text);
     return {};
+}
+
+qmx::ZqSharedPtrT<fe::StopOrderQueryResult> LibraryBooks::StopRecoveryUnanswered(
+    const std::string& account, std::int32_t cookie) {
+    return m_impl->Stops({HeldAnswer::StopRecovery, "", W(account), cookie}, false);
 }
 
 std::vector<LibraryBooks::StopQuery> LibraryBooks::TakeStopQueries() {

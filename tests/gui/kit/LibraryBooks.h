@@ -147,7 +147,8 @@ public:
     // The agent's queryOrders answers from the books; its placeOrder, approveOrder, rejectOrder
     // and queryStopOrders calls go to the gateway (placeOrder and the decisions each with the
     // next fate). The agent still logs and records every call. The agent is given the kit's
-    // contracts (tradable) where it lacks them. Detach (or the destructor) lets go of it.
+    // contracts (tradable) where it lacks them. Detach (or the destructor) lets go of it; one
+    // kit at a time on an agent (a kit's Detach clears the hooks whoever set them).
     void Attach(FakeAgent& agent);
     void Detach();
 
@@ -207,6 +208,10 @@ public:
     HeldAnswer TakeForeignRecovery();
     HeldAnswer TakeStopRecovery(const std::string& account = kLocalAccount,
                                 std::int32_t cookie = 0);
+    // The stop-order query that got no answer (time-out, link lost): the result the library
+    // posts for it (unsuccessful, no rows).
+    qmx::ZqSharedPtrT<fe::StopOrderQueryResult> StopRecoveryUnanswered(
+        const std::string& account = kLocalAccount, std::int32_t cookie = 0);
     // Applies a held answer; a stop recovery's result, else null.
     qmx::ZqSharedPtrT<fe::StopOrderQueryResult> Deliver(const HeldAnswer& answer);
     // The stop-order queries the program asked for (queryStopOrders) and not yet answered.
@@ -226,8 +231,8 @@ public:
     // (written over the order's message); false when it does not await approval.
     bool Approve(const std::string& number, const std::string& remark);
     bool Reject(const std::string& number, const std::string& remark);
-    // An order placed at the gateway by someone else with the same login (another window, a
-    // look-alike), or by `inputBy`; its number, "0" when refused.
+    // A local order placed at the gateway for ACC1 by someone else with the same login
+    // (another program, a look-alike), or by `inputBy`; its number, "0" when refused.
     std::string PlaceByHand(int side, double price, long long lots,
                             const std::string& contract = kLocalContract,
                             const std::string& inputBy = kLogin);

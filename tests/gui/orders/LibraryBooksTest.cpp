@@ -304,6 +304,11 @@ TEST_F(LibraryBooksTest, StopOrderStandsFiresAndIsWithdrawn) {
     const auto result = books.Deliver(held);
     EXPECT_EQ(StopRows(result), "1001 SP");
     EXPECT_EQ(result->getCookie(), 77);
+    EXPECT_TRUE(result->getSuccess().value);
+    const auto unanswered = books.StopRecoveryUnanswered("ACC1", 78);
+    ASSERT_TRUE(unanswered);
+    EXPECT_FALSE(unanswered->getSuccess().value);
+    EXPECT_EQ(StopRows(unanswered), "-");
 }
 
 // The program as the supervisor (SUP01 over DEMO01): another login's order awaiting approval is
