@@ -425,3 +425,70 @@ TEST_F(LibraryBooksTest, RestartStartsWithEmptyBooksAndAFreshLogin) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other requests as the gateway takes them: a re-input places anew, a foreign cancel
+// withdraws, a stop replaced or turned into an order withdraws the stop first.
+TEST_F(LibraryBooksTest, ReinputForeignCancelAndStopReplacements) {
+    Send(1, "HSIZ4", 1, 20000, 1);
+    Send(5, "HSIZ4", 1, 19990, 1);
+    auto answers = books.TakeAnswers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(*answers[1]->code, 1002);
+    books.DeliverAll();
+    EXPECT_EQ(Rows(books.List(true, kWorking)), "1001 OS 1/0, 1002 OS 1/0");
+
+    Send(1, "CLF25", 1, 70, 2);
+    books.DeliverAll();
+    Send(3, "CLF25", 1, 70, 2, "1003");
+    answers = books.TakeAnswers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(*answers[1]->success);
+    EXPECT_EQ(*answers[1]->code, 1);
+    books.DeliverAll();
+    EXPECT_EQ(Rows(books.List(false, kOutstanding)), "-");
+    EXPECT_EQ(Rows(books.List(false, 2)), "1003 WD 2/0");
+
+    SendStop(0, 19860, 19850, false, 1);
+    books.TakeAnswers();
+    books.DeliverAll();
+    ASSERT_EQ(StopRows(books.RecoverStops()), "1004 SO");
+    // Replaced by a stop of another trigger, then turned into an order.
+    const auto replace = [&](int action, const std::string& number) {
+        auto order = MakeApi<FakeSingleOrder>();
+        order->action = action;
+        order->contractCode = Text(L"HSIZ4");
+        order->triggerContract = Text(L"HSIZ4");
+        order->account = Text(L"ACC1");
+        order->orderNumber = Text(::vexa::platform::Utf8ToWide(number));
+        order->side = 0;
+        order->price = 19840;
+        order->stopPrice = 19845;
+        order->quantity = 1;
+        ASSERT_EQ(agent->placeOrder(qmx::ZqSharedPtrT<api::ISingleOrder>(order.Get()), 1), 0);
+    };
+    replace(6, "1004");
+    answers = books.TakeAnswers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(*answers[0]->success);
+    EXPECT_EQ(*answers[0]->code, 1005);
+    books.DeliverAll();
+    EXPECT_EQ(StopRows(books.RecoverStops()), "1005 SO");
+    replace(7, "1005");
+    answers = books.TakeAnswers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(*answers[0]->success);
+    EXPECT_EQ(*answers[0]->code, 1006);
+    books.DeliverAll();
+    EXPECT_EQ(StopRows(books.RecoverStops()), "-");
+    EXPECT_EQ(Rows(books.List(true, kWorking)), "1001 OS 1/0, 1002 OS 1/0, 1006 OS 1/0");
+    // A stop that is gone cannot be replaced: nothing is placed.
+    replace(7, "1005");
+    answers = books.TakeAnswers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(*answers[0]->success);
+    EXPECT_EQ(books.Pending(), 0u);
+}
+
+}  // namespace
