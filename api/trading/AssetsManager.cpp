@@ -337,10 +337,10 @@ bool AssetsManager::replyIsCurrent(bool local, const std::wstring& orderNo,
         const Progress& known = it->second;
         if ((!known.finalStatus.empty() && !IsFinal(status)) || traded < known.traded) {
             log(L"AssetsManager", L"order reply dropped",
-                L"order:" + LogValue(orderNo) + L" " + LogValue(status) + L" traded " +
-                    std::to_wstring(traded) + L" is older than its " +
-                    (known.finalStatus.empty() ? L"" : known.finalStatus + L" ") + L"traded " +
-                    std::to_wstring(known.traded));
+                L"order:" + LogValue(orderNo) + L" " + LogValue(status) + L", " +
+                    std::to_wstring(traded) + L" traded, is older than the order's " +
+                    (known.finalStatus.empty() ? L"" : known.finalStatus + L", ") +
+                    std::to_wstring(known.traded) + L" traded");
             return false;
         }
     }
