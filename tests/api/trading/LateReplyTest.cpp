@@ -38,19 +38,11 @@ sim::OrderEngineOptions EngineOptions() {
     return options;
 }
 
-// The "|" text a reply payload carries.
-std::optional<std::string> ReplyText(const nlohmann::json& j) {
-    if (j.is_string()) {
-        auto s = j.get<std::string>();
-        if (s.find('|') != std::string::npos) return s;
-        return std::nullopt;
-    }
-    if (j.is_structured()) {
-        for (const auto& item : j) {
-            if (auto s = ReplyText(item)) return s;
-        }
-    }
-    return std::nullopt;
+// The "|" text of a reply payload: its one item's field "P1", a (name, value) pair.
+std::optional<std::string> ReplyText(const nlohmann::json& payload) {
+    const auto& field = payload.at("items").at(0).at("fields").at(0);
+    if (field.at(0) != "P1") return std::nullopt;
+    return field.at(1).get<std::string>();
 }
 
 // The manager beside the simulated gateway: every reply the gateway publishes is kept, in the
