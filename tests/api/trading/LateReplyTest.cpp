@@ -45,6 +45,14 @@ std::optional<std::string> ReplyText(const nlohmann::json& payload) {
     return field.at(1).get<std::string>();
 }
 
+// A request body of `size` fields, empty but the ones given (index, text).
+std::vector<std::string> Body(std::size_t size,
+                              std::initializer_list<std::pair<std::size_t, std::string>> fields) {
+    std::vector<std::string> body(size);
+    for (const auto& [index, text] : fields) body.at(index) = text;
+    return body;
+}
+
 // The manager beside the simulated gateway: every reply the gateway publishes is kept, in the
 // order it was published, for the test to deliver (again) when it likes.
 class GatewayBooks : public TradingFixture {
@@ -61,20 +69,31 @@ public:
     // The foreign order placed (BUY at 71.5), its number: the one its first reply carries.
     std::string PlaceForeign(long long quantity) {
         const std::size_t before = replies.size();
-        std::vector<std::string> body(13);
-        body[0] = "FACC1";
-        body[1] = "CLZ26";
-        body[3] = "0";
-        body[4] = "1";
-        body[5] = "71.5";
-        body[6] = "0";
-        body[7] = std::to_string(quantity);
-        body[9] = "AE2";
-        body[11] = kUser;
+        const auto body = Body(13, {{0, "FACC1"},
+                                    {1, "CLZ26"},
+                                    {3, "0"},
+                                    {4, "1"},
+                                    {5, "71.5"},
+                                    {6, "0"},
+                                    {7, std::to_string(quantity)},
+                                    {9, "AE2"},
+                                    {11, kUser}});
         EXPECT_EQ(engine.Answer(285, body).value_or(""), "1");
         if (replies.size() == before) return "";
         const std::wstring& text = replies[before].second;
         return ::vexa::platform::WideToUtf8(text.substr(0, text.find(L'|')));
+    }
+    // The amend's re-input of a local order (BUY at 20000), its number.
+    std::string Reinput(long long quantity) {
+        const auto body = Body(17, {{0, "ACC1"},
+                                    {1, "HSIZ6"},
+                                    {5, "1"},
+                                    {6, "20000"},
+                                    {7, std::to_string(quantity)},
+                                    {8, "AE1"},
+                                    {10, kUser},
+                                    {13, "0"}});
+        return engine.Answer(259, body).value_or("");
     }
     void Reduce(const std::string& number, long long lots) {
         EXPECT_EQ(engine.Answer(153, {number, std::to_string(lots), kUser}).value_or(""), "1");
@@ -148,43 +167,40 @@ TEST(LateReplyTest, AFinishedOrderIsNeverTakenBackByALateReply) {
     struct History {
         const char* what;
         std::function<void(GatewayBooks&)> make;
-        std::int32_t book;  // the replies' message type
         const char* lists;  // the lists once it is delivered (and after a recovery)
     };
     const History histories[] = {
         {"filled",  // 1001 OS, trade 1002 DN
-         [](GatewayBooks& g) { g.Trade(g.PlaceLocal(1), 1); }, kLocalOrderReplyMessage,
-         "1[] 2[] 3[1002] 4[]"},
+         [](GatewayBooks& g) { g.Trade(g.PlaceLocal(1), 1); }, "1[] 2[] 3[1002] 4[] 5[] 6[] 7[]"},
         {"withdrawn",  // 1001 OS, 1001 WD
-         [](GatewayBooks& g) { g.Reduce(g.PlaceLocal(1), 1); }, kLocalOrderReplyMessage,
-         "1[] 2[] 3[1001] 4[]"},
+         [](GatewayBooks& g) { g.Reduce(g.PlaceLocal(1), 1); }, "1[] 2[] 3[1001] 4[] 5[] 6[] 7[]"},
         {"rejected",  // 1001 PA, 1001 RJ
-         [](GatewayBooks& g) { g.Decide(g.PlaceLocal(150), false); }, kLocalOrderReplyMessage,
-         "1[] 2[] 3[1001] 4[]"},
+         [](GatewayBooks& g) { g.Decide(g.PlaceLocal(150), false); },
+         "1[] 2[] 3[1001] 4[] 5[] 6[] 7[]"},
         {"approved and filled",  // 1001 PA, 1001 OS, trade 1002 DN
          [](GatewayBooks& g) {
              const std::string n = g.PlaceLocal(150);
              g.Decide(n, true);
              g.Trade(n, 150);
          },
-         kLocalOrderReplyMessage, "1[] 2[] 3[1002] 4[]"},
+         "1[] 2[] 3[1002] 4[] 5[] 6[] 7[]"},
         {"partly filled, the rest withdrawn",  // 1001 OS, trade 1002 DN 1 lot, 1001 WD
          [](GatewayBooks& g) {
              const std::string n = g.PlaceLocal(3);
              g.Trade(n, 1);
              g.Reduce(n, 2);
          },
-         kLocalOrderReplyMessage, "1[] 2[] 3[1001,1002] 4[]"},
+         "1[] 2[] 3[1001,1002] 4[] 5[] 6[] 7[]"},
         {"foreign, withdrawn",  // 1001 OS, 1001 WD
-         [](GatewayBooks& g) { g.WithdrawForeign(g.PlaceForeign(2)); }, kForeignOrderReplyMessage,
-         "5[] 6[] 7[1001]"},
+         [](GatewayBooks& g) { g.WithdrawForeign(g.PlaceForeign(2)); },
+         "1[] 2[] 3[] 4[] 5[] 6[] 7[1001]"},
         {"foreign, partly filled, the rest withdrawn",  // 1001 OS, fill 1002 DN, 1001 WD
          [](GatewayBooks& g) {
              const std::string n = g.PlaceForeign(3);
              g.Trade(n, 1);
              g.WithdrawForeign(n);
          },
-         kForeignOrderReplyMessage, "5[] 6[] 7[1001,1002]"},
+         "1[] 2[] 3[] 4[] 5[] 6[] 7[1001,1002]"},
     };
     enum Late { kSameAgain, kOlderWorking, kOlderFill };
     struct Row {
@@ -205,10 +221,7 @@ TEST(LateReplyTest, AFinishedOrderIsNeverTakenBackByALateReply) {
                 h.make(g);
                 g.DeliverNew();
                 if (recovered) g.Recover();
-                const bool local = h.book == kLocalOrderReplyMessage;
-                const auto kinds = local ? std::initializer_list<int>{1, 2, 3, 4}
-                                         : std::initializer_list<int>{5, 6, 7};
-                ASSERT_EQ(g.Lists(kinds), h.lists);
+                ASSERT_EQ(g.Lists({1, 2, 3, 4, 5, 6, 7}), h.lists);
                 g.Drain();
                 std::size_t late = 0;
                 if (row.late == kSameAgain) late = g.replies.size() - 1;
@@ -224,7 +237,7 @@ TEST(LateReplyTest, AFinishedOrderIsNeverTakenBackByALateReply) {
                 const int droppedBefore = g.DroppedLines();
                 g.Deliver(late);
                 EXPECT_EQ(Ops(g.Drain()), "none");
-                EXPECT_EQ(g.Lists(kinds), h.lists);
+                EXPECT_EQ(g.Lists({1, 2, 3, 4, 5, 6, 7}), h.lists);
                 // A reply older than the books is logged as dropped; a repeat of the books' own
                 // state is the change filter's, silently.
                 const bool older = row.late == kOlderWorking;
@@ -234,9 +247,9 @@ TEST(LateReplyTest, AFinishedOrderIsNeverTakenBackByALateReply) {
     }
 }
 
-// Every transition the gateway makes still reaches the books and the GUI: an approval (PA to OS), a
-// partial fill, the rest withdrawn, a re-input after a withdrawal (a new number), each with or
-// without a recovery between.
+// Every transition the gateway makes still reaches the books and the GUI: an approval (PA to
+// OS), a partial fill, the rest withdrawn, a re-input after a withdrawal (a new number), with
+// recoveries between.
 TEST(LateReplyTest, EveryGenuineTransitionStillApplies) {
     GatewayBooks g;
     const std::string first = g.PlaceLocal(150);  // 1001 PA
@@ -255,7 +268,7 @@ TEST(LateReplyTest, EveryGenuineTransitionStillApplies) {
     const std::string second = g.PlaceLocal(5);  // 1003 OS
     g.Trade(second, 2);                          // trade 1004, 2 lots
     g.Reduce(second, 3);                         // 1003 WD, 2 traded
-    const std::string again = g.PlaceLocal(3);   // the re-input: 1005 OS
+    const std::string again = g.Reinput(3);      // the amend's re-input: 1005 OS
     g.DeliverNew();
     EXPECT_EQ(Ops(g.Drain()),
               "1003 OS 5/0 <- none; 1004 DN 2/2 <- none; 1003 WD 5/2 <- 1003 OS 5/0; "
