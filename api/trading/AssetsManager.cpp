@@ -32,6 +32,11 @@ bool IsStopStatus(std::wstring_view status) {
     return status == L"SO" || status == L"SP" || status == L"SW";
 }
 
+// No order leaves these: a re-input after a withdrawal is a new order with a number of its own.
+bool IsFinal(std::wstring_view status) {
+    return status == L"DN" || status == L"WD" || status == L"RJ";
+}
+
 bool IsDoneOrPartlyDone(std::wstring_view status) {
     return status == L"DN" || status == L"PD";
 }
@@ -308,14 +313,51 @@ bool AssetsManager::statusChanged(StatusMap& map, const std::wstring& orderNo,
     return true;
 }
 
+void AssetsManager::noteProgress(ProgressMap& map, const std::wstring& orderNo,
+                                 const std::wstring& referenceNo, const std::wstring& status,
+                                 std::int32_t traded) {
+    Progress& progress = map[orderNo];
+    if (IsFinal(status)) progress.finalStatus = status;
+    progress.traded = std::max<std::int64_t>(progress.traded, traded);
+    // A fill's lots are lots its order traded: the order's own record never reports fewer.
+    if (IsDoneOrPartlyDone(status) && !referenceNo.empty() && referenceNo != L"0" &&
+        referenceNo != orderNo) {
+        Progress& order = map[referenceNo];
+        order.traded = std::max<std::int64_t>(order.traded, traded);
+    }
+}
+
+bool AssetsManager::replyIsCurrent(bool local, const std::wstring& orderNo,
+                                   const std::wstring& referenceNo, const std::wstring& status,
+                                   std::int32_t traded) {
+    // A stop order's replies never touch the books.
+    if (IsStopStatus(status)) return true;
+    ProgressMap& map = local ? m_localProgress : m_foreignProgress;
+    if (auto it = map.find(orderNo); it != map.end()) {
+        const Progress& known = it->second;
+        if ((!known.finalStatus.empty() && !IsFinal(status)) || traded < known.traded) {
+            log(L"AssetsManager", L"order reply dropped",
+                L"order:" + LogValue(orderNo) + L" " + LogValue(status) + L", " +
+                    std::to_wstring(traded) + L" traded, is older than the order's " +
+                    (known.finalStatus.empty() ? L"" : known.finalStatus + L", ") +
+                    std::to_wstring(known.traded) + L" traded");
+            return false;
+        }
+    }
+    noteProgress(map, orderNo, referenceNo, status, traded);
+    return true;
+}
+
 void AssetsManager::clearBook(bool local) {
     if (local) {
         m_localOrders.clear();
         m_localStatus.clear();
+        m_localProgress.clear();
         for (std::int32_t kind : {kLocalPending, kLocalWorking, kLocalApproval}) list(kind).clear();
     } else {
         m_foreignOrders.clear();
         m_foreignStatus.clear();
+        m_foreignProgress.clear();
         for (std::int32_t kind : {kForeignPending, kForeignOutstanding, kForeignDone}) {
             list(kind).clear();
         }
@@ -434,6 +476,10 @@ void AssetsManager::recoverLocalOrders(
     clearBook(true);
     markRecoveryTime();
     for (const auto& r : records) {
+        // Every record tells how far its order got, the done order's own record included.
+        if (!IsStopStatus(r.status)) {
+            noteProgress(m_localProgress, r.orderNo, r.referenceNo, r.status, r.tradedQuantity);
+        }
         std::shared_ptr<entity::ContractInfo> contract;
         ORDER_LIST* target = nullptr;
         if (!findContractAndList(r.contractCode, r.orderNo, r.status, true, contract, target)) {
@@ -454,6 +500,10 @@ void AssetsManager::recoverForeignOrders(
     clearBook(false);
     markRecoveryTime();
     for (const auto& r : records) {
+        const std::wstring status = r.status == L"WP" ? std::wstring(L"WD") : r.status;
+        if (!IsStopStatus(status)) {
+            noteProgress(m_foreignProgress, r.orderNo, r.referenceNo, status, r.tradedQuantity);
+        }
         std::shared_ptr<entity::ContractInfo> contract;
         ORDER_LIST* target = nullptr;
         if (!findContractAndList(r.contractCode, r.orderNo, r.status, false, contract, target)) {
@@ -470,6 +520,8 @@ void AssetsManager::recoverForeignOrders(
 
 void AssetsManager::onLocalOrderReply(const entity::LocalOrderReply& reply) {
     Lock lock(m_lock);
+    if (!replyIsCurrent(true, reply.orderNo, reply.referenceNo, reply.status, reply.tradedQuantity))
+        return;
     if (!statusChanged(m_localStatus, reply.orderNo, reply.status)) return;
     std::shared_ptr<entity::ContractInfo> contract;
     ORDER_LIST* target = nullptr;
@@ -490,6 +542,8 @@ void AssetsManager::onLocalOrderReply(const entity::LocalOrderReply& reply) {
 void AssetsManager::onForeignOrderReply(const entity::ForeignOrderReply& reply) {
     Lock lock(m_lock);
     const std::wstring status = reply.status == L"WP" ? std::wstring(L"WD") : reply.status;
+    if (!replyIsCurrent(false, reply.orderNo, reply.referenceNo, status, reply.tradedQuantity))
+        return;
     if (!statusChanged(m_foreignStatus, reply.orderNo, status)) return;
     std::shared_ptr<entity::ContractInfo> contract;
     ORDER_LIST* target = nullptr;

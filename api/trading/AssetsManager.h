@@ -10,8 +10,9 @@
 //
 // Threads: the queue worker applies broadcast order replies; the session manager's thread runs
 // the recoveries and the answer handlers; the GUI thread queries (and replays an export). One
-// recursive lock guards the books, lists, status maps and the recovery time; under it the
-// manager takes only the reference store's lock, the notification queue's and the logger's.
+// recursive lock guards the books, lists, status and progress maps and the recovery time; under
+// it the manager takes only the reference store's lock, the notification queue's and the
+// logger's.
 
 #include <array>
 #include <cstdint>
@@ -191,6 +192,14 @@ public:
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;
     using StatusMap = std::unordered_map<std::wstring, std::wstring>;
+    // What the gateway has told of one order number: the final status it reached (empty while
+    // it works) and the most lots it reported traded. The broker redelivers replies after a
+    // restart and may hold them behind a recovery, so a reply can be older than the books.
+    struct Progress {
+        std::wstring finalStatus;
+        std::int64_t traded = 0;
+    };
+    using ProgressMap = std::unordered_map<std::wstring, Progress>;
 
     ORDER_LIST& list(std::int32_t kind) {
         return *m_orderLists[static_cast<std::size_t>(kind - 1)];
@@ -201,6 +210,13 @@ private:
                              std::shared_ptr<entity::ContractInfo>& contract, ORDER_LIST*& target);
     static bool statusChanged(StatusMap& map, const std::wstring& orderNo,
                               const std::wstring& status);
+    static void noteProgress(ProgressMap& map, const std::wstring& orderNo,
+                             const std::wstring& referenceNo, const std::wstring& status,
+                             std::int32_t traded);
+    // Notes the reply's progress, or logs and answers false when it would take its order back
+    // from a final state to a working one or lower its traded lots.
+    bool replyIsCurrent(bool local, const std::wstring& orderNo, const std::wstring& referenceNo,
+                        const std::wstring& status, std::int32_t traded);
     void clearBook(bool local);
     std::shared_ptr<entity::OrderInfo> moveOrder(ORDER_LIST& target, bool local,
                                                  const std::wstring& orderNo,
@@ -230,6 +246,8 @@ private:
     std::array<std::unique_ptr<ORDER_LIST>, 7> m_orderLists;
     StatusMap m_localStatus;
     StatusMap m_foreignStatus;
+    ProgressMap m_localProgress;
+    ProgressMap m_foreignProgress;
 };
 
 using AssetsQueue = qmx::tbx::QueueThread<AssetsManager>;
