@@ -49,6 +49,11 @@ inline constexpr int kBitmapNavigatorHidden = 313;
 // The view's quote lists as their descriptors name them.
 inline constexpr int kInfoListId = 1;
 inline constexpr int kDepthListId = 2;
+// An order window's status while a call that timed out with the link up is checked.
+inline constexpr int kTextOrderNoAnswerInTime = 9640;
+// How long after an unanswered call the gateway may still book it (an answer held up in its
+// queue): until then a recovery that does not list the order does not say it never arrived.
+inline constexpr std::uint64_t kLateAnswerGraceMs = 30000;
 
 class MainUXMessageHub {
 public:
@@ -117,11 +122,13 @@ public:
     // recovery ends every progress window whose order the books now hold (working, refused or
     // filled): its reply may have been lost with the link. A foreign request's order is one
     // listed since its place was answered that its window takes for its own. A window whose
-    // request was never answered is settled from the books (UnconfirmedOrders): held, it closes;
+    // request was never answered is settled from the books (FollowedRequests): held, it closes;
     // not held, it says the order did not reach the server; ambiguous, it says so and waits.
     void onOrderRecovery(bool answered);
     // The gateway link went down (false) or came back.
     void onGatewayState(bool up);
+    // Some window's outcome is still unknown: recoveries go on being retried.
+    bool anyUnknown() const;
     // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.
     void onStopOrderResult(const StopOrderQueryResult& result);
     // WM_VEXA_MAIN_ORDER_WITHDRAWN: the amend queued for the order (by its order number, then
@@ -142,7 +149,9 @@ private:
     void tellLinkDown();
     // A request sent and never answered: its window says so, or a box for one without a window.
     void followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool rules,
-                          bool window, std::optional<SentRequest> sent);
+                          bool window);
+    // What the ledger noted at the request's send, with its answer.
+    SentRequest SentFor(const qmx::ZqSharedPtrT<api::ISingleOrder>& order) const;
 
     ApplicationController& controller_;
     AgentExecutor& executor_;
@@ -153,17 +162,9 @@ private:
     std::unique_ptr<ListCallbackHandler> depthDescriptor_;
     ProgressWindowMaker makeProgress_;
     std::list<std::shared_ptr<IOrderProgressReportFrm>> progressWindows_;
-    // What a recovery finds each window's order by: a local request's number, or for a foreign
-    // one (its place answers no number) the foreign orders listed when it was answered. A
-    // window without an entry (no number) waits for its reply.
-    struct ProgressOrder {
-        bool local = true;
-        std::wstring number;
-        std::set<std::wstring> listedBefore;
-    };
-    std::map<const IOrderProgressReportFrm*, ProgressOrder> progressOrders_;
-    // The windows whose request was never answered, by window.
-    UnconfirmedOrders unconfirmed_;
+    // Each window's request, followed to its order by the ledger's settle: an answered one
+    // until its order shows, one whose answer never came until the books tell.
+    FollowedRequests followed_;
     // Updates that ended no window, with the steady time they came; the newest last.
     struct RecentUpdate {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;

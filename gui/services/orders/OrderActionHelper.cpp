@@ -881,16 +881,12 @@ int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int s
 
 int OrderActionHelper::Submit(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
                               std::int32_t requestKind) {
-    if (!agent_) return kOrderNotSent;
-    const std::int32_t action = order ? order->getAction() : 0;
-    const bool noted =
-        requestKind != 0 && (action == kRequestPlace || action == kRequestStopToOrder);
-    if (noted) {
-        const bool local = RequestIsLocal(agent_.Get(), *order);
-        SentOrders().Note(order, DescribeSentRequest(*order, local, BookedOrders(*agent_, local)));
-    }
+    if (!agent_ || !order) return kOrderNotSent;
+    // Noted as it goes, with the books as they are now: what its answer or, failing that, the
+    // books will be read against.
+    Requests().NoteSend(*agent_, order);
     const int result = agent_->placeOrder(order, requestKind);
-    if (noted && result != 0) SentOrders().Take(order.Get());
+    if (result != 0) Requests().Drop(order.Get());
     return result;
 }
 

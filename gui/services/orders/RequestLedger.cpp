@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gui/common/ApiViews.h"
+#include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -98,6 +99,15 @@ bool SameValues(const SentRequest& a, const SentRequest& b) {
            a.side == b.side && SamePrice(a.price, b.price) && a.quantity == b.quantity;
 }
 
+bool MayBeRequestsOrder(const SentRequest& sent, const api::IOrderDetail& record) {
+    if (const auto local = ToOptional(record.getIsLocal()); local && *local != sent.local)
+        return false;
+    const std::wstring id = OrderIdentity(record);
+    // The answer named it: nothing else is looked at.
+    if (!sent.number.empty()) return id == sent.number;
+    return LooksLike(record, sent) && !ListedAtSend(record, id, sent);
+}
+
 Settlement SettleRequest(const SentRequest& sent, const OrderRecords& books,
                          const std::set<std::wstring>& taken, std::size_t alikeWaiting,
                          bool booksFinal) {
@@ -107,20 +117,14 @@ Settlement SettleRequest(const SentRequest& sent, const OrderRecords& books,
     for (const auto& record : books) {
         if (!record) continue;
         const std::wstring id = OrderIdentity(*record);
-        if (taken.count(id) > 0) continue;
-        if (!sent.number.empty()) {
-            // The answer named it: nothing else is looked at.
-            if (id != sent.number) continue;
-        } else if (!LooksLike(*record, sent) || ListedAtSend(*record, id, sent)) {
-            continue;
-        }
+        if (taken.count(id) > 0 || !MayBeRequestsOrder(sent, *record)) continue;
         auto& slot = candidates[id];
         if (!slot || TextOrEmpty(record->getOrderNumber()) == id) slot = record;
     }
     if (candidates.empty()) {
         // An answered request reached the server, whatever its books list yet.
-        result.outcome =
-            booksFinal && sent.number.empty() ? Settled::kNotReached : Settled::kChecking;
+        result.outcome = booksFinal && !sent.reached && sent.number.empty() ? Settled::kNotReached
+                                                                            : Settled::kChecking;
         return result;
     }
     if (!sent.number.empty() ||
@@ -137,67 +141,136 @@ Settlement SettleRequest(const SentRequest& sent, const OrderRecords& books,
     return result;
 }
 
-void SentOrderLedger::Note(const qmx::ZqSharedPtrT<api::ISingleOrder>& request, SentRequest order) {
+void RequestLedger::Note(const qmx::ZqSharedPtrT<api::ISingleOrder>& request, SentRequest sent) {
+    if (request) Drop(request.Get());
+    if (entries_.size() >= kKeep) {
+        // The oldest whose outcome is known goes; an unknown one waits for the books.
+        const auto known = std::find_if(entries_.begin(), entries_.end(), [](const auto& e) {
+            return e.answer != RequestAnswer::kUnknown;
+        });
+        entries_.erase(known != entries_.end() ? known : entries_.begin());
+    }
+    LedgerEntry entry;
+    entry.request = request;
+    entry.sent = std::move(sent);
+    entry.sentAtMs = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    entries_.push_back(std::move(entry));
+}
+
+void RequestLedger::NoteSend(api::IAgent& agent,
+                             const qmx::ZqSharedPtrT<api::ISingleOrder>& request) {
     if (!request) return;
-    Take(request.Get());
-    if (entries_.size() == kKeep) entries_.pop_front();
-    entries_.emplace_back(request, std::move(order));
+    const bool local = RequestIsLocal(std::addressof(agent), *request);
+    Note(request, DescribeSentRequest(*request, local, BookedOrders(agent, local)));
 }
 
-std::optional<SentRequest> SentOrderLedger::Take(const api::ISingleOrder* request) {
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [request](const auto& entry) {
-        return entry.first.Get() == request;
-    });
-    if (it == entries_.end()) return std::nullopt;
-    SentRequest order = std::move(it->second);
-    entries_.erase(it);
-    return order;
+void RequestLedger::NoteDecision(const api::IOrderDetail& order, bool approve) {
+    SentRequest sent;
+    sent.action = approve ? kLedgerApprove : kLedgerReject;
+    sent.account = TextOrEmpty(order.getText4());
+    sent.contract = TextOrEmpty(order.getContractCode());
+    sent.side = ToOptional(order.getInteger1()).value_or(-1);
+    sent.price = ToOptional(order.getNumber1()).value_or(0);
+    sent.quantity = ToOptional(order.getInteger3()).value_or(0);
+    sent.target = TextOrEmpty(order.getOrderNumber());
+    Note({}, std::move(sent));
 }
 
-SentOrderLedger& SentOrders() {
-    static SentOrderLedger ledger;
+void RequestLedger::Drop(const api::ISingleOrder* request) {
+    entries_.remove_if([request](const auto& e) { return e.request.Get() == request; });
+}
+
+void RequestLedger::Answer(const api::ISingleOrder* request, RequestAnswer answer,
+                           const std::wstring& number) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->request.Get() != request) continue;
+        it->answer = answer;
+        if (!number.empty()) it->sent.number = number;
+        if (answer == RequestAnswer::kAccepted) it->sent.reached = true;
+        return;
+    }
+}
+
+const LedgerEntry* RequestLedger::Find(const api::ISingleOrder* request) const {
+    if (request == nullptr) return nullptr;
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (it->request.Get() == request) return std::addressof(*it);
+    return nullptr;
+}
+
+std::vector<const LedgerEntry*> RequestLedger::Unknown() const {
+    std::vector<const LedgerEntry*> unknown;
+    for (const auto& e : entries_)
+        if (e.answer == RequestAnswer::kUnknown) unknown.push_back(std::addressof(e));
+    return unknown;
+}
+
+RequestLedger& Requests() {
+    static RequestLedger ledger;
     return ledger;
 }
 
-void UnconfirmedOrders::Add(const void* key, SentRequest order) {
+void FollowedRequests::Add(const void* key, SentRequest sent, bool unknown,
+                           std::uint64_t graceEndMs) {
     Remove(key);
-    waiting_.emplace_back(key, std::move(order));
+    Entry entry;
+    entry.key = key;
+    entry.sent = std::move(sent);
+    entry.unknown = unknown;
+    entry.graceEndMs = graceEndMs;
+    waiting_.push_back(std::move(entry));
 }
 
-void UnconfirmedOrders::Remove(const void* key) {
-    waiting_.remove_if([key](const auto& entry) { return entry.first == key; });
+void FollowedRequests::Remove(const void* key) {
+    waiting_.remove_if([key](const Entry& e) { return e.key == key; });
 }
 
-bool UnconfirmedOrders::Contains(const void* key) const {
-    return std::any_of(waiting_.begin(), waiting_.end(),
-                       [key](const auto& entry) { return entry.first == key; });
+bool FollowedRequests::Contains(const void* key) const {
+    return Find(key) != nullptr;
 }
 
-std::vector<WaitingSettlement> UnconfirmedOrders::Settle(const OrderRecords& local,
-                                                         const OrderRecords& foreign,
-                                                         std::set<std::wstring>& taken,
-                                                         bool booksFinal) {
+const SentRequest* FollowedRequests::Find(const void* key) const {
+    for (const Entry& e : waiting_)
+        if (e.key == key) return std::addressof(e.sent);
+    return nullptr;
+}
+
+bool FollowedRequests::AnyUnknown() const {
+    return std::any_of(waiting_.begin(), waiting_.end(), [](const Entry& e) { return e.unknown; });
+}
+
+std::vector<WaitingSettlement> FollowedRequests::Settle(const OrderRecords& local,
+                                                        const OrderRecords& foreign,
+                                                        std::set<std::wstring>& taken,
+                                                        std::uint64_t nowMs,
+                                                        const Accepts& accepts) {
     std::vector<WaitingSettlement> settled;
     for (auto it = waiting_.begin(); it != waiting_.end();) {
-        const SentRequest& sent = it->second;
+        const SentRequest& sent = it->sent;
         // Requests alike in every value cannot be told apart, nor need to be: as many of them as
         // there are candidates take one each.
         const auto alike =
-            static_cast<std::size_t>(std::count_if(it, waiting_.end(), [&sent](const auto& other) {
-                return SameValues(other.second, sent);
+            static_cast<std::size_t>(std::count_if(it, waiting_.end(), [&sent](const Entry& e) {
+                return e.sent.number.empty() && SameValues(e.sent, sent);
             }));
-        WaitingSettlement s{
-            it->first, SettleRequest(sent, sent.local ? local : foreign, taken, alike, booksFinal)};
-        if (s.settlement.outcome == Settled::kHeld) taken.insert(s.settlement.identity);
-        const bool done =
-            s.settlement.outcome == Settled::kHeld || s.settlement.outcome == Settled::kNotReached;
+        const bool final = it->unknown && (nowMs >= it->graceEndMs || it->recoveries > 0);
+        if (it->unknown) ++it->recoveries;
+        WaitingSettlement s{it->key,
+                            SettleRequest(sent, sent.local ? local : foreign, taken, alike, final)};
+        if (s.settlement.outcome == Settled::kHeld && !it->unknown && accepts &&
+            !accepts(it->key, s.settlement))
+            s.settlement = Settlement{};
+        const Settled outcome = s.settlement.outcome;
+        if (outcome == Settled::kHeld) taken.insert(s.settlement.identity);
+        if (outcome == Settled::kAmbiguous) it->unknown = false;
         settled.push_back(std::move(s));
+        const bool done = outcome == Settled::kHeld || outcome == Settled::kNotReached;
         it = done ? waiting_.erase(it) : std::next(it);
     }
     return settled;
 }
 
-int UnconfirmedOrders::StatusTextId(Settled outcome) {
+int FollowedRequests::StatusTextId(Settled outcome) {
     switch (outcome) {
         case Settled::kNotReached:
             return kTextOrderNotReached;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <optional>
 #include <set>
@@ -48,6 +49,8 @@ struct SentRequest {
     // The order number its answer gave (a local place's); empty until then, and for a foreign
     // place (its answer gives none).
     std::wstring number;
+    // Its answer was an acceptance: the server holds it, whatever its books list yet.
+    bool reached = false;
     // The numbers and identities the books of its market listed when it was sent; without them
     // (not noted at its send) any look-alike may be an earlier order, and none is taken for it.
     std::set<std::wstring> listedBefore;
@@ -92,21 +95,60 @@ struct Settlement {
 Settlement SettleRequest(const SentRequest& sent, const OrderRecords& books,
                          const std::set<std::wstring>& taken, std::size_t alikeWaiting,
                          bool booksFinal);
+// One record by the same rule, look-alikes not weighed: it is the request's order or a fill of
+// it (by the answer's number when known), or may be (by its values, entered after the send).
+bool MayBeRequestsOrder(const SentRequest& sent, const api::IOrderDetail& record);
 
-// What the books were at each new order's send, until its result comes. The program keeps one
-// (SentOrders); a result that never comes is forgotten after a while.
-class SentOrderLedger {
+// Kinds the ledger notes beside ISingleOrder's actions: a supervisor's decision on an order
+// awaiting approval (sent without a request object).
+inline constexpr std::int32_t kLedgerApprove = 101;
+inline constexpr std::int32_t kLedgerReject = 102;
+
+enum class RequestAnswer {
+    kWaiting,   // sent, no answer yet
+    kAccepted,  // the gateway took it (a local place's answer carries the order's number)
+    kRefused,   // the gateway or the library refused it: nothing was booked
+    kUnknown,   // the answer never came: only the books can tell
+    kSettled,   // was unknown; the books have told
+};
+
+struct LedgerEntry {
+    // Held, so that its address names no other request meanwhile; empty for a decision.
+    qmx::ZqSharedPtrT<api::ISingleOrder> request;
+    SentRequest sent;
+    RequestAnswer answer = RequestAnswer::kWaiting;
+    std::uint64_t sentAtMs = 0;
+};
+
+// The program's ledger of the requests it sends: each is noted just before it goes, with its
+// values and what the books listed at that moment, and later its answer. Every sender goes
+// through Note (the order service's Submit, the OCO rules through it, approvals through
+// NoteDecision). Answered requests are forgotten after a while; unknown ones are kept until the
+// books settle them.
+class RequestLedger {
 public:
-    void Note(const qmx::ZqSharedPtrT<api::ISingleOrder>& request, SentRequest order);
-    std::optional<SentRequest> Take(const api::ISingleOrder* request);
+    // `sent` as DescribeSentRequest made it from the books now.
+    void Note(const qmx::ZqSharedPtrT<api::ISingleOrder>& request, SentRequest sent);
+    // Reads the books of the request's market itself.
+    void NoteSend(api::IAgent& agent, const qmx::ZqSharedPtrT<api::ISingleOrder>& request);
+    void NoteDecision(const api::IOrderDetail& order, bool approve);
+    // The agent refused it before it went.
+    void Drop(const api::ISingleOrder* request);
+    // Its answer; `number` the order's number a local place's answer gave.
+    void Answer(const api::ISingleOrder* request, RequestAnswer answer,
+                const std::wstring& number = {});
+    const LedgerEntry* Find(const api::ISingleOrder* request) const;
+    // Requests whose answer never came and that the books have not settled, oldest first.
+    std::vector<const LedgerEntry*> Unknown() const;
     std::size_t size() const { return entries_.size(); }
+    void Clear() { entries_.clear(); }
 
 private:
-    static constexpr std::size_t kKeep = 64;
-    // The request is held, so that its address names no other request meanwhile.
-    std::list<std::pair<qmx::ZqSharedPtrT<api::ISingleOrder>, SentRequest>> entries_;
+    static constexpr std::size_t kKeep = 256;
+    std::list<LedgerEntry> entries_;
 };
-SentOrderLedger& SentOrders();
+// The program's one ledger (GUI thread).
+RequestLedger& Requests();
 
 // A settled window's outcome.
 struct WaitingSettlement {
@@ -114,24 +156,43 @@ struct WaitingSettlement {
     Settlement settlement;
 };
 
-// The unconfirmed requests by key (their windows), oldest first.
-class UnconfirmedOrders {
+// The requests the program follows to their order by key (their windows), oldest first: the
+// answered ones until their order shows, and those whose answer never came until the books
+// settle them.
+class FollowedRequests {
 public:
-    void Add(const void* key, SentRequest order);
+    // `unknown`: its answer never came; the gateway may still book it until `graceEndMs`.
+    void Add(const void* key, SentRequest sent, bool unknown, std::uint64_t graceEndMs = 0);
     void Remove(const void* key);
     bool Contains(const void* key) const;
+    const SentRequest* Find(const void* key) const;
     bool empty() const { return waiting_.empty(); }
+    // Some request's outcome is still unknown and untold by the books.
+    bool AnyUnknown() const;
 
-    // Each request in the order it was sent, by SettleRequest. A held or not reached one is
-    // forgotten; the others keep waiting. Orders found here are added to `taken`.
+    // After an answered recovery of the books: each request in the order it was sent, by
+    // SettleRequest. An unknown one's books are final once its grace has passed or an earlier
+    // recovery already missed it. A held or not reached one is forgotten; an ambiguous one is
+    // told once and keeps waiting (another request may take one of its look-alikes). Orders
+    // found are added to `taken`. An answered request's order is held only once `accepts` (when
+    // given) takes it for its window's: a window ends on its order's answer, not its withdrawal.
+    using Accepts = std::function<bool(const void* key, const Settlement& held)>;
     std::vector<WaitingSettlement> Settle(const OrderRecords& local, const OrderRecords& foreign,
-                                          std::set<std::wstring>& taken, bool booksFinal);
+                                          std::set<std::wstring>& taken, std::uint64_t nowMs,
+                                          const Accepts& accepts = {});
 
     // The window's status text for an outcome.
     static int StatusTextId(Settled outcome);
 
 private:
-    std::list<std::pair<const void*, SentRequest>> waiting_;
+    struct Entry {
+        const void* key = nullptr;
+        SentRequest sent;
+        bool unknown = false;
+        std::uint64_t graceEndMs = 0;
+        int recoveries = 0;
+    };
+    std::list<Entry> waiting_;
 };
 
 }  // namespace dorvane::vexa::frontend

@@ -321,6 +321,10 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
         auto order = Order(number, ref, 1, 0);
         order->status = status;
         order->local = local;
+        order->account = local ? L"A1" : L"F1";
+        order->contractCode = L"HSIZ6";
+        order->side = 1;
+        order->price = 25300;
         return qmx::ZqSharedPtrT<api::IOrderDetail>(order.Get());
     };
     using Records = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
@@ -363,11 +367,20 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
          850,
          false,
          false},
-        {"no number in the answer",
+        // Without a number, its values among the orders entered since its send tell it.
+        {"no number in the answer, a new fill of its values",
          L"A1",
          2,
          {},
          {record(L"861", L"860", L"DN")},
+         std::nullopt,
+         true,
+         true},
+        {"no number in the answer, only a look-alike's fill listed at the send",
+         L"A1",
+         2,
+         {record(L"861", L"860", L"DN")},
+         {},
          std::nullopt,
          true,
          false},
@@ -418,6 +431,12 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
         auto order = MakeApi<FakeSingleOrder>();
         order->action = 1;
         order->account = c.account;
+        order->contractCode = L"HSIZ6";
+        order->side = 1;
+        order->price = 25300;
+        order->quantity = 1;
+        // The order service notes it at its send, with the books as they are then.
+        Requests().NoteSend(*agent, As<api::ISingleOrder>(order));
         auto placed = MakeApi<FakeOrderPlaced>();
         placed->order = As<api::ISingleOrder>(order);
         placed->requestKind = 1;
@@ -459,7 +478,8 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
         return qmx::ZqSharedPtrT<api::IOrderDetail>(order.Get());
     };
     const std::wstring failed = LoadLocalizedString(5399);
-    const std::wstring notConfirmed = LoadLocalizedString(kTextOrderNotConfirmed);
+    // The fixture's link stays up: an unknown outcome is a call that timed out.
+    const std::wstring notConfirmed = LoadLocalizedString(kTextOrderNoAnswerInTime);
     const std::wstring notReached = LoadLocalizedString(kTextOrderNotReached);
     const std::wstring ambiguous = LoadLocalizedString(kTextOrderAmbiguous);
     const std::wstring requestNotConfirmed = LoadLocalizedString(kTextRequestNotConfirmed);
@@ -515,7 +535,7 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
         order->quantity = 1;
         const auto request = As<api::ISingleOrder>(order);
         // The order service notes the books at the send.
-        SentOrders().Note(request, DescribeSentRequest(*request, true, BookedOrders(*agent, true)));
+        Requests().NoteSend(*agent, request);
         auto placed = MakeApi<FakeOrderPlaced>();
         placed->order = request;
         placed->requestKind = 1;
@@ -524,7 +544,6 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
                        : c.drop == kBeforeAnswer ? api::kOrderAnswerUnknown
                                                  : 900;
         hub.onOrderPlaced(*placed);
-        EXPECT_EQ(SentOrders().size(), 0u);
         ASSERT_EQ(progress.size(), c.window ? 1u : 0u);
         if (c.window) {
             EXPECT_TRUE(progress[0]->sent);  // never "Order failed."
@@ -546,6 +565,13 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
             EXPECT_EQ(progress[0]->destroyed, 0);
             EXPECT_EQ(progress[0]->statuses.size(), c.atOnce.empty() ? 0u : 1u);
             progress[0]->endsOnAny = c.drop == kAfterAnswer;
+        }
+        hub.onOrderRecovery(true);
+        // The gateway may still book a request whose call timed out: the first recovery that
+        // misses it within the grace says nothing yet; the next one is final.
+        if (c.window && c.settled == notReached) {
+            EXPECT_EQ(progress[0]->destroyed, 0);
+            for (const std::wstring& status : progress[0]->statuses) EXPECT_NE(status, notReached);
         }
         hub.onOrderRecovery(true);
         RunQueuedBoxes();
