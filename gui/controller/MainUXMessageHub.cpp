@@ -100,6 +100,8 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
                                     : RequestAnswer::kRefused,
                           number);
     }
+    if (order && order->getAction() == kRequestCancel)
+        onAmendCancelAnswered(order, success, unknown, NotSentLinkDown(result));
     // What the OCO rules sent they tell themselves: one box an event.
     const bool rules = SentByOCORules(order.Get());
     controller_.ocoRules().onOrderPlaced(result);
@@ -295,10 +297,80 @@ void MainUXMessageHub::onOrderWithdrawn(const api::IOrderDetail& order) {
     const std::int32_t done = ToOptional(order.getInteger4()).value_or(0);
     // A fully filled order has nothing left to re-input.
     const std::int32_t open = done < total ? total - done : 0;
-    const std::int32_t quantity =
-        amend->quantity && *amend->quantity < open ? *amend->quantity : open;
+    const LedgerEntry* cancel = amend->cancel ? Requests().Find(amend->cancel.Get()) : nullptr;
+    switch (cancel ? cancel->answer : RequestAnswer::kAccepted) {
+        case RequestAnswer::kAccepted:
+            sendAmend(*amend, open);
+            return;
+        case RequestAnswer::kRefused:
+            return;
+        case RequestAnswer::kWaiting:
+            // The withdrawal's reply came before the cancel's answer: that answer decides.
+            withdrawnOpen_[amend->cancel.Get()] = open;
+            executor_.queuePendingAmend(amend->order, amend->price, amend->limitPrice,
+                                        amend->quantity, amend->cancel);
+            return;
+        case RequestAnswer::kUnknown:
+        case RequestAnswer::kSettled:
+            break;
+    }
+    // Its cancel was never answered: the books decide whether this withdrawal was its.
+    if (WithdrawnByItsCancel(order, *amend)) {
+        sendAmend(*amend, open);
+        return;
+    }
+    tellAmendNotSent();
+}
+
+bool MainUXMessageHub::WithdrawnByItsCancel(const api::IOrderDetail& order,
+                                            const AgentExecutor::PendingAmend& amend) const {
+    // Withdrawn by another login (a dealer), or by another cancel the program sent since: not
+    // the amend's.
+    const std::wstring by = TextOrEmpty(order.getText10());
+    if (!by.empty() && by != executor_.getLoginId()) return false;
+    const LedgerEntry* own = Requests().Find(amend.cancel.Get());
+    return own != nullptr && !Requests().LaterCancelOf(*own);
+}
+
+void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& cancel,
+                                             bool accepted, bool unknown, bool linkDown) {
+    const std::wstring number = TextOrEmpty(cancel->getOrderNumber());
+    std::shared_ptr<const AgentExecutor::PendingAmend> amend;
+    if (number.empty() || executor_.takePendingAmend(number, amend) != 0 || !amend) return;
+    if (amend->cancel.Get() != cancel.Get()) {
+        // Another cancel of the order (the trader's own): the amend stays with its own.
+        executor_.queuePendingAmend(amend->order, amend->price, amend->limitPrice, amend->quantity,
+                                    amend->cancel);
+        return;
+    }
+    const auto seen = withdrawnOpen_.find(cancel.Get());
+    const std::optional<std::int32_t> open =
+        seen != withdrawnOpen_.end() ? std::optional<std::int32_t>(seen->second) : std::nullopt;
+    if (seen != withdrawnOpen_.end()) withdrawnOpen_.erase(seen);
+    if (!accepted && !unknown) {
+        // Refused (or not sent for the link): nothing withdrew the order, and the new price must
+        // never go on a later withdrawal.
+        if (!linkDown) tellAmendNotSent();
+        return;
+    }
+    if (open) {
+        // The order's withdrawal came first; accepted, or unknown with the books showing it
+        // withdrawn by the program's cancel.
+        sendAmend(*amend, *open);
+        return;
+    }
+    executor_.queuePendingAmend(amend->order, amend->price, amend->limitPrice, amend->quantity,
+                                amend->cancel);
+}
+
+void MainUXMessageHub::sendAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open) {
+    const std::int32_t quantity = amend.quantity && *amend.quantity < open ? *amend.quantity : open;
     if (quantity <= 0 || amends_ == nullptr) return;
-    amends_->SendPendingAmend(amend->order, amend->price, amend->limitPrice, quantity);
+    amends_->SendPendingAmend(amend.order, amend.price, amend.limitPrice, quantity);
+}
+
+void MainUXMessageHub::tellAmendNotSent() {
+    ShowMessageLater(LoadLocalizedString(kTextAmendNotSent));
 }
 
 int MainUXMessageHub::toggleNavigator() {

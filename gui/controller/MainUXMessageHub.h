@@ -11,6 +11,7 @@
 #include "api/include/IOrderDetail.h"
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
+#include "gui/common/AgentExecutor.h"
 #include "gui/common/EntityViews.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCallbackHandler.h"
@@ -54,6 +55,8 @@ inline constexpr int kTextOrderNoAnswerInTime = 9640;
 // How long after an unanswered call the gateway may still book it (an answer held up in its
 // queue): until then a recovery that does not list the order does not say it never arrived.
 inline constexpr std::uint64_t kLateAnswerGraceMs = 30000;
+// An amend whose cancel the server refused: its new price was not sent.
+inline constexpr int kTextAmendNotSent = 9641;
 
 class MainUXMessageHub {
 public:
@@ -132,7 +135,9 @@ public:
     // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.
     void onStopOrderResult(const StopOrderQueryResult& result);
     // WM_VEXA_MAIN_ORDER_WITHDRAWN: the amend queued for the order (by its order number, then
-    // its reference number) is re-input for what is still open, at most its own quantity.
+    // its reference number) is re-input for what is still open, at most its own quantity, once
+    // its own cancel was answered accepted; with that answer lost, only when the withdrawal was
+    // the program's and no later cancel of the order went.
     void onOrderWithdrawn(const api::IOrderDetail& order);
     // The navigator flips; returns the button's picture.
     int toggleNavigator();
@@ -147,6 +152,15 @@ private:
     void dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window);
     // An order request the gateway link's outage kept back: told once until that box closes.
     void tellLinkDown();
+    // The answer of a cancel an amend waits for: accepted, its re-input goes once the order is
+    // withdrawn; refused, the amend is dropped and the trader told; unknown, the books decide.
+    void onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& cancel, bool accepted,
+                               bool unknown, bool linkDown);
+    bool WithdrawnByItsCancel(const api::IOrderDetail& order,
+                              const AgentExecutor::PendingAmend& amend) const;
+    // The re-input for at most what is still open.
+    void sendAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open);
+    void tellAmendNotSent();
     // A request sent and never answered: its window says so, or a box for one without a window.
     void followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool rules,
                           bool window);
@@ -165,6 +179,8 @@ private:
     // Each window's request, followed to its order by the ledger's settle: an answered one
     // until its order shows, one whose answer never came until the books tell.
     FollowedRequests followed_;
+    // Open lots of orders withdrawn before their amend's cancel was answered, by that cancel.
+    std::map<const api::ISingleOrder*, std::int32_t> withdrawnOpen_;
     // Updates that ended no window, with the steady time they came; the newest last.
     struct RecentUpdate {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;

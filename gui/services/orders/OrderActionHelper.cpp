@@ -620,18 +620,20 @@ int OrderActionHelper::AmendOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& de
         return kOrderNotSent;
     }
 
-    // A cancel that does not go out must not leave its re-input behind: a later withdrawal of
-    // the order would place it. An earlier amend whose cancel is on its way is kept.
+    // Queued before the cancel goes, with that cancel: the withdrawal's reply may come before
+    // the cancel's answer, and only that cancel's acceptance lets the re-input go. A cancel that
+    // does not go out must not leave its re-input behind; an earlier amend whose cancel is on its
+    // way is kept.
     std::shared_ptr<const AgentExecutor::PendingAmend> earlier;
     executor_.takePendingAmend(orderNumber, earlier);
-    executor_.queuePendingAmend(detail, priceValue, queuedStop, wanted);
+    executor_.queuePendingAmend(detail, priceValue, queuedStop, wanted, order);
     const int result = Submit(order, 1);
     if (result != 0) {
         std::shared_ptr<const AgentExecutor::PendingAmend> dropped;
         executor_.takePendingAmend(orderNumber, dropped);
         if (earlier)
             executor_.queuePendingAmend(earlier->order, earlier->price, earlier->limitPrice,
-                                        earlier->quantity);
+                                        earlier->quantity, earlier->cancel);
     }
     return result;
 }

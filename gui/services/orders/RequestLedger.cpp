@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gui/common/ApiViews.h"
+#include "gui/services/orders/OrderActionHelper.h"
 #include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
@@ -196,6 +197,20 @@ const LedgerEntry* RequestLedger::Find(const api::ISingleOrder* request) const {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
         if (it->request.Get() == request) return std::addressof(*it);
     return nullptr;
+}
+
+bool RequestLedger::LaterCancelOf(const LedgerEntry& entry) const {
+    bool after = false;
+    for (const auto& e : entries_) {
+        if (std::addressof(e) == std::addressof(entry)) {
+            after = true;
+            continue;
+        }
+        if (after && e.sent.action == kRequestCancel && e.sent.target == entry.sent.target &&
+            e.answer != RequestAnswer::kRefused)
+            return true;
+    }
+    return false;
 }
 
 std::vector<const LedgerEntry*> RequestLedger::Unknown() const {

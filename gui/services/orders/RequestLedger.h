@@ -138,6 +138,8 @@ public:
     void Answer(const api::ISingleOrder* request, RequestAnswer answer,
                 const std::wstring& number = {});
     const LedgerEntry* Find(const api::ISingleOrder* request) const;
+    // A cancel of the same order noted after `entry`.
+    bool LaterCancelOf(const LedgerEntry& entry) const;
     // Requests whose answer never came and that the books have not settled, oldest first.
     std::vector<const LedgerEntry*> Unknown() const;
     std::size_t size() const { return entries_.size(); }

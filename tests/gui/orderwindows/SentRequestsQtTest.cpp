@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,93 @@ TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
         for (const auto& open :
              std::vector(run.progressWindows().begin(), run.progressWindows().end()))
             run.closeProgressWindow(open->GetSafeHwnd());
+    }
+}
+
+// The hub's re-input of an amend, through the order service (as the program installs it).
+struct ServiceAmends : PendingAmendSender {
+    explicit ServiceAmends(OrderActionHelper& helper) : helper(helper) {}
+    int SendPendingAmend(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
+                         std::optional<double> price, std::optional<double> stopPrice,
+                         std::int32_t quantity) override {
+        return helper.SendPendingAmend(order, price, stopPrice, quantity);
+    }
+    OrderActionHelper& helper;
+};
+
+// An amend of a working BUY 3 @20000 to @20010, by what became of its cancel and what withdrew
+// the order: the new price goes only once its own cancel was accepted, or (its answer lost) the
+// books show the order withdrawn by the program with no later cancel of it. A refused cancel is
+// told and leaves nothing behind: a later withdrawal (the trader's own Cancel) places nothing.
+TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
+    const std::wstring notSent = LoadLocalizedString(kTextAmendNotSent);
+    struct Case {
+        const char* what;
+        Fate cancel;         // the amend's cancel
+        bool traderCancels;  // then the trader's own Cancel of the order (answered)
+        bool replyFirst;     // the withdrawal's reply comes before the cancel's answer
+        bool placed;         // the new price was sent
+        bool told;           // the trader hears the amend did not go
+    };
+    const Case cases[] = {
+        {"accepted", Fate::Answered, false, false, true, false},
+        {"accepted, its withdrawal heard first", Fate::Answered, false, true, true, false},
+        {"refused, then the trader's cancel", Fate::Refused, true, false, false, true},
+        {"answer lost, withdrawn by it", Fate::AnswerLost, false, false, true, false},
+        {"never arrived (answer lost), then the trader's cancel", Fate::NeverArrived, true, false,
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryBooks session;
+        session.Attach(*w.agent);
+        Requests().Clear();
+        ServiceAmends amends(w.Helper());
+        MainUXMessageHub run{controller, w.executor, &amends};
+        w.executor.onGatewayState(true, false);
+        w.Shown().clear();
+        const auto deliver = [&] {
+            for (const PostedReply& r : session.DeliverAll()) {
+                run.onOrderUpdate(r.current);
+                if (TextOrEmpty(r.current->getStatus()) == L"WD") run.onOrderWithdrawn(*r.current);
+            }
+        };
+        const auto answer = [&] {
+            for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
+        };
+        Send(1, true, 1, 20000, 3);
+        answer();
+        deliver();
+        const auto working = session.Details(true, 1);
+        ASSERT_EQ(working.size(), 1u);
+        const std::size_t sentBefore = w.SentOrders().size();
+
+        session.SetFate(c.cancel);
+        TestField price(L"20010"), current(L"3"), wanted(L"3");
+        ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
+        if (c.replyFirst) deliver();
+        answer();
+        deliver();
+        if (c.traderCancels) {
+            session.SetFate(Fate::Answered);
+            const auto still = session.Details(true, 1);
+            ASSERT_EQ(still.size(), 1u);
+            ASSERT_EQ(w.Helper().CancelOrder(still[0], false), 0);
+            answer();
+            deliver();
+        }
+        RunQueuedBoxes();
+        const auto sent = w.SentOrders();
+        int reinputs = 0;
+        for (std::size_t i = sentBefore; i < sent.size(); ++i)
+            if (sent[i]->action == kRequestReinput) {
+                ++reinputs;
+                EXPECT_EQ(sent[i]->price, std::optional<double>(20010));
+            }
+        EXPECT_EQ(reinputs, c.placed ? 1 : 0);
+        const bool told = std::find(w.Shown().begin(), w.Shown().end(), notSent) != w.Shown().end();
+        EXPECT_EQ(told, c.told);
+        session.Detach();
     }
 }
 
