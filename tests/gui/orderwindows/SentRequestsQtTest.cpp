@@ -257,6 +257,50 @@ TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
     }
 }
 
+// A window whose answer was lost closes on its own order's reply only: not on another price's
+// order, nor on a fill of a look-alike entered before it was sent.
+TEST_F(SentRequests, AWindowClosesOnItsOwnOrdersReplyOnly) {
+    LibraryBooks session;
+    session.Attach(*w.agent);
+    Requests().Clear();
+    MainUXMessageHub run{controller, w.executor, nullptr};
+    std::vector<std::shared_ptr<OrderProgressReportFrm>> made;
+    run.setProgressWindowMaker([&](const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                                   bool sent) -> std::shared_ptr<IOrderProgressReportFrm> {
+        auto window = MakePopupWindow<OrderProgressReportFrm>(controller, w.executor, order, false,
+                                                              sent, false);
+        window->CreateModeless();
+        made.push_back(window);
+        return window;
+    });
+    w.executor.onGatewayState(true, false);
+    const auto deliver = [&] {
+        for (const PostedReply& r : session.DeliverAll()) run.onOrderUpdate(r.current);
+    };
+    // A look-alike resting before the send (1001), then the lost BUY 1 @20002 (1002).
+    ASSERT_EQ(session.PlaceByHand(1, 20002, 1), "1001");
+    deliver();
+    session.SetFate(Fate::AnswerLost);
+    Send(1, true, 1, 20002, 1);
+    for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
+    ASSERT_EQ(run.progressWindows().size(), 1u);
+    const std::vector<std::string> numbers = session.Numbers();
+    ASSERT_EQ(numbers.back(), "1002");
+    // Its own reply is held back by the broker; other orders' replies come first.
+    const std::size_t ownReplies = session.Pending();
+    std::vector<PostedReply> own;
+    for (std::size_t i = 0; i < ownReplies; ++i) own.push_back(*session.DeliverNext());
+    ASSERT_EQ(session.PlaceByHand(1, 20001, 1), "1003");  // another price
+    deliver();
+    EXPECT_EQ(run.progressWindows().size(), 1u) << "closed by another price's order";
+    ASSERT_TRUE(session.Trade("1001", 1));  // the earlier look-alike fills
+    deliver();
+    EXPECT_EQ(run.progressWindows().size(), 1u) << "closed by an earlier look-alike's fill";
+    for (const PostedReply& r : own) run.onOrderUpdate(r.current);
+    EXPECT_TRUE(run.progressWindows().empty()) << "its own reply";
+    session.Detach();
+}
+
 // The hub's re-input of an amend, through the order service (as the program installs it).
 struct ServiceAmends : PendingAmendSender {
     explicit ServiceAmends(OrderActionHelper& helper) : helper(helper) {}
