@@ -1050,8 +1050,9 @@ void CVEXAView::OnOrderRecovery(bool answered) {
     ActOnLinkBox(linkBox_.OnRecovery(answered));
     if (answered) executor_.broadcastOrdersRecovered();
     const bool user = recovery_.userWaiting();
-    const auto tell = recovery_.OnOutcome(
-        answered, ::vexa::platform::CurrentClock().SteadyMilliseconds(), !gatewayUp_);
+    const auto tell =
+        recovery_.OnOutcome(answered, ::vexa::platform::CurrentClock().SteadyMilliseconds(),
+                            !gatewayUp_, hub_.anyUnknown());
     if (tell == OrderRecoveryWatch::Tell::kNothing) return;
     if (tell == OrderRecoveryWatch::Tell::kNotRecovered && !user) {
         // A recovery of the program's own that failed as the link went: when its turn comes, a

@@ -268,8 +268,7 @@ std::vector<WaitingSettlement> FollowedRequests::Settle(const OrderRecords& loca
             static_cast<std::size_t>(std::count_if(it, waiting_.end(), [&sent](const Entry& e) {
                 return e.sent.number.empty() && SameValues(e.sent, sent);
             }));
-        const bool final = it->unknown && (nowMs >= it->graceEndMs || it->recoveries > 0);
-        if (it->unknown) ++it->recoveries;
+        const bool final = it->unknown && nowMs >= it->graceEndMs;
         WaitingSettlement s{it->key,
                             SettleRequest(sent, sent.local ? local : foreign, taken, alike, final)};
         if (s.settlement.outcome == Settled::kHeld && !it->unknown && accepts &&

@@ -173,9 +173,9 @@ public:
     bool AnyUnknown() const;
 
     // After an answered recovery of the books: each request in the order it was sent, by
-    // SettleRequest. An unknown one's books are final once its grace has passed or an earlier
-    // recovery already missed it. A held or not reached one is forgotten; an ambiguous one is
-    // told once and keeps waiting (another request may take one of its look-alikes). Orders
+    // SettleRequest. An unknown one's books are final once its grace has passed: the recoveries
+    // retried meanwhile close what they find. A held or not reached one is forgotten; an ambiguous
+    // one is told once and keeps waiting (another request may take one of its look-alikes). Orders
     // found are added to `taken`. An answered request's order is held only once `accepts` (when
     // given) takes it for its window's: a window ends on its order's answer, not its withdrawal.
     using Accepts = std::function<bool(const void* key, const Settlement& held)>;
@@ -192,7 +192,6 @@ private:
         SentRequest sent;
         bool unknown = false;
         std::uint64_t graceEndMs = 0;
-        int recoveries = 0;
     };
     std::list<Entry> waiting_;
 };

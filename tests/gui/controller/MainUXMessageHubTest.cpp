@@ -463,6 +463,14 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
 // not guessed). A request without a window says so in a box.
 TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFailed) {
     ASSERT_TRUE(started);
+    struct StepClock final : ::vexa::platform::Clock {
+        StepClock() : previous(::vexa::platform::SetClock(this)) {}
+        ~StepClock() override { ::vexa::platform::SetClock(previous); }
+        std::uint64_t SteadyMilliseconds() override { return ms; }
+        std::chrono::system_clock::time_point Now() override { return {}; }
+        std::uint64_t ms = 1000;
+        ::vexa::platform::Clock* previous;
+    } clock;
     agent->AddAccount(L"A1", true);
     using Records = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
     enum Drop { kBeforeSend, kBeforeAnswer, kAfterAnswer };
@@ -567,12 +575,13 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
             progress[0]->endsOnAny = c.drop == kAfterAnswer;
         }
         hub.onOrderRecovery(true);
-        // The gateway may still book a request whose call timed out: the first recovery that
-        // misses it within the grace says nothing yet; the next one is final.
+        // The gateway may still book a request whose call timed out: a recovery that misses it
+        // within the grace says nothing yet; the first one past it is final.
         if (c.window && c.settled == notReached) {
             EXPECT_EQ(progress[0]->destroyed, 0);
             for (const std::wstring& status : progress[0]->statuses) EXPECT_NE(status, notReached);
         }
+        clock.ms += kLateAnswerGraceMs;
         hub.onOrderRecovery(true);
         RunQueuedBoxes();
         if (c.window) {

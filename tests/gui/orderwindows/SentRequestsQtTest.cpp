@@ -112,8 +112,8 @@ const char* Name(Held h) {
 
 // A BUY 3 @P whose answer was lost, an earlier BUY 3 @P listed at its send, by when the answer
 // was lost and what the books then hold. Held in any state: the window closes (the order lists
-// show it). Absent: "Not sent" only once the books can tell (the grace passed or a later
-// recovery still misses it). Two new look-alikes: told, never guessed. Never sent again.
+// show it). Absent: "Not sent" only once the books can tell (a recovery past the grace still
+// misses it). Two new look-alikes: told, never guessed. Never sent again.
 TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
     const std::wstring notReached = LoadLocalizedString(kTextOrderNotReached);
     const std::wstring ambiguous = LoadLocalizedString(kTextOrderAmbiguous);
@@ -235,9 +235,10 @@ TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
         session.DropPending();
         recover();
         if (c.held == Held::kAbsent) {
-            // The first recovery within the grace cannot tell yet; the next one can.
+            // A recovery within the grace cannot tell yet; the first one past it can.
             EXPECT_NE(status(), notReached);
             EXPECT_NE(status(), L"closed");
+            clock.ms += kLateAnswerGraceMs;
             recover();
         }
         const std::wstring expected = c.held == Held::kAbsent          ? notReached
