@@ -188,6 +188,14 @@ void MainUXMessageHub::followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrde
     progressWindows_.push_back(progress);
     const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     followed_.Add(progress.get(), SentFor(order), true, now + kLateAnswerGraceMs);
+    unknownRequests_[progress.get()] = order;
+}
+
+void MainUXMessageHub::settleUnknown(const IOrderProgressReportFrm* window) {
+    const auto it = unknownRequests_.find(window);
+    if (it == unknownRequests_.end()) return;
+    Requests().Answer(it->second.Get(), RequestAnswer::kSettled);
+    unknownRequests_.erase(it);
 }
 
 void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window) {
@@ -195,6 +203,7 @@ void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressRe
     if (it == progressWindows_.end()) return;
     progressWindows_.erase(it);
     followed_.Remove(window.get());
+    unknownRequests_.erase(window.get());
     window->DestroyWindow();
 }
 
@@ -226,11 +235,13 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
         const Settled outcome = settled.settlement.outcome;
         // Held: its request was answered, whatever became of the answer; the order panel tells
         // a fill the recovery brought, once.
+        if (outcome == Settled::kChecking) continue;
+        // Told: held (its window closes), not reached, or ambiguous.
+        settleUnknown(it->get());
         if (outcome == Settled::kHeld) {
             dropProgressWindow(std::shared_ptr<IOrderProgressReportFrm>(*it));
             continue;
         }
-        if (outcome == Settled::kChecking) continue;
         (*it)->ShowStatusText(LoadLocalizedString(FollowedRequests::StatusTextId(outcome)));
     }
 }
@@ -271,6 +282,7 @@ void MainUXMessageHub::onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>&
             progressWindows_.end())
             continue;
         if (window->OnOrderUpdate(order)) {
+            settleUnknown(window.get());
             dropProgressWindow(window);
             return;
         }

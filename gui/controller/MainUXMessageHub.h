@@ -148,6 +148,9 @@ public:
     }
 
 private:
+    // The window's request, whose answer never came, is settled: its order's update or the books
+    // told (the ledger no longer counts it unknown).
+    void settleUnknown(const IOrderProgressReportFrm* window);
     // Out of the list first, then destroyed: a closed notice raised meanwhile finds nothing.
     void dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window);
     // An order request the gateway link's outage kept back: told once until that box closes.
@@ -179,6 +182,8 @@ private:
     // Each window's request, followed to its order by the ledger's settle: an answered one
     // until its order shows, one whose answer never came until the books tell.
     FollowedRequests followed_;
+    // The requests of the windows whose answer never came.
+    std::map<const IOrderProgressReportFrm*, qmx::ZqSharedPtrT<api::ISingleOrder>> unknownRequests_;
     // Open lots of orders withdrawn before their amend's cancel was answered, by that cancel.
     std::map<const api::ISingleOrder*, std::int32_t> withdrawnOpen_;
     // Updates that ended no window, with the steady time they came; the newest last.

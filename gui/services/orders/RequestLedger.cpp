@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gui/common/ApiViews.h"
+#include "gui/common/ValueFormat.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "platform/Clock.h"
 
@@ -218,6 +219,30 @@ std::vector<const LedgerEntry*> RequestLedger::Unknown() const {
     for (const auto& e : entries_)
         if (e.answer == RequestAnswer::kUnknown) unknown.push_back(std::addressof(e));
     return unknown;
+}
+
+std::wstring RequestLedger::DescribeUnknown() const {
+    std::wstring text;
+    for (const LedgerEntry* e : Unknown()) {
+        const SentRequest& r = e->sent;
+        std::wstring line;
+        switch (r.action) {
+            case kRequestCancel:
+                line = L"Cancel " + r.target;
+                break;
+            case kRequestWithdrawStop:
+                line = L"Withdraw stop " + r.target;
+                break;
+            default:
+                line = std::wstring(r.side == 1 ? L"BUY " : L"SELL ") +
+                       std::to_wstring(r.quantity) + L" @ " + FormatOptionalDouble(r.price, true);
+                if (!r.target.empty()) line += L" (" + r.target + L")";
+                break;
+        }
+        line += L" " + r.contract + L" " + r.account;
+        text += (text.empty() ? L"" : L"\n") + line;
+    }
+    return text;
 }
 
 RequestLedger& Requests() {

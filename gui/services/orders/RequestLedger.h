@@ -142,6 +142,9 @@ public:
     bool LaterCancelOf(const LedgerEntry& entry) const;
     // Requests whose answer never came and that the books have not settled, oldest first.
     std::vector<const LedgerEntry*> Unknown() const;
+    // One line a request whose outcome is still unknown ("BUY 3 HSIZ4 @ 20000 ACC1", "Cancel
+    // 1001 HSIZ4 ACC1"); empty when none is.
+    std::wstring DescribeUnknown() const;
     std::size_t size() const { return entries_.size(); }
     void Clear() { entries_.clear(); }
 
