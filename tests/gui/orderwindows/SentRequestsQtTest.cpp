@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTest>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -300,6 +301,48 @@ TEST_F(SentRequests, AWindowClosesOnItsOwnOrdersReplyOnly) {
     for (const PostedReply& r : own) run.onOrderUpdate(r.current);
     EXPECT_TRUE(run.progressWindows().empty()) << "its own reply";
     session.Detach();
+}
+
+// Whatever a progress window's status line says of a lost answer is shown whole: the window
+// makes room for it (no line cut off at the window's edge, none elided).
+TEST_F(SentRequests, TheStatusTextsOfALostAnswerFitTheirWindow) {
+    Requests().Clear();
+    const int texts[] = {kTextOrderNotConfirmed, kTextOrderNoAnswerInTime, kTextOrderNotReached,
+                         kTextOrderAmbiguous};
+    for (int id : texts) {
+        const std::wstring text = LoadLocalizedString(id);
+        SCOPED_TRACE(::vexa::platform::WideToUtf8(text));
+        auto order = MakeApi<FakeSingleOrder>();
+        order->action = 1;
+        order->contractCode = L"HSIZ4";
+        order->account = L"ACC1";
+        order->side = 1u;
+        order->price = 20000;
+        order->quantity = 3u;
+        OrderProgressReportFrm window(controller, w.executor,
+                                      qmx::ZqSharedPtrT<api::ISingleOrder>(order.Get()), false,
+                                      true, false);
+        window.CreateModeless();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.ShowStatusText(text);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !window.isHidden(); }));
+        QCoreApplication::processEvents();
+        QLabel* label = window.Label(kProgressStatusLabel);
+        ASSERT_EQ(label->text().toStdWString(), text);
+        const QRect room = label->contentsRect();
+        const QRect needed =
+            QFontMetrics(label->font())
+                .boundingRect(room, Qt::TextWordWrap | label->alignment(), label->text());
+        EXPECT_LE(needed.height(), room.height()) << "lines cut off at the bottom";
+        EXPECT_LE(needed.width(), room.width()) << "cut off at the side";
+        // The label lies inside the window.
+        EXPECT_TRUE(
+            window.rect().contains(QRect(label->mapTo(&window, QPoint(0, 0)), label->size())));
+        window.grab().save(QString::fromStdString(std::string(VEXA_SCREENSHOT_DIR) +
+                                                  "/lost-answer-" + std::to_string(id) + ".png"));
+        window.DestroyWindow();
+    }
 }
 
 // The hub's re-input of an amend, through the order service (as the program installs it).
