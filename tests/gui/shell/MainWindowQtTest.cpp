@@ -140,6 +140,37 @@ TEST_F(MainWindow, TheExitQuestionNamesTheRequestsWhoseOutcomeIsUnknown) {
     Requests().Clear();
 }
 
+// "Orders could not be recovered" waiting its turn while a later recovery is answered is stale:
+// it is never shown.
+TEST_F(MainWindow, ANotRecoveredBoxOvertakenByAnAnsweredRecoveryIsNotShown) {
+    TempDir data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", data.path().string()};
+    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()),
+                         false);
+    TabPageMakers makers;
+    InstallWindowMakers(makers, controller, executor);
+    CMainFrame frame(controller, executor);
+    auto* view = new CVEXAView(controller, executor, makers);
+    frame.setView(view);
+    view->OnInitialUpdate();
+    ScopedPresenter boxes;
+    const std::wstring notRecovered = LoadLocalizedString(9470);
+    view->OnOrderRecovery(false);
+    view->OnOrderRecovery(true);
+    router.processPending();
+    RunQueuedBoxes();
+    EXPECT_EQ(std::count(boxes.presenter.shown.begin(), boxes.presenter.shown.end(), notRecovered),
+              0);
+    // Not overtaken, it is shown.
+    view->OnOrderRecovery(false);
+    router.processPending();
+    RunQueuedBoxes();
+    EXPECT_EQ(std::count(boxes.presenter.shown.begin(), boxes.presenter.shown.end(), notRecovered),
+              1);
+    OrderActionHelper::Destroy();
+}
+
 // The main window's place follows the trader's moves and stays what it was while the idle lock
 // hides the window: a window manager that takes the frame away from a hidden window reports the
 // bare window where the frame stood, which is no move of the trader's (counted with the frame it
