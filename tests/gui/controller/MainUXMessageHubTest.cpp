@@ -68,6 +68,16 @@ qmx::ZqSharedPtrT<FakeApiOrder> Order(const wchar_t* number, const wchar_t* ref,
     return order;
 }
 
+// The steady clock a test moves by hand.
+struct StepClock final : ::vexa::platform::Clock {
+    StepClock() : previous(::vexa::platform::SetClock(this)) {}
+    ~StepClock() override { ::vexa::platform::SetClock(previous); }
+    std::uint64_t SteadyMilliseconds() override { return ms; }
+    std::chrono::system_clock::time_point Now() override { return {}; }
+    std::uint64_t ms = 1000;
+    ::vexa::platform::Clock* previous;
+};
+
 class Hub : public ::testing::Test {
 protected:
     Hub() {
@@ -218,14 +228,7 @@ TEST_F(Hub, AnUpdateEndsTheOldestMatchingWindowWhichIsDestroyedOnce) {
 // but only one of its own order (the number the place answered with, or a fill referring to it):
 // an earlier look-alike order's reply or an amend's re-input leaves it open.
 TEST_F(Hub, AReplyHandledBeforeItsWindowWasMadeEndsOnlyTheWindowOfItsOwnOrder) {
-    struct StepClock final : ::vexa::platform::Clock {
-        StepClock() : previous(::vexa::platform::SetClock(this)) {}
-        ~StepClock() override { ::vexa::platform::SetClock(previous); }
-        std::uint64_t SteadyMilliseconds() override { return ms; }
-        std::chrono::system_clock::time_point Now() override { return {}; }
-        std::uint64_t ms = 1000;
-        ::vexa::platform::Clock* previous;
-    } clock;
+    StepClock clock;
     auto update = [](const wchar_t* number, const wchar_t* ref, bool local = true) {
         auto order = Order(number, ref, 1, 1);
         order->local = local;
@@ -463,14 +466,7 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
 // not guessed). A request without a window says so in a box.
 TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFailed) {
     ASSERT_TRUE(started);
-    struct StepClock final : ::vexa::platform::Clock {
-        StepClock() : previous(::vexa::platform::SetClock(this)) {}
-        ~StepClock() override { ::vexa::platform::SetClock(previous); }
-        std::uint64_t SteadyMilliseconds() override { return ms; }
-        std::chrono::system_clock::time_point Now() override { return {}; }
-        std::uint64_t ms = 1000;
-        ::vexa::platform::Clock* previous;
-    } clock;
+    StepClock clock;
     agent->AddAccount(L"A1", true);
     using Records = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
     enum Drop { kBeforeSend, kBeforeAnswer, kAfterAnswer };

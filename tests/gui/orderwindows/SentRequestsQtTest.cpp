@@ -75,6 +75,20 @@ protected:
     }
 
     StepClock clock;  // before anything that reads it starts
+    // The hub makes real progress windows, as the program installs them; `made` keeps them.
+    void MakeWindows(MainUXMessageHub& hub,
+                     std::vector<std::shared_ptr<OrderProgressReportFrm>>& made) {
+        hub.setProgressWindowMaker(
+            [this, &made](const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                          bool sent) -> std::shared_ptr<IOrderProgressReportFrm> {
+                auto window = MakePopupWindow<OrderProgressReportFrm>(controller, w.executor, order,
+                                                                      false, sent, false);
+                window->CreateModeless();
+                made.push_back(window);
+                return window;
+            });
+    }
+
     TempDir data;
     TempDir config;
     ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
@@ -142,14 +156,7 @@ TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
         Requests().Clear();
         MainUXMessageHub run{controller, w.executor, nullptr};
         std::vector<std::shared_ptr<OrderProgressReportFrm>> made;
-        run.setProgressWindowMaker([&](const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
-                                       bool sent) -> std::shared_ptr<IOrderProgressReportFrm> {
-            auto window = MakePopupWindow<OrderProgressReportFrm>(controller, w.executor, order,
-                                                                  false, sent, false);
-            window->CreateModeless();
-            made.push_back(window);
-            return window;
-        });
+        MakeWindows(run, made);
         w.executor.onGatewayState(true, false);
         const int placesBefore = w.agent->CountCalls(L"placeOrder");
         const int recoveriesBefore = w.agent->CountCalls(L"recoverOrders");
@@ -267,14 +274,7 @@ TEST_F(SentRequests, AWindowClosesOnItsOwnOrdersReplyOnly) {
     Requests().Clear();
     MainUXMessageHub run{controller, w.executor, nullptr};
     std::vector<std::shared_ptr<OrderProgressReportFrm>> made;
-    run.setProgressWindowMaker([&](const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
-                                   bool sent) -> std::shared_ptr<IOrderProgressReportFrm> {
-        auto window = MakePopupWindow<OrderProgressReportFrm>(controller, w.executor, order, false,
-                                                              sent, false);
-        window->CreateModeless();
-        made.push_back(window);
-        return window;
-    });
+    MakeWindows(run, made);
     w.executor.onGatewayState(true, false);
     const auto deliver = [&] {
         for (const PostedReply& r : session.DeliverAll()) run.onOrderUpdate(r.current);
