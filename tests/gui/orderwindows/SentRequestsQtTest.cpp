@@ -303,6 +303,39 @@ TEST_F(SentRequests, AWindowClosesOnItsOwnOrdersReplyOnly) {
     session.Detach();
 }
 
+// A foreign place answers no order number; its order is told by what the books listed when it
+// was sent. Its reply may be handled before its answer: the window still finds it, at once or at
+// the next recovery, never taking it for an order listed before.
+TEST_F(SentRequests, AForeignOrdersReplyBeforeItsAnswerEndsItsWindow) {
+    for (bool recoverFirst : {false, true}) {
+        SCOPED_TRACE(recoverFirst ? "a recovery before its reply is offered" : "its reply");
+        LibraryBooks session;
+        session.Attach(*w.agent);
+        Requests().Clear();
+        MainUXMessageHub run{controller, w.executor, nullptr};
+        std::vector<std::shared_ptr<OrderProgressReportFrm>> made;
+        MakeWindows(run, made);
+        w.executor.onGatewayState(true, false);
+        Send(1, false, 1, 70, 3);
+        // Its reply reaches the books (and the hub) before the answer reaches the program.
+        const auto replies = session.DeliverAll();
+        ASSERT_FALSE(replies.empty());
+        if (!recoverFirst)
+            for (const PostedReply& r : replies) run.onOrderUpdate(r.current);
+        for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
+        ASSERT_EQ(made.size(), 1u);
+        if (recoverFirst) {
+            session.RecoverForeign();
+            run.onOrderRecovery(true);
+        }
+        EXPECT_TRUE(run.progressWindows().empty());
+        for (const auto& open :
+             std::vector(run.progressWindows().begin(), run.progressWindows().end()))
+            run.closeProgressWindow(open->GetSafeHwnd());
+        session.Detach();
+    }
+}
+
 // Whatever a progress window's status line says of a lost answer is shown whole: the window
 // makes room for it (no line cut off at the window's edge, none elided).
 TEST_F(SentRequests, TheStatusTextsOfALostAnswerFitTheirWindow) {
