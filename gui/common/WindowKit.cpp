@@ -541,6 +541,8 @@ struct HeldBox {
     const void* key = nullptr;
     bool before = false;
     bool showing = false;  // shown again, not answered yet
+    // Checks the question against the state now before it shows again (AskAgainOnlyIf).
+    std::shared_ptr<const std::function<bool()>> recheck;
     bool answered = false;
     int result = QDialog::Rejected;
     QEventLoop* wait = nullptr;  // the run waiting for the answer
@@ -550,13 +552,21 @@ struct HeldBox {
 
 // The dialogs RunModal runs now; those held, oldest first. Guarded: a dialog deleted while it
 // waits must not be taken for a later one at its address.
-std::vector<QPointer<QDialog>> g_asking;
+struct Asking {
+    QPointer<QDialog> dialog;
+    std::shared_ptr<const std::function<bool()>> recheck;
+};
+std::vector<Asking> g_asking;
+// The checks of the questions being asked now, innermost last (AskAgainOnlyIf).
+std::vector<std::shared_ptr<const std::function<bool()>>> g_rechecks;
+int g_rechecking = 0;  // a held question's check runs now: its own boxes show at once
 std::deque<std::shared_ptr<HeldBox>> g_held;
 bool g_away = false;
 std::uint64_t g_awaySpells = 0;
 bool g_showPosted = false;
 int g_idleWindowAsking = 0;
-int g_showingInTurn = 0;  // a held window is being shown in its turn now
+int g_idleWindowBoxes = 0;  // of those, the boxes running now: one each
+int g_showingInTurn = 0;    // a held window is being shown in its turn now
 
 std::shared_ptr<HeldBox> FindHeld(const QDialog& dialog) {
     const auto it = std::find_if(g_held.begin(), g_held.end(),
@@ -587,10 +597,12 @@ void Settle(const std::shared_ptr<HeldBox>& box, bool answered, int result) {
     PostShowNextHeld();
 }
 
-std::shared_ptr<HeldBox> Hold(QDialog& dialog, bool before) {
+std::shared_ptr<HeldBox> Hold(QDialog& dialog, bool before,
+                              std::shared_ptr<const std::function<bool()>> recheck) {
     auto box = std::make_shared<HeldBox>();
     box->dialog = &dialog;
     box->before = before;
+    box->recheck = std::move(recheck);
     box->destroyed =
         QObject::connect(&dialog, &QObject::destroyed, [weak = std::weak_ptr<HeldBox>(box)] {
             if (auto held = weak.lock()) Settle(held, false, 0);
@@ -650,6 +662,22 @@ void ShowNextHeld() {
     if (!box->dialog) {
         Settle(box, false, 0);
         return;
+    }
+    if (box->recheck) {
+        // The question is asked about the world as it is now, or not at all: a check that finds
+        // it gone has told the trader why, and the box ends unanswered.
+        const auto recheck = box->recheck;
+        box->showing = true;  // not taken up again while the check asks its own boxes
+        ++g_rechecking;
+        const bool stands = (*recheck)();
+        --g_rechecking;
+        if (!box->showing) return;  // gone meanwhile (settled)
+        box->showing = false;
+        if (g_away) return;  // the lock came again meanwhile: checked again on the next return
+        if (!stands || !box->dialog) {
+            Settle(box, stands, QDialog::Rejected);
+            return;
+        }
     }
     QDialog& dialog = *box->dialog;
     box->showing = true;
@@ -711,7 +739,7 @@ class WindowHold final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Show || !g_away || g_showingInTurn > 0 ||
-            g_idleWindowAsking > 0 || !watched->isWidgetType())
+            !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
         if (!window->isWindow() || window->isModal() || IsIdleWindow(*window)) return false;
@@ -754,13 +782,24 @@ int RunModal(QDialog& dialog) {
     }
     // While the trader is away nothing stands over the idle prompt or lock but their own boxes;
     // once he is back, a box waits for those held before it.
-    if (BoxesWaitTheirTurn() && g_idleWindowAsking == 0) return WaitForAnswer(Hold(dialog, false));
+    auto recheck = g_rechecks.empty() ? nullptr : g_rechecks.back();
+    // The prompt's or lock's own box is the one asked where it asks; any other asked while it is
+    // open (a window's, an event's) waits like every other.
+    const bool idleWindows = g_idleWindowAsking > g_idleWindowBoxes;
+    const bool ownTurn = idleWindows || (g_rechecking > 0 && !g_away);
+    if (BoxesWaitTheirTurn() && !ownTurn) return WaitForAnswer(Hold(dialog, false, recheck));
+    if (idleWindows) MarkIdleWindow(dialog);
+    struct IdleBox {
+        bool counted;
+        ~IdleBox() { g_idleWindowBoxes -= counted ? 1 : 0; }
+    } idleBox{idleWindows};
+    g_idleWindowBoxes += idleWindows ? 1 : 0;
     PrepareBlockingBox(dialog);
     QPointer<QDialog> alive(&dialog);
-    g_asking.emplace_back(&dialog);
+    g_asking.push_back({&dialog, std::move(recheck)});
     const int result = g_runner ? g_runner->runModal(dialog) : dialog.exec();
     std::erase_if(g_asking,
-                  [&dialog](const QPointer<QDialog>& d) { return d.isNull() || d == &dialog; });
+                  [&dialog](const Asking& a) { return a.dialog.isNull() || a.dialog == &dialog; });
     if (!alive) return QDialog::Rejected;
     // Hidden by the idle lock, not answered (Qt ends a hidden dialog's run as rejected): asked
     // again once the trader is back.
@@ -807,12 +846,22 @@ std::uint64_t AwaySpells() {
     return g_awaySpells;
 }
 
+AskAgainOnlyIf::AskAgainOnlyIf(std::function<bool()> stillAsked) {
+    g_rechecks.push_back(std::make_shared<const std::function<bool()>>(std::move(stillAsked)));
+    check_ = g_rechecks.back().get();
+}
+
+AskAgainOnlyIf::~AskAgainOnlyIf() {
+    std::erase_if(g_rechecks, [this](const auto& check) { return check.get() == check_; });
+}
+
 bool HoldIfAsking(QWidget& window) {
     auto* dialog = qobject_cast<QDialog*>(&window);
     if (dialog == nullptr) return false;
     std::shared_ptr<HeldBox> held = FindHeld(*dialog);
-    const bool running =
-        std::find(g_asking.begin(), g_asking.end(), dialog) != g_asking.end() && !held;
+    const auto asking = std::find_if(g_asking.begin(), g_asking.end(),
+                                     [dialog](const Asking& a) { return a.dialog == dialog; });
+    const bool running = asking != g_asking.end() && !held;
     if (!running && !(held && held->showing)) return false;
     if (held) {
         // Shown again after an earlier lock and not answered yet: held again, in its place.
@@ -820,7 +869,7 @@ bool HoldIfAsking(QWidget& window) {
         held->showing = false;
         held->before = true;
     } else {
-        Hold(*dialog, true);
+        Hold(*dialog, true, asking->recheck);
     }
     HideKeepingPlace(*dialog);
     return true;
