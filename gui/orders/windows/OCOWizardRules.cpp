@@ -40,7 +40,9 @@ std::wstring OCOWizardRules::ActsAtOnceText(double last) const {
     if (!atOnce) return {};
     std::wstring text = LoadLocalizedString(kTextOCOActsAtOnce);
     const std::pair<const wchar_t*, std::wstring> fields[] = {
-        {L"%1", FormatDouble(last)}, {L"%2", StopTriggerText()}, {L"%3", LimitPriceText()}};
+        {L"%1", FormatOptionalDouble(last, true)},
+        {L"%2", StopTriggerText()},
+        {L"%3", LimitPriceText()}};
     for (const auto& [mark, value] : fields)
         if (const auto at = text.find(mark); at != std::wstring::npos) text.replace(at, 2, value);
     return text;

@@ -160,6 +160,7 @@ bool StandsAsAsked(api::IAgent* agent, const api::IOrderDetail& asked) {
     const auto isLocal = asked.getIsLocal();
     const bool local = !isLocal.HasValue() || isLocal.value != 0;
     const std::wstring number = TextOrEmpty(asked.getOrderNumber());
+    const std::wstring identity = OrderIdentity(asked);
     const auto tell = [&number](int textId) {
         std::wstring text = LoadLocalizedString(textId);
         if (const auto at = text.find(L"%1"); at != std::wstring::npos) text.replace(at, 2, number);
@@ -173,8 +174,7 @@ bool StandsAsAsked(api::IAgent* agent, const api::IOrderDetail& asked) {
         if (agent->queryOrders(local, kind, std::addressof(view)) != 0 || !view) return true;
         for (std::uint32_t i = 0; i < view->count(); ++i) {
             qmx::ZqSharedPtrT<api::IOrderDetail> now;
-            if (view->item(i, std::addressof(now)) != 0 || !now ||
-                TextOrEmpty(now->getOrderNumber()) != number)
+            if (view->item(i, std::addressof(now)) != 0 || !now || OrderIdentity(*now) != identity)
                 continue;
             const bool same = ToOptional(now->getInteger3()) == ToOptional(asked.getInteger3()) &&
                               ToOptional(now->getNumber1()) == ToOptional(asked.getNumber1());
