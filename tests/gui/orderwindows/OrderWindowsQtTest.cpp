@@ -667,6 +667,113 @@ TEST_F(OrderWindows, EveryBoxOfATicketsActionIsOwnedByTheTicket) {
     wk::SetDialogRunner(&runner);
 }
 
+// One stacking rule: a question stands above every window of the program. A window the program
+// opens by itself while a question is open (a fill's "Order Done" notice, the "Orders
+// information" window, the OCO wizard), shown, made stay-on-top and activated as the program
+// shows it, comes up beneath the question: the question comes to the front again over it and
+// keeps the keyboard. A question asked while such a window is open opens above it.
+TEST_F(OrderWindows, AQuestionStandsAboveEveryWindowTheProgramOpensByItself) {
+    wk::FollowUserInput(TestApp());
+    wk::DialogRunner* scripted = wk::SetDialogRunner(nullptr);  // the boxes' own event loops
+    PlainMessageBoxes plain;
+    SystemBoxPresenter real(&plain);
+    UserMessagePresenter* previous = SetUserMessagePresenter(&real);
+    // The windows as they come to the front (shown or activated), the last in front.
+    struct FrontLog : QObject {
+        std::vector<QWidget*> order;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            const QEvent::Type type = event->type();
+            if ((type != QEvent::Show && type != QEvent::WindowActivate) ||
+                !watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
+                return false;
+            std::erase(order, static_cast<QWidget*>(watched));
+            order.push_back(static_cast<QWidget*>(watched));
+            return false;
+        }
+    } front;
+    TestApp().installEventFilter(&front);
+
+    auto request = MakeApi<FakeSingleOrder>();
+    request->action = 1;
+    request->contractCode = L"HSIZ4";
+    request->side = 1u;
+    request->quantity = 1u;
+    request->price = 20000;
+    request->account = L"ACC1";
+    const std::function<std::unique_ptr<QWidget>()> kinds[] = {
+        [&] {
+            auto notice = std::make_unique<OrderDoneWizardFrm>(controller, w.executor);
+            notice->CreateModeless();
+            return std::unique_ptr<QWidget>(std::move(notice));
+        },
+        [&] {
+            auto progress = std::make_unique<OrderProgressReportFrm>(
+                controller, w.executor, qmx::ZqSharedPtrT<api::ISingleOrder>(request.Get()), false,
+                true, false);
+            progress->CreateModeless();
+            return std::unique_ptr<QWidget>(std::move(progress));
+        },
+        [&] {
+            auto wizard = std::make_unique<OrderOCOWizardFrm>(controller, w.executor, &w.Helper());
+            wizard->CreateModeless();
+            return std::unique_ptr<QWidget>(std::move(wizard));
+        },
+    };
+    // The program brings a window of its own up: shown, stay-on-top, raised, active.
+    const auto bringUp = [](QWidget& window) {
+        window.show();
+        wk::SetTopmost(window, true);
+        window.raise();
+        window.activateWindow();
+    };
+    QWidget asker(nullptr, wk::kOwnWindowFlags);  // the window whose action asks
+    asker.resize(300, 200);
+    asker.show();
+    asker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&asker));
+    for (const bool noticeFirst : {false, true}) {
+        for (const auto& make : kinds) {
+            std::unique_ptr<QWidget> window = make();
+            QWidget& kind = *window;
+            const std::string name =
+                std::string(typeid(kind).name()) + (noticeFirst ? " before" : " after");
+            QWidget* question = nullptr;  // compared only: gone once answered
+            QWidget* activeAtTheEnd = nullptr;
+            std::vector<QWidget*> frontAtTheEnd;
+            if (noticeFirst) {
+                bringUp(*window);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << name;
+            }
+            asker.activateWindow();
+            QTimer::singleShot(0, &asker, [] { AskYesNo(L"Continue ?"); });
+            // Inside the question's own loop, once it is on the screen.
+            QTimer::singleShot(30, &asker, [&] {
+                question = QApplication::activeModalWidget();
+                if (!noticeFirst && question) bringUp(*window);
+                // Once everything the window's coming up set off has run.
+                QTimer::singleShot(50, &asker, [&] {
+                    activeAtTheEnd = QApplication::activeWindow();
+                    frontAtTheEnd = front.order;
+                    if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                        box->done(kIdNo);
+                });
+            });
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !frontAtTheEnd.empty(); })) << name;
+            ASSERT_NE(question, nullptr) << name;
+            EXPECT_EQ(activeAtTheEnd, question) << name;
+            std::erase_if(frontAtTheEnd, [&](QWidget* w) {
+                return w != question && w != window.get() && w != &asker;
+            });
+            EXPECT_EQ(frontAtTheEnd.back(), question) << name;
+            window->hide();
+            ProcessEventsUntil([] { return QApplication::activeModalWidget() == nullptr; });
+        }
+    }
+    TestApp().removeEventFilter(&front);
+    SetUserMessagePresenter(previous);
+    wk::SetDialogRunner(scripted);
+}
+
 TEST_F(OrderWindows, ProgressWindowConfirmsAndFollowsItsOrder) {
     auto request = MakeApi<FakeSingleOrder>();
     request->action = 1;
