@@ -644,15 +644,17 @@ void NoteAskedBeforeLock(QDialog& dialog) {
     auto* label = new QLabel(note, &dialog);
     label->setObjectName(kNoteName);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     PaintText(*label, 0x0000FF);
     if (auto* column = qobject_cast<QBoxLayout*>(dialog.layout());
         column != nullptr && column->direction() == QBoxLayout::TopToBottom) {
+        // On one line: the box widens to it (a box's window takes no height for a wrapped width).
         column->insertWidget(0, label);
         return;
     }
-    // Placed by hand: everything moves down by the note's line, the box grows by as much.
-    const int line = label->sizeHint().height() + 4;
+    // Placed by hand: everything moves down by the note's lines at the box's width, the box
+    // grows by as much.
+    label->setWordWrap(true);
+    const int line = label->heightForWidth(std::max(dialog.width() - 12, 1)) + 4;
     for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child != label && !child->isWindow()) child->move(child->x(), child->y() + line);
     label->setGeometry(6, 2, std::max(dialog.width() - 12, 1), line - 4);

@@ -433,6 +433,62 @@ TEST_F(InfoWindowsTest, BoxesKeepTheirSizeForShortTextsAndWidenForLongOnes) {
     }
 }
 
+// The small boxes asked again after the lock say so in a line of their own, whole: the note
+// fits the rectangle it is drawn in, within the box, above the question's text.
+TEST_F(InfoWindowsTest, TheNoteOfABoxAskedAgainAfterTheLockShowsWhole) {
+    PlainMessageBoxes plain;
+    SystemBoxPresenter boxes(&plain);
+    UserMessagePresenter* previous = SetUserMessagePresenter(&boxes);
+    const std::function<bool()> asks[] = {
+        [] { return ShowConfirmDialog(L"Are you sure?"); },
+        [] { return ShowInfoDialog(L"Are you sure?"); },
+        [] { return AskYesNo(L"Are you sure?"); },
+    };
+    for (const auto& ask : asks) {
+        bool locked = false;
+        QString note;
+        QRect noteRect, textRect, boxRect;
+        QSize needed;
+        runner.script = [&](QDialog& box) {
+            if (!locked) {  // open when the lock comes; the trader unlocks
+                locked = true;
+                HoldBoxesWhileAway();
+                EXPECT_TRUE(HoldIfAsking(box));
+                ReleaseHeldQuestions();
+                return;
+            }
+            if (auto* label = box.findChild<QLabel*>(QStringLiteral("vexaAskedBeforeLock"))) {
+                note = label->text();
+                noteRect = label->geometry();
+                const QRect inside = label->contentsRect();
+                needed =
+                    QFontMetrics(label->font())
+                        .boundingRect(QRect(0, 0, inside.width(), 10000), Qt::TextWordWrap, note)
+                        .size();
+                noteRect.setSize(inside.size());
+            }
+            for (auto* text : box.findChildren<QLabel*>())
+                if (text->objectName() != QStringLiteral("vexaAskedBeforeLock") &&
+                    text->isVisible())
+                    textRect = text->geometry();
+            boxRect = box.rect();
+            for (const int id : {SystemConfirmFrm::kYesButton, SystemInfoFrm::kOkButton,
+                                 PlainMessageBoxes::kYesButton})
+                if (auto* yes = Control<QPushButton>(box, id))
+                    QTest::mouseClick(yes, Qt::LeftButton);
+        };
+        EXPECT_TRUE(ask());
+        EXPECT_EQ(note, QStringLiteral("Asked before VEXA was locked."));
+        EXPECT_LE(needed.width(), noteRect.width()) << note.toStdString();
+        EXPECT_LE(needed.height(), noteRect.height()) << note.toStdString();
+        EXPECT_TRUE(boxRect.contains(noteRect)) << note.toStdString();
+        EXPECT_LE(noteRect.bottom(), textRect.top());
+        EXPECT_EQ(HeldQuestionCount(), 0u);
+    }
+    runner.script = {};
+    SetUserMessagePresenter(previous);
+}
+
 TEST_F(InfoWindowsTest, NoEscapeAndCloseBoxGiveCancel) {
     const std::function<void(QDialog&)> ends[] = {
         [](QDialog& d) { Control<QPushButton>(d, SystemConfirmFrm::kNoButton)->click(); },
