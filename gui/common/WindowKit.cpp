@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <xcb/xcb.h>
 #include <QAbstractScrollArea>
@@ -326,12 +327,25 @@ public:
         // the window there, and a place the program gives meanwhile replaces it.
         window_.setGeometry(place);
         shownAgain_ = true;
+        kept_ = place;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != &window_) return false;
-        if (event->type() == QEvent::Show) hiddenFrame_.reset();
+        if (event->type() == QEvent::Move && event->spontaneous() && kept_ &&
+            !window_.isVisible()) {
+            // The window manager taking the frame away moves the bare window to where the frame
+            // stood (up and to the left by the frame's size), and that can reach Qt after the
+            // place named above: the place is named again, once, or the next show would map the
+            // window there.
+            const QRect kept = *std::exchange(kept_, std::nullopt);
+            if (window_.geometry() != kept) window_.setGeometry(kept);
+        }
+        if (event->type() == QEvent::Show) {
+            hiddenFrame_.reset();
+            kept_.reset();
+        }
         if (event->type() == QEvent::Show && !event->spontaneous() && shownAgain_) {
             shownAgain_ = false;
             target_ = window_.geometry();
@@ -355,6 +369,7 @@ private:
     QWidget& window_;
     QRect target_;
     std::optional<QRect> hiddenFrame_;
+    std::optional<QRect> kept_;  // the place named at the hide, until the window system moves it
     bool shownAgain_ = false;
     bool awaitingFrame_ = false;
 };

@@ -818,6 +818,73 @@ TEST_F(IdleWindowsTest, WindowsComeBackFromTheLockWhereTheyWereAtTheirSizeAndInT
     EXPECT_EQ(order.shown, std::vector<QObject*>(front.begin(), front.end()));
 }
 
+// Places never move by being hidden and shown. Twenty locks, and after each hide the window
+// manager takes the frame away and moves the bare window to where its frame stood (up and to the
+// left by the frame: 1 and 20 pixels), late, after the program has named the window's place:
+// every window comes back to the pixel where it was, and a save reads the same place each time.
+// Run on a display under openbox (QT_QPA_PLATFORM=xcb) the window manager does this itself, and a
+// dialog came back 1 pixel left and 20 up from the first lock on until the place was named again.
+TEST_F(IdleWindowsTest, TwentyLocksLeaveEveryWindowWhereItWas) {
+    QDialog dialog(nullptr, kOwnWindowFlags);
+    dialog.resize(240, 160);
+    const std::vector<std::pair<QWidget*, QPoint>> windows{
+        {&frame, {120, 110}}, {&notice, {450, 160}}, {&dialog, {300, 300}}};
+    for (const auto& [w, at] : windows) {
+        w->move(at);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    QApplication::processEvents();
+    std::map<QWidget*, QRect> placed, saved;
+    for (const auto& [w, at] : windows) {
+        placed[w] = w->geometry();
+        saved[w] = SavedFrameRect(*w);
+    }
+    // The window manager's unframing of a window hidden, once the hide's handler has returned.
+    struct Unframing : QObject {
+        int moved = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+            auto* w = static_cast<QWidget*>(watched);
+            if (!w->isWindow()) return false;
+            QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(w)] {
+                if (!w || w->isVisible() || w->windowHandle() == nullptr) return;
+                w->windowHandle()->setPosition(w->geometry().topLeft() - QPoint(1, 20));
+                ++moved;
+            });
+            return false;
+        }
+    } unframing;
+    // On a display with a window manager (QT_QPA_PLATFORM=xcb under one) it does this itself.
+    const bool simulated = QGuiApplication::platformName() == QStringLiteral("offscreen");
+    if (simulated)
+        for (const auto& [w, at] : windows) w->installEventFilter(&unframing);
+
+    for (int cycle = 1; cycle <= 20; ++cycle) {
+        OpenPrompt();
+        ASSERT_NE(Prompt(), nullptr);
+        Prompt()->close();  // the lock
+        UserActionBlockFrm* lock = Lock();
+        ASSERT_NE(lock, nullptr);
+        const int moved = unframing.moved;
+        if (simulated)
+            ASSERT_TRUE(ProcessEventsUntil([&] { return unframing.moved >= moved + 3; })) << cycle;
+        else
+            QTest::qWait(100);  // the window manager unframes the windows
+        QTest::keyClicks(&lock->PasswordEdit(), "Secret1");
+        QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        if (!simulated) QTest::qWait(200);  // framed again
+        for (const auto& [w, at] : windows) {
+            ASSERT_TRUE(w->isVisible()) << cycle;
+            EXPECT_EQ(w->geometry(), placed[w]) << "cycle " << cycle << " " << typeid(*w).name();
+            EXPECT_EQ(SavedFrameRect(*w), saved[w]) << "cycle " << cycle;
+        }
+        if (HasFailure()) break;
+    }
+    for (const auto& [w, at] : windows) w->removeEventFilter(&unframing);
+}
+
 // A question open when the lock comes (an order's confirmation, "Are you sure?") is hidden with
 // the other windows but not answered: Qt ends a hidden dialog's run as rejected, and the caller
 // would take that for the trader's "No". After the unlock it asks again, where it was, and its
