@@ -854,20 +854,18 @@ public:
     }
 };
 
-void WatchQuestionsOnTop() {
+// The application's events pass `Filter` from now on, once an application.
+template <typename Filter>
+void WatchApplication() {
     static QPointer<QCoreApplication> watched;
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || watched == app) return;
     watched = app;
-    app->installEventFilter(new QuestionsOnTop);
+    app->installEventFilter(new Filter);
 }
 
-void WatchWindowsWhileAway() {
-    static QPointer<QCoreApplication> watched;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || watched == app) return;
-    watched = app;
-    app->installEventFilter(new WindowHold);
+void WatchQuestionsOnTop() {
+    WatchApplication<QuestionsOnTop>();
 }
 
 }  // namespace
@@ -920,7 +918,7 @@ void HoldBoxesWhileAway() {
     if (g_away) return;
     g_away = true;
     ++g_awaySpells;
-    WatchWindowsWhileAway();
+    WatchApplication<WindowHold>();
 }
 
 void ShowInTurn(const void* key, std::function<void()> show) {

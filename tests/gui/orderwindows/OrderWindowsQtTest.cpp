@@ -112,6 +112,18 @@ protected:
         order->typeNames = {{0, L"Limit"}};
         return order;
     }
+    // A new order's request to buy `lots` at 20000 for ACC1, as the order service hands it on.
+    static qmx::ZqSharedPtrT<api::ISingleOrder> BuyRequest(const wchar_t* contract,
+                                                           std::uint32_t lots) {
+        auto request = MakeApi<FakeSingleOrder>();
+        request->action = 1;
+        request->contractCode = contract;
+        request->side = 1u;
+        request->quantity = lots;
+        request->price = 20000;
+        request->account = L"ACC1";
+        return qmx::ZqSharedPtrT<api::ISingleOrder>(request.Get());
+    }
     static qmx::ZqSharedPtrT<api::IOrderDetail> Detail(const qmx::ZqSharedPtrT<FakeApiOrder>& o) {
         return qmx::ZqSharedPtrT<api::IOrderDetail>(o.Get());
     }
@@ -693,13 +705,7 @@ TEST_F(OrderWindows, AQuestionStandsAboveEveryWindowTheProgramOpensByItself) {
     } front;
     TestApp().installEventFilter(&front);
 
-    auto request = MakeApi<FakeSingleOrder>();
-    request->action = 1;
-    request->contractCode = L"HSIZ4";
-    request->side = 1u;
-    request->quantity = 1u;
-    request->price = 20000;
-    request->account = L"ACC1";
+    const qmx::ZqSharedPtrT<api::ISingleOrder> request = BuyRequest(L"HSIZ4", 1);
     const std::function<std::unique_ptr<QWidget>()> kinds[] = {
         [&] {
             auto notice = std::make_unique<OrderDoneWizardFrm>(controller, w.executor);
@@ -707,9 +713,8 @@ TEST_F(OrderWindows, AQuestionStandsAboveEveryWindowTheProgramOpensByItself) {
             return std::unique_ptr<QWidget>(std::move(notice));
         },
         [&] {
-            auto progress = std::make_unique<OrderProgressReportFrm>(
-                controller, w.executor, qmx::ZqSharedPtrT<api::ISingleOrder>(request.Get()), false,
-                true, false);
+            auto progress = std::make_unique<OrderProgressReportFrm>(controller, w.executor,
+                                                                     request, false, true, false);
             progress->CreateModeless();
             return std::unique_ptr<QWidget>(std::move(progress));
         },
@@ -775,14 +780,7 @@ TEST_F(OrderWindows, AQuestionStandsAboveEveryWindowTheProgramOpensByItself) {
 }
 
 TEST_F(OrderWindows, ProgressWindowConfirmsAndFollowsItsOrder) {
-    auto request = MakeApi<FakeSingleOrder>();
-    request->action = 1;
-    request->contractCode = L"MHIZ4";
-    request->side = 1u;
-    request->quantity = 2u;
-    request->price = 20000;
-    request->account = L"ACC1";
-    const qmx::ZqSharedPtrT<api::ISingleOrder> order(request.Get());
+    const qmx::ZqSharedPtrT<api::ISingleOrder> order = BuyRequest(L"MHIZ4", 2);
 
     runner.press = 1215;
     EXPECT_TRUE(RunOrderConfirmation(controller, w.executor, order, false));
