@@ -144,7 +144,10 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
          false},
     };
     for (const Case& c : cases) {
-        std::string name = std::to_string(static_cast<int>(c.kind)) + " / " + Name(c.meanwhile);
+        static const char* const kKinds[] = {"stop cancel", "amend window's stop cancel",
+                                             "stop change", "stop add", "order cancel"};
+        const std::string name =
+            std::string(kKinds[static_cast<int>(c.kind)]) + " / " + Name(c.meanwhile);
         SCOPED_TRACE(name);
         // Each case in a world of its own.
         OrderWorld world;
