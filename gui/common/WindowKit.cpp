@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <xcb/xcb.h>
 #include <QAbstractScrollArea>
@@ -221,6 +222,10 @@ bool EnterEscapeFilter::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
+namespace {
+void KeepQuestionsOnTop(const QWidget& window);
+}  // namespace
+
 void SetTopmost(QWidget& window, bool topmost) {
     if (IsTopmost(window) == topmost) return;
     const Qt::WindowFlags flags = window.windowFlags().setFlag(Qt::WindowStaysOnTopHint, topmost);
@@ -236,7 +241,10 @@ void SetTopmost(QWidget& window, bool topmost) {
     // while shown, its state at the next show while hidden.
     window.overrideWindowFlags(flags);
     native->setFlags(flags);
-    if (topmost && window.isVisible()) window.raise();  // as the shown-again window came up
+    if (topmost && window.isVisible()) {
+        window.raise();  // as the shown-again window came up
+        KeepQuestionsOnTop(window);
+    }
 }
 
 bool IsTopmost(const QWidget& window) {
@@ -319,12 +327,25 @@ public:
         // the window there, and a place the program gives meanwhile replaces it.
         window_.setGeometry(place);
         shownAgain_ = true;
+        kept_ = place;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != &window_) return false;
-        if (event->type() == QEvent::Show) hiddenFrame_.reset();
+        if (event->type() == QEvent::Move && event->spontaneous() && kept_ &&
+            !window_.isVisible()) {
+            // The window manager taking the frame away moves the bare window to where the frame
+            // stood (up and to the left by the frame's size), and that can reach Qt after the
+            // place named above: the place is named again, once, or the next show would map the
+            // window there.
+            const QRect kept = *std::exchange(kept_, std::nullopt);
+            if (window_.geometry() != kept) window_.setGeometry(kept);
+        }
+        if (event->type() == QEvent::Show) {
+            hiddenFrame_.reset();
+            kept_.reset();
+        }
         if (event->type() == QEvent::Show && !event->spontaneous() && shownAgain_) {
             shownAgain_ = false;
             target_ = window_.geometry();
@@ -348,6 +369,7 @@ private:
     QWidget& window_;
     QRect target_;
     std::optional<QRect> hiddenFrame_;
+    std::optional<QRect> kept_;  // the place named at the hide, until the window system moves it
     bool shownAgain_ = false;
     bool awaitingFrame_ = false;
 };
@@ -541,6 +563,8 @@ struct HeldBox {
     const void* key = nullptr;
     bool before = false;
     bool showing = false;  // shown again, not answered yet
+    // Checks the question against the state now before it shows again (AskAgainOnlyIf).
+    std::shared_ptr<const std::function<bool()>> recheck;
     bool answered = false;
     int result = QDialog::Rejected;
     QEventLoop* wait = nullptr;  // the run waiting for the answer
@@ -550,13 +574,21 @@ struct HeldBox {
 
 // The dialogs RunModal runs now; those held, oldest first. Guarded: a dialog deleted while it
 // waits must not be taken for a later one at its address.
-std::vector<QPointer<QDialog>> g_asking;
+struct Asking {
+    QPointer<QDialog> dialog;
+    std::shared_ptr<const std::function<bool()>> recheck;
+};
+std::vector<Asking> g_asking;
+// The checks of the questions being asked now, innermost last (AskAgainOnlyIf).
+std::vector<std::shared_ptr<const std::function<bool()>>> g_rechecks;
+int g_rechecking = 0;  // a held question's check runs now: its own boxes show at once
 std::deque<std::shared_ptr<HeldBox>> g_held;
 bool g_away = false;
 std::uint64_t g_awaySpells = 0;
 bool g_showPosted = false;
 int g_idleWindowAsking = 0;
-int g_showingInTurn = 0;  // a held window is being shown in its turn now
+int g_idleWindowBoxes = 0;  // of those, the boxes running now: one each
+int g_showingInTurn = 0;    // a held window is being shown in its turn now
 
 std::shared_ptr<HeldBox> FindHeld(const QDialog& dialog) {
     const auto it = std::find_if(g_held.begin(), g_held.end(),
@@ -565,6 +597,17 @@ std::shared_ptr<HeldBox> FindHeld(const QDialog& dialog) {
 }
 
 void ShowNextHeld();
+void WatchQuestionsOnTop();
+void RestoreDemotedOnceNoQuestion();
+
+// The window a question belongs to (its owner) comes up, for the question to stand above it.
+void RaiseOwner(const QWidget& question) {
+    const QWindow* owner =
+        question.windowHandle() != nullptr ? question.windowHandle()->transientParent() : nullptr;
+    if (owner == nullptr) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->windowHandle() == owner && window->isVisible()) window->raise();
+}
 
 void PostShowNextHeld() {
     if (g_showPosted || QCoreApplication::instance() == nullptr) return;
@@ -585,12 +628,15 @@ void Settle(const std::shared_ptr<HeldBox>& box, bool answered, int result) {
     std::erase(g_held, box);
     if (box->wait != nullptr) box->wait->quit();
     PostShowNextHeld();
+    RestoreDemotedOnceNoQuestion();
 }
 
-std::shared_ptr<HeldBox> Hold(QDialog& dialog, bool before) {
+std::shared_ptr<HeldBox> Hold(QDialog& dialog, bool before,
+                              std::shared_ptr<const std::function<bool()>> recheck) {
     auto box = std::make_shared<HeldBox>();
     box->dialog = &dialog;
     box->before = before;
+    box->recheck = std::move(recheck);
     box->destroyed =
         QObject::connect(&dialog, &QObject::destroyed, [weak = std::weak_ptr<HeldBox>(box)] {
             if (auto held = weak.lock()) Settle(held, false, 0);
@@ -615,15 +661,17 @@ void NoteAskedBeforeLock(QDialog& dialog) {
     auto* label = new QLabel(note, &dialog);
     label->setObjectName(kNoteName);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     PaintText(*label, 0x0000FF);
     if (auto* column = qobject_cast<QBoxLayout*>(dialog.layout());
         column != nullptr && column->direction() == QBoxLayout::TopToBottom) {
+        // On one line: the box widens to it (a box's window takes no height for a wrapped width).
         column->insertWidget(0, label);
         return;
     }
-    // Placed by hand: everything moves down by the note's line, the box grows by as much.
-    const int line = label->sizeHint().height() + 4;
+    // Placed by hand: everything moves down by the note's lines at the box's width, the box
+    // grows by as much.
+    label->setWordWrap(true);
+    const int line = label->heightForWidth(std::max(dialog.width() - 12, 1)) + 4;
     for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child != label && !child->isWindow()) child->move(child->x(), child->y() + line);
     label->setGeometry(6, 2, std::max(dialog.width() - 12, 1), line - 4);
@@ -651,10 +699,28 @@ void ShowNextHeld() {
         Settle(box, false, 0);
         return;
     }
+    if (box->recheck) {
+        // The question is asked about the world as it is now, or not at all: a check that finds
+        // it gone has told the trader why, and the box ends unanswered.
+        const auto recheck = box->recheck;
+        box->showing = true;  // not taken up again while the check asks its own boxes
+        ++g_rechecking;
+        const bool stands = (*recheck)();
+        --g_rechecking;
+        if (!box->showing) return;  // gone meanwhile (settled)
+        box->showing = false;
+        if (g_away) return;  // the lock came again meanwhile: checked again on the next return
+        if (!stands || !box->dialog) {
+            Settle(box, stands, QDialog::Rejected);
+            return;
+        }
+    }
     QDialog& dialog = *box->dialog;
     box->showing = true;
     if (box->before) NoteAskedBeforeLock(dialog);
     PrepareBlockingBox(dialog);
+    WatchQuestionsOnTop();
+    RaiseOwner(dialog);  // the window it belongs to comes up with it
     if (g_runner != nullptr) {
         const int result = g_runner->runModal(dialog);
         if (box->showing) Settle(box, true, result);
@@ -711,7 +777,7 @@ class WindowHold final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Show || !g_away || g_showingInTurn > 0 ||
-            g_idleWindowAsking > 0 || !watched->isWidgetType())
+            !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
         if (!window->isWindow() || window->isModal() || IsIdleWindow(*window)) return false;
@@ -735,12 +801,112 @@ public:
     }
 };
 
-void WatchWindowsWhileAway() {
+// The questions open now (modal boxes on the screen, the prompt's and lock's own left out),
+// oldest first.
+std::vector<QWidget*> OpenQuestions() {
+    std::vector<QWidget*> open;
+    const auto add = [&open](QDialog* dialog) {
+        if (dialog != nullptr && dialog->isVisible() && dialog->isModal() &&
+            !IsIdleWindow(*dialog) && std::find(open.begin(), open.end(), dialog) == open.end())
+            open.push_back(dialog);
+    };
+    for (const Asking& asking : g_asking) add(asking.dialog);
+    for (const auto& held : g_held)
+        if (held->showing) add(held->dialog);
+    return open;
+}
+
+bool g_raisePosted = false;
+
+// The program's stay-on-top windows (notices, wizards) taken out of that layer while a
+// question is open: window managers keep a question in the layer of the window it belongs to,
+// under every stay-on-top window whatever is raised. They go back once no question is open.
+std::vector<QPointer<QWidget>> g_demoted;
+
+void DemoteStayOnTopWindows(const std::vector<QWidget*>& open) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !IsTopmost(*window) || window->isModal() ||
+            IsIdleWindow(*window) || std::find(open.begin(), open.end(), window) != open.end())
+            continue;
+        SetTopmost(*window, false);
+        g_demoted.emplace_back(window);
+    }
+}
+
+void RestoreDemotedOnceNoQuestion() {
+    if (g_demoted.empty() || QCoreApplication::instance() == nullptr) return;
+    // Once the answered box is off the screen.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (!OpenQuestions().empty()) return;
+        for (const QPointer<QWidget>& window : std::exchange(g_demoted, {}))
+            if (window) SetTopmost(*window, true);
+    });
+}
+
+// Every open question comes up again above the window that just came to the front, each with
+// the window it belongs to just beneath it, the newest on top and active.
+void RaiseOpenQuestions() {
+    const std::vector<QWidget*> open = OpenQuestions();
+    if (!open.empty()) DemoteStayOnTopWindows(open);
+    for (QWidget* question : open) {
+        RaiseOwner(*question);
+        question->raise();
+    }
+    if (!open.empty()) open.back()->activateWindow();
+}
+
+// A window of the program that comes to the front (shown, activated, made stay-on-top) while a
+// question is open: once it is up, the questions come up again above it. The prompt and the lock
+// stand above everything, and questions never over them.
+// A window of the program, no question, coming to the front while a question is open.
+bool ComesOverAQuestion(const QWidget& window) {
+    if (!window.isWindow() || window.isModal() || IsIdleWindow(window)) return false;
+    const Qt::WindowType type = window.windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
+    return !OpenQuestions().empty();
+}
+
+void KeepQuestionsOnTop(const QWidget& window) {
+    if (g_raisePosted || QCoreApplication::instance() == nullptr || !ComesOverAQuestion(window))
+        return;
+    g_raisePosted = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        g_raisePosted = false;
+        RaiseOpenQuestions();
+    });
+}
+
+class QuestionsOnTop final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::WindowActivate) || !watched->isWidgetType())
+            return false;
+        auto& window = *static_cast<QWidget*>(watched);
+        KeepQuestionsOnTop(window);
+        // A question shown over stay-on-top windows takes them out of its way.
+        if (type == QEvent::Show && window.isWindow() && window.isModal() && !IsIdleWindow(window))
+            AfterFirstPaint(window, 500, [] { RaiseOpenQuestions(); });
+        // A window manager stacks a window it maps on top, after the program's raise: once the
+        // window's first frame is on the screen, the questions come up again.
+        if (type == QEvent::Show && ComesOverAQuestion(window))
+            AfterFirstPaint(window, 500, [] { RaiseOpenQuestions(); });
+        return false;
+    }
+};
+
+// The application's events pass `Filter` from now on, once an application.
+template <typename Filter>
+void WatchApplication() {
     static QPointer<QCoreApplication> watched;
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || watched == app) return;
     watched = app;
-    app->installEventFilter(new WindowHold);
+    app->installEventFilter(new Filter);
+}
+
+void WatchQuestionsOnTop() {
+    WatchApplication<QuestionsOnTop>();
 }
 
 }  // namespace
@@ -754,13 +920,27 @@ int RunModal(QDialog& dialog) {
     }
     // While the trader is away nothing stands over the idle prompt or lock but their own boxes;
     // once he is back, a box waits for those held before it.
-    if (BoxesWaitTheirTurn() && g_idleWindowAsking == 0) return WaitForAnswer(Hold(dialog, false));
+    auto recheck = g_rechecks.empty() ? nullptr : g_rechecks.back();
+    // The prompt's or lock's own box is the one asked where it asks; any other asked while it is
+    // open (a window's, an event's) waits like every other.
+    const bool idleWindows = g_idleWindowAsking > g_idleWindowBoxes;
+    const bool ownTurn = idleWindows || (g_rechecking > 0 && !g_away);
+    if (BoxesWaitTheirTurn() && !ownTurn) return WaitForAnswer(Hold(dialog, false, recheck));
+    if (idleWindows) MarkIdleWindow(dialog);
+    WatchQuestionsOnTop();
+    struct IdleBox {
+        bool counted;
+        ~IdleBox() { g_idleWindowBoxes -= counted ? 1 : 0; }
+    } idleBox{idleWindows};
+    g_idleWindowBoxes += idleWindows ? 1 : 0;
     PrepareBlockingBox(dialog);
+    RaiseOwner(dialog);  // the window it belongs to comes up with it
     QPointer<QDialog> alive(&dialog);
-    g_asking.emplace_back(&dialog);
+    g_asking.push_back({&dialog, std::move(recheck)});
     const int result = g_runner ? g_runner->runModal(dialog) : dialog.exec();
     std::erase_if(g_asking,
-                  [&dialog](const QPointer<QDialog>& d) { return d.isNull() || d == &dialog; });
+                  [&dialog](const Asking& a) { return a.dialog.isNull() || a.dialog == &dialog; });
+    RestoreDemotedOnceNoQuestion();
     if (!alive) return QDialog::Rejected;
     // Hidden by the idle lock, not answered (Qt ends a hidden dialog's run as rejected): asked
     // again once the trader is back.
@@ -780,7 +960,7 @@ void HoldBoxesWhileAway() {
     if (g_away) return;
     g_away = true;
     ++g_awaySpells;
-    WatchWindowsWhileAway();
+    WatchApplication<WindowHold>();
 }
 
 void ShowInTurn(const void* key, std::function<void()> show) {
@@ -807,12 +987,22 @@ std::uint64_t AwaySpells() {
     return g_awaySpells;
 }
 
+AskAgainOnlyIf::AskAgainOnlyIf(std::function<bool()> stillAsked) {
+    g_rechecks.push_back(std::make_shared<const std::function<bool()>>(std::move(stillAsked)));
+    check_ = g_rechecks.back().get();
+}
+
+AskAgainOnlyIf::~AskAgainOnlyIf() {
+    std::erase_if(g_rechecks, [this](const auto& check) { return check.get() == check_; });
+}
+
 bool HoldIfAsking(QWidget& window) {
     auto* dialog = qobject_cast<QDialog*>(&window);
     if (dialog == nullptr) return false;
     std::shared_ptr<HeldBox> held = FindHeld(*dialog);
-    const bool running =
-        std::find(g_asking.begin(), g_asking.end(), dialog) != g_asking.end() && !held;
+    const auto asking = std::find_if(g_asking.begin(), g_asking.end(),
+                                     [dialog](const Asking& a) { return a.dialog == dialog; });
+    const bool running = asking != g_asking.end() && !held;
     if (!running && !(held && held->showing)) return false;
     if (held) {
         // Shown again after an earlier lock and not answered yet: held again, in its place.
@@ -820,7 +1010,7 @@ bool HoldIfAsking(QWidget& window) {
         held->showing = false;
         held->before = true;
     } else {
-        Hold(*dialog, true);
+        Hold(*dialog, true, asking->recheck);
     }
     HideKeepingPlace(*dialog);
     return true;

@@ -231,7 +231,8 @@ bool BoxesWaitTheirTurn();
 // place among them. `key` names the window: shown again while it waits, it keeps its first place
 // and the latest `show` runs. Any other window shown while the trader is away waits the same way.
 void ShowInTurn(const void* key, std::function<void()> show);
-// While one lives, the boxes asked are the idle lock's own (the wrong password): shown at once.
+// While one lives, the box asked here is the idle lock's own (the wrong password): shown at once.
+// Any other box asked while it is open, and any window opened meanwhile, waits for the trader.
 class IdleWindowAsks {
 public:
     IdleWindowAsks();
@@ -242,6 +243,22 @@ public:
 // How many times the trader has been away so far: a caller that sees it change across a question
 // learns that its answer may come from before the lock, and checks the market again.
 std::uint64_t AwaySpells();
+// While one lives, a box asked from here that the trader's absence holds (open when the lock
+// came, or asked while he was away) is a question about a world that may have gone: before it
+// shows again, `stillAsked` checks it against the books and the market now. It tells the trader
+// what changed and returns false when the question no longer stands: the box is not shown and
+// ends unanswered (QDialog::Rejected), so nothing is sent for it. The boxes it asks itself show
+// at once.
+class AskAgainOnlyIf {
+public:
+    explicit AskAgainOnlyIf(std::function<bool()> stillAsked);
+    ~AskAgainOnlyIf();
+    AskAgainOnlyIf(const AskAgainOnlyIf&) = delete;
+    AskAgainOnlyIf& operator=(const AskAgainOnlyIf&) = delete;
+
+private:
+    const void* check_ = nullptr;
+};
 // The lock: `window`, when RunModal runs it now or shows it again, is hidden (HideKeepingPlace)
 // and held until the trader is back; true then. Any other window is left as it is (false).
 bool HoldIfAsking(QWidget& window);

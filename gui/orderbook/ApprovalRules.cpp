@@ -9,6 +9,7 @@
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/common/WindowKit.h"
 #include "gui/services/orders/RequestLedger.h"
 
 namespace dorvane::vexa::frontend {
@@ -18,7 +19,8 @@ using namespace approval;
 namespace {
 
 constexpr wchar_t kUnset[] = L"-";
-constexpr int kTextBuy = 5616, kTextSell = 5615, kTextOrderFailed = 5399, kTextNoBalance = 9595;
+constexpr int kTextBuy = 5616, kTextSell = 5615, kTextOrderFailed = 5399, kTextNoBalance = 9595,
+              kTextNoLongerAwaitsApproval = 9654;
 // The fields a reset writes "-" into.
 constexpr int kResetFields[] = {kOrderNo,          kContract,       kSide,         kPrice,
                                 kQuantity,         kInputer,        kAccount,      kAccountName,
@@ -121,6 +123,7 @@ int ApprovalWizardRules::SetOrder(const OrderPtr& order) {
     Reset();
     if (!order || !MayApprove()) return 0;
     order_ = order;
+    loadedAway_ = window_kit::AwaySpells();
     const std::wstring account = TextOrEmpty(order->getText4());
     const std::wstring contract = TextOrEmpty(order->getContractCode());
     const std::wstring orderNo = TextOrEmpty(order->getOrderNumber());
@@ -385,6 +388,11 @@ ApprovalOutcome ApprovalWizardRules::Decide(bool approve) {
                                     ? list[static_cast<std::size_t>(index)]
                                     : std::wstring();
     if (reason.empty()) return ApprovalOutcome::NotSent;
+    // The window stood hidden behind the lock meanwhile: the order may have been decided.
+    if (loadedAway_ != window_kit::AwaySpells() && !StillAwaitsApproval()) {
+        Reset();
+        return ApprovalOutcome::NotSent;
+    }
     if (!balance_) {
         ShowInfoDialog(LoadLocalizedString(kTextNoBalance));
         return ApprovalOutcome::NotSent;
@@ -410,6 +418,23 @@ ApprovalOutcome ApprovalWizardRules::Decide(bool approve) {
     return ApprovalOutcome::Sent;
 }
 
+bool ApprovalWizardRules::StillAwaitsApproval() const {
+    const auto agent = host_.agent();
+    qmx::ZqSharedPtrT<api::IOrderDetailView> view;
+    if (!order_ || !agent ||
+        agent->queryOrders(true, kOrderListApproval, std::addressof(view)) != 0 || !view)
+        return true;
+    const std::wstring number = TextOrEmpty(order_->getOrderNumber());
+    for (std::uint32_t i = 0; i < view->count(); ++i) {
+        OrderPtr listed;
+        if (view->item(i, std::addressof(listed)) == 0 && listed &&
+            TextOrEmpty(listed->getOrderNumber()) == number)
+            return true;
+    }
+    ShowInfoDialog(LoadLocalizedString(kTextNoLongerAwaitsApproval));
+    return false;
+}
+
 bool ApprovalWizardRules::TellIfLinkDown() const {
     if (host_.gatewayUp()) return false;
     ShowInfoDialog(LoadLocalizedString(kTextGatewayLinkDown));
@@ -423,7 +448,10 @@ ApprovalOutcome ApprovalWizardRules::Approve(int* focus) {
     const auto agent = host_.agent();
     std::uint8_t black = 0;
     if (agent) agent->checkEstablishClient(TextOrEmpty(order_->getText4()).c_str(), &black);
-    if (black && !ShowConfirmDialog(kBlackRecordQuestion)) return ApprovalOutcome::NotSent;
+    if (black) {
+        const window_kit::AskAgainOnlyIf stillAwaits([this] { return StillAwaitsApproval(); });
+        if (!ShowConfirmDialog(kBlackRecordQuestion)) return ApprovalOutcome::NotSent;
+    }
     const bool ready = !approveReasons.empty() && approveIndex >= 0 &&
                        approveIndex < static_cast<int>(approveReasons.size()) &&
                        !approveReasons[static_cast<std::size_t>(approveIndex)].empty() &&

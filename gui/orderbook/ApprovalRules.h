@@ -103,6 +103,9 @@ private:
     bool Matches(std::int32_t cookie, const api::OptionalText& account) const;
     void AddToNets(const std::wstring& code, std::int32_t quantity, bool buy, bool fromOrder);
     ApprovalOutcome Decide(bool approve);
+    // Whether the order still awaits approval in the books now; told when it no longer does. A
+    // list that cannot be read says nothing against it.
+    bool StillAwaitsApproval() const;
     // While the gateway link is down, says that nothing was sent and returns true.
     bool TellIfLinkDown() const;
 
@@ -110,6 +113,9 @@ private:
     HostAccounts accounts_;
     std::map<int, std::wstring> fields_;
     OrderPtr order_;
+    // The trader's spells away when the order was loaded: a decision after a lock is checked
+    // against the books first.
+    std::uint64_t loadedAway_ = 0;
     std::optional<Balance> balance_;
     OrderList working_;
     std::vector<qmx::ZqSharedPtrT<api::IPosition>> positions_;

@@ -15,6 +15,7 @@
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/common/WindowKit.h"
 #include "gui/services/orders/OCORuleExecutor.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/orders/RequestLedger.h"
@@ -60,6 +61,25 @@ int GoneCancelTextId(const api::IStopOrderDetail& order) {
     return tag == kTextFired       ? kTextFiredNoCancel
            : tag == kTextWithdrawn ? kTextWithdrawnNoCancel
                                    : 0;
+}
+
+// The stop order numbered `number` as the list holds it now; null, and the trader told why, once
+// it no longer stands (fired, withdrawn, or gone from the list). `goneTextId` is what is said of
+// one gone from the list, or of one fired or withdrawn when not 0.
+StopOrderPtr StandingNow(const StopOrders& all, const std::wstring& number, int goneTextId,
+                         bool saysHowItWent) {
+    const auto listed = std::find_if(all.begin(), all.end(), [&](const StopOrderPtr& order) {
+        return TextOrEmpty(order->getOrderNumber()) == number;
+    });
+    if (listed == all.end()) {
+        Tell(goneTextId);
+        return {};
+    }
+    if (const int gone = GoneCancelTextId(**listed)) {
+        Tell(saysHowItWent ? gone : goneTextId);
+        return {};
+    }
+    return *listed;
 }
 
 // The host's agent for the contract look-ups of the shared helpers.
@@ -324,6 +344,13 @@ StopAction StopLimitPageRules::Add(OrderActionHelper& helper, Entry entry) {
         Tell(kTextDuplicate);
         return StopAction::Refused;
     }
+    // Held by the lock, asked again only while no such stop order has come meanwhile.
+    const window_kit::AskAgainOnlyIf stillNew([&] {
+        if (!IsDuplicateStopOrder(all_, entry.contract, entry.account, entry.trigger, {}))
+            return true;
+        Tell(kTextDuplicate);
+        return false;
+    });
     if (!ShowInfoDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
     const bool buy = StopSideIndexToValue(entry.stopSideIndex) == 0;
     const int session = entry.tPlusOne ? stoplimit::kSessionTPlusOne : 0;
@@ -346,8 +373,14 @@ StopAction StopLimitPageRules::Withdraw(OrderActionHelper& helper, int row) {
         return StopAction::Refused;
     }
     if (helper.TellIfLinkDown()) return StopAction::Refused;
+    // Held by the lock, the question is asked again only of a stop order that still stands.
+    StopOrderPtr now = order;
+    const window_kit::AskAgainOnlyIf stillStands([&] {
+        now = StandingNow(all_, TextOrEmpty(order->getOrderNumber()), kTextGoneNoCancel, true);
+        return static_cast<bool>(now);
+    });
     if (!ShowConfirmDialog(LoadLocalizedString(kTextContinue))) return StopAction::Refused;
-    if (helper.WithdrawStopOrder(order) != 0) {
+    if (helper.WithdrawStopOrder(now) != 0) {
         Tell(kTextFailedAmend);
         return StopAction::Failed;
     }
@@ -407,6 +440,12 @@ StopAction StopLimitAmendRules::Place(OrderActionHelper& helper, Fields fields) 
     // The fields are checked before the question: a refused field is told alone, and the
     // window keeps the trader's edit.
     if (convert(true) != 0) return StopAction::Refused;
+    // Held by the lock, asked again only while the stop order stands and the fields pass.
+    const window_kit::AskAgainOnlyIf stillStands([&] {
+        return StandingNow(all_ ? *all_ : StopOrders{}, TextOrEmpty(order_->getOrderNumber()),
+                           kTextStopNoLongerStands, false) &&
+               convert(true) == 0;
+    });
     if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
     const int rc = convert(false);
     if (rc == kOrderNotSent) return StopAction::Refused;  // refused or not confirmed: told
@@ -439,6 +478,17 @@ StopAction StopLimitAmendRules::Amend(OrderActionHelper& helper, Fields fields) 
             fields.quantity, fields.tPlusOne ? stoplimit::kSessionTPlusOne : 0, checksOnly);
     };
     if (amend(true) != 0) return StopAction::Refused;
+    const window_kit::AskAgainOnlyIf stillStands([&] {
+        if (!StandingNow(all_ ? *all_ : kNone, TextOrEmpty(order_->getOrderNumber()),
+                         kTextStopNoLongerStands, false))
+            return false;
+        if (IsDuplicateStopOrder(all_ ? *all_ : kNone, fields.conditionContract, fields.account,
+                                 fields.trigger, order_)) {
+            Tell(kTextDuplicate);
+            return false;
+        }
+        return amend(true) == 0;
+    });
     if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return StopAction::Refused;
     const int rc = amend(false);
     if (rc == kOrderNotSent) return StopAction::Refused;
@@ -457,8 +507,14 @@ StopAction StopLimitAmendRules::Withdraw(OrderActionHelper& helper) {
         return StopAction::Refused;
     }
     if (helper.TellIfLinkDown()) return StopAction::Refused;
+    StopOrderPtr now = order_;
+    const window_kit::AskAgainOnlyIf stillStands([&] {
+        now = StandingNow(all_ ? *all_ : StopOrders{}, TextOrEmpty(order_->getOrderNumber()),
+                          kTextGoneNoCancel, true);
+        return static_cast<bool>(now);
+    });
     if (!ShowConfirmDialog(LoadLocalizedString(kTextContinue))) return StopAction::Refused;
-    if (helper.WithdrawStopOrder(order_) != 0) {
+    if (helper.WithdrawStopOrder(now) != 0) {
         Tell(kTextFailedAmend);
         return StopAction::Failed;
     }

@@ -35,7 +35,8 @@ inline constexpr int kTextDuplicate = 5917, kTextAreYouSure = 5403, kTextContinu
 // A stop order the gateway still lists that no longer stands: its row's tag, and what "Cancel"
 // says of it; and of one whose withdrawal was refused because it no longer stood.
 inline constexpr int kTextFired = 9530, kTextWithdrawn = 9531, kTextFiredNoCancel = 9532,
-                     kTextWithdrawnNoCancel = 9533, kTextGoneNoCancel = 9534;
+                     kTextWithdrawnNoCancel = 9533, kTextGoneNoCancel = 9534,
+                     kTextStopNoLongerStands = 9650;
 // Behind a stop order that no longer stands.
 inline constexpr ColorRef kGoneRowColour = 0xE0E0E0;
 }  // namespace stoplimit

@@ -1029,12 +1029,18 @@ void CVEXAView::OnQuoteRequest() {
 void CVEXAView::OnRecoverOrder() {
     // Nothing can reach the gateway: the link is tried again at once, once a pause of its
     // back-off, and its return brings the recovery.
-    if (!gatewayUp_) {
+    const auto linkUp = [this] {
+        if (gatewayUp_) return true;
         auto agent = executor_.getAgent();
         ShowMessage(ReconnectNowText(agent ? agent->reconnectNow() : api::kErrNotReady));
-        return;
+        return false;
+    };
+    if (!linkUp()) return;
+    {
+        // Held by the lock, asked again only while the link is up.
+        const window_kit::AskAgainOnlyIf stillUp(linkUp);
+        if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
     }
-    if (!ShowConfirmDialog(LoadLocalizedString(kTextAreYouSure))) return;
     auto agent = executor_.getAgent();
     if (!agent) return;
     recovery_.OnUserRequest();

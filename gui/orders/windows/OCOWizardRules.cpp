@@ -31,6 +31,23 @@ double OCOLegPrices::limitPrice() const {
     return doneBuy ? tradePrice + limitDiff : tradePrice - limitDiff;
 }
 
+std::wstring OCOWizardRules::ActsAtOnceText(double last) const {
+    // The legs sell after a buy: the stop triggers at or below its trigger, the limit fills at or
+    // above its price; after a sell the other way round.
+    const double trigger = legs_.stopTrigger(), limit = legs_.limitPrice();
+    const bool atOnce =
+        legs_.doneBuy ? last <= trigger || last >= limit : last >= trigger || last <= limit;
+    if (!atOnce) return {};
+    std::wstring text = LoadLocalizedString(kTextOCOActsAtOnce);
+    const std::pair<const wchar_t*, std::wstring> fields[] = {
+        {L"%1", FormatOptionalDouble(last, true)},
+        {L"%2", StopTriggerText()},
+        {L"%3", LimitPriceText()}};
+    for (const auto& [mark, value] : fields)
+        if (const auto at = text.find(mark); at != std::wstring::npos) text.replace(at, 2, value);
+    return text;
+}
+
 OCOWizardView OCOWizardRules::SetOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
                                        const OCOSettingEntry* setting) {
     order_ = order;

@@ -31,6 +31,7 @@ inline constexpr int kTextOCOStopSell = 5631;
 inline constexpr int kTextOCOConfirm = 5632;
 inline constexpr int kTextOCOCancel = 5633;
 inline constexpr int kTextAreYouSure = 5403;
+inline constexpr int kTextOCOActsAtOnce = 9653;
 
 // The session value of OrderRule.ini's "ORDER_AHFT_%d" for a T+1 rule.
 inline constexpr int kOCORuleTPlusOne = 512;
@@ -112,6 +113,11 @@ public:
         const OrderRuleStore::OCOContractEntries& rules) const;
     // What the trader is told when that rule refuses the pair.
     static std::wstring SecondPairRefusal(const OCOContractEntry& rule);
+
+    // With the market at `last`, the pair would act as soon as it is set (the stop order's
+    // trigger is reached, or the limit order's price): what the trader is told; empty when
+    // neither leg would.
+    std::wstring ActsAtOnceText(double last) const;
 
     const OCOLegPrices& legs() const { return legs_; }
     std::wstring StopTriggerText() const;

@@ -351,6 +351,23 @@ void OrderOCOWizardFrm::OnConfirm() {
         }
         return !RefusedAsSecondPair();
     };
+    // Held by the lock, the question is asked again only of a pair that would not act at once
+    // in the market now, and that no other rule has taken meanwhile.
+    const window_kit::AskAgainOnlyIf stillAsked([&] {
+        if (RefusedAsSecondPair()) return false;
+        const auto agent = helper->getAgent();
+        qmx::ZqSharedPtrT<api::IMarketDataPriceDetail> price;
+        const std::wstring code =
+            rules_.order() ? TextOrEmpty(rules_.order()->getContractCode()) : std::wstring();
+        if (!agent || agent->getPriceDetail(code.c_str(), std::addressof(price)) != 0 || !price)
+            return true;
+        const auto last = price->getLastPrice();
+        if (!last.HasValue()) return true;
+        const std::wstring atOnce = rules_.ActsAtOnceText(last.value);
+        if (atOnce.empty()) return true;
+        ShowMessage(atOnce);
+        return false;
+    });
     if (!valid() || !AskYesNo(LoadLocalizedString(kTextAreYouSure)) || RefusedAsSecondPair()) {
         window_kit::SetTopmost(*this, true);
         return;

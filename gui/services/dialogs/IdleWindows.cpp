@@ -179,6 +179,8 @@ void UserActionBlockFrm::OnClickedButtonUserActionSubmit() {
         close();
         return;
     }
+    // The refused text goes from the field (and from memory) before the box says so.
+    WipeLineEdit(*edit_);
     const IdleWindowAsks own;
     ShowInfoDialog(LoadLocalizedString(info_text::kPasswordError));
 }

@@ -20,6 +20,8 @@ namespace dorvane::vexa::frontend {
 namespace {
 
 constexpr int kTextEnterAccount = 5362;
+constexpr int kTextNoLongerOpen = 9651;
+constexpr int kTextChangedSinceAsked = 9652;
 constexpr int kTextNoSuchAccount = 5363;
 constexpr int kTextEnterContract = 5364;
 constexpr int kTextContractNotFound = 5365;
@@ -148,6 +150,38 @@ void CopyOrderParty(const api::IOrderDetail& detail, api::ISingleOrder& order) {
         order.setAhft(static_cast<std::uint32_t>(session.value));
     SetText(&api::ISingleOrder::setAccount, order, detail.getText4());
     SetText(&api::ISingleOrder::setAe, order, detail.getText8());
+}
+
+// Whether the order still stands in the books as it stood when the trader was asked about it
+// (its open lots and its price); he is told when it does not. A list that cannot be read says
+// nothing against it.
+bool StandsAsAsked(api::IAgent* agent, const api::IOrderDetail& asked) {
+    if (agent == nullptr) return true;
+    const auto isLocal = asked.getIsLocal();
+    const bool local = !isLocal.HasValue() || isLocal.value != 0;
+    const std::wstring number = TextOrEmpty(asked.getOrderNumber());
+    const std::wstring identity = OrderIdentity(asked);
+    const auto tell = [&number](int textId) {
+        std::wstring text = LoadLocalizedString(textId);
+        if (const auto at = text.find(L"%1"); at != std::wstring::npos) text.replace(at, 2, number);
+        ShowInfoDialog(text);
+        return false;
+    };
+    // The pending, working and (local) awaiting-approval lists.
+    for (const std::int32_t kind : {0, 1, 3}) {
+        if (!local && kind == 3) continue;
+        qmx::ZqSharedPtrT<api::IOrderDetailView> view;
+        if (agent->queryOrders(local, kind, std::addressof(view)) != 0 || !view) return true;
+        for (std::uint32_t i = 0; i < view->count(); ++i) {
+            qmx::ZqSharedPtrT<api::IOrderDetail> now;
+            if (view->item(i, std::addressof(now)) != 0 || !now || OrderIdentity(*now) != identity)
+                continue;
+            const bool same = ToOptional(now->getInteger3()) == ToOptional(asked.getInteger3()) &&
+                              ToOptional(now->getNumber1()) == ToOptional(asked.getNumber1());
+            return same || tell(kTextChangedSinceAsked);
+        }
+    }
+    return tell(kTextNoLongerOpen);
 }
 
 }  // namespace
@@ -569,7 +603,12 @@ int OrderActionHelper::CancelOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& d
         order->setOrderType(static_cast<std::uint32_t>(type.value));
     if (const auto stop = detail->getNumber3(); stop.HasValue()) order->setStopPrice(stop.value);
     order->setAdvisory(false);
-    if (confirm && !host_.confirmOrder(order, false)) return kOrderNotSent;
+    if (confirm) {
+        // Held by the lock, asked again only of an order that still stands as it did.
+        const window_kit::AskAgainOnlyIf stillStands(
+            [this, &detail] { return StandsAsAsked(agent_.Get(), *detail); });
+        if (!host_.confirmOrder(order, false)) return kOrderNotSent;
+    }
     return Submit(order, 1);
 }
 

@@ -433,6 +433,62 @@ TEST_F(InfoWindowsTest, BoxesKeepTheirSizeForShortTextsAndWidenForLongOnes) {
     }
 }
 
+// The small boxes asked again after the lock say so in a line of their own, whole: the note
+// fits the rectangle it is drawn in, within the box, above the question's text.
+TEST_F(InfoWindowsTest, TheNoteOfABoxAskedAgainAfterTheLockShowsWhole) {
+    PlainMessageBoxes plain;
+    SystemBoxPresenter boxes(&plain);
+    UserMessagePresenter* previous = SetUserMessagePresenter(&boxes);
+    const std::function<bool()> asks[] = {
+        [] { return ShowConfirmDialog(L"Are you sure?"); },
+        [] { return ShowInfoDialog(L"Are you sure?"); },
+        [] { return AskYesNo(L"Are you sure?"); },
+    };
+    for (const auto& ask : asks) {
+        bool locked = false;
+        QString note;
+        QRect noteRect, textRect, boxRect;
+        QSize needed;
+        runner.script = [&](QDialog& box) {
+            if (!locked) {  // open when the lock comes; the trader unlocks
+                locked = true;
+                HoldBoxesWhileAway();
+                EXPECT_TRUE(HoldIfAsking(box));
+                ReleaseHeldQuestions();
+                return;
+            }
+            if (auto* label = box.findChild<QLabel*>(QStringLiteral("vexaAskedBeforeLock"))) {
+                note = label->text();
+                noteRect = label->geometry();
+                const QRect inside = label->contentsRect();
+                needed =
+                    QFontMetrics(label->font())
+                        .boundingRect(QRect(0, 0, inside.width(), 10000), Qt::TextWordWrap, note)
+                        .size();
+                noteRect.setSize(inside.size());
+            }
+            for (auto* text : box.findChildren<QLabel*>())
+                if (text->objectName() != QStringLiteral("vexaAskedBeforeLock") &&
+                    text->isVisible())
+                    textRect = text->geometry();
+            boxRect = box.rect();
+            for (const int id : {SystemConfirmFrm::kYesButton, SystemInfoFrm::kOkButton,
+                                 PlainMessageBoxes::kYesButton})
+                if (auto* yes = Control<QPushButton>(box, id))
+                    QTest::mouseClick(yes, Qt::LeftButton);
+        };
+        EXPECT_TRUE(ask());
+        EXPECT_EQ(note, QStringLiteral("Asked before VEXA was locked."));
+        EXPECT_LE(needed.width(), noteRect.width()) << note.toStdString();
+        EXPECT_LE(needed.height(), noteRect.height()) << note.toStdString();
+        EXPECT_TRUE(boxRect.contains(noteRect)) << note.toStdString();
+        EXPECT_LE(noteRect.bottom(), textRect.top());
+        EXPECT_EQ(HeldQuestionCount(), 0u);
+    }
+    runner.script = {};
+    SetUserMessagePresenter(previous);
+}
+
 TEST_F(InfoWindowsTest, NoEscapeAndCloseBoxGiveCancel) {
     const std::function<void(QDialog&)> ends[] = {
         [](QDialog& d) { Control<QPushButton>(d, SystemConfirmFrm::kNoButton)->click(); },
@@ -669,6 +725,7 @@ TEST_F(IdleWindowsTest, PromptCountsDownThenLocksAndHidesTheProgram) {
         lock->PasswordEdit().setText(QString::fromLatin1(typed));
         QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
         EXPECT_EQ(lock->isVisible(), !opens) << typed;
+        EXPECT_EQ(lock->PasswordEdit().text(), QString()) << typed;  // refused: the field empty
         EXPECT_EQ(boxes.presenter.shown,
                   opens ? std::vector<std::wstring>{}
                         : std::vector<std::wstring>{L"Password error, please retype"});
@@ -759,6 +816,73 @@ TEST_F(IdleWindowsTest, WindowsComeBackFromTheLockWhereTheyWereAtTheirSizeAndInT
         EXPECT_EQ(w->geometry(), before[w]) << typeid(*w).name();
     }
     EXPECT_EQ(order.shown, std::vector<QObject*>(front.begin(), front.end()));
+}
+
+// Places never move by being hidden and shown. Twenty locks, and after each hide the window
+// manager takes the frame away and moves the bare window to where its frame stood (up and to the
+// left by the frame: 1 and 20 pixels), late, after the program has named the window's place:
+// every window comes back to the pixel where it was, and a save reads the same place each time.
+// Run on a display under openbox (QT_QPA_PLATFORM=xcb) the window manager does this itself, and a
+// dialog came back 1 pixel left and 20 up from the first lock on until the place was named again.
+TEST_F(IdleWindowsTest, TwentyLocksLeaveEveryWindowWhereItWas) {
+    QDialog dialog(nullptr, kOwnWindowFlags);
+    dialog.resize(240, 160);
+    const std::vector<std::pair<QWidget*, QPoint>> windows{
+        {&frame, {120, 110}}, {&notice, {450, 160}}, {&dialog, {300, 300}}};
+    for (const auto& [w, at] : windows) {
+        w->move(at);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    QApplication::processEvents();
+    std::map<QWidget*, QRect> placed, saved;
+    for (const auto& [w, at] : windows) {
+        placed[w] = w->geometry();
+        saved[w] = SavedFrameRect(*w);
+    }
+    // The window manager's unframing of a window hidden, once the hide's handler has returned.
+    struct Unframing : QObject {
+        int moved = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+            auto* w = static_cast<QWidget*>(watched);
+            if (!w->isWindow()) return false;
+            QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(w)] {
+                if (!w || w->isVisible() || w->windowHandle() == nullptr) return;
+                w->windowHandle()->setPosition(w->geometry().topLeft() - QPoint(1, 20));
+                ++moved;
+            });
+            return false;
+        }
+    } unframing;
+    // On a display with a window manager (QT_QPA_PLATFORM=xcb under one) it does this itself.
+    const bool simulated = QGuiApplication::platformName() == QStringLiteral("offscreen");
+    if (simulated)
+        for (const auto& [w, at] : windows) w->installEventFilter(&unframing);
+
+    for (int cycle = 1; cycle <= 20; ++cycle) {
+        OpenPrompt();
+        ASSERT_NE(Prompt(), nullptr);
+        Prompt()->close();  // the lock
+        UserActionBlockFrm* lock = Lock();
+        ASSERT_NE(lock, nullptr);
+        const int moved = unframing.moved;
+        if (simulated)
+            ASSERT_TRUE(ProcessEventsUntil([&] { return unframing.moved >= moved + 3; })) << cycle;
+        else
+            QTest::qWait(100);  // the window manager unframes the windows
+        QTest::keyClicks(&lock->PasswordEdit(), "Secret1");
+        QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        if (!simulated) QTest::qWait(200);  // framed again
+        for (const auto& [w, at] : windows) {
+            ASSERT_TRUE(w->isVisible()) << cycle;
+            EXPECT_EQ(w->geometry(), placed[w]) << "cycle " << cycle << " " << typeid(*w).name();
+            EXPECT_EQ(SavedFrameRect(*w), saved[w]) << "cycle " << cycle;
+        }
+        if (HasFailure()) break;
+    }
+    for (const auto& [w, at] : windows) w->removeEventFilter(&unframing);
 }
 
 // A question open when the lock comes (an order's confirmation, "Are you sure?") is hidden with
@@ -1022,6 +1146,228 @@ TEST_F(IdleWindowsTest, NoBoxStandsOverTheLockAndEachComesBackAfterTheUnlockInIt
     expected.insert(expected.end(), inOrder.begin(), inOrder.end());
     EXPECT_EQ(shownTexts, expected);
     EXPECT_EQ(answered, boxesInOrder);
+}
+
+// The boxes the program shows, as the trader sees them: real message boxes run by their own event
+// loops, the windows' questions and the events' boxes through the program's router.
+struct RealBoxes {
+    explicit RealBoxes(MessageRouter& router)
+        : scripted(SetDialogRunner(nullptr)),
+          previous(SetUserMessagePresenter(&real)),
+          pump(router) {
+        SetBoxRouter(&router);
+    }
+    ~RealBoxes() {
+        SetBoxRouter(nullptr);
+        SetUserMessagePresenter(previous);
+        SetDialogRunner(scripted);
+    }
+    // The box the trader faces now: a message box, or the program's confirmation or information
+    // dialog.
+    static QDialog* Front() {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return box != nullptr && box->isVisible() && !dynamic_cast<UserActionBlockFrm*>(box)
+                   ? box
+                   : nullptr;
+    }
+    static std::string Text(const QDialog& box) {
+        if (const auto* message = qobject_cast<const QMessageBox*>(&box))
+            return message->text().toStdString();
+        for (const int id : {SystemConfirmFrm::kText, SystemInfoFrm::kText})
+            if (const auto* label = box.findChild<QLabel*>(QString::number(id)))
+                return label->text().toStdString();
+        for (const auto* label : box.findChildren<QLabel*>())  // the plain question box
+            if (label->objectName() != QStringLiteral("vexaAskedBeforeLock"))
+                return label->text().toStdString();
+        return {};
+    }
+    // The note a box asked again after the lock carries.
+    static QString Note(const QDialog& box) {
+        if (const auto* message = qobject_cast<const QMessageBox*>(&box))
+            return message->informativeText();
+        const auto* note = box.findChild<QLabel*>(QStringLiteral("vexaAskedBeforeLock"));
+        return note != nullptr ? note->text() : QString();
+    }
+    // The trader presses "Yes" or "OK" (`yes`), or "No".
+    static void Press(QDialog& box, bool yes) {
+        QAbstractButton* button = nullptr;
+        if (auto* message = qobject_cast<QMessageBox*>(&box)) {
+            button = message->button(yes ? QMessageBox::Yes : QMessageBox::No);
+            if (button == nullptr) button = message->button(QMessageBox::Ok);
+        } else {
+            for (const int id : {yes ? SystemConfirmFrm::kYesButton : SystemConfirmFrm::kNoButton,
+                                 yes ? PlainMessageBoxes::kYesButton : PlainMessageBoxes::kNoButton,
+                                 SystemInfoFrm::kOkButton})
+                if (!button) button = box.findChild<QPushButton*>(QString::number(id));
+        }
+        ASSERT_NE(button, nullptr) << Text(box);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static std::vector<std::string> Visible() {
+        std::vector<std::string> texts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QDialog*>(w);
+                box != nullptr && box->isVisible() && !dynamic_cast<UserActionBlockFrm*>(box))
+                texts.push_back(Text(*box));
+        return texts;
+    }
+    DialogRunner* scripted;
+    PlainMessageBoxes plain;
+    SystemBoxPresenter real{&plain};
+    UserMessagePresenter* previous;
+    QtMessagePump pump;
+};
+
+// While the lock's own box is open (a wrong password), nothing else comes over the lock either:
+// a box a window asks meanwhile and a window the program opens wait for the unlock like any
+// other, and come after it. The masked text is gone from the field once the password is refused.
+TEST_F(IdleWindowsTest, WhileTheLocksOwnBoxIsOpenEverythingElseIsHeldToo) {
+    FollowUserInput(TestApp());
+    RealBoxes boxes(router);
+    QWidget opened;
+    opened.setWindowTitle(QStringLiteral("opened by the program"));
+    opened.resize(120, 60);
+    OpenPrompt();
+    Prompt()->close();
+    UserActionBlockFrm* lock = Lock();
+    ASSERT_NE(lock, nullptr);
+
+    int step = 0;
+    std::vector<std::string> overTheLock, answered;
+    bool openedOverTheLock = false;
+    QString fieldAfterRefusal = QStringLiteral("not read");
+    QElapsedTimer waited;
+    QTimer driver;
+    driver.setInterval(1);
+    QObject::connect(&driver, &QTimer::timeout, &frame, [&] {
+        QDialog* front = RealBoxes::Front();
+        switch (step) {
+            case 0:  // a wrong password: the lock's own box
+                ++step;
+                QTimer::singleShot(0, lock, [lock] {
+                    QTest::keyClicks(&lock->PasswordEdit(), "wrong");
+                    QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+                });
+                break;
+            case 1:  // it is open: a window asks, and the program opens a window
+                if (front == nullptr) break;
+                ++step;
+                QTimer::singleShot(0, &frame, [] { ShowMessage(L"asked meanwhile"); });
+                opened.show();
+                waited.start();
+                break;
+            case 2:  // each either waits or reaches the screen
+                if (HeldQuestionCount() < 2 && waited.elapsed() < 2000) break;
+                for (const std::string& text : RealBoxes::Visible())
+                    if (text != "Password error, please retype") overTheLock.push_back(text);
+                openedOverTheLock = opened.isVisible();
+                ++step;
+                RealBoxes::Press(*front, true);
+                break;
+            case 3:  // the lock again (any box over it answered): the right password
+                if (front != nullptr) {
+                    RealBoxes::Press(*front, true);
+                    break;
+                }
+                if (Lock() == nullptr) break;
+                fieldAfterRefusal = lock->PasswordEdit().text();
+                ++step;
+                QTimer::singleShot(0, lock, [lock] {
+                    QTest::keyClicks(&lock->PasswordEdit(), "Secret1");
+                    QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+                });
+                break;
+            default:  // the trader answers what comes after the unlock
+                if (front == nullptr) break;
+                answered.push_back(RealBoxes::Text(*front));
+                RealBoxes::Press(*front, true);
+        }
+    });
+    driver.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!answered.empty() && opened.isVisible() && HeldQuestionCount() == 0,
+                             10000);
+    driver.stop();
+    EXPECT_TRUE(overTheLock.empty()) << overTheLock.front();
+    EXPECT_FALSE(openedOverTheLock);
+    EXPECT_EQ(answered, std::vector<std::string>{"asked meanwhile"});
+    EXPECT_EQ(fieldAfterRefusal, QString());
+    EXPECT_FALSE(supervisor.hasLock());
+}
+
+// A question the lock held is asked about the world as it is after the unlock: its check runs
+// then, before the box shows again, against what is true now (not what was true at the lock).
+// A check that finds the question gone tells the trader why, in a box of its own that shows at
+// once; the question never shows again and its caller gets no "Yes". One that still stands is
+// asked again, saying it was asked before the lock.
+TEST_F(IdleWindowsTest, AHeldQuestionIsCheckedAgainstTheStateNowBeforeItIsAskedAgain) {
+    const struct {
+        const char* name;
+        bool goneMeanwhile;
+        std::vector<std::string> shownAfterUnlock;
+        bool yes;
+    } cases[] = {
+        {"still stands: asked again", false, {"Continue ?"}, true},
+        {"gone meanwhile: told, not asked", true, {"it fired while VEXA was locked"}, false},
+    };
+    FollowUserInput(TestApp());
+    for (const auto& c : cases) {
+        RealBoxes boxes(router);
+        bool gone = false;
+        int checks = 0;
+        bool checkedBehindTheLock = false;
+        std::vector<std::string> shownAfterUnlock;
+        std::vector<QString> notes;
+        bool yes = false, asked = false;
+        QTimer::singleShot(0, &frame, [&] {
+            const AskAgainOnlyIf stillStands([&] {
+                ++checks;
+                checkedBehindTheLock = checkedBehindTheLock || Lock() != nullptr;
+                if (!gone) return true;
+                ShowMessage(L"it fired while VEXA was locked");
+                return false;
+            });
+            yes = AskYesNo(L"Continue ?");
+            asked = true;
+        });
+        int step = 0;
+        QTimer driver;
+        driver.setInterval(1);
+        QObject::connect(&driver, &QTimer::timeout, &frame, [&] {
+            QDialog* front = RealBoxes::Front();
+            switch (step) {
+                case 0:  // the question is open: the lock comes, and the world moves on
+                    if (front == nullptr) break;
+                    ++step;
+                    OpenPrompt();
+                    Prompt()->close();
+                    gone = c.goneMeanwhile;
+                    break;
+                case 1:
+                    if (Lock() == nullptr) break;
+                    ++step;
+                    QTimer::singleShot(0, &frame, [this] {
+                        QTest::keyClicks(&Lock()->PasswordEdit(), "Secret1");
+                        QTest::keyClick(&Lock()->PasswordEdit(), Qt::Key_Return);
+                    });
+                    break;
+                default:
+                    if (front == nullptr) break;
+                    shownAfterUnlock.push_back(RealBoxes::Text(*front));
+                    notes.push_back(RealBoxes::Note(*front));
+                    RealBoxes::Press(*front, true);
+            }
+        });
+        driver.start();
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 10000);
+        driver.stop();
+        EXPECT_EQ(shownAfterUnlock, c.shownAfterUnlock) << c.name;
+        EXPECT_EQ(yes, c.yes) << c.name;
+        EXPECT_EQ(checks, 1) << c.name;
+        EXPECT_FALSE(checkedBehindTheLock) << c.name;
+        if (!c.goneMeanwhile && !notes.empty())
+            EXPECT_EQ(notes.front(), QStringLiteral("Asked before VEXA was locked.")) << c.name;
+        EXPECT_EQ(HeldQuestionCount(), 0u) << c.name;
+    }
 }
 
 TEST_F(IdleWindowsTest, ContinueKeepsTheWindowsAndClosingTheLockExits) {

@@ -2,6 +2,7 @@
 // each opened, filled through its widgets and its buttons pressed, with a screenshot each.
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,8 +14,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +114,18 @@ protected:
         order->session = 0;
         order->typeNames = {{0, L"Limit"}};
         return order;
+    }
+    // A new order's request to buy `lots` at 20000 for ACC1, as the order service hands it on.
+    static qmx::ZqSharedPtrT<api::ISingleOrder> BuyRequest(const wchar_t* contract,
+                                                           std::uint32_t lots) {
+        auto request = MakeApi<FakeSingleOrder>();
+        request->action = 1;
+        request->contractCode = contract;
+        request->side = 1u;
+        request->quantity = lots;
+        request->price = 20000;
+        request->account = L"ACC1";
+        return qmx::ZqSharedPtrT<api::ISingleOrder>(request.Get());
     }
     static qmx::ZqSharedPtrT<api::IOrderDetail> Detail(const qmx::ZqSharedPtrT<FakeApiOrder>& o) {
         return qmx::ZqSharedPtrT<api::IOrderDetail>(o.Get());
@@ -667,15 +682,149 @@ TEST_F(OrderWindows, EveryBoxOfATicketsActionIsOwnedByTheTicket) {
     wk::SetDialogRunner(&runner);
 }
 
+// The windows as the X server stacks them, bottom to top (under a window manager, their frames);
+// nothing off X11 (the offscreen platform stacks nothing).
+std::vector<QWidget*> XStack(const std::vector<QWidget*>& windows) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) return {};
+    std::map<xcb_window_t, QWidget*> under;  // each window's ancestor just under the root
+    xcb_window_t root = 0;
+    for (QWidget* window : windows) {
+        auto id = static_cast<xcb_window_t>(window->winId());
+        while (auto* tree =
+                   xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr)) {
+            root = tree->root;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == root || parent == XCB_NONE) break;
+            id = parent;
+        }
+        under[id] = window;
+    }
+    std::vector<QWidget*> stack;
+    if (auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            if (const auto it = under.find(children[i]); it != under.end())
+                stack.push_back(it->second);
+        std::free(tree);
+    }
+    return stack;
+}
+
+// One stacking rule: a question stands above every window of the program. A window the program
+// opens by itself while a question is open (a fill's "Order Done" notice, the "Orders
+// information" window, the OCO wizard), shown, made stay-on-top and activated as the program
+// shows it, comes up beneath the question: the question comes to the front again over it and
+// keeps the keyboard. A question asked while such a window is open opens above it. Window
+// managers keep a question in the layer of the window it belongs to, so a stay-on-top window
+// stays out of that layer while the question is open, and goes back once it is answered.
+TEST_F(OrderWindows, AQuestionStandsAboveEveryWindowTheProgramOpensByItself) {
+    wk::FollowUserInput(TestApp());
+    wk::DialogRunner* scripted = wk::SetDialogRunner(nullptr);  // the boxes' own event loops
+    PlainMessageBoxes plain;
+    SystemBoxPresenter real(&plain);
+    UserMessagePresenter* previous = SetUserMessagePresenter(&real);
+    // The windows as they come to the front (shown or activated), the last in front.
+    struct FrontLog : QObject {
+        std::vector<QWidget*> order;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            const QEvent::Type type = event->type();
+            if ((type != QEvent::Show && type != QEvent::WindowActivate) ||
+                !watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
+                return false;
+            std::erase(order, static_cast<QWidget*>(watched));
+            order.push_back(static_cast<QWidget*>(watched));
+            return false;
+        }
+    } front;
+    TestApp().installEventFilter(&front);
+
+    const qmx::ZqSharedPtrT<api::ISingleOrder> request = BuyRequest(L"HSIZ4", 1);
+    const std::function<std::unique_ptr<QWidget>()> kinds[] = {
+        [&] {
+            auto notice = std::make_unique<OrderDoneWizardFrm>(controller, w.executor);
+            notice->CreateModeless();
+            return std::unique_ptr<QWidget>(std::move(notice));
+        },
+        [&] {
+            auto progress = std::make_unique<OrderProgressReportFrm>(controller, w.executor,
+                                                                     request, false, true, false);
+            progress->CreateModeless();
+            return std::unique_ptr<QWidget>(std::move(progress));
+        },
+        [&] {
+            auto wizard = std::make_unique<OrderOCOWizardFrm>(controller, w.executor, &w.Helper());
+            wizard->CreateModeless();
+            return std::unique_ptr<QWidget>(std::move(wizard));
+        },
+    };
+    // The program brings a window of its own up: shown, stay-on-top, raised, active.
+    const auto bringUp = [](QWidget& window) {
+        window.show();
+        wk::SetTopmost(window, true);
+        window.raise();
+        window.activateWindow();
+    };
+    // Run on a display under a window manager (QT_QPA_PLATFORM=xcb), the X server's stack.
+    const bool onX11 = QGuiApplication::platformName() == QStringLiteral("xcb");
+    QWidget asker(nullptr, wk::kOwnWindowFlags);  // the window whose action asks
+    asker.resize(300, 200);
+    asker.show();
+    asker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&asker));
+    for (const bool noticeFirst : {false, true}) {
+        for (const auto& make : kinds) {
+            std::unique_ptr<QWidget> window = make();
+            QWidget& kind = *window;
+            const std::string name =
+                std::string(typeid(kind).name()) + (noticeFirst ? " before" : " after");
+            QWidget* question = nullptr;  // compared only: gone once answered
+            QWidget* activeAtTheEnd = nullptr;
+            std::vector<QWidget*> frontAtTheEnd, stackAtTheEnd;
+            if (noticeFirst) {
+                bringUp(*window);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << name;
+            }
+            asker.activateWindow();
+            QTimer::singleShot(0, &asker, [] { AskYesNo(L"Continue ?"); });
+            // Inside the question's own loop, once it is on the screen.
+            QTimer::singleShot(30, &asker, [&] {
+                question = QApplication::activeModalWidget();
+                if (!noticeFirst && question) bringUp(*window);
+                // Once everything the window's coming up set off has run (under a window
+                // manager, once it has mapped the window).
+                QTimer::singleShot(onX11 ? 800 : 50, &asker, [&] {
+                    activeAtTheEnd = QApplication::activeWindow();
+                    frontAtTheEnd = front.order;
+                    stackAtTheEnd = XStack({&asker, window.get(), question});
+                    if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                        box->done(kIdNo);
+                });
+            });
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !frontAtTheEnd.empty(); })) << name;
+            ASSERT_NE(question, nullptr) << name;
+            EXPECT_EQ(activeAtTheEnd, question) << name;
+            std::erase_if(frontAtTheEnd, [&](QWidget* w) {
+                return w != question && w != window.get() && w != &asker;
+            });
+            if (!onX11) EXPECT_EQ(frontAtTheEnd.back(), question) << name;
+            if (onX11)
+                EXPECT_EQ(stackAtTheEnd.size() == 3 ? stackAtTheEnd.back() : nullptr, question)
+                    << name;
+            // Once answered, the window stays on top again as the program made it.
+            EXPECT_TRUE(ProcessEventsUntil([&] { return wk::IsTopmost(*window); }, 3000)) << name;
+            window->hide();
+        }
+    }
+    TestApp().removeEventFilter(&front);
+    SetUserMessagePresenter(previous);
+    wk::SetDialogRunner(scripted);
+}
+
 TEST_F(OrderWindows, ProgressWindowConfirmsAndFollowsItsOrder) {
-    auto request = MakeApi<FakeSingleOrder>();
-    request->action = 1;
-    request->contractCode = L"MHIZ4";
-    request->side = 1u;
-    request->quantity = 2u;
-    request->price = 20000;
-    request->account = L"ACC1";
-    const qmx::ZqSharedPtrT<api::ISingleOrder> order(request.Get());
+    const qmx::ZqSharedPtrT<api::ISingleOrder> order = BuyRequest(L"MHIZ4", 2);
 
     runner.press = 1215;
     EXPECT_TRUE(RunOrderConfirmation(controller, w.executor, order, false));
