@@ -241,27 +241,45 @@ public:
 
     // A working or done order of the account and contract given after `after` with these side,
     // lots and price, not `taken`: a leg whose answer the program never heard.
-    const BookRecord* legLike(const std::wstring& after, const std::wstring& account,
-                              const std::wstring& contract, std::int32_t side, std::int32_t lots,
-                              double price, const std::set<std::wstring>& taken) const {
+    std::wstring legLike(const std::wstring& after, const std::wstring& account,
+                         const std::wstring& contract, std::int32_t side, std::int32_t lots,
+                         double price, const std::set<std::wstring>& taken) const {
         const auto all = legsLike(after, account, contract, side, lots, price, taken);
-        return all.empty() ? nullptr : all.front();
+        return all.empty() ? std::wstring() : all.front();
     }
-    // All of them, oldest first: more than one and the books cannot tell which the program sent.
-    std::vector<const BookRecord*> legsLike(const std::wstring& after, const std::wstring& account,
-                                            const std::wstring& contract, std::int32_t side,
-                                            std::int32_t lots, double price,
-                                            const std::set<std::wstring>& taken) const {
-        std::vector<const BookRecord*> found;
-        for (const BookRecord& r : records_)
-            if ((r.ref == r.number || r.ref.empty()) && !IsStopStatus(r.status) &&
-                r.account == account && r.contract == contract && NumberBefore(after, r.number) &&
-                r.side == side && r.quantity == lots && SamePrice(r.price, price) &&
-                taken.count(r.number) == 0)
-                found.push_back(&r);
-        std::sort(found.begin(), found.end(), [](const BookRecord* a, const BookRecord* b) {
-            return NumberBefore(a->number, b->number);
-        });
+    // The numbers of all of them, oldest first: more than one and the books cannot tell which
+    // the program sent. An order the books list only by its fills (the library drops a fully
+    // filled order's own record) is one of them by its fills' lots.
+    std::vector<std::wstring> legsLike(const std::wstring& after, const std::wstring& account,
+                                       const std::wstring& contract, std::int32_t side,
+                                       std::int32_t lots, double price,
+                                       const std::set<std::wstring>& taken) const {
+        struct Seen {
+            const BookRecord* own = nullptr;
+            const BookRecord* fill = nullptr;
+            int fills = 0;
+        };
+        std::map<std::wstring, Seen> orders;
+        for (const BookRecord& r : records_) {
+            if (IsStopStatus(r.status) || r.account != account || r.contract != contract) continue;
+            if (r.ref == r.number || r.ref.empty()) {
+                orders[r.number].own = &r;
+            } else if (r.status == kStatusDone) {
+                Seen& seen = orders[r.ref];
+                seen.fill = &r;
+                seen.fills += std::max(r.filled, 0);
+            }
+        }
+        std::vector<std::wstring> found;
+        for (const auto& [number, seen] : orders) {
+            const BookRecord* shown = seen.own != nullptr ? seen.own : seen.fill;
+            const std::optional<std::int32_t> quantity =
+                seen.own != nullptr ? seen.own->quantity : std::optional<std::int32_t>(seen.fills);
+            if (NumberBefore(after, number) && shown->side == side && quantity == lots &&
+                SamePrice(shown->price, price) && taken.count(number) == 0)
+                found.push_back(number);
+        }
+        std::sort(found.begin(), found.end(), NumberBefore);
         return found;
     }
 
@@ -1847,10 +1865,10 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
             book.legsLike(r.After, rule->Account, rule->Contract, side, r.Lots, r.Price, taken);
         Like like;
         if (found.size() == 1) {
-            like.taken = found.front()->number;
+            like.taken = found.front();
             taken.insert(like.taken);
         } else {
-            for (const BookRecord* f : found) like.others.push_back(f->number);
+            like.others = found;
         }
         return like;
     };
@@ -2021,12 +2039,12 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
             }
     }
     if (rule->LimitOrderNo.empty() && !rule->JournalKept) {
-        const BookRecord* limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
-                                               legs.side, legs.quantity, legs.limitPrice, taken);
-        if (limit != nullptr) {
-            rule->LimitOrderNo = limit->number;
-            taken.insert(limit->number);
-            add(L"its limit leg (" + limit->number + L") was found on the gateway and tied again");
+        const std::wstring limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
+                                                legs.side, legs.quantity, legs.limitPrice, taken);
+        if (!limit.empty()) {
+            rule->LimitOrderNo = limit;
+            taken.insert(limit);
+            add(L"its limit leg (" + limit + L") was found on the gateway and tied again");
         }
     }
     rule->LegState = kLegsPlacing;
@@ -2087,13 +2105,13 @@ void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule
                                    std::set<std::wstring>& taken) {
     // An automatic rule's order whose answer never came: one of its account, contract, side,
     // lots and price that no rule holds is the one it sent.
-    const BookRecord* own = rule->JournalKept
-                                ? nullptr
-                                : book.legLike(L"", rule->Account, rule->Contract, rule->Side,
-                                               rule->Quantity, rule->Price, taken);
-    if (own != nullptr) {
-        rule->RefNo = own->number;
-        taken.insert(own->number);
+    const std::wstring own = rule->JournalKept
+                                 ? std::wstring()
+                                 : book.legLike(L"", rule->Account, rule->Contract, rule->Side,
+                                                rule->Quantity, rule->Price, taken);
+    if (!own.empty()) {
+        rule->RefNo = own;
+        taken.insert(own);
         store();
         tell(RuleName(*rule) +
              L"the order of its automatic rule was found on the gateway and "

@@ -41,6 +41,7 @@
 #include "OrderTestSupport.h"
 #include "gui/common/UserMessages.h"
 #include "gui/services/orders/OCORuleExecutor.h"
+#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 #include "tools/gatewaysim/OrderEngine.h"
 
@@ -213,6 +214,23 @@ private:
     }
 };
 
+// Time stands still in the explorer's world: the journal's times are the same in every run, and
+// equal states have equal keys.
+class StillClock final : public ::vexa::platform::Clock {
+public:
+    StillClock() : previous_(::vexa::platform::SetClock(this)) {}
+    ~StillClock() override { ::vexa::platform::SetClock(previous_); }
+    StillClock(const StillClock&) = delete;
+    StillClock& operator=(const StillClock&) = delete;
+    std::uint64_t SteadyMilliseconds() override { return 1000; }
+    std::chrono::system_clock::time_point Now() override {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1797552000));
+    }
+
+private:
+    ::vexa::platform::Clock* previous_;
+};
+
 // ---- the scenarios and their events
 
 enum class Ev {
@@ -225,7 +243,8 @@ enum class Ev {
     LimitFillOne,  // one lot of the rule's (latest) limit leg trades
     LimitFillRest,
     StopFire,  // the price reaches the rule's stop trigger
-    Approve,   // the supervisor approves the oldest order awaiting approval
+    Approve,   // the supervisor approves the oldest order awaiting approval, with a remark
+    Reject,    // the supervisor rejects it, with a remark
     LinkDown,
     LinkUp,  // the link back, the books recovered
     BrokerRestart,
@@ -236,6 +255,7 @@ enum class Ev {
     RemoveYes,
     RemoveNo,
     LookAlike,  // the trader places by hand an order like the rule's limit leg
+    StopList,   // the oldest stop list asked for is answered (as the gateway held it when asked)
     Wizard,     // the trader confirms an OCO for the filled order (the done notice's wizard)
 };
 
@@ -261,6 +281,8 @@ const char* Name(Ev e) {
             return "stop-fire";
         case Ev::Approve:
             return "approve";
+        case Ev::Reject:
+            return "reject";
         case Ev::LinkDown:
             return "link-down";
         case Ev::LinkUp:
@@ -281,6 +303,8 @@ const char* Name(Ev e) {
             return "remove-no";
         case Ev::LookAlike:
             return "look-alike";
+        case Ev::StopList:
+            return "stop-list";
         case Ev::Wizard:
             return "wizard";
     }
@@ -315,6 +339,9 @@ struct Scenario {
     std::size_t levelBudget = 60;  // states kept a level
     int depth = 14;                // the walks' depth
     std::size_t walks = 100;
+    // Where it starts: steps taken before the search (a pair placed, a stop fired), so that the
+    // hard interleavings are within the exhaustive depth.
+    std::vector<Step> start = {};
 };
 
 // A rule of the trader's order: what it names and what the book holds of it.
@@ -325,6 +352,9 @@ struct Family {
     bool removed = false, removedYes = false;
     bool refused = false;  // a request of its refused or told as not placed: it may go bare
     std::set<std::string> limits, stops;  // numbers of the legs its requests placed
+    // The orders its stops placed when they fired: known by the stop their message names until
+    // a supervisor's remark replaces that message.
+    std::set<std::string> stopOrders;
     double LimitPrice() const { return price + 20; }
 };
 
@@ -419,6 +449,7 @@ public:
         for (const Record& r : server_.Book())
             if (r.status == "PA") {
                 add(Ev::Approve);
+                add(Ev::Reject);
                 break;
             }
         if (up_) {
@@ -432,6 +463,7 @@ public:
             add(Ev::Crash);
             if (!lastSends_.empty()) add(Ev::CrashMid);
             if (!lookAlike_) add(Ev::LookAlike);
+            if (!stopAnswers_.empty()) add(Ev::StopList);
         } else {
             add(Ev::Start);
         }
@@ -484,9 +516,16 @@ public:
                 break;
             }
             case Ev::Approve:
+            case Ev::Reject:
+                // The remark the API library sends with a decision; the gateway writes it over
+                // the order's message.
                 for (const Record& r : server_.Book())
                     if (r.status == "PA") {
-                        server_.engine.Answer(131, {r.number, "", "SUP01"});
+                        const bool yes = step.ev == Ev::Approve;
+                        server_.engine.Answer(
+                            yes ? 131 : 130,
+                            {r.number, yes ? "Approved by SUP01 - " : "Rejected by SUP01 - ",
+                             "SUP01"});
                         break;
                     }
                 break;
@@ -528,6 +567,12 @@ public:
             case Ev::Start:
                 StartProgram(true);
                 break;
+            case Ev::StopList: {
+                const auto answer = stopAnswers_.front();
+                stopAnswers_.pop_front();
+                executor_->onStopOrders(*answer);
+                break;
+            }
             case Ev::RemoveYes:
             case Ev::RemoveNo: {
                 const bool yes = step.ev == Ev::RemoveYes;
@@ -590,7 +635,8 @@ public:
                   << U(r->LimitOrderNo) << ':' << U(r->StopOrderNo) << ':' << r->StopQuantity << ':'
                   << r->OrderFilled << ':' << r->EndedHow << ':' << r->FilledQuantity;
         }
-        k << '|' << sent_.size();
+        k << '|' << stopAnswers_.size();
+        for (const auto& [order, stop] : stopOf_) k << order << ':' << stop << ';';
         return k.str();
     }
 
@@ -688,11 +734,12 @@ private:
 
     static bool IsStopStatus(const std::string& s) { return s == "SO" || s == "SP" || s == "SW"; }
 
-    // The agent's lists as the program's view of the book holds them.
+    // The agent's lists as the program's view of the book holds them. The API library lists a
+    // fully filled order by its fills alone: its own "DN" record is dropped.
     void PublishView() {
         std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> working, done;
         for (const auto& [number, r] : view_) {
-            if (IsStopStatus(r.status)) continue;
+            if (IsStopStatus(r.status) || (r.number == r.ref && r.status == "DN")) continue;
             auto o = ApiOrder(r);
             (r.status == "OS" || r.status == "PA" ? working : done).emplace_back(o.Get());
         }
@@ -709,6 +756,8 @@ private:
         const bool asked = world_->agent->CountCalls(L"queryStopOrders") > 0;
         log.push_back(std::string("  books recovered") + (asked ? ", stop list asked" : ""));
         if (asked) {
+            // The gateway's answer is the stop list as it is now; over the gateway link it may
+            // come after replies the broker brings meanwhile.
             auto answer = MakeApi<FakeStopAnswer>();
             answer->cookie = kOCOStopQueryCookie;
             answer->success = true;
@@ -726,7 +775,10 @@ private:
                 stop->side = s.side;
                 answer->orders.emplace_back(stop.Get());
             }
-            executor_->onStopOrders(*answer);
+            if (sc_.events.count(Ev::StopList) != 0)
+                stopAnswers_.push_back(answer);
+            else
+                executor_->onStopOrders(*answer);
         }
     }
 
@@ -756,6 +808,7 @@ private:
         server_.listening = false;
         server_.replies.clear();
         view_.clear();
+        stopAnswers_.clear();
     }
 
     void GoDown() {
@@ -899,14 +952,9 @@ private:
     int FamilyOfNumber(const std::string& number) {
         for (std::size_t i = 0; i < families_.size(); ++i) {
             const Family& f = families_[i];
-            if (f.limits.count(number) != 0 || f.stops.count(number) != 0)
+            if (f.limits.count(number) != 0 || f.stops.count(number) != 0 ||
+                f.stopOrders.count(number) != 0)
                 return static_cast<int>(i);
-        }
-        const auto order = server_.Find(number);
-        if (order && order->message.rfind("Stop ", 0) == 0) {
-            for (std::size_t i = 0; i < families_.size(); ++i)
-                if (families_[i].stops.count(order->message.substr(5)) != 0)
-                    return static_cast<int>(i);
         }
         return -1;
     }
@@ -948,13 +996,7 @@ private:
     // no OCO is offered on it.
     void CheckNoOffer(const Record& r, const api::IOrderDetail& api) {
         if (r.status != "DN" || r.number == r.ref || !executor_) return;
-        const int limitOf = FamilyOfNumber(r.ref);
-        bool closing = limitOf >= 0;
-        if (!closing) {
-            const auto order = server_.Find(r.ref);
-            if (order && order->message.rfind("Stop ", 0) == 0)
-                closing = FamilyOfNumber(order->message.substr(5)) >= 0;
-        }
+        const bool closing = FamilyOfNumber(r.ref) >= 0;
         if (closing && !executor_->isRuleLeg(api))
             Fail("no OCO is offered on a fill that closes a protected position",
                  "the fill " + r.number + " of " + r.ref + " is not known as a rule's leg");
@@ -1027,6 +1069,7 @@ private:
         for (std::size_t i = shownAtStart_; i < shown.size(); ++i) {
             const std::string text = U(shown[i]);
             log.push_back("  told: " + text);
+            toldAll_.push_back(text);
             for (std::sregex_iterator m(text.begin(), text.end(), withdrawn), e; m != e; ++m) {
                 const std::string n = (*m)[1];
                 const auto r = server_.Find(n);
@@ -1077,7 +1120,7 @@ private:
                 if (r.status == "DN") t.limitTradedWhole = true;
                 if (r.status != "WD") t.limitsAllWithdrawn = false;
             }
-            if (r.message.rfind("Stop ", 0) == 0 && f.stops.count(r.message.substr(5)) != 0) {
+            if (f.stopOrders.count(r.number) != 0) {
                 t.open -= r.traded;
                 if (r.status == "OS" || r.status == "PA") t.closing += r.quantity - r.traded;
                 if (r.status == "DN") t.stopFiredDone = true;
@@ -1094,7 +1137,9 @@ private:
         return t;
     }
 
-    bool Quiet() const { return up_ && link_ && wire_.empty() && server_.replies.empty(); }
+    bool Quiet() const {
+        return up_ && link_ && wire_.empty() && server_.replies.empty() && stopAnswers_.empty();
+    }
 
     void CheckBook() {
         const auto book = server_.Book();
@@ -1111,6 +1156,33 @@ private:
                      who + std::to_string(t.standingStops) + " stops for " +
                          std::to_string(t.stopLots) + " lots, " + std::to_string(t.open) + " open");
             if (!Quiet() || !f.ruled || (f.removed && !f.removedYes)) continue;
+            // Both legs can trade before the program hears of either; once it has heard everything
+            // the trader knows. What closed the position: the limit legs' and the stops' orders'
+            // lots.
+            long long closed = 0;
+            for (const Record& r : book)
+                if (r.number == r.ref &&
+                    (f.limits.count(r.number) != 0 || f.stopOrders.count(r.number) != 0))
+                    closed += r.traded;
+            const bool toldCheck =
+                std::any_of(toldAll_.begin(), toldAll_.end(), [](const std::string& t) {
+                    return t.find("Check your position") != std::string::npos;
+                });
+            if (closed > everFilled && !toldCheck)
+                Fail("the net position never goes past flat unless the trader is told",
+                     who + "bought " + std::to_string(everFilled) + ", sold " +
+                         std::to_string(closed) + ", nothing told");
+            // A stop's order the supervisor rejected leaves the position without its stop.
+            for (const std::string& n : f.stopOrders) {
+                const auto order = server_.Find(n);
+                const bool told =
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [&n](const auto& t) {
+                        return t.find("(" + n + ") was rejected") != std::string::npos;
+                    });
+                if (order && order->status == "RJ" && !f.removed && !told)
+                    Fail("a rejected stop's order is told",
+                         who + "the order " + n + " its stop placed was rejected, nothing told");
+            }
             // Quiet: nothing on its way, the link up; what the rules did is done.
             const auto rules = RulesOf(f);
             bool ended = !rules.empty() || f.removedYes;
@@ -1139,11 +1211,16 @@ private:
                 const auto limit = server_.Find(limitNo);
                 // The order the stop placed on the market: working or traded, not awaiting
                 // approval nor rejected.
-                bool stopOrderTraded = false;
+                bool stopOrderTraded = false, stopOrderAwaits = false;
                 for (const Record& o : book)
-                    if (o.number == o.ref && o.message == "Stop " + stopNo &&
-                        (o.status == "DN" || o.status == "OS"))
-                        stopOrderTraded = true;
+                    if (o.number == o.ref && f.stopOrders.count(o.number) != 0 &&
+                        stopOf_[o.number] == stopNo) {
+                        stopOrderTraded = stopOrderTraded || o.status == "DN" || o.status == "OS";
+                        stopOrderAwaits = stopOrderAwaits || o.status == "PA";
+                    }
+                if (r->Status == kRuleWaiting && r->StopOrderAwaitingApproval && !stopOrderAwaits)
+                    Fail("\"awaits approval\" only while it does",
+                         who + "shown awaiting approval; the stop's order does not");
                 const bool stopFired = !stopNo.empty() && server_.StopStatus(stopNo) == "SP";
                 if (r->Status == kRuleEnded && r->EndedHow == kEndedStopFired &&
                     !(stopOrderTraded && (limitNo.empty() || (limit && limit->status == "WD"))))
@@ -1174,7 +1251,21 @@ private:
         return rules;
     }
 
+    // The orders fired stops placed, taken while their message still names the stop.
+    void NoteStopOrders() {
+        for (const Record& r : server_.Book()) {
+            if (r.number != r.ref || r.message.rfind("Stop ", 0) != 0) continue;
+            const std::string stop = r.message.substr(5);
+            for (Family& f : families_)
+                if (f.stops.count(stop) != 0) {
+                    f.stopOrders.insert(r.number);
+                    stopOf_[r.number] = stop;
+                }
+        }
+    }
+
     void EndStep() {
+        NoteStopOrders();
         // A step's own replies (a stop's order placed, filled) are the gateway's; the program
         // hears them through later delivery events. Its requests are taken as they go.
         if (up_) {
@@ -1193,6 +1284,11 @@ private:
     std::vector<Family> families_;
     std::deque<Wire> wire_;
     std::map<std::string, Record> view_;
+    // The stop each order a fired stop placed is of.
+    std::map<std::string, std::string> stopOf_;
+    std::vector<std::string> toldAll_;  // everything the program told in this run
+    // Stop lists asked for and not answered yet, oldest first.
+    std::deque<qmx::ZqSharedPtrT<FakeStopAnswer>> stopAnswers_;
     std::vector<Save> saves_;
     std::vector<qmx::ZqSharedPtrT<FakeSingleOrder>> sent_;
     // The last step's requests, each with the save before it: a crash there leaves them unsent.
@@ -1275,12 +1371,18 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
         }
     };
     std::unordered_set<std::string> seen;
-    std::vector<Trace> level{Trace{}};
+    std::vector<Trace> level{sc.start};
     {
         std::string key;
-        RunTrace(sc, folder, world, {}, &key);
+        const auto findings = RunTrace(sc, folder, world, sc.start, &key);
+        if (!findings) {
+            ADD_FAILURE() << sc.name << ": its start does not run: " << Show(sc.start);
+            return found;
+        }
+        note(*findings);
         seen.insert(key);
     }
+    const int from = static_cast<int>(sc.start.size());
     size.events = sc.events.size();
     int bfsDepth = sc.bfsDepth, depth = sc.depth;
     if (const char* cap = getenv("VEXA_OCO_EXPLORER_DEPTH")) {
@@ -1302,7 +1404,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
                 if (seen.insert(key).second) next.push_back(std::move(trace));
             }
         }
-        size.depth = d;
+        size.depth = from + d;
         if (next.size() > sc.levelBudget) {
             std::shuffle(next.begin(), next.end(), rng);
             next.resize(sc.levelBudget);
@@ -1316,7 +1418,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
         Run run(sc, folder, world);
         for (const Step& s : trace) run.Do(s, trace);
         trace.reserve(static_cast<std::size_t>(depth));
-        while (static_cast<int>(trace.size()) < depth) {
+        while (static_cast<int>(trace.size()) < from + depth) {
             const auto enabled = run.Enabled();
             if (enabled.empty()) break;
             trace.push_back(enabled[rng() % enabled.size()]);
@@ -1330,7 +1432,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
             const auto enabled = run.Enabled();
             const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
                 return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
-                       s.ev == Ev::Start;
+                       s.ev == Ev::Start || s.ev == Ev::StopList;
             });
             if (next == enabled.end()) break;
             trace.push_back(*next);
@@ -1354,6 +1456,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
 }
 
 TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
+    const StillClock still;
     const std::set<Ev> life = {Ev::Accept,        Ev::Refuse,        Ev::Deliver,
                                Ev::OrderFillOne,  Ev::OrderFillRest, Ev::LimitFillOne,
                                Ev::LimitFillRest, Ev::StopFire};
@@ -1401,7 +1504,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          2,
          1,
          false,
-         with({Ev::Approve, Ev::Crash, Ev::Start}),
+         with({Ev::Approve, Ev::Reject, Ev::Crash, Ev::Start}),
          5,
          40,
          14,
@@ -1471,6 +1574,7 @@ namespace {
 TEST(OCORuleExplorer, OneTrace) {
     const char* text = getenv("VEXA_OCO_EXPLORER_TRACE");
     if (text == nullptr) GTEST_SKIP() << "no trace given";
+    const StillClock still;
     const std::string kind =
         getenv("VEXA_OCO_EXPLORER_SCENARIO") != nullptr ? getenv("VEXA_OCO_EXPLORER_SCENARIO") : "";
     Scenario sc{"one trace", {25640}, 2, 0, false, {}, 0, 0, 0, 0};
@@ -1501,7 +1605,11 @@ TEST(OCORuleExplorer, OneTrace) {
     class Run run(sc, pattern + "/rules", world);
     for (const Step& s : trace) {
         const auto now = run.Enabled();
-        ASSERT_NE(std::find(now.begin(), now.end(), s), now.end()) << "not enabled: " << Name(s.ev);
+        if (std::find(now.begin(), now.end(), s) == now.end()) {
+            for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+            Trace enabled(now.begin(), now.end());
+            FAIL() << "not enabled: " << Name(s.ev) << "; enabled: " << Show(enabled);
+        }
         run.Do(s, trace);
     }
     for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
