@@ -106,7 +106,7 @@ void MainUXMessageHub::setUseOwnFont(bool own) {
 void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     qmx::ZqSharedPtrT<api::ISingleOrder> order;
     result.getOrder(std::addressof(order));
-    std::optional<SentOrder> sent;
+    std::optional<SentRequest> sent;
     if (order) sent = SentOrders().Take(order.Get());
     // What the OCO rules sent they tell themselves: one box an event.
     const bool rules = SentByOCORules(order.Get());
@@ -167,7 +167,7 @@ void MainUXMessageHub::tellLinkDown() {
 }
 
 void MainUXMessageHub::followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
-                                        bool rules, bool window, std::optional<SentOrder> sent) {
+                                        bool rules, bool window, std::optional<SentRequest> sent) {
     // The books settle it at the next answered recovery; with the link up (the call timed out)
     // nothing else would start one.
     const auto agent = executor_.getAgent();
@@ -186,7 +186,7 @@ void MainUXMessageHub::followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrde
     progress->ShowWindow(kSwShowNormal);
     progressWindows_.push_back(progress);
     if (!sent) {
-        sent = DescribeSentOrder(*order, RequestIsLocal(agent.Get(), *order), {});
+        sent = DescribeSentRequest(*order, RequestIsLocal(agent.Get(), *order), {});
         sent->listedKnown = false;
     }
     unconfirmed_.Add(progress.get(), std::move(*sent));
@@ -237,19 +237,20 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
     if (unconfirmed_.empty()) return;
     std::set<std::wstring> takenOrders;
     for (const api::IOrderDetail* order : taken) takenOrders.insert(OrderIdentity(*order));
-    for (const Settlement& settled : unconfirmed_.Settle(local, foreign, takenOrders)) {
+    for (const WaitingSettlement& settled :
+         unconfirmed_.Settle(local, foreign, takenOrders, true)) {
         const auto it =
             std::find_if(progressWindows_.begin(), progressWindows_.end(),
                          [&settled](const auto& window) { return window.get() == settled.key; });
         if (it == progressWindows_.end()) continue;
         // Held: its request was answered, whatever became of the answer; the order panel tells
         // a fill the recovery brought, once.
-        if (settled.outcome == Settled::kHeld) {
+        if (settled.settlement.outcome == Settled::kHeld) {
             dropProgressWindow(std::shared_ptr<IOrderProgressReportFrm>(*it));
             continue;
         }
         (*it)->ShowStatusText(
-            LoadLocalizedString(UnconfirmedOrders::StatusTextId(settled.outcome)));
+            LoadLocalizedString(UnconfirmedOrders::StatusTextId(settled.settlement.outcome)));
     }
 }
 

@@ -14,7 +14,7 @@
 #include "gui/common/EntityViews.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCallbackHandler.h"
-#include "gui/services/orders/UnconfirmedOrders.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "gui/services/windowkit/PopupWindows.h"
 
 // The main view's helper: the owner of its two quote lists' descriptors and their cell
@@ -142,7 +142,7 @@ private:
     void tellLinkDown();
     // A request sent and never answered: its window says so, or a box for one without a window.
     void followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool rules,
-                          bool window, std::optional<SentOrder> sent);
+                          bool window, std::optional<SentRequest> sent);
 
     ApplicationController& controller_;
     AgentExecutor& executor_;

@@ -12,7 +12,7 @@
 #include "gui/common/ValueFormat.h"
 #include "gui/common/WindowKit.h"
 #include "gui/services/orders/AdvisoryNotices.h"
-#include "gui/services/orders/UnconfirmedOrders.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "gui/settings/UserSettings.h"
 #include "platform/SystemTime.h"
 
@@ -887,7 +887,7 @@ int OrderActionHelper::Submit(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
         requestKind != 0 && (action == kRequestPlace || action == kRequestStopToOrder);
     if (noted) {
         const bool local = RequestIsLocal(agent_.Get(), *order);
-        SentOrders().Note(order, DescribeSentOrder(*order, local, BookedOrders(*agent_, local)));
+        SentOrders().Note(order, DescribeSentRequest(*order, local, BookedOrders(*agent_, local)));
     }
     const int result = agent_->placeOrder(order, requestKind);
     if (noted && result != 0) SentOrders().Take(order.Get());

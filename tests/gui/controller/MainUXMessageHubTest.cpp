@@ -515,7 +515,7 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
         order->quantity = 1;
         const auto request = As<api::ISingleOrder>(order);
         // The order service notes the books at the send.
-        SentOrders().Note(request, DescribeSentOrder(*request, true, BookedOrders(*agent, true)));
+        SentOrders().Note(request, DescribeSentRequest(*request, true, BookedOrders(*agent, true)));
         auto placed = MakeApi<FakeOrderPlaced>();
         placed->order = request;
         placed->requestKind = 1;

@@ -2,14 +2,14 @@
 // held, never reached the server, or ambiguous (told, not guessed).
 #include <gtest/gtest.h>
 
-#include "gui/services/orders/UnconfirmedOrders.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "tests/gui/kit/ApiFakes.h"
 
 namespace vexa_test {
 namespace {
 
-using dorvane::vexa::frontend::SentOrder;
 using dorvane::vexa::frontend::SentOrderLedger;
+using dorvane::vexa::frontend::SentRequest;
 using dorvane::vexa::frontend::Settled;
 using dorvane::vexa::frontend::UnconfirmedOrders;
 using Records = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
@@ -48,8 +48,8 @@ Records Make(const std::vector<Rec>& recs) {
     return out;
 }
 
-SentOrder Sent(std::set<std::wstring> listedBefore = {}, std::int64_t quantity = 1) {
-    SentOrder sent;
+SentRequest Sent(std::set<std::wstring> listedBefore = {}, std::int64_t quantity = 1) {
+    SentRequest sent;
     sent.account = L"A1";
     sent.contract = L"HSIZ6";
     sent.side = 1;
@@ -146,20 +146,20 @@ TEST(UnconfirmedOrders, TheBooksSettleAnOrderByItsValuesAmongThoseEnteredSinceIt
         SCOPED_TRACE(c.books);
         UnconfirmedOrders waiting;
         int key = 0;
-        SentOrder sent = Sent(c.listedBefore, c.quantity);
+        SentRequest sent = Sent(c.listedBefore, c.quantity);
         sent.listedKnown = c.listedKnown;
         waiting.Add(&key, sent);
         std::set<std::wstring> taken = c.taken;
-        const auto settled = waiting.Settle(Make(c.local), Make(c.foreign), taken);
+        const auto settled = waiting.Settle(Make(c.local), Make(c.foreign), taken, true);
         ASSERT_EQ(settled.size(), 1u);
         EXPECT_EQ(settled[0].key, &key);
-        EXPECT_EQ(settled[0].outcome, c.outcome);
+        EXPECT_EQ(settled[0].settlement.outcome, c.outcome);
         if (c.held != nullptr) {
-            ASSERT_TRUE(settled[0].order);
-            EXPECT_EQ(settled[0].order->getOrderNumber().value, std::wstring(c.held));
+            ASSERT_TRUE(settled[0].settlement.order);
+            EXPECT_EQ(settled[0].settlement.order->getOrderNumber().value, std::wstring(c.held));
             EXPECT_EQ(taken.count(L"900"), 1u);
         } else {
-            EXPECT_FALSE(settled[0].order);
+            EXPECT_FALSE(settled[0].settlement.order);
         }
         // Settled ones are done with; an ambiguous one waits for the next recovery.
         EXPECT_EQ(waiting.Contains(&key), c.outcome == Settled::kAmbiguous);
@@ -188,14 +188,14 @@ TEST(UnconfirmedOrders, RequestsAlikeTakeOneOrderEach) {
         waiting.Add(&first, Sent());
         waiting.Add(&second, Sent());
         std::set<std::wstring> taken;
-        const auto settled = waiting.Settle(Make(c.local), {}, taken);
+        const auto settled = waiting.Settle(Make(c.local), {}, taken, true);
         ASSERT_EQ(settled.size(), 2u);
         EXPECT_EQ(settled[0].key, &first);
-        std::vector<Settled> outcomes{settled[0].outcome, settled[1].outcome};
+        std::vector<Settled> outcomes{settled[0].settlement.outcome, settled[1].settlement.outcome};
         EXPECT_EQ(outcomes, c.outcomes);
         if (c.outcomes[1] == Settled::kHeld) {
-            EXPECT_NE(settled[0].order->getOrderNumber().value,
-                      std::wstring(settled[1].order->getOrderNumber().value));
+            EXPECT_NE(settled[0].settlement.order->getOrderNumber().value,
+                      std::wstring(settled[1].settlement.order->getOrderNumber().value));
         }
     }
 }
