@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 #include "gui/common/ApiViews.h"
 #include "gui/common/OrderTypeCodes.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
@@ -120,6 +122,9 @@ OCORuleExecutor::BookRecord RecordOf(const api::IOrderDetail& order) {
     record.quantity = ToOptional(order.getInteger3());
     record.price = ToOptional(order.getNumber1());
     record.message = TextOrEmpty(order.getText11());
+    // Read only; held so that the books keep the library's own record.
+    record.listed =
+        const_cast<api::IOrderDetail*>(&order);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     return record;
 }
 
@@ -248,38 +253,39 @@ public:
         return all.empty() ? std::wstring() : all.front();
     }
     // The numbers of all of them, oldest first: more than one and the books cannot tell which
-    // the program sent. An order the books list only by its fills (the library drops a fully
-    // filled order's own record) is one of them by its fills' lots.
+    // the program sent. Settled by the program's one rule for which order is a request's: an
+    // order the books list only by its fills (the library drops a fully filled order's own
+    // record) is one of them by its fills.
     std::vector<std::wstring> legsLike(const std::wstring& after, const std::wstring& account,
                                        const std::wstring& contract, std::int32_t side,
                                        std::int32_t lots, double price,
                                        const std::set<std::wstring>& taken) const {
-        struct Seen {
-            const BookRecord* own = nullptr;
-            const BookRecord* fill = nullptr;
-            int fills = 0;
-        };
-        std::map<std::wstring, Seen> orders;
+        SentRequest sent;
+        sent.action = 1;
+        sent.local = true;
+        sent.account = account;
+        sent.contract = contract;
+        sent.side = side;
+        sent.price = price;
+        sent.quantity = lots;
+        OrderRecords books;
         for (const BookRecord& r : records_) {
-            if (IsStopStatus(r.status) || r.account != account || r.contract != contract) continue;
-            if (r.ref == r.number || r.ref.empty()) {
-                orders[r.number].own = &r;
-            } else if (r.status == kStatusDone) {
-                Seen& seen = orders[r.ref];
-                seen.fill = &r;
-                seen.fills += std::max(r.filled, 0);
-            }
+            if (!r.listed || IsStopStatus(r.status)) continue;
+            books.push_back(r.listed);
+            // What the books held when it went: every order numbered up to `after`.
+            const std::wstring identity = OrderIdentity(*r.listed);
+            if (!NumberBefore(after, identity)) sent.listedBefore.insert(identity);
         }
+        // Each candidate in turn, oldest first.
         std::vector<std::wstring> found;
-        for (const auto& [number, seen] : orders) {
-            const BookRecord* shown = seen.own != nullptr ? seen.own : seen.fill;
-            const std::optional<std::int32_t> quantity =
-                seen.own != nullptr ? seen.own->quantity : std::optional<std::int32_t>(seen.fills);
-            if (NumberBefore(after, number) && shown->side == side && quantity == lots &&
-                SamePrice(shown->price, price) && taken.count(number) == 0)
-                found.push_back(number);
+        std::set<std::wstring> seen = taken;
+        for (;;) {
+            const Settlement settled =
+                SettleRequest(sent, books, seen, std::numeric_limits<std::size_t>::max(), false);
+            if (settled.outcome != Settled::kHeld) break;
+            found.push_back(settled.identity);
+            seen.insert(settled.identity);
         }
-        std::sort(found.begin(), found.end(), NumberBefore);
         return found;
     }
 

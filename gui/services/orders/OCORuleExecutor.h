@@ -140,6 +140,8 @@ public:
         std::optional<double> executed;
         std::optional<std::int32_t> side, quantity;
         std::optional<double> price;
+        // The record as the API library lists it: what the settle rule reads.
+        qmx::ZqSharedPtrT<api::IOrderDetail> listed;
     };
     class Book;
 
