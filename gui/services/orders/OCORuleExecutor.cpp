@@ -244,6 +244,28 @@ public:
         return nullptr;
     }
 
+    // The order as the books show it: its own record, or one made of its fills when the books
+    // list it by those alone (the library drops a fully filled order's own record).
+    std::optional<BookRecord> orderShown(const std::wstring& number, const std::wstring& account,
+                                         const std::wstring& contract) const {
+        if (const BookRecord* own = order(number, account, contract)) return *own;
+        std::optional<BookRecord> made;
+        for (const BookRecord& r : records_) {
+            if (r.ref != number || r.number == number || r.status != kStatusDone ||
+                r.account != account || r.contract != contract)
+                continue;
+            if (!made) {
+                made = r;
+                made->number = number;
+                made->quantity = 0;
+                made->filled = 0;
+            }
+            made->quantity = made->quantity.value_or(0) + std::max(r.filled, 0);
+            made->filled += std::max(r.filled, 0);
+        }
+        return made;
+    }
+
     // A working or done order of the account and contract given after `after` with these side,
     // lots and price, not `taken`: a leg whose answer the program never heard.
     std::wstring legLike(const std::wstring& after, const std::wstring& account,
@@ -422,17 +444,13 @@ void OCORuleExecutor::track(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, S
 
 bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
     const BookRecord r = RecordOf(order);
+    Book book = snapshot();
+    book.add(r);
+    // The order a fill is of, as the books show it (by its fills alone once it is filled whole).
+    const std::wstring identity = r.ref.empty() || r.ref == r.number ? r.number : r.ref;
+    const std::optional<BookRecord> own = book.orderShown(identity, r.account, r.contract);
     // A fill's order: its message names the stop that placed it.
-    std::wstring message = r.message;
-    // The order itself (a fill carries its own lots).
-    std::optional<BookRecord> own;
-    if (r.ref.empty() || r.ref == r.number) own = r;
-    if (!r.ref.empty() && r.ref != r.number)
-        for (const Book book = snapshot(); const BookRecord& o : book.records())
-            if (o.number == r.ref && o.account == r.account) {
-                if (message.empty()) message = o.message;
-                own = o;
-            }
+    const std::wstring message = !r.message.empty() || !own ? r.message : own->message;
     const auto isLeg = [&](const auto& rule) {
         if (!rule || rule->Account != r.account || rule->Contract != r.contract) return false;
         const auto named = [&r](const std::wstring& number) {
@@ -440,7 +458,10 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
         };
         const bool limit = named(rule->LimitOrderNo);
         // The order a fired stop leg placed closes the position as the limit leg would.
-        const bool stop = !rule->StopOrderNo.empty() && message == L"Stop " + rule->StopOrderNo;
+        // Known by its number once a supervisor's remark replaced that message.
+        const auto placed = stopOrder(*rule, book);
+        const bool stop = !rule->StopOrderNo.empty() && (message == L"Stop " + rule->StopOrderNo ||
+                                                         (placed && placed->number == identity));
         // A limit leg not told apart from the trader's look-alikes: any of them may be it.
         // So may an order like a limit leg whose answer was lost, entered since it went.
         const bool maybe =
@@ -450,10 +471,11 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
                             const auto candidates = Candidates(q);
                             if (std::any_of(candidates.begin(), candidates.end(), named))
                                 return true;
-                            return q.Unknown && candidates.empty() && own &&
-                                   NumberBefore(q.After, own->number) &&
-                                   own->side == LegOrdersOf(*rule).side &&
-                                   own->quantity == q.Lots && SamePrice(own->price, q.Price);
+                            if (!q.Unknown || !candidates.empty()) return false;
+                            const auto like =
+                                book.legsLike(q.After, rule->Account, rule->Contract,
+                                              LegOrdersOf(*rule).side, q.Lots, q.Price, {});
+                            return std::find(like.begin(), like.end(), identity) != like.end();
                         }) ||
             // Or the order of a stop like a stop leg whose answer was lost, fired since.
             std::any_of(rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
@@ -488,15 +510,31 @@ bool OCORuleExecutor::busy(const OCOContractEntry& rule) const {
     });
 }
 
-const OCORuleExecutor::BookRecord* OCORuleExecutor::stopOrder(const OCOContractEntry& rule,
-                                                              const Book& book) const {
-    if (rule.StopOrderNo.empty()) return nullptr;
+std::optional<OCORuleExecutor::BookRecord> OCORuleExecutor::stopOrder(const OCOContractEntry& rule,
+                                                                      const Book& book) const {
+    if (rule.StopOrderNo.empty()) return std::nullopt;
+    const std::wstring key = rule.Account + L"\n" + rule.StopOrderNo;
+    // The gateway names the stop in the message of the order it placed, the order's fills
+    // too; a supervisor's decision writes its remark over that message, so the order once seen
+    // is known by its number.
     const std::wstring message = L"Stop " + rule.StopOrderNo;
     for (const BookRecord& r : book.records())
-        if ((r.ref == r.number || r.ref.empty()) && r.message == message &&
-            r.account == rule.Account && r.contract == rule.Contract)
-            return &r;
-    return nullptr;
+        if (r.message == message && r.account == rule.Account && r.contract == rule.Contract) {
+            stopOrders_[key] = r.ref.empty() ? r.number : r.ref;
+            break;
+        }
+    if (const auto known = stopOrders_.find(key); known != stopOrders_.end())
+        return book.orderShown(known->second, rule.Account, rule.Contract);
+    // Not seen before the remark replaced its message (a restart): the only order entered
+    // since the stop with the values it places.
+    const StopSeen seen = stopSeen(rule.Account, rule.StopOrderNo);
+    if (seen != StopSeen::Fired && seen != StopSeen::Unknown) return std::nullopt;
+    const OCOLegOrders legs = LegOrdersOf(rule);
+    const auto like = book.legsLike(rule.StopOrderNo, rule.Account, rule.Contract, legs.side,
+                                    StopLegQuantity(rule), legs.stopPrice, {rule.LimitOrderNo});
+    if (like.size() != 1) return std::nullopt;
+    stopOrders_[key] = like.front();
+    return book.orderShown(like.front(), rule.Account, rule.Contract);
 }
 
 OCORuleExecutor::StopSeen OCORuleExecutor::stopSeen(const std::wstring& account,
@@ -731,6 +769,8 @@ bool OCORuleExecutor::onOrderUpdate(const api::IOrderDetail& order) {
 bool OCORuleExecutor::follow(const BookRecord& r) {
     const OCOContractEntry* order = nullptr;
     std::vector<std::shared_ptr<OCOContractEntry>> legs;
+    const Book book = snapshot();
+    const std::wstring identity = r.ref.empty() || r.ref == r.number ? r.number : r.ref;
     for (const auto& rule : OrderRuleStore::OCOContractEntries(rules_.ocoContractEntries())) {
         if (!rule || rule->Account != r.account || rule->Contract != r.contract) continue;
         if (r.status == kStatusDone && order == nullptr &&
@@ -741,10 +781,12 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
         const bool stopLeg = !rule->StopOrderNo.empty() &&
                              ((IsStopStatus(r.status) && r.number == rule->StopOrderNo) ||
                               r.message == L"Stop " + rule->StopOrderNo);
-        if (limitLeg || stopLeg) legs.push_back(rule);
+        // The order a fired stop leg placed whose message a supervisor's remark replaced.
+        const auto placed =
+            stopLeg || IsStopStatus(r.status) ? std::nullopt : stopOrder(*rule, book);
+        if (limitLeg || stopLeg || (placed && placed->number == identity)) legs.push_back(rule);
     }
     if (order == nullptr && legs.empty()) return false;
-    const Book book = snapshot();
     bool changed = false;
     for (const auto& rule : legs) changed = reconcile(rule, book, false) || changed;
     // The same step for the order's rules as a catch-up takes: its fills, then its lots.
@@ -823,12 +865,12 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
             rule->LimitOrderNo.empty()
                 ? 0
                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const BookRecord* placed = stopOrder(*rule, book);
+        const std::optional<BookRecord> placed = stopOrder(*rule, book);
         closed +=
-            limitFilled + (placed != nullptr ? book.filled(placed->number, account, contract) : 0);
+            limitFilled + (placed.has_value() ? book.filled(placed->number, account, contract) : 0);
         if (rule->Status != kRuleWaiting || rule->LegState == kLegsFailed) continue;
         // A fired stop's order still working closes its lots once it trades.
-        if (placed == nullptr)
+        if (!placed.has_value())
             protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
         else if (IsWorking(placed->status))
             protectedLots += std::max(placed->quantity.value_or(0) - placed->filled, 0);
@@ -914,8 +956,8 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
     if (stop == StopSeen::Fired) {
         // The order the stop placed: one awaiting the supervisor's approval is not on the market
         // yet, so the limit leg stays; its reply follows the stop's own.
-        const BookRecord* placed = stopOrder(*rule, book);
-        const bool awaiting = placed != nullptr && placed->status == L"PA";
+        const std::optional<BookRecord> placed = stopOrder(*rule, book);
+        const bool awaiting = placed.has_value() && placed->status == L"PA";
         if (rule->StopOrderAwaitingApproval != awaiting) {
             rule->StopOrderAwaitingApproval = awaiting;
             shownChanged = true;
@@ -927,7 +969,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
         }
         // The limit leg closed the position while the order the stop placed still works: that
         // order would open a new one.
-        if (placed != nullptr && !awaiting && open == 0 && IsWorking(placed->status) &&
+        if (placed.has_value() && !awaiting && open == 0 && IsWorking(placed->status) &&
             placed->quantity.value_or(0) > placed->filled) {
             withdrawNumber(rule, false, placed->number,
                            placed->quantity.value_or(0) - placed->filled,
@@ -950,11 +992,12 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
                 reduceStopOrder(rule, placed->number, pending - open, open);
             return true;
         }
-        if (placed == nullptr && !catchUp && open != 0 && !limitClosed) return shownChanged;
-        if (placed != nullptr && placed->status == kStatusRejected) {
+        if (!placed.has_value() && !catchUp && open != 0 && !limitClosed) return shownChanged;
+        if (placed.has_value() && placed->status == kStatusRejected) {
             end(*rule);
             tell(RuleName(*rule) + stopLeg + L" was triggered, but the order it placed (" +
-                 placed->number + L") was rejected. " + limitLeg +
+                 placed->number + L") was rejected: your position is not protected by a stop; " +
+                 limitLeg +
                  (limitClosed ? L" is no longer working." : L" stays working on its own.") +
                  kEnded);
             return true;
@@ -965,7 +1008,16 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
             tell(RuleName(*rule) + stopLeg + L" was triggered and " + limitLeg +
                  L" was filled: both legs traded. Check your position." + kEnded);
             releaseClosedLots(*rule, book);
-        } else if (limitClosed) {
+            return true;
+        }
+        // The limit leg traded part of the lots before the stop fired for all of them: its order
+        // sold what the trader no longer held.
+        if (placed && placed->filled > open)
+            tell(RuleName(*rule) + stopLeg + L" was triggered after " + limitLeg + L" traded " +
+                 FormatInt(limitFilled) + L" lots: the order it placed (" + placed->number +
+                 L") traded " + FormatInt(placed->filled) + L" lots while " + FormatInt(open) +
+                 L" were still held. Check your position.");
+        if (limitClosed) {
             end(*rule);
             if (catchUp)
                 tell(RuleName(*rule) + stopLeg + L" was triggered; " + limitLeg +
@@ -1326,11 +1378,11 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
             rule->LimitOrderNo.empty()
                 ? 0
                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const BookRecord* placed = stopOrder(*rule, book);
+        const std::optional<BookRecord> placed = stopOrder(*rule, book);
         filled -=
             limitFilled +
-            (placed != nullptr ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
-        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && placed == nullptr)
+            (placed.has_value() ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
+        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && !placed.has_value())
             protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
     }
     int beyond = protectedLots - std::max(filled, 0);
@@ -1869,8 +1921,28 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
     const auto takeLike = [&](const OCORequest& r, std::int32_t side) {
         const auto found =
             book.legsLike(r.After, rule->Account, rule->Contract, side, r.Lots, r.Price, taken);
+        // The rules' own requests alike still waiting, this one included: as many orders as
+        // those are all the rules' own (two pairs of one order at one price), the oldest first.
+        std::size_t alike = 0;
+        const auto count = [&](const auto& rules) {
+            for (const auto& other : rules) {
+                if (!other || other->Account != rule->Account || other->Contract != rule->Contract)
+                    continue;
+                const bool open = r.Kind == OCORequestKind::Order
+                                      ? other->RefNo == kRuleOrderUnanswered
+                                      : other->LimitOrderNo.empty();
+                for (const OCORequest& q : other->Requests)
+                    if (open && q.Unknown && q.Kind == r.Kind && q.Lots == r.Lots &&
+                        SamePrice(q.Price, r.Price) && Candidates(q).empty() &&
+                        (r.Kind == OCORequestKind::Order ? other->Side
+                                                         : LegOrdersOf(*other).side) == side)
+                        ++alike;
+            }
+        };
+        count(rules_.ocoContractEntries());
+        count(rules_.withdrawingOCOEntries());
         Like like;
-        if (found.size() == 1) {
+        if (!found.empty() && found.size() <= std::max<std::size_t>(alike, 1)) {
             like.taken = found.front();
             taken.insert(like.taken);
         } else {

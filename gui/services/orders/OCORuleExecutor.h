@@ -249,7 +249,7 @@ private:
     void settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
                 std::set<std::wstring>& taken);
     // The order a fired stop leg placed (the gateway names the stop in its message).
-    const BookRecord* stopOrder(const OCOContractEntry& rule, const Book& book) const;
+    std::optional<BookRecord> stopOrder(const OCOContractEntry& rule, const Book& book) const;
     // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.
     void reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule, const std::wstring& number,
                          int by, int open);
@@ -304,6 +304,8 @@ private:
     std::set<const OCOContractEntry*> toldWaiting_;
     // Whether the last catch-up lacked the stop list (told; tried again at the next recovery).
     bool stopListMissed_ = false;
+    // The order each fired stop leg placed (by account and stop number), once seen.
+    mutable std::map<std::wstring, std::wstring> stopOrders_;
     // The contracts asked for, each under its own subscriber name.
     std::set<std::wstring> followed_;
 };

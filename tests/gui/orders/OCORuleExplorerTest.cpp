@@ -1164,14 +1164,28 @@ private:
                 if (r.number == r.ref &&
                     (f.limits.count(r.number) != 0 || f.stopOrders.count(r.number) != 0))
                     closed += r.traded;
+            // "Check your position", "Check it and withdraw it yourself": he was told to look.
             const bool toldCheck =
                 std::any_of(toldAll_.begin(), toldAll_.end(), [](const std::string& t) {
-                    return t.find("Check your position") != std::string::npos;
+                    return t.find("Check ") != std::string::npos ||
+                           t.find("check ") != std::string::npos;
                 });
             if (closed > everFilled && !toldCheck)
                 Fail("the net position never goes past flat unless the trader is told",
                      who + "bought " + std::to_string(everFilled) + ", sold " +
                          std::to_string(closed) + ", nothing told");
+            // Each kind of closing leg (limit legs; standing stops with the orders fired stops
+            // placed) closes at most the lots still held, ended rules included.
+            const long long held = std::max(t.open, 0LL);
+            const auto ofRule = RulesOf(f);
+            const bool failed =
+                f.refused || std::any_of(ofRule.begin(), ofRule.end(),
+                                         [](const auto& r) { return r->LegState == kLegsFailed; });
+            if (!failed && (t.limitLots > held || t.stopLots + t.closing > held))
+                Fail("working closing lots never exceed the held lots",
+                     who + "held " + std::to_string(held) + ", limit lots " +
+                         std::to_string(t.limitLots) + ", stop lots " + std::to_string(t.stopLots) +
+                         " (+" + std::to_string(t.closing) + " closing)");
             // A stop's order the supervisor rejected leaves the position without its stop.
             for (const std::string& n : f.stopOrders) {
                 const auto order = server_.Find(n);
@@ -1179,7 +1193,19 @@ private:
                     std::any_of(toldAll_.begin(), toldAll_.end(), [&n](const auto& t) {
                         return t.find("(" + n + ") was rejected") != std::string::npos;
                     });
-                if (order && order->status == "RJ" && !f.removed && !told)
+                // A rule told to protect nothing any more left its stop to the trader.
+                const auto ofFamily = RulesOf(f);
+                const bool bare =
+                    f.refused || std::any_of(ofFamily.begin(), ofFamily.end(), [](const auto& r) {
+                        return r->LegState == kLegsFailed;
+                    });
+                // So did one told to stay on the gateway on its own.
+                const bool untied =
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [this, &n](const auto& t) {
+                        return t.find("(" + stopOf_[n] + ") stays on the gateway on its own") !=
+                               std::string::npos;
+                    });
+                if (order && order->status == "RJ" && !f.removed && !bare && !untied && !told)
                     Fail("a rejected stop's order is told",
                          who + "the order " + n + " its stop placed was rejected, nothing told");
             }
@@ -1187,7 +1213,27 @@ private:
             const auto rules = RulesOf(f);
             bool ended = !rules.empty() || f.removedYes;
             for (const auto& r : rules) ended = ended && r->Status == kRuleEnded;
-            if (ended && (t.stopLots > 0 || t.limitLots > 0))
+            // A leg the trader was told stays on its own is his to look after.
+            long long ownLots = 0;
+            long long ownStopLots = 0;
+            for (const auto& stop : stops)
+                if (f.stops.count(stop.number) != 0 && stop.status == "SO" &&
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [&stop](const std::string& text) {
+                        return text.find("(" + stop.number + ") stays on the gateway on its own") !=
+                               std::string::npos;
+                    }))
+                    ownStopLots += stop.quantity;
+            for (const std::string& n : f.limits) {
+                const auto limit = server_.Find(n);
+                const bool onItsOwn =
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [&n](const std::string& text) {
+                        return text.find("(" + n + ") stays working on its own") !=
+                               std::string::npos;
+                    });
+                if (onItsOwn && limit && (limit->status == "OS" || limit->status == "PA"))
+                    ownLots += limit->quantity - limit->traded;
+            }
+            if (ended && (t.stopLots > ownStopLots || t.limitLots > ownLots))
                 Fail("no leg stands once its rule ended",
                      who + "stop lots " + std::to_string(t.stopLots) + ", limit lots " +
                          std::to_string(t.limitLots));
