@@ -789,6 +789,7 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
     if (order == nullptr && legs.empty()) return false;
     bool changed = false;
     for (const auto& rule : legs) changed = reconcile(rule, book, false) || changed;
+    for (const auto& rule : legs) changed = limitTradedToo(*rule, book) || changed;
     // The same step for the order's rules as a catch-up takes: its fills, then its lots.
     if (order != nullptr) changed = stepOrder(*order, book, false) || changed;
     for (const auto& rule : legs)
@@ -1340,6 +1341,7 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
         rule->EndedHow = stopsOrder ? kEndedOther : stop ? kEndedLimitFilled : kEndedStopFired;
         end(*rule);
         if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
+        limitTradedToo(*rule, book);
         return;
     }
     // Refused: it traded or fired first, or the trader withdrew it. The reply saying which may
@@ -1357,6 +1359,23 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
              L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
              L"yourself." +
              kEnded);
+}
+
+bool OCORuleExecutor::limitTradedToo(OCOContractEntry& rule, const Book& book) {
+    if (rule.Status != kRuleEnded || rule.EndedHow != kEndedStopFired || rule.LimitOrderNo.empty())
+        return false;
+    const int traded = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
+    if (traded <= 0) return false;
+    // Saved so: told once, also across a restart.
+    rule.EndedHow = kEndedBothTraded;
+    store();
+    tell(RuleName(rule) + LegNamed(false, rule.LimitOrderNo) + L" traded " + FormatInt(traded) +
+         L" lots before its withdrawal reached the gateway, after " +
+         LegNamed(true, rule.StopOrderNo) +
+         L" was triggered: both legs traded. Check your "
+         L"position.");
+    releaseClosedLots(rule, book);
+    return true;
 }
 
 void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Book& book) {
@@ -1776,7 +1795,8 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
             text += (text.empty() ? L"" : L"','") + account;
         if (service->getAgent()->queryStopOrders(true, false, text.c_str(), kOCOStopQueryCookie) ==
             0) {
-            catchUp_ = {true, accounts};
+            // Answered in turn: an earlier recovery's answers still to come are not this one's.
+            catchUp_ = {true, accounts, catchUp_.waiting ? catchUp_.asked + 1 : 1};
             return;
         }
     }
@@ -1789,6 +1809,8 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
 
 bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
     if (result.getCookie() != kOCOStopQueryCookie || !catchUp_.waiting) return false;
+    // An earlier recovery's answer: what it lists is older than the recovery now waiting.
+    if (--catchUp_.asked > 0) return true;
     catchUp_.waiting = false;
     listed_.clear();
     listedKnown_ = ToOptional(result.getSuccess()).value_or(false);
@@ -1806,10 +1828,14 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
                                TextOrEmpty(stop->getOrderContract()), ToOptional(stop->getSide()),
                                ToOptional(stop->getQuantity()), ToOptional(stop->getOrderPrice()),
                                ToOptional(stop->getTriggerPrice())});
-            seeStop(TextOrEmpty(stop->getAccount()), number,
-                    status == kStatusStopFired       ? StopSeen::Fired
-                    : status == kStatusStopWithdrawn ? StopSeen::Gone
-                                                     : StopSeen::Standing);
+            // A stop that fired or went stays so: the list may have been taken before a reply
+            // the broker brought meanwhile.
+            const StopSeen was = stopSeen(TextOrEmpty(stop->getAccount()), number);
+            if (was != StopSeen::Fired && was != StopSeen::Gone)
+                seeStop(TextOrEmpty(stop->getAccount()), number,
+                        status == kStatusStopFired       ? StopSeen::Fired
+                        : status == kStatusStopWithdrawn ? StopSeen::Gone
+                                                         : StopSeen::Standing);
         }
         // A stop leg of an account asked for that the gateway no longer lists: fired or
         // withdrawn, it does not say. No order in the books is taken as proof either way.
@@ -1886,7 +1912,7 @@ void OCORuleExecutor::finishCatchUp() {
             catchUpOrder(rule, book, taken);
     }
     for (const auto& rule : rules)
-        if (rule) reconcile(rule, book, true);
+        if (rule) reconcile(rule, book, true) || limitTradedToo(*rule, book);
     std::vector<const OCOContractEntry*> orders;
     for (const auto& rule : rules) {
         if (!rule || rule->RefNo == kRuleOrderUnanswered) continue;

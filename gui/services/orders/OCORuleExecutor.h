@@ -255,6 +255,9 @@ private:
                          int by, int open);
     // A rule whose legs both traded: later pairs of its order whose lots they closed go.
     void releaseClosedLots(const OCOContractEntry& ended, const Book& book);
+    // A rule ended by its fired stop leg whose limit leg traded before its withdrawal arrived:
+    // told, and kept as both traded.
+    bool limitTradedToo(OCOContractEntry& rule, const Book& book);
     // A withdrawal's answer: the rule ends for what the books show now.
     void withdrawn(const Sent& sent, bool success);
     void fail(OCOContractEntry& rule, const std::wstring& why);
@@ -298,6 +301,7 @@ private:
     struct CatchUp {
         bool waiting = false;
         std::set<std::wstring> accounts;
+        int asked = 0;  // stop lists asked for and not answered yet
     } catchUp_;
     std::vector<std::wstring> told_;
     // Rules told that their requests wait for the link, until it is back: told once.
