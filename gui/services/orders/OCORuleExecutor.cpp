@@ -968,31 +968,41 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
                      placed->number + L") awaits the supervisor's approval. The limit leg (" +
                      rule->LimitOrderNo + L") stays working until that order is approved.");
         }
-        // The limit leg closed the position while the order the stop placed still works: that
-        // order would open a new one.
-        if (placed.has_value() && !awaiting && open == 0 && IsWorking(placed->status) &&
-            placed->quantity.value_or(0) > placed->filled) {
-            withdrawNumber(rule, false, placed->number,
-                           placed->quantity.value_or(0) - placed->filled,
-                           RuleName(*rule) + limitLeg + L" was filled while the order " + stopLeg +
-                               L" placed when it was triggered (" + placed->number +
-                               L") was still working; that order was withdrawn." + kEnded);
-            return true;
-        }
-        if (awaiting) {
-            // The limit leg closed the position meanwhile: that order would open a new one.
+        // The order the stop placed, awaiting approval or working, closes at most the lots still
+        // held: the limit leg (or its own fills) may have closed some, and what it would sell
+        // beyond them opens a new position.
+        if (placed.has_value() && IsWorking(placed->status)) {
             const int pending = std::max(placed->quantity.value_or(0) - placed->filled, 0);
-            if (open == 0)
-                withdrawNumber(rule, false, placed->number, pending,
-                               RuleName(*rule) + limitLeg + L" was filled while the order " +
-                                   stopLeg + L" placed when it was triggered (" + placed->number +
-                                   L") awaited the supervisor's approval; that order was "
-                                   L"withdrawn." +
-                                   kEnded);
-            else if (pending > open && reduced_.insert(placed->number).second)
-                reduceStopOrder(rule, placed->number, pending - open, open);
-            return true;
+            const int held = std::max(open - placed->filled, 0);
+            if (pending > 0 && held == 0) {
+                // Both traded: the limit leg and the order the stop placed closed the lots
+                // between them; what is left of either goes.
+                const bool both = limitFilled > 0 && placed->filled > 0;
+                withdrawNumber(
+                    rule, false, placed->number, pending,
+                    RuleName(*rule) +
+                        (both ? stopLeg + L" was triggered and " + limitLeg +
+                                    L" traded: both legs traded. The rest of the order the stop "
+                                    L"placed (" +
+                                    placed->number + L") was withdrawn. Check your position."
+                              : limitLeg + L" was filled while the order " + stopLeg +
+                                    L" placed when it was triggered (" + placed->number +
+                                    (awaiting ? L") awaited the supervisor's approval"
+                                              : L") was still working") +
+                                    L"; that order was withdrawn.") +
+                        kEnded);
+                if (open > 0 && !limitClosed)
+                    withdrawLeg(rule, false, open,
+                                RuleName(*rule) + limitLeg +
+                                    L" was withdrawn: the order the stop placed closed the lots "
+                                    L"it was for.");
+                return true;
+            }
+            // Once for each number of lots held: the limit leg trading more cuts it again.
+            if (pending > held && reduced_.insert(placed->number + L"/" + FormatInt(held)).second)
+                reduceStopOrder(rule, placed->number, pending - held, held);
         }
+        if (awaiting) return true;
         if (!placed.has_value() && !catchUp && open != 0 && !limitClosed) return shownChanged;
         if (placed.has_value() && placed->status == kStatusRejected) {
             end(*rule);
@@ -1166,13 +1176,13 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         case Leg::ReduceStopOrder:
             if (!rule) break;
             tell(RuleName(*rule) + L"the order (" + sent.number +
-                 L") its triggered stop leg placed, awaiting approval, " +
+                 L") its triggered stop leg placed " +
                  (success
                       ? L"was cut by " + FormatInt(sent.quantity) +
                             L" lots to the lots still "
                             L"open."
                       : L"could not be cut to the lots still open (" + FormatInt(sent.quantity) +
-                            L" lots too many): check it before it is approved."));
+                            L" lots too many): check it and your position."));
             break;
         case Leg::CutStop: {
             if (!rule) break;
@@ -1455,10 +1465,10 @@ void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& r
     }
     if (id != 0) unjournal(*rule, id);
     tell(RuleName(*rule) + L"the order (" + number +
-         L") its triggered stop leg placed awaits approval for more than the " + FormatInt(open) +
+         L") its triggered stop leg placed is for more than the " + FormatInt(open) +
          L" lots still open, and could not be cut" +
          Because(id == 0 ? std::wstring(kNotJournaled) : kept.text()) +
-         L": check it before it is approved.");
+         L": check it and your position.");
 }
 
 void OCORuleExecutor::answerLost(const Sent& sent) {
@@ -1467,6 +1477,8 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     for (OCORequest& r : named->Requests)
         if (r.Id == sent.request) r.Unknown = true;
     store();
+    // Its outcome comes from the books: the catch-up cuts again what is still too much.
+    if (sent.leg == Leg::ReduceStopOrder) forgetCuts(sent.number);
     if (sent.leg == Leg::Market) {
         // Its waiting rule keeps no number: the catch-up looks for its order.
         tell(L"Automatic OCO rule of " + named->Contract + L" (" + named->Account +
@@ -1492,6 +1504,13 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
          L"a request of this rule was sent, but its answer was lost with the gateway link. VEXA "
          L"looks for its outcome in the gateway's books once the link is back; nothing is sent "
          L"for this rule until then.");
+}
+
+void OCORuleExecutor::forgetCuts(const std::wstring& number) {
+    const std::wstring prefix = number + L"/";
+    for (auto it = reduced_.lower_bound(prefix);
+         it != reduced_.end() && it->compare(0, prefix.size(), prefix) == 0;)
+        it = reduced_.erase(it);
 }
 
 void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule) {
@@ -1612,7 +1631,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
             return;
         case Leg::ReduceStopOrder:
             // Tried again against the books after the link is back.
-            if (rule) reduced_.erase(sent.number);
+            if (rule) forgetCuts(sent.number);
             return;
         case Leg::Market:
             if (!sent.waiting) return;

@@ -291,8 +291,11 @@ private:
     // Rules the trader removed keeping their legs while their stop leg was being cut.
     std::set<const OCOContractEntry*> untied_;
     bool linkUp_ = true;
-    // Orders of fired stop legs cut to the lots still open (or tried): not cut again.
+    // Orders of fired stop legs cut to the lots still open (or tried), each as "number/lots
+    // held": not cut again for as many lots held.
     std::set<std::wstring> reduced_;
+    // A cut whose outcome is not known: tried again against the books.
+    void forgetCuts(const std::wstring& number);
     // Legs whose withdrawal the gateway refused while the books did not say why: not tried
     // again.
     std::set<std::wstring> refusedWithdrawals_;

@@ -242,9 +242,11 @@ enum class Ev {
     OrderFillRest,
     LimitFillOne,  // one lot of the rule's (latest) limit leg trades
     LimitFillRest,
-    StopFire,  // the price reaches the rule's stop trigger
-    Approve,   // the supervisor approves the oldest order awaiting approval, with a remark
-    Reject,    // the supervisor rejects it, with a remark
+    StopFire,          // the price reaches the rule's stop trigger
+    StopGap,           // the price gaps past the trigger and the stop's price: its order rests
+    StopOrderFillOne,  // one lot of a resting order a fired stop placed trades
+    Approve,           // the supervisor approves the oldest order awaiting approval, with a remark
+    Reject,            // the supervisor rejects it, with a remark
     LinkDown,
     LinkUp,  // the link back, the books recovered
     BrokerRestart,
@@ -279,6 +281,10 @@ const char* Name(Ev e) {
             return "limit-fill-rest";
         case Ev::StopFire:
             return "stop-fire";
+        case Ev::StopGap:
+            return "stop-gap";
+        case Ev::StopOrderFillOne:
+            return "stop-order-fill-1";
         case Ev::Approve:
             return "approve";
         case Ev::Reject:
@@ -438,7 +444,17 @@ public:
                     add(Ev::LimitFillRest, n);
                 }
             }
-            if (StandingStop(f)) add(Ev::StopFire, n);
+            if (StandingStop(f)) {
+                add(Ev::StopFire, n);
+                add(Ev::StopGap, n);
+            }
+            for (const std::string& number : f.stopOrders) {
+                const auto placed = server_.Find(number);
+                if (placed && placed->status == "OS") {
+                    add(Ev::StopOrderFillOne, n);
+                    break;
+                }
+            }
             if (up_ && f.ruled && !f.removed && RuleOf(f) && RulesOf(f).size() == 1) {
                 add(Ev::RemoveYes, n);
                 add(Ev::RemoveNo, n);
@@ -509,12 +525,26 @@ public:
             case Ev::LimitFillRest:
                 server_.engine.Trade(*OpenLimit(*f), sc_.lots);
                 break;
-            case Ev::StopFire: {
+            case Ev::StopFire:
+            case Ev::StopGap: {
                 const std::string stop = *StandingStop(*f);
+                // A gap takes the price 10 past the trigger: beyond the stop's own price (5 past).
+                const double gap = step.ev == Ev::StopGap ? 10 : 0;
                 for (const StopRecord& r : server_.Stops())
-                    if (r.number == stop) server_.engine.OnPrice(kContract, r.trigger);
+                    if (r.number == stop)
+                        server_.engine.OnPrice(
+                            kContract, r.compare == ">" ? r.trigger + gap : r.trigger - gap);
                 break;
             }
+            case Ev::StopOrderFillOne:
+                for (const std::string& number : f->stopOrders) {
+                    const auto order = server_.Find(number);
+                    if (order && order->status == "OS") {
+                        server_.engine.Trade(number, 1);
+                        break;
+                    }
+                }
+                break;
             case Ev::Approve:
             case Ev::Reject:
                 // The remark the API library sends with a decision; the gateway writes it over
@@ -1574,6 +1604,19 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          false,
          {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
           Ev::StopFire, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::StopList},
+         6,
+         60,
+         12,
+         60,
+         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
+        // A fired stop's order resting (the price gapped past it) and trading in part.
+        {"stop fired: its order rests",
+         {25640},
+         2,
+         0,
+         false,
+         {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
+          Ev::StopGap, Ev::StopOrderFillOne, Ev::Lose, Ev::LinkUp, Ev::Crash, Ev::Start},
          6,
          60,
          12,
