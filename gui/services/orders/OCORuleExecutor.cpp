@@ -1113,7 +1113,21 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         flush();
         return true;
     }
-    // Answered, or never sent: the journal no longer names it (nor a removed rule's copy).
+    // Answered, or never sent: the journal no longer names it (nor a removed rule's copy). A
+    // leg's number goes into the same save: a crash between two would leave a leg neither named
+    // nor numbered, and the catch-up would send it again.
+    if (named != nullptr && (sent.leg == Leg::Limit || sent.leg == Leg::Stop) && sent.rule &&
+        keptLegs_.count(named) == 0 && untied_.count(named) == 0 &&
+        ToOptional(result.getSuccess()).value_or(false) &&
+        ToOptional(result.getCode()).value_or(0) > 0) {
+        const std::wstring number = std::to_wstring(ToOptional(result.getCode()).value_or(0));
+        if (sent.leg == Leg::Stop) {
+            named->StopOrderNo = number;
+            named->StopQuantity = sent.quantity;
+        } else {
+            named->LimitOrderNo = number;
+        }
+    }
     if (named != nullptr) {
         unjournal(*named, sent.request);
         for (const auto& apart : rules_.withdrawingOCOEntries()) {

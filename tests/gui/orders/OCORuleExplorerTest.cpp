@@ -252,8 +252,9 @@ enum class Ev {
     BrokerRestart,
     Exit,
     Crash,
-    CrashMid,  // a crash after the last step's save, before the requests that followed it
-    Start,     // the program started again from OrderRule.ini, the books recovered
+    CrashMid,     // a crash after the last step's save, before the requests that followed it
+    CrashAtSave,  // a crash right after the last step's save #n (not its last one)
+    Start,        // the program started again from OrderRule.ini, the books recovered
     RemoveYes,
     RemoveNo,
     LookAlike,  // the trader places by hand an order like the rule's limit leg
@@ -299,6 +300,8 @@ const char* Name(Ev e) {
             return "exit";
         case Ev::Crash:
             return "crash";
+        case Ev::CrashAtSave:
+            return "crash-at-save";
         case Ev::CrashMid:
             return "crash-before-send";
         case Ev::Start:
@@ -478,6 +481,9 @@ public:
             add(Ev::Exit);
             add(Ev::Crash);
             if (!lastSends_.empty()) add(Ev::CrashMid);
+            // The saves of one step: a crash after each but the last (that is a plain crash).
+            for (std::size_t k = 0; k + 1 < stepSaves_.second && k < 4; ++k)
+                add(Ev::CrashAtSave, static_cast<int>(k));
             if (!lookAlike_) add(Ev::LookAlike);
             if (!stopAnswers_.empty()) add(Ev::StopList);
         } else {
@@ -578,6 +584,22 @@ public:
             case Ev::Crash:
                 Stop();
                 break;
+            case Ev::CrashAtSave: {
+                // The file as that save left it; the requests the step sent after it never went.
+                const Save& at = saves_[stepSaves_.first + static_cast<std::size_t>(step.family)];
+                std::filesystem::remove(U(IniPath()));
+                if (!at.text.empty()) std::ofstream(U(IniPath()), std::ios::binary) << at.text;
+                const auto placed = world_->agent->PlacedOrders();
+                std::set<const api::ISingleOrder*> unsent;
+                for (std::size_t i = at.sendsBefore; i < placed.size(); ++i)
+                    unsent.insert(placed[i].Get());
+                wire_.erase(
+                    std::remove_if(wire_.begin(), wire_.end(),
+                                   [&](const Wire& w) { return unsent.count(w.order.Get()) != 0; }),
+                    wire_.end());
+                Stop();
+                break;
+            }
             case Ev::CrashMid: {
                 // The last step's requests never went; the file is as its save before them left
                 // it.
@@ -666,6 +688,9 @@ public:
                   << r->OrderFilled << ':' << r->EndedHow << ':' << r->FilledQuantity;
         }
         k << '|' << stopAnswers_.size();
+        // Where a crash may come within the last step: its saves.
+        for (std::size_t i = 0; i < stepSaves_.second; ++i)
+            k << '|' << saves_[stepSaves_.first + i].text;
         for (const auto& [order, stop] : stopOf_) k << order << ':' << stop << ';';
         return k.str();
     }
@@ -1342,6 +1367,7 @@ private:
 
     void EndStep() {
         NoteStopOrders();
+        stepSaves_ = {savesAtStart_, saves_.size() - savesAtStart_};
         // A step's own replies (a stop's order placed, filled) are the gateway's; the program
         // hears them through later delivery events. Its requests are taken as they go.
         if (up_) {
@@ -1362,7 +1388,8 @@ private:
     std::map<std::string, Record> view_;
     // The stop each order a fired stop placed is of.
     std::map<std::string, std::string> stopOf_;
-    std::vector<std::string> toldAll_;  // everything the program told in this run
+    std::vector<std::string> toldAll_;               // everything the program told in this run
+    std::pair<std::size_t, std::size_t> stepSaves_;  // the last step's saves: first, count
     // Stop lists asked for and not answered yet, oldest first.
     std::deque<qmx::ZqSharedPtrT<FakeStopAnswer>> stopAnswers_;
     std::vector<Save> saves_;
@@ -1560,7 +1587,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          2,
          0,
          false,
-         with({Ev::Crash, Ev::CrashMid, Ev::Exit, Ev::Start}),
+         with({Ev::Crash, Ev::CrashMid, Ev::CrashAtSave, Ev::Exit, Ev::Start}),
          5,
          40,
          14,
@@ -1616,7 +1643,8 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          0,
          false,
          {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
-          Ev::StopGap, Ev::StopOrderFillOne, Ev::Lose, Ev::LinkUp, Ev::Crash, Ev::Start},
+          Ev::StopGap, Ev::StopOrderFillOne, Ev::Lose, Ev::LinkUp, Ev::Crash, Ev::CrashAtSave,
+          Ev::Start},
          6,
          60,
          12,
