@@ -789,7 +789,7 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
     if (order == nullptr && legs.empty()) return false;
     bool changed = false;
     for (const auto& rule : legs) changed = reconcile(rule, book, false) || changed;
-    for (const auto& rule : legs) changed = limitTradedToo(*rule, book) || changed;
+    for (const auto& rule : legs) changed = bothTradedLate(*rule, book) || changed;
     // The same step for the order's rules as a catch-up takes: its fills, then its lots.
     if (order != nullptr) changed = stepOrder(*order, book, false) || changed;
     for (const auto& rule : legs)
@@ -1365,12 +1365,24 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
         rule->EndedHow = stopsOrder ? kEndedOther : stop ? kEndedLimitFilled : kEndedStopFired;
         end(*rule);
         if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
-        limitTradedToo(*rule, book);
+        bothTradedLate(*rule, book);
         return;
     }
     // Refused: it traded or fired first, or the trader withdrew it. The reply saying which may
     // still be on its way: the rule is held again against it (or the next recovery), once.
     if (!(limitFilled && stopFired) && refusedWithdrawals_.insert(sent.number).second) return;
+    if (limitFilled && stopFired) {
+        // The order the stop placed still working sells what is no longer held: it goes first.
+        const auto placed = stopOrder(*rule, book);
+        const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
+        if (placed && IsWorking(placed->status) && pending > 0 &&
+            withdrawNumber(rule, false, placed->number, pending,
+                           RuleName(*rule) + LegNamed(true, rule->StopOrderNo) +
+                               L" was triggered and " + LegNamed(false, rule->LimitOrderNo) +
+                               L" was filled: both legs traded. The order the stop placed (" +
+                               placed->number + L") was withdrawn. Check your position." + kEnded))
+            return;
+    }
     rule->EndedHow = limitFilled && stopFired ? kEndedBothTraded : kEndedOther;
     end(*rule);
     if (rule->EndedHow == kEndedBothTraded) {
@@ -1385,19 +1397,23 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
              kEnded);
 }
 
-bool OCORuleExecutor::limitTradedToo(OCOContractEntry& rule, const Book& book) {
-    if (rule.Status != kRuleEnded || rule.EndedHow != kEndedStopFired || rule.LimitOrderNo.empty())
+bool OCORuleExecutor::bothTradedLate(OCOContractEntry& rule, const Book& book) {
+    if (rule.Status != kRuleEnded || rule.EndedHow == kEndedBothTraded || rule.LimitOrderNo.empty())
         return false;
-    const int traded = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
-    if (traded <= 0) return false;
+    // Each leg traded before the other's withdrawal reached the gateway: between them they
+    // sold more than the rule's lots.
+    const int limit = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
+    const auto placed = stopOrder(rule, book);
+    const int stop = placed ? book.filled(placed->number, rule.Account, rule.Contract) : 0;
+    if (limit <= 0 || stop <= 0 || limit + stop <= rule.FilledQuantity) return false;
     // Saved so: told once, also across a restart.
     rule.EndedHow = kEndedBothTraded;
     store();
-    tell(RuleName(rule) + LegNamed(false, rule.LimitOrderNo) + L" traded " + FormatInt(traded) +
-         L" lots before its withdrawal reached the gateway, after " +
-         LegNamed(true, rule.StopOrderNo) +
-         L" was triggered: both legs traded. Check your "
-         L"position.");
+    tell(RuleName(rule) + LegNamed(false, rule.LimitOrderNo) + L" traded " + FormatInt(limit) +
+         L" lots and the order (" + placed->number + L") " + LegNamed(true, rule.StopOrderNo) +
+         L" placed " + FormatInt(stop) + L", before the withdrawal of one reached the gateway: " +
+         L"both legs traded, " + FormatInt(limit + stop - rule.FilledQuantity) +
+         L" lots more than this rule protected. Check your position.");
     releaseClosedLots(rule, book);
     return true;
 }
@@ -1945,7 +1961,7 @@ void OCORuleExecutor::finishCatchUp() {
             catchUpOrder(rule, book, taken);
     }
     for (const auto& rule : rules)
-        if (rule) reconcile(rule, book, true) || limitTradedToo(*rule, book);
+        if (rule) reconcile(rule, book, true) || bothTradedLate(*rule, book);
     std::vector<const OCOContractEntry*> orders;
     for (const auto& rule : rules) {
         if (!rule || rule->RefNo == kRuleOrderUnanswered) continue;

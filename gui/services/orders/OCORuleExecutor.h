@@ -255,9 +255,9 @@ private:
                          int by, int open);
     // A rule whose legs both traded: later pairs of its order whose lots they closed go.
     void releaseClosedLots(const OCOContractEntry& ended, const Book& book);
-    // A rule ended by its fired stop leg whose limit leg traded before its withdrawal arrived:
-    // told, and kept as both traded.
-    bool limitTradedToo(OCOContractEntry& rule, const Book& book);
+    // An ended rule whose legs both traded, together more than its lots, each before the
+    // other's withdrawal arrived: told, and kept as both traded.
+    bool bothTradedLate(OCOContractEntry& rule, const Book& book);
     // A withdrawal's answer: the rule ends for what the books show now.
     void withdrawn(const Sent& sent, bool success);
     void fail(OCOContractEntry& rule, const std::wstring& why);
