@@ -246,8 +246,9 @@ private:
     // The newest order or stop number known: what a request sent now places comes after it.
     std::wstring newestNumber() const;
     // Requests of the rule whose outcome is unknown, settled from the books and the stop list.
+    // `removed`: a removed rule's legs kept apart, withdrawn once found: none is guessed.
     void settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                std::set<std::wstring>& taken);
+                std::set<std::wstring>& taken, bool removed = false);
     // The order a fired stop leg placed (the gateway names the stop in its message).
     std::optional<BookRecord> stopOrder(const OCOContractEntry& rule, const Book& book) const;
     // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.

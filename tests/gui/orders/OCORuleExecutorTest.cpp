@@ -1441,8 +1441,9 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
          },
          {},
          {},
-         L"its stop leg (9001) was found on the gateway and tied again; its limit leg (9002) was "
-         L"found on the gateway and tied again",
+         L"its stop leg (9001) was found on the gateway and tied again (the only stop order "
+         L"like it entered since it was sent: one you entered yourself meanwhile would look the "
+         L"same); its limit leg (9002) was found on the gateway and tied again",
          kLegsPlaced},
         // The stop fired while the program was closed: listed as fired, it is the leg; the limit
         // leg is withdrawn and no stop is sent again.
@@ -1926,9 +1927,10 @@ TEST(OCORuleExecutor, ARemovedAutomaticRulesOrderDoesNotGo) {
     w.Told();
 }
 
-// "Yes, withdraw them" on a rule restored with its legs' outcome unknown: told, and its legs
-// withdrawn once the next catch-up finds them; a restart meanwhile keeps that.
-TEST(OCORuleExecutor, RemovingARuleWhoseLegsAreNotKnownYetWithdrawsThemOnceFound) {
+// "Yes, withdraw them" on a rule restored with its legs' outcome unknown: told, and what the
+// next catch-up finds told, not withdrawn: an order like a leg entered since it went may be the
+// trader's own, the leg never having reached the gateway. A restart meanwhile keeps that.
+TEST(OCORuleExecutor, RemovingARuleWhoseLegsAreNotKnownYetTellsWhatIsFound) {
     RuleFolder folder;
     {
         RuleWorld first(folder.wide());
@@ -1943,15 +1945,18 @@ TEST(OCORuleExecutor, RemovingARuleWhoseLegsAreNotKnownYetWithdrawsThemOnceFound
         second.store.save(folder.wide());
         EXPECT_TRUE(second.world.SentOrders().empty());
         ASSERT_EQ(second.Told().size(), 1u);
-        EXPECT_NE(second.Told()[0].find(L"withdrawn if found"), std::wstring::npos);
+        EXPECT_NE(second.Told()[0].find(L"you are told what is found"), std::wstring::npos);
     }
     RuleWorld w(folder.wide());
     EXPECT_TRUE(w.store.ocoContractEntries().empty());
     w.Lists({w.Working(L"9002", 0, 2, 25646)}, {w.Fill(L"501", L"777", 2, 25626)});
     w.ListStop(L"9001", L"SO", 0, 2, 25606, 25601);
     w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{});
-    EXPECT_EQ(w.SentFrom(0), (SentList{{4, L"9001", 0}, {3, L"9002", 2}}));
-    w.Told();
+    EXPECT_TRUE(w.SentFrom(0).empty());
+    ASSERT_EQ(w.Told().size(), 1u);
+    for (const wchar_t* found : {L"like its limit leg (9002)", L"like its stop leg (9001)"})
+        EXPECT_NE(w.Told()[0].find(found), std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(w.Told()[0]);
 }
 
 // The OCO wizard opened on a later fill's notice protects that fill: the lots filled before it
