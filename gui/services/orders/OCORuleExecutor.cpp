@@ -150,7 +150,8 @@ OCORequest Request(OCORequestKind kind, int lots, double price, std::wstring tar
 // from orders alike entered since: the numbers of those orders, kept in its target.
 std::vector<std::wstring> Candidates(const OCORequest& request) {
     std::vector<std::wstring> numbers;
-    if (request.Kind != OCORequestKind::Limit) return numbers;
+    if (request.Kind != OCORequestKind::Limit && request.Kind != OCORequestKind::Stop)
+        return numbers;
     std::size_t from = 0;
     while (from < request.Target.size()) {
         std::size_t at = request.Target.find(L'/', from);
@@ -477,6 +478,15 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
                                               LegOrdersOf(*rule).side, q.Lots, q.Price, {});
                             return std::find(like.begin(), like.end(), identity) != like.end();
                         }) ||
+            // Or the order a stop placed that may be a removed rule's stop leg.
+            (message.rfind(L"Stop ", 0) == 0 &&
+             std::any_of(rule->Requests.begin(), rule->Requests.end(),
+                         [&](const OCORequest& q) {
+                             const auto candidates = Candidates(q);
+                             return q.Kind == OCORequestKind::Stop &&
+                                    std::find(candidates.begin(), candidates.end(),
+                                              message.substr(5)) != candidates.end();
+                         })) ||
             // Or the order of a stop like a stop leg whose answer was lost, fired since.
             std::any_of(rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
                 return q.Kind == OCORequestKind::Stop && q.Unknown && own &&
@@ -2058,12 +2068,12 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 // entered since looks the same: with two, neither is taken.
                 const Like like = takeLike(r, legs.side);
                 if (!like.taken.empty() && removed) {
-                    // Known as a leg all the same: its fill closes a position.
-                    auto known = std::make_shared<OCOContractEntry>(*rule);
-                    known->Requests.clear();
-                    known->StopOrderNo.clear();
-                    known->LimitOrderNo = like.taken;
-                    removed_.push_back(std::move(known));
+                    // Kept with its request, told once: known as a leg all the same (its fill
+                    // closes a position), also after a restart.
+                    OCORequest kept = r;
+                    kept.Target = like.taken;
+                    left.push_back(kept);
+                    changed = true;
                     // A removed rule's leg is withdrawn once found; the only order like it may
                     // be the trader's own, entered while the leg never reached the gateway.
                     add(L"an order like its limit leg (" + like.taken +
@@ -2091,6 +2101,11 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 break;
             }
             case OCORequestKind::Stop: {
+                // Told already: a removed rule's stop leg found only by its values.
+                if (!Candidates(r).empty()) {
+                    left.push_back(r);
+                    continue;
+                }
                 if (!listedKnown_) {
                     left.push_back(r);
                     continue;
@@ -2109,11 +2124,10 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                     return NumberBefore(a->number, b->number);
                 });
                 if (!like.empty() && removed) {
-                    auto known = std::make_shared<OCOContractEntry>(*rule);
-                    known->Requests.clear();
-                    known->LimitOrderNo.clear();
-                    known->StopOrderNo = like.front()->number;
-                    removed_.push_back(std::move(known));
+                    OCORequest kept = r;
+                    kept.Target = like.front()->number;
+                    left.push_back(kept);
+                    changed = true;
                     add(L"a stop order like its stop leg (" + like.front()->number +
                         L") was entered since the leg was sent; it may be the leg or one you "
                         L"entered yourself, so it is not withdrawn. Check it and withdraw it "

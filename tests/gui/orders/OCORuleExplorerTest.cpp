@@ -1258,6 +1258,11 @@ private:
                     for (std::sregex_iterator m(text.begin(), text.end(), entered), e; m != e; ++m)
                         if (f.limits.count((*m)[1]) != 0 || f.stops.count((*m)[1]) != 0)
                             return true;
+                    // Or told that orders like a leg, one of them perhaps his, are to be checked.
+                    if (text.find("one of them may be yours") == std::string::npos) return false;
+                    for (const auto* legs : {&f.limits, &f.stops})
+                        for (const std::string& n : *legs)
+                            if (text.find(n) != std::string::npos) return true;
                     return false;
                 });
             if (toldToCheck) continue;
