@@ -380,10 +380,11 @@ void OCORuleExecutor::unjournal(OCOContractEntry& rule, int id) {
     save_();
 }
 
-void OCORuleExecutor::storeAutomatic() {
-    if (save_) save_();
+bool OCORuleExecutor::storeAutomatic() {
+    const bool saved = save_();
     if (changed_) changed_(kOrderRulesAutoOCO);
     followPrices();
+    return saved;
 }
 
 void OCORuleExecutor::flush(const std::wstring& heading) {
@@ -2473,22 +2474,38 @@ bool OCORuleExecutor::onPrice(const std::wstring& contract, const RuleQuote& quo
         waiting->StopLimitPriceDiff = rule->LimitPriceDiff;
         waiting->StopLossPriceDiff = rule->StopPriceDiff;
         waiting->StopLossLimitPriceDiff = rule->StopPriceDiff + rule->StopLimitPriceDiff;
+        // Its order goes only named in the file by the rule waiting on it: with the OCO list
+        // full it would go named nowhere, and nothing could follow it.
+        if (rules_.ocoListFull()) {
+            if (toldHeldBack_.insert(rule.get()).second)
+                tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
+                     L"): its price condition was met, but the OCO list is full: its order is "
+                     L"not sent, as no OCO pair could follow it. Remove ended rules on the "
+                     L"F.Keys page; the rule stays.");
+            continue;
+        }
         // It fires once: gone from its list, there and on the page, and the rule waiting on its
-        // order saved, before its order is sent.
+        // order saved, before its order is sent. Not saved, a restart would fire it again.
         rules_.removeOCOAutoContractEntry(rule->id);
-        const bool listed = !rules_.ocoListFull();
-        if (listed) rules_.addOCOContractEntry(waiting);
-        storeAutomatic();
-        if (listed && changed_) changed_(kOrderRulesOCO);
+        rules_.addOCOContractEntry(waiting);
+        if (!storeAutomatic()) {
+            rules_.removeOCOContractEntry(waiting->id);
+            rules_.addOCOAutoContractEntry(rule);
+            if (toldHeldBack_.insert(rule.get()).second)
+                tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
+                     L"): its price condition was met, but " + kNotJournaled +
+                     L"; its order is not sent and the rule stays.");
+            continue;
+        }
+        toldHeldBack_.erase(rule.get());
+        if (changed_) changed_(kOrderRulesOCO);
         changed = true;
         Sent market{{}, {}, Leg::Market, waiting, 0, {}};
-        market.listed = listed;
+        market.listed = true;
         std::wstring refusal;
         if (!sendAutoOrder(market, refusal)) {
-            if (listed) {
-                rules_.removeOCOContractEntry(waiting->id);
-                store();
-            }
+            rules_.removeOCOContractEntry(waiting->id);
+            store();
             tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
                  L"): its price condition was met but its order could not be sent" +
                  Because(refusal) + L". The rule has fired and is removed; no OCO pair follows.");

@@ -264,7 +264,7 @@ private:
     void fail(OCOContractEntry& rule, const std::wstring& why);
     void end(OCOContractEntry& rule);
     bool store();
-    void storeAutomatic();
+    bool storeAutomatic();
     void tell(std::wstring text) { told_.push_back(std::move(text)); }
     // Shows what was told since the last flush, in one box after the current event.
     void flush(const std::wstring& heading = {});
@@ -314,6 +314,9 @@ private:
     bool stopListMissed_ = false;
     // The order each fired stop leg placed (by account and stop number), once seen.
     mutable std::map<std::wstring, std::wstring> stopOrders_;
+    // Automatic rules told that they did not fire (the OCO list full, the file not written):
+    // told once.
+    std::set<const OCOAutoContractEntry*> toldHeldBack_;
     // The contracts asked for, each under its own subscriber name.
     std::set<std::wstring> followed_;
 };

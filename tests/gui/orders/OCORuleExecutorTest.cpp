@@ -1833,6 +1833,40 @@ TEST(OCORuleExecutor, NothingGoesThatTheRulesFileDoesNotName) {
     EXPECT_TRUE(answered.ocoContractEntries()[0]->Requests.empty());
 }
 
+// An automatic rule fires only once what it leads to is written: with the OCO list full its
+// order would go named nowhere (a crash after it leaves an order nobody follows), and a save
+// that could not drop the rule from its list would fire it again at the next start. It stays,
+// sends nothing and is told, once.
+TEST(OCORuleExecutor, AnAutomaticRuleFiresOnlyOnceItsFiringIsWritten) {
+    struct Case {
+        const char* name;
+        bool listFull, saveFails;
+        const wchar_t* told;
+    };
+    const Case cases[] = {
+        {"the OCO list is full", true, false, L"the OCO list is full"},
+        {"the rules file cannot be written", false, true, L"the rules file could not be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        if (c.listFull)
+            while (!w.store.ocoListFull()) w.AddRule(L"1");
+        const std::size_t listed = w.store.ocoContractEntries().size();
+        w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4"));
+        w.saveFails = c.saveFails;
+        const RuleQuote quote{25000, 24998, 25000};
+        w.executor.onPrice(L"HSIZ4", quote);
+        w.executor.onPrice(L"HSIZ4", quote);
+        EXPECT_TRUE(w.world.SentOrders().empty());
+        EXPECT_EQ(w.store.ocoAutoContractEntries().size(), 1u);
+        EXPECT_EQ(w.store.ocoContractEntries().size(), listed);
+        ASSERT_EQ(w.Told().size(), 1u);
+        EXPECT_NE(w.Told()[0].find(c.told), std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(w.Told()[0]);
+    }
+}
+
 // A fired stop leg whose order waits for the supervisor's approval is not on the market: the
 // limit leg stays, and the rule shows so; approved, the limit leg is withdrawn; rejected, the
 // rule ends with the limit leg working alone, told.
