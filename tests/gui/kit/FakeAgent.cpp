@@ -427,12 +427,14 @@ int FakeAgent::placeOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
         if (rc == 0) placed_.push_back(order);
     }
     Log(L"placeOrder " + N(order ? order->getAction() : -1) + L" " + N(requestKind));
+    if (rc == 0 && placeOrderHook) return placeOrderHook(order, requestKind);
     return rc;
 }
 
 int FakeAgent::queryOrders(bool local, std::int32_t kind,
                            qmx::ZqSharedPtrT<api::IOrderDetailView>* out) {
     Log(L"queryOrders " + N(local) + L" " + N(kind));
+    if (queryOrdersHook) return queryOrdersHook(local, kind, out);
     std::lock_guard<std::mutex> lock(mutex_);
     if (out == nullptr) return api::kErrNotReady;
     auto it = orderLists.find({local, kind});
@@ -461,27 +463,29 @@ int FakeAgent::queryRollTradeInfo(const wchar_t* text) {
 int FakeAgent::approveOrder(const wchar_t* version, const wchar_t* reason, const wchar_t* record,
                             const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
                             const wchar_t* deficit) {
-    Log(L"approveOrder");
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        decisions_.push_back({true, W(version), W(reason), W(record),
-                              order ? W(order->getOrderNumber().value) : std::wstring(),
-                              W(deficit)});
-    }
-    return ResultOf("approveOrder");
+    return Decide({true, W(version), W(reason), W(record),
+                   order ? W(order->getOrderNumber().value) : std::wstring(), W(deficit)},
+                  order);
 }
 
 int FakeAgent::rejectOrder(const wchar_t* version, const wchar_t* reason, const wchar_t* record,
                            const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
                            const wchar_t* deficit) {
-    Log(L"rejectOrder");
+    return Decide({false, W(version), W(reason), W(record),
+                   order ? W(order->getOrderNumber().value) : std::wstring(), W(deficit)},
+                  order);
+}
+
+int FakeAgent::Decide(const Decision& decision, const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
+    const char* operation = decision.approve ? "approveOrder" : "rejectOrder";
+    Log(decision.approve ? L"approveOrder" : L"rejectOrder");
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        decisions_.push_back({false, W(version), W(reason), W(record),
-                              order ? W(order->getOrderNumber().value) : std::wstring(),
-                              W(deficit)});
+        decisions_.push_back(decision);
     }
-    return ResultOf("rejectOrder");
+    const int rc = ResultOf(operation);
+    if (rc == 0 && decideHook) return decideHook(decision, order);
+    return rc;
 }
 
 std::vector<FakeAgent::Decision> FakeAgent::Decisions() const {
@@ -528,7 +532,9 @@ int FakeAgent::queryMarginCallList(bool, bool, bool, bool, std::int32_t cookie) 
 
 int FakeAgent::queryStopOrders(bool, bool, const wchar_t* text, std::int32_t cookie) {
     Log(L"queryStopOrders " + N(cookie) + L" " + W(text));
-    return ResultOf("queryStopOrders");
+    const int rc = ResultOf("queryStopOrders");
+    if (rc == 0 && queryStopOrdersHook) return queryStopOrdersHook(W(text), cookie);
+    return rc;
 }
 
 int FakeAgent::getPriceDetail(const wchar_t* code,

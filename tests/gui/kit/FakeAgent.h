@@ -45,6 +45,15 @@ public:
         std::wstring version, reason, record, orderNo, deficit;
     };
     std::vector<Decision> Decisions() const;
+    // When set, these calls defer to them once logged and recorded (a kit that stands in for
+    // the library's books and the gateway, LibraryBooks): queryOrders, placeOrder (when its
+    // result is 0), approveOrder and rejectOrder (likewise), queryStopOrders (likewise).
+    std::function<int(bool local, std::int32_t kind, qmx::ZqSharedPtrT<api::IOrderDetailView>*)>
+        queryOrdersHook;
+    std::function<int(const qmx::ZqSharedPtrT<api::ISingleOrder>&, std::int32_t requestKind)>
+        placeOrderHook;
+    std::function<int(const Decision&, const qmx::ZqSharedPtrT<api::IOrderDetail>&)> decideHook;
+    std::function<int(const std::wstring& text, std::int32_t cookie)> queryStopOrdersHook;
     std::wstring messageText, textList;
     // What queryLocalContracts lists, by "year/month/type/product" (others: an empty list).
     std::map<std::wstring, std::vector<qmx::ZqSharedPtrT<api::IContract>>> localContracts;
@@ -189,6 +198,7 @@ private:
     class Logger;
     class Accessor;
     void Log(std::wstring line);
+    int Decide(const Decision& decision, const qmx::ZqSharedPtrT<api::IOrderDetail>& order);
     int ResultOf(const std::string& operation) const;
 
     mutable std::mutex mutex_;

@@ -28,7 +28,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <regex>
@@ -38,6 +37,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "LibraryBooks.h"
 #include "OrderTestSupport.h"
 #include "gui/common/UserMessages.h"
 #include "gui/services/orders/OCORuleExecutor.h"
@@ -117,21 +117,6 @@ std::vector<std::string> SplitText(const std::string& text, const std::string& s
     return fields;
 }
 
-// The first text of a reply payload that holds the "|" fields.
-std::optional<std::string> ReplyText(const nlohmann::json& j) {
-    if (j.is_string()) {
-        const auto s = j.get<std::string>();
-        if (s.find('|') != std::string::npos) return s;
-        return std::nullopt;
-    }
-    if (j.is_structured()) {
-        for (const auto& item : j) {
-            if (auto s = ReplyText(item)) return s;
-        }
-    }
-    return std::nullopt;
-}
-
 sim::OrderEngineOptions EngineOptions(long long approvalAbove) {
     sim::OrderEngineOptions options;
     options.localContracts = {kContract};
@@ -206,7 +191,7 @@ private:
         book_.reset();
         stops_.reset();
         if (topic != sim::OrderEngine::ReplyTopic(true, "ALL")) return;
-        const auto text = ReplyText(nlohmann::json::parse(payload));
+        const auto text = OrderReplyText(payload);
         if (!text) return;
         const Record r = RecordOf(SplitText(*text, "|"));
         if (r.status == "SW") withdrawnStops.insert(r.number);
@@ -934,58 +919,13 @@ private:
 
     // The request at the gateway: its number (the withdrawn one's for a withdrawal), or 0.
     std::int32_t Apply(const Wire& w) {
-        const FakeSingleOrder& o = *w.order;
-        const std::string account = U(o.account.value.value_or(L""));
-        const std::string contract = U(o.contractCode.value.value_or(L""));
-        const std::string number = U(o.orderNumber.value.value_or(L""));
-        const std::string side = std::to_string(o.side.value_or(9));
-        const std::string quantity = std::to_string(o.quantity.value_or(0));
-        std::string answer = "0";
-        switch (o.action) {
-            case kRequestPlace:
-                answer = server_.engine.PlaceLocal(kUser, account, contract,
-                                                   static_cast<int>(o.side.value_or(9)),
-                                                   o.price.value_or(-1), o.quantity.value_or(0));
-                if (answer != "0" && w.family >= 0) families_[w.family].limits.insert(answer);
-                break;
-            case kRequestPlaceStop: {
-                std::vector<std::string> body(17);
-                body[0] = account;
-                body[1] = contract;
-                body[5] = side;
-                body[6] = Num(o.price.value_or(-1));
-                body[7] = quantity;
-                body[8] = kAe;
-                body[10] = kUser;
-                body[13] = std::to_string(o.orderType.value_or(0));
-                answer = server_.engine.Answer(241, body).value_or("0");
-                if (answer == "0") break;
-                const std::string monitored =
-                    server_.engine
-                        .Answer(105, {answer, account, U(o.triggerContract.value.value_or(L"")),
-                                      Num(o.stopPrice.value_or(0)),
-                                      o.stopCompareDirection == 1 ? ">" : "<", "L", contract,
-                                      Num(o.price.value_or(-1)), quantity, side, kUser})
-                        .value_or("F");
-                if (monitored != "T") {
-                    answer = "0";
-                    break;
-                }
-                if (w.family >= 0) families_[w.family].stops.insert(answer);
-                break;
-            }
-            case kRequestCancel:
-                if (server_.engine.Answer(153, {number, quantity, kUser}).value_or("0") == "1")
-                    answer = number;
-                break;
-            case kRequestWithdrawStop:
-                if (server_.engine.Answer(107, {number, account}).value_or("F") == "T")
-                    answer = number;
-                break;
-            default:
-                break;
-        }
-        return answer.empty() ? 0 : std::stoi(answer);
+        const GatewayOutcome out = SendToGateway(server_.engine, *w.order, login_);
+        if (!out.success) return 0;
+        if (w.family >= 0 && w.order->action == kRequestPlace)
+            families_[w.family].limits.insert(out.number);
+        if (w.family >= 0 && w.order->action == kRequestPlaceStop)
+            families_[w.family].stops.insert(out.number);
+        return std::stoi(out.number);
     }
 
     void Answer(bool gatewayTakes) {
@@ -1436,6 +1376,8 @@ private:
     const Scenario& sc_;
     std::wstring folder_;
     Server server_;
+    // The program's login at the gateway: its requests' unique keys never repeat in a run.
+    GatewayLogin login_{kUser, {kContract}, 1};
     OrderWorld* world_;
     std::unique_ptr<OrderRuleStore> store_;
     std::unique_ptr<OCORuleExecutor> executor_;
