@@ -2,12 +2,18 @@
 // over the fake agent, with the simulator's order book as the gateway. Each scenario starts from
 // the trader's own order(s) and a stored rule (or a rule confirmed later in the wizard) and
 // explores, breadth first and pruned by state, every sequence of the events that can come next:
-// a request answered (accepted, refused, or its answer lost with the link), a reply delivered,
-// the rule's order or its limit leg filled whole or in part, a stop fired, an order approved, the
-// link down and back, a broker restart, an exit, a crash (also between a save and the requests
-// that followed it), a start from OrderRule.ini, the trader removing a rule (Yes / No), placing a
-// look-alike order or confirming an OCO in the wizard. After every step, and whenever nothing is
-// on its way any more (a recovery has run), the invariants below are held against the book.
+// a request answered (accepted, refused, its answer lost with the link, or lost before it reached
+// the gateway), a reply delivered, the rule's order or its limit leg filled whole or in part, a
+// stop fired (or the price gapping past it, its order resting and trading in part), an order
+// approved or rejected with the supervisor's remark, the link down and back, a stop list answered
+// late, a broker restart, an exit, a crash (right after any save of a step, or between a save and
+// the requests that followed it), a start from OrderRule.ini, the trader removing a rule
+// (Yes / No), placing an order or a stop like a leg, or confirming an OCO in the wizard. The
+// agent lists the books as the API library does (a filled order by its fills alone). Scenarios
+// may start deep (a pair placed). After every step, and whenever nothing is on its way any more
+// (a recovery has run), the invariants below are held against the book: the net position never
+// past flat untold, the closing lots never beyond those held (ended rules included), labels and
+// tells true of the book.
 // The shortest trace breaking each invariant is printed.
 //
 // Bounded and seeded: every sequence up to a scenario's first depth (a level wider than its
