@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 #include "gui/common/ApiViews.h"
 #include "gui/common/OrderTypeCodes.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
@@ -120,6 +122,9 @@ OCORuleExecutor::BookRecord RecordOf(const api::IOrderDetail& order) {
     record.quantity = ToOptional(order.getInteger3());
     record.price = ToOptional(order.getNumber1());
     record.message = TextOrEmpty(order.getText11());
+    // Read only; held so that the books keep the library's own record.
+    record.listed =
+        const_cast<api::IOrderDetail*>(&order);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     return record;
 }
 
@@ -145,7 +150,8 @@ OCORequest Request(OCORequestKind kind, int lots, double price, std::wstring tar
 // from orders alike entered since: the numbers of those orders, kept in its target.
 std::vector<std::wstring> Candidates(const OCORequest& request) {
     std::vector<std::wstring> numbers;
-    if (request.Kind != OCORequestKind::Limit) return numbers;
+    if (request.Kind != OCORequestKind::Limit && request.Kind != OCORequestKind::Stop)
+        return numbers;
     std::size_t from = 0;
     while (from < request.Target.size()) {
         std::size_t at = request.Target.find(L'/', from);
@@ -239,29 +245,70 @@ public:
         return nullptr;
     }
 
+    // The order as the books show it: its own record, or one made of its fills when the books
+    // list it by those alone (the library drops a fully filled order's own record).
+    std::optional<BookRecord> orderShown(const std::wstring& number, const std::wstring& account,
+                                         const std::wstring& contract) const {
+        if (const BookRecord* own = order(number, account, contract)) return *own;
+        std::optional<BookRecord> made;
+        for (const BookRecord& r : records_) {
+            if (r.ref != number || r.number == number || r.status != kStatusDone ||
+                r.account != account || r.contract != contract)
+                continue;
+            if (!made) {
+                made = r;
+                made->number = number;
+                made->quantity = 0;
+                made->filled = 0;
+            }
+            made->quantity = made->quantity.value_or(0) + std::max(r.filled, 0);
+            made->filled += std::max(r.filled, 0);
+        }
+        return made;
+    }
+
     // A working or done order of the account and contract given after `after` with these side,
     // lots and price, not `taken`: a leg whose answer the program never heard.
-    const BookRecord* legLike(const std::wstring& after, const std::wstring& account,
-                              const std::wstring& contract, std::int32_t side, std::int32_t lots,
-                              double price, const std::set<std::wstring>& taken) const {
+    std::wstring legLike(const std::wstring& after, const std::wstring& account,
+                         const std::wstring& contract, std::int32_t side, std::int32_t lots,
+                         double price, const std::set<std::wstring>& taken) const {
         const auto all = legsLike(after, account, contract, side, lots, price, taken);
-        return all.empty() ? nullptr : all.front();
+        return all.empty() ? std::wstring() : all.front();
     }
-    // All of them, oldest first: more than one and the books cannot tell which the program sent.
-    std::vector<const BookRecord*> legsLike(const std::wstring& after, const std::wstring& account,
-                                            const std::wstring& contract, std::int32_t side,
-                                            std::int32_t lots, double price,
-                                            const std::set<std::wstring>& taken) const {
-        std::vector<const BookRecord*> found;
-        for (const BookRecord& r : records_)
-            if ((r.ref == r.number || r.ref.empty()) && !IsStopStatus(r.status) &&
-                r.account == account && r.contract == contract && NumberBefore(after, r.number) &&
-                r.side == side && r.quantity == lots && SamePrice(r.price, price) &&
-                taken.count(r.number) == 0)
-                found.push_back(&r);
-        std::sort(found.begin(), found.end(), [](const BookRecord* a, const BookRecord* b) {
-            return NumberBefore(a->number, b->number);
-        });
+    // The numbers of all of them, oldest first: more than one and the books cannot tell which
+    // the program sent. Settled by the program's one rule for which order is a request's: an
+    // order the books list only by its fills (the library drops a fully filled order's own
+    // record) is one of them by its fills.
+    std::vector<std::wstring> legsLike(const std::wstring& after, const std::wstring& account,
+                                       const std::wstring& contract, std::int32_t side,
+                                       std::int32_t lots, double price,
+                                       const std::set<std::wstring>& taken) const {
+        SentRequest sent;
+        sent.action = 1;
+        sent.local = true;
+        sent.account = account;
+        sent.contract = contract;
+        sent.side = side;
+        sent.price = price;
+        sent.quantity = lots;
+        OrderRecords books;
+        for (const BookRecord& r : records_) {
+            if (!r.listed || IsStopStatus(r.status)) continue;
+            books.push_back(r.listed);
+            // What the books held when it went: every order numbered up to `after`.
+            const std::wstring identity = OrderIdentity(*r.listed);
+            if (!NumberBefore(after, identity)) sent.listedBefore.insert(identity);
+        }
+        // Each candidate in turn, oldest first.
+        std::vector<std::wstring> found;
+        std::set<std::wstring> seen = taken;
+        for (;;) {
+            const Settlement settled =
+                SettleRequest(sent, books, seen, std::numeric_limits<std::size_t>::max(), false);
+            if (settled.outcome != Settled::kHeld) break;
+            found.push_back(settled.identity);
+            seen.insert(settled.identity);
+        }
         return found;
     }
 
@@ -333,10 +380,11 @@ void OCORuleExecutor::unjournal(OCOContractEntry& rule, int id) {
     save_();
 }
 
-void OCORuleExecutor::storeAutomatic() {
-    if (save_) save_();
+bool OCORuleExecutor::storeAutomatic() {
+    const bool saved = save_();
     if (changed_) changed_(kOrderRulesAutoOCO);
     followPrices();
+    return saved;
 }
 
 void OCORuleExecutor::flush(const std::wstring& heading) {
@@ -398,17 +446,13 @@ void OCORuleExecutor::track(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, S
 
 bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
     const BookRecord r = RecordOf(order);
+    Book book = snapshot();
+    book.add(r);
+    // The order a fill is of, as the books show it (by its fills alone once it is filled whole).
+    const std::wstring identity = r.ref.empty() || r.ref == r.number ? r.number : r.ref;
+    const std::optional<BookRecord> own = book.orderShown(identity, r.account, r.contract);
     // A fill's order: its message names the stop that placed it.
-    std::wstring message = r.message;
-    // The order itself (a fill carries its own lots).
-    std::optional<BookRecord> own;
-    if (r.ref.empty() || r.ref == r.number) own = r;
-    if (!r.ref.empty() && r.ref != r.number)
-        for (const Book book = snapshot(); const BookRecord& o : book.records())
-            if (o.number == r.ref && o.account == r.account) {
-                if (message.empty()) message = o.message;
-                own = o;
-            }
+    const std::wstring message = !r.message.empty() || !own ? r.message : own->message;
     const auto isLeg = [&](const auto& rule) {
         if (!rule || rule->Account != r.account || rule->Contract != r.contract) return false;
         const auto named = [&r](const std::wstring& number) {
@@ -416,7 +460,10 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
         };
         const bool limit = named(rule->LimitOrderNo);
         // The order a fired stop leg placed closes the position as the limit leg would.
-        const bool stop = !rule->StopOrderNo.empty() && message == L"Stop " + rule->StopOrderNo;
+        // Known by its number once a supervisor's remark replaced that message.
+        const auto placed = stopOrder(*rule, book);
+        const bool stop = !rule->StopOrderNo.empty() && (message == L"Stop " + rule->StopOrderNo ||
+                                                         (placed && placed->number == identity));
         // A limit leg not told apart from the trader's look-alikes: any of them may be it.
         // So may an order like a limit leg whose answer was lost, entered since it went.
         const bool maybe =
@@ -426,11 +473,21 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
                             const auto candidates = Candidates(q);
                             if (std::any_of(candidates.begin(), candidates.end(), named))
                                 return true;
-                            return q.Unknown && candidates.empty() && own &&
-                                   NumberBefore(q.After, own->number) &&
-                                   own->side == LegOrdersOf(*rule).side &&
-                                   own->quantity == q.Lots && SamePrice(own->price, q.Price);
+                            if (!q.Unknown || !candidates.empty()) return false;
+                            const auto like =
+                                book.legsLike(q.After, rule->Account, rule->Contract,
+                                              LegOrdersOf(*rule).side, q.Lots, q.Price, {});
+                            return std::find(like.begin(), like.end(), identity) != like.end();
                         }) ||
+            // Or the order a stop placed that may be a removed rule's stop leg.
+            (message.rfind(L"Stop ", 0) == 0 &&
+             std::any_of(rule->Requests.begin(), rule->Requests.end(),
+                         [&](const OCORequest& q) {
+                             const auto candidates = Candidates(q);
+                             return q.Kind == OCORequestKind::Stop &&
+                                    std::find(candidates.begin(), candidates.end(),
+                                              message.substr(5)) != candidates.end();
+                         })) ||
             // Or the order of a stop like a stop leg whose answer was lost, fired since.
             std::any_of(rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
                 return q.Kind == OCORequestKind::Stop && q.Unknown && own &&
@@ -464,15 +521,31 @@ bool OCORuleExecutor::busy(const OCOContractEntry& rule) const {
     });
 }
 
-const OCORuleExecutor::BookRecord* OCORuleExecutor::stopOrder(const OCOContractEntry& rule,
-                                                              const Book& book) const {
-    if (rule.StopOrderNo.empty()) return nullptr;
+std::optional<OCORuleExecutor::BookRecord> OCORuleExecutor::stopOrder(const OCOContractEntry& rule,
+                                                                      const Book& book) const {
+    if (rule.StopOrderNo.empty()) return std::nullopt;
+    const std::wstring key = rule.Account + L"\n" + rule.StopOrderNo;
+    // The gateway names the stop in the message of the order it placed, the order's fills
+    // too; a supervisor's decision writes its remark over that message, so the order once seen
+    // is known by its number.
     const std::wstring message = L"Stop " + rule.StopOrderNo;
     for (const BookRecord& r : book.records())
-        if ((r.ref == r.number || r.ref.empty()) && r.message == message &&
-            r.account == rule.Account && r.contract == rule.Contract)
-            return &r;
-    return nullptr;
+        if (r.message == message && r.account == rule.Account && r.contract == rule.Contract) {
+            stopOrders_[key] = r.ref.empty() ? r.number : r.ref;
+            break;
+        }
+    if (const auto known = stopOrders_.find(key); known != stopOrders_.end())
+        return book.orderShown(known->second, rule.Account, rule.Contract);
+    // Not seen before the remark replaced its message (a restart): the only order entered
+    // since the stop with the values it places.
+    const StopSeen seen = stopSeen(rule.Account, rule.StopOrderNo);
+    if (seen != StopSeen::Fired && seen != StopSeen::Unknown) return std::nullopt;
+    const OCOLegOrders legs = LegOrdersOf(rule);
+    const auto like = book.legsLike(rule.StopOrderNo, rule.Account, rule.Contract, legs.side,
+                                    StopLegQuantity(rule), legs.stopPrice, {rule.LimitOrderNo});
+    if (like.size() != 1) return std::nullopt;
+    stopOrders_[key] = like.front();
+    return book.orderShown(like.front(), rule.Account, rule.Contract);
 }
 
 OCORuleExecutor::StopSeen OCORuleExecutor::stopSeen(const std::wstring& account,
@@ -707,6 +780,8 @@ bool OCORuleExecutor::onOrderUpdate(const api::IOrderDetail& order) {
 bool OCORuleExecutor::follow(const BookRecord& r) {
     const OCOContractEntry* order = nullptr;
     std::vector<std::shared_ptr<OCOContractEntry>> legs;
+    const Book book = snapshot();
+    const std::wstring identity = r.ref.empty() || r.ref == r.number ? r.number : r.ref;
     for (const auto& rule : OrderRuleStore::OCOContractEntries(rules_.ocoContractEntries())) {
         if (!rule || rule->Account != r.account || rule->Contract != r.contract) continue;
         if (r.status == kStatusDone && order == nullptr &&
@@ -717,12 +792,15 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
         const bool stopLeg = !rule->StopOrderNo.empty() &&
                              ((IsStopStatus(r.status) && r.number == rule->StopOrderNo) ||
                               r.message == L"Stop " + rule->StopOrderNo);
-        if (limitLeg || stopLeg) legs.push_back(rule);
+        // The order a fired stop leg placed whose message a supervisor's remark replaced.
+        const auto placed =
+            stopLeg || IsStopStatus(r.status) ? std::nullopt : stopOrder(*rule, book);
+        if (limitLeg || stopLeg || (placed && placed->number == identity)) legs.push_back(rule);
     }
     if (order == nullptr && legs.empty()) return false;
-    const Book book = snapshot();
     bool changed = false;
     for (const auto& rule : legs) changed = reconcile(rule, book, false) || changed;
+    for (const auto& rule : legs) changed = bothTradedLate(*rule, book) || changed;
     // The same step for the order's rules as a catch-up takes: its fills, then its lots.
     if (order != nullptr) changed = stepOrder(*order, book, false) || changed;
     for (const auto& rule : legs)
@@ -799,12 +877,12 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
             rule->LimitOrderNo.empty()
                 ? 0
                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const BookRecord* placed = stopOrder(*rule, book);
+        const std::optional<BookRecord> placed = stopOrder(*rule, book);
         closed +=
-            limitFilled + (placed != nullptr ? book.filled(placed->number, account, contract) : 0);
+            limitFilled + (placed.has_value() ? book.filled(placed->number, account, contract) : 0);
         if (rule->Status != kRuleWaiting || rule->LegState == kLegsFailed) continue;
         // A fired stop's order still working closes its lots once it trades.
-        if (placed == nullptr)
+        if (!placed.has_value())
             protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
         else if (IsWorking(placed->status))
             protectedLots += std::max(placed->quantity.value_or(0) - placed->filled, 0);
@@ -890,8 +968,8 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
     if (stop == StopSeen::Fired) {
         // The order the stop placed: one awaiting the supervisor's approval is not on the market
         // yet, so the limit leg stays; its reply follows the stop's own.
-        const BookRecord* placed = stopOrder(*rule, book);
-        const bool awaiting = placed != nullptr && placed->status == L"PA";
+        const std::optional<BookRecord> placed = stopOrder(*rule, book);
+        const bool awaiting = placed.has_value() && placed->status == L"PA";
         if (rule->StopOrderAwaitingApproval != awaiting) {
             rule->StopOrderAwaitingApproval = awaiting;
             shownChanged = true;
@@ -901,36 +979,49 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
                      placed->number + L") awaits the supervisor's approval. The limit leg (" +
                      rule->LimitOrderNo + L") stays working until that order is approved.");
         }
-        // The limit leg closed the position while the order the stop placed still works: that
-        // order would open a new one.
-        if (placed != nullptr && !awaiting && open == 0 && IsWorking(placed->status) &&
-            placed->quantity.value_or(0) > placed->filled) {
-            withdrawNumber(rule, false, placed->number,
-                           placed->quantity.value_or(0) - placed->filled,
-                           RuleName(*rule) + limitLeg + L" was filled while the order " + stopLeg +
-                               L" placed when it was triggered (" + placed->number +
-                               L") was still working; that order was withdrawn." + kEnded);
-            return true;
-        }
-        if (awaiting) {
-            // The limit leg closed the position meanwhile: that order would open a new one.
+        // The order the stop placed, awaiting approval or working, closes at most the lots still
+        // held: the limit leg (or its own fills) may have closed some, and what it would sell
+        // beyond them opens a new position.
+        if (placed.has_value() && IsWorking(placed->status)) {
             const int pending = std::max(placed->quantity.value_or(0) - placed->filled, 0);
-            if (open == 0)
-                withdrawNumber(rule, false, placed->number, pending,
-                               RuleName(*rule) + limitLeg + L" was filled while the order " +
-                                   stopLeg + L" placed when it was triggered (" + placed->number +
-                                   L") awaited the supervisor's approval; that order was "
-                                   L"withdrawn." +
-                                   kEnded);
-            else if (pending > open && reduced_.insert(placed->number).second)
-                reduceStopOrder(rule, placed->number, pending - open, open);
-            return true;
+            const int held = std::max(open - placed->filled, 0);
+            if (pending > 0 && held == 0) {
+                // Both traded: the limit leg and the order the stop placed closed the lots
+                // between them; what is left of either goes.
+                const bool both = limitFilled > 0 && placed->filled > 0;
+                withdrawNumber(
+                    rule, false, placed->number, pending,
+                    RuleName(*rule) +
+                        (both ? stopLeg + L" was triggered and " + limitLeg +
+                                    L" traded: both legs traded. The rest of the order the stop "
+                                    L"placed (" +
+                                    placed->number + L") was withdrawn. Check your position."
+                              : limitLeg + L" was filled while the order " + stopLeg +
+                                    L" placed when it was triggered (" + placed->number +
+                                    (awaiting ? L") awaited the supervisor's approval"
+                                              : L") was still working") +
+                                    L"; that order was withdrawn.") +
+                        kEnded);
+                if (open > 0 && !limitClosed)
+                    withdrawLeg(rule, false, open,
+                                RuleName(*rule) + limitLeg +
+                                    L" was withdrawn: the order the stop placed closed the lots "
+                                    L"it was for.");
+                return true;
+            }
+            // Once for each number of lots held: the limit leg trading more cuts it again.
+            if (pending > held && reduced_.insert(placed->number + L"/" + FormatInt(held)).second)
+                reduceStopOrder(rule, placed->number, pending - held, held);
         }
-        if (placed == nullptr && !catchUp && open != 0 && !limitClosed) return shownChanged;
-        if (placed != nullptr && placed->status == kStatusRejected) {
+        if (awaiting) return true;
+        // Its order's reply follows the stop's own: held until it comes (the limit leg filled
+        // meanwhile, that order is withdrawn then rather than left to sell what is not held).
+        if (!placed.has_value() && !catchUp && !limitClosed) return shownChanged;
+        if (placed.has_value() && placed->status == kStatusRejected) {
             end(*rule);
             tell(RuleName(*rule) + stopLeg + L" was triggered, but the order it placed (" +
-                 placed->number + L") was rejected. " + limitLeg +
+                 placed->number + L") was rejected: your position is not protected by a stop; " +
+                 limitLeg +
                  (limitClosed ? L" is no longer working." : L" stays working on its own.") +
                  kEnded);
             return true;
@@ -941,7 +1032,16 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
             tell(RuleName(*rule) + stopLeg + L" was triggered and " + limitLeg +
                  L" was filled: both legs traded. Check your position." + kEnded);
             releaseClosedLots(*rule, book);
-        } else if (limitClosed) {
+            return true;
+        }
+        // The limit leg traded part of the lots before the stop fired for all of them: its order
+        // sold what the trader no longer held.
+        if (placed && placed->filled > open)
+            tell(RuleName(*rule) + stopLeg + L" was triggered after " + limitLeg + L" traded " +
+                 FormatInt(limitFilled) + L" lots: the order it placed (" + placed->number +
+                 L") traded " + FormatInt(placed->filled) + L" lots while " + FormatInt(open) +
+                 L" were still held. Check your position.");
+        if (limitClosed) {
             end(*rule);
             if (catchUp)
                 tell(RuleName(*rule) + stopLeg + L" was triggered; " + limitLeg +
@@ -1026,7 +1126,21 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         flush();
         return true;
     }
-    // Answered, or never sent: the journal no longer names it (nor a removed rule's copy).
+    // Answered, or never sent: the journal no longer names it (nor a removed rule's copy). A
+    // leg's number goes into the same save: a crash between two would leave a leg neither named
+    // nor numbered, and the catch-up would send it again.
+    if (named != nullptr && (sent.leg == Leg::Limit || sent.leg == Leg::Stop) && sent.rule &&
+        keptLegs_.count(named) == 0 && untied_.count(named) == 0 &&
+        ToOptional(result.getSuccess()).value_or(false) &&
+        ToOptional(result.getCode()).value_or(0) > 0) {
+        const std::wstring number = std::to_wstring(ToOptional(result.getCode()).value_or(0));
+        if (sent.leg == Leg::Stop) {
+            named->StopOrderNo = number;
+            named->StopQuantity = sent.quantity;
+        } else {
+            named->LimitOrderNo = number;
+        }
+    }
     if (named != nullptr) {
         unjournal(*named, sent.request);
         for (const auto& apart : rules_.withdrawingOCOEntries()) {
@@ -1089,13 +1203,13 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         case Leg::ReduceStopOrder:
             if (!rule) break;
             tell(RuleName(*rule) + L"the order (" + sent.number +
-                 L") its triggered stop leg placed, awaiting approval, " +
+                 L") its triggered stop leg placed " +
                  (success
                       ? L"was cut by " + FormatInt(sent.quantity) +
                             L" lots to the lots still "
                             L"open."
                       : L"could not be cut to the lots still open (" + FormatInt(sent.quantity) +
-                            L" lots too many): check it before it is approved."));
+                            L" lots too many): check it and your position."));
             break;
         case Leg::CutStop: {
             if (!rule) break;
@@ -1264,11 +1378,24 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
         rule->EndedHow = stopsOrder ? kEndedOther : stop ? kEndedLimitFilled : kEndedStopFired;
         end(*rule);
         if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
+        bothTradedLate(*rule, book);
         return;
     }
     // Refused: it traded or fired first, or the trader withdrew it. The reply saying which may
     // still be on its way: the rule is held again against it (or the next recovery), once.
     if (!(limitFilled && stopFired) && refusedWithdrawals_.insert(sent.number).second) return;
+    if (limitFilled && stopFired) {
+        // The order the stop placed still working sells what is no longer held: it goes first.
+        const auto placed = stopOrder(*rule, book);
+        const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
+        if (placed && IsWorking(placed->status) && pending > 0 &&
+            withdrawNumber(rule, false, placed->number, pending,
+                           RuleName(*rule) + LegNamed(true, rule->StopOrderNo) +
+                               L" was triggered and " + LegNamed(false, rule->LimitOrderNo) +
+                               L" was filled: both legs traded. The order the stop placed (" +
+                               placed->number + L") was withdrawn. Check your position." + kEnded))
+            return;
+    }
     rule->EndedHow = limitFilled && stopFired ? kEndedBothTraded : kEndedOther;
     end(*rule);
     if (rule->EndedHow == kEndedBothTraded) {
@@ -1281,6 +1408,27 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
              L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
              L"yourself." +
              kEnded);
+}
+
+bool OCORuleExecutor::bothTradedLate(OCOContractEntry& rule, const Book& book) {
+    if (rule.Status != kRuleEnded || rule.EndedHow == kEndedBothTraded || rule.LimitOrderNo.empty())
+        return false;
+    // Each leg traded before the other's withdrawal reached the gateway: between them they
+    // sold more than the rule's lots.
+    const int limit = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
+    const auto placed = stopOrder(rule, book);
+    const int stop = placed ? book.filled(placed->number, rule.Account, rule.Contract) : 0;
+    if (limit <= 0 || stop <= 0 || limit + stop <= rule.FilledQuantity) return false;
+    // Saved so: told once, also across a restart.
+    rule.EndedHow = kEndedBothTraded;
+    store();
+    tell(RuleName(rule) + LegNamed(false, rule.LimitOrderNo) + L" traded " + FormatInt(limit) +
+         L" lots and the order (" + placed->number + L") " + LegNamed(true, rule.StopOrderNo) +
+         L" placed " + FormatInt(stop) + L", before the withdrawal of one reached the gateway: " +
+         L"both legs traded, " + FormatInt(limit + stop - rule.FilledQuantity) +
+         L" lots more than this rule protected. Check your position.");
+    releaseClosedLots(rule, book);
+    return true;
 }
 
 void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Book& book) {
@@ -1302,11 +1450,11 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
             rule->LimitOrderNo.empty()
                 ? 0
                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const BookRecord* placed = stopOrder(*rule, book);
+        const std::optional<BookRecord> placed = stopOrder(*rule, book);
         filled -=
             limitFilled +
-            (placed != nullptr ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
-        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && placed == nullptr)
+            (placed.has_value() ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
+        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && !placed.has_value())
             protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
     }
     int beyond = protectedLots - std::max(filled, 0);
@@ -1360,10 +1508,10 @@ void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& r
     }
     if (id != 0) unjournal(*rule, id);
     tell(RuleName(*rule) + L"the order (" + number +
-         L") its triggered stop leg placed awaits approval for more than the " + FormatInt(open) +
+         L") its triggered stop leg placed is for more than the " + FormatInt(open) +
          L" lots still open, and could not be cut" +
          Because(id == 0 ? std::wstring(kNotJournaled) : kept.text()) +
-         L": check it before it is approved.");
+         L": check it and your position.");
 }
 
 void OCORuleExecutor::answerLost(const Sent& sent) {
@@ -1372,6 +1520,8 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     for (OCORequest& r : named->Requests)
         if (r.Id == sent.request) r.Unknown = true;
     store();
+    // Its outcome comes from the books: the catch-up cuts again what is still too much.
+    if (sent.leg == Leg::ReduceStopOrder) forgetCuts(sent.number);
     if (sent.leg == Leg::Market) {
         // Its waiting rule keeps no number: the catch-up looks for its order.
         tell(L"Automatic OCO rule of " + named->Contract + L" (" + named->Account +
@@ -1397,6 +1547,13 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
          L"a request of this rule was sent, but its answer was lost with the gateway link. VEXA "
          L"looks for its outcome in the gateway's books once the link is back; nothing is sent "
          L"for this rule until then.");
+}
+
+void OCORuleExecutor::forgetCuts(const std::wstring& number) {
+    const std::wstring prefix = number + L"/";
+    for (auto it = reduced_.lower_bound(prefix);
+         it != reduced_.end() && it->compare(0, prefix.size(), prefix) == 0;)
+        it = reduced_.erase(it);
 }
 
 void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule) {
@@ -1437,7 +1594,8 @@ void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& r
     if (saved)
         tell(RuleName(*rule) +
              L"whether its legs reached the gateway is not known yet: they are looked for in the "
-             L"gateway's books at the next recovery and withdrawn if found.");
+             L"gateway's books at the next recovery and you are told what is found (an order like "
+             L"a leg may be one you entered yourself).");
     else
         tell(RuleName(*rule) +
              L"whether its legs reached the gateway is not known yet, and the rules file could "
@@ -1517,7 +1675,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
             return;
         case Leg::ReduceStopOrder:
             // Tried again against the books after the link is back.
-            if (rule) reduced_.erase(sent.number);
+            if (rule) forgetCuts(sent.number);
             return;
         case Leg::Market:
             if (!sent.waiting) return;
@@ -1700,7 +1858,8 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
             text += (text.empty() ? L"" : L"','") + account;
         if (service->getAgent()->queryStopOrders(true, false, text.c_str(), kOCOStopQueryCookie) ==
             0) {
-            catchUp_ = {true, accounts};
+            // Answered in turn: an earlier recovery's answers still to come are not this one's.
+            catchUp_ = {true, accounts, catchUp_.waiting ? catchUp_.asked + 1 : 1};
             return;
         }
     }
@@ -1713,6 +1872,8 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
 
 bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
     if (result.getCookie() != kOCOStopQueryCookie || !catchUp_.waiting) return false;
+    // An earlier recovery's answer: what it lists is older than the recovery now waiting.
+    if (--catchUp_.asked > 0) return true;
     catchUp_.waiting = false;
     listed_.clear();
     listedKnown_ = ToOptional(result.getSuccess()).value_or(false);
@@ -1730,10 +1891,14 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
                                TextOrEmpty(stop->getOrderContract()), ToOptional(stop->getSide()),
                                ToOptional(stop->getQuantity()), ToOptional(stop->getOrderPrice()),
                                ToOptional(stop->getTriggerPrice())});
-            seeStop(TextOrEmpty(stop->getAccount()), number,
-                    status == kStatusStopFired       ? StopSeen::Fired
-                    : status == kStatusStopWithdrawn ? StopSeen::Gone
-                                                     : StopSeen::Standing);
+            // A stop that fired or went stays so: the list may have been taken before a reply
+            // the broker brought meanwhile.
+            const StopSeen was = stopSeen(TextOrEmpty(stop->getAccount()), number);
+            if (was != StopSeen::Fired && was != StopSeen::Gone)
+                seeStop(TextOrEmpty(stop->getAccount()), number,
+                        status == kStatusStopFired       ? StopSeen::Fired
+                        : status == kStatusStopWithdrawn ? StopSeen::Gone
+                                                         : StopSeen::Standing);
         }
         // A stop leg of an account asked for that the gateway no longer lists: fired or
         // withdrawn, it does not say. No order in the books is taken as proof either way.
@@ -1778,7 +1943,7 @@ void OCORuleExecutor::finishCatchUp() {
     auto& apart = rules_.withdrawingOCOEntries();
     for (const auto& rule : OrderRuleStore::OCOContractEntries(apart)) {
         if (!rule || rule->Requests.empty()) continue;
-        settle(rule, book, taken);
+        settle(rule, book, taken, true);
         if (rule->Requests.empty() && rule->LimitOrderNo.empty() && rule->StopOrderNo.empty()) {
             apart.erase(std::remove(apart.begin(), apart.end(), rule), apart.end());
             store();
@@ -1810,7 +1975,7 @@ void OCORuleExecutor::finishCatchUp() {
             catchUpOrder(rule, book, taken);
     }
     for (const auto& rule : rules)
-        if (rule) reconcile(rule, book, true);
+        if (rule) reconcile(rule, book, true) || bothTradedLate(*rule, book);
     std::vector<const OCOContractEntry*> orders;
     for (const auto& rule : rules) {
         if (!rule || rule->RefNo == kRuleOrderUnanswered) continue;
@@ -1827,7 +1992,7 @@ void OCORuleExecutor::finishCatchUp() {
 }
 
 void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                             std::set<std::wstring>& taken) {
+                             std::set<std::wstring>& taken, bool removed) {
     const OCOLegOrders legs = LegOrdersOf(*rule);
     std::vector<OCORequest> left;
     std::wstring told;
@@ -1842,15 +2007,41 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
         std::wstring taken;
         std::vector<std::wstring> others;
     };
+    // The rules' own requests alike still waiting, this one included: as many orders as those
+    // are all the rules' own (two pairs of one order at one price), the oldest first.
+    const auto alikeWaiting = [&](const OCORequest& r, std::int32_t side) {
+        std::size_t alike = 0;
+        const auto count = [&](const auto& rules) {
+            for (const auto& other : rules) {
+                if (!other || other->Account != rule->Account || other->Contract != rule->Contract)
+                    continue;
+                const bool open =
+                    r.Kind == OCORequestKind::Order ? other->RefNo == kRuleOrderUnanswered
+                    : r.Kind == OCORequestKind::Stop
+                        ? other->StopOrderNo.empty() || other->LegState == kLegsCutting
+                        : other->LimitOrderNo.empty();
+                for (const OCORequest& q : other->Requests)
+                    if (open && q.Unknown && q.Kind == r.Kind && q.Lots == r.Lots &&
+                        SamePrice(q.Price, r.Price) && Candidates(q).empty() &&
+                        (r.Kind == OCORequestKind::Order ? other->Side
+                                                         : LegOrdersOf(*other).side) == side)
+                        ++alike;
+            }
+        };
+        count(rules_.ocoContractEntries());
+        count(rules_.withdrawingOCOEntries());
+        return alike;
+    };
     const auto takeLike = [&](const OCORequest& r, std::int32_t side) {
         const auto found =
             book.legsLike(r.After, rule->Account, rule->Contract, side, r.Lots, r.Price, taken);
+        const std::size_t alike = alikeWaiting(r, side);
         Like like;
-        if (found.size() == 1) {
-            like.taken = found.front()->number;
+        if (!found.empty() && found.size() <= std::max<std::size_t>(alike, 1)) {
+            like.taken = found.front();
             taken.insert(like.taken);
         } else {
-            for (const BookRecord* f : found) like.others.push_back(f->number);
+            like.others = found;
         }
         return like;
     };
@@ -1879,7 +2070,20 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 // gateway echoes nothing the program chose for the order, so one the trader
                 // entered since looks the same: with two, neither is taken.
                 const Like like = takeLike(r, legs.side);
-                if (!like.taken.empty()) {
+                if (!like.taken.empty() && removed) {
+                    // Kept with its request, told once: known as a leg all the same (its fill
+                    // closes a position), also after a restart.
+                    OCORequest kept = r;
+                    kept.Target = like.taken;
+                    left.push_back(kept);
+                    changed = true;
+                    // A removed rule's leg is withdrawn once found; the only order like it may
+                    // be the trader's own, entered while the leg never reached the gateway.
+                    add(L"an order like its limit leg (" + like.taken +
+                        L") was entered since the leg was sent; it may be the leg or one you "
+                        L"entered yourself, so it is not withdrawn. Check it and withdraw it "
+                        L"yourself if it is the leg");
+                } else if (!like.taken.empty()) {
                     rule->LimitOrderNo = like.taken;
                     add(L"its limit leg (" + like.taken +
                         L") was found on the gateway and tied "
@@ -1900,26 +2104,60 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 break;
             }
             case OCORequestKind::Stop: {
+                // Told already: a removed rule's stop leg found only by its values.
+                if (!Candidates(r).empty()) {
+                    left.push_back(r);
+                    continue;
+                }
                 if (!listedKnown_) {
                     left.push_back(r);
                     continue;
                 }
-                // Standing, fired or withdrawn: the stop list says which.
+                // Standing, fired or withdrawn: the stop list says which. A stop the trader
+                // entered since with the same values looks the same: with more such stops than
+                // the rules' own requests alike, none is taken.
+                std::vector<const StopListed*> like;
                 for (const StopListed& s : listed_)
                     if (s.account == rule->Account && s.contract == rule->Contract &&
                         s.side == legs.side && s.quantity == r.Lots &&
-                        SamePrice(s.trigger, r.Price) && taken.count(s.number) == 0 &&
-                        NumberBefore(r.After, s.number)) {
-                        // The old stop of a cut is gone: this one is the leg now.
-                        if (rule->LegState == kLegsCutting || rule->StopOrderNo.empty()) {
-                            rule->StopOrderNo = s.number;
-                            rule->StopQuantity = r.Lots;
-                        }
-                        taken.insert(s.number);
-                        add(L"its stop leg (" + s.number +
-                            L") was found on the gateway and tied again");
-                        break;
+                        SamePrice(s.trigger, r.Price) && SamePrice(s.price, legs.stopPrice) &&
+                        taken.count(s.number) == 0 && NumberBefore(r.After, s.number))
+                        like.push_back(&s);
+                std::sort(like.begin(), like.end(), [](const StopListed* a, const StopListed* b) {
+                    return NumberBefore(a->number, b->number);
+                });
+                if (!like.empty() && removed) {
+                    OCORequest kept = r;
+                    kept.Target = like.front()->number;
+                    left.push_back(kept);
+                    changed = true;
+                    add(L"a stop order like its stop leg (" + like.front()->number +
+                        L") was entered since the leg was sent; it may be the leg or one you "
+                        L"entered yourself, so it is not withdrawn. Check it and withdraw it "
+                        L"yourself if it is the leg");
+                } else if (!like.empty() &&
+                           like.size() <= std::max<std::size_t>(alikeWaiting(r, legs.side), 1)) {
+                    const std::wstring number = like.front()->number;
+                    // The old stop of a cut is gone: this one is the leg now.
+                    if (rule->LegState == kLegsCutting || rule->StopOrderNo.empty()) {
+                        rule->StopOrderNo = number;
+                        rule->StopQuantity = r.Lots;
                     }
+                    taken.insert(number);
+                    add(L"its stop leg (" + number +
+                        L") was found on the gateway and tied again (the only stop order like it "
+                        L"entered since it was sent: one you entered yourself meanwhile would look "
+                        L"the same)");
+                } else if (!like.empty()) {
+                    std::vector<std::wstring> numbers;
+                    for (const StopListed* s : like) numbers.push_back(s->number);
+                    if (rule->LegState == kLegsCutting) rule->StopOrderNo.clear();
+                    ambiguous +=
+                        StopLegText(legs, r.Lots) + L" was sent but its answer was lost, and " +
+                        FormatInt(static_cast<int>(like.size())) +
+                        L" stop orders like it were entered since (" + joined(numbers, L", ") +
+                        L"): one of them may be yours, so none is taken as the leg";
+                }
                 break;
             }
             case OCORequestKind::Order: {
@@ -2008,25 +2246,38 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
     // A rule with a journal was settled from it: a leg it does not name never went.
     if (rule->StopOrderNo.empty() && !rule->JournalKept) {
         const int lots = rule->LegState == kLegsCutting ? open : legs.quantity;
+        // The only one: the trader's own stop with the same values looks the same.
+        std::vector<std::wstring> like;
         for (const StopListed& s : listed_)
             if (s.status == kStatusStopStanding && s.account == rule->Account &&
                 s.contract == rule->Contract && s.side == legs.side && s.quantity == lots &&
                 SamePrice(s.price, legs.stopPrice) && SamePrice(s.trigger, legs.stopTrigger) &&
-                taken.count(s.number) == 0 && NumberBefore(rule->RefNo, s.number)) {
-                rule->StopOrderNo = s.number;
-                rule->StopQuantity = lots;
-                taken.insert(s.number);
-                add(L"its stop leg (" + s.number + L") was found on the gateway and tied again");
-                break;
-            }
+                taken.count(s.number) == 0 && NumberBefore(rule->RefNo, s.number))
+                like.push_back(s.number);
+        if (like.size() == 1) {
+            rule->StopOrderNo = like.front();
+            rule->StopQuantity = lots;
+            taken.insert(like.front());
+            add(L"its stop leg (" + like.front() + L") was found on the gateway and tied again");
+        } else if (like.size() > 1) {
+            // Another stop would double the one standing: the trader decides.
+            rule->LegState = kLegsFailed;
+            store();
+            tell(name + L"stop orders like its stop leg stand on the gateway (" + like.front() +
+                 L", " + like[1] +
+                 L"): one of them may be yours, so none is taken as the leg and none is sent. "
+                 L"Check them and the limit leg yourself. This rule is not protecting your "
+                 L"position; nothing is sent again.");
+            return;
+        }
     }
     if (rule->LimitOrderNo.empty() && !rule->JournalKept) {
-        const BookRecord* limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
-                                               legs.side, legs.quantity, legs.limitPrice, taken);
-        if (limit != nullptr) {
-            rule->LimitOrderNo = limit->number;
-            taken.insert(limit->number);
-            add(L"its limit leg (" + limit->number + L") was found on the gateway and tied again");
+        const std::wstring limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
+                                                legs.side, legs.quantity, legs.limitPrice, taken);
+        if (!limit.empty()) {
+            rule->LimitOrderNo = limit;
+            taken.insert(limit);
+            add(L"its limit leg (" + limit + L") was found on the gateway and tied again");
         }
     }
     rule->LegState = kLegsPlacing;
@@ -2087,13 +2338,13 @@ void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule
                                    std::set<std::wstring>& taken) {
     // An automatic rule's order whose answer never came: one of its account, contract, side,
     // lots and price that no rule holds is the one it sent.
-    const BookRecord* own = rule->JournalKept
-                                ? nullptr
-                                : book.legLike(L"", rule->Account, rule->Contract, rule->Side,
-                                               rule->Quantity, rule->Price, taken);
-    if (own != nullptr) {
-        rule->RefNo = own->number;
-        taken.insert(own->number);
+    const std::wstring own = rule->JournalKept
+                                 ? std::wstring()
+                                 : book.legLike(L"", rule->Account, rule->Contract, rule->Side,
+                                                rule->Quantity, rule->Price, taken);
+    if (!own.empty()) {
+        rule->RefNo = own;
+        taken.insert(own);
         store();
         tell(RuleName(*rule) +
              L"the order of its automatic rule was found on the gateway and "
@@ -2163,6 +2414,17 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         keepApart(rule, stop, limit);
         if (stop) withdrawLeg(rule, true, 0);
         if (limit) withdrawLeg(rule, false, open);
+        // The order its fired stop leg placed, still working: a leg all the same.
+        const auto placed = stopOrder(*rule, snapshot());
+        const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
+        if (placed && IsWorking(placed->status) && pending > 0) {
+            if (!limit)
+                withdrawNumber(rule, false, placed->number, pending);
+            else
+                tell(RuleName(*rule) + L"the order (" + placed->number +
+                     L") its triggered stop leg placed is still working for " + FormatInt(pending) +
+                     L" lots: check it and withdraw it yourself.");
+        }
     } else {
         std::wstring legs;
         if (cutting) {
@@ -2214,22 +2476,38 @@ bool OCORuleExecutor::onPrice(const std::wstring& contract, const RuleQuote& quo
         waiting->StopLimitPriceDiff = rule->LimitPriceDiff;
         waiting->StopLossPriceDiff = rule->StopPriceDiff;
         waiting->StopLossLimitPriceDiff = rule->StopPriceDiff + rule->StopLimitPriceDiff;
+        // Its order goes only named in the file by the rule waiting on it: with the OCO list
+        // full it would go named nowhere, and nothing could follow it.
+        if (rules_.ocoListFull()) {
+            if (toldHeldBack_.insert(rule.get()).second)
+                tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
+                     L"): its price condition was met, but the OCO list is full: its order is "
+                     L"not sent, as no OCO pair could follow it. Remove ended rules on the "
+                     L"F.Keys page; the rule stays.");
+            continue;
+        }
         // It fires once: gone from its list, there and on the page, and the rule waiting on its
-        // order saved, before its order is sent.
+        // order saved, before its order is sent. Not saved, a restart would fire it again.
         rules_.removeOCOAutoContractEntry(rule->id);
-        const bool listed = !rules_.ocoListFull();
-        if (listed) rules_.addOCOContractEntry(waiting);
-        storeAutomatic();
-        if (listed && changed_) changed_(kOrderRulesOCO);
+        rules_.addOCOContractEntry(waiting);
+        if (!storeAutomatic()) {
+            rules_.removeOCOContractEntry(waiting->id);
+            rules_.addOCOAutoContractEntry(rule);
+            if (toldHeldBack_.insert(rule.get()).second)
+                tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
+                     L"): its price condition was met, but " + kNotJournaled +
+                     L"; its order is not sent and the rule stays.");
+            continue;
+        }
+        toldHeldBack_.erase(rule.get());
+        if (changed_) changed_(kOrderRulesOCO);
         changed = true;
         Sent market{{}, {}, Leg::Market, waiting, 0, {}};
-        market.listed = listed;
+        market.listed = true;
         std::wstring refusal;
         if (!sendAutoOrder(market, refusal)) {
-            if (listed) {
-                rules_.removeOCOContractEntry(waiting->id);
-                store();
-            }
+            rules_.removeOCOContractEntry(waiting->id);
+            store();
             tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
                  L"): its price condition was met but its order could not be sent" +
                  Because(refusal) + L". The rule has fired and is removed; no OCO pair follows.");

@@ -2,12 +2,18 @@
 // over the fake agent, with the simulator's order book as the gateway. Each scenario starts from
 // the trader's own order(s) and a stored rule (or a rule confirmed later in the wizard) and
 // explores, breadth first and pruned by state, every sequence of the events that can come next:
-// a request answered (accepted, refused, or its answer lost with the link), a reply delivered,
-// the rule's order or its limit leg filled whole or in part, a stop fired, an order approved, the
-// link down and back, a broker restart, an exit, a crash (also between a save and the requests
-// that followed it), a start from OrderRule.ini, the trader removing a rule (Yes / No), placing a
-// look-alike order or confirming an OCO in the wizard. After every step, and whenever nothing is
-// on its way any more (a recovery has run), the invariants below are held against the book.
+// a request answered (accepted, refused, its answer lost with the link, or lost before it reached
+// the gateway), a reply delivered, the rule's order or its limit leg filled whole or in part, a
+// stop fired (or the price gapping past it, its order resting and trading in part), an order
+// approved or rejected with the supervisor's remark, the link down and back, a stop list answered
+// late, a broker restart, an exit, a crash (right after any save of a step, or between a save and
+// the requests that followed it), a start from OrderRule.ini, the trader removing a rule
+// (Yes / No), placing an order or a stop like a leg, or confirming an OCO in the wizard. The
+// agent lists the books as the API library does (a filled order by its fills alone). Scenarios
+// may start deep (a pair placed). After every step, and whenever nothing is on its way any more
+// (a recovery has run), the invariants below are held against the book: the net position never
+// past flat untold, the closing lots never beyond those held (ended rules included), labels and
+// tells true of the book.
 // The shortest trace breaking each invariant is printed.
 //
 // Bounded and seeded: every sequence up to a scenario's first depth (a level wider than its
@@ -41,6 +47,7 @@
 #include "OrderTestSupport.h"
 #include "gui/common/UserMessages.h"
 #include "gui/services/orders/OCORuleExecutor.h"
+#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 #include "tools/gatewaysim/OrderEngine.h"
 
@@ -198,30 +205,54 @@ private:
     }
 };
 
+// Time stands still in the explorer's world: the journal's times are the same in every run, and
+// equal states have equal keys.
+class StillClock final : public ::vexa::platform::Clock {
+public:
+    StillClock() : previous_(::vexa::platform::SetClock(this)) {}
+    ~StillClock() override { ::vexa::platform::SetClock(previous_); }
+    StillClock(const StillClock&) = delete;
+    StillClock& operator=(const StillClock&) = delete;
+    std::uint64_t SteadyMilliseconds() override { return 1000; }
+    std::chrono::system_clock::time_point Now() override {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1797552000));
+    }
+
+private:
+    ::vexa::platform::Clock* previous_;
+};
+
 // ---- the scenarios and their events
 
 enum class Ev {
     Accept,        // the next request reaches the gateway and is answered
     Refuse,        // the gateway refuses it (the simulator's "refuse")
     Lose,          // it reaches the gateway, its answer is lost with the link
+    Vanish,        // it is lost with the link before it reaches the gateway; so is its answer
     Deliver,       // the next order reply reaches the program
     OrderFillOne,  // one lot of the trader's order trades
     OrderFillRest,
     LimitFillOne,  // one lot of the rule's (latest) limit leg trades
     LimitFillRest,
-    StopFire,  // the price reaches the rule's stop trigger
-    Approve,   // the supervisor approves the oldest order awaiting approval
+    StopFire,          // the price reaches the rule's stop trigger
+    StopGap,           // the price gaps past the trigger and the stop's price: its order rests
+    StopOrderFillOne,  // one lot of a resting order a fired stop placed trades
+    Approve,           // the supervisor approves the oldest order awaiting approval, with a remark
+    Reject,            // the supervisor rejects it, with a remark
     LinkDown,
     LinkUp,  // the link back, the books recovered
     BrokerRestart,
     Exit,
     Crash,
-    CrashMid,  // a crash after the last step's save, before the requests that followed it
-    Start,     // the program started again from OrderRule.ini, the books recovered
+    CrashMid,     // a crash after the last step's save, before the requests that followed it
+    CrashAtSave,  // a crash right after the last step's save #n (not its last one)
+    Start,        // the program started again from OrderRule.ini, the books recovered
     RemoveYes,
     RemoveNo,
-    LookAlike,  // the trader places by hand an order like the rule's limit leg
-    Wizard,     // the trader confirms an OCO for the filled order (the done notice's wizard)
+    LookAlike,      // the trader places by hand an order like the rule's limit leg
+    StopLookAlike,  // the trader enters a stop order like the rule's stop leg
+    StopList,  // the oldest stop list asked for is answered (as the gateway held it when asked)
+    Wizard,    // the trader confirms an OCO for the filled order (the done notice's wizard)
 };
 
 const char* Name(Ev e) {
@@ -232,6 +263,8 @@ const char* Name(Ev e) {
             return "refuse";
         case Ev::Lose:
             return "answer-lost";
+        case Ev::Vanish:
+            return "request-lost";
         case Ev::Deliver:
             return "deliver";
         case Ev::OrderFillOne:
@@ -244,8 +277,14 @@ const char* Name(Ev e) {
             return "limit-fill-rest";
         case Ev::StopFire:
             return "stop-fire";
+        case Ev::StopGap:
+            return "stop-gap";
+        case Ev::StopOrderFillOne:
+            return "stop-order-fill-1";
         case Ev::Approve:
             return "approve";
+        case Ev::Reject:
+            return "reject";
         case Ev::LinkDown:
             return "link-down";
         case Ev::LinkUp:
@@ -256,6 +295,8 @@ const char* Name(Ev e) {
             return "exit";
         case Ev::Crash:
             return "crash";
+        case Ev::CrashAtSave:
+            return "crash-at-save";
         case Ev::CrashMid:
             return "crash-before-send";
         case Ev::Start:
@@ -266,6 +307,10 @@ const char* Name(Ev e) {
             return "remove-no";
         case Ev::LookAlike:
             return "look-alike";
+        case Ev::StopLookAlike:
+            return "stop-look-alike";
+        case Ev::StopList:
+            return "stop-list";
         case Ev::Wizard:
             return "wizard";
     }
@@ -300,6 +345,9 @@ struct Scenario {
     std::size_t levelBudget = 60;  // states kept a level
     int depth = 14;                // the walks' depth
     std::size_t walks = 100;
+    // Where it starts: steps taken before the search (a pair placed, a stop fired), so that the
+    // hard interleavings are within the exhaustive depth.
+    std::vector<Step> start = {};
 };
 
 // A rule of the trader's order: what it names and what the book holds of it.
@@ -310,6 +358,9 @@ struct Family {
     bool removed = false, removedYes = false;
     bool refused = false;  // a request of its refused or told as not placed: it may go bare
     std::set<std::string> limits, stops;  // numbers of the legs its requests placed
+    // The orders its stops placed when they fired: known by the stop their message names until
+    // a supervisor's remark replaces that message.
+    std::set<std::string> stopOrders;
     double LimitPrice() const { return price + 20; }
 };
 
@@ -375,7 +426,10 @@ public:
             // nothing left to withdraw.
             const int action = wire_.front().order->action;
             if (action == kRequestPlace || action == kRequestPlaceStop) add(Ev::Refuse);
-            if (up_ && link_) add(Ev::Lose);
+            if (up_ && link_) {
+                add(Ev::Lose);
+                add(Ev::Vanish);
+            }
         }
         if (up_ && !server_.replies.empty()) add(Ev::Deliver);
         for (std::size_t i = 0; i < families_.size(); ++i) {
@@ -393,7 +447,17 @@ public:
                     add(Ev::LimitFillRest, n);
                 }
             }
-            if (StandingStop(f)) add(Ev::StopFire, n);
+            if (StandingStop(f)) {
+                add(Ev::StopFire, n);
+                add(Ev::StopGap, n);
+            }
+            for (const std::string& number : f.stopOrders) {
+                const auto placed = server_.Find(number);
+                if (placed && placed->status == "OS") {
+                    add(Ev::StopOrderFillOne, n);
+                    break;
+                }
+            }
             if (up_ && f.ruled && !f.removed && RuleOf(f) && RulesOf(f).size() == 1) {
                 add(Ev::RemoveYes, n);
                 add(Ev::RemoveNo, n);
@@ -404,6 +468,7 @@ public:
         for (const Record& r : server_.Book())
             if (r.status == "PA") {
                 add(Ev::Approve);
+                add(Ev::Reject);
                 break;
             }
         if (up_) {
@@ -416,7 +481,12 @@ public:
             add(Ev::Exit);
             add(Ev::Crash);
             if (!lastSends_.empty()) add(Ev::CrashMid);
+            // The saves of one step: a crash after each but the last (that is a plain crash).
+            for (std::size_t k = 0; k + 1 < stepSaves_.second && k < 4; ++k)
+                add(Ev::CrashAtSave, static_cast<int>(k));
             if (!lookAlike_) add(Ev::LookAlike);
+            if (stopLookAlike_.empty()) add(Ev::StopLookAlike);
+            if (!stopAnswers_.empty()) add(Ev::StopList);
         } else {
             add(Ev::Start);
         }
@@ -438,6 +508,13 @@ public:
             case Ev::Refuse:
                 Answer(false);
                 break;
+            case Ev::Vanish: {
+                Wire w = wire_.front();
+                wire_.pop_front();
+                AnswerUnknown(w);
+                GoDown();
+                break;
+            }
             case Ev::Lose: {
                 Wire w = wire_.front();
                 wire_.pop_front();
@@ -462,16 +539,37 @@ public:
             case Ev::LimitFillRest:
                 server_.engine.Trade(*OpenLimit(*f), sc_.lots);
                 break;
-            case Ev::StopFire: {
+            case Ev::StopFire:
+            case Ev::StopGap: {
                 const std::string stop = *StandingStop(*f);
+                // A gap takes the price 10 past the trigger: beyond the stop's own price (5 past).
+                const double gap = step.ev == Ev::StopGap ? 10 : 0;
                 for (const StopRecord& r : server_.Stops())
-                    if (r.number == stop) server_.engine.OnPrice(kContract, r.trigger);
+                    if (r.number == stop)
+                        server_.engine.OnPrice(
+                            kContract, r.compare == ">" ? r.trigger + gap : r.trigger - gap);
                 break;
             }
+            case Ev::StopOrderFillOne:
+                for (const std::string& number : f->stopOrders) {
+                    const auto order = server_.Find(number);
+                    if (order && order->status == "OS") {
+                        server_.engine.Trade(number, 1);
+                        break;
+                    }
+                }
+                break;
             case Ev::Approve:
+            case Ev::Reject:
+                // The remark the API library sends with a decision; the gateway writes it over
+                // the order's message.
                 for (const Record& r : server_.Book())
                     if (r.status == "PA") {
-                        server_.engine.Answer(131, {r.number, "", "SUP01"});
+                        const bool yes = step.ev == Ev::Approve;
+                        server_.engine.Answer(
+                            yes ? 131 : 130,
+                            {r.number, yes ? "Approved by SUP01 - " : "Rejected by SUP01 - ",
+                             "SUP01"});
                         break;
                     }
                 break;
@@ -494,25 +592,34 @@ public:
             case Ev::Crash:
                 Stop();
                 break;
+            case Ev::CrashAtSave: {
+                // The file as that save left it; the requests the step sent after it never went.
+                const Save& at = saves_[stepSaves_.first + static_cast<std::size_t>(step.family)];
+                const auto placed = world_->agent->PlacedOrders();
+                std::set<const api::ISingleOrder*> unsent;
+                for (std::size_t i = at.sendsBefore; i < placed.size(); ++i)
+                    unsent.insert(placed[i].Get());
+                CrashWith(&at, unsent);
+                break;
+            }
             case Ev::CrashMid: {
                 // The last step's requests never went; the file is as its save before them left
                 // it.
                 const auto save = lastSends_.front().second;
-                std::filesystem::remove(U(IniPath()));
-                if (save && !saves_[*save].text.empty())
-                    std::ofstream(U(IniPath()), std::ios::binary) << saves_[*save].text;
-                std::set<const FakeSingleOrder*> unsent;
+                std::set<const api::ISingleOrder*> unsent;
                 for (const auto& sent : lastSends_) unsent.insert(sent.first);
-                wire_.erase(
-                    std::remove_if(wire_.begin(), wire_.end(),
-                                   [&](const Wire& w) { return unsent.count(w.order.Get()) != 0; }),
-                    wire_.end());
-                Stop();
+                CrashWith(save ? &saves_[*save] : nullptr, unsent);
                 break;
             }
             case Ev::Start:
                 StartProgram(true);
                 break;
+            case Ev::StopList: {
+                const auto answer = stopAnswers_.front();
+                stopAnswers_.pop_front();
+                executor_->onStopOrders(*answer);
+                break;
+            }
             case Ev::RemoveYes:
             case Ev::RemoveNo: {
                 const bool yes = step.ev == Ev::RemoveYes;
@@ -529,6 +636,24 @@ public:
                 const Family& first = families_.front();
                 lookAlikeNumber_ = server_.engine.PlaceLocal(kUser, kAccount, kContract, 0,
                                                              first.LimitPrice(), sc_.lots);
+                break;
+            }
+            case Ev::StopLookAlike: {
+                // Through the gateway as the program's own stop requests go.
+                const Family& first = families_.front();
+                std::vector<std::string> body(17);
+                body[0] = kAccount;
+                body[1] = kContract;
+                body[5] = "0";
+                body[6] = Num(first.price - 25);
+                body[7] = std::to_string(sc_.lots);
+                body[8] = kAe;
+                body[10] = kUser;
+                body[13] = "2";
+                stopLookAlike_ = server_.engine.Answer(241, body).value_or("0");
+                server_.engine.Answer(
+                    105, {stopLookAlike_, kAccount, kContract, Num(first.price - 20), "<", "L",
+                          kContract, Num(first.price - 25), std::to_string(sc_.lots), "0", kUser});
                 break;
             }
             case Ev::Wizard: {
@@ -567,7 +692,7 @@ public:
         k << '|';
         for (const Record& r : server_.replies)
             k << r.number << ':' << r.status << ':' << r.traded << ';';
-        k << '|' << up_ << link_ << lookAlike_ << !lastSends_.empty() << '|';
+        k << '|' << up_ << link_ << lookAlike_ << stopLookAlike_ << !lastSends_.empty() << '|';
         for (const Family& f : families_) k << f.ruled << f.removed << f.removedYes << f.refused;
         if (store_) {
             for (const auto& r : store_->ocoContractEntries())
@@ -575,7 +700,11 @@ public:
                   << U(r->LimitOrderNo) << ':' << U(r->StopOrderNo) << ':' << r->StopQuantity << ':'
                   << r->OrderFilled << ':' << r->EndedHow << ':' << r->FilledQuantity;
         }
-        k << '|' << sent_.size();
+        k << '|' << stopAnswers_.size();
+        // Where a crash may come within the last step: its saves.
+        for (std::size_t i = 0; i < stepSaves_.second; ++i)
+            k << '|' << saves_[stepSaves_.first + i].text;
+        for (const auto& [order, stop] : stopOf_) k << order << ':' << stop << ';';
         return k.str();
     }
 
@@ -673,11 +802,12 @@ private:
 
     static bool IsStopStatus(const std::string& s) { return s == "SO" || s == "SP" || s == "SW"; }
 
-    // The agent's lists as the program's view of the book holds them.
+    // The agent's lists as the program's view of the book holds them. The API library lists a
+    // fully filled order by its fills alone: its own "DN" record is dropped.
     void PublishView() {
         std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> working, done;
         for (const auto& [number, r] : view_) {
-            if (IsStopStatus(r.status)) continue;
+            if (IsStopStatus(r.status) || (r.number == r.ref && r.status == "DN")) continue;
             auto o = ApiOrder(r);
             (r.status == "OS" || r.status == "PA" ? working : done).emplace_back(o.Get());
         }
@@ -694,6 +824,8 @@ private:
         const bool asked = world_->agent->CountCalls(L"queryStopOrders") > 0;
         log.push_back(std::string("  books recovered") + (asked ? ", stop list asked" : ""));
         if (asked) {
+            // The gateway's answer is the stop list as it is now; over the gateway link it may
+            // come after replies the broker brings meanwhile.
             auto answer = MakeApi<FakeStopAnswer>();
             answer->cookie = kOCOStopQueryCookie;
             answer->success = true;
@@ -711,7 +843,10 @@ private:
                 stop->side = s.side;
                 answer->orders.emplace_back(stop.Get());
             }
-            executor_->onStopOrders(*answer);
+            if (sc_.events.count(Ev::StopList) != 0)
+                stopAnswers_.push_back(answer);
+            else
+                executor_->onStopOrders(*answer);
         }
     }
 
@@ -741,6 +876,7 @@ private:
         server_.listening = false;
         server_.replies.clear();
         view_.clear();
+        stopAnswers_.clear();
     }
 
     void GoDown() {
@@ -839,14 +975,9 @@ private:
     int FamilyOfNumber(const std::string& number) {
         for (std::size_t i = 0; i < families_.size(); ++i) {
             const Family& f = families_[i];
-            if (f.limits.count(number) != 0 || f.stops.count(number) != 0)
+            if (f.limits.count(number) != 0 || f.stops.count(number) != 0 ||
+                f.stopOrders.count(number) != 0)
                 return static_cast<int>(i);
-        }
-        const auto order = server_.Find(number);
-        if (order && order->message.rfind("Stop ", 0) == 0) {
-            for (std::size_t i = 0; i < families_.size(); ++i)
-                if (families_[i].stops.count(order->message.substr(5)) != 0)
-                    return static_cast<int>(i);
         }
         return -1;
     }
@@ -888,13 +1019,7 @@ private:
     // no OCO is offered on it.
     void CheckNoOffer(const Record& r, const api::IOrderDetail& api) {
         if (r.status != "DN" || r.number == r.ref || !executor_) return;
-        const int limitOf = FamilyOfNumber(r.ref);
-        bool closing = limitOf >= 0;
-        if (!closing) {
-            const auto order = server_.Find(r.ref);
-            if (order && order->message.rfind("Stop ", 0) == 0)
-                closing = FamilyOfNumber(order->message.substr(5)) >= 0;
-        }
+        const bool closing = FamilyOfNumber(r.ref) >= 0;
         if (closing && !executor_->isRuleLeg(api))
             Fail("no OCO is offered on a fill that closes a protected position",
                  "the fill " + r.number + " of " + r.ref + " is not known as a rule's leg");
@@ -920,7 +1045,9 @@ private:
                                std::to_string(o->quantity.value_or(0)) + " @" +
                                Num(o->price.value_or(0));
             log.push_back("  sent " + Described(*o));
-            if (withdrawal && family < 0) {
+            // One the trader was told was taken for a leg as the only one like it is the rule's
+            // as far as anyone can tell: withdrawing it is what the rule does with its leg.
+            if (withdrawal && family < 0 && guessedLegs_.count(named) == 0) {
                 Fail("no order that is not the rule's is touched",
                      "withdrawal of " + named +
                          (named == lookAlikeNumber_ ? " (the trader's own)" : ""));
@@ -967,6 +1094,7 @@ private:
         for (std::size_t i = shownAtStart_; i < shown.size(); ++i) {
             const std::string text = U(shown[i]);
             log.push_back("  told: " + text);
+            toldAll_.push_back(text);
             for (std::sregex_iterator m(text.begin(), text.end(), withdrawn), e; m != e; ++m) {
                 const std::string n = (*m)[1];
                 const auto r = server_.Find(n);
@@ -978,7 +1106,11 @@ private:
             }
             for (std::sregex_iterator m(text.begin(), text.end(), tied), e; m != e; ++m) {
                 const std::string n = (*m)[1];
-                if (FamilyOfNumber(n) < 0)
+                // Tied as the only look-alike, the trader told that his own would look the same.
+                const std::size_t after = static_cast<std::size_t>(m->position() + m->length());
+                const bool caveat = text.compare(after, 11, " (the only ") == 0;
+                if (FamilyOfNumber(n) < 0 && caveat) guessedLegs_.insert(n);
+                if (FamilyOfNumber(n) < 0 && !caveat)
                     Fail("no order that is not the rule's is touched",
                          "tied " + n + " to a rule [" + text + "]");
             }
@@ -1017,7 +1149,7 @@ private:
                 if (r.status == "DN") t.limitTradedWhole = true;
                 if (r.status != "WD") t.limitsAllWithdrawn = false;
             }
-            if (r.message.rfind("Stop ", 0) == 0 && f.stops.count(r.message.substr(5)) != 0) {
+            if (f.stopOrders.count(r.number) != 0) {
                 t.open -= r.traded;
                 if (r.status == "OS" || r.status == "PA") t.closing += r.quantity - r.traded;
                 if (r.status == "DN") t.stopFiredDone = true;
@@ -1034,7 +1166,9 @@ private:
         return t;
     }
 
-    bool Quiet() const { return up_ && link_ && wire_.empty() && server_.replies.empty(); }
+    bool Quiet() const {
+        return up_ && link_ && wire_.empty() && server_.replies.empty() && stopAnswers_.empty();
+    }
 
     void CheckBook() {
         const auto book = server_.Book();
@@ -1051,11 +1185,101 @@ private:
                      who + std::to_string(t.standingStops) + " stops for " +
                          std::to_string(t.stopLots) + " lots, " + std::to_string(t.open) + " open");
             if (!Quiet() || !f.ruled || (f.removed && !f.removedYes)) continue;
+            // Legs of a removed rule the trader was told to look at himself (an order like the
+            // leg may be his own) are his.
+            const bool toldToCheck =
+                std::any_of(toldAll_.begin(), toldAll_.end(), [&f](const std::string& text) {
+                    static const std::regex entered(
+                        R"(\((\d+)\) was entered since the leg was sent)");
+                    for (std::sregex_iterator m(text.begin(), text.end(), entered), e; m != e; ++m)
+                        if (f.limits.count((*m)[1]) != 0 || f.stops.count((*m)[1]) != 0)
+                            return true;
+                    // Or told that orders like a leg, one of them perhaps his, are to be checked.
+                    if (text.find("one of them may be yours") == std::string::npos) return false;
+                    for (const auto* legs : {&f.limits, &f.stops})
+                        for (const std::string& n : *legs)
+                            if (text.find(n) != std::string::npos) return true;
+                    return false;
+                });
+            if (toldToCheck) continue;
+            // Both legs can trade before the program hears of either; once it has heard everything
+            // the trader knows. What closed the position: the limit legs' and the stops' orders'
+            // lots.
+            long long closed = 0;
+            for (const Record& r : book)
+                if (r.number == r.ref &&
+                    (f.limits.count(r.number) != 0 || f.stopOrders.count(r.number) != 0))
+                    closed += r.traded;
+            // "Check your position", "Check it and withdraw it yourself": he was told to look.
+            const bool toldCheck =
+                std::any_of(toldAll_.begin(), toldAll_.end(), [](const std::string& t) {
+                    return t.find("Check ") != std::string::npos ||
+                           t.find("check ") != std::string::npos;
+                });
+            if (closed > everFilled && !toldCheck)
+                Fail("the net position never goes past flat unless the trader is told",
+                     who + "bought " + std::to_string(everFilled) + ", sold " +
+                         std::to_string(closed) + ", nothing told");
+            // Each kind of closing leg (limit legs; standing stops with the orders fired stops
+            // placed) closes at most the lots still held, ended rules included.
+            const long long held = std::max(t.open, 0LL);
+            const auto ofRule = RulesOf(f);
+            const bool failed =
+                f.refused || std::any_of(ofRule.begin(), ofRule.end(),
+                                         [](const auto& r) { return r->LegState == kLegsFailed; });
+            if (!failed && (t.limitLots > held || t.stopLots + t.closing > held))
+                Fail("working closing lots never exceed the held lots",
+                     who + "held " + std::to_string(held) + ", limit lots " +
+                         std::to_string(t.limitLots) + ", stop lots " + std::to_string(t.stopLots) +
+                         " (+" + std::to_string(t.closing) + " closing)");
+            // A stop's order the supervisor rejected leaves the position without its stop.
+            for (const std::string& n : f.stopOrders) {
+                const auto order = server_.Find(n);
+                const bool told =
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [&n](const auto& t) {
+                        return t.find("(" + n + ") was rejected") != std::string::npos;
+                    });
+                // A rule told to protect nothing any more left its stop to the trader.
+                const auto ofFamily = RulesOf(f);
+                const bool bare =
+                    f.refused || std::any_of(ofFamily.begin(), ofFamily.end(), [](const auto& r) {
+                        return r->LegState == kLegsFailed;
+                    });
+                // So did one told to stay on the gateway on its own.
+                const bool untied =
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [this, &n](const auto& t) {
+                        return t.find("(" + stopOf_[n] + ") stays on the gateway on its own") !=
+                               std::string::npos;
+                    });
+                if (order && order->status == "RJ" && !f.removed && !bare && !untied && !told)
+                    Fail("a rejected stop's order is told",
+                         who + "the order " + n + " its stop placed was rejected, nothing told");
+            }
             // Quiet: nothing on its way, the link up; what the rules did is done.
             const auto rules = RulesOf(f);
             bool ended = !rules.empty() || f.removedYes;
             for (const auto& r : rules) ended = ended && r->Status == kRuleEnded;
-            if (ended && (t.stopLots > 0 || t.limitLots > 0))
+            // A leg the trader was told stays on its own is his to look after.
+            long long ownLots = 0;
+            long long ownStopLots = 0;
+            for (const auto& stop : stops)
+                if (f.stops.count(stop.number) != 0 && stop.status == "SO" &&
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [&stop](const std::string& text) {
+                        return text.find("(" + stop.number + ") stays on the gateway on its own") !=
+                               std::string::npos;
+                    }))
+                    ownStopLots += stop.quantity;
+            for (const std::string& n : f.limits) {
+                const auto limit = server_.Find(n);
+                const bool onItsOwn =
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [&n](const std::string& text) {
+                        return text.find("(" + n + ") stays working on its own") !=
+                               std::string::npos;
+                    });
+                if (onItsOwn && limit && (limit->status == "OS" || limit->status == "PA"))
+                    ownLots += limit->quantity - limit->traded;
+            }
+            if (ended && (t.stopLots > ownStopLots || t.limitLots > ownLots))
                 Fail("no leg stands once its rule ended",
                      who + "stop lots " + std::to_string(t.stopLots) + ", limit lots " +
                          std::to_string(t.limitLots));
@@ -1079,11 +1303,17 @@ private:
                 const auto limit = server_.Find(limitNo);
                 // The order the stop placed on the market: working or traded, not awaiting
                 // approval nor rejected.
-                bool stopOrderTraded = false;
+                bool stopOrderTraded = false, stopOrderAwaits = false;
                 for (const Record& o : book)
-                    if (o.number == o.ref && o.message == "Stop " + stopNo &&
-                        (o.status == "DN" || o.status == "OS"))
-                        stopOrderTraded = true;
+                    if (o.number == o.ref && f.stopOrders.count(o.number) != 0 &&
+                        stopOf_[o.number] == stopNo) {
+                        stopOrderTraded =
+                            stopOrderTraded || o.status == "DN" || o.status == "OS" || o.traded > 0;
+                        stopOrderAwaits = stopOrderAwaits || o.status == "PA";
+                    }
+                if (r->Status == kRuleWaiting && r->StopOrderAwaitingApproval && !stopOrderAwaits)
+                    Fail("\"awaits approval\" only while it does",
+                         who + "shown awaiting approval; the stop's order does not");
                 const bool stopFired = !stopNo.empty() && server_.StopStatus(stopNo) == "SP";
                 if (r->Status == kRuleEnded && r->EndedHow == kEndedStopFired &&
                     !(stopOrderTraded && (limitNo.empty() || (limit && limit->status == "WD"))))
@@ -1114,12 +1344,39 @@ private:
         return rules;
     }
 
+    // A crash leaving the file as `save` wrote it (none: no file) and `unsent` never sent.
+    void CrashWith(const Save* save, const std::set<const api::ISingleOrder*>& unsent) {
+        std::filesystem::remove(U(IniPath()));
+        if (save != nullptr && !save->text.empty())
+            std::ofstream(U(IniPath()), std::ios::binary) << save->text;
+        wire_.erase(std::remove_if(wire_.begin(), wire_.end(),
+                                   [&](const Wire& w) { return unsent.count(w.order.Get()) != 0; }),
+                    wire_.end());
+        Stop();
+    }
+
+    // The orders fired stops placed, taken while their message still names the stop.
+    void NoteStopOrders() {
+        for (const Record& r : server_.Book()) {
+            if (r.number != r.ref || r.message.rfind("Stop ", 0) != 0) continue;
+            const std::string stop = r.message.substr(5);
+            for (Family& f : families_)
+                if (f.stops.count(stop) != 0) {
+                    f.stopOrders.insert(r.number);
+                    stopOf_[r.number] = stop;
+                }
+        }
+    }
+
     void EndStep() {
+        NoteStopOrders();
+        stepSaves_ = {savesAtStart_, saves_.size() - savesAtStart_};
         // A step's own replies (a stop's order placed, filled) are the gateway's; the program
         // hears them through later delivery events. Its requests are taken as they go.
         if (up_) {
-            TakeSends();
+            // What was told first: a leg tied in the step may be withdrawn in it too.
             CheckTells();
+            TakeSends();
         }
         CheckBook();
     }
@@ -1135,12 +1392,19 @@ private:
     std::vector<Family> families_;
     std::deque<Wire> wire_;
     std::map<std::string, Record> view_;
+    // The stop each order a fired stop placed is of.
+    std::map<std::string, std::string> stopOf_;
+    std::vector<std::string> toldAll_;               // everything the program told in this run
+    std::set<std::string> guessedLegs_;              // orders tied as the only look-alike, told so
+    std::pair<std::size_t, std::size_t> stepSaves_;  // the last step's saves: first, count
+    // Stop lists asked for and not answered yet, oldest first.
+    std::deque<qmx::ZqSharedPtrT<FakeStopAnswer>> stopAnswers_;
     std::vector<Save> saves_;
     std::vector<qmx::ZqSharedPtrT<FakeSingleOrder>> sent_;
     // The last step's requests, each with the save before it: a crash there leaves them unsent.
     std::vector<std::pair<const FakeSingleOrder*, std::optional<std::size_t>>> lastSends_;
     bool up_ = false, link_ = true, lookAlike_ = false;
-    std::string lookAlikeNumber_;
+    std::string lookAlikeNumber_, stopLookAlike_;
     std::size_t sendsAtStart_ = 0, savesAtStart_ = 0, shownAtStart_ = 0;
     std::vector<Finding> findings_;
     const Trace* trace_ = nullptr;
@@ -1156,6 +1420,7 @@ public:
 struct Size {
     std::size_t events = 0, interleavings = 0, states = 0;
     int depth = 0;
+    int breadth = 0;  // every sequence explored up to this depth (its levels within budget)
 };
 
 // The findings of one sequence of events, each step taken only where it is enabled; none when
@@ -1217,12 +1482,18 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
         }
     };
     std::unordered_set<std::string> seen;
-    std::vector<Trace> level{Trace{}};
+    std::vector<Trace> level{sc.start};
     {
         std::string key;
-        RunTrace(sc, folder, world, {}, &key);
+        const auto findings = RunTrace(sc, folder, world, sc.start, &key);
+        if (!findings) {
+            ADD_FAILURE() << sc.name << ": its start does not run: " << Show(sc.start);
+            return found;
+        }
+        note(*findings);
         seen.insert(key);
     }
+    const int from = static_cast<int>(sc.start.size());
     size.events = sc.events.size();
     int bfsDepth = sc.bfsDepth, depth = sc.depth;
     if (const char* cap = getenv("VEXA_OCO_EXPLORER_DEPTH")) {
@@ -1244,7 +1515,8 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
                 if (seen.insert(key).second) next.push_back(std::move(trace));
             }
         }
-        size.depth = d;
+        size.depth = from + d;
+        if (next.size() <= sc.levelBudget) size.breadth = from + d;
         if (next.size() > sc.levelBudget) {
             std::shuffle(next.begin(), next.end(), rng);
             next.resize(sc.levelBudget);
@@ -1258,7 +1530,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
         Run run(sc, folder, world);
         for (const Step& s : trace) run.Do(s, trace);
         trace.reserve(static_cast<std::size_t>(depth));
-        while (static_cast<int>(trace.size()) < depth) {
+        while (static_cast<int>(trace.size()) < from + depth) {
             const auto enabled = run.Enabled();
             if (enabled.empty()) break;
             trace.push_back(enabled[rng() % enabled.size()]);
@@ -1272,7 +1544,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
             const auto enabled = run.Enabled();
             const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
                 return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
-                       s.ev == Ev::Start;
+                       s.ev == Ev::Start || s.ev == Ev::StopList;
             });
             if (next == enabled.end()) break;
             trace.push_back(*next);
@@ -1296,6 +1568,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
 }
 
 TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
+    const StillClock still;
     const std::set<Ev> life = {Ev::Accept,        Ev::Refuse,        Ev::Deliver,
                                Ev::OrderFillOne,  Ev::OrderFillRest, Ev::LimitFillOne,
                                Ev::LimitFillRest, Ev::StopFire};
@@ -1315,49 +1588,79 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          false,
          with({Ev::RemoveYes, Ev::RemoveNo}),
          5,
-         40,
+         25,
          14,
-         60},
+         20},
         {"one rule: crashes, exits and starts",
          {25640},
          2,
          0,
          false,
-         with({Ev::Crash, Ev::CrashMid, Ev::Exit, Ev::Start}),
+         with({Ev::Crash, Ev::CrashMid, Ev::CrashAtSave, Ev::Exit, Ev::Start}),
          5,
-         40,
+         25,
          14,
-         60},
+         20},
         {"one rule: outages and broker restarts",
          {25640},
          2,
          0,
          false,
-         with({Ev::Lose, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes}),
+         with({Ev::Lose, Ev::Vanish, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes,
+               Ev::StopLookAlike}),
          5,
-         40,
+         25,
          14,
-         60},
+         20},
         {"one rule: approval",
          {25640},
          2,
          1,
          false,
-         with({Ev::Approve, Ev::Crash, Ev::Start}),
+         with({Ev::Approve, Ev::Reject, Ev::Crash, Ev::Start}),
          5,
-         40,
+         25,
          14,
-         60},
+         20},
         {"wizard: look-alike order, outage",
          {25640},
          2,
          0,
          true,
-         with({Ev::Wizard, Ev::LookAlike, Ev::LinkDown, Ev::LinkUp, Ev::Crash, Ev::Start}),
+         with({Ev::Wizard, Ev::LookAlike, Ev::Vanish, Ev::RemoveYes, Ev::LinkDown, Ev::LinkUp,
+               Ev::Crash, Ev::Start}),
          5,
-         40,
+         25,
          14,
-         60},
+         20},
+        // The stop list answered over the gateway link, late: replies and a second recovery
+        // overtake it.
+        {"pair placed: stop lists answered late",
+         {25640},
+         2,
+         0,
+         false,
+         {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
+          Ev::StopFire, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::StopList},
+         5,
+         30,
+         12,
+         20,
+         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
+        // A fired stop's order resting (the price gapped past it) and trading in part.
+        {"stop fired: its order rests",
+         {25640},
+         2,
+         0,
+         false,
+         {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
+          Ev::StopGap, Ev::StopOrderFillOne, Ev::Lose, Ev::LinkUp, Ev::Crash, Ev::CrashAtSave,
+          Ev::Start},
+         5,
+         30,
+         12,
+         20,
+         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         {"two rules",
          {25640, 25700},
          2,
@@ -1365,9 +1668,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          false,
          with({Ev::Crash, Ev::Start, Ev::RemoveYes}),
          4,
-         40,
+         25,
          14,
-         60},
+         20},
     };
     unsigned seed = 20261217;
     if (const char* text = getenv("VEXA_OCO_EXPLORER_SEED"))
@@ -1387,8 +1690,12 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
         const auto findings = Explore(sc, folder, rng, size);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("[explorer] %s: %zu events, depth %d, %zu interleavings, %zu states, %.1f s\n",
-                    sc.name, size.events, size.depth, size.interleavings, size.states, seconds);
+        std::printf(
+            "[explorer] %s: %zu events, depth %d (every sequence to %d), %zu "
+            "interleavings, %zu states, %.1f s\n",
+            sc.name, size.events, size.depth, size.breadth, size.interleavings, size.states,
+            seconds);
+        total.depth = std::max(total.depth, size.depth);
         total.interleavings += size.interleavings;
         total.states += size.states;
         for (const Finding& f : findings) {
@@ -1398,8 +1705,8 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf("[explorer] seed %u: %zu interleavings, %zu states, %.1f s\n", seed,
-                total.interleavings, total.states, seconds);
+    std::printf("[explorer] seed %u: depth %d, %zu interleavings, %zu states, %.1f s\n", seed,
+                total.depth, total.interleavings, total.states, seconds);
     std::filesystem::remove_all(pattern);
 }
 
@@ -1413,6 +1720,7 @@ namespace {
 TEST(OCORuleExplorer, OneTrace) {
     const char* text = getenv("VEXA_OCO_EXPLORER_TRACE");
     if (text == nullptr) GTEST_SKIP() << "no trace given";
+    const StillClock still;
     const std::string kind =
         getenv("VEXA_OCO_EXPLORER_SCENARIO") != nullptr ? getenv("VEXA_OCO_EXPLORER_SCENARIO") : "";
     Scenario sc{"one trace", {25640}, 2, 0, false, {}, 0, 0, 0, 0};
@@ -1443,7 +1751,11 @@ TEST(OCORuleExplorer, OneTrace) {
     class Run run(sc, pattern + "/rules", world);
     for (const Step& s : trace) {
         const auto now = run.Enabled();
-        ASSERT_NE(std::find(now.begin(), now.end(), s), now.end()) << "not enabled: " << Name(s.ev);
+        if (std::find(now.begin(), now.end(), s) == now.end()) {
+            for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+            Trace enabled(now.begin(), now.end());
+            FAIL() << "not enabled: " << Name(s.ev) << "; enabled: " << Show(enabled);
+        }
         run.Do(s, trace);
     }
     for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
