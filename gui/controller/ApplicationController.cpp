@@ -5,6 +5,7 @@
 #include "gui/common/Folders.h"
 #include "gui/common/WindowKit.h"
 #include "gui/services/dialogs/InfoPageSettings.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "gui/settings/SettingsContext.h"
 #include "gui/settings/SettingsStartup.h"
 #include "gui/settings/SettingsWindows.h"
@@ -52,6 +53,8 @@ void ApplicationController::configure(const std::wstring& loginId,
     if (profile_) maxOrderQuantity = rights_.maxOrderQuantity;
     const SettingsSource source =
         ConfigureUserSettings(folders, forceLegacy, settings_, rules_, maxOrderQuantity);
+    // Requests an earlier run never heard the answer of wait there for this login's books.
+    Requests().KeepIn(userFolder_);
     log(L"configure", source == SettingsSource::Load            ? L"load"
                       : source == SettingsSource::ConvertLegacy ? L"legacy"
                                                                 : L"first run");

@@ -224,11 +224,12 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
     controller_.ocoRules().onOrdersRecovered(answered);
     if (!answered) return;
     const auto agent = executor_.getAgent();
-    if (!agent || followed_.empty()) return;
+    if (!agent || (followed_.empty() && !Requests().AnyCarried())) return;
     // The server holds the order: its request was answered, whatever became of the reply. Each
     // listed order answers one window, the oldest that the ledger's settle ties it to.
     const auto local = BookedOrders(*agent, true);
     const auto foreign = BookedOrders(*agent, false);
+    settleCarried(local, foreign);
     std::set<std::wstring> taken;
     const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     const auto accepts = [this](const void* key, const Settlement& held) {
@@ -255,8 +256,38 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
     }
 }
 
+void MainUXMessageHub::settleCarried(const OrderRecords& local, const OrderRecords& foreign) {
+    const auto told = Requests().SettleCarried(local, foreign, kLateAnswerGraceMs);
+    if (told.empty()) return;
+    std::wstring text = LoadLocalizedString(kTextCarriedSettled);
+    for (const CarriedSettlement& c : told) {
+        const Settlement& s = c.settlement;
+        std::wstring outcome;
+        switch (s.outcome) {
+            case Settled::kHeld: {
+                // The library lists a fully filled order by its fills alone.
+                const bool filled =
+                    s.order && (TextOrEmpty(s.order->getOrderNumber()) != s.identity ||
+                                TextOrEmpty(s.order->getStatus()) == L"DN");
+                outcome = LoadLocalizedString(filled ? kTextCarriedFilled : kTextCarriedHeld);
+                if (const auto at = outcome.find(L"%1"); at != std::wstring::npos)
+                    outcome.replace(at, 2, s.identity);
+                break;
+            }
+            case Settled::kNotReached:
+                outcome = LoadLocalizedString(kTextCarriedNotReached);
+                break;
+            default:
+                outcome = LoadLocalizedString(kTextCarriedAmbiguous);
+                break;
+        }
+        text += L"\n" + c.line + L": " + outcome;
+    }
+    ShowMessageLater(text);
+}
+
 bool MainUXMessageHub::anyUnknown() const {
-    return followed_.AnyUnknown();
+    return followed_.AnyUnknown() || Requests().AnyCarried();
 }
 
 void MainUXMessageHub::onGatewayState(bool up) {

@@ -57,6 +57,14 @@ inline constexpr int kTextOrderNoAnswerInTime = 9640;
 inline constexpr std::uint64_t kLateAnswerGraceMs = 30000;
 // An amend whose cancel the server refused: its new price was not sent.
 inline constexpr int kTextAmendNotSent = 9641;
+// The requests of an earlier run whose answer never came, settled from this login's books: the
+// box's head, and each one's outcome (held as order %1, filled as order %1, never arrived, more
+// than one order like it).
+inline constexpr int kTextCarriedSettled = 9645;
+inline constexpr int kTextCarriedHeld = 9646;
+inline constexpr int kTextCarriedFilled = 9647;
+inline constexpr int kTextCarriedNotReached = 9648;
+inline constexpr int kTextCarriedAmbiguous = 9649;
 
 class MainUXMessageHub {
 public:
@@ -127,6 +135,8 @@ public:
     // listed since its place was answered that its window takes for its own. A window whose
     // request was never answered is settled from the books (FollowedRequests): held, it closes;
     // not held, it says the order did not reach the server; ambiguous, it says so and waits.
+    // The requests an earlier run never heard the answer of are settled the same way and told
+    // in one box.
     void onOrderRecovery(bool answered);
     // The gateway link went down (false) or came back.
     void onGatewayState(bool up);
@@ -164,6 +174,8 @@ private:
     // The re-input for at most what is still open.
     void sendAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open);
     void tellAmendNotSent();
+    // The earlier run's requests the books now tell, in one box.
+    void settleCarried(const OrderRecords& local, const OrderRecords& foreign);
     // A request sent and never answered: its window says so, or a box for one without a window.
     void followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool rules,
                           bool window);

@@ -56,6 +56,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // Where it stands now, whatever move Qt heard of last.
     NotePlace();
     controller_.saveAll();
+    // The next login settles them from the books.
+    Requests().Save();
     // A file that turned unreadable during the session kept this exit's changes out of it.
     TellRefusedSettingsFiles();
     if (onExit) onExit();

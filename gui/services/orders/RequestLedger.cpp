@@ -1,13 +1,19 @@
 #include "gui/services/orders/RequestLedger.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cwchar>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "gui/common/ApiViews.h"
+#include "gui/common/Folders.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/services/orders/OrderActionHelper.h"
+#include "gui/settings/ProfileFile.h"
 #include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
@@ -44,6 +50,85 @@ bool ListedAtSend(const api::IOrderDetail& record, const std::wstring& identity,
 // Order numbers are digits: the shorter is the lower, the earlier entered.
 bool EarlierNumber(const std::wstring& a, const std::wstring& b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+constexpr wchar_t kUnansweredSection[] = L"Unanswered";
+// A saved request's listed numbers may be many; the reader keeps this many characters at most.
+constexpr int kListedBuffer = 1 << 21;
+
+std::int64_t WallMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               ::vexa::platform::CurrentClock().Now().time_since_epoch())
+        .count();
+}
+
+// What a later run can settle from the books: a request that places an order.
+bool PlacesAnOrder(const LedgerEntry& e) {
+    return e.request && (e.sent.action == kRequestPlace || e.sent.action == kRequestReinput);
+}
+
+std::wstring Key(std::size_t n, const wchar_t* field) {
+    return std::to_wstring(n) + L"." + field;
+}
+
+std::wstring ExactNumber(double value) {
+    wchar_t text[40];
+    std::swprintf(text, 40, L"%.17g", value);
+    return text;
+}
+
+void WriteRequest(ProfileFile& file, std::size_t n, const LedgerEntry& e) {
+    const SentRequest& r = e.sent;
+    file.setString(kUnansweredSection, Key(n, L"Action"), std::to_wstring(r.action));
+    file.setString(kUnansweredSection, Key(n, L"Local"), r.local ? L"1" : L"0");
+    file.setString(kUnansweredSection, Key(n, L"Account"), r.account);
+    file.setString(kUnansweredSection, Key(n, L"Contract"), r.contract);
+    file.setString(kUnansweredSection, Key(n, L"Side"), std::to_wstring(r.side));
+    file.setString(kUnansweredSection, Key(n, L"Price"), ExactNumber(r.price));
+    file.setString(kUnansweredSection, Key(n, L"Quantity"), std::to_wstring(r.quantity));
+    file.setString(kUnansweredSection, Key(n, L"Target"), r.target);
+    file.setString(kUnansweredSection, Key(n, L"Number"), r.number);
+    file.setString(kUnansweredSection, Key(n, L"Reached"), r.reached ? L"1" : L"0");
+    file.setString(kUnansweredSection, Key(n, L"ListedKnown"), r.listedKnown ? L"1" : L"0");
+    file.setString(kUnansweredSection, Key(n, L"SentAt"), std::to_wstring(e.sentAtWallMs));
+    std::wstring listed;
+    for (const auto& number : r.listedBefore) {
+        if (number.empty()) continue;
+        listed += (listed.empty() ? L"" : L" ") + number;
+    }
+    file.setString(kUnansweredSection, Key(n, L"Listed"), listed);
+}
+
+// A saved request; nothing when it does not read whole.
+std::optional<LedgerEntry> ReadRequest(const ProfileFile& file, std::size_t n) {
+    const auto text = [&](const wchar_t* field, int buffer = kLegacyValueBuffer) {
+        return file.getString(kUnansweredSection, Key(n, field), {}, buffer);
+    };
+    const std::wstring contract = text(L"Contract");
+    const std::wstring quantity = text(L"Quantity");
+    if (contract.empty() || quantity.empty()) return std::nullopt;
+    LedgerEntry e;
+    SentRequest& r = e.sent;
+    try {
+        r.action = std::stoi(text(L"Action"));
+        r.side = std::stoll(text(L"Side"));
+        r.price = std::stod(text(L"Price"));
+        r.quantity = std::stoll(quantity);
+        e.sentAtWallMs = std::stoll(text(L"SentAt"));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    r.local = text(L"Local") != L"0";
+    r.account = text(L"Account");
+    r.contract = contract;
+    r.target = text(L"Target");
+    r.number = text(L"Number");
+    r.reached = text(L"Reached") == L"1";
+    r.listedKnown = text(L"ListedKnown") == L"1";
+    std::wistringstream listed(text(L"Listed", kListedBuffer));
+    for (std::wstring number; listed >> number;) r.listedBefore.insert(number);
+    e.answer = RequestAnswer::kUnknown;
+    return e;
 }
 
 }  // namespace
@@ -156,6 +241,7 @@ void RequestLedger::Note(const qmx::ZqSharedPtrT<api::ISingleOrder>& request, Se
     entry.request = request;
     entry.sent = std::move(sent);
     entry.sentAtMs = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    entry.sentAtWallMs = WallMilliseconds();
     entries_.push_back(std::move(entry));
 }
 
@@ -189,6 +275,7 @@ void RequestLedger::Answer(const api::ISingleOrder* request, RequestAnswer answe
         it->answer = answer;
         if (!number.empty()) it->sent.number = number;
         if (answer == RequestAnswer::kAccepted) it->sent.reached = true;
+        SaveIfChanged();
         return;
     }
 }
@@ -216,33 +303,112 @@ bool RequestLedger::LaterCancelOf(const LedgerEntry& entry) const {
 
 std::vector<const LedgerEntry*> RequestLedger::Unknown() const {
     std::vector<const LedgerEntry*> unknown;
+    for (const auto& e : carried_) unknown.push_back(std::addressof(e));
     for (const auto& e : entries_)
         if (e.answer == RequestAnswer::kUnknown) unknown.push_back(std::addressof(e));
     return unknown;
 }
 
+std::wstring DescribeRequest(const SentRequest& r) {
+    std::wstring line;
+    switch (r.action) {
+        case kRequestCancel:
+            line = L"Cancel " + r.target;
+            break;
+        case kRequestWithdrawStop:
+            line = L"Withdraw stop " + r.target;
+            break;
+        default:
+            line = std::wstring(r.side == 1 ? L"BUY " : L"SELL ") + std::to_wstring(r.quantity) +
+                   L" @ " + FormatOptionalDouble(r.price, true);
+            if (!r.target.empty()) line += L" (" + r.target + L")";
+            break;
+    }
+    return line + L" " + r.contract + L" " + r.account;
+}
+
 std::wstring RequestLedger::DescribeUnknown() const {
     std::wstring text;
-    for (const LedgerEntry* e : Unknown()) {
-        const SentRequest& r = e->sent;
-        std::wstring line;
-        switch (r.action) {
-            case kRequestCancel:
-                line = L"Cancel " + r.target;
-                break;
-            case kRequestWithdrawStop:
-                line = L"Withdraw stop " + r.target;
-                break;
-            default:
-                line = std::wstring(r.side == 1 ? L"BUY " : L"SELL ") +
-                       std::to_wstring(r.quantity) + L" @ " + FormatOptionalDouble(r.price, true);
-                if (!r.target.empty()) line += L" (" + r.target + L")";
-                break;
-        }
-        line += L" " + r.contract + L" " + r.account;
-        text += (text.empty() ? L"" : L"\n") + line;
-    }
+    for (const LedgerEntry* e : Unknown())
+        text += (text.empty() ? L"" : L"\n") + DescribeRequest(e->sent);
     return text;
+}
+
+void RequestLedger::Clear() {
+    entries_.clear();
+    carried_.clear();
+    folder_.clear();
+    saved_.clear();
+}
+
+void RequestLedger::KeepIn(std::wstring folder) {
+    folder_ = std::move(folder);
+    carried_.clear();
+    saved_.clear();
+    if (folder_.empty()) return;
+    const ProfileFile file(JoinPath(folder_, kUnansweredFileName));
+    for (std::size_t n = 1;; ++n) {
+        if (file.getString(kUnansweredSection, Key(n, L"Contract")).empty()) break;
+        if (auto e = ReadRequest(file, n)) carried_.push_back(std::move(*e));
+    }
+    // The file holds them already.
+    saved_ = KeptSignature();
+}
+
+bool RequestLedger::Save() const {
+    if (folder_.empty()) return true;
+    ProfileFile file(JoinPath(folder_, kUnansweredFileName));
+    // Nothing to keep and no file: none is made.
+    if (!file.existed() && KeptSignature() == L"0") return true;
+    file.eraseSection(kUnansweredSection);
+    std::size_t n = 0;
+    for (const auto& e : carried_) WriteRequest(file, ++n, e);
+    for (const auto& e : entries_)
+        if (e.answer == RequestAnswer::kUnknown && PlacesAnOrder(e)) WriteRequest(file, ++n, e);
+    return file.save();
+}
+
+std::wstring RequestLedger::KeptSignature() const {
+    // Which requests the file keeps: how many of the earlier run, and this run's by address.
+    std::wstring kept = std::to_wstring(carried_.size());
+    for (const auto& e : entries_)
+        if (e.answer == RequestAnswer::kUnknown && PlacesAnOrder(e))
+            kept += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(e.request.Get()));
+    return kept;
+}
+
+void RequestLedger::SaveIfChanged() {
+    if (folder_.empty()) return;
+    const std::wstring kept = KeptSignature();
+    if (kept == saved_) return;
+    // A file that could not be written is tried again at the next change and at exit.
+    if (Save()) saved_ = kept;
+}
+
+std::vector<CarriedSettlement> RequestLedger::SettleCarried(const OrderRecords& local,
+                                                            const OrderRecords& foreign,
+                                                            std::uint64_t lateGraceMs) {
+    std::vector<CarriedSettlement> told;
+    std::set<std::wstring> taken;
+    const std::int64_t now = WallMilliseconds();
+    for (auto it = carried_.begin(); it != carried_.end();) {
+        const SentRequest& sent = it->sent;
+        const auto alike =
+            static_cast<std::size_t>(std::count_if(it, carried_.end(), [&sent](const auto& e) {
+                return e.sent.number.empty() && SameValues(e.sent, sent);
+            }));
+        const bool final = now - it->sentAtWallMs >= static_cast<std::int64_t>(lateGraceMs);
+        Settlement s = SettleRequest(sent, sent.local ? local : foreign, taken, alike, final);
+        if (s.outcome == Settled::kChecking) {
+            ++it;
+            continue;
+        }
+        if (s.outcome == Settled::kHeld) taken.insert(s.identity);
+        told.push_back({DescribeRequest(sent), std::move(s)});
+        it = carried_.erase(it);
+    }
+    if (!told.empty()) SaveIfChanged();
+    return told;
 }
 
 RequestLedger& Requests() {

@@ -118,6 +118,18 @@ struct LedgerEntry {
     SentRequest sent;
     RequestAnswer answer = RequestAnswer::kWaiting;
     std::uint64_t sentAtMs = 0;
+    // Wall-clock milliseconds of its send: a later run reads the late answer's grace by it.
+    std::int64_t sentAtWallMs = 0;
+};
+
+// The file in the per-user folder that keeps the requests whose answer never came, so that the
+// next run settles them from the books even after a crash.
+inline constexpr const wchar_t* kUnansweredFileName = L"Unanswered.ini";
+
+// A request of an earlier run settled from this run's books: its line and what it became.
+struct CarriedSettlement {
+    std::wstring line;
+    Settlement settlement;
 };
 
 // The program's ledger of the requests it sends: each is noted just before it goes, with its
@@ -146,12 +158,36 @@ public:
     // 1001 HSIZ4 ACC1"); empty when none is.
     std::wstring DescribeUnknown() const;
     std::size_t size() const { return entries_.size(); }
-    void Clear() { entries_.clear(); }
+    // Forgets everything, the folder and what an earlier run left included (a new run).
+    void Clear();
+
+    // The per-user folder whose kUnansweredFileName keeps the requests placing an order whose
+    // answer never came: what an earlier run left there is read back (named at exit and settled
+    // by SettleCarried like this run's), and the file is rewritten whenever that set changes.
+    void KeepIn(std::wstring folder);
+    // Writes the file now (the exit); false when it could not be written.
+    bool Save() const;
+    // Requests of an earlier run not settled yet.
+    bool AnyCarried() const { return !carried_.empty(); }
+    // After an answered recovery: each request of an earlier run by SettleRequest over this
+    // run's books (`lateGraceMs` after its send the gateway can no longer book it). Those the
+    // books tell (held, not reached, ambiguous: told once) leave the file; the others wait.
+    std::vector<CarriedSettlement> SettleCarried(const OrderRecords& local,
+                                                 const OrderRecords& foreign,
+                                                 std::uint64_t lateGraceMs);
 
 private:
     static constexpr std::size_t kKeep = 256;
+    // The file, when the set of requests it keeps has changed.
+    void SaveIfChanged();
+    std::wstring KeptSignature() const;
     std::list<LedgerEntry> entries_;
+    std::list<LedgerEntry> carried_;
+    std::wstring folder_;
+    std::wstring saved_;  // the requests as last written
 };
+// One line naming a request ("BUY 3 @ 20000 HSIZ4 ACC1", "Cancel 1001 HSIZ4 ACC1").
+std::wstring DescribeRequest(const SentRequest& request);
 // The program's one ledger (GUI thread).
 RequestLedger& Requests();
 

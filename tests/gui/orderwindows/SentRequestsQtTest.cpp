@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "OrderTestSupport.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
+#include "gui/common/Folders.h"
 #include "gui/common/LocalizedText.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/controller/MainUXMessageHub.h"
@@ -38,7 +40,10 @@ struct StepClock : ::vexa::platform::Clock {
     StepClock() : previous(::vexa::platform::SetClock(this)) {}
     ~StepClock() override { ::vexa::platform::SetClock(previous); }
     std::uint64_t SteadyMilliseconds() override { return ms; }
-    std::chrono::system_clock::time_point Now() override { return {}; }
+    // The wall clock moves with it: a later run reads the late answer's grace by it.
+    std::chrono::system_clock::time_point Now() override {
+        return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+    }
     std::uint64_t ms = 1000;
     ::vexa::platform::Clock* previous;
 };
@@ -378,6 +383,90 @@ TEST_F(SentRequests, TheStatusTextsOfALostAnswerFitTheirWindow) {
         window.grab().save(QString::fromStdString(std::string(VEXA_SCREENSHOT_DIR) +
                                                   "/lost-answer-" + std::to_string(id) + ".png"));
         window.DestroyWindow();
+    }
+}
+
+// A BUY 3 @20000 whose answer was lost (an earlier look-alike listed at its send) when the trader
+// exits (or the program crashes): the exit names it; the next start's first answered recovery
+// settles it from the books as the library lists them then, with the same rule, and tells what it
+// became in one box, once. An ambiguous one stays so when one of its look-alikes is withdrawn
+// meanwhile (it was ambiguous at the time): told once, it is no longer named at exit.
+TEST_F(SentRequests, AnUnknownOutcomeAtExitIsSettledFromTheBooksAtTheNextStart) {
+    const std::wstring head = LoadLocalizedString(kTextCarriedSettled);
+    const std::wstring line = L"BUY 3 @ 20000 HSIZ4 ACC1: ";
+    const auto with = [](int id, const std::wstring& number) {
+        std::wstring text = LoadLocalizedString(id);
+        text.replace(text.find(L"%1"), 2, number);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        Held held;
+        bool withdrawnLookAlike;
+        std::wstring told;
+    };
+    const Case cases[] = {
+        {"working", Held::kWorking, false, with(kTextCarriedHeld, L"1002")},
+        {"filled", Held::kFullyFilled, false, with(kTextCarriedFilled, L"1002")},
+        {"nothing", Held::kAbsent, false, LoadLocalizedString(kTextCarriedNotReached)},
+        {"two look-alikes", Held::kTwoLookAlikes, false,
+         LoadLocalizedString(kTextCarriedAmbiguous)},
+        {"two look-alikes, one withdrawn since", Held::kTwoLookAlikes, true,
+         LoadLocalizedString(kTextCarriedAmbiguous)},
+    };
+    // What the exit question names (the main frame's text); the program then ends without
+    // writing anything more, as after a crash.
+    const auto exitAsked = [] { return Requests().DescribeUnknown(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s(*this);
+        LibraryBooks& session = s.books;
+        std::filesystem::remove(
+            std::filesystem::path(JoinPath(controller.getUserFolder(), kUnansweredFileName)));
+        const int placesBefore = w.agent->CountCalls(L"placeOrder");
+        controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                             false);
+        ASSERT_EQ(session.PlaceByHand(1, 20000, 3), "1001");
+        for (const PostedReply& r : session.DeliverAll()) s.hub.onOrderUpdate(r.current);
+        session.SetFate(c.held == Held::kAbsent ? Fate::NeverArrived : Fate::AnswerLost);
+        Send(1, true, 1, 20000, 3);
+        w.executor.onGatewayState(false, false);
+        for (const auto& placed : session.TakeAnswers()) s.hub.onOrderPlaced(*placed);
+        session.DropPending();
+        const std::wstring asked = exitAsked();
+        EXPECT_NE(asked.find(L"BUY 3 @ 20000 HSIZ4 ACC1"), std::wstring::npos) << "told at exit";
+
+        // The next start, long after: a new program, the gateway as it was left.
+        clock.ms += kLateAnswerGraceMs;
+        session.Restart();
+        Requests().Clear();
+        MainUXMessageHub next(controller, w.executor, nullptr);
+        controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                             false);
+        w.executor.onGatewayState(true, false);
+        if (c.held == Held::kFullyFilled) ASSERT_TRUE(session.Trade("1002", 3));
+        if (c.held == Held::kTwoLookAlikes) ASSERT_EQ(session.PlaceByHand(1, 20000, 3), "1003");
+        if (c.withdrawnLookAlike) {
+            session.SetFate(Fate::Answered);
+            Send(3, true, 1, 20000, 3, L"1003");
+            session.TakeAnswers();
+        }
+        session.DropPending();
+        w.Shown().clear();
+        for (int recovery = 0; recovery < 2; ++recovery) {
+            session.RecoverLocal();
+            session.RecoverForeign();
+            next.onOrderRecovery(true);
+            RunQueuedBoxes();
+        }
+        ASSERT_EQ(w.Shown().size(), 1u) << "one box, once";
+        EXPECT_EQ(w.Shown()[0], head + L"\n" + line + c.told);
+        EXPECT_FALSE(next.anyUnknown());
+        const std::wstring again = exitAsked();
+        EXPECT_EQ(again.find(L"BUY 3 @ 20000 HSIZ4 ACC1"), std::wstring::npos) << again;
+        EXPECT_EQ(w.agent->CountCalls(L"placeOrder") - placesBefore,
+                  1 + (c.withdrawnLookAlike ? 1 : 0))
+            << "nothing sent again";
     }
 }
 
