@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "gui/common/QuestionFocus.h"
 #include "gui/common/WindowKit.h"
@@ -53,7 +55,28 @@ int SystemBoxBase::DoModal() {
 }
 
 int SystemBoxBase::MeasureText() const {
-    return QFontMetrics(label_->font()).horizontalAdvance(Q(text_));
+    // The widest of its lines.
+    const QFontMetrics metrics(label_->font());
+    int widest = 0;
+    for (const QString& line : Q(text_).split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+void SystemBoxBase::FitLines(const std::vector<QPushButton*>& buttons) {
+    // A text of several lines (a list of requests) grows the box downwards by its extra lines;
+    // the buttons move down with the panel's end.
+    const QFontMetrics metrics(label_->font());
+    const int needed = metrics
+                           .boundingRect(QRect(0, 0, label_->width(), 1 << 20), label_->alignment(),
+                                         label_->text())
+                           .height();
+    const int extra = needed - label_->height();
+    if (extra <= 0) return;
+    label_->resize(label_->width(), needed);
+    panel_->resize(panel_->width(), panel_->height() + extra);
+    resize(width(), height() + extra);
+    for (QPushButton* button : buttons) button->move(button->x(), button->y() + extra);
 }
 
 QPushButton* SystemBoxBase::MakeButton(int controlId, const QString& caption, int xDu, int yDu) {
@@ -77,12 +100,14 @@ void SystemConfirmFrm::InitDialog() {
     yes_->setText(Text(info_text::kYes));
     no_->setText(Text(info_text::kNo));
     const BoxWidening w = ConfirmBoxWidening(MeasureText(), width(), yes_->width());
-    if (!w.widen) return;
-    resize(w.width, height());
-    panel_->setGeometry(0, 0, w.width, panel_->height());
-    label_->setGeometry(kLabelX, kLabelY, w.labelWidth, label_->height());
-    yes_->move(w.firstButtonX, w.buttonY);
-    no_->move(w.secondButtonX, w.buttonY);
+    if (w.widen) {
+        resize(w.width, height());
+        panel_->setGeometry(0, 0, w.width, panel_->height());
+        label_->setGeometry(kLabelX, kLabelY, w.labelWidth, label_->height());
+        yes_->move(w.firstButtonX, w.buttonY);
+        no_->move(w.secondButtonX, w.buttonY);
+    }
+    FitLines({yes_, no_});
 }
 
 SystemInfoFrm::SystemInfoFrm(QWidget* parent) : SystemBoxBase(parent, 239, 62, 42, kText, 208) {
@@ -94,11 +119,13 @@ SystemInfoFrm::SystemInfoFrm(QWidget* parent) : SystemBoxBase(parent, 239, 62, 4
 void SystemInfoFrm::InitDialog() {
     label_->setText(Q(text_));
     const BoxWidening w = InfoBoxWidening(MeasureText(), width(), ok_->width());
-    if (!w.widen) return;
-    resize(w.width, height());
-    panel_->setGeometry(0, 0, w.width, panel_->height());
-    label_->setGeometry(kLabelX, kLabelY, w.labelWidth, label_->height());
-    ok_->move(w.firstButtonX, w.buttonY);
+    if (w.widen) {
+        resize(w.width, height());
+        panel_->setGeometry(0, 0, w.width, panel_->height());
+        label_->setGeometry(kLabelX, kLabelY, w.labelWidth, label_->height());
+        ok_->move(w.firstButtonX, w.buttonY);
+    }
+    FitLines({ok_});
 }
 
 int PlainMessageBoxes::messageBoxOk(const std::wstring& caption, const std::wstring& text) {

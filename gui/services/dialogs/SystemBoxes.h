@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <string>
+#include <vector>
 
 #include "gui/common/UserMessages.h"
 
@@ -27,8 +28,11 @@ protected:
                   int labelId, int labelWidthDu);
     // Fills the label and widens the box to the text (OnInitDialog).
     virtual void InitDialog() = 0;
-    // The text's width as the label's font measures it.
+    // The text's width (its widest line) as the label's font measures it.
     int MeasureText() const;
+    // Grows the label, the panel and the box by the lines the label does not hold yet, and moves
+    // `buttons` down as far.
+    void FitLines(const std::vector<QPushButton*>& buttons);
     QPushButton* MakeButton(int controlId, const QString& caption, int xDu, int yDu);
 
     std::wstring text_;

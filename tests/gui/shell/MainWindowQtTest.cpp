@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMoveEvent>
@@ -34,6 +35,7 @@
 #include "gui/common/LocalizedText.h"
 #include "gui/common/QuestionFocus.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/MainUXMessageHub.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCtrlEx.h"
 #include "gui/info/ContractInfoViewFrm.h"
@@ -149,6 +151,83 @@ TEST_F(MainWindow, TheExitQuestionNamesTheRequestsWhoseOutcomeIsUnknown) {
                   std::vector<std::wstring>{LoadLocalizedString(kTextExitQuestion)});
     }
     Requests().Clear();
+}
+
+// Every line of a box is seen whole in its window: the exit question naming many requests whose
+// answer never came (the program's own confirmation box), and the next start's box telling what
+// each became (a message box). Measured as shown, offscreen.
+TEST_F(MainWindow, TheBoxesOfUnknownRequestsShowTheirTextWhole) {
+    struct Measure : window_kit::DialogRunner {
+        Measure() : previous(window_kit::SetDialogRunner(this)) {}
+        ~Measure() override { window_kit::SetDialogRunner(previous); }
+        int runModal(QDialog& box) override {
+            box.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+            QCoreApplication::processEvents();
+            const QRect inside = box.rect();
+            for (const QLabel* label : box.findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty()) continue;
+                ++labels;
+                const QString text = label->text();
+                texts.push_back(text.toStdWString());
+                const QRect room = label->contentsRect();
+                const int wrap = label->wordWrap() ? Qt::TextWordWrap : 0;
+                const QRect needed =
+                    QFontMetrics(label->font()).boundingRect(room, wrap | label->alignment(), text);
+                EXPECT_LE(needed.height(), room.height()) << "lines cut off at the bottom";
+                EXPECT_LE(needed.width(), room.width()) << "cut off at the side";
+                const QRect at(label->mapTo(&box, QPoint(0, 0)), label->size());
+                EXPECT_TRUE(inside.contains(at)) << "the text lies outside the box";
+                for (const QAbstractButton* button : box.findChildren<QAbstractButton*>())
+                    if (button->isVisible())
+                        EXPECT_FALSE(
+                            QRect(button->mapTo(&box, QPoint(0, 0)), button->size()).intersects(at))
+                            << "a button covers the text";
+            }
+            box.grab().save(QString::fromStdString(std::string(VEXA_SCREENSHOT_DIR) +
+                                                   "/unknown-requests-" + std::to_string(++shots) +
+                                                   ".png"));
+            box.hide();
+            return QDialog::Rejected;
+        }
+        int labels = 0;
+        int shots = 0;
+        std::vector<std::wstring> texts;
+        window_kit::DialogRunner* previous;
+    } measure;
+    PlainMessageBoxes plain;
+    SystemBoxPresenter presenter(&plain);
+    UserMessagePresenter* before = SetUserMessagePresenter(&presenter);
+
+    agent->AddAccount(L"ACC1", true);
+    std::vector<qmx::ZqSharedPtrT<api::ISingleOrder>> requests;
+    Requests().Clear();
+    for (int i = 0; i < 12; ++i) {
+        auto order = MakeApi<FakeSingleOrder>();
+        order->action = 1;
+        order->contractCode = L"HSIZ4";
+        order->account = L"ACC1";
+        order->side = i % 2 == 0 ? 1u : 2u;
+        order->price = 20000 + i;
+        order->quantity = 3u;
+        requests.emplace_back(order.Get());
+        Requests().NoteSend(*agent, requests.back());
+        Requests().Answer(requests.back().Get(), RequestAnswer::kUnknown);
+    }
+    {
+        CMainFrame frame(controller, executor);
+        frame.close();  // "No" (the box's run ends unanswered): the program stays
+    }
+    std::wstring settled = LoadLocalizedString(kTextCarriedSettled);
+    for (int i = 0; i < 12; ++i)
+        settled += L"\nBUY 3 @ " + std::to_wstring(20000 + i) + L" HSIZ4 ACC1: " +
+                   LoadLocalizedString(kTextCarriedAmbiguous);
+    ShowMessage(settled);
+    SetUserMessagePresenter(before);
+    Requests().Clear();
+    ASSERT_EQ(measure.texts.size(), 2u);
+    EXPECT_NE(measure.texts[0].find(L"SELL 3 @ 20011 HSIZ4 ACC1"), std::wstring::npos);
+    EXPECT_EQ(measure.texts[1], settled);
 }
 
 // "Orders could not be recovered" waiting its turn while a later recovery is answered is stale:
