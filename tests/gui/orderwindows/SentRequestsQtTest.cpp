@@ -404,6 +404,8 @@ TEST_F(SentRequests, AnUnknownOutcomeAtExitIsSettledFromTheBooksAtTheNextStart) 
         Held held;
         bool withdrawnLookAlike;
         std::wstring told;
+        // Started again at once; the gateway books it only after that start's first recovery.
+        bool soon = false;
     };
     const Case cases[] = {
         {"working", Held::kWorking, false, with(kTextCarriedHeld, L"1002")},
@@ -413,6 +415,8 @@ TEST_F(SentRequests, AnUnknownOutcomeAtExitIsSettledFromTheBooksAtTheNextStart) 
          LoadLocalizedString(kTextCarriedAmbiguous)},
         {"two look-alikes, one withdrawn since", Held::kTwoLookAlikes, true,
          LoadLocalizedString(kTextCarriedAmbiguous)},
+        {"booked late, started again at once", Held::kWorking, false,
+         with(kTextCarriedHeld, L"1002"), true},
     };
     // What the exit question names (the main frame's text); the program then ends without
     // writing anything more, as after a crash.
@@ -428,7 +432,9 @@ TEST_F(SentRequests, AnUnknownOutcomeAtExitIsSettledFromTheBooksAtTheNextStart) 
                              false);
         ASSERT_EQ(session.PlaceByHand(1, 20000, 3), "1001");
         for (const PostedReply& r : session.DeliverAll()) s.hub.onOrderUpdate(r.current);
-        session.SetFate(c.held == Held::kAbsent ? Fate::NeverArrived : Fate::AnswerLost);
+        session.SetFate(c.held == Held::kAbsent ? Fate::NeverArrived
+                        : c.soon                ? Fate::Late
+                                                : Fate::AnswerLost);
         Send(1, true, 1, 20000, 3);
         w.executor.onGatewayState(false, false);
         for (const auto& placed : session.TakeAnswers()) s.hub.onOrderPlaced(*placed);
@@ -436,8 +442,8 @@ TEST_F(SentRequests, AnUnknownOutcomeAtExitIsSettledFromTheBooksAtTheNextStart) 
         const std::wstring asked = exitAsked();
         EXPECT_NE(asked.find(L"BUY 3 @ 20000 HSIZ4 ACC1"), std::wstring::npos) << "told at exit";
 
-        // The next start, long after: a new program, the gateway as it was left.
-        clock.ms += kLateAnswerGraceMs;
+        // The next start, long after (or at once): a new program, the gateway as it was left.
+        if (!c.soon) clock.ms += kLateAnswerGraceMs;
         session.Restart();
         Requests().Clear();
         MainUXMessageHub next(controller, w.executor, nullptr);
@@ -453,12 +459,23 @@ TEST_F(SentRequests, AnUnknownOutcomeAtExitIsSettledFromTheBooksAtTheNextStart) 
         }
         session.DropPending();
         w.Shown().clear();
-        for (int recovery = 0; recovery < 2; ++recovery) {
+        const auto recover = [&] {
             session.RecoverLocal();
             session.RecoverForeign();
             next.onOrderRecovery(true);
             RunQueuedBoxes();
+        };
+        if (c.soon) {
+            // Within the late answer's grace the books cannot tell yet: nothing is told, and
+            // the recoveries go on.
+            recover();
+            EXPECT_TRUE(w.Shown().empty());
+            EXPECT_TRUE(next.anyUnknown());
+            ASSERT_EQ(session.BookLate(), "1002");
+            session.DropPending();
+            clock.ms += kLateAnswerGraceMs;
         }
+        for (int recovery = 0; recovery < 2; ++recovery) recover();
         ASSERT_EQ(w.Shown().size(), 1u) << "one box, once";
         EXPECT_EQ(w.Shown()[0], head + L"\n" + line + c.told);
         EXPECT_FALSE(next.anyUnknown());
