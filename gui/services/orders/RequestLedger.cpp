@@ -118,6 +118,8 @@ std::optional<LedgerEntry> ReadRequest(const ProfileFile& file, std::size_t n) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    // A damaged line settles nothing: no order could match it, and it would be told not sent.
+    if (!std::isfinite(r.price) || r.quantity <= 0) return std::nullopt;
     r.local = text(L"Local") != L"0";
     r.account = text(L"Account");
     r.contract = contract;
@@ -349,7 +351,14 @@ void RequestLedger::KeepIn(std::wstring folder) {
     const ProfileFile file(JoinPath(folder_, kUnansweredFileName));
     for (std::size_t n = 1;; ++n) {
         if (file.getString(kUnansweredSection, Key(n, L"Contract")).empty()) break;
-        if (auto e = ReadRequest(file, n)) carried_.push_back(std::move(*e));
+        auto e = ReadRequest(file, n);
+        // This run's own (the folder kept again) are in the ledger already.
+        const auto own = [&e](const LedgerEntry& mine) {
+            return mine.answer == RequestAnswer::kUnknown && mine.sentAtWallMs == e->sentAtWallMs &&
+                   SameValues(mine.sent, e->sent);
+        };
+        if (e && std::none_of(entries_.begin(), entries_.end(), own))
+            carried_.push_back(std::move(*e));
     }
     // The file holds them already.
     saved_ = KeptSignature();

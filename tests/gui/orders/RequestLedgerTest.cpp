@@ -2,8 +2,11 @@
 // held, never reached the server, or ambiguous (told, not guessed).
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "gui/services/orders/RequestLedger.h"
 #include "tests/gui/kit/ApiFakes.h"
+#include "tests/platform/TempDir.h"
 
 namespace vexa_test {
 namespace {
@@ -220,6 +223,45 @@ TEST(RequestLedger, KeepsWhatWasNotedAtTheSendAndUnknownOutcomesUntilSettled) {
     EXPECT_TRUE(ledger.Unknown().empty());
     ledger.Drop(order.Get());
     EXPECT_EQ(ledger.Find(order.Get()), nullptr);
+}
+
+// The requests whose answer never came are in the per-user file as soon as they are unknown (a
+// crash keeps them); a later run reads them back once, settles them from its books and forgets
+// them. A line that does not read whole settles nothing: no order could match it, and it would
+// be told not sent.
+TEST(UnansweredRequests, AreKeptForTheNextRunWhichSettlesThemOnce) {
+    TempDir dir;
+    const std::wstring folder = dir.path().wstring();
+    {
+        RequestLedger run;
+        run.KeepIn(folder);
+        const auto request = Request();
+        SentRequest sent = Sent({L"1001"});
+        sent.action = 1;
+        run.Note(request, sent);
+        run.Answer(request.Get(), dorvane::vexa::frontend::RequestAnswer::kUnknown);
+        run.KeepIn(folder);  // the folder kept again: this run's request is not read back
+        EXPECT_EQ(run.Unknown().size(), 1u);
+    }
+    RequestLedger next;
+    next.KeepIn(folder);
+    ASSERT_EQ(next.Unknown().size(), 1u);
+    const auto told = next.SettleCarried(Make(std::vector<Rec>{{L"1001"}, {L"1002"}}), {}, 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].settlement.outcome, Settled::kHeld);
+    EXPECT_EQ(told[0].settlement.identity, L"1002");
+    EXPECT_EQ(told[0].line, L"BUY 1 @ 25300 HSIZ6 A1");
+    EXPECT_FALSE(next.AnyCarried());
+    RequestLedger third;
+    third.KeepIn(folder);
+    EXPECT_FALSE(third.AnyCarried());
+
+    std::ofstream(dir.path() / "Unanswered.ini")
+        << "[Unanswered]\n1.Action=1\n1.Local=1\n1.Account=A1\n1.Contract=HSIZ6\n1.Side=1\n"
+           "1.Price=nan\n1.Quantity=1\n1.SentAt=0\n";
+    RequestLedger damaged;
+    damaged.KeepIn(folder);
+    EXPECT_FALSE(damaged.AnyCarried());
 }
 
 }  // namespace
