@@ -398,7 +398,10 @@ std::vector<CarriedSettlement> RequestLedger::SettleCarried(const OrderRecords& 
                                                             const OrderRecords& foreign,
                                                             std::uint64_t lateGraceMs) {
     std::vector<CarriedSettlement> told;
+    // The orders this run's requests were answered with are theirs, not an earlier run's.
     std::set<std::wstring> taken;
+    for (const auto& e : entries_)
+        if (!e.sent.number.empty()) taken.insert(e.sent.number);
     const std::int64_t now = WallMilliseconds();
     for (auto it = carried_.begin(); it != carried_.end();) {
         const SentRequest& sent = it->sent;

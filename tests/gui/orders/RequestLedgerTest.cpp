@@ -226,9 +226,9 @@ TEST(RequestLedger, KeepsWhatWasNotedAtTheSendAndUnknownOutcomesUntilSettled) {
 }
 
 // The requests whose answer never came are in the per-user file as soon as they are unknown (a
-// crash keeps them); a later run reads them back once, settles them from its books and forgets
-// them. A line that does not read whole settles nothing: no order could match it, and it would
-// be told not sent.
+// crash keeps them); a later run reads them back once, settles them from its books (never by an
+// order its own requests were answered with) and forgets them. A line that does not read whole
+// settles nothing: no order could match it, and it would be told not sent.
 TEST(UnansweredRequests, AreKeptForTheNextRunWhichSettlesThemOnce) {
     TempDir dir;
     const std::wstring folder = dir.path().wstring();
@@ -246,7 +246,12 @@ TEST(UnansweredRequests, AreKeptForTheNextRunWhichSettlesThemOnce) {
     RequestLedger next;
     next.KeepIn(folder);
     ASSERT_EQ(next.Unknown().size(), 1u);
-    const auto told = next.SettleCarried(Make(std::vector<Rec>{{L"1001"}, {L"1002"}}), {}, 0);
+    // This run sent one like it again, answered as order 1003: that order is not the earlier's.
+    const auto again = Request();
+    next.Note(again, Sent({L"1001", L"1002"}));
+    next.Answer(again.Get(), dorvane::vexa::frontend::RequestAnswer::kAccepted, L"1003");
+    const auto told =
+        next.SettleCarried(Make(std::vector<Rec>{{L"1001"}, {L"1002"}, {L"1003"}}), {}, 0);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].settlement.outcome, Settled::kHeld);
     EXPECT_EQ(told[0].settlement.identity, L"1002");
