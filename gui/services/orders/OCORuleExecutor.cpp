@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 #include "gui/common/ApiViews.h"
 #include "gui/common/OrderTypeCodes.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "platform/Clock.h"
 
 namespace dorvane::vexa::frontend {
@@ -120,6 +122,9 @@ OCORuleExecutor::BookRecord RecordOf(const api::IOrderDetail& order) {
     record.quantity = ToOptional(order.getInteger3());
     record.price = ToOptional(order.getNumber1());
     record.message = TextOrEmpty(order.getText11());
+    // Read only; held so that the books keep the library's own record.
+    record.listed =
+        const_cast<api::IOrderDetail*>(&order);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     return record;
 }
 
@@ -239,29 +244,70 @@ public:
         return nullptr;
     }
 
+    // The order as the books show it: its own record, or one made of its fills when the books
+    // list it by those alone (the library drops a fully filled order's own record).
+    std::optional<BookRecord> orderShown(const std::wstring& number, const std::wstring& account,
+                                         const std::wstring& contract) const {
+        if (const BookRecord* own = order(number, account, contract)) return *own;
+        std::optional<BookRecord> made;
+        for (const BookRecord& r : records_) {
+            if (r.ref != number || r.number == number || r.status != kStatusDone ||
+                r.account != account || r.contract != contract)
+                continue;
+            if (!made) {
+                made = r;
+                made->number = number;
+                made->quantity = 0;
+                made->filled = 0;
+            }
+            made->quantity = made->quantity.value_or(0) + std::max(r.filled, 0);
+            made->filled += std::max(r.filled, 0);
+        }
+        return made;
+    }
+
     // A working or done order of the account and contract given after `after` with these side,
     // lots and price, not `taken`: a leg whose answer the program never heard.
-    const BookRecord* legLike(const std::wstring& after, const std::wstring& account,
-                              const std::wstring& contract, std::int32_t side, std::int32_t lots,
-                              double price, const std::set<std::wstring>& taken) const {
+    std::wstring legLike(const std::wstring& after, const std::wstring& account,
+                         const std::wstring& contract, std::int32_t side, std::int32_t lots,
+                         double price, const std::set<std::wstring>& taken) const {
         const auto all = legsLike(after, account, contract, side, lots, price, taken);
-        return all.empty() ? nullptr : all.front();
+        return all.empty() ? std::wstring() : all.front();
     }
-    // All of them, oldest first: more than one and the books cannot tell which the program sent.
-    std::vector<const BookRecord*> legsLike(const std::wstring& after, const std::wstring& account,
-                                            const std::wstring& contract, std::int32_t side,
-                                            std::int32_t lots, double price,
-                                            const std::set<std::wstring>& taken) const {
-        std::vector<const BookRecord*> found;
-        for (const BookRecord& r : records_)
-            if ((r.ref == r.number || r.ref.empty()) && !IsStopStatus(r.status) &&
-                r.account == account && r.contract == contract && NumberBefore(after, r.number) &&
-                r.side == side && r.quantity == lots && SamePrice(r.price, price) &&
-                taken.count(r.number) == 0)
-                found.push_back(&r);
-        std::sort(found.begin(), found.end(), [](const BookRecord* a, const BookRecord* b) {
-            return NumberBefore(a->number, b->number);
-        });
+    // The numbers of all of them, oldest first: more than one and the books cannot tell which
+    // the program sent. Settled by the program's one rule for which order is a request's: an
+    // order the books list only by its fills (the library drops a fully filled order's own
+    // record) is one of them by its fills.
+    std::vector<std::wstring> legsLike(const std::wstring& after, const std::wstring& account,
+                                       const std::wstring& contract, std::int32_t side,
+                                       std::int32_t lots, double price,
+                                       const std::set<std::wstring>& taken) const {
+        SentRequest sent;
+        sent.action = 1;
+        sent.local = true;
+        sent.account = account;
+        sent.contract = contract;
+        sent.side = side;
+        sent.price = price;
+        sent.quantity = lots;
+        OrderRecords books;
+        for (const BookRecord& r : records_) {
+            if (!r.listed || IsStopStatus(r.status)) continue;
+            books.push_back(r.listed);
+            // What the books held when it went: every order numbered up to `after`.
+            const std::wstring identity = OrderIdentity(*r.listed);
+            if (!NumberBefore(after, identity)) sent.listedBefore.insert(identity);
+        }
+        // Each candidate in turn, oldest first.
+        std::vector<std::wstring> found;
+        std::set<std::wstring> seen = taken;
+        for (;;) {
+            const Settlement settled =
+                SettleRequest(sent, books, seen, std::numeric_limits<std::size_t>::max(), false);
+            if (settled.outcome != Settled::kHeld) break;
+            found.push_back(settled.identity);
+            seen.insert(settled.identity);
+        }
         return found;
     }
 
@@ -398,17 +444,13 @@ void OCORuleExecutor::track(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, S
 
 bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
     const BookRecord r = RecordOf(order);
+    Book book = snapshot();
+    book.add(r);
+    // The order a fill is of, as the books show it (by its fills alone once it is filled whole).
+    const std::wstring identity = r.ref.empty() || r.ref == r.number ? r.number : r.ref;
+    const std::optional<BookRecord> own = book.orderShown(identity, r.account, r.contract);
     // A fill's order: its message names the stop that placed it.
-    std::wstring message = r.message;
-    // The order itself (a fill carries its own lots).
-    std::optional<BookRecord> own;
-    if (r.ref.empty() || r.ref == r.number) own = r;
-    if (!r.ref.empty() && r.ref != r.number)
-        for (const Book book = snapshot(); const BookRecord& o : book.records())
-            if (o.number == r.ref && o.account == r.account) {
-                if (message.empty()) message = o.message;
-                own = o;
-            }
+    const std::wstring message = !r.message.empty() || !own ? r.message : own->message;
     const auto isLeg = [&](const auto& rule) {
         if (!rule || rule->Account != r.account || rule->Contract != r.contract) return false;
         const auto named = [&r](const std::wstring& number) {
@@ -416,7 +458,10 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
         };
         const bool limit = named(rule->LimitOrderNo);
         // The order a fired stop leg placed closes the position as the limit leg would.
-        const bool stop = !rule->StopOrderNo.empty() && message == L"Stop " + rule->StopOrderNo;
+        // Known by its number once a supervisor's remark replaced that message.
+        const auto placed = stopOrder(*rule, book);
+        const bool stop = !rule->StopOrderNo.empty() && (message == L"Stop " + rule->StopOrderNo ||
+                                                         (placed && placed->number == identity));
         // A limit leg not told apart from the trader's look-alikes: any of them may be it.
         // So may an order like a limit leg whose answer was lost, entered since it went.
         const bool maybe =
@@ -426,10 +471,11 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
                             const auto candidates = Candidates(q);
                             if (std::any_of(candidates.begin(), candidates.end(), named))
                                 return true;
-                            return q.Unknown && candidates.empty() && own &&
-                                   NumberBefore(q.After, own->number) &&
-                                   own->side == LegOrdersOf(*rule).side &&
-                                   own->quantity == q.Lots && SamePrice(own->price, q.Price);
+                            if (!q.Unknown || !candidates.empty()) return false;
+                            const auto like =
+                                book.legsLike(q.After, rule->Account, rule->Contract,
+                                              LegOrdersOf(*rule).side, q.Lots, q.Price, {});
+                            return std::find(like.begin(), like.end(), identity) != like.end();
                         }) ||
             // Or the order of a stop like a stop leg whose answer was lost, fired since.
             std::any_of(rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
@@ -464,15 +510,31 @@ bool OCORuleExecutor::busy(const OCOContractEntry& rule) const {
     });
 }
 
-const OCORuleExecutor::BookRecord* OCORuleExecutor::stopOrder(const OCOContractEntry& rule,
-                                                              const Book& book) const {
-    if (rule.StopOrderNo.empty()) return nullptr;
+std::optional<OCORuleExecutor::BookRecord> OCORuleExecutor::stopOrder(const OCOContractEntry& rule,
+                                                                      const Book& book) const {
+    if (rule.StopOrderNo.empty()) return std::nullopt;
+    const std::wstring key = rule.Account + L"\n" + rule.StopOrderNo;
+    // The gateway names the stop in the message of the order it placed, the order's fills
+    // too; a supervisor's decision writes its remark over that message, so the order once seen
+    // is known by its number.
     const std::wstring message = L"Stop " + rule.StopOrderNo;
     for (const BookRecord& r : book.records())
-        if ((r.ref == r.number || r.ref.empty()) && r.message == message &&
-            r.account == rule.Account && r.contract == rule.Contract)
-            return &r;
-    return nullptr;
+        if (r.message == message && r.account == rule.Account && r.contract == rule.Contract) {
+            stopOrders_[key] = r.ref.empty() ? r.number : r.ref;
+            break;
+        }
+    if (const auto known = stopOrders_.find(key); known != stopOrders_.end())
+        return book.orderShown(known->second, rule.Account, rule.Contract);
+    // Not seen before the remark replaced its message (a restart): the only order entered
+    // since the stop with the values it places.
+    const StopSeen seen = stopSeen(rule.Account, rule.StopOrderNo);
+    if (seen != StopSeen::Fired && seen != StopSeen::Unknown) return std::nullopt;
+    const OCOLegOrders legs = LegOrdersOf(rule);
+    const auto like = book.legsLike(rule.StopOrderNo, rule.Account, rule.Contract, legs.side,
+                                    StopLegQuantity(rule), legs.stopPrice, {rule.LimitOrderNo});
+    if (like.size() != 1) return std::nullopt;
+    stopOrders_[key] = like.front();
+    return book.orderShown(like.front(), rule.Account, rule.Contract);
 }
 
 OCORuleExecutor::StopSeen OCORuleExecutor::stopSeen(const std::wstring& account,
@@ -707,6 +769,8 @@ bool OCORuleExecutor::onOrderUpdate(const api::IOrderDetail& order) {
 bool OCORuleExecutor::follow(const BookRecord& r) {
     const OCOContractEntry* order = nullptr;
     std::vector<std::shared_ptr<OCOContractEntry>> legs;
+    const Book book = snapshot();
+    const std::wstring identity = r.ref.empty() || r.ref == r.number ? r.number : r.ref;
     for (const auto& rule : OrderRuleStore::OCOContractEntries(rules_.ocoContractEntries())) {
         if (!rule || rule->Account != r.account || rule->Contract != r.contract) continue;
         if (r.status == kStatusDone && order == nullptr &&
@@ -717,12 +781,15 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
         const bool stopLeg = !rule->StopOrderNo.empty() &&
                              ((IsStopStatus(r.status) && r.number == rule->StopOrderNo) ||
                               r.message == L"Stop " + rule->StopOrderNo);
-        if (limitLeg || stopLeg) legs.push_back(rule);
+        // The order a fired stop leg placed whose message a supervisor's remark replaced.
+        const auto placed =
+            stopLeg || IsStopStatus(r.status) ? std::nullopt : stopOrder(*rule, book);
+        if (limitLeg || stopLeg || (placed && placed->number == identity)) legs.push_back(rule);
     }
     if (order == nullptr && legs.empty()) return false;
-    const Book book = snapshot();
     bool changed = false;
     for (const auto& rule : legs) changed = reconcile(rule, book, false) || changed;
+    for (const auto& rule : legs) changed = bothTradedLate(*rule, book) || changed;
     // The same step for the order's rules as a catch-up takes: its fills, then its lots.
     if (order != nullptr) changed = stepOrder(*order, book, false) || changed;
     for (const auto& rule : legs)
@@ -799,12 +866,12 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
             rule->LimitOrderNo.empty()
                 ? 0
                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const BookRecord* placed = stopOrder(*rule, book);
+        const std::optional<BookRecord> placed = stopOrder(*rule, book);
         closed +=
-            limitFilled + (placed != nullptr ? book.filled(placed->number, account, contract) : 0);
+            limitFilled + (placed.has_value() ? book.filled(placed->number, account, contract) : 0);
         if (rule->Status != kRuleWaiting || rule->LegState == kLegsFailed) continue;
         // A fired stop's order still working closes its lots once it trades.
-        if (placed == nullptr)
+        if (!placed.has_value())
             protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
         else if (IsWorking(placed->status))
             protectedLots += std::max(placed->quantity.value_or(0) - placed->filled, 0);
@@ -890,8 +957,8 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
     if (stop == StopSeen::Fired) {
         // The order the stop placed: one awaiting the supervisor's approval is not on the market
         // yet, so the limit leg stays; its reply follows the stop's own.
-        const BookRecord* placed = stopOrder(*rule, book);
-        const bool awaiting = placed != nullptr && placed->status == L"PA";
+        const std::optional<BookRecord> placed = stopOrder(*rule, book);
+        const bool awaiting = placed.has_value() && placed->status == L"PA";
         if (rule->StopOrderAwaitingApproval != awaiting) {
             rule->StopOrderAwaitingApproval = awaiting;
             shownChanged = true;
@@ -901,36 +968,47 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
                      placed->number + L") awaits the supervisor's approval. The limit leg (" +
                      rule->LimitOrderNo + L") stays working until that order is approved.");
         }
-        // The limit leg closed the position while the order the stop placed still works: that
-        // order would open a new one.
-        if (placed != nullptr && !awaiting && open == 0 && IsWorking(placed->status) &&
-            placed->quantity.value_or(0) > placed->filled) {
-            withdrawNumber(rule, false, placed->number,
-                           placed->quantity.value_or(0) - placed->filled,
-                           RuleName(*rule) + limitLeg + L" was filled while the order " + stopLeg +
-                               L" placed when it was triggered (" + placed->number +
-                               L") was still working; that order was withdrawn." + kEnded);
-            return true;
-        }
-        if (awaiting) {
-            // The limit leg closed the position meanwhile: that order would open a new one.
+        // The order the stop placed, awaiting approval or working, closes at most the lots still
+        // held: the limit leg (or its own fills) may have closed some, and what it would sell
+        // beyond them opens a new position.
+        if (placed.has_value() && IsWorking(placed->status)) {
             const int pending = std::max(placed->quantity.value_or(0) - placed->filled, 0);
-            if (open == 0)
-                withdrawNumber(rule, false, placed->number, pending,
-                               RuleName(*rule) + limitLeg + L" was filled while the order " +
-                                   stopLeg + L" placed when it was triggered (" + placed->number +
-                                   L") awaited the supervisor's approval; that order was "
-                                   L"withdrawn." +
-                                   kEnded);
-            else if (pending > open && reduced_.insert(placed->number).second)
-                reduceStopOrder(rule, placed->number, pending - open, open);
-            return true;
+            const int held = std::max(open - placed->filled, 0);
+            if (pending > 0 && held == 0) {
+                // Both traded: the limit leg and the order the stop placed closed the lots
+                // between them; what is left of either goes.
+                const bool both = limitFilled > 0 && placed->filled > 0;
+                withdrawNumber(
+                    rule, false, placed->number, pending,
+                    RuleName(*rule) +
+                        (both ? stopLeg + L" was triggered and " + limitLeg +
+                                    L" traded: both legs traded. The rest of the order the stop "
+                                    L"placed (" +
+                                    placed->number + L") was withdrawn. Check your position."
+                              : limitLeg + L" was filled while the order " + stopLeg +
+                                    L" placed when it was triggered (" + placed->number +
+                                    (awaiting ? L") awaited the supervisor's approval"
+                                              : L") was still working") +
+                                    L"; that order was withdrawn.") +
+                        kEnded);
+                if (open > 0 && !limitClosed)
+                    withdrawLeg(rule, false, open,
+                                RuleName(*rule) + limitLeg +
+                                    L" was withdrawn: the order the stop placed closed the lots "
+                                    L"it was for.");
+                return true;
+            }
+            // Once for each number of lots held: the limit leg trading more cuts it again.
+            if (pending > held && reduced_.insert(placed->number + L"/" + FormatInt(held)).second)
+                reduceStopOrder(rule, placed->number, pending - held, held);
         }
-        if (placed == nullptr && !catchUp && open != 0 && !limitClosed) return shownChanged;
-        if (placed != nullptr && placed->status == kStatusRejected) {
+        if (awaiting) return true;
+        if (!placed.has_value() && !catchUp && open != 0 && !limitClosed) return shownChanged;
+        if (placed.has_value() && placed->status == kStatusRejected) {
             end(*rule);
             tell(RuleName(*rule) + stopLeg + L" was triggered, but the order it placed (" +
-                 placed->number + L") was rejected. " + limitLeg +
+                 placed->number + L") was rejected: your position is not protected by a stop; " +
+                 limitLeg +
                  (limitClosed ? L" is no longer working." : L" stays working on its own.") +
                  kEnded);
             return true;
@@ -941,7 +1019,16 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
             tell(RuleName(*rule) + stopLeg + L" was triggered and " + limitLeg +
                  L" was filled: both legs traded. Check your position." + kEnded);
             releaseClosedLots(*rule, book);
-        } else if (limitClosed) {
+            return true;
+        }
+        // The limit leg traded part of the lots before the stop fired for all of them: its order
+        // sold what the trader no longer held.
+        if (placed && placed->filled > open)
+            tell(RuleName(*rule) + stopLeg + L" was triggered after " + limitLeg + L" traded " +
+                 FormatInt(limitFilled) + L" lots: the order it placed (" + placed->number +
+                 L") traded " + FormatInt(placed->filled) + L" lots while " + FormatInt(open) +
+                 L" were still held. Check your position.");
+        if (limitClosed) {
             end(*rule);
             if (catchUp)
                 tell(RuleName(*rule) + stopLeg + L" was triggered; " + limitLeg +
@@ -1026,7 +1113,21 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         flush();
         return true;
     }
-    // Answered, or never sent: the journal no longer names it (nor a removed rule's copy).
+    // Answered, or never sent: the journal no longer names it (nor a removed rule's copy). A
+    // leg's number goes into the same save: a crash between two would leave a leg neither named
+    // nor numbered, and the catch-up would send it again.
+    if (named != nullptr && (sent.leg == Leg::Limit || sent.leg == Leg::Stop) && sent.rule &&
+        keptLegs_.count(named) == 0 && untied_.count(named) == 0 &&
+        ToOptional(result.getSuccess()).value_or(false) &&
+        ToOptional(result.getCode()).value_or(0) > 0) {
+        const std::wstring number = std::to_wstring(ToOptional(result.getCode()).value_or(0));
+        if (sent.leg == Leg::Stop) {
+            named->StopOrderNo = number;
+            named->StopQuantity = sent.quantity;
+        } else {
+            named->LimitOrderNo = number;
+        }
+    }
     if (named != nullptr) {
         unjournal(*named, sent.request);
         for (const auto& apart : rules_.withdrawingOCOEntries()) {
@@ -1089,13 +1190,13 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         case Leg::ReduceStopOrder:
             if (!rule) break;
             tell(RuleName(*rule) + L"the order (" + sent.number +
-                 L") its triggered stop leg placed, awaiting approval, " +
+                 L") its triggered stop leg placed " +
                  (success
                       ? L"was cut by " + FormatInt(sent.quantity) +
                             L" lots to the lots still "
                             L"open."
                       : L"could not be cut to the lots still open (" + FormatInt(sent.quantity) +
-                            L" lots too many): check it before it is approved."));
+                            L" lots too many): check it and your position."));
             break;
         case Leg::CutStop: {
             if (!rule) break;
@@ -1264,11 +1365,24 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
         rule->EndedHow = stopsOrder ? kEndedOther : stop ? kEndedLimitFilled : kEndedStopFired;
         end(*rule);
         if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
+        bothTradedLate(*rule, book);
         return;
     }
     // Refused: it traded or fired first, or the trader withdrew it. The reply saying which may
     // still be on its way: the rule is held again against it (or the next recovery), once.
     if (!(limitFilled && stopFired) && refusedWithdrawals_.insert(sent.number).second) return;
+    if (limitFilled && stopFired) {
+        // The order the stop placed still working sells what is no longer held: it goes first.
+        const auto placed = stopOrder(*rule, book);
+        const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
+        if (placed && IsWorking(placed->status) && pending > 0 &&
+            withdrawNumber(rule, false, placed->number, pending,
+                           RuleName(*rule) + LegNamed(true, rule->StopOrderNo) +
+                               L" was triggered and " + LegNamed(false, rule->LimitOrderNo) +
+                               L" was filled: both legs traded. The order the stop placed (" +
+                               placed->number + L") was withdrawn. Check your position." + kEnded))
+            return;
+    }
     rule->EndedHow = limitFilled && stopFired ? kEndedBothTraded : kEndedOther;
     end(*rule);
     if (rule->EndedHow == kEndedBothTraded) {
@@ -1281,6 +1395,27 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
              L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
              L"yourself." +
              kEnded);
+}
+
+bool OCORuleExecutor::bothTradedLate(OCOContractEntry& rule, const Book& book) {
+    if (rule.Status != kRuleEnded || rule.EndedHow == kEndedBothTraded || rule.LimitOrderNo.empty())
+        return false;
+    // Each leg traded before the other's withdrawal reached the gateway: between them they
+    // sold more than the rule's lots.
+    const int limit = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
+    const auto placed = stopOrder(rule, book);
+    const int stop = placed ? book.filled(placed->number, rule.Account, rule.Contract) : 0;
+    if (limit <= 0 || stop <= 0 || limit + stop <= rule.FilledQuantity) return false;
+    // Saved so: told once, also across a restart.
+    rule.EndedHow = kEndedBothTraded;
+    store();
+    tell(RuleName(rule) + LegNamed(false, rule.LimitOrderNo) + L" traded " + FormatInt(limit) +
+         L" lots and the order (" + placed->number + L") " + LegNamed(true, rule.StopOrderNo) +
+         L" placed " + FormatInt(stop) + L", before the withdrawal of one reached the gateway: " +
+         L"both legs traded, " + FormatInt(limit + stop - rule.FilledQuantity) +
+         L" lots more than this rule protected. Check your position.");
+    releaseClosedLots(rule, book);
+    return true;
 }
 
 void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Book& book) {
@@ -1302,11 +1437,11 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
             rule->LimitOrderNo.empty()
                 ? 0
                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const BookRecord* placed = stopOrder(*rule, book);
+        const std::optional<BookRecord> placed = stopOrder(*rule, book);
         filled -=
             limitFilled +
-            (placed != nullptr ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
-        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && placed == nullptr)
+            (placed.has_value() ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
+        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && !placed.has_value())
             protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
     }
     int beyond = protectedLots - std::max(filled, 0);
@@ -1360,10 +1495,10 @@ void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& r
     }
     if (id != 0) unjournal(*rule, id);
     tell(RuleName(*rule) + L"the order (" + number +
-         L") its triggered stop leg placed awaits approval for more than the " + FormatInt(open) +
+         L") its triggered stop leg placed is for more than the " + FormatInt(open) +
          L" lots still open, and could not be cut" +
          Because(id == 0 ? std::wstring(kNotJournaled) : kept.text()) +
-         L": check it before it is approved.");
+         L": check it and your position.");
 }
 
 void OCORuleExecutor::answerLost(const Sent& sent) {
@@ -1372,6 +1507,8 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     for (OCORequest& r : named->Requests)
         if (r.Id == sent.request) r.Unknown = true;
     store();
+    // Its outcome comes from the books: the catch-up cuts again what is still too much.
+    if (sent.leg == Leg::ReduceStopOrder) forgetCuts(sent.number);
     if (sent.leg == Leg::Market) {
         // Its waiting rule keeps no number: the catch-up looks for its order.
         tell(L"Automatic OCO rule of " + named->Contract + L" (" + named->Account +
@@ -1397,6 +1534,13 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
          L"a request of this rule was sent, but its answer was lost with the gateway link. VEXA "
          L"looks for its outcome in the gateway's books once the link is back; nothing is sent "
          L"for this rule until then.");
+}
+
+void OCORuleExecutor::forgetCuts(const std::wstring& number) {
+    const std::wstring prefix = number + L"/";
+    for (auto it = reduced_.lower_bound(prefix);
+         it != reduced_.end() && it->compare(0, prefix.size(), prefix) == 0;)
+        it = reduced_.erase(it);
 }
 
 void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule) {
@@ -1517,7 +1661,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
             return;
         case Leg::ReduceStopOrder:
             // Tried again against the books after the link is back.
-            if (rule) reduced_.erase(sent.number);
+            if (rule) forgetCuts(sent.number);
             return;
         case Leg::Market:
             if (!sent.waiting) return;
@@ -1700,7 +1844,8 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
             text += (text.empty() ? L"" : L"','") + account;
         if (service->getAgent()->queryStopOrders(true, false, text.c_str(), kOCOStopQueryCookie) ==
             0) {
-            catchUp_ = {true, accounts};
+            // Answered in turn: an earlier recovery's answers still to come are not this one's.
+            catchUp_ = {true, accounts, catchUp_.waiting ? catchUp_.asked + 1 : 1};
             return;
         }
     }
@@ -1713,6 +1858,8 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
 
 bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
     if (result.getCookie() != kOCOStopQueryCookie || !catchUp_.waiting) return false;
+    // An earlier recovery's answer: what it lists is older than the recovery now waiting.
+    if (--catchUp_.asked > 0) return true;
     catchUp_.waiting = false;
     listed_.clear();
     listedKnown_ = ToOptional(result.getSuccess()).value_or(false);
@@ -1730,10 +1877,14 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
                                TextOrEmpty(stop->getOrderContract()), ToOptional(stop->getSide()),
                                ToOptional(stop->getQuantity()), ToOptional(stop->getOrderPrice()),
                                ToOptional(stop->getTriggerPrice())});
-            seeStop(TextOrEmpty(stop->getAccount()), number,
-                    status == kStatusStopFired       ? StopSeen::Fired
-                    : status == kStatusStopWithdrawn ? StopSeen::Gone
-                                                     : StopSeen::Standing);
+            // A stop that fired or went stays so: the list may have been taken before a reply
+            // the broker brought meanwhile.
+            const StopSeen was = stopSeen(TextOrEmpty(stop->getAccount()), number);
+            if (was != StopSeen::Fired && was != StopSeen::Gone)
+                seeStop(TextOrEmpty(stop->getAccount()), number,
+                        status == kStatusStopFired       ? StopSeen::Fired
+                        : status == kStatusStopWithdrawn ? StopSeen::Gone
+                                                         : StopSeen::Standing);
         }
         // A stop leg of an account asked for that the gateway no longer lists: fired or
         // withdrawn, it does not say. No order in the books is taken as proof either way.
@@ -1810,7 +1961,7 @@ void OCORuleExecutor::finishCatchUp() {
             catchUpOrder(rule, book, taken);
     }
     for (const auto& rule : rules)
-        if (rule) reconcile(rule, book, true);
+        if (rule) reconcile(rule, book, true) || bothTradedLate(*rule, book);
     std::vector<const OCOContractEntry*> orders;
     for (const auto& rule : rules) {
         if (!rule || rule->RefNo == kRuleOrderUnanswered) continue;
@@ -1845,12 +1996,32 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
     const auto takeLike = [&](const OCORequest& r, std::int32_t side) {
         const auto found =
             book.legsLike(r.After, rule->Account, rule->Contract, side, r.Lots, r.Price, taken);
+        // The rules' own requests alike still waiting, this one included: as many orders as
+        // those are all the rules' own (two pairs of one order at one price), the oldest first.
+        std::size_t alike = 0;
+        const auto count = [&](const auto& rules) {
+            for (const auto& other : rules) {
+                if (!other || other->Account != rule->Account || other->Contract != rule->Contract)
+                    continue;
+                const bool open = r.Kind == OCORequestKind::Order
+                                      ? other->RefNo == kRuleOrderUnanswered
+                                      : other->LimitOrderNo.empty();
+                for (const OCORequest& q : other->Requests)
+                    if (open && q.Unknown && q.Kind == r.Kind && q.Lots == r.Lots &&
+                        SamePrice(q.Price, r.Price) && Candidates(q).empty() &&
+                        (r.Kind == OCORequestKind::Order ? other->Side
+                                                         : LegOrdersOf(*other).side) == side)
+                        ++alike;
+            }
+        };
+        count(rules_.ocoContractEntries());
+        count(rules_.withdrawingOCOEntries());
         Like like;
-        if (found.size() == 1) {
-            like.taken = found.front()->number;
+        if (!found.empty() && found.size() <= std::max<std::size_t>(alike, 1)) {
+            like.taken = found.front();
             taken.insert(like.taken);
         } else {
-            for (const BookRecord* f : found) like.others.push_back(f->number);
+            like.others = found;
         }
         return like;
     };
@@ -2021,12 +2192,12 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
             }
     }
     if (rule->LimitOrderNo.empty() && !rule->JournalKept) {
-        const BookRecord* limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
-                                               legs.side, legs.quantity, legs.limitPrice, taken);
-        if (limit != nullptr) {
-            rule->LimitOrderNo = limit->number;
-            taken.insert(limit->number);
-            add(L"its limit leg (" + limit->number + L") was found on the gateway and tied again");
+        const std::wstring limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
+                                                legs.side, legs.quantity, legs.limitPrice, taken);
+        if (!limit.empty()) {
+            rule->LimitOrderNo = limit;
+            taken.insert(limit);
+            add(L"its limit leg (" + limit + L") was found on the gateway and tied again");
         }
     }
     rule->LegState = kLegsPlacing;
@@ -2087,13 +2258,13 @@ void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule
                                    std::set<std::wstring>& taken) {
     // An automatic rule's order whose answer never came: one of its account, contract, side,
     // lots and price that no rule holds is the one it sent.
-    const BookRecord* own = rule->JournalKept
-                                ? nullptr
-                                : book.legLike(L"", rule->Account, rule->Contract, rule->Side,
-                                               rule->Quantity, rule->Price, taken);
-    if (own != nullptr) {
-        rule->RefNo = own->number;
-        taken.insert(own->number);
+    const std::wstring own = rule->JournalKept
+                                 ? std::wstring()
+                                 : book.legLike(L"", rule->Account, rule->Contract, rule->Side,
+                                                rule->Quantity, rule->Price, taken);
+    if (!own.empty()) {
+        rule->RefNo = own;
+        taken.insert(own);
         store();
         tell(RuleName(*rule) +
              L"the order of its automatic rule was found on the gateway and "

@@ -140,6 +140,8 @@ public:
         std::optional<double> executed;
         std::optional<std::int32_t> side, quantity;
         std::optional<double> price;
+        // The record as the API library lists it: what the settle rule reads.
+        qmx::ZqSharedPtrT<api::IOrderDetail> listed;
     };
     class Book;
 
@@ -247,12 +249,15 @@ private:
     void settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
                 std::set<std::wstring>& taken);
     // The order a fired stop leg placed (the gateway names the stop in its message).
-    const BookRecord* stopOrder(const OCOContractEntry& rule, const Book& book) const;
+    std::optional<BookRecord> stopOrder(const OCOContractEntry& rule, const Book& book) const;
     // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.
     void reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule, const std::wstring& number,
                          int by, int open);
     // A rule whose legs both traded: later pairs of its order whose lots they closed go.
     void releaseClosedLots(const OCOContractEntry& ended, const Book& book);
+    // An ended rule whose legs both traded, together more than its lots, each before the
+    // other's withdrawal arrived: told, and kept as both traded.
+    bool bothTradedLate(OCOContractEntry& rule, const Book& book);
     // A withdrawal's answer: the rule ends for what the books show now.
     void withdrawn(const Sent& sent, bool success);
     void fail(OCOContractEntry& rule, const std::wstring& why);
@@ -286,8 +291,11 @@ private:
     // Rules the trader removed keeping their legs while their stop leg was being cut.
     std::set<const OCOContractEntry*> untied_;
     bool linkUp_ = true;
-    // Orders of fired stop legs cut to the lots still open (or tried): not cut again.
+    // Orders of fired stop legs cut to the lots still open (or tried), each as "number/lots
+    // held": not cut again for as many lots held.
     std::set<std::wstring> reduced_;
+    // A cut whose outcome is not known: tried again against the books.
+    void forgetCuts(const std::wstring& number);
     // Legs whose withdrawal the gateway refused while the books did not say why: not tried
     // again.
     std::set<std::wstring> refusedWithdrawals_;
@@ -296,12 +304,15 @@ private:
     struct CatchUp {
         bool waiting = false;
         std::set<std::wstring> accounts;
+        int asked = 0;  // stop lists asked for and not answered yet
     } catchUp_;
     std::vector<std::wstring> told_;
     // Rules told that their requests wait for the link, until it is back: told once.
     std::set<const OCOContractEntry*> toldWaiting_;
     // Whether the last catch-up lacked the stop list (told; tried again at the next recovery).
     bool stopListMissed_ = false;
+    // The order each fired stop leg placed (by account and stop number), once seen.
+    mutable std::map<std::wstring, std::wstring> stopOrders_;
     // The contracts asked for, each under its own subscriber name.
     std::set<std::wstring> followed_;
 };

@@ -1845,7 +1845,12 @@ TEST(OCORuleExecutor, AFiredStopsOrderAwaitingApprovalKeepsTheLimitLeg) {
     };
     const Case cases[] = {
         {"approved", L"OS", {{3, L"9002", 2}}, kRuleWaiting, nullptr},
-        {"rejected", L"RJ", {}, kRuleEnded, L"was rejected. the limit leg (9002) stays working"},
+        {"rejected",
+         L"RJ",
+         {},
+         kRuleEnded,
+         L"was rejected: your position is not protected by a stop; the limit leg (9002) stays "
+         L"working"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

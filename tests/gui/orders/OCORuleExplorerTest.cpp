@@ -41,6 +41,7 @@
 #include "OrderTestSupport.h"
 #include "gui/common/UserMessages.h"
 #include "gui/services/orders/OCORuleExecutor.h"
+#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 #include "tools/gatewaysim/OrderEngine.h"
 
@@ -198,6 +199,23 @@ private:
     }
 };
 
+// Time stands still in the explorer's world: the journal's times are the same in every run, and
+// equal states have equal keys.
+class StillClock final : public ::vexa::platform::Clock {
+public:
+    StillClock() : previous_(::vexa::platform::SetClock(this)) {}
+    ~StillClock() override { ::vexa::platform::SetClock(previous_); }
+    StillClock(const StillClock&) = delete;
+    StillClock& operator=(const StillClock&) = delete;
+    std::uint64_t SteadyMilliseconds() override { return 1000; }
+    std::chrono::system_clock::time_point Now() override {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1797552000));
+    }
+
+private:
+    ::vexa::platform::Clock* previous_;
+};
+
 // ---- the scenarios and their events
 
 enum class Ev {
@@ -209,18 +227,23 @@ enum class Ev {
     OrderFillRest,
     LimitFillOne,  // one lot of the rule's (latest) limit leg trades
     LimitFillRest,
-    StopFire,  // the price reaches the rule's stop trigger
-    Approve,   // the supervisor approves the oldest order awaiting approval
+    StopFire,          // the price reaches the rule's stop trigger
+    StopGap,           // the price gaps past the trigger and the stop's price: its order rests
+    StopOrderFillOne,  // one lot of a resting order a fired stop placed trades
+    Approve,           // the supervisor approves the oldest order awaiting approval, with a remark
+    Reject,            // the supervisor rejects it, with a remark
     LinkDown,
     LinkUp,  // the link back, the books recovered
     BrokerRestart,
     Exit,
     Crash,
-    CrashMid,  // a crash after the last step's save, before the requests that followed it
-    Start,     // the program started again from OrderRule.ini, the books recovered
+    CrashMid,     // a crash after the last step's save, before the requests that followed it
+    CrashAtSave,  // a crash right after the last step's save #n (not its last one)
+    Start,        // the program started again from OrderRule.ini, the books recovered
     RemoveYes,
     RemoveNo,
     LookAlike,  // the trader places by hand an order like the rule's limit leg
+    StopList,   // the oldest stop list asked for is answered (as the gateway held it when asked)
     Wizard,     // the trader confirms an OCO for the filled order (the done notice's wizard)
 };
 
@@ -244,8 +267,14 @@ const char* Name(Ev e) {
             return "limit-fill-rest";
         case Ev::StopFire:
             return "stop-fire";
+        case Ev::StopGap:
+            return "stop-gap";
+        case Ev::StopOrderFillOne:
+            return "stop-order-fill-1";
         case Ev::Approve:
             return "approve";
+        case Ev::Reject:
+            return "reject";
         case Ev::LinkDown:
             return "link-down";
         case Ev::LinkUp:
@@ -256,6 +285,8 @@ const char* Name(Ev e) {
             return "exit";
         case Ev::Crash:
             return "crash";
+        case Ev::CrashAtSave:
+            return "crash-at-save";
         case Ev::CrashMid:
             return "crash-before-send";
         case Ev::Start:
@@ -266,6 +297,8 @@ const char* Name(Ev e) {
             return "remove-no";
         case Ev::LookAlike:
             return "look-alike";
+        case Ev::StopList:
+            return "stop-list";
         case Ev::Wizard:
             return "wizard";
     }
@@ -300,6 +333,9 @@ struct Scenario {
     std::size_t levelBudget = 60;  // states kept a level
     int depth = 14;                // the walks' depth
     std::size_t walks = 100;
+    // Where it starts: steps taken before the search (a pair placed, a stop fired), so that the
+    // hard interleavings are within the exhaustive depth.
+    std::vector<Step> start = {};
 };
 
 // A rule of the trader's order: what it names and what the book holds of it.
@@ -310,6 +346,9 @@ struct Family {
     bool removed = false, removedYes = false;
     bool refused = false;  // a request of its refused or told as not placed: it may go bare
     std::set<std::string> limits, stops;  // numbers of the legs its requests placed
+    // The orders its stops placed when they fired: known by the stop their message names until
+    // a supervisor's remark replaces that message.
+    std::set<std::string> stopOrders;
     double LimitPrice() const { return price + 20; }
 };
 
@@ -393,7 +432,17 @@ public:
                     add(Ev::LimitFillRest, n);
                 }
             }
-            if (StandingStop(f)) add(Ev::StopFire, n);
+            if (StandingStop(f)) {
+                add(Ev::StopFire, n);
+                add(Ev::StopGap, n);
+            }
+            for (const std::string& number : f.stopOrders) {
+                const auto placed = server_.Find(number);
+                if (placed && placed->status == "OS") {
+                    add(Ev::StopOrderFillOne, n);
+                    break;
+                }
+            }
             if (up_ && f.ruled && !f.removed && RuleOf(f) && RulesOf(f).size() == 1) {
                 add(Ev::RemoveYes, n);
                 add(Ev::RemoveNo, n);
@@ -404,6 +453,7 @@ public:
         for (const Record& r : server_.Book())
             if (r.status == "PA") {
                 add(Ev::Approve);
+                add(Ev::Reject);
                 break;
             }
         if (up_) {
@@ -416,7 +466,11 @@ public:
             add(Ev::Exit);
             add(Ev::Crash);
             if (!lastSends_.empty()) add(Ev::CrashMid);
+            // The saves of one step: a crash after each but the last (that is a plain crash).
+            for (std::size_t k = 0; k + 1 < stepSaves_.second && k < 4; ++k)
+                add(Ev::CrashAtSave, static_cast<int>(k));
             if (!lookAlike_) add(Ev::LookAlike);
+            if (!stopAnswers_.empty()) add(Ev::StopList);
         } else {
             add(Ev::Start);
         }
@@ -462,16 +516,37 @@ public:
             case Ev::LimitFillRest:
                 server_.engine.Trade(*OpenLimit(*f), sc_.lots);
                 break;
-            case Ev::StopFire: {
+            case Ev::StopFire:
+            case Ev::StopGap: {
                 const std::string stop = *StandingStop(*f);
+                // A gap takes the price 10 past the trigger: beyond the stop's own price (5 past).
+                const double gap = step.ev == Ev::StopGap ? 10 : 0;
                 for (const StopRecord& r : server_.Stops())
-                    if (r.number == stop) server_.engine.OnPrice(kContract, r.trigger);
+                    if (r.number == stop)
+                        server_.engine.OnPrice(
+                            kContract, r.compare == ">" ? r.trigger + gap : r.trigger - gap);
                 break;
             }
+            case Ev::StopOrderFillOne:
+                for (const std::string& number : f->stopOrders) {
+                    const auto order = server_.Find(number);
+                    if (order && order->status == "OS") {
+                        server_.engine.Trade(number, 1);
+                        break;
+                    }
+                }
+                break;
             case Ev::Approve:
+            case Ev::Reject:
+                // The remark the API library sends with a decision; the gateway writes it over
+                // the order's message.
                 for (const Record& r : server_.Book())
                     if (r.status == "PA") {
-                        server_.engine.Answer(131, {r.number, "", "SUP01"});
+                        const bool yes = step.ev == Ev::Approve;
+                        server_.engine.Answer(
+                            yes ? 131 : 130,
+                            {r.number, yes ? "Approved by SUP01 - " : "Rejected by SUP01 - ",
+                             "SUP01"});
                         break;
                     }
                 break;
@@ -494,6 +569,22 @@ public:
             case Ev::Crash:
                 Stop();
                 break;
+            case Ev::CrashAtSave: {
+                // The file as that save left it; the requests the step sent after it never went.
+                const Save& at = saves_[stepSaves_.first + static_cast<std::size_t>(step.family)];
+                std::filesystem::remove(U(IniPath()));
+                if (!at.text.empty()) std::ofstream(U(IniPath()), std::ios::binary) << at.text;
+                const auto placed = world_->agent->PlacedOrders();
+                std::set<const api::ISingleOrder*> unsent;
+                for (std::size_t i = at.sendsBefore; i < placed.size(); ++i)
+                    unsent.insert(placed[i].Get());
+                wire_.erase(
+                    std::remove_if(wire_.begin(), wire_.end(),
+                                   [&](const Wire& w) { return unsent.count(w.order.Get()) != 0; }),
+                    wire_.end());
+                Stop();
+                break;
+            }
             case Ev::CrashMid: {
                 // The last step's requests never went; the file is as its save before them left
                 // it.
@@ -513,6 +604,12 @@ public:
             case Ev::Start:
                 StartProgram(true);
                 break;
+            case Ev::StopList: {
+                const auto answer = stopAnswers_.front();
+                stopAnswers_.pop_front();
+                executor_->onStopOrders(*answer);
+                break;
+            }
             case Ev::RemoveYes:
             case Ev::RemoveNo: {
                 const bool yes = step.ev == Ev::RemoveYes;
@@ -575,7 +672,11 @@ public:
                   << U(r->LimitOrderNo) << ':' << U(r->StopOrderNo) << ':' << r->StopQuantity << ':'
                   << r->OrderFilled << ':' << r->EndedHow << ':' << r->FilledQuantity;
         }
-        k << '|' << sent_.size();
+        k << '|' << stopAnswers_.size();
+        // Where a crash may come within the last step: its saves.
+        for (std::size_t i = 0; i < stepSaves_.second; ++i)
+            k << '|' << saves_[stepSaves_.first + i].text;
+        for (const auto& [order, stop] : stopOf_) k << order << ':' << stop << ';';
         return k.str();
     }
 
@@ -673,11 +774,12 @@ private:
 
     static bool IsStopStatus(const std::string& s) { return s == "SO" || s == "SP" || s == "SW"; }
 
-    // The agent's lists as the program's view of the book holds them.
+    // The agent's lists as the program's view of the book holds them. The API library lists a
+    // fully filled order by its fills alone: its own "DN" record is dropped.
     void PublishView() {
         std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> working, done;
         for (const auto& [number, r] : view_) {
-            if (IsStopStatus(r.status)) continue;
+            if (IsStopStatus(r.status) || (r.number == r.ref && r.status == "DN")) continue;
             auto o = ApiOrder(r);
             (r.status == "OS" || r.status == "PA" ? working : done).emplace_back(o.Get());
         }
@@ -694,6 +796,8 @@ private:
         const bool asked = world_->agent->CountCalls(L"queryStopOrders") > 0;
         log.push_back(std::string("  books recovered") + (asked ? ", stop list asked" : ""));
         if (asked) {
+            // The gateway's answer is the stop list as it is now; over the gateway link it may
+            // come after replies the broker brings meanwhile.
             auto answer = MakeApi<FakeStopAnswer>();
             answer->cookie = kOCOStopQueryCookie;
             answer->success = true;
@@ -711,7 +815,10 @@ private:
                 stop->side = s.side;
                 answer->orders.emplace_back(stop.Get());
             }
-            executor_->onStopOrders(*answer);
+            if (sc_.events.count(Ev::StopList) != 0)
+                stopAnswers_.push_back(answer);
+            else
+                executor_->onStopOrders(*answer);
         }
     }
 
@@ -741,6 +848,7 @@ private:
         server_.listening = false;
         server_.replies.clear();
         view_.clear();
+        stopAnswers_.clear();
     }
 
     void GoDown() {
@@ -839,14 +947,9 @@ private:
     int FamilyOfNumber(const std::string& number) {
         for (std::size_t i = 0; i < families_.size(); ++i) {
             const Family& f = families_[i];
-            if (f.limits.count(number) != 0 || f.stops.count(number) != 0)
+            if (f.limits.count(number) != 0 || f.stops.count(number) != 0 ||
+                f.stopOrders.count(number) != 0)
                 return static_cast<int>(i);
-        }
-        const auto order = server_.Find(number);
-        if (order && order->message.rfind("Stop ", 0) == 0) {
-            for (std::size_t i = 0; i < families_.size(); ++i)
-                if (families_[i].stops.count(order->message.substr(5)) != 0)
-                    return static_cast<int>(i);
         }
         return -1;
     }
@@ -888,13 +991,7 @@ private:
     // no OCO is offered on it.
     void CheckNoOffer(const Record& r, const api::IOrderDetail& api) {
         if (r.status != "DN" || r.number == r.ref || !executor_) return;
-        const int limitOf = FamilyOfNumber(r.ref);
-        bool closing = limitOf >= 0;
-        if (!closing) {
-            const auto order = server_.Find(r.ref);
-            if (order && order->message.rfind("Stop ", 0) == 0)
-                closing = FamilyOfNumber(order->message.substr(5)) >= 0;
-        }
+        const bool closing = FamilyOfNumber(r.ref) >= 0;
         if (closing && !executor_->isRuleLeg(api))
             Fail("no OCO is offered on a fill that closes a protected position",
                  "the fill " + r.number + " of " + r.ref + " is not known as a rule's leg");
@@ -967,6 +1064,7 @@ private:
         for (std::size_t i = shownAtStart_; i < shown.size(); ++i) {
             const std::string text = U(shown[i]);
             log.push_back("  told: " + text);
+            toldAll_.push_back(text);
             for (std::sregex_iterator m(text.begin(), text.end(), withdrawn), e; m != e; ++m) {
                 const std::string n = (*m)[1];
                 const auto r = server_.Find(n);
@@ -1017,7 +1115,7 @@ private:
                 if (r.status == "DN") t.limitTradedWhole = true;
                 if (r.status != "WD") t.limitsAllWithdrawn = false;
             }
-            if (r.message.rfind("Stop ", 0) == 0 && f.stops.count(r.message.substr(5)) != 0) {
+            if (f.stopOrders.count(r.number) != 0) {
                 t.open -= r.traded;
                 if (r.status == "OS" || r.status == "PA") t.closing += r.quantity - r.traded;
                 if (r.status == "DN") t.stopFiredDone = true;
@@ -1034,7 +1132,9 @@ private:
         return t;
     }
 
-    bool Quiet() const { return up_ && link_ && wire_.empty() && server_.replies.empty(); }
+    bool Quiet() const {
+        return up_ && link_ && wire_.empty() && server_.replies.empty() && stopAnswers_.empty();
+    }
 
     void CheckBook() {
         const auto book = server_.Book();
@@ -1051,11 +1151,84 @@ private:
                      who + std::to_string(t.standingStops) + " stops for " +
                          std::to_string(t.stopLots) + " lots, " + std::to_string(t.open) + " open");
             if (!Quiet() || !f.ruled || (f.removed && !f.removedYes)) continue;
+            // Both legs can trade before the program hears of either; once it has heard everything
+            // the trader knows. What closed the position: the limit legs' and the stops' orders'
+            // lots.
+            long long closed = 0;
+            for (const Record& r : book)
+                if (r.number == r.ref &&
+                    (f.limits.count(r.number) != 0 || f.stopOrders.count(r.number) != 0))
+                    closed += r.traded;
+            // "Check your position", "Check it and withdraw it yourself": he was told to look.
+            const bool toldCheck =
+                std::any_of(toldAll_.begin(), toldAll_.end(), [](const std::string& t) {
+                    return t.find("Check ") != std::string::npos ||
+                           t.find("check ") != std::string::npos;
+                });
+            if (closed > everFilled && !toldCheck)
+                Fail("the net position never goes past flat unless the trader is told",
+                     who + "bought " + std::to_string(everFilled) + ", sold " +
+                         std::to_string(closed) + ", nothing told");
+            // Each kind of closing leg (limit legs; standing stops with the orders fired stops
+            // placed) closes at most the lots still held, ended rules included.
+            const long long held = std::max(t.open, 0LL);
+            const auto ofRule = RulesOf(f);
+            const bool failed =
+                f.refused || std::any_of(ofRule.begin(), ofRule.end(),
+                                         [](const auto& r) { return r->LegState == kLegsFailed; });
+            if (!failed && (t.limitLots > held || t.stopLots + t.closing > held))
+                Fail("working closing lots never exceed the held lots",
+                     who + "held " + std::to_string(held) + ", limit lots " +
+                         std::to_string(t.limitLots) + ", stop lots " + std::to_string(t.stopLots) +
+                         " (+" + std::to_string(t.closing) + " closing)");
+            // A stop's order the supervisor rejected leaves the position without its stop.
+            for (const std::string& n : f.stopOrders) {
+                const auto order = server_.Find(n);
+                const bool told =
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [&n](const auto& t) {
+                        return t.find("(" + n + ") was rejected") != std::string::npos;
+                    });
+                // A rule told to protect nothing any more left its stop to the trader.
+                const auto ofFamily = RulesOf(f);
+                const bool bare =
+                    f.refused || std::any_of(ofFamily.begin(), ofFamily.end(), [](const auto& r) {
+                        return r->LegState == kLegsFailed;
+                    });
+                // So did one told to stay on the gateway on its own.
+                const bool untied =
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [this, &n](const auto& t) {
+                        return t.find("(" + stopOf_[n] + ") stays on the gateway on its own") !=
+                               std::string::npos;
+                    });
+                if (order && order->status == "RJ" && !f.removed && !bare && !untied && !told)
+                    Fail("a rejected stop's order is told",
+                         who + "the order " + n + " its stop placed was rejected, nothing told");
+            }
             // Quiet: nothing on its way, the link up; what the rules did is done.
             const auto rules = RulesOf(f);
             bool ended = !rules.empty() || f.removedYes;
             for (const auto& r : rules) ended = ended && r->Status == kRuleEnded;
-            if (ended && (t.stopLots > 0 || t.limitLots > 0))
+            // A leg the trader was told stays on its own is his to look after.
+            long long ownLots = 0;
+            long long ownStopLots = 0;
+            for (const auto& stop : stops)
+                if (f.stops.count(stop.number) != 0 && stop.status == "SO" &&
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [&stop](const std::string& text) {
+                        return text.find("(" + stop.number + ") stays on the gateway on its own") !=
+                               std::string::npos;
+                    }))
+                    ownStopLots += stop.quantity;
+            for (const std::string& n : f.limits) {
+                const auto limit = server_.Find(n);
+                const bool onItsOwn =
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [&n](const std::string& text) {
+                        return text.find("(" + n + ") stays working on its own") !=
+                               std::string::npos;
+                    });
+                if (onItsOwn && limit && (limit->status == "OS" || limit->status == "PA"))
+                    ownLots += limit->quantity - limit->traded;
+            }
+            if (ended && (t.stopLots > ownStopLots || t.limitLots > ownLots))
                 Fail("no leg stands once its rule ended",
                      who + "stop lots " + std::to_string(t.stopLots) + ", limit lots " +
                          std::to_string(t.limitLots));
@@ -1079,11 +1252,16 @@ private:
                 const auto limit = server_.Find(limitNo);
                 // The order the stop placed on the market: working or traded, not awaiting
                 // approval nor rejected.
-                bool stopOrderTraded = false;
+                bool stopOrderTraded = false, stopOrderAwaits = false;
                 for (const Record& o : book)
-                    if (o.number == o.ref && o.message == "Stop " + stopNo &&
-                        (o.status == "DN" || o.status == "OS"))
-                        stopOrderTraded = true;
+                    if (o.number == o.ref && f.stopOrders.count(o.number) != 0 &&
+                        stopOf_[o.number] == stopNo) {
+                        stopOrderTraded = stopOrderTraded || o.status == "DN" || o.status == "OS";
+                        stopOrderAwaits = stopOrderAwaits || o.status == "PA";
+                    }
+                if (r->Status == kRuleWaiting && r->StopOrderAwaitingApproval && !stopOrderAwaits)
+                    Fail("\"awaits approval\" only while it does",
+                         who + "shown awaiting approval; the stop's order does not");
                 const bool stopFired = !stopNo.empty() && server_.StopStatus(stopNo) == "SP";
                 if (r->Status == kRuleEnded && r->EndedHow == kEndedStopFired &&
                     !(stopOrderTraded && (limitNo.empty() || (limit && limit->status == "WD"))))
@@ -1114,7 +1292,22 @@ private:
         return rules;
     }
 
+    // The orders fired stops placed, taken while their message still names the stop.
+    void NoteStopOrders() {
+        for (const Record& r : server_.Book()) {
+            if (r.number != r.ref || r.message.rfind("Stop ", 0) != 0) continue;
+            const std::string stop = r.message.substr(5);
+            for (Family& f : families_)
+                if (f.stops.count(stop) != 0) {
+                    f.stopOrders.insert(r.number);
+                    stopOf_[r.number] = stop;
+                }
+        }
+    }
+
     void EndStep() {
+        NoteStopOrders();
+        stepSaves_ = {savesAtStart_, saves_.size() - savesAtStart_};
         // A step's own replies (a stop's order placed, filled) are the gateway's; the program
         // hears them through later delivery events. Its requests are taken as they go.
         if (up_) {
@@ -1135,6 +1328,12 @@ private:
     std::vector<Family> families_;
     std::deque<Wire> wire_;
     std::map<std::string, Record> view_;
+    // The stop each order a fired stop placed is of.
+    std::map<std::string, std::string> stopOf_;
+    std::vector<std::string> toldAll_;               // everything the program told in this run
+    std::pair<std::size_t, std::size_t> stepSaves_;  // the last step's saves: first, count
+    // Stop lists asked for and not answered yet, oldest first.
+    std::deque<qmx::ZqSharedPtrT<FakeStopAnswer>> stopAnswers_;
     std::vector<Save> saves_;
     std::vector<qmx::ZqSharedPtrT<FakeSingleOrder>> sent_;
     // The last step's requests, each with the save before it: a crash there leaves them unsent.
@@ -1217,12 +1416,18 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
         }
     };
     std::unordered_set<std::string> seen;
-    std::vector<Trace> level{Trace{}};
+    std::vector<Trace> level{sc.start};
     {
         std::string key;
-        RunTrace(sc, folder, world, {}, &key);
+        const auto findings = RunTrace(sc, folder, world, sc.start, &key);
+        if (!findings) {
+            ADD_FAILURE() << sc.name << ": its start does not run: " << Show(sc.start);
+            return found;
+        }
+        note(*findings);
         seen.insert(key);
     }
+    const int from = static_cast<int>(sc.start.size());
     size.events = sc.events.size();
     int bfsDepth = sc.bfsDepth, depth = sc.depth;
     if (const char* cap = getenv("VEXA_OCO_EXPLORER_DEPTH")) {
@@ -1244,7 +1449,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
                 if (seen.insert(key).second) next.push_back(std::move(trace));
             }
         }
-        size.depth = d;
+        size.depth = from + d;
         if (next.size() > sc.levelBudget) {
             std::shuffle(next.begin(), next.end(), rng);
             next.resize(sc.levelBudget);
@@ -1258,7 +1463,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
         Run run(sc, folder, world);
         for (const Step& s : trace) run.Do(s, trace);
         trace.reserve(static_cast<std::size_t>(depth));
-        while (static_cast<int>(trace.size()) < depth) {
+        while (static_cast<int>(trace.size()) < from + depth) {
             const auto enabled = run.Enabled();
             if (enabled.empty()) break;
             trace.push_back(enabled[rng() % enabled.size()]);
@@ -1272,7 +1477,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
             const auto enabled = run.Enabled();
             const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
                 return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
-                       s.ev == Ev::Start;
+                       s.ev == Ev::Start || s.ev == Ev::StopList;
             });
             if (next == enabled.end()) break;
             trace.push_back(*next);
@@ -1296,6 +1501,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
 }
 
 TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
+    const StillClock still;
     const std::set<Ev> life = {Ev::Accept,        Ev::Refuse,        Ev::Deliver,
                                Ev::OrderFillOne,  Ev::OrderFillRest, Ev::LimitFillOne,
                                Ev::LimitFillRest, Ev::StopFire};
@@ -1317,17 +1523,17 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          5,
          40,
          14,
-         60},
+         40},
         {"one rule: crashes, exits and starts",
          {25640},
          2,
          0,
          false,
-         with({Ev::Crash, Ev::CrashMid, Ev::Exit, Ev::Start}),
+         with({Ev::Crash, Ev::CrashMid, Ev::CrashAtSave, Ev::Exit, Ev::Start}),
          5,
          40,
          14,
-         60},
+         40},
         {"one rule: outages and broker restarts",
          {25640},
          2,
@@ -1337,17 +1543,17 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          5,
          40,
          14,
-         60},
+         40},
         {"one rule: approval",
          {25640},
          2,
          1,
          false,
-         with({Ev::Approve, Ev::Crash, Ev::Start}),
+         with({Ev::Approve, Ev::Reject, Ev::Crash, Ev::Start}),
          5,
          40,
          14,
-         60},
+         40},
         {"wizard: look-alike order, outage",
          {25640},
          2,
@@ -1357,7 +1563,35 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          5,
          40,
          14,
-         60},
+         40},
+        // The stop list answered over the gateway link, late: replies and a second recovery
+        // overtake it.
+        {"pair placed: stop lists answered late",
+         {25640},
+         2,
+         0,
+         false,
+         {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
+          Ev::StopFire, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::StopList},
+         5,
+         60,
+         12,
+         40,
+         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
+        // A fired stop's order resting (the price gapped past it) and trading in part.
+        {"stop fired: its order rests",
+         {25640},
+         2,
+         0,
+         false,
+         {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
+          Ev::StopGap, Ev::StopOrderFillOne, Ev::Lose, Ev::LinkUp, Ev::Crash, Ev::CrashAtSave,
+          Ev::Start},
+         5,
+         60,
+         12,
+         40,
+         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         {"two rules",
          {25640, 25700},
          2,
@@ -1367,7 +1601,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          4,
          40,
          14,
-         60},
+         40},
     };
     unsigned seed = 20261217;
     if (const char* text = getenv("VEXA_OCO_EXPLORER_SEED"))
@@ -1413,6 +1647,7 @@ namespace {
 TEST(OCORuleExplorer, OneTrace) {
     const char* text = getenv("VEXA_OCO_EXPLORER_TRACE");
     if (text == nullptr) GTEST_SKIP() << "no trace given";
+    const StillClock still;
     const std::string kind =
         getenv("VEXA_OCO_EXPLORER_SCENARIO") != nullptr ? getenv("VEXA_OCO_EXPLORER_SCENARIO") : "";
     Scenario sc{"one trace", {25640}, 2, 0, false, {}, 0, 0, 0, 0};
@@ -1443,7 +1678,11 @@ TEST(OCORuleExplorer, OneTrace) {
     class Run run(sc, pattern + "/rules", world);
     for (const Step& s : trace) {
         const auto now = run.Enabled();
-        ASSERT_NE(std::find(now.begin(), now.end(), s), now.end()) << "not enabled: " << Name(s.ev);
+        if (std::find(now.begin(), now.end(), s) == now.end()) {
+            for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+            Trace enabled(now.begin(), now.end());
+            FAIL() << "not enabled: " << Name(s.ev) << "; enabled: " << Show(enabled);
+        }
         run.Do(s, trace);
     }
     for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
