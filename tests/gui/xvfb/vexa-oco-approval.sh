@@ -21,6 +21,34 @@ boxes_shown() {
   shown '^VEXA [0-9.]+$'
   echo "${SHOWN[*]}"
 }
+# Up to 20 s for a box other than those shown before; fails with the text given.
+await_new_box() {  # ids shown before, what the trader was not told
+  local id
+  for _ in {1..200}; do
+    shown '^VEXA [0-9.]+$'
+    for id in "${SHOWN[@]}"; do
+      [[ " $1 " == *" $id "* ]] || return 0
+    done
+    pause 0.1
+  done
+  fail "the trader was not told within 20 s $2"
+}
+# The fills' "Order Done" notices moved aside, then each box shown raised, pictured whole in
+# <shots>/<name>-<n>.png, and answered.
+shoot_boxes() {  # shot name
+  local id n=0
+  for id in $(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null); do
+    xdotool windowmove "$id" 1040 600
+  done
+  shown '^VEXA [0-9.]+$'
+  for id in "${SHOWN[@]}"; do
+    n=$((n + 1))
+    xdotool windowraise "$id"
+    pause 0.3
+    import -window root "$shots/$1-$n.png"
+    xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
+  done
+}
 # The first field of the newest request of a tag (an order's number, a decision's order).
 first_field() { sim_last "$1" | python3 -c 'import json,sys; print(json.loads(sys.stdin.read())["body"][0])'; }
 # The SELLs at a price that reached the simulator.
@@ -58,6 +86,8 @@ own_notice() {  # ids shown before
   for id in "${SHOWN[@]}"; do
     [[ " $1 " == *" $id "* ]] || [ "$id" = "$notice" ] || wm_close "$id"
   done
+  # Where its "OCO" is on the screen: the window manager may stack it on the notices moved aside.
+  xdotool windowmove "$notice" 500 400
   echo "$notice"
 }
 # The contract into the quote part, from which the order panel takes it.
@@ -96,6 +126,7 @@ for _ in {1..600}; do
   [ "$(sim_count 107)" -gt "$withdrawals_before" ] && break
   pause 0.1
 done
+boxes=$(boxes_shown)
 # The catch-up's sends go together: a leg sent again is at the simulator by the withdrawal.
 sells=$(sells_at "$limit")
 [ "$sells" -eq 1 ] ||
@@ -104,10 +135,12 @@ sells=$(sells_at "$limit")
   fail "the stop leg's withdrawal did not reach the gateway after the relogin"
 expect_sim 107 "$stop" "the stop leg's withdrawal after the relogin"
 await_rules 'ORDER_Status_1=2' "the rule whose limit leg filled while its answer was lost did not end"
-pause 1
 sells=$(sells_at "$limit")
 [ "$sells" -eq 1 ] || fail "the filled limit leg was sent again after the rule ended: $sells SELLs at $limit"
-import -window root "$shots/lost-leg-settled.png"
+# The program shows one box at a time: the link's box first, then the rule's.
+shoot_boxes lost-leg-link-back
+await_new_box "$boxes" "that the stop leg $stop was withdrawn"
+shoot_boxes lost-leg-settled
 rules_shot fkeys-lost-leg-settled
 echo "lost answer: the limit leg at $limit filled while down, sent once; stop $stop withdrawn after the relogin"
 
@@ -119,6 +152,8 @@ xdotool windowmove "$sup_main" 256 254
 # <n>): the limit leg 600 above, the stop leg the wizard's 1% below, both placed.
 approved_pair() {  # rule number
   local notices notice orders stops
+  # The boxes left answered, the notices moved aside: the order panel free.
+  shoot_boxes "before-pair-$1"
   hold_price HSIZ6 25000
   shown '^Order Done$'
   notices=${SHOWN[*]}
@@ -142,9 +177,9 @@ fire_stop() {  # rule number, shot name
   local boxes
   boxes=$(boxes_shown)
   hold_price HSIZ6 24600
-  window '^VEXA [0-9.]+$' "$boxes" >/dev/null
+  await_new_box "$boxes" "that rule $1's stop order awaits approval"
   pause 0.5
-  import -window root "$shots/$2-told.png"
+  shoot_boxes "$2-told"
   rules_shot "$2"
   grep -q "^ORDER_Status_$1=2\$" "$rules" && fail "rule $1 ended while its stop's order awaits approval"
   return 0
@@ -174,29 +209,18 @@ done
 expect_sim 153 "\"body\":[$limit2," "the limit leg's withdrawal after the approval"
 await_rules 'ORDER_Status_2=2' "the rule whose stop's order was approved did not end"
 pause 1
-import -window root "$shots/stop-order-approved.png"
+shoot_boxes stop-order-approved
 rules_shot fkeys-stop-order-approved
 echo "approved: the stop's order $placed approved by SUP01, limit leg $limit2 withdrawn, the rule ended"
 
 approved_pair 3
 fire_stop 3 fkeys-stop-awaits-rejection
-rules_page fkeys-before-rejection  # every box answered
 boxes=$(boxes_shown)
 decide reject stop-order "$yellow"
 placed=$(decided_stop_order 130 3)
-told=""
-for _ in {1..200}; do
-  shown '^VEXA [0-9.]+$'
-  for id in "${SHOWN[@]}"; do
-    [[ " $boxes " == *" $id "* ]] || told=$id
-  done
-  [ -n "$told" ] && break
-  pause 0.1
-done
-[ -n "$told" ] || fail "the trader was not told within 20 s that the stop's order $placed was rejected"
+await_new_box "$boxes" "that the stop's order $placed was rejected"
 pause 0.5
-xdotool windowraise "$told"
-import -window root "$shots/stop-order-rejected-told.png"
+shoot_boxes stop-order-rejected-told
 await_rules 'ORDER_Status_3=2' "the rule whose stop's order was rejected did not end"
 rules_shot fkeys-stop-order-rejected
 echo "rejected: the stop's order $placed rejected by SUP01, the trader told in a box"
