@@ -31,7 +31,7 @@ await_pink() {  # seconds, picture, region, test, number
   local end=$(($(date +%s%N) + $1 * 1000000000))
   while :; do
     shoot_main "$2"
-    count=$(count_colour "$2" "$3" "$pink" 3)
+    count=$(count_colour "$2" "$3" "$buy_rows" 3)
     test "$count" "$4" "$5" && return 0
     [ "$(date +%s%N)" -lt "$end" ] || return 1
     pause 0.1
@@ -53,7 +53,7 @@ xdotool key Return
 pause 2
 pending_tab
 shoot_main "$work/empty.png"
-[ "$(count_colour "$work/empty.png" "$pages" "$pink" 3)" -lt 100 ] || fail "Pending lists orders at start"
+[ "$(count_colour "$work/empty.png" "$pages" "$buy_rows" 3)" -lt 100 ] || fail "Pending lists orders at start"
 
 # One BUY of 150 lots: the progress window's OK sends it; the simulator takes it for approval.
 # Leaves the time of the OK in $confirmed.

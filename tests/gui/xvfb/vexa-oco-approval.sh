@@ -196,7 +196,7 @@ approved_pair 2
 limit2=$(rule_key Limit_OrderNo 2)
 fire_stop 2 fkeys-stop-awaits-approval
 withdrawals_before=$(sim_count 153)
-decide approve stop-order "$yellow"
+decide approve stop-order "$sell_rows"
 placed=$(decided_stop_order 131 2)
 # Back above the stop's price: the approved order fills.
 hold_price HSIZ6 25000
@@ -216,7 +216,7 @@ echo "approved: the stop's order $placed approved by SUP01, limit leg $limit2 wi
 approved_pair 3
 fire_stop 3 fkeys-stop-awaits-rejection
 boxes=$(boxes_shown)
-decide reject stop-order "$yellow"
+decide reject stop-order "$sell_rows"
 placed=$(decided_stop_order 130 3)
 await_new_box "$boxes" "that the stop's order $placed was rejected"
 pause 0.5

@@ -811,13 +811,14 @@ on_sup() { xdotool windowraise "$sup_main"; click "$sup_main" $(($1 * main_w / 1
 # The order panel's sub-page list under its "Working", "Pending" and "Need Approval" tabs, and
 # the colour of a local buy's or sell's rows there.
 pages=$(main_box 330 130 669 262)
-pink="rgb(255,192,192)" yellow="rgb(255,255,192)"
+# shellcheck disable=SC2034 # sell_rows is read by the scripts that source this one
+buy_rows="rgb(255,192,192)" sell_rows="rgb(255,255,192)"
 # "Order Approval" of the newest order of the supervisor's "Need Approval" tab (its first row,
 # double-clicked, listed in a buy's pink or a sell's yellow); its window goes to $approval.
 open_approval() {  # [the row's colour]
   on_sup 843 247  # "Need Approval"
-  await_colour "$sup_main" "$work/need-approval.png" "$pages" "${1:-$pink}" 3 -gt 1000 ||
-    fail "the order is not in the supervisor's Need Approval ($count pink pixels)"
+  await_colour "$sup_main" "$work/need-approval.png" "$pages" "${1:-$buy_rows}" 3 -gt 1000 ||
+    fail "the order is not in the supervisor's Need Approval ($count row pixels)"
   on_sup 730 284 2
   approval=$(window '^Order Approval$')
 }
