@@ -94,12 +94,8 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     if (order) {
         const auto agent = executor_.getAgent();
         if (RequestIsLocal(agent.Get(), *order)) number = PlacedOrderNumber(result);
-        Requests().Answer(order.Get(),
-                          success   ? RequestAnswer::kAccepted
-                          : unknown ? RequestAnswer::kUnknown
-                                    : RequestAnswer::kRefused,
-                          number);
     }
+    NoteAnswer(result, number);
     if (order && order->getAction() == kRequestCancel)
         onAmendCancelAnswered(order, success, unknown, NotSentLinkDown(result));
     // What the OCO rules sent they tell themselves: one box an event.
@@ -208,7 +204,20 @@ void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressRe
 }
 
 void MainUXMessageHub::onStopOrderPlaced(const OrderPlacedResult& result) {
+    NoteAnswer(result, {});
     controller_.ocoRules().onOrderPlaced(result);
+}
+
+void MainUXMessageHub::NoteAnswer(const OrderPlacedResult& result, const std::wstring& number) {
+    qmx::ZqSharedPtrT<api::ISingleOrder> order;
+    result.getOrder(std::addressof(order));
+    if (!order) return;
+    const bool success = ToOptional(result.getSuccess()).value_or(false);
+    Requests().Answer(order.Get(),
+                      success                 ? RequestAnswer::kAccepted
+                      : AnswerUnknown(result) ? RequestAnswer::kUnknown
+                                              : RequestAnswer::kRefused,
+                      number);
 }
 
 void MainUXMessageHub::onOrderRecovery(bool answered) {

@@ -167,6 +167,8 @@ private:
     // A request sent and never answered: its window says so, or a box for one without a window.
     void followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool rules,
                           bool window);
+    // The request's answer in the ledger: accepted (with the order's number), refused, unknown.
+    static void NoteAnswer(const OrderPlacedResult& result, const std::wstring& number);
     // What the ledger noted at the request's send, with its answer.
     SentRequest SentFor(const qmx::ZqSharedPtrT<api::ISingleOrder>& order) const;
 

@@ -150,7 +150,8 @@ OCORequest Request(OCORequestKind kind, int lots, double price, std::wstring tar
 // from orders alike entered since: the numbers of those orders, kept in its target.
 std::vector<std::wstring> Candidates(const OCORequest& request) {
     std::vector<std::wstring> numbers;
-    if (request.Kind != OCORequestKind::Limit) return numbers;
+    if (request.Kind != OCORequestKind::Limit && request.Kind != OCORequestKind::Stop)
+        return numbers;
     std::size_t from = 0;
     while (from < request.Target.size()) {
         std::size_t at = request.Target.find(L'/', from);
@@ -379,10 +380,11 @@ void OCORuleExecutor::unjournal(OCOContractEntry& rule, int id) {
     save_();
 }
 
-void OCORuleExecutor::storeAutomatic() {
-    if (save_) save_();
+bool OCORuleExecutor::storeAutomatic() {
+    const bool saved = save_();
     if (changed_) changed_(kOrderRulesAutoOCO);
     followPrices();
+    return saved;
 }
 
 void OCORuleExecutor::flush(const std::wstring& heading) {
@@ -477,6 +479,15 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
                                               LegOrdersOf(*rule).side, q.Lots, q.Price, {});
                             return std::find(like.begin(), like.end(), identity) != like.end();
                         }) ||
+            // Or the order a stop placed that may be a removed rule's stop leg.
+            (message.rfind(L"Stop ", 0) == 0 &&
+             std::any_of(rule->Requests.begin(), rule->Requests.end(),
+                         [&](const OCORequest& q) {
+                             const auto candidates = Candidates(q);
+                             return q.Kind == OCORequestKind::Stop &&
+                                    std::find(candidates.begin(), candidates.end(),
+                                              message.substr(5)) != candidates.end();
+                         })) ||
             // Or the order of a stop like a stop leg whose answer was lost, fired since.
             std::any_of(rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
                 return q.Kind == OCORequestKind::Stop && q.Unknown && own &&
@@ -1581,7 +1592,8 @@ void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& r
     if (saved)
         tell(RuleName(*rule) +
              L"whether its legs reached the gateway is not known yet: they are looked for in the "
-             L"gateway's books at the next recovery and withdrawn if found.");
+             L"gateway's books at the next recovery and you are told what is found (an order like "
+             L"a leg may be one you entered yourself).");
     else
         tell(RuleName(*rule) +
              L"whether its legs reached the gateway is not known yet, and the rules file could "
@@ -1929,7 +1941,7 @@ void OCORuleExecutor::finishCatchUp() {
     auto& apart = rules_.withdrawingOCOEntries();
     for (const auto& rule : OrderRuleStore::OCOContractEntries(apart)) {
         if (!rule || rule->Requests.empty()) continue;
-        settle(rule, book, taken);
+        settle(rule, book, taken, true);
         if (rule->Requests.empty() && rule->LimitOrderNo.empty() && rule->StopOrderNo.empty()) {
             apart.erase(std::remove(apart.begin(), apart.end(), rule), apart.end());
             store();
@@ -1978,7 +1990,7 @@ void OCORuleExecutor::finishCatchUp() {
 }
 
 void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                             std::set<std::wstring>& taken) {
+                             std::set<std::wstring>& taken, bool removed) {
     const OCOLegOrders legs = LegOrdersOf(*rule);
     std::vector<OCORequest> left;
     std::wstring told;
@@ -1993,19 +2005,19 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
         std::wstring taken;
         std::vector<std::wstring> others;
     };
-    const auto takeLike = [&](const OCORequest& r, std::int32_t side) {
-        const auto found =
-            book.legsLike(r.After, rule->Account, rule->Contract, side, r.Lots, r.Price, taken);
-        // The rules' own requests alike still waiting, this one included: as many orders as
-        // those are all the rules' own (two pairs of one order at one price), the oldest first.
+    // The rules' own requests alike still waiting, this one included: as many orders as those
+    // are all the rules' own (two pairs of one order at one price), the oldest first.
+    const auto alikeWaiting = [&](const OCORequest& r, std::int32_t side) {
         std::size_t alike = 0;
         const auto count = [&](const auto& rules) {
             for (const auto& other : rules) {
                 if (!other || other->Account != rule->Account || other->Contract != rule->Contract)
                     continue;
-                const bool open = r.Kind == OCORequestKind::Order
-                                      ? other->RefNo == kRuleOrderUnanswered
-                                      : other->LimitOrderNo.empty();
+                const bool open =
+                    r.Kind == OCORequestKind::Order ? other->RefNo == kRuleOrderUnanswered
+                    : r.Kind == OCORequestKind::Stop
+                        ? other->StopOrderNo.empty() || other->LegState == kLegsCutting
+                        : other->LimitOrderNo.empty();
                 for (const OCORequest& q : other->Requests)
                     if (open && q.Unknown && q.Kind == r.Kind && q.Lots == r.Lots &&
                         SamePrice(q.Price, r.Price) && Candidates(q).empty() &&
@@ -2016,6 +2028,12 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
         };
         count(rules_.ocoContractEntries());
         count(rules_.withdrawingOCOEntries());
+        return alike;
+    };
+    const auto takeLike = [&](const OCORequest& r, std::int32_t side) {
+        const auto found =
+            book.legsLike(r.After, rule->Account, rule->Contract, side, r.Lots, r.Price, taken);
+        const std::size_t alike = alikeWaiting(r, side);
         Like like;
         if (!found.empty() && found.size() <= std::max<std::size_t>(alike, 1)) {
             like.taken = found.front();
@@ -2050,7 +2068,20 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 // gateway echoes nothing the program chose for the order, so one the trader
                 // entered since looks the same: with two, neither is taken.
                 const Like like = takeLike(r, legs.side);
-                if (!like.taken.empty()) {
+                if (!like.taken.empty() && removed) {
+                    // Kept with its request, told once: known as a leg all the same (its fill
+                    // closes a position), also after a restart.
+                    OCORequest kept = r;
+                    kept.Target = like.taken;
+                    left.push_back(kept);
+                    changed = true;
+                    // A removed rule's leg is withdrawn once found; the only order like it may
+                    // be the trader's own, entered while the leg never reached the gateway.
+                    add(L"an order like its limit leg (" + like.taken +
+                        L") was entered since the leg was sent; it may be the leg or one you "
+                        L"entered yourself, so it is not withdrawn. Check it and withdraw it "
+                        L"yourself if it is the leg");
+                } else if (!like.taken.empty()) {
                     rule->LimitOrderNo = like.taken;
                     add(L"its limit leg (" + like.taken +
                         L") was found on the gateway and tied "
@@ -2071,26 +2102,60 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 break;
             }
             case OCORequestKind::Stop: {
+                // Told already: a removed rule's stop leg found only by its values.
+                if (!Candidates(r).empty()) {
+                    left.push_back(r);
+                    continue;
+                }
                 if (!listedKnown_) {
                     left.push_back(r);
                     continue;
                 }
-                // Standing, fired or withdrawn: the stop list says which.
+                // Standing, fired or withdrawn: the stop list says which. A stop the trader
+                // entered since with the same values looks the same: with more such stops than
+                // the rules' own requests alike, none is taken.
+                std::vector<const StopListed*> like;
                 for (const StopListed& s : listed_)
                     if (s.account == rule->Account && s.contract == rule->Contract &&
                         s.side == legs.side && s.quantity == r.Lots &&
-                        SamePrice(s.trigger, r.Price) && taken.count(s.number) == 0 &&
-                        NumberBefore(r.After, s.number)) {
-                        // The old stop of a cut is gone: this one is the leg now.
-                        if (rule->LegState == kLegsCutting || rule->StopOrderNo.empty()) {
-                            rule->StopOrderNo = s.number;
-                            rule->StopQuantity = r.Lots;
-                        }
-                        taken.insert(s.number);
-                        add(L"its stop leg (" + s.number +
-                            L") was found on the gateway and tied again");
-                        break;
+                        SamePrice(s.trigger, r.Price) && SamePrice(s.price, legs.stopPrice) &&
+                        taken.count(s.number) == 0 && NumberBefore(r.After, s.number))
+                        like.push_back(&s);
+                std::sort(like.begin(), like.end(), [](const StopListed* a, const StopListed* b) {
+                    return NumberBefore(a->number, b->number);
+                });
+                if (!like.empty() && removed) {
+                    OCORequest kept = r;
+                    kept.Target = like.front()->number;
+                    left.push_back(kept);
+                    changed = true;
+                    add(L"a stop order like its stop leg (" + like.front()->number +
+                        L") was entered since the leg was sent; it may be the leg or one you "
+                        L"entered yourself, so it is not withdrawn. Check it and withdraw it "
+                        L"yourself if it is the leg");
+                } else if (!like.empty() &&
+                           like.size() <= std::max<std::size_t>(alikeWaiting(r, legs.side), 1)) {
+                    const std::wstring number = like.front()->number;
+                    // The old stop of a cut is gone: this one is the leg now.
+                    if (rule->LegState == kLegsCutting || rule->StopOrderNo.empty()) {
+                        rule->StopOrderNo = number;
+                        rule->StopQuantity = r.Lots;
                     }
+                    taken.insert(number);
+                    add(L"its stop leg (" + number +
+                        L") was found on the gateway and tied again (the only stop order like it "
+                        L"entered since it was sent: one you entered yourself meanwhile would look "
+                        L"the same)");
+                } else if (!like.empty()) {
+                    std::vector<std::wstring> numbers;
+                    for (const StopListed* s : like) numbers.push_back(s->number);
+                    if (rule->LegState == kLegsCutting) rule->StopOrderNo.clear();
+                    ambiguous +=
+                        StopLegText(legs, r.Lots) + L" was sent but its answer was lost, and " +
+                        FormatInt(static_cast<int>(like.size())) +
+                        L" stop orders like it were entered since (" + joined(numbers, L", ") +
+                        L"): one of them may be yours, so none is taken as the leg";
+                }
                 break;
             }
             case OCORequestKind::Order: {
@@ -2179,17 +2244,30 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
     // A rule with a journal was settled from it: a leg it does not name never went.
     if (rule->StopOrderNo.empty() && !rule->JournalKept) {
         const int lots = rule->LegState == kLegsCutting ? open : legs.quantity;
+        // The only one: the trader's own stop with the same values looks the same.
+        std::vector<std::wstring> like;
         for (const StopListed& s : listed_)
             if (s.status == kStatusStopStanding && s.account == rule->Account &&
                 s.contract == rule->Contract && s.side == legs.side && s.quantity == lots &&
                 SamePrice(s.price, legs.stopPrice) && SamePrice(s.trigger, legs.stopTrigger) &&
-                taken.count(s.number) == 0 && NumberBefore(rule->RefNo, s.number)) {
-                rule->StopOrderNo = s.number;
-                rule->StopQuantity = lots;
-                taken.insert(s.number);
-                add(L"its stop leg (" + s.number + L") was found on the gateway and tied again");
-                break;
-            }
+                taken.count(s.number) == 0 && NumberBefore(rule->RefNo, s.number))
+                like.push_back(s.number);
+        if (like.size() == 1) {
+            rule->StopOrderNo = like.front();
+            rule->StopQuantity = lots;
+            taken.insert(like.front());
+            add(L"its stop leg (" + like.front() + L") was found on the gateway and tied again");
+        } else if (like.size() > 1) {
+            // Another stop would double the one standing: the trader decides.
+            rule->LegState = kLegsFailed;
+            store();
+            tell(name + L"stop orders like its stop leg stand on the gateway (" + like.front() +
+                 L", " + like[1] +
+                 L"): one of them may be yours, so none is taken as the leg and none is sent. "
+                 L"Check them and the limit leg yourself. This rule is not protecting your "
+                 L"position; nothing is sent again.");
+            return;
+        }
     }
     if (rule->LimitOrderNo.empty() && !rule->JournalKept) {
         const std::wstring limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
@@ -2334,6 +2412,17 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         keepApart(rule, stop, limit);
         if (stop) withdrawLeg(rule, true, 0);
         if (limit) withdrawLeg(rule, false, open);
+        // The order its fired stop leg placed, still working: a leg all the same.
+        const auto placed = stopOrder(*rule, snapshot());
+        const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
+        if (placed && IsWorking(placed->status) && pending > 0) {
+            if (!limit)
+                withdrawNumber(rule, false, placed->number, pending);
+            else
+                tell(RuleName(*rule) + L"the order (" + placed->number +
+                     L") its triggered stop leg placed is still working for " + FormatInt(pending) +
+                     L" lots: check it and withdraw it yourself.");
+        }
     } else {
         std::wstring legs;
         if (cutting) {
@@ -2385,22 +2474,38 @@ bool OCORuleExecutor::onPrice(const std::wstring& contract, const RuleQuote& quo
         waiting->StopLimitPriceDiff = rule->LimitPriceDiff;
         waiting->StopLossPriceDiff = rule->StopPriceDiff;
         waiting->StopLossLimitPriceDiff = rule->StopPriceDiff + rule->StopLimitPriceDiff;
+        // Its order goes only named in the file by the rule waiting on it: with the OCO list
+        // full it would go named nowhere, and nothing could follow it.
+        if (rules_.ocoListFull()) {
+            if (toldHeldBack_.insert(rule.get()).second)
+                tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
+                     L"): its price condition was met, but the OCO list is full: its order is "
+                     L"not sent, as no OCO pair could follow it. Remove ended rules on the "
+                     L"F.Keys page; the rule stays.");
+            continue;
+        }
         // It fires once: gone from its list, there and on the page, and the rule waiting on its
-        // order saved, before its order is sent.
+        // order saved, before its order is sent. Not saved, a restart would fire it again.
         rules_.removeOCOAutoContractEntry(rule->id);
-        const bool listed = !rules_.ocoListFull();
-        if (listed) rules_.addOCOContractEntry(waiting);
-        storeAutomatic();
-        if (listed && changed_) changed_(kOrderRulesOCO);
+        rules_.addOCOContractEntry(waiting);
+        if (!storeAutomatic()) {
+            rules_.removeOCOContractEntry(waiting->id);
+            rules_.addOCOAutoContractEntry(rule);
+            if (toldHeldBack_.insert(rule.get()).second)
+                tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
+                     L"): its price condition was met, but " + kNotJournaled +
+                     L"; its order is not sent and the rule stays.");
+            continue;
+        }
+        toldHeldBack_.erase(rule.get());
+        if (changed_) changed_(kOrderRulesOCO);
         changed = true;
         Sent market{{}, {}, Leg::Market, waiting, 0, {}};
-        market.listed = listed;
+        market.listed = true;
         std::wstring refusal;
         if (!sendAutoOrder(market, refusal)) {
-            if (listed) {
-                rules_.removeOCOContractEntry(waiting->id);
-                store();
-            }
+            rules_.removeOCOContractEntry(waiting->id);
+            store();
             tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
                  L"): its price condition was met but its order could not be sent" +
                  Because(refusal) + L". The rule has fired and is removed; no OCO pair follows.");

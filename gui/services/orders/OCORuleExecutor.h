@@ -246,8 +246,9 @@ private:
     // The newest order or stop number known: what a request sent now places comes after it.
     std::wstring newestNumber() const;
     // Requests of the rule whose outcome is unknown, settled from the books and the stop list.
+    // `removed`: a removed rule's legs kept apart, withdrawn once found: none is guessed.
     void settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                std::set<std::wstring>& taken);
+                std::set<std::wstring>& taken, bool removed = false);
     // The order a fired stop leg placed (the gateway names the stop in its message).
     std::optional<BookRecord> stopOrder(const OCOContractEntry& rule, const Book& book) const;
     // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.
@@ -263,7 +264,7 @@ private:
     void fail(OCOContractEntry& rule, const std::wstring& why);
     void end(OCOContractEntry& rule);
     bool store();
-    void storeAutomatic();
+    bool storeAutomatic();
     void tell(std::wstring text) { told_.push_back(std::move(text)); }
     // Shows what was told since the last flush, in one box after the current event.
     void flush(const std::wstring& heading = {});
@@ -313,6 +314,9 @@ private:
     bool stopListMissed_ = false;
     // The order each fired stop leg placed (by account and stop number), once seen.
     mutable std::map<std::wstring, std::wstring> stopOrders_;
+    // Automatic rules told that they did not fire (the OCO list full, the file not written):
+    // told once.
+    std::set<const OCOAutoContractEntry*> toldHeldBack_;
     // The contracts asked for, each under its own subscriber name.
     std::set<std::wstring> followed_;
 };

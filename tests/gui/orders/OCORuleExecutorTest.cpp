@@ -1441,8 +1441,9 @@ TEST(OCORuleExecutor, ACrashAtEachSavePointIsCaughtUpAtTheNextStart) {
          },
          {},
          {},
-         L"its stop leg (9001) was found on the gateway and tied again; its limit leg (9002) was "
-         L"found on the gateway and tied again",
+         L"its stop leg (9001) was found on the gateway and tied again (the only stop order "
+         L"like it entered since it was sent: one you entered yourself meanwhile would look the "
+         L"same); its limit leg (9002) was found on the gateway and tied again",
          kLegsPlaced},
         // The stop fired while the program was closed: listed as fired, it is the leg; the limit
         // leg is withdrawn and no stop is sent again.
@@ -1832,6 +1833,40 @@ TEST(OCORuleExecutor, NothingGoesThatTheRulesFileDoesNotName) {
     EXPECT_TRUE(answered.ocoContractEntries()[0]->Requests.empty());
 }
 
+// An automatic rule fires only once what it leads to is written: with the OCO list full its
+// order would go named nowhere (a crash after it leaves an order nobody follows), and a save
+// that could not drop the rule from its list would fire it again at the next start. It stays,
+// sends nothing and is told, once.
+TEST(OCORuleExecutor, AnAutomaticRuleFiresOnlyOnceItsFiringIsWritten) {
+    struct Case {
+        const char* name;
+        bool listFull, saveFails;
+        const wchar_t* told;
+    };
+    const Case cases[] = {
+        {"the OCO list is full", true, false, L"the OCO list is full"},
+        {"the rules file cannot be written", false, true, L"the rules file could not be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleWorld w;
+        if (c.listFull)
+            while (!w.store.ocoListFull()) w.AddRule(L"1");
+        const std::size_t listed = w.store.ocoContractEntries().size();
+        w.store.addOCOAutoContractEntry(AutoRule(L"HSIZ4"));
+        w.saveFails = c.saveFails;
+        const RuleQuote quote{25000, 24998, 25000};
+        w.executor.onPrice(L"HSIZ4", quote);
+        w.executor.onPrice(L"HSIZ4", quote);
+        EXPECT_TRUE(w.world.SentOrders().empty());
+        EXPECT_EQ(w.store.ocoAutoContractEntries().size(), 1u);
+        EXPECT_EQ(w.store.ocoContractEntries().size(), listed);
+        ASSERT_EQ(w.Told().size(), 1u);
+        EXPECT_NE(w.Told()[0].find(c.told), std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(w.Told()[0]);
+    }
+}
+
 // A fired stop leg whose order waits for the supervisor's approval is not on the market: the
 // limit leg stays, and the rule shows so; approved, the limit leg is withdrawn; rejected, the
 // rule ends with the limit leg working alone, told.
@@ -1926,9 +1961,10 @@ TEST(OCORuleExecutor, ARemovedAutomaticRulesOrderDoesNotGo) {
     w.Told();
 }
 
-// "Yes, withdraw them" on a rule restored with its legs' outcome unknown: told, and its legs
-// withdrawn once the next catch-up finds them; a restart meanwhile keeps that.
-TEST(OCORuleExecutor, RemovingARuleWhoseLegsAreNotKnownYetWithdrawsThemOnceFound) {
+// "Yes, withdraw them" on a rule restored with its legs' outcome unknown: told, and what the
+// next catch-up finds told, not withdrawn: an order like a leg entered since it went may be the
+// trader's own, the leg never having reached the gateway. A restart meanwhile keeps that.
+TEST(OCORuleExecutor, RemovingARuleWhoseLegsAreNotKnownYetTellsWhatIsFound) {
     RuleFolder folder;
     {
         RuleWorld first(folder.wide());
@@ -1943,15 +1979,18 @@ TEST(OCORuleExecutor, RemovingARuleWhoseLegsAreNotKnownYetWithdrawsThemOnceFound
         second.store.save(folder.wide());
         EXPECT_TRUE(second.world.SentOrders().empty());
         ASSERT_EQ(second.Told().size(), 1u);
-        EXPECT_NE(second.Told()[0].find(L"withdrawn if found"), std::wstring::npos);
+        EXPECT_NE(second.Told()[0].find(L"you are told what is found"), std::wstring::npos);
     }
     RuleWorld w(folder.wide());
     EXPECT_TRUE(w.store.ocoContractEntries().empty());
     w.Lists({w.Working(L"9002", 0, 2, 25646)}, {w.Fill(L"501", L"777", 2, 25626)});
     w.ListStop(L"9001", L"SO", 0, 2, 25606, 25601);
     w.Recover(std::vector<std::pair<std::wstring, std::wstring>>{});
-    EXPECT_EQ(w.SentFrom(0), (SentList{{4, L"9001", 0}, {3, L"9002", 2}}));
-    w.Told();
+    EXPECT_TRUE(w.SentFrom(0).empty());
+    ASSERT_EQ(w.Told().size(), 1u);
+    for (const wchar_t* found : {L"like its limit leg (9002)", L"like its stop leg (9001)"})
+        EXPECT_NE(w.Told()[0].find(found), std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(w.Told()[0]);
 }
 
 // The OCO wizard opened on a later fill's notice protects that fill: the lots filled before it

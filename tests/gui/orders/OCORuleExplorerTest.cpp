@@ -222,6 +222,7 @@ enum class Ev {
     Accept,        // the next request reaches the gateway and is answered
     Refuse,        // the gateway refuses it (the simulator's "refuse")
     Lose,          // it reaches the gateway, its answer is lost with the link
+    Vanish,        // it is lost with the link before it reaches the gateway; so is its answer
     Deliver,       // the next order reply reaches the program
     OrderFillOne,  // one lot of the trader's order trades
     OrderFillRest,
@@ -242,9 +243,10 @@ enum class Ev {
     Start,        // the program started again from OrderRule.ini, the books recovered
     RemoveYes,
     RemoveNo,
-    LookAlike,  // the trader places by hand an order like the rule's limit leg
-    StopList,   // the oldest stop list asked for is answered (as the gateway held it when asked)
-    Wizard,     // the trader confirms an OCO for the filled order (the done notice's wizard)
+    LookAlike,      // the trader places by hand an order like the rule's limit leg
+    StopLookAlike,  // the trader enters a stop order like the rule's stop leg
+    StopList,  // the oldest stop list asked for is answered (as the gateway held it when asked)
+    Wizard,    // the trader confirms an OCO for the filled order (the done notice's wizard)
 };
 
 const char* Name(Ev e) {
@@ -255,6 +257,8 @@ const char* Name(Ev e) {
             return "refuse";
         case Ev::Lose:
             return "answer-lost";
+        case Ev::Vanish:
+            return "request-lost";
         case Ev::Deliver:
             return "deliver";
         case Ev::OrderFillOne:
@@ -297,6 +301,8 @@ const char* Name(Ev e) {
             return "remove-no";
         case Ev::LookAlike:
             return "look-alike";
+        case Ev::StopLookAlike:
+            return "stop-look-alike";
         case Ev::StopList:
             return "stop-list";
         case Ev::Wizard:
@@ -414,7 +420,10 @@ public:
             // nothing left to withdraw.
             const int action = wire_.front().order->action;
             if (action == kRequestPlace || action == kRequestPlaceStop) add(Ev::Refuse);
-            if (up_ && link_) add(Ev::Lose);
+            if (up_ && link_) {
+                add(Ev::Lose);
+                add(Ev::Vanish);
+            }
         }
         if (up_ && !server_.replies.empty()) add(Ev::Deliver);
         for (std::size_t i = 0; i < families_.size(); ++i) {
@@ -470,6 +479,7 @@ public:
             for (std::size_t k = 0; k + 1 < stepSaves_.second && k < 4; ++k)
                 add(Ev::CrashAtSave, static_cast<int>(k));
             if (!lookAlike_) add(Ev::LookAlike);
+            if (stopLookAlike_.empty()) add(Ev::StopLookAlike);
             if (!stopAnswers_.empty()) add(Ev::StopList);
         } else {
             add(Ev::Start);
@@ -492,6 +502,13 @@ public:
             case Ev::Refuse:
                 Answer(false);
                 break;
+            case Ev::Vanish: {
+                Wire w = wire_.front();
+                wire_.pop_front();
+                AnswerUnknown(w);
+                GoDown();
+                break;
+            }
             case Ev::Lose: {
                 Wire w = wire_.front();
                 wire_.pop_front();
@@ -628,6 +645,24 @@ public:
                                                              first.LimitPrice(), sc_.lots);
                 break;
             }
+            case Ev::StopLookAlike: {
+                // Through the gateway as the program's own stop requests go.
+                const Family& first = families_.front();
+                std::vector<std::string> body(17);
+                body[0] = kAccount;
+                body[1] = kContract;
+                body[5] = "0";
+                body[6] = Num(first.price - 25);
+                body[7] = std::to_string(sc_.lots);
+                body[8] = kAe;
+                body[10] = kUser;
+                body[13] = "2";
+                stopLookAlike_ = server_.engine.Answer(241, body).value_or("0");
+                server_.engine.Answer(
+                    105, {stopLookAlike_, kAccount, kContract, Num(first.price - 20), "<", "L",
+                          kContract, Num(first.price - 25), std::to_string(sc_.lots), "0", kUser});
+                break;
+            }
             case Ev::Wizard: {
                 f->ruled = true;
                 const auto order = server_.Find(f->order);
@@ -664,7 +699,7 @@ public:
         k << '|';
         for (const Record& r : server_.replies)
             k << r.number << ':' << r.status << ':' << r.traded << ';';
-        k << '|' << up_ << link_ << lookAlike_ << !lastSends_.empty() << '|';
+        k << '|' << up_ << link_ << lookAlike_ << stopLookAlike_ << !lastSends_.empty() << '|';
         for (const Family& f : families_) k << f.ruled << f.removed << f.removedYes << f.refused;
         if (store_) {
             for (const auto& r : store_->ocoContractEntries())
@@ -1076,7 +1111,10 @@ private:
             }
             for (std::sregex_iterator m(text.begin(), text.end(), tied), e; m != e; ++m) {
                 const std::string n = (*m)[1];
-                if (FamilyOfNumber(n) < 0)
+                // Tied as the only look-alike, the trader told that his own would look the same.
+                const std::size_t after = static_cast<std::size_t>(m->position() + m->length());
+                const bool caveat = text.compare(after, 11, " (the only ") == 0;
+                if (FamilyOfNumber(n) < 0 && !caveat)
                     Fail("no order that is not the rule's is touched",
                          "tied " + n + " to a rule [" + text + "]");
             }
@@ -1151,6 +1189,23 @@ private:
                      who + std::to_string(t.standingStops) + " stops for " +
                          std::to_string(t.stopLots) + " lots, " + std::to_string(t.open) + " open");
             if (!Quiet() || !f.ruled || (f.removed && !f.removedYes)) continue;
+            // Legs of a removed rule the trader was told to look at himself (an order like the
+            // leg may be his own) are his.
+            const bool toldToCheck =
+                std::any_of(toldAll_.begin(), toldAll_.end(), [&f](const std::string& text) {
+                    static const std::regex entered(
+                        R"(\((\d+)\) was entered since the leg was sent)");
+                    for (std::sregex_iterator m(text.begin(), text.end(), entered), e; m != e; ++m)
+                        if (f.limits.count((*m)[1]) != 0 || f.stops.count((*m)[1]) != 0)
+                            return true;
+                    // Or told that orders like a leg, one of them perhaps his, are to be checked.
+                    if (text.find("one of them may be yours") == std::string::npos) return false;
+                    for (const auto* legs : {&f.limits, &f.stops})
+                        for (const std::string& n : *legs)
+                            if (text.find(n) != std::string::npos) return true;
+                    return false;
+                });
+            if (toldToCheck) continue;
             // Both legs can trade before the program hears of either; once it has heard everything
             // the trader knows. What closed the position: the limit legs' and the stops' orders'
             // lots.
@@ -1256,7 +1311,8 @@ private:
                 for (const Record& o : book)
                     if (o.number == o.ref && f.stopOrders.count(o.number) != 0 &&
                         stopOf_[o.number] == stopNo) {
-                        stopOrderTraded = stopOrderTraded || o.status == "DN" || o.status == "OS";
+                        stopOrderTraded =
+                            stopOrderTraded || o.status == "DN" || o.status == "OS" || o.traded > 0;
                         stopOrderAwaits = stopOrderAwaits || o.status == "PA";
                     }
                 if (r->Status == kRuleWaiting && r->StopOrderAwaitingApproval && !stopOrderAwaits)
@@ -1339,7 +1395,7 @@ private:
     // The last step's requests, each with the save before it: a crash there leaves them unsent.
     std::vector<std::pair<const FakeSingleOrder*, std::optional<std::size_t>>> lastSends_;
     bool up_ = false, link_ = true, lookAlike_ = false;
-    std::string lookAlikeNumber_;
+    std::string lookAlikeNumber_, stopLookAlike_;
     std::size_t sendsAtStart_ = 0, savesAtStart_ = 0, shownAtStart_ = 0;
     std::vector<Finding> findings_;
     const Trace* trace_ = nullptr;
@@ -1539,7 +1595,8 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          2,
          0,
          false,
-         with({Ev::Lose, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes}),
+         with({Ev::Lose, Ev::Vanish, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes,
+               Ev::StopLookAlike}),
          5,
          40,
          14,
@@ -1559,7 +1616,8 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          2,
          0,
          true,
-         with({Ev::Wizard, Ev::LookAlike, Ev::LinkDown, Ev::LinkUp, Ev::Crash, Ev::Start}),
+         with({Ev::Wizard, Ev::LookAlike, Ev::Vanish, Ev::RemoveYes, Ev::LinkDown, Ev::LinkUp,
+               Ev::Crash, Ev::Start}),
          5,
          40,
          14,
