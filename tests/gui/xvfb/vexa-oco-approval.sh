@@ -34,8 +34,8 @@ await_new_box() {  # ids shown before, what the trader was not told
   fail "the trader was not told within 20 s $2"
 }
 # The fills' "Order Done" notices moved aside, then each box shown raised, pictured whole in
-# <shots>/<name>-<n>.png, and answered.
-shoot_boxes() {  # shot name
+# <shots>/<name>-<n>.png, and answered (left open with "open").
+shoot_boxes() {  # shot name[, open]
   local id n=0
   for id in $(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null); do
     xdotool windowmove "$id" 1040 600
@@ -46,7 +46,7 @@ shoot_boxes() {  # shot name
     xdotool windowraise "$id"
     pause 0.3
     import -window root "$shots/$1-$n.png"
-    xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
+    [ "${2:-}" = open ] || xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
   done
 }
 # The first field of the newest request of a tag (an order's number, a decision's order).
@@ -117,9 +117,13 @@ stop=$(stop_number 1)
 bash "$peers" push "$work" refuse
 lost=$(window '^VEXA [0-9.]+$')
 xdotool windowfocus --sync "$lost" key Return
+shown '^Order Done$'
+notices=${SHOWN[*]}
 hold_price HSIZ6 $((${limit%.*} + 100))
 bash "$peers" push "$work" "delay 284 0"
-import -window root "$shots/lost-leg-filled-while-down.png"
+# The leg's fill reaches the program through the broker: its notice, the link's box left open.
+own_notice "$notices" >/dev/null
+shoot_boxes lost-leg-filled-while-down open
 withdrawals_before=$(sim_count 107)
 bash "$peers" push "$work" accept
 for _ in {1..600}; do
