@@ -34,7 +34,8 @@ await_new_box() {  # ids shown before, what the trader was not told
   fail "the trader was not told within 20 s $2"
 }
 # The fills' "Order Done" notices moved aside, then each box shown raised, pictured whole in
-# <shots>/<name>-<n>.png, and answered (left open with "open").
+# <shots>/<name>-<n>.png, and answered (left open with "open"); their ids added to $pictured.
+pictured=""
 shoot_boxes() {  # shot name[, open]
   local id n=0
   for id in $(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null); do
@@ -43,6 +44,7 @@ shoot_boxes() {  # shot name[, open]
   shown '^VEXA [0-9.]+$'
   for id in "${SHOWN[@]}"; do
     n=$((n + 1))
+    pictured+=" $id"
     xdotool windowraise "$id"
     pause 0.3
     import -window root "$shots/$1-$n.png"
@@ -141,9 +143,12 @@ expect_sim 107 "$stop" "the stop leg's withdrawal after the relogin"
 await_rules 'ORDER_Status_1=2' "the rule whose limit leg filled while its answer was lost did not end"
 sells=$(sells_at "$limit")
 [ "$sells" -eq 1 ] || fail "the filled limit leg was sent again after the rule ended: $sells SELLs at $limit"
-# The program shows one box at a time: the link's box first, then the rule's.
+# The program shows one box at a time: the link's box first, then the catch-up's, which ties the
+# leg found, then the rule's end once the withdrawal was answered.
 shoot_boxes lost-leg-link-back
-await_new_box "$boxes" "that the stop leg $stop was withdrawn"
+await_new_box "$boxes" "that the limit leg $limit was found"
+shoot_boxes lost-leg-found
+await_new_box "$boxes $pictured" "that the stop leg $stop was withdrawn"
 shoot_boxes lost-leg-settled
 rules_shot fkeys-lost-leg-settled
 echo "lost answer: the limit leg at $limit filled while down, sent once; stop $stop withdrawn after the relogin"
