@@ -1014,7 +1014,9 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
                 reduceStopOrder(rule, placed->number, pending - held, held);
         }
         if (awaiting) return true;
-        if (!placed.has_value() && !catchUp && open != 0 && !limitClosed) return shownChanged;
+        // Its order's reply follows the stop's own: held until it comes (the limit leg filled
+        // meanwhile, that order is withdrawn then rather than left to sell what is not held).
+        if (!placed.has_value() && !catchUp && !limitClosed) return shownChanged;
         if (placed.has_value() && placed->status == kStatusRejected) {
             end(*rule);
             tell(RuleName(*rule) + stopLeg + L" was triggered, but the order it placed (" +

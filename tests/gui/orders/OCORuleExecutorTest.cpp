@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "LibraryBooks.h"
 #include "OrderTestSupport.h"
 #include "gui/services/orders/OCORuleExecutor.h"
 #include "platform/TextCodec.h"
@@ -2016,6 +2017,136 @@ TEST(OCORuleExecutor, AWizardOnALaterFillCountsTheFillsUpToIt) {
     EXPECT_EQ(OrderLotsAccounted(*rule), 8);
     EXPECT_EQ(w.store.ocoContractEntries().size(), 1u);
     w.Told();
+}
+
+// The rules over the books as the API library holds them, fed by the simulator's order engine:
+// the program's requests go to the gateway, its replies and recoveries come back through the
+// library, nothing shaped by hand.
+struct LibraryRuleWorld {
+    explicit LibraryRuleWorld(LibraryBooksOptions options = {}) : books(options) {
+        books.Attach(*rules.world.agent);
+    }
+    // The trader's BUY of `lots` at 25640 and its rule (limit +20, stop trigger -20, price
+    // -25); its number.
+    std::string OrderWithRule(long long lots) {
+        const std::string number = books.PlaceByHand(1, 25640, lots);
+        Deliver();
+        auto rule = rules.AddRule(::vexa::platform::Utf8ToWide(number));
+        rule->Quantity = static_cast<int>(lots);
+        rule->FilledQuantity = static_cast<int>(lots);
+        return number;
+    }
+    // Every reply waiting, handed to the rules as the program's reply handler does; then the
+    // answers to what they sent.
+    void Deliver() {
+        for (const PostedReply& reply : books.DeliverAll())
+            if (reply.current) rules.executor.onOrderUpdate(*reply.current);
+        Answers();
+    }
+    void Answers() {
+        for (const auto& answer : books.TakeAnswers()) rules.executor.onOrderPlaced(*answer);
+    }
+    // The link back: the books recovered, the stop list the rules ask for answered.
+    void Recover() {
+        books.RecoverLocal();
+        books.TakeStopQueries();
+        rules.executor.onOrdersRecovered(true);
+        for (const auto& query : books.TakeStopQueries())
+            rules.executor.onStopOrders(
+                *books.RecoverStops(LibraryBooks::kLocalAccount, query.cookie));
+        Answers();
+    }
+    // The requests the program sent from `from` on: "place"/"stop"/"withdraw <number>".
+    std::vector<std::string> Sent(std::size_t from) {
+        std::vector<std::string> sent;
+        const auto orders = rules.world.SentOrders();
+        for (std::size_t i = from; i < orders.size(); ++i) {
+            const int action = orders[i]->action;
+            sent.push_back(action == kRequestPlace ? std::string("place")
+                           : action == kRequestPlaceStop
+                               ? std::string("stop")
+                               : "withdraw " + ::vexa::platform::WideToUtf8(
+                                                   orders[i]->orderNumber.value.value_or(L"")));
+        }
+        return sent;
+    }
+
+    RuleWorld rules;
+    LibraryBooks books;
+};
+
+// A limit leg whose answer was lost and that filled while the link was down is listed by the
+// library by its fill alone: it is found so, and not sent a second time (the trader would be
+// short). The stop leg is withdrawn.
+TEST(OCORuleExecutor, ALostLimitLegFilledMeanwhileIsFoundByItsFill) {
+    LibraryRuleWorld w;
+    w.OrderWithRule(2);
+    w.books.SetFates({Fate::Answered, Fate::AnswerLost});
+    w.books.Price(LibraryBooks::kLocalContract, 25640);
+    w.Deliver();
+    ASSERT_EQ(w.Sent(0), (std::vector<std::string>{"stop", "place"}));
+    const std::string limit = w.books.Numbers().at(1);
+    w.books.Price(LibraryBooks::kLocalContract, 25660);  // the limit leg fills
+    w.books.DropPending();
+    w.Recover();
+    EXPECT_EQ(w.Sent(2), (std::vector<std::string>{"withdraw " + w.books.Numbers().at(0)}))
+        << "the limit leg " << limit << " was filled";
+}
+
+// A fired stop leg's order awaiting the supervisor's approval: his decision writes its remark
+// over the order's message ("Stop N"). Approved, it is still the stop's order: the limit leg is
+// withdrawn and the label follows; rejected, the trader is told his position has no stop.
+TEST(OCORuleExecutor, AFiredStopsOrderDecidedWithARemarkIsStillKnown) {
+    struct Case {
+        const char* name;
+        bool approve;
+        const wchar_t* told;  // after the decision
+    };
+    const Case cases[] = {
+        {"approved", true, nullptr},
+        {"rejected", false, L"was rejected: your position is not protected by a stop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRuleWorld w({.approvalAbove = 1});
+        const std::string order = w.OrderWithRule(2);
+        ASSERT_TRUE(w.books.Approve(order, "Approved by SUP01 - "));
+        w.books.Price(LibraryBooks::kLocalContract, 25640);
+        w.Deliver();
+        const std::vector<std::string> numbers = w.books.Numbers();
+        ASSERT_EQ(numbers.size(), 2u)
+            << (w.rules.Told().empty() ? std::string()
+                                       : ::vexa::platform::WideToUtf8(w.rules.Told()[0]));
+        const std::string limit = numbers[1];
+        // The limit leg awaits approval too: approved at once, it rests.
+        ASSERT_TRUE(w.books.Approve(limit, "Approved by SUP01 - "));
+        w.Deliver();
+        w.books.Price(LibraryBooks::kLocalContract, 25620);  // the stop fires
+        w.Deliver();
+        auto rule = w.rules.store.ocoContractEntries().at(0);
+        ASSERT_TRUE(rule->StopOrderAwaitingApproval);
+        std::string placed;
+        for (const std::int32_t list : {0, 1, 3})
+            for (const ListedOrder& o : w.books.List(true, list))
+                if (o.message == "Stop " + numbers[0]) placed = o.number;
+        ASSERT_FALSE(placed.empty());
+        w.rules.Told();
+        w.rules.world.Shown().clear();
+        const std::size_t before = w.rules.world.SentOrders().size();
+        ASSERT_TRUE(c.approve ? w.books.Approve(placed, "Approved by SUP01 - ")
+                              : w.books.Reject(placed, "Rejected by SUP01 - "));
+        w.Deliver();
+        EXPECT_FALSE(rule->StopOrderAwaitingApproval);
+        if (c.approve) {
+            EXPECT_EQ(w.Sent(before), (std::vector<std::string>{"withdraw " + limit}));
+        } else {
+            EXPECT_TRUE(w.Sent(before).empty());
+            EXPECT_EQ(rule->Status, kRuleEnded);
+            ASSERT_EQ(w.rules.Told().size(), 1u);
+            EXPECT_NE(w.rules.Told()[0].find(c.told), std::wstring::npos)
+                << ::vexa::platform::WideToUtf8(w.rules.Told()[0]);
+        }
+    }
 }
 
 }  // namespace

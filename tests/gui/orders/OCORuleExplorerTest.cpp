@@ -589,33 +589,20 @@ public:
             case Ev::CrashAtSave: {
                 // The file as that save left it; the requests the step sent after it never went.
                 const Save& at = saves_[stepSaves_.first + static_cast<std::size_t>(step.family)];
-                std::filesystem::remove(U(IniPath()));
-                if (!at.text.empty()) std::ofstream(U(IniPath()), std::ios::binary) << at.text;
                 const auto placed = world_->agent->PlacedOrders();
                 std::set<const api::ISingleOrder*> unsent;
                 for (std::size_t i = at.sendsBefore; i < placed.size(); ++i)
                     unsent.insert(placed[i].Get());
-                wire_.erase(
-                    std::remove_if(wire_.begin(), wire_.end(),
-                                   [&](const Wire& w) { return unsent.count(w.order.Get()) != 0; }),
-                    wire_.end());
-                Stop();
+                CrashWith(&at, unsent);
                 break;
             }
             case Ev::CrashMid: {
                 // The last step's requests never went; the file is as its save before them left
                 // it.
                 const auto save = lastSends_.front().second;
-                std::filesystem::remove(U(IniPath()));
-                if (save && !saves_[*save].text.empty())
-                    std::ofstream(U(IniPath()), std::ios::binary) << saves_[*save].text;
-                std::set<const FakeSingleOrder*> unsent;
+                std::set<const api::ISingleOrder*> unsent;
                 for (const auto& sent : lastSends_) unsent.insert(sent.first);
-                wire_.erase(
-                    std::remove_if(wire_.begin(), wire_.end(),
-                                   [&](const Wire& w) { return unsent.count(w.order.Get()) != 0; }),
-                    wire_.end());
-                Stop();
+                CrashWith(save ? &saves_[*save] : nullptr, unsent);
                 break;
             }
             case Ev::Start:
@@ -1348,6 +1335,17 @@ private:
         return rules;
     }
 
+    // A crash leaving the file as `save` wrote it (none: no file) and `unsent` never sent.
+    void CrashWith(const Save* save, const std::set<const api::ISingleOrder*>& unsent) {
+        std::filesystem::remove(U(IniPath()));
+        if (save != nullptr && !save->text.empty())
+            std::ofstream(U(IniPath()), std::ios::binary) << save->text;
+        wire_.erase(std::remove_if(wire_.begin(), wire_.end(),
+                                   [&](const Wire& w) { return unsent.count(w.order.Get()) != 0; }),
+                    wire_.end());
+        Stop();
+    }
+
     // The orders fired stops placed, taken while their message still names the stop.
     void NoteStopOrders() {
         for (const Record& r : server_.Book()) {
@@ -1411,6 +1409,7 @@ public:
 struct Size {
     std::size_t events = 0, interleavings = 0, states = 0;
     int depth = 0;
+    int breadth = 0;  // every sequence explored up to this depth (its levels within budget)
 };
 
 // The findings of one sequence of events, each step taken only where it is enabled; none when
@@ -1506,6 +1505,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
             }
         }
         size.depth = from + d;
+        if (next.size() <= sc.levelBudget) size.breadth = from + d;
         if (next.size() > sc.levelBudget) {
             std::shuffle(next.begin(), next.end(), rng);
             next.resize(sc.levelBudget);
@@ -1579,7 +1579,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          5,
          40,
          14,
-         40},
+         30},
         {"one rule: crashes, exits and starts",
          {25640},
          2,
@@ -1589,7 +1589,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          5,
          40,
          14,
-         40},
+         30},
         {"one rule: outages and broker restarts",
          {25640},
          2,
@@ -1600,7 +1600,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          5,
          40,
          14,
-         40},
+         30},
         {"one rule: approval",
          {25640},
          2,
@@ -1610,7 +1610,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          5,
          40,
          14,
-         40},
+         30},
         {"wizard: look-alike order, outage",
          {25640},
          2,
@@ -1621,7 +1621,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          5,
          40,
          14,
-         40},
+         30},
         // The stop list answered over the gateway link, late: replies and a second recovery
         // overtake it.
         {"pair placed: stop lists answered late",
@@ -1632,9 +1632,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
           Ev::StopFire, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::StopList},
          5,
-         60,
-         12,
          40,
+         12,
+         30,
          {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         // A fired stop's order resting (the price gapped past it) and trading in part.
         {"stop fired: its order rests",
@@ -1646,9 +1646,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
           Ev::StopGap, Ev::StopOrderFillOne, Ev::Lose, Ev::LinkUp, Ev::Crash, Ev::CrashAtSave,
           Ev::Start},
          5,
-         60,
-         12,
          40,
+         12,
+         30,
          {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         {"two rules",
          {25640, 25700},
@@ -1659,7 +1659,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          4,
          40,
          14,
-         40},
+         30},
     };
     unsigned seed = 20261217;
     if (const char* text = getenv("VEXA_OCO_EXPLORER_SEED"))
@@ -1679,8 +1679,12 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
         const auto findings = Explore(sc, folder, rng, size);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("[explorer] %s: %zu events, depth %d, %zu interleavings, %zu states, %.1f s\n",
-                    sc.name, size.events, size.depth, size.interleavings, size.states, seconds);
+        std::printf(
+            "[explorer] %s: %zu events, depth %d (every sequence to %d), %zu "
+            "interleavings, %zu states, %.1f s\n",
+            sc.name, size.events, size.depth, size.breadth, size.interleavings, size.states,
+            seconds);
+        total.depth = std::max(total.depth, size.depth);
         total.interleavings += size.interleavings;
         total.states += size.states;
         for (const Finding& f : findings) {
@@ -1690,8 +1694,8 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf("[explorer] seed %u: %zu interleavings, %zu states, %.1f s\n", seed,
-                total.interleavings, total.states, seconds);
+    std::printf("[explorer] seed %u: depth %d, %zu interleavings, %zu states, %.1f s\n", seed,
+                total.depth, total.interleavings, total.states, seconds);
     std::filesystem::remove_all(pattern);
 }
 

@@ -46,7 +46,7 @@ struct StepClock : ::vexa::platform::Clock {
 // The order world with an application controller; each case makes its own session (books,
 // ledger, hub and windows).
 class SentRequests : public ::testing::Test {
-protected:
+public:  // the sessions below use the world
     SentRequests() {
         TestApp();
         controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
@@ -96,6 +96,28 @@ protected:
     OrderWorld w;
     ApplicationController controller;
     StubWindow main{w.router};
+};
+
+// One session of the program: its own books (the gateway and the library's books behind the
+// agent), a fresh ledger, the main view's hub with real progress windows, the link up.
+struct Session {
+    explicit Session(SentRequests& test, PendingAmendSender* amends = nullptr)
+        : agent(*test.w.agent), hub(test.controller, test.w.executor, amends) {
+        books.Attach(agent);
+        Requests().Clear();
+        test.MakeWindows(hub, made);
+        test.w.executor.onGatewayState(true, false);
+    }
+    ~Session() {
+        for (const auto& open :
+             std::vector(hub.progressWindows().begin(), hub.progressWindows().end()))
+            hub.closeProgressWindow(open->GetSafeHwnd());
+        books.Detach();
+    }
+    FakeAgent& agent;
+    LibraryBooks books;
+    MainUXMessageHub hub;
+    std::vector<std::shared_ptr<OrderProgressReportFrm>> made;
 };
 
 enum class Market { kLocal, kForeign };
@@ -151,13 +173,10 @@ TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
         const bool local = c.market == Market::kLocal;
         const double price = local ? 20000 : 70;
         const std::string contract = local ? "HSIZ4" : "CLF25";
-        LibraryBooks session;
-        session.Attach(*w.agent);
-        Requests().Clear();
-        MainUXMessageHub run{controller, w.executor, nullptr};
-        std::vector<std::shared_ptr<OrderProgressReportFrm>> made;
-        MakeWindows(run, made);
-        w.executor.onGatewayState(true, false);
+        Session s(*this);
+        LibraryBooks& session = s.books;
+        MainUXMessageHub& run = s.hub;
+        auto& made = s.made;
         const int placesBefore = w.agent->CountCalls(L"placeOrder");
         const int recoveriesBefore = w.agent->CountCalls(L"recoverOrders");
 
@@ -259,23 +278,15 @@ TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
         EXPECT_EQ(w.agent->CountCalls(L"placeOrder") - placesBefore, 1 + others);
         if (c.loss != Loss::kLinkDropped)
             EXPECT_GE(w.agent->CountCalls(L"recoverOrders") - recoveriesBefore, 1);
-        session.Detach();
-        for (const auto& open :
-             std::vector(run.progressWindows().begin(), run.progressWindows().end()))
-            run.closeProgressWindow(open->GetSafeHwnd());
     }
 }
 
 // A window whose answer was lost closes on its own order's reply only: not on another price's
 // order, nor on a fill of a look-alike entered before it was sent.
 TEST_F(SentRequests, AWindowClosesOnItsOwnOrdersReplyOnly) {
-    LibraryBooks session;
-    session.Attach(*w.agent);
-    Requests().Clear();
-    MainUXMessageHub run{controller, w.executor, nullptr};
-    std::vector<std::shared_ptr<OrderProgressReportFrm>> made;
-    MakeWindows(run, made);
-    w.executor.onGatewayState(true, false);
+    Session s(*this);
+    LibraryBooks& session = s.books;
+    MainUXMessageHub& run = s.hub;
     const auto deliver = [&] {
         for (const PostedReply& r : session.DeliverAll()) run.onOrderUpdate(r.current);
     };
@@ -300,7 +311,32 @@ TEST_F(SentRequests, AWindowClosesOnItsOwnOrdersReplyOnly) {
     EXPECT_EQ(run.progressWindows().size(), 1u) << "closed by an earlier look-alike's fill";
     for (const PostedReply& r : own) run.onOrderUpdate(r.current);
     EXPECT_TRUE(run.progressWindows().empty()) << "its own reply";
-    session.Detach();
+}
+
+// A foreign place answers no order number; its order is told by what the books listed when it
+// was sent. Its reply may be handled before its answer: the window still finds it, at once or at
+// the next recovery, never taking it for an order listed before.
+TEST_F(SentRequests, AForeignOrdersReplyBeforeItsAnswerEndsItsWindow) {
+    for (bool recoverFirst : {false, true}) {
+        SCOPED_TRACE(recoverFirst ? "a recovery before its reply is offered" : "its reply");
+        Session s(*this);
+        LibraryBooks& session = s.books;
+        MainUXMessageHub& run = s.hub;
+        auto& made = s.made;
+        Send(1, false, 1, 70, 3);
+        // Its reply reaches the books (and the hub) before the answer reaches the program.
+        const auto replies = session.DeliverAll();
+        ASSERT_FALSE(replies.empty());
+        if (!recoverFirst)
+            for (const PostedReply& r : replies) run.onOrderUpdate(r.current);
+        for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
+        ASSERT_EQ(made.size(), 1u);
+        if (recoverFirst) {
+            session.RecoverForeign();
+            run.onOrderRecovery(true);
+        }
+        EXPECT_TRUE(run.progressWindows().empty());
+    }
 }
 
 // Whatever a progress window's status line says of a lost answer is shown whole: the window
@@ -380,12 +416,10 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LibraryBooks session;
-        session.Attach(*w.agent);
-        Requests().Clear();
         ServiceAmends amends(w.Helper());
-        MainUXMessageHub run{controller, w.executor, &amends};
-        w.executor.onGatewayState(true, false);
+        Session s(*this, &amends);
+        LibraryBooks& session = s.books;
+        MainUXMessageHub& run = s.hub;
         w.Shown().clear();
         const auto deliver = [&] {
             for (const PostedReply& r : session.DeliverAll()) {
@@ -428,7 +462,6 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
         EXPECT_EQ(reinputs, c.placed ? 1 : 0);
         const bool told = std::find(w.Shown().begin(), w.Shown().end(), notSent) != w.Shown().end();
         EXPECT_EQ(told, c.told);
-        session.Detach();
     }
 }
 

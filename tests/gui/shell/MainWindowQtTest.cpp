@@ -77,6 +77,17 @@ protected:
         FakeFoundationQuery::Installed() = {};
     }
 
+    // The program's main view in `frame`, made as the program makes it, for the agent's login.
+    CVEXAView* OpenView(TabPageMakers& makers, CMainFrame& frame) {
+        controller.configure(L"DEMO01",
+                             qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()), false);
+        InstallWindowMakers(makers, controller, executor);
+        auto* view = new CVEXAView(controller, executor, makers);
+        frame.setView(view);
+        view->OnInitialUpdate();
+        return view;
+    }
+
     MessageRouter router;
     AgentExecutor executor{router};
     ApplicationController controller;
@@ -146,14 +157,9 @@ TEST_F(MainWindow, ANotRecoveredBoxOvertakenByAnAnsweredRecoveryIsNotShown) {
     TempDir data;
     ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
     ScopedEnv configHome{"VEXA_CONFIG_HOME", data.path().string()};
-    controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()),
-                         false);
     TabPageMakers makers;
-    InstallWindowMakers(makers, controller, executor);
     CMainFrame frame(controller, executor);
-    auto* view = new CVEXAView(controller, executor, makers);
-    frame.setView(view);
-    view->OnInitialUpdate();
+    CVEXAView* view = OpenView(makers, frame);
     ScopedPresenter boxes;
     const std::wstring notRecovered = LoadLocalizedString(9470);
     view->OnOrderRecovery(false);
