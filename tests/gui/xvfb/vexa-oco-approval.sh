@@ -106,7 +106,7 @@ quote_contract() {
 hold_price HSIZ6 25000
 quote_contract
 order_panel BUY 30000
-bash "$peers" push "$work" "delay 284 8000"
+bash "$peers" push "$work" "delay 284 20000"
 confirm_oco_wizard "$(window '^Order Done$')" 600 lost-oco-wizard
 stops_before=$(sim_count 241) orders_before=$(sim_count 284)
 click "$confirm" $((WIDTH * 26 / 100)) $((HEIGHT * 81 / 100))  # "Yes"
@@ -115,7 +115,7 @@ await_sim 284 "$orders_before" "the OCO's limit leg"
 expect_sim 284 '"A12345","HSIZ6",12,2026,"HKFE_F",0,' "the OCO's limit leg (a SELL)"
 limit=$(sim_last 284 | grep -oE '"HKFE_F",0,[0-9.]+' | sed 's/.*,//')
 stop=$(stop_number 1)
-# Down before the leg's answer (8 s late) came: the answer is lost with the link.
+# Down before the leg's answer (20 s late) came: the answer is lost with the link.
 bash "$peers" push "$work" refuse
 lost=$(window '^VEXA [0-9.]+$')
 xdotool windowfocus --sync "$lost" key Return
