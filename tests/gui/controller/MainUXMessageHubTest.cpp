@@ -598,9 +598,9 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
 
 // A fired automatic OCO rule leaves the F.Keys page's automatic list at once: the windows that
 // list the rules hear which list changed, the automatic one, not only the OCO list.
-TEST_F(Hub, AFiredAutomaticRuleTellsTheAutomaticListChanged) {
-    StubWindow page{router};
-    executor.subscribe(page.handle(), kEventOrderRulesChanged);
+// An automatic rule whose condition holds fires only once its firing is written (else a restart
+// would fire it again): before a login there is no rules file, so it stays, and is told.
+TEST_F(Hub, AnAutomaticRuleDoesNotFireWithoutARulesFileToWriteItTo) {
     auto rule = std::make_shared<OCOAutoContractEntry>();
     rule->Contract = L"HSIZ4";
     rule->Account = L"ACC1";
@@ -617,13 +617,8 @@ TEST_F(Hub, AFiredAutomaticRuleTellsTheAutomaticListChanged) {
     hub.onPriceUpdate(update);
     OrderRuleStore::OCOAutoContractEntries left;
     controller.getOCOAutoContractEntries(left);
-    EXPECT_TRUE(left.empty());
-    router.processPending();
-    std::vector<WParam> lists;
-    for (const ReceivedMessage& m : page.Received())
-        if (m.message == WM_VEXA_ORDER_RULES_CHANGED) lists.push_back(m.wParam);
-    EXPECT_NE(std::find(lists.begin(), lists.end(), kOrderRulesAutoOCO), lists.end());
-    RunQueuedBoxes();  // its order could not be sent here (no order service): told
+    EXPECT_EQ(left.size(), 1u);
+    RunQueuedBoxes();  // told that the rules file could not be written
 }
 
 TEST_F(Hub, OnlyAPriceCellOfTheDepthListBecomesTheOrderPrice) {

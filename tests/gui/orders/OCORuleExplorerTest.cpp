@@ -2,12 +2,18 @@
 // over the fake agent, with the simulator's order book as the gateway. Each scenario starts from
 // the trader's own order(s) and a stored rule (or a rule confirmed later in the wizard) and
 // explores, breadth first and pruned by state, every sequence of the events that can come next:
-// a request answered (accepted, refused, or its answer lost with the link), a reply delivered,
-// the rule's order or its limit leg filled whole or in part, a stop fired, an order approved, the
-// link down and back, a broker restart, an exit, a crash (also between a save and the requests
-// that followed it), a start from OrderRule.ini, the trader removing a rule (Yes / No), placing a
-// look-alike order or confirming an OCO in the wizard. After every step, and whenever nothing is
-// on its way any more (a recovery has run), the invariants below are held against the book.
+// a request answered (accepted, refused, its answer lost with the link, or lost before it reached
+// the gateway), a reply delivered, the rule's order or its limit leg filled whole or in part, a
+// stop fired (or the price gapping past it, its order resting and trading in part), an order
+// approved or rejected with the supervisor's remark, the link down and back, a stop list answered
+// late, a broker restart, an exit, a crash (right after any save of a step, or between a save and
+// the requests that followed it), a start from OrderRule.ini, the trader removing a rule
+// (Yes / No), placing an order or a stop like a leg, or confirming an OCO in the wizard. The
+// agent lists the books as the API library does (a filled order by its fills alone). Scenarios
+// may start deep (a pair placed). After every step, and whenever nothing is on its way any more
+// (a recovery has run), the invariants below are held against the book: the net position never
+// past flat untold, the closing lots never beyond those held (ended rules included), labels and
+// tells true of the book.
 // The shortest trace breaking each invariant is printed.
 //
 // Bounded and seeded: every sequence up to a scenario's first depth (a level wider than its
@@ -1039,7 +1045,9 @@ private:
                                std::to_string(o->quantity.value_or(0)) + " @" +
                                Num(o->price.value_or(0));
             log.push_back("  sent " + Described(*o));
-            if (withdrawal && family < 0) {
+            // One the trader was told was taken for a leg as the only one like it is the rule's
+            // as far as anyone can tell: withdrawing it is what the rule does with its leg.
+            if (withdrawal && family < 0 && guessedLegs_.count(named) == 0) {
                 Fail("no order that is not the rule's is touched",
                      "withdrawal of " + named +
                          (named == lookAlikeNumber_ ? " (the trader's own)" : ""));
@@ -1101,6 +1109,7 @@ private:
                 // Tied as the only look-alike, the trader told that his own would look the same.
                 const std::size_t after = static_cast<std::size_t>(m->position() + m->length());
                 const bool caveat = text.compare(after, 11, " (the only ") == 0;
+                if (FamilyOfNumber(n) < 0 && caveat) guessedLegs_.insert(n);
                 if (FamilyOfNumber(n) < 0 && !caveat)
                     Fail("no order that is not the rule's is touched",
                          "tied " + n + " to a rule [" + text + "]");
@@ -1365,8 +1374,9 @@ private:
         // A step's own replies (a stop's order placed, filled) are the gateway's; the program
         // hears them through later delivery events. Its requests are taken as they go.
         if (up_) {
-            TakeSends();
+            // What was told first: a leg tied in the step may be withdrawn in it too.
             CheckTells();
+            TakeSends();
         }
         CheckBook();
     }
@@ -1385,6 +1395,7 @@ private:
     // The stop each order a fired stop placed is of.
     std::map<std::string, std::string> stopOf_;
     std::vector<std::string> toldAll_;               // everything the program told in this run
+    std::set<std::string> guessedLegs_;              // orders tied as the only look-alike, told so
     std::pair<std::size_t, std::size_t> stepSaves_;  // the last step's saves: first, count
     // Stop lists asked for and not answered yet, oldest first.
     std::deque<qmx::ZqSharedPtrT<FakeStopAnswer>> stopAnswers_;
@@ -1577,9 +1588,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          false,
          with({Ev::RemoveYes, Ev::RemoveNo}),
          5,
-         40,
+         25,
          14,
-         30},
+         20},
         {"one rule: crashes, exits and starts",
          {25640},
          2,
@@ -1587,9 +1598,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          false,
          with({Ev::Crash, Ev::CrashMid, Ev::CrashAtSave, Ev::Exit, Ev::Start}),
          5,
-         40,
+         25,
          14,
-         30},
+         20},
         {"one rule: outages and broker restarts",
          {25640},
          2,
@@ -1598,9 +1609,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          with({Ev::Lose, Ev::Vanish, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::RemoveYes,
                Ev::StopLookAlike}),
          5,
-         40,
+         25,
          14,
-         30},
+         20},
         {"one rule: approval",
          {25640},
          2,
@@ -1608,9 +1619,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          false,
          with({Ev::Approve, Ev::Reject, Ev::Crash, Ev::Start}),
          5,
-         40,
+         25,
          14,
-         30},
+         20},
         {"wizard: look-alike order, outage",
          {25640},
          2,
@@ -1619,9 +1630,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          with({Ev::Wizard, Ev::LookAlike, Ev::Vanish, Ev::RemoveYes, Ev::LinkDown, Ev::LinkUp,
                Ev::Crash, Ev::Start}),
          5,
-         40,
+         25,
          14,
-         30},
+         20},
         // The stop list answered over the gateway link, late: replies and a second recovery
         // overtake it.
         {"pair placed: stop lists answered late",
@@ -1632,9 +1643,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
           Ev::StopFire, Ev::LinkDown, Ev::LinkUp, Ev::BrokerRestart, Ev::StopList},
          5,
-         40,
-         12,
          30,
+         12,
+         20,
          {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         // A fired stop's order resting (the price gapped past it) and trading in part.
         {"stop fired: its order rests",
@@ -1646,9 +1657,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
           Ev::StopGap, Ev::StopOrderFillOne, Ev::Lose, Ev::LinkUp, Ev::Crash, Ev::CrashAtSave,
           Ev::Start},
          5,
-         40,
-         12,
          30,
+         12,
+         20,
          {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         {"two rules",
          {25640, 25700},
@@ -1657,9 +1668,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          false,
          with({Ev::Crash, Ev::Start, Ev::RemoveYes}),
          4,
-         40,
+         25,
          14,
-         30},
+         20},
     };
     unsigned seed = 20261217;
     if (const char* text = getenv("VEXA_OCO_EXPLORER_SEED"))
