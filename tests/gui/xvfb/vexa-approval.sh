@@ -15,20 +15,10 @@
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
-sup="" sup_main=""
-stop_sup() {
-  if [ -n "$sup" ]; then kill "$sup" 2>/dev/null || true; wait "$sup" 2>/dev/null || true; fi
-  sup=""
-}
-trap 'status=$?; stop_sup; cleanup "$status"' EXIT
-
-# The panel's parts in DEMO01's window: the sub-page list under the "Working" and "Pending"
-# tabs, and the done list below the filter row.
-pages=$(main_box 330 130 669 262)
+# The done list below the filter row of DEMO01's order panel.
 done_list=$(main_box 330 215 669 495)
 working_tab() { xdotool windowraise "$main"; on_main 700 247; }
 pending_tab() { xdotool windowraise "$main"; on_main 768 247; }
-pink="rgb(255,192,192)"
 
 # A picture of DEMO01's window with his window raised over the supervisor's.
 shoot_main() {  # picture
@@ -41,7 +31,7 @@ await_pink() {  # seconds, picture, region, test, number
   local end=$(($(date +%s%N) + $1 * 1000000000))
   while :; do
     shoot_main "$2"
-    count=$(count_colour "$2" "$3" "$pink" 3)
+    count=$(count_colour "$2" "$3" "$buy_rows" 3)
     test "$count" "$4" "$5" && return 0
     [ "$(date +%s%N)" -lt "$end" ] || return 1
     pause 0.1
@@ -63,7 +53,7 @@ xdotool key Return
 pause 2
 pending_tab
 shoot_main "$work/empty.png"
-[ "$(count_colour "$work/empty.png" "$pages" "$pink" 3)" -lt 100 ] || fail "Pending lists orders at start"
+[ "$(count_colour "$work/empty.png" "$pages" "$buy_rows" 3)" -lt 100 ] || fail "Pending lists orders at start"
 
 # One BUY of 150 lots: the progress window's OK sends it; the simulator takes it for approval.
 # Leaves the time of the OK in $confirmed.
@@ -134,77 +124,7 @@ hold_price HSIZ6 25600
 order_panel BUY 30000 9
 hold_price HSIZ6 25640
 
-# The supervisor's program beside DEMO01's: its own settings folder with his messaging password,
-# the same data folder, whose Network.ini names the office network (staff log in only there).
-office="$work/data/VEXA/Dorvane Securities/VEXA/application_settings"
-mkdir -p "$office"
-mkdir -m 700 "$work/config-sup"
-printf '[NetworkConfig]\nNetworkUAT=I\n' >"$office/Network.ini"
-(umask 077
- awk -v password="$(cat "$work/broker/password.SUP01")" \
-   '/^Password=/ { print "Password=" password; next } { print }' \
-   "$work/config/VEXA.ini" >"$work/config-sup/VEXA.ini")
-(cd "$bin" && VEXA_CONFIG_HOME="$work/config-sup" XDG_DATA_HOME="$work/data" \
-   XDG_CONFIG_HOME="$work/xdg-config" ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0 \
-   exec ./VEXA -noupdate -setLoginID=SUP01 -setLoginCredential=sup-password \
-   >"$work/sup.out" 2>"$work/sup.err") &
-sup=$!
-# Enter moves from the id to the password, then to "Login", which it presses once the gateway's
-# locations enabled it: Enter again until the agreement shows.
-login=$(window '^Login ver')
-xdotool windowfocus --sync "$login" key Return key Return
-agreement=""
-for _ in {1..20}; do
-  xdotool windowfocus --sync "$login" key Return 2>/dev/null || true
-  for _ in {1..10}; do
-    agreement=$(xdotool search --onlyvisible --name '^Agreement$' 2>/dev/null | head -1) || true
-    [ -n "$agreement" ] && break 2
-    pause 0.1
-  done
-done
-[ -n "$agreement" ] || fail "the supervisor's login showed no agreement"
-xdotool windowfocus --sync "$agreement" key Return
-message=$(window '^Message$')
-xdotool windowfocus --sync "$message" key Return
-sup_main=$(window 'VEXA 3.2 \[User:SUP01\]')
-on_sup() { xdotool windowraise "$sup_main"; click "$sup_main" $(($1 * main_w / 1024)) $(($2 * main_h / 770)) "${3:-1}"; }
-
-# The supervisor decides on the newest order of his "Need Approval" tab (its first row) in
-# "Order Approval": APPROVE or REJECT with the first reason of its box. The window takes the
-# decision once the account's figures are in (the gateway's answers to its queries), and then
-# hides; the simulator gets the decision (131 an approval, 130 a rejection).
-# "Order Approval" of the newest order of the supervisor's "Need Approval" tab (its first row,
-# double-clicked); its window goes to $approval.
-open_approval() {
-  on_sup 843 247  # "Need Approval"
-  await_colour "$sup_main" "$work/need-approval.png" "$pages" "$pink" 3 -gt 1000 ||
-    fail "the order is not in the supervisor's Need Approval ($count pink pixels)"
-  on_sup 730 284 2
-  approval=$(window '^Order Approval$')
-}
-decide() {  # approve|reject
-  local tag=131 at=36
-  [ "$1" = reject ] && tag=130 at=77
-  local before
-  before=$(sim_count "$tag")
-  open_approval
-  pause 0.5
-  xdotool windowraise "$approval"
-  import -window "$approval" "$shots/approval-$1.png"
-  for _ in {1..20}; do
-    xdotool windowraise "$approval"
-    geometry "$approval"
-    click "$approval" $((WIDTH * at / 100)) $((HEIGHT * 37 / 100))
-    for _ in {1..10}; do
-      xdotool search --onlyvisible --name '^Order Approval$' >/dev/null 2>&1 || break 2
-      pause 0.1
-    done
-  done
-  xdotool search --onlyvisible --name '^Order Approval$' >/dev/null 2>&1 &&
-    fail "Order Approval did not take the decision to $1"
-  await_sim "$tag" "$before" "the supervisor's decision to $1"
-  expect_sim "$tag" "SUP01" "the supervisor's decision to $1"
-}
+start_sup
 
 # One account at one moment in the supervisor's three windows: "Data,P/L" on A12345, the
 # margin-call list from "FF Positions" and "Order Approval" of A12345's waiting order. The market

@@ -19,10 +19,11 @@ for tool in $tools python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh)"; exit 77; }
 done
 work=$(mktemp -d)
-xvfb="" vexa="" wm_pid="" display=""
+xvfb="" vexa="" wm_pid="" display="" sup=""
 cleanup() {  # [the run's exit status, when the trap ran something first]
   local status=${1:-$?}
   if [ -n "$vexa" ]; then kill "$vexa" 2>/dev/null || true; wait "$vexa" 2>/dev/null || true; fi
+  stop_sup
   # A box the program asked for inside an event's delivery (it traces each one) fails the run.
   local boxes
   boxes=$(cat "$work"/vexa.err "$work"/sup.err 2>/dev/null | grep -F "inside an event's delivery" || true)
@@ -54,6 +55,11 @@ cleanup() {  # [the run's exit status, when the trap ran something first]
   fi
   rm -rf "$work"
   exit "$status"
+}
+# The supervisor's program, when a script started one (start_sup).
+stop_sup() {
+  if [ -n "$sup" ]; then kill "$sup" 2>/dev/null || true; wait "$sup" 2>/dev/null || true; fi
+  sup=""
 }
 trap cleanup EXIT
 # Opens the lock every run's Xvfb start takes (fd 9), shared by every user of the machine: opened
@@ -761,4 +767,85 @@ await_sim() {  # tag, count before, what was sent
 }
 expect_sim() {  # tag, text, what was sent
   sim_last "$1" | grep -qF -- "$2" || fail "$3 reached the gateway as: $(sim_last "$1")"
+}
+
+# The supervisor SUP01 in a second program beside DEMO01's: its own settings folder with his
+# messaging password, the same data folder, whose Network.ini names the office network (staff
+# log in only there). Its main window goes to $sup_main; on_sup clicks it at a point given for
+# the main window's 1024 x 770 size.
+start_sup() {
+  local office="$work/data/VEXA/Dorvane Securities/VEXA/application_settings" login agreement message
+  mkdir -p "$office"
+  mkdir -m 700 "$work/config-sup"
+  printf '[NetworkConfig]\nNetworkUAT=I\n' >"$office/Network.ini"
+  (umask 077
+   awk -v password="$(cat "$work/broker/password.SUP01")" \
+     '/^Password=/ { print "Password=" password; next } { print }' \
+     "$work/config/VEXA.ini" >"$work/config-sup/VEXA.ini")
+  (cd "$bin" && VEXA_CONFIG_HOME="$work/config-sup" XDG_DATA_HOME="$work/data" \
+     XDG_CONFIG_HOME="$work/xdg-config" ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0 \
+     exec ./VEXA -noupdate -setLoginID=SUP01 -setLoginCredential=sup-password \
+     >"$work/sup.out" 2>"$work/sup.err") &
+  sup=$!
+  # Enter moves from the id to the password, then to "Login", which it presses once the
+  # gateway's locations enabled it: Enter again until the agreement shows.
+  login=$(window '^Login ver')
+  xdotool windowfocus --sync "$login" key Return key Return
+  agreement=""
+  for _ in {1..20}; do
+    xdotool windowfocus --sync "$login" key Return 2>/dev/null || true
+    for _ in {1..10}; do
+      agreement=$(xdotool search --onlyvisible --name '^Agreement$' 2>/dev/null | head -1) || true
+      [ -n "$agreement" ] && break 2
+      pause 0.1
+    done
+  done
+  [ -n "$agreement" ] || fail "the supervisor's login showed no agreement"
+  xdotool windowfocus --sync "$agreement" key Return
+  message=$(window '^Message$')
+  xdotool windowfocus --sync "$message" key Return
+  sup_main=$(window 'VEXA 3.2 \[User:SUP01\]')
+}
+on_sup() { xdotool windowraise "$sup_main"; click "$sup_main" $(($1 * main_w / 1024)) $(($2 * main_h / 770)) "${3:-1}"; }
+
+# The order panel's sub-page list under its "Working", "Pending" and "Need Approval" tabs, and
+# the colour of a local buy's or sell's rows there.
+pages=$(main_box 330 130 669 262)
+# shellcheck disable=SC2034 # sell_rows is read by the scripts that source this one
+buy_rows="rgb(255,192,192)" sell_rows="rgb(255,255,192)"
+# "Order Approval" of the newest order of the supervisor's "Need Approval" tab (its first row,
+# double-clicked, listed in a buy's pink or a sell's yellow); its window goes to $approval.
+open_approval() {  # [the row's colour]
+  on_sup 843 247  # "Need Approval"
+  await_colour "$sup_main" "$work/need-approval.png" "$pages" "${1:-$buy_rows}" 3 -gt 1000 ||
+    fail "the order is not in the supervisor's Need Approval ($count row pixels)"
+  on_sup 730 284 2
+  approval=$(window '^Order Approval$')
+}
+# The supervisor decides on that order in "Order Approval": APPROVE or REJECT with the first
+# reason of its box, the program's own remark; shot in <shots>/approval-<decision>[-<name>].png.
+# The window takes the decision once the account's figures are in (the gateway's answers to its
+# queries), and then hides; the simulator gets the decision (131 an approval, 130 a rejection).
+decide() {  # approve|reject[, shot name[, the row's colour]]
+  local tag=131 at=36
+  [ "$1" = reject ] && tag=130 at=77
+  local before
+  before=$(sim_count "$tag")
+  open_approval "${3:-}"
+  pause 0.5
+  xdotool windowraise "$approval"
+  import -window "$approval" "$shots/approval-$1${2:+-$2}.png"
+  for _ in {1..20}; do
+    xdotool windowraise "$approval"
+    geometry "$approval"
+    click "$approval" $((WIDTH * at / 100)) $((HEIGHT * 37 / 100))
+    for _ in {1..10}; do
+      xdotool search --onlyvisible --name '^Order Approval$' >/dev/null 2>&1 || break 2
+      pause 0.1
+    done
+  done
+  xdotool search --onlyvisible --name '^Order Approval$' >/dev/null 2>&1 &&
+    fail "Order Approval did not take the decision to $1"
+  await_sim "$tag" "$before" "the supervisor's decision to $1"
+  expect_sim "$tag" "SUP01" "the supervisor's decision to $1"
 }
