@@ -1375,7 +1375,13 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
     // The order a fired stop leg placed, withdrawn as the limit leg filled first.
     const bool stopsOrder = !stop && sent.number != rule->LimitOrderNo;
     if (success) {
-        rule->EndedHow = stopsOrder ? kEndedOther : stop ? kEndedLimitFilled : kEndedStopFired;
+        // A stop gone from the gateway with no order of its own in the books may have been
+        // withdrawn there: the label does not claim it fired.
+        const bool fired = stopFired || stopOrder(*rule, book).has_value();
+        rule->EndedHow = stopsOrder ? kEndedOther
+                         : stop     ? kEndedLimitFilled
+                         : fired    ? kEndedStopFired
+                                    : kEndedOther;
         end(*rule);
         if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
         bothTradedLate(*rule, book);
