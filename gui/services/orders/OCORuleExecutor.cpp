@@ -2417,7 +2417,9 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
                          snapshot().filled(rule->LimitOrderNo, rule->Account, rule->Contract);
         const bool stop = !cutting && !withdrawing(Leg::WithdrawStop);
         const bool limit = open > 0 && !withdrawing(Leg::WithdrawLimit);
-        keepApart(rule, stop, limit);
+        // A withdrawal already on its way is kept apart as well: lost with the program, the
+        // next start sends it again.
+        keepApart(rule, !cutting, open > 0);
         if (stop) withdrawLeg(rule, true, 0);
         if (limit) withdrawLeg(rule, false, open);
         // The order its fired stop leg placed, still working: a leg all the same.

@@ -1647,11 +1647,6 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          14,
          10,
          {},
-         {},
-         false,
-         // A rule removed (Yes) while its withdrawal of a leg was on its way, the withdrawal lost
-         // and the program restarted: the leg stays, nobody told (wizard, crash, limit-fill-rest,
-         // start, remove-yes, request-lost, crash, start).
          {"working closing lots never exceed the held lots", "no leg stands once its rule ended"}},
         // The stop list answered over the gateway link, late: replies and a second recovery
         // overtake it.
