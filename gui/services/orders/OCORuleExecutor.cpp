@@ -1375,7 +1375,13 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
     // The order a fired stop leg placed, withdrawn as the limit leg filled first.
     const bool stopsOrder = !stop && sent.number != rule->LimitOrderNo;
     if (success) {
-        rule->EndedHow = stopsOrder ? kEndedOther : stop ? kEndedLimitFilled : kEndedStopFired;
+        // A stop gone from the gateway with no order of its own in the books may have been
+        // withdrawn there: the label does not claim it fired.
+        const bool fired = stopFired || stopOrder(*rule, book).has_value();
+        rule->EndedHow = stopsOrder ? kEndedOther
+                         : stop     ? kEndedLimitFilled
+                         : fired    ? kEndedStopFired
+                                    : kEndedOther;
         end(*rule);
         if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
         bothTradedLate(*rule, book);
@@ -2411,7 +2417,9 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
                          snapshot().filled(rule->LimitOrderNo, rule->Account, rule->Contract);
         const bool stop = !cutting && !withdrawing(Leg::WithdrawStop);
         const bool limit = open > 0 && !withdrawing(Leg::WithdrawLimit);
-        keepApart(rule, stop, limit);
+        // A withdrawal already on its way is kept apart as well: lost with the program, the
+        // next start sends it again.
+        keepApart(rule, !cutting, open > 0);
         if (stop) withdrawLeg(rule, true, 0);
         if (limit) withdrawLeg(rule, false, open);
         // The order its fired stop leg placed, still working: a leg all the same.

@@ -1,5 +1,6 @@
 #include "LibraryBooks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <list>
 #include <nlohmann/json.hpp>
@@ -199,6 +200,7 @@ GatewayOutcome SendToGateway(sim::OrderEngine& engine, const FakeSingleOrder& o,
 struct LibraryBooks::Impl {
     explicit Impl(LibraryBooksOptions o)
         : login{o.supervisor ? kSupervisor : kLogin, {kLocalContract}, 1},
+          otherwise(o.otherwise),
           engine(EngineOptions(o), [this](const std::string& topic, const std::string& payload) {
               Published(topic, payload);
           }) {
@@ -227,6 +229,7 @@ struct LibraryBooks::Impl {
     };
 
     GatewayLogin login;
+    Fate otherwise;
     RecordingHost host;
     api::ReferenceStore store;
     api::NotifyProcessor processor{&host};
@@ -275,7 +278,7 @@ struct LibraryBooks::Impl {
     }
 
     Fate NextFate() {
-        if (fates.empty()) return Fate::Answered;
+        if (fates.empty()) return otherwise;
         const Fate fate = fates.front();
         fates.pop_front();
         return fate;
@@ -292,10 +295,17 @@ struct LibraryBooks::Impl {
         answers.push_back(placed);
     }
 
-    // The request's fate taken and carried out; false when it was not sent.
+    // The request's fate taken and carried out (a held one's later); false when it was not
+    // sent.
     bool Send(Request r) {
         r.fate = NextFate();
         const bool sent = r.fate != Fate::NotSent;
+        if (r.fate != Fate::Held) CarryOut(r);
+        requests.push_back(std::move(r));
+        return sent;
+    }
+
+    void CarryOut(Request& r) {
         switch (r.fate) {
             case Fate::Answered: {
                 const GatewayOutcome out = r.send();
@@ -322,9 +332,9 @@ struct LibraryBooks::Impl {
                 r.number = "0";
                 Answer(r, false, api::kOrderNotSentLinkDown);
                 break;
+            case Fate::Held:
+                break;
         }
-        requests.push_back(std::move(r));
-        return sent;
     }
 
     void Recover(HeldAnswer::Kind kind, const std::string& text) {
@@ -469,8 +479,31 @@ std::string LibraryBooks::BookLate() {
     throw std::logic_error("LibraryBooks::BookLate: no request is late");
 }
 
+std::size_t LibraryBooks::Held() const {
+    return static_cast<std::size_t>(
+        std::count_if(m_impl->requests.begin(), m_impl->requests.end(),
+                      [](const Impl::Request& r) { return r.fate == Fate::Held; }));
+}
+
+std::string LibraryBooks::Release(Fate fate) {
+    if (fate == Fate::Held) throw std::logic_error("LibraryBooks::Release: a fate to meet");
+    for (auto& r : m_impl->requests) {
+        if (r.fate != Fate::Held) continue;
+        r.fate = fate;
+        m_impl->CarryOut(r);
+        return r.number;
+    }
+    throw std::logic_error("LibraryBooks::Release: no request is on its way");
+}
+
 std::size_t LibraryBooks::Pending() const {
     return m_impl->pending.size();
+}
+
+std::vector<std::string> LibraryBooks::PendingReplies() const {
+    std::vector<std::string> texts;
+    for (const Impl::Reply& r : m_impl->pending) texts.push_back(r.text);
+    return texts;
 }
 
 std::optional<PostedReply> LibraryBooks::DeliverNext() {

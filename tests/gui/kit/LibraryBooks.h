@@ -63,6 +63,7 @@ enum class Fate {
     Late,          // the answer is lost and the gateway acts on it only at BookLate()
     NotSent,       // the gateway link is down: told not sent at once (api::kOrderNotSentLinkDown;
                    // a decision: approveOrder / rejectOrder return api::kErrLinkDown)
+    Held,          // on its way: nothing happens until Release decides its fate
 };
 
 struct LibraryBooksOptions {
@@ -71,6 +72,8 @@ struct LibraryBooksOptions {
     // The program's login is a supervisor of DEMO01 ("SUP01"): "PA" orders are listed in the
     // approval list, its local recovery holds DEMO01's orders, and its requests go as SUP01.
     bool supervisor = false;
+    // The fate of a request none was set for (Held: each waits for Release).
+    Fate otherwise = Fate::Answered;
 };
 
 // One order reply as the library posted it (AgentEvent::onOrderReply): the order's new state
@@ -158,7 +161,8 @@ public:
     // still act on them); answers not taken stay. The agent stays attached.
     void Restart();
 
-    // The fates of the next requests, in order; a request with none left is Answered.
+    // The fates of the next requests, in order; a request with none left meets the options'
+    // `otherwise` (Answered unless told).
     void SetFate(Fate fate);
     void SetFates(std::vector<Fate> fates);
 
@@ -176,10 +180,17 @@ public:
     // replies it makes go to the broker's queue; no answer reaches the program. Throws
     // std::logic_error when no request is late.
     std::string BookLate();
+    // The requests still on their way (Fate::Held).
+    std::size_t Held() const;
+    // The oldest request on its way meets `fate` now (not Held), as if it had been chosen when
+    // it was sent; its number as Numbers() gives it. Throws std::logic_error when none is held.
+    std::string Release(Fate fate);
 
     // ---- the broker's queue of order replies to the program
 
     std::size_t Pending() const;
+    // The texts of the replies waiting, in order.
+    std::vector<std::string> PendingReplies() const;
     // Hands the next reply to the library; what the library posted for it (nothing when it
     // dropped the reply or it changed nothing, or the queue is empty).
     std::optional<PostedReply> DeliverNext();

@@ -183,6 +183,25 @@ TEST_F(LibraryBooksTest, LateRequestBookedAfterTheRecovery) {
     EXPECT_EQ(Rows(books.List(true, kWorking)), "1001 OS 1/0");
 }
 
+// Held requests wait on their way until each meets the fate the test decides, oldest first.
+TEST_F(LibraryBooksTest, HeldRequestsMeetTheirFateWhenReleased) {
+    LibraryBooks held(LibraryBooksOptions{.otherwise = Fate::Held});
+    held.Attach(*agent);
+    Send(1, "HSIZ4", 1, 20000, 1);
+    Send(1, "HSIZ4", 1, 20010, 1);
+    EXPECT_EQ(held.Held(), 2u);
+    EXPECT_TRUE(held.TakeAnswers().empty());
+    EXPECT_EQ(held.Pending(), 0u) << "nothing reached the gateway";
+    EXPECT_EQ(held.Release(Fate::NeverArrived), "0");
+    EXPECT_EQ(held.Release(Fate::Answered), "1001");
+    EXPECT_EQ(held.Held(), 0u);
+    const auto answers = held.TakeAnswers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(*answers[0]->code, api::kOrderAnswerUnknown);
+    EXPECT_EQ(*answers[1]->code, 1001);
+    EXPECT_THROW(held.Release(Fate::Answered), std::logic_error);
+}
+
 // A resting order traded in part and then whole: each trade its own record.
 TEST_F(LibraryBooksTest, LocalOrderTradedInPartsIsListedByItsFillsOnceDone) {
     Send(1, "HSIZ4", 1, 20000, 3);
