@@ -378,6 +378,14 @@ void OCORuleExecutor::unjournal(OCOContractEntry& rule, int id) {
     if (id == 0 || it == rule.Requests.end()) return;
     rule.Requests.erase(it);
     save_();
+    settledInLedger(id);
+}
+
+void OCORuleExecutor::settledInLedger(int id) {
+    const auto lost = lostInLedger_.find(id);
+    if (lost == lostInLedger_.end()) return;
+    Requests().Answer(lost->second.Get(), RequestAnswer::kSettled);
+    lostInLedger_.erase(lost);
 }
 
 bool OCORuleExecutor::storeAutomatic() {
@@ -440,6 +448,7 @@ void OCORuleExecutor::track(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, S
     auto& own = OwnRequests();
     if (own.size() == kOwnRequestsKept) own.pop_front();
     own.push_back(order);
+    Requests().MarkJournaled(order.Get());
     sent.order = order;
     sent_.push_back(std::move(sent));
 }
@@ -1523,6 +1532,8 @@ void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& r
 void OCORuleExecutor::answerLost(const Sent& sent) {
     OCOContractEntry* named = sent.leg == Leg::Market ? sent.waiting.get() : sent.rule.get();
     if (named == nullptr) return;
+    // Unknown in the ledger until the catch-up settles its journal entry.
+    if (sent.request != 0) lostInLedger_[sent.request] = sent.order;
     for (OCORequest& r : named->Requests)
         if (r.Id == sent.request) r.Unknown = true;
     store();
@@ -2194,6 +2205,13 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
         changed = true;
     }
     if (!changed) return;
+    // The unknown requests the catch-up settled are no longer unknown to the ledger either.
+    for (const OCORequest& r : rule->Requests) {
+        const bool stillUnknown = std::any_of(left.begin(), left.end(), [&r](const OCORequest& l) {
+            return l.Id == r.Id && l.Unknown;
+        });
+        if (r.Unknown && !stillUnknown) settledInLedger(r.Id);
+    }
     rule->Requests = std::move(left);
     if (!ambiguousOrder.empty()) {
         rules_.removeOCOContractEntry(rule->id);

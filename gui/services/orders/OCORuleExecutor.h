@@ -242,6 +242,8 @@ private:
     // The journal: a request is written (and the file flushed) before it goes; false (told, and
     // nothing is sent) when the file could not be written.
     int journal(OCOContractEntry& rule, OCORequest request);
+    // Tells the ledger that the journal's request `id`, whose answer was lost, is settled.
+    void settledInLedger(int id);
     void unjournal(OCOContractEntry& rule, int id);
     // The newest order or stop number known: what a request sent now places comes after it.
     std::wstring newestNumber() const;
@@ -274,6 +276,8 @@ private:
     Changed changed_;
     OrderActionHelper* orders_ = nullptr;
     std::vector<Sent> sent_;
+    // This run's requests whose answer was lost, by their journal id: unknown in the ledger too.
+    std::map<int, qmx::ZqSharedPtrT<api::ISingleOrder>> lostInLedger_;
     // Replies heard lately: the agent's lists may not show them yet.
     std::vector<BookRecord> recent_;
     std::map<std::wstring, StopSeen> stops_;

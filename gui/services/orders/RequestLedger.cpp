@@ -67,6 +67,11 @@ bool PlacesAnOrder(const LedgerEntry& e) {
     return e.request && (e.sent.action == kRequestPlace || e.sent.action == kRequestReinput);
 }
 
+// Kept in the file for the next run to settle.
+bool KeptForNextRun(const LedgerEntry& e) {
+    return e.answer == RequestAnswer::kUnknown && PlacesAnOrder(e) && !e.journaled;
+}
+
 std::wstring Key(std::size_t n, const wchar_t* field) {
     return std::to_wstring(n) + L"." + field;
 }
@@ -282,6 +287,15 @@ void RequestLedger::Answer(const api::ISingleOrder* request, RequestAnswer answe
     }
 }
 
+void RequestLedger::MarkJournaled(const api::ISingleOrder* request) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->request.Get() != request) continue;
+        it->journaled = true;
+        SaveIfChanged();
+        return;
+    }
+}
+
 const LedgerEntry* RequestLedger::Find(const api::ISingleOrder* request) const {
     if (request == nullptr) return nullptr;
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
@@ -373,7 +387,7 @@ bool RequestLedger::Save() const {
     std::size_t n = 0;
     for (const auto& e : carried_) WriteRequest(file, ++n, e);
     for (const auto& e : entries_)
-        if (e.answer == RequestAnswer::kUnknown && PlacesAnOrder(e)) WriteRequest(file, ++n, e);
+        if (KeptForNextRun(e)) WriteRequest(file, ++n, e);
     return file.save();
 }
 
@@ -381,7 +395,7 @@ std::wstring RequestLedger::KeptSignature() const {
     // Which requests the file keeps: how many of the earlier run, and this run's by address.
     std::wstring kept = std::to_wstring(carried_.size());
     for (const auto& e : entries_)
-        if (e.answer == RequestAnswer::kUnknown && PlacesAnOrder(e))
+        if (KeptForNextRun(e))
             kept += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(e.request.Get()));
     return kept;
 }

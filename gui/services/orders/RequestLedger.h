@@ -119,7 +119,10 @@ struct LedgerEntry {
     RequestAnswer answer = RequestAnswer::kWaiting;
     std::uint64_t sentAtMs = 0;
     // Wall-clock milliseconds of its send: a later run reads the late answer's grace by it.
-    std::int64_t sentAtWallMs = 0;
+    std::int64_t sentAtWallMs = 0;  // The OCO rules' journal keeps it across an exit or a crash and
+                                    // settles it at their catch-up:
+    // not kept for the next run here, or it would be told twice.
+    bool journaled = false;
 };
 
 // The file in the per-user folder that keeps the requests whose answer never came, so that the
@@ -150,6 +153,8 @@ public:
     void Answer(const api::ISingleOrder* request, RequestAnswer answer,
                 const std::wstring& number = {});
     const LedgerEntry* Find(const api::ISingleOrder* request) const;
+    // The OCO rules journal it themselves (LedgerEntry::journaled).
+    void MarkJournaled(const api::ISingleOrder* request);
     // A cancel of the same order noted after `entry`.
     bool LaterCancelOf(const LedgerEntry& entry) const;
     // Requests whose answer never came and that the books have not settled, oldest first.

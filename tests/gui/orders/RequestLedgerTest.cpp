@@ -269,5 +269,27 @@ TEST(UnansweredRequests, AreKeptForTheNextRunWhichSettlesThemOnce) {
     EXPECT_FALSE(damaged.AnyCarried());
 }
 
+// A lost OCO leg is carried by the rules' own journal, which settles it at their catch-up and
+// tells it: the ledger names it at exit but keeps nothing for the next run to tell again.
+TEST(UnansweredRequests, AnOCOLegIsLeftToTheRulesJournal) {
+    TempDir dir;
+    const std::wstring folder = dir.path().wstring();
+    {
+        RequestLedger run;
+        run.KeepIn(folder);
+        const auto leg = Request();
+        SentRequest sent = Sent({L"1001"});
+        sent.action = 1;
+        run.Note(leg, sent);
+        run.MarkJournaled(leg.Get());
+        run.Answer(leg.Get(), dorvane::vexa::frontend::RequestAnswer::kUnknown);
+        EXPECT_EQ(run.Unknown().size(), 1u);
+        EXPECT_TRUE(run.Save());
+    }
+    RequestLedger next;
+    next.KeepIn(folder);
+    EXPECT_FALSE(next.AnyCarried());
+}
+
 }  // namespace
 }  // namespace vexa_test
