@@ -516,7 +516,11 @@ void SessionManager::doPasswordChange(const SessionMessage::UserChangePasswordRe
             const std::string computer = ComputerName();
             if (m_binding.CheckLogin(user.c_str(), oldPassword.c_str(), computer.c_str(), 0) !=
                 "P") {
-                postPasswordResult(L"PASSWD_WRONG", L"The old password is not correct");
+                // No answer is no verdict on the old password: nothing was changed.
+                if (!m_binding.LastCallAnswered())
+                    postPasswordResult(L"NO_ANSWER", L"No answer: the password was not changed");
+                else
+                    postPasswordResult(L"PASSWD_WRONG", L"The old password is not correct");
                 return;
             }
             const std::string twoFactor = m_binding.TwoFA_CheckUserExist(user.c_str());
@@ -535,6 +539,9 @@ void SessionManager::doPasswordChange(const SessionMessage::UserChangePasswordRe
         }
         if (m_binding.ChangePwd(user.c_str(), oldPassword.c_str(), newPassword.c_str()) == "P") {
             postPasswordResult(L"CHANGED", L"Change password successfully");
+        } else if (!m_binding.LastCallAnswered()) {
+            // The change may have been made: only the next login can tell.
+            postPasswordResult(L"NOT_CONFIRMED", L"Change password not confirmed");
         } else {
             postPasswordResult(L"FAIL_CHANGED", L"Change password failed");
         }

@@ -296,11 +296,13 @@ void AgentExecutor::notifyMainToggleNavigator() {
 
 bool AgentExecutor::queuePendingAmend(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
                                       std::optional<double> price, std::optional<double> limitPrice,
-                                      std::optional<std::int32_t> quantity) {
+                                      std::optional<std::int32_t> quantity,
+                                      qmx::ZqSharedPtrT<api::ISingleOrder> cancel) {
     if (!order) return false;
     const api::OptionalText number = order->getOrderNumber();
     if (!number.HasValue() || number.value == nullptr || *number.value == L'\0') return false;
-    auto entry = std::make_shared<PendingAmend>(PendingAmend{order, price, limitPrice, quantity});
+    auto entry = std::make_shared<PendingAmend>(
+        PendingAmend{order, price, limitPrice, quantity, std::move(cancel)});
     std::lock_guard lock(mutex_);
     pendingAmends_[number.value] = std::move(entry);
     return true;

@@ -149,12 +149,16 @@ public:
         std::optional<double> price;
         std::optional<double> limitPrice;  // only when the amend window showed the field
         std::optional<std::int32_t> quantity;
+        // The cancel that withdraws the order for it: the re-input goes only once that cancel
+        // was answered accepted (or the books show the order withdrawn by it).
+        qmx::ZqSharedPtrT<api::ISingleOrder> cancel;
     };
     // Stored under the order's order number, replacing an entry of the same number. An order
     // without a number is not queued (false).
     bool queuePendingAmend(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
                            std::optional<double> price, std::optional<double> limitPrice,
-                           std::optional<std::int32_t> quantity);
+                           std::optional<std::int32_t> quantity,
+                           qmx::ZqSharedPtrT<api::ISingleOrder> cancel = {});
     // 0 and the entry (erased), or 0x83000010 with `out` unchanged.
     int takePendingAmend(const std::wstring& key, std::shared_ptr<const PendingAmend>& out);
     // The amend of a withdrawn order: looked up by its order number, then by its reference

@@ -24,30 +24,11 @@ namespace {
 constexpr std::uint64_t kUnmatchedKeepMs = 10000;
 constexpr std::size_t kUnmatchedKeep = 32;
 
-// The number of the order a request made: a successful local place answers with it. A foreign
-// place answers 1 for success, not a number, hence only local updates are compared with it.
+// The number of the order a request made: a successful local place answers with it.
 std::wstring PlacedOrderNumber(const OrderPlacedResult& result) {
     if (!ToOptional(result.getSuccess()).value_or(false)) return {};
     const std::int32_t code = ToOptional(result.getCode()).value_or(0);
     return code > 0 ? std::to_wstring(code) : std::wstring();
-}
-
-// The local order itself, or a fill of it (a fill carries the order's number as its reference).
-bool IsOrderOrItsFill(const api::IOrderDetail& update, const std::wstring& number) {
-    if (!ToOptional(update.getIsLocal()).value_or(false)) return false;
-    return TextOrEmpty(update.getOrderNumber()) == number ||
-           TextOrEmpty(update.getReferenceNumber()) == number;
-}
-
-// A foreign request: its account is a foreign one (an unknown account counts as local).
-bool IsForeignRequest(api::IAgent* agent, const api::ISingleOrder& order) {
-    qmx::ZqSharedPtrT<api::IAccount> account;
-    const std::wstring code = TextOrEmpty(order.getAccount());
-    if (agent == nullptr || agent->getAccount(code.c_str(), std::addressof(account)) != 0 ||
-        !account)
-        return false;
-    const auto local = account->isLocal();
-    return local.HasValue() && local.value == 0;
 }
 
 constexpr int kDepthPriceRow = 0;
@@ -106,8 +87,17 @@ void MainUXMessageHub::setUseOwnFont(bool own) {
 void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     qmx::ZqSharedPtrT<api::ISingleOrder> order;
     result.getOrder(std::addressof(order));
-    std::optional<SentOrder> sent;
-    if (order) sent = SentOrders().Take(order.Get());
+    const bool success = ToOptional(result.getSuccess()).value_or(false);
+    const bool unknown = AnswerUnknown(result);
+    // A foreign place answers 1 for success, not a number.
+    std::wstring number;
+    if (order) {
+        const auto agent = executor_.getAgent();
+        if (RequestIsLocal(agent.Get(), *order)) number = PlacedOrderNumber(result);
+    }
+    NoteAnswer(result, number);
+    if (order && order->getAction() == kRequestCancel)
+        onAmendCancelAnswered(order, success, unknown, NotSentLinkDown(result));
     // What the OCO rules sent they tell themselves: one box an event.
     const bool rules = SentByOCORules(order.Get());
     controller_.ocoRules().onOrderPlaced(result);
@@ -122,40 +112,44 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     const bool wantsWindow = ToOptional(result.getRequestKind()).value_or(0) && order &&
                              kind != kRequestCancel && kind != kRequestWithdrawStop &&
                              kind != kRequestReinput && makeProgress_;
-    if (AnswerUnknown(result)) {
-        followUnanswered(order, rules, wantsWindow, std::move(sent));
+    if (unknown) {
+        followUnanswered(order, rules, wantsWindow);
         return;
     }
     if (!wantsWindow) return;
-    auto window = makeProgress_(order, ToOptional(result.getSuccess()).value_or(false));
+    auto window = makeProgress_(order, success);
     if (!window) return;
     window->ShowWindow(kSwShowNormal);
     progressWindows_.push_back(window);
-    // Its reply may have been handled already. Only the order's own number tells that reply
-    // apart from an earlier look-alike order's fill or an amend's re-input, so without a number
-    // in the answer the window waits for the replies still to come.
-    const std::wstring number = PlacedOrderNumber(result);
-    const auto agent = executor_.getAgent();
-    if (!number.empty() && agent && IsForeignRequest(agent.Get(), *order)) {
-        // A foreign place answers 1, not the order's number: a recovery can tell its order only
-        // as one the books did not list when it was answered.
-        ProgressOrder& followed = progressOrders_[window.get()];
-        followed.local = false;
-        for (const auto& listed : BookedOrders(*agent, false))
-            followed.listedBefore.insert(TextOrEmpty(listed->getOrderNumber()));
-        return;
-    }
-    if (number.empty()) return;
-    progressOrders_[window.get()].number = number;
+    if (!success) return;
+    // A recovery finds its order by the ledger's settle: by the number a local place answered,
+    // else (a foreign place answers none) among the orders entered since it was sent.
+    SentRequest sent = SentFor(order);
+    sent.number = number;
+    sent.reached = true;
+    followed_.Add(window.get(), sent, false);
+    // Its reply may have been handled already. Only the ledger's rule tells that reply apart
+    // from an earlier look-alike order's fill or an amend's re-input.
     const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     for (auto it = unmatched_.begin(); it != unmatched_.end(); ++it) {
-        if (now - it->atMs > kUnmatchedKeepMs || !IsOrderOrItsFill(*it->order, number)) continue;
+        if (now - it->atMs > kUnmatchedKeepMs || !it->order) continue;
+        if (sent.number.empty() && !sent.listedKnown) continue;
+        if (!MayBeRequestsOrder(sent, *it->order)) continue;
         if (window->OnOrderUpdate(it->order)) {
             unmatched_.erase(it);
             dropProgressWindow(window);
             return;
         }
     }
+}
+
+SentRequest MainUXMessageHub::SentFor(const qmx::ZqSharedPtrT<api::ISingleOrder>& order) const {
+    if (const LedgerEntry* entry = Requests().Find(order.Get())) return entry->sent;
+    // Not noted at its send: any look-alike may be an earlier order, and none is taken for it.
+    const auto agent = executor_.getAgent();
+    SentRequest sent = DescribeSentRequest(*order, RequestIsLocal(agent.Get(), *order), {});
+    sent.listedKnown = false;
+    return sent;
 }
 
 void MainUXMessageHub::tellLinkDown() {
@@ -167,11 +161,12 @@ void MainUXMessageHub::tellLinkDown() {
 }
 
 void MainUXMessageHub::followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
-                                        bool rules, bool window, std::optional<SentOrder> sent) {
+                                        bool rules, bool window) {
     // The books settle it at the next answered recovery; with the link up (the call timed out)
     // nothing else would start one.
     const auto agent = executor_.getAgent();
-    if (agent && executor_.gatewayUp()) agent->recoverOrders(true);
+    const bool linkUp = executor_.gatewayUp();
+    if (agent && linkUp) agent->recoverOrders(true);
     if (rules) return;
     if (!window) {
         if (*unansweredTold_) return;
@@ -182,75 +177,86 @@ void MainUXMessageHub::followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrde
     }
     auto progress = makeProgress_(order, true);
     if (!progress) return;
-    progress->ShowStatusText(LoadLocalizedString(kTextOrderNotConfirmed));
+    // Says what is true: the link was lost, or the server did not answer in time.
+    progress->ShowStatusText(
+        LoadLocalizedString(linkUp ? kTextOrderNoAnswerInTime : kTextOrderNotConfirmed));
     progress->ShowWindow(kSwShowNormal);
     progressWindows_.push_back(progress);
-    if (!sent) {
-        sent = DescribeSentOrder(*order, RequestIsLocal(agent.Get(), *order), {});
-        sent->listedKnown = false;
-    }
-    unconfirmed_.Add(progress.get(), std::move(*sent));
+    const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    followed_.Add(progress.get(), SentFor(order), true, now + kLateAnswerGraceMs);
+    unknownRequests_[progress.get()] = order;
+}
+
+void MainUXMessageHub::settleUnknown(const IOrderProgressReportFrm* window) {
+    const auto it = unknownRequests_.find(window);
+    if (it == unknownRequests_.end()) return;
+    Requests().Answer(it->second.Get(), RequestAnswer::kSettled);
+    unknownRequests_.erase(it);
 }
 
 void MainUXMessageHub::dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window) {
     const auto it = std::find(progressWindows_.begin(), progressWindows_.end(), window);
     if (it == progressWindows_.end()) return;
     progressWindows_.erase(it);
-    progressOrders_.erase(window.get());
-    unconfirmed_.Remove(window.get());
+    followed_.Remove(window.get());
+    unknownRequests_.erase(window.get());
     window->DestroyWindow();
 }
 
 void MainUXMessageHub::onStopOrderPlaced(const OrderPlacedResult& result) {
+    NoteAnswer(result, {});
     controller_.ocoRules().onOrderPlaced(result);
+}
+
+void MainUXMessageHub::NoteAnswer(const OrderPlacedResult& result, const std::wstring& number) {
+    qmx::ZqSharedPtrT<api::ISingleOrder> order;
+    result.getOrder(std::addressof(order));
+    if (!order) return;
+    const bool success = ToOptional(result.getSuccess()).value_or(false);
+    Requests().Answer(order.Get(),
+                      success                 ? RequestAnswer::kAccepted
+                      : AnswerUnknown(result) ? RequestAnswer::kUnknown
+                                              : RequestAnswer::kRefused,
+                      number);
 }
 
 void MainUXMessageHub::onOrderRecovery(bool answered) {
     controller_.ocoRules().onOrdersRecovered(answered);
     if (!answered) return;
     const auto agent = executor_.getAgent();
-    if (!agent) return;
-    // The server holds the order: its request was answered, whatever became of the reply. An
-    // order the books do not list yet keeps its window until its reply or the next recovery.
-    // Each listed order answers one window, the oldest that takes it for its own.
+    if (!agent || followed_.empty()) return;
+    // The server holds the order: its request was answered, whatever became of the reply. Each
+    // listed order answers one window, the oldest that the ledger's settle ties it to.
     const auto local = BookedOrders(*agent, true);
     const auto foreign = BookedOrders(*agent, false);
-    std::set<const api::IOrderDetail*> taken;
-    const std::vector<std::shared_ptr<IOrderProgressReportFrm>> windows(progressWindows_.begin(),
-                                                                        progressWindows_.end());
-    for (const auto& window : windows) {
-        const auto followed = progressOrders_.find(window.get());
-        if (followed == progressOrders_.end()) continue;
-        const ProgressOrder& request = followed->second;
-        for (const auto& order : request.local ? local : foreign) {
-            if (taken.count(order.Get()) > 0) continue;
-            const bool its =
-                request.local
-                    ? IsOrderOrItsFill(*order, request.number)
-                    : request.listedBefore.count(TextOrEmpty(order->getOrderNumber())) == 0;
-            if (!its || !window->OnOrderUpdate(order)) continue;
-            taken.insert(order.Get());
-            dropProgressWindow(window);
-            break;
-        }
-    }
-    if (unconfirmed_.empty()) return;
-    std::set<std::wstring> takenOrders;
-    for (const api::IOrderDetail* order : taken) takenOrders.insert(OrderIdentity(*order));
-    for (const Settlement& settled : unconfirmed_.Settle(local, foreign, takenOrders)) {
+    std::set<std::wstring> taken;
+    const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    const auto accepts = [this](const void* key, const Settlement& held) {
+        for (const auto& window : progressWindows_)
+            if (window.get() == key) return window->OnOrderUpdate(held.order);
+        return false;
+    };
+    for (const WaitingSettlement& settled : followed_.Settle(local, foreign, taken, now, accepts)) {
         const auto it =
             std::find_if(progressWindows_.begin(), progressWindows_.end(),
                          [&settled](const auto& window) { return window.get() == settled.key; });
         if (it == progressWindows_.end()) continue;
+        const Settled outcome = settled.settlement.outcome;
         // Held: its request was answered, whatever became of the answer; the order panel tells
         // a fill the recovery brought, once.
-        if (settled.outcome == Settled::kHeld) {
+        if (outcome == Settled::kChecking) continue;
+        // Told: held (its window closes), not reached, or ambiguous.
+        settleUnknown(it->get());
+        if (outcome == Settled::kHeld) {
             dropProgressWindow(std::shared_ptr<IOrderProgressReportFrm>(*it));
             continue;
         }
-        (*it)->ShowStatusText(
-            LoadLocalizedString(UnconfirmedOrders::StatusTextId(settled.outcome)));
+        (*it)->ShowStatusText(LoadLocalizedString(FollowedRequests::StatusTextId(outcome)));
     }
+}
+
+bool MainUXMessageHub::anyUnknown() const {
+    return followed_.AnyUnknown();
 }
 
 void MainUXMessageHub::onGatewayState(bool up) {
@@ -285,6 +291,7 @@ void MainUXMessageHub::onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>&
             progressWindows_.end())
             continue;
         if (window->OnOrderUpdate(order)) {
+            settleUnknown(window.get());
             dropProgressWindow(window);
             return;
         }
@@ -311,10 +318,80 @@ void MainUXMessageHub::onOrderWithdrawn(const api::IOrderDetail& order) {
     const std::int32_t done = ToOptional(order.getInteger4()).value_or(0);
     // A fully filled order has nothing left to re-input.
     const std::int32_t open = done < total ? total - done : 0;
-    const std::int32_t quantity =
-        amend->quantity && *amend->quantity < open ? *amend->quantity : open;
+    const LedgerEntry* cancel = amend->cancel ? Requests().Find(amend->cancel.Get()) : nullptr;
+    switch (cancel ? cancel->answer : RequestAnswer::kAccepted) {
+        case RequestAnswer::kAccepted:
+            sendAmend(*amend, open);
+            return;
+        case RequestAnswer::kRefused:
+            return;
+        case RequestAnswer::kWaiting:
+            // The withdrawal's reply came before the cancel's answer: that answer decides.
+            withdrawnOpen_[amend->cancel.Get()] = open;
+            executor_.queuePendingAmend(amend->order, amend->price, amend->limitPrice,
+                                        amend->quantity, amend->cancel);
+            return;
+        case RequestAnswer::kUnknown:
+        case RequestAnswer::kSettled:
+            break;
+    }
+    // Its cancel was never answered: the books decide whether this withdrawal was its.
+    if (WithdrawnByItsCancel(order, *amend)) {
+        sendAmend(*amend, open);
+        return;
+    }
+    tellAmendNotSent();
+}
+
+bool MainUXMessageHub::WithdrawnByItsCancel(const api::IOrderDetail& order,
+                                            const AgentExecutor::PendingAmend& amend) const {
+    // Withdrawn by another login (a dealer), or by another cancel the program sent since: not
+    // the amend's.
+    const std::wstring by = TextOrEmpty(order.getText10());
+    if (!by.empty() && by != executor_.getLoginId()) return false;
+    const LedgerEntry* own = Requests().Find(amend.cancel.Get());
+    return own != nullptr && !Requests().LaterCancelOf(*own);
+}
+
+void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& cancel,
+                                             bool accepted, bool unknown, bool linkDown) {
+    const std::wstring number = TextOrEmpty(cancel->getOrderNumber());
+    std::shared_ptr<const AgentExecutor::PendingAmend> amend;
+    if (number.empty() || executor_.takePendingAmend(number, amend) != 0 || !amend) return;
+    if (amend->cancel.Get() != cancel.Get()) {
+        // Another cancel of the order (the trader's own): the amend stays with its own.
+        executor_.queuePendingAmend(amend->order, amend->price, amend->limitPrice, amend->quantity,
+                                    amend->cancel);
+        return;
+    }
+    const auto seen = withdrawnOpen_.find(cancel.Get());
+    const std::optional<std::int32_t> open =
+        seen != withdrawnOpen_.end() ? std::optional<std::int32_t>(seen->second) : std::nullopt;
+    if (seen != withdrawnOpen_.end()) withdrawnOpen_.erase(seen);
+    if (!accepted && !unknown) {
+        // Refused (or not sent for the link): nothing withdrew the order, and the new price must
+        // never go on a later withdrawal.
+        if (!linkDown) tellAmendNotSent();
+        return;
+    }
+    if (open) {
+        // The order's withdrawal came first; accepted, or unknown with the books showing it
+        // withdrawn by the program's cancel.
+        sendAmend(*amend, *open);
+        return;
+    }
+    executor_.queuePendingAmend(amend->order, amend->price, amend->limitPrice, amend->quantity,
+                                amend->cancel);
+}
+
+void MainUXMessageHub::sendAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open) {
+    const std::int32_t quantity = amend.quantity && *amend.quantity < open ? *amend.quantity : open;
     if (quantity <= 0 || amends_ == nullptr) return;
-    amends_->SendPendingAmend(amend->order, amend->price, amend->limitPrice, quantity);
+    amends_->SendPendingAmend(amend.order, amend.price, amend.limitPrice, quantity);
+}
+
+void MainUXMessageHub::tellAmendNotSent() {
+    ShowMessageLater(LoadLocalizedString(kTextAmendNotSent));
 }
 
 int MainUXMessageHub::toggleNavigator() {

@@ -11,10 +11,11 @@
 #include "api/include/IOrderDetail.h"
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
+#include "gui/common/AgentExecutor.h"
 #include "gui/common/EntityViews.h"
 #include "gui/controls/ButtonEx.h"
 #include "gui/controls/ListCallbackHandler.h"
-#include "gui/services/orders/UnconfirmedOrders.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "gui/services/windowkit/PopupWindows.h"
 
 // The main view's helper: the owner of its two quote lists' descriptors and their cell
@@ -49,6 +50,13 @@ inline constexpr int kBitmapNavigatorHidden = 313;
 // The view's quote lists as their descriptors name them.
 inline constexpr int kInfoListId = 1;
 inline constexpr int kDepthListId = 2;
+// An order window's status while a call that timed out with the link up is checked.
+inline constexpr int kTextOrderNoAnswerInTime = 9640;
+// How long after an unanswered call the gateway may still book it (an answer held up in its
+// queue): until then a recovery that does not list the order does not say it never arrived.
+inline constexpr std::uint64_t kLateAnswerGraceMs = 30000;
+// An amend whose cancel the server refused: its new price was not sent.
+inline constexpr int kTextAmendNotSent = 9641;
 
 class MainUXMessageHub {
 public:
@@ -117,15 +125,19 @@ public:
     // recovery ends every progress window whose order the books now hold (working, refused or
     // filled): its reply may have been lost with the link. A foreign request's order is one
     // listed since its place was answered that its window takes for its own. A window whose
-    // request was never answered is settled from the books (UnconfirmedOrders): held, it closes;
+    // request was never answered is settled from the books (FollowedRequests): held, it closes;
     // not held, it says the order did not reach the server; ambiguous, it says so and waits.
     void onOrderRecovery(bool answered);
     // The gateway link went down (false) or came back.
     void onGatewayState(bool up);
+    // Some window's outcome is still unknown: recoveries go on being retried.
+    bool anyUnknown() const;
     // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.
     void onStopOrderResult(const StopOrderQueryResult& result);
     // WM_VEXA_MAIN_ORDER_WITHDRAWN: the amend queued for the order (by its order number, then
-    // its reference number) is re-input for what is still open, at most its own quantity.
+    // its reference number) is re-input for what is still open, at most its own quantity, once
+    // its own cancel was answered accepted; with that answer lost, only when the withdrawal was
+    // the program's and no later cancel of the order went.
     void onOrderWithdrawn(const api::IOrderDetail& order);
     // The navigator flips; returns the button's picture.
     int toggleNavigator();
@@ -136,13 +148,29 @@ public:
     }
 
 private:
+    // The window's request, whose answer never came, is settled: its order's update or the books
+    // told (the ledger no longer counts it unknown).
+    void settleUnknown(const IOrderProgressReportFrm* window);
     // Out of the list first, then destroyed: a closed notice raised meanwhile finds nothing.
     void dropProgressWindow(const std::shared_ptr<IOrderProgressReportFrm>& window);
     // An order request the gateway link's outage kept back: told once until that box closes.
     void tellLinkDown();
+    // The answer of a cancel an amend waits for: accepted, its re-input goes once the order is
+    // withdrawn; refused, the amend is dropped and the trader told; unknown, the books decide.
+    void onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& cancel, bool accepted,
+                               bool unknown, bool linkDown);
+    bool WithdrawnByItsCancel(const api::IOrderDetail& order,
+                              const AgentExecutor::PendingAmend& amend) const;
+    // The re-input for at most what is still open.
+    void sendAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open);
+    void tellAmendNotSent();
     // A request sent and never answered: its window says so, or a box for one without a window.
     void followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool rules,
-                          bool window, std::optional<SentOrder> sent);
+                          bool window);
+    // The request's answer in the ledger: accepted (with the order's number), refused, unknown.
+    static void NoteAnswer(const OrderPlacedResult& result, const std::wstring& number);
+    // What the ledger noted at the request's send, with its answer.
+    SentRequest SentFor(const qmx::ZqSharedPtrT<api::ISingleOrder>& order) const;
 
     ApplicationController& controller_;
     AgentExecutor& executor_;
@@ -153,17 +181,13 @@ private:
     std::unique_ptr<ListCallbackHandler> depthDescriptor_;
     ProgressWindowMaker makeProgress_;
     std::list<std::shared_ptr<IOrderProgressReportFrm>> progressWindows_;
-    // What a recovery finds each window's order by: a local request's number, or for a foreign
-    // one (its place answers no number) the foreign orders listed when it was answered. A
-    // window without an entry (no number) waits for its reply.
-    struct ProgressOrder {
-        bool local = true;
-        std::wstring number;
-        std::set<std::wstring> listedBefore;
-    };
-    std::map<const IOrderProgressReportFrm*, ProgressOrder> progressOrders_;
-    // The windows whose request was never answered, by window.
-    UnconfirmedOrders unconfirmed_;
+    // Each window's request, followed to its order by the ledger's settle: an answered one
+    // until its order shows, one whose answer never came until the books tell.
+    FollowedRequests followed_;
+    // The requests of the windows whose answer never came.
+    std::map<const IOrderProgressReportFrm*, qmx::ZqSharedPtrT<api::ISingleOrder>> unknownRequests_;
+    // Open lots of orders withdrawn before their amend's cancel was answered, by that cancel.
+    std::map<const api::ISingleOrder*, std::int32_t> withdrawnOpen_;
     // Updates that ended no window, with the steady time they came; the newest last.
     struct RecentUpdate {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;

@@ -9,6 +9,7 @@
 #include "gui/common/NumberText.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/services/orders/RequestLedger.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -392,6 +393,8 @@ ApprovalOutcome ApprovalWizardRules::Decide(bool approve) {
         balance_->equity.value_or(0) - balance_->marginWithOS.value_or(0), false);
     const auto agent = host_.agent();
     const std::wstring version = host_.productVersion();
+    // Noted as it goes, like every request the program sends.
+    if (agent && order_) Requests().NoteDecision(*order_, approve);
     const int rc = !agent    ? -1
                    : approve ? agent->approveOrder(version.c_str(), reason.c_str(), record.c_str(),
                                                    order_, deficit.c_str())

@@ -17,7 +17,7 @@
 #include "gui/common/ValueFormat.h"
 #include "gui/services/orders/OCORuleExecutor.h"
 #include "gui/services/orders/OrderActionHelper.h"
-#include "gui/services/orders/UnconfirmedOrders.h"
+#include "gui/services/orders/RequestLedger.h"
 
 namespace dorvane::vexa::frontend {
 

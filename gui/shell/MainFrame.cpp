@@ -9,6 +9,7 @@
 #include "gui/common/WindowKit.h"
 #include "gui/controller/ApplicationController.h"
 #include "gui/controls/UIMetrics.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "gui/settings/SettingsStartup.h"
 #include "gui/settings/UserSettings.h"
 #include "gui/shell/MainViewRules.h"
@@ -36,10 +37,19 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!controller_.isExitWithoutPrompt() &&
-        !ShowConfirmDialog(LoadLocalizedString(kTextExitQuestion))) {
-        event->ignore();
-        return;
+    // Requests whose answer never came are named: the next login's order lists tell.
+    const std::wstring unknown = Requests().DescribeUnknown();
+    const std::wstring told = unknown.empty()
+                                  ? std::wstring()
+                                  : LoadLocalizedString(kTextUnknownAtExit) + L"\n" + unknown;
+    if (!controller_.isExitWithoutPrompt()) {
+        const std::wstring question = LoadLocalizedString(kTextExitQuestion);
+        if (!ShowConfirmDialog(told.empty() ? question : told + L"\n\n" + question)) {
+            event->ignore();
+            return;
+        }
+    } else if (!told.empty()) {
+        ShowMessage(told);
     }
     exitConfirmed_ = true;
     executor_.setClosing();

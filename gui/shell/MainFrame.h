@@ -11,6 +11,8 @@ class AgentExecutor;
 class ApplicationController;
 
 inline constexpr int kTextExitQuestion = 5432;
+// Before the exit question: requests whose outcome is still unknown (their list follows).
+inline constexpr int kTextUnknownAtExit = 9642;
 
 class CMainFrame : public QWidget {
 public:

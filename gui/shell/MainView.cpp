@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -1044,21 +1045,29 @@ void CVEXAView::OnRecoverOrder() {
 
 void CVEXAView::OnOrderRecovery(bool answered) {
     hub_.onOrderRecovery(answered);
+    if (answered) {
+        // The books came: a "could not be recovered" box still queued is stale, and one open is
+        // closed.
+        ++recoveriesAnswered_;
+        CloseBoxSaying(LoadLocalizedString(kTextOrdersNotRecovered));
+    }
     recoverOrder_->EnableAndRepaint(true);
     // The gateway answers: an outage is over, and a fill that came back with the books shows in
     // the positions and balances the windows ask for again.
     ActOnLinkBox(linkBox_.OnRecovery(answered));
     if (answered) executor_.broadcastOrdersRecovered();
     const bool user = recovery_.userWaiting();
-    const auto tell = recovery_.OnOutcome(
-        answered, ::vexa::platform::CurrentClock().SteadyMilliseconds(), !gatewayUp_);
+    const auto tell =
+        recovery_.OnOutcome(answered, ::vexa::platform::CurrentClock().SteadyMilliseconds(),
+                            !gatewayUp_, hub_.anyUnknown());
     if (tell == OrderRecoveryWatch::Tell::kNothing) return;
     if (tell == OrderRecoveryWatch::Tell::kNotRecovered && !user) {
         // A recovery of the program's own that failed as the link went: when its turn comes, a
         // link down is the link's box's to tell (its return brings a recovery), and a stale box
         // would hold back what comes after it, the session's end among them.
-        RunBoxLater([view = QPointer<CVEXAView>(this)] {
-            if (view && view->gatewayUp_) ShowMessage(LoadLocalizedString(kTextOrdersNotRecovered));
+        RunBoxLater([view = QPointer<CVEXAView>(this), answered = recoveriesAnswered_] {
+            if (view && view->gatewayUp_ && view->recoveriesAnswered_ == answered)
+                ShowMessage(LoadLocalizedString(kTextOrdersNotRecovered));
         });
         return;
     }
@@ -1070,6 +1079,19 @@ void CVEXAView::OnOrderRecovery(bool answered) {
         ShowConfirmDialogLater(LoadLocalizedString(text), {});
     else
         ShowMessageLater(LoadLocalizedString(text));
+}
+
+void CVEXAView::CloseBoxSaying(const std::wstring& text) {
+    const QString wanted = QString::fromStdWString(text);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QDialog*>(top);
+        if (box == nullptr || !box->isVisible()) continue;
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() != wanted) continue;
+            box->reject();
+            break;
+        }
+    }
 }
 
 void CVEXAView::UpdateLights() {

@@ -152,6 +152,8 @@ public:
     std::uint64_t quotePaints() const { return quotePaints_; }
 
 private:
+    // Closes an open box showing `text` (rejected, as its close box would).
+    static void CloseBoxSaying(const std::wstring& text);
     // Leaving the account box: disconnected first thing in the destructor.
     QMetaObject::Connection leaveAccountBox_;
     void BuildControls();
@@ -218,6 +220,7 @@ private:
     MessagingLights messagingLights_;
     LinkLossHold gatewayHold_;
     bool gatewayUp_ = true;           // the gateway link as last heard of
+    int recoveriesAnswered_ = 0;      // a queued "not recovered" box older than one is stale
     QBasicTimer redHold_;             // ends a lost link's held red
     bool sessionEndPending_ = false;  // the server ended the session; not yet told here
     GatewayLinkBox linkBox_;

@@ -101,13 +101,14 @@ void OrderRecoveryWatch::OnUserRequest() {
 }
 
 OrderRecoveryWatch::Tell OrderRecoveryWatch::OnOutcome(bool answered, std::uint64_t nowMs,
-                                                       bool linkDown) {
+                                                       bool linkDown, bool unknown) {
     const bool user = userWaiting_;
     userWaiting_ = false;
     if (answered) {
         told_ = false;
         retried_ = false;
         retryAtMs_.reset();
+        if (unknown) retryAtMs_ = nowMs + kRetryDelayMs;
         return user ? Tell::kRecovered : Tell::kNothing;
     }
     if (linkDown) {
@@ -116,7 +117,7 @@ OrderRecoveryWatch::Tell OrderRecoveryWatch::OnOutcome(bool answered, std::uint6
     }
     const bool tell = user || !told_;
     told_ = true;
-    if (!retried_ && !user) {
+    if ((!retried_ && !user) || unknown) {
         retried_ = true;
         retryAtMs_ = nowMs + kRetryDelayMs;
     }

@@ -70,7 +70,9 @@ public:
     // "Recover Order": the next outcome answers the user; a pending retry is not needed.
     void OnUserRequest();
     bool userWaiting() const { return userWaiting_; }
-    Tell OnOutcome(bool answered, std::uint64_t nowMs, bool linkDown = false);
+    // `unknown`: some request's outcome is still unknown; the books are asked again on the
+    // back-off until they tell, whatever the outcome of this recovery.
+    Tell OnOutcome(bool answered, std::uint64_t nowMs, bool linkDown = false, bool unknown = false);
     // True once, when the automatic retry is due.
     bool RetryDue(std::uint64_t nowMs);
 

@@ -156,6 +156,12 @@ bool OrderProgressReportFrm::OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDe
 void OrderProgressReportFrm::ShowStatusText(const std::wstring& text) {
     Build();
     Label(kProgressStatusLabel)->setText(Q(text));
+    // A longer text than "Sending..." (what became of a lost answer) is shown whole: the window
+    // grows to the lines it wraps into at its width.
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    if (needed > height()) resize(width(), needed);
 }
 
 void OrderProgressReportFrm::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 #include "gui/common/ApiViews.h"
 #include "gui/common/ProductCodes.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/services/orders/RequestLedger.h"
 
 namespace dorvane::vexa::frontend {
 
@@ -78,18 +79,12 @@ bool OrderProgressRules::Matches(const api::IOrderDetail* update,
     if (!inputter.HasValue() || TextOrEmpty(inputter) != loginId) return false;
     const auto status = update->getStatus();
     if (!status.HasValue() || !IsAnswerStatus(TextOrEmpty(status))) return false;
-    if (TextOrEmpty(update->getContractCode()) != TextOrEmpty(order_->getContractCode()))
-        return false;
-    const auto side = update->getInteger1();
-    const auto orderSide = order_->getSide();
-    if (!side.HasValue() || !orderSide.HasValue() ||
-        static_cast<std::int64_t>(side.value) != static_cast<std::int64_t>(orderSide.value))
-        return false;
-    const auto quantity = update->getInteger3();
-    const auto orderQuantity = order_->getQuantity();
-    return quantity.HasValue() && orderQuantity.HasValue() &&
-           static_cast<std::int64_t>(quantity.value) ==
-               static_cast<std::int64_t>(orderQuantity.value);
+    // Its own order only: by its number once answered, else by the ledger's rule (its values,
+    // among the orders entered since it was sent), never an earlier look-alike's.
+    if (const LedgerEntry* entry = Requests().Find(order_.Get()))
+        return MayBeRequestsOrder(entry->sent, *update);
+    const bool local = ToOptional(update->getIsLocal()).value_or(true);
+    return MayBeRequestsOrder(DescribeSentRequest(*order_, local, {}), *update);
 }
 
 }  // namespace dorvane::vexa::frontend

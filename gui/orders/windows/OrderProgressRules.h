@@ -60,8 +60,9 @@ public:
     // The texts; the account name comes from `agent` (may be null).
     ProgressView View(api::IAgent* agent) const;
     // True when `update` answers this request: entered by `loginId` (exactly), an
-    // acknowledgement, fill or rejection ("OS", "PA", "PE", "DN", "RJ", "OR", "OP"), and the
-    // same contract, side and quantity. Account and price are not compared.
+    // acknowledgement, fill or rejection ("OS", "PA", "PE", "DN", "RJ", "OR", "OP"), and its own
+    // order: the number its answer gave, else its values among the orders the books did not list
+    // at its send (the ledger's rule). A request the ledger never noted is taken by its values.
     bool Matches(const api::IOrderDetail* update, const std::wstring& loginId) const;
 
     bool confirmMode() const { return confirmMode_; }

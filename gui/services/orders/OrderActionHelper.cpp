@@ -12,7 +12,7 @@
 #include "gui/common/ValueFormat.h"
 #include "gui/common/WindowKit.h"
 #include "gui/services/orders/AdvisoryNotices.h"
-#include "gui/services/orders/UnconfirmedOrders.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "gui/settings/UserSettings.h"
 #include "platform/SystemTime.h"
 
@@ -620,18 +620,20 @@ int OrderActionHelper::AmendOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& de
         return kOrderNotSent;
     }
 
-    // A cancel that does not go out must not leave its re-input behind: a later withdrawal of
-    // the order would place it. An earlier amend whose cancel is on its way is kept.
+    // Queued before the cancel goes, with that cancel: the withdrawal's reply may come before
+    // the cancel's answer, and only that cancel's acceptance lets the re-input go. A cancel that
+    // does not go out must not leave its re-input behind; an earlier amend whose cancel is on its
+    // way is kept.
     std::shared_ptr<const AgentExecutor::PendingAmend> earlier;
     executor_.takePendingAmend(orderNumber, earlier);
-    executor_.queuePendingAmend(detail, priceValue, queuedStop, wanted);
+    executor_.queuePendingAmend(detail, priceValue, queuedStop, wanted, order);
     const int result = Submit(order, 1);
     if (result != 0) {
         std::shared_ptr<const AgentExecutor::PendingAmend> dropped;
         executor_.takePendingAmend(orderNumber, dropped);
         if (earlier)
             executor_.queuePendingAmend(earlier->order, earlier->price, earlier->limitPrice,
-                                        earlier->quantity);
+                                        earlier->quantity, earlier->cancel);
     }
     return result;
 }
@@ -881,16 +883,12 @@ int OrderActionHelper::ConvertStopToOrder(const std::wstring& stopOrderNo, int s
 
 int OrderActionHelper::Submit(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
                               std::int32_t requestKind) {
-    if (!agent_) return kOrderNotSent;
-    const std::int32_t action = order ? order->getAction() : 0;
-    const bool noted =
-        requestKind != 0 && (action == kRequestPlace || action == kRequestStopToOrder);
-    if (noted) {
-        const bool local = RequestIsLocal(agent_.Get(), *order);
-        SentOrders().Note(order, DescribeSentOrder(*order, local, BookedOrders(*agent_, local)));
-    }
+    if (!agent_ || !order) return kOrderNotSent;
+    // Noted as it goes, with the books as they are now: what its answer or, failing that, the
+    // books will be read against.
+    Requests().NoteSend(*agent_, order);
     const int result = agent_->placeOrder(order, requestKind);
-    if (noted && result != 0) SentOrders().Take(order.Get());
+    if (result != 0) Requests().Drop(order.Get());
     return result;
 }
 

@@ -118,6 +118,10 @@ void PasswordChangeRules::OnPasswordChangeResult(const frontend::PasswordChangeR
                          });
     } else if (SameCode(code, L"FAIL_CHANGED")) {
         ShowMessageLater(LoadLocalizedString(kTextPasswordChangeFailed));
+    } else if (SameCode(code, L"NOT_CONFIRMED")) {
+        ShowMessageLater(LoadLocalizedString(kTextPasswordChangeNotConfirmed));
+    } else if (SameCode(code, L"NO_ANSWER")) {
+        ShowMessageLater(LoadLocalizedString(kTextPasswordNotChangedNoAnswer));
     }
 }
 

@@ -44,6 +44,10 @@ inline constexpr int kTextPasswordsDiffer = 5191;
 inline constexpr int kTextOldPasswordWrong = 5192;
 inline constexpr int kTextPasswordChanged = 5193;
 inline constexpr int kTextPasswordChangeFailed = 5194;
+// A change the server never answered: not confirmed; a check of the old password never
+// answered: nothing changed.
+inline constexpr int kTextPasswordChangeNotConfirmed = 9643;
+inline constexpr int kTextPasswordNotChangedNoAnswer = 9644;
 inline constexpr int kTextSecurityCodeError = 5195;
 
 // Second-factor window.

@@ -482,6 +482,16 @@ TEST_F(LoginTest, PasswordChangeCodes) {
          false,
          {"password PASSWD_WRONG|The old password is not correct"},
          {"CheckLogin"}},
+        {"old password check never answered",
+         {{"CheckLogin", ""}},
+         false,
+         {"password NO_ANSWER|No answer: the password was not changed"},
+         {"CheckLogin"}},
+        {"change never answered",
+         {{"CheckLogin", "P"}, {"TwoFA_CheckUserExist", "Pass"}, {"ChangePwd", ""}},
+         false,
+         {"password NOT_CONFIRMED|Change password not confirmed"},
+         {"CheckLogin", "TwoFA_CheckUserExist", "ChangePwd"}},
         {"second factor suspended",
          {{"CheckLogin", "P"}, {"TwoFA_CheckUserExist", "Suspend"}},
          false,
@@ -506,7 +516,13 @@ TEST_F(LoginTest, PasswordChangeCodes) {
     for (const Case& c : cases) {
         Build(false);
         Connect();
-        for (const auto& [name, answer] : c.answers) Script(name, answer);
+        // An empty answer stands for none: the call timed out.
+        for (const auto& [name, answer] : c.answers) {
+            if (answer.empty() && name != "TwoFA_VerifyPasscode")
+                Silent(name);
+            else
+                Script(name, answer);
+        }
         Dispatch(std::make_shared<SessionMessage>(
             std::make_shared<SessionMessage::UserChangePasswordRequest>(L"USER1", L"654321", L"old",
                                                                         L"new", c.verify)));

@@ -68,6 +68,16 @@ qmx::ZqSharedPtrT<FakeApiOrder> Order(const wchar_t* number, const wchar_t* ref,
     return order;
 }
 
+// The steady clock a test moves by hand.
+struct StepClock final : ::vexa::platform::Clock {
+    StepClock() : previous(::vexa::platform::SetClock(this)) {}
+    ~StepClock() override { ::vexa::platform::SetClock(previous); }
+    std::uint64_t SteadyMilliseconds() override { return ms; }
+    std::chrono::system_clock::time_point Now() override { return {}; }
+    std::uint64_t ms = 1000;
+    ::vexa::platform::Clock* previous;
+};
+
 class Hub : public ::testing::Test {
 protected:
     Hub() {
@@ -218,14 +228,7 @@ TEST_F(Hub, AnUpdateEndsTheOldestMatchingWindowWhichIsDestroyedOnce) {
 // but only one of its own order (the number the place answered with, or a fill referring to it):
 // an earlier look-alike order's reply or an amend's re-input leaves it open.
 TEST_F(Hub, AReplyHandledBeforeItsWindowWasMadeEndsOnlyTheWindowOfItsOwnOrder) {
-    struct StepClock final : ::vexa::platform::Clock {
-        StepClock() : previous(::vexa::platform::SetClock(this)) {}
-        ~StepClock() override { ::vexa::platform::SetClock(previous); }
-        std::uint64_t SteadyMilliseconds() override { return ms; }
-        std::chrono::system_clock::time_point Now() override { return {}; }
-        std::uint64_t ms = 1000;
-        ::vexa::platform::Clock* previous;
-    } clock;
+    StepClock clock;
     auto update = [](const wchar_t* number, const wchar_t* ref, bool local = true) {
         auto order = Order(number, ref, 1, 1);
         order->local = local;
@@ -321,6 +324,10 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
         auto order = Order(number, ref, 1, 0);
         order->status = status;
         order->local = local;
+        order->account = local ? L"A1" : L"F1";
+        order->contractCode = L"HSIZ6";
+        order->side = 1;
+        order->price = 25300;
         return qmx::ZqSharedPtrT<api::IOrderDetail>(order.Get());
     };
     using Records = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
@@ -363,11 +370,20 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
          850,
          false,
          false},
-        {"no number in the answer",
+        // Without a number, its values among the orders entered since its send tell it.
+        {"no number in the answer, a new fill of its values",
          L"A1",
          2,
          {},
          {record(L"861", L"860", L"DN")},
+         std::nullopt,
+         true,
+         true},
+        {"no number in the answer, only a look-alike's fill listed at the send",
+         L"A1",
+         2,
+         {record(L"861", L"860", L"DN")},
+         {},
          std::nullopt,
          true,
          false},
@@ -418,6 +434,12 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
         auto order = MakeApi<FakeSingleOrder>();
         order->action = 1;
         order->account = c.account;
+        order->contractCode = L"HSIZ6";
+        order->side = 1;
+        order->price = 25300;
+        order->quantity = 1;
+        // The order service notes it at its send, with the books as they are then.
+        Requests().NoteSend(*agent, As<api::ISingleOrder>(order));
         auto placed = MakeApi<FakeOrderPlaced>();
         placed->order = As<api::ISingleOrder>(order);
         placed->requestKind = 1;
@@ -444,6 +466,7 @@ TEST_F(HubWithBooks, AnAnsweredRecoveryEndsTheWindowOfEveryOrderTheBooksHold) {
 // not guessed). A request without a window says so in a box.
 TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFailed) {
     ASSERT_TRUE(started);
+    StepClock clock;
     agent->AddAccount(L"A1", true);
     using Records = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
     enum Drop { kBeforeSend, kBeforeAnswer, kAfterAnswer };
@@ -459,7 +482,8 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
         return qmx::ZqSharedPtrT<api::IOrderDetail>(order.Get());
     };
     const std::wstring failed = LoadLocalizedString(5399);
-    const std::wstring notConfirmed = LoadLocalizedString(kTextOrderNotConfirmed);
+    // The fixture's link stays up: an unknown outcome is a call that timed out.
+    const std::wstring notConfirmed = LoadLocalizedString(kTextOrderNoAnswerInTime);
     const std::wstring notReached = LoadLocalizedString(kTextOrderNotReached);
     const std::wstring ambiguous = LoadLocalizedString(kTextOrderAmbiguous);
     const std::wstring requestNotConfirmed = LoadLocalizedString(kTextRequestNotConfirmed);
@@ -515,7 +539,7 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
         order->quantity = 1;
         const auto request = As<api::ISingleOrder>(order);
         // The order service notes the books at the send.
-        SentOrders().Note(request, DescribeSentOrder(*request, true, BookedOrders(*agent, true)));
+        Requests().NoteSend(*agent, request);
         auto placed = MakeApi<FakeOrderPlaced>();
         placed->order = request;
         placed->requestKind = 1;
@@ -524,7 +548,6 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
                        : c.drop == kBeforeAnswer ? api::kOrderAnswerUnknown
                                                  : 900;
         hub.onOrderPlaced(*placed);
-        EXPECT_EQ(SentOrders().size(), 0u);
         ASSERT_EQ(progress.size(), c.window ? 1u : 0u);
         if (c.window) {
             EXPECT_TRUE(progress[0]->sent);  // never "Order failed."
@@ -547,6 +570,14 @@ TEST_F(HubWithBooks, AnOrderWhoseAnswerWasLostIsSettledByTheBooksNeverShownAsFai
             EXPECT_EQ(progress[0]->statuses.size(), c.atOnce.empty() ? 0u : 1u);
             progress[0]->endsOnAny = c.drop == kAfterAnswer;
         }
+        hub.onOrderRecovery(true);
+        // The gateway may still book a request whose call timed out: a recovery that misses it
+        // within the grace says nothing yet; the first one past it is final.
+        if (c.window && c.settled == notReached) {
+            EXPECT_EQ(progress[0]->destroyed, 0);
+            for (const std::wstring& status : progress[0]->statuses) EXPECT_NE(status, notReached);
+        }
+        clock.ms += kLateAnswerGraceMs;
         hub.onOrderRecovery(true);
         RunQueuedBoxes();
         if (c.window) {

@@ -16,7 +16,7 @@
 #include "gui/orderbook/ApprovalRules.h"
 #include "gui/orderbook/OrderBookRules.h"
 #include "gui/orderbook/StopLimitRules.h"
-#include "gui/services/orders/UnconfirmedOrders.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "platform/TextCodec.h"
 #include "tests/foundation/FixedDateClock.h"
 

@@ -64,7 +64,7 @@ qmx::ZqSharedPtrT<api::ISingleOrder> Request(std::uint32_t side = 1, std::uint32
     return qmx::ZqSharedPtrT<api::ISingleOrder>(order.Get());
 }
 
-TEST(ProgressMatching, OnlyTheUsersAnswerOfTheSameContractSideAndQuantityEndsTheWindow) {
+TEST(ProgressMatching, OnlyTheUsersAnswerOfItsOwnValuesEndsTheWindow) {
     const OrderProgressRules rules(Request(), false, true, false);
     struct Case {
         const char* what;
@@ -73,6 +73,8 @@ TEST(ProgressMatching, OnlyTheUsersAnswerOfTheSameContractSideAndQuantityEndsThe
         const wchar_t* contract;
         std::int32_t side, quantity;
         bool matches;
+        const wchar_t* account = L"ACC1";
+        double price = 20000;
     };
     const Case cases[] = {
         {"acknowledged", L"DEMO01", L"OS", L"HSIZ4", 1, 2, true},
@@ -90,6 +92,8 @@ TEST(ProgressMatching, OnlyTheUsersAnswerOfTheSameContractSideAndQuantityEndsThe
         {"another contract", L"DEMO01", L"DN", L"HSIH5", 1, 2, false},
         {"the other side", L"DEMO01", L"DN", L"HSIZ4", 0, 2, false},
         {"another quantity", L"DEMO01", L"DN", L"HSIZ4", 1, 3, false},
+        {"another account", L"DEMO01", L"OS", L"HSIZ4", 1, 2, false, L"ACC2"},
+        {"another price", L"DEMO01", L"OS", L"HSIZ4", 1, 2, false, L"ACC1", 19999},
     };
     for (const Case& c : cases) {
         auto update = MakeApi<FakeApiOrder>();
@@ -98,8 +102,8 @@ TEST(ProgressMatching, OnlyTheUsersAnswerOfTheSameContractSideAndQuantityEndsThe
         update->contractCode = c.contract;
         update->side = c.side;
         update->quantity = c.quantity;
-        update->account = L"OTHER-ACCOUNT";  // account and price are not compared
-        update->price = 1;
+        update->account = c.account;
+        update->price = c.price;
         EXPECT_EQ(rules.Matches(update.Get(), L"DEMO01"), c.matches) << c.what;
     }
     EXPECT_FALSE(rules.Matches(nullptr, L"DEMO01"));

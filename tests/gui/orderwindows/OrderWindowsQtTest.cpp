@@ -696,8 +696,10 @@ TEST_F(OrderWindows, ProgressWindowConfirmsAndFollowsItsOrder) {
     auto update = MakeApi<FakeApiOrder>();
     update->inputter = L"DEMO01";
     update->contractCode = L"MHIZ4";
+    update->account = L"ACC1";
     update->side = 1;
     update->quantity = 2;
+    update->price = 20000;
     update->status = L"WD";
     EXPECT_FALSE(progress.OnOrderUpdate(Detail(update)));
     update->status = L"OS";

@@ -141,6 +141,30 @@ TEST(OrderRecoveryWatch, ToldOnceRetriedOnceAndOkOnlyForTheUsersAnsweredRequest)
     EXPECT_EQ(watch.OnOutcome(true, 11000), Tell::kRecovered);
 }
 
+// While some request's outcome is unknown the books are asked again on the back-off, answered
+// or not, each time, until nothing is unknown; told no more than once.
+TEST(OrderRecoveryWatch, RetriedOnTheBackOffWhileAnOutcomeIsUnknown) {
+    constexpr std::uint64_t kDelay = OrderRecoveryWatch::kRetryDelayMs;
+    OrderRecoveryWatch watch;
+    std::uint64_t now = 1000;
+    EXPECT_EQ(watch.OnOutcome(false, now, false, true), Tell::kNotRecovered);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(watch.RetryDue(now + kDelay - 1));
+        now += kDelay;
+        EXPECT_TRUE(watch.RetryDue(now));
+        EXPECT_EQ(watch.OnOutcome(false, now, false, true), Tell::kNothing);  // told already
+    }
+    // Answered without settling it: asked again all the same.
+    now += kDelay;
+    EXPECT_TRUE(watch.RetryDue(now));
+    EXPECT_EQ(watch.OnOutcome(true, now, false, true), Tell::kNothing);
+    now += kDelay;
+    EXPECT_TRUE(watch.RetryDue(now));
+    EXPECT_EQ(watch.OnOutcome(true, now, false, false), Tell::kNothing);  // settled
+    EXPECT_FALSE(watch.RetryDue(now + 100000));
+}
+
 // While the gateway link is down the program brings it back and recovers the books then: a
 // recovery without an answer is no news and is not retried; the user who asked hears that the
 // link is down, not that he should press "Recover Order".

@@ -42,6 +42,7 @@
 #include "gui/orders/windows/InstallOrderWindows.h"
 #include "gui/services/dialogs/SystemBoxes.h"
 #include "gui/services/orders/OrderActionHelper.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "gui/services/windowkit/InfoDialogKit.h"
 #include "gui/services/windowkit/PopupWindows.h"
 #include "gui/settings/ApiSettingsAgent.h"
@@ -76,6 +77,17 @@ protected:
         FakeFoundationQuery::Installed() = {};
     }
 
+    // The program's main view in `frame`, made as the program makes it, for the agent's login.
+    CVEXAView* OpenView(TabPageMakers& makers, CMainFrame& frame) {
+        controller.configure(L"DEMO01",
+                             qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()), false);
+        InstallWindowMakers(makers, controller, executor);
+        auto* view = new CVEXAView(controller, executor, makers);
+        frame.setView(view);
+        view->OnInitialUpdate();
+        return view;
+    }
+
     MessageRouter router;
     AgentExecutor executor{router};
     ApplicationController controller;
@@ -97,6 +109,72 @@ TEST_F(MainWindow, FrameSizeIsFixedByDisplayClass) {
         EXPECT_EQ(frame.size(), c.size) << c.displayClass;
         EXPECT_EQ(frame.minimumSize(), frame.maximumSize());
     }
+}
+
+// At exit a request whose answer never came is named with the exit question: the trader knows
+// which orders to look for after the next login. Once its outcome is known it is no longer named.
+TEST_F(MainWindow, TheExitQuestionNamesTheRequestsWhoseOutcomeIsUnknown) {
+    TempDir data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", data.path().string()};
+    agent->AddAccount(L"ACC1", true);
+    auto order = MakeApi<FakeSingleOrder>();
+    order->action = 1;
+    order->contractCode = L"HSIZ4";
+    order->account = L"ACC1";
+    order->side = 1u;
+    order->price = 20000;
+    order->quantity = 3u;
+    const qmx::ZqSharedPtrT<api::ISingleOrder> request(order.Get());
+    Requests().Clear();
+    Requests().NoteSend(*agent, request);
+    Requests().Answer(request.Get(), RequestAnswer::kUnknown);
+    ScopedPresenter boxes;
+    boxes.presenter.answer = kIdCancel;  // stays
+    {
+        CMainFrame frame(controller, executor);
+        frame.close();
+        ASSERT_EQ(boxes.presenter.shown.size(), 1u);
+        const std::wstring& asked = boxes.presenter.shown[0];
+        EXPECT_NE(asked.find(LoadLocalizedString(kTextUnknownAtExit)), std::wstring::npos) << asked;
+        EXPECT_NE(asked.find(L"BUY 3 @ 20000 HSIZ4 ACC1"), std::wstring::npos) << asked;
+        EXPECT_NE(asked.find(LoadLocalizedString(kTextExitQuestion)), std::wstring::npos) << asked;
+    }
+    Requests().Answer(request.Get(), RequestAnswer::kSettled);
+    boxes.presenter.shown.clear();
+    {
+        CMainFrame frame(controller, executor);
+        frame.close();
+        EXPECT_EQ(boxes.presenter.shown,
+                  std::vector<std::wstring>{LoadLocalizedString(kTextExitQuestion)});
+    }
+    Requests().Clear();
+}
+
+// "Orders could not be recovered" waiting its turn while a later recovery is answered is stale:
+// it is never shown.
+TEST_F(MainWindow, ANotRecoveredBoxOvertakenByAnAnsweredRecoveryIsNotShown) {
+    TempDir data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", data.path().string()};
+    TabPageMakers makers;
+    CMainFrame frame(controller, executor);
+    CVEXAView* view = OpenView(makers, frame);
+    ScopedPresenter boxes;
+    const std::wstring notRecovered = LoadLocalizedString(9470);
+    view->OnOrderRecovery(false);
+    view->OnOrderRecovery(true);
+    router.processPending();
+    RunQueuedBoxes();
+    EXPECT_EQ(std::count(boxes.presenter.shown.begin(), boxes.presenter.shown.end(), notRecovered),
+              0);
+    // Not overtaken, it is shown.
+    view->OnOrderRecovery(false);
+    router.processPending();
+    RunQueuedBoxes();
+    EXPECT_EQ(std::count(boxes.presenter.shown.begin(), boxes.presenter.shown.end(), notRecovered),
+              1);
+    OrderActionHelper::Destroy();
 }
 
 // The main window's place follows the trader's moves and stays what it was while the idle lock

@@ -683,6 +683,11 @@ TEST_F(PasswordChange, AnswersInAnyCase) {
         {L"SECURITY_CODE_MISMATCH", L"Security code error", false},
         {L"passwd_wrong", L"The old password is not correct", false},
         {L"FAIL_CHANGED", L"Change password failed", false},
+        {L"NOT_CONFIRMED",
+         L"Not confirmed: the trading server did not answer the password change. Log in with the "
+         L"new password; if it is refused, the old one still holds.",
+         false},
+        {L"NO_ANSWER", L"The trading server did not answer: the password was not changed.", false},
         {L"SOMETHING", nullptr, false},
         {L"Changed", L"Change password successfully", true},
     };

@@ -2,16 +2,16 @@
 // held, never reached the server, or ambiguous (told, not guessed).
 #include <gtest/gtest.h>
 
-#include "gui/services/orders/UnconfirmedOrders.h"
+#include "gui/services/orders/RequestLedger.h"
 #include "tests/gui/kit/ApiFakes.h"
 
 namespace vexa_test {
 namespace {
 
-using dorvane::vexa::frontend::SentOrder;
-using dorvane::vexa::frontend::SentOrderLedger;
+using dorvane::vexa::frontend::FollowedRequests;
+using dorvane::vexa::frontend::RequestLedger;
+using dorvane::vexa::frontend::SentRequest;
 using dorvane::vexa::frontend::Settled;
-using dorvane::vexa::frontend::UnconfirmedOrders;
 using Records = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
 
 qmx::ZqSharedPtrT<api::ISingleOrder> Request() {
@@ -48,8 +48,8 @@ Records Make(const std::vector<Rec>& recs) {
     return out;
 }
 
-SentOrder Sent(std::set<std::wstring> listedBefore = {}, std::int64_t quantity = 1) {
-    SentOrder sent;
+SentRequest Sent(std::set<std::wstring> listedBefore = {}, std::int64_t quantity = 1) {
+    SentRequest sent;
     sent.account = L"A1";
     sent.contract = L"HSIZ6";
     sent.side = 1;
@@ -144,22 +144,22 @@ TEST(UnconfirmedOrders, TheBooksSettleAnOrderByItsValuesAmongThoseEnteredSinceIt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.books);
-        UnconfirmedOrders waiting;
+        FollowedRequests waiting;
         int key = 0;
-        SentOrder sent = Sent(c.listedBefore, c.quantity);
+        SentRequest sent = Sent(c.listedBefore, c.quantity);
         sent.listedKnown = c.listedKnown;
-        waiting.Add(&key, sent);
+        waiting.Add(&key, sent, true);
         std::set<std::wstring> taken = c.taken;
-        const auto settled = waiting.Settle(Make(c.local), Make(c.foreign), taken);
+        const auto settled = waiting.Settle(Make(c.local), Make(c.foreign), taken, 0);
         ASSERT_EQ(settled.size(), 1u);
         EXPECT_EQ(settled[0].key, &key);
-        EXPECT_EQ(settled[0].outcome, c.outcome);
+        EXPECT_EQ(settled[0].settlement.outcome, c.outcome);
         if (c.held != nullptr) {
-            ASSERT_TRUE(settled[0].order);
-            EXPECT_EQ(settled[0].order->getOrderNumber().value, std::wstring(c.held));
+            ASSERT_TRUE(settled[0].settlement.order);
+            EXPECT_EQ(settled[0].settlement.order->getOrderNumber().value, std::wstring(c.held));
             EXPECT_EQ(taken.count(L"900"), 1u);
         } else {
-            EXPECT_FALSE(settled[0].order);
+            EXPECT_FALSE(settled[0].settlement.order);
         }
         // Settled ones are done with; an ambiguous one waits for the next recovery.
         EXPECT_EQ(waiting.Contains(&key), c.outcome == Settled::kAmbiguous);
@@ -183,36 +183,43 @@ TEST(UnconfirmedOrders, RequestsAlikeTakeOneOrderEach) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.books);
-        UnconfirmedOrders waiting;
+        FollowedRequests waiting;
         int first = 0, second = 0;
-        waiting.Add(&first, Sent());
-        waiting.Add(&second, Sent());
+        waiting.Add(&first, Sent(), true);
+        waiting.Add(&second, Sent(), true);
         std::set<std::wstring> taken;
-        const auto settled = waiting.Settle(Make(c.local), {}, taken);
+        const auto settled = waiting.Settle(Make(c.local), {}, taken, 0);
         ASSERT_EQ(settled.size(), 2u);
         EXPECT_EQ(settled[0].key, &first);
-        std::vector<Settled> outcomes{settled[0].outcome, settled[1].outcome};
+        std::vector<Settled> outcomes{settled[0].settlement.outcome, settled[1].settlement.outcome};
         EXPECT_EQ(outcomes, c.outcomes);
         if (c.outcomes[1] == Settled::kHeld) {
-            EXPECT_NE(settled[0].order->getOrderNumber().value,
-                      std::wstring(settled[1].order->getOrderNumber().value));
+            EXPECT_NE(settled[0].settlement.order->getOrderNumber().value,
+                      std::wstring(settled[1].settlement.order->getOrderNumber().value));
         }
     }
 }
 
-TEST(UnconfirmedOrders, TheLedgerHandsBackWhatWasNotedAtTheSendOnce) {
-    SentOrderLedger ledger;
+// The ledger keeps what was noted at the send with its answer; requests whose answer never came
+// are kept until the books settle them, the others are forgotten after a while.
+TEST(RequestLedger, KeepsWhatWasNotedAtTheSendAndUnknownOutcomesUntilSettled) {
+    using dorvane::vexa::frontend::RequestAnswer;
+    RequestLedger ledger;
     const auto order = Request();
     ledger.Note(order, Sent({L"800"}));
     const auto other = Request();
-    EXPECT_FALSE(ledger.Take(other.Get()));
-    const auto taken = ledger.Take(order.Get());
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->listedBefore, std::set<std::wstring>{L"800"});
-    EXPECT_FALSE(ledger.Take(order.Get()));
-    // Results that never come are not kept for ever.
-    for (int i = 0; i < 200; ++i) ledger.Note(Request(), {});
-    EXPECT_LE(ledger.size(), 64u);
+    EXPECT_EQ(ledger.Find(other.Get()), nullptr);
+    ASSERT_NE(ledger.Find(order.Get()), nullptr);
+    EXPECT_EQ(ledger.Find(order.Get())->sent.listedBefore, std::set<std::wstring>{L"800"});
+    ledger.Answer(order.Get(), RequestAnswer::kUnknown);
+    EXPECT_EQ(ledger.Unknown().size(), 1u);
+    for (int i = 0; i < 1000; ++i) ledger.Note(Request(), {});
+    EXPECT_LE(ledger.size(), 256u);
+    ASSERT_NE(ledger.Find(order.Get()), nullptr);
+    ledger.Answer(order.Get(), RequestAnswer::kSettled);
+    EXPECT_TRUE(ledger.Unknown().empty());
+    ledger.Drop(order.Get());
+    EXPECT_EQ(ledger.Find(order.Get()), nullptr);
 }
 
 }  // namespace

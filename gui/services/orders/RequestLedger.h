@@ -1,0 +1,202 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/include/IAccount.h"
+#include "api/include/IAgent.h"
+#include "api/include/IOrderDetail.h"
+#include "api/include/ISingleOrder.h"
+
+// Which order in the books is a sent request's. The order records the gateway sends back carry
+// nothing the program chose for an order (a local place's unique key goes out and comes back in
+// no record), so an order is known by the number its answer gave, or else by its market,
+// account, contract, side, price and lots among the records the books did not list when it was
+// sent: never an earlier look-alike. Every part of the program that must tie a request to its
+// order (the order windows, pending amends, the OCO rules) settles it with SettleRequest.
+// GUI thread only.
+namespace dorvane::vexa::frontend {
+
+// The order window's status while the outcome is unknown, once the books hold no such order,
+// and while they hold more than one that could be it.
+inline constexpr int kTextOrderNotConfirmed = 9590;
+inline constexpr int kTextOrderNotReached = 9591;
+inline constexpr int kTextOrderAmbiguous = 9592;
+// What a request without a window (a withdrawal, an amend) whose answer never came tells, and
+// a stop order request's.
+inline constexpr int kTextRequestNotConfirmed = 9593;
+inline constexpr int kTextStopRequestNotConfirmed = 9594;
+
+using OrderRecords = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
+
+// What the program sent and what the books listed at that moment.
+struct SentRequest {
+    std::int32_t action = 0;  // ISingleOrder::getAction
+    bool local = true;
+    std::wstring account;
+    std::wstring contract;
+    std::int64_t side = -1;
+    double price = 0;
+    std::int64_t quantity = 0;
+    // The order a cancel, amend or withdrawal acts on.
+    std::wstring target;
+    // The order number its answer gave (a local place's); empty until then, and for a foreign
+    // place (its answer gives none).
+    std::wstring number;
+    // Its answer was an acceptance: the server holds it, whatever its books list yet.
+    bool reached = false;
+    // The numbers and identities the books of its market listed when it was sent; without them
+    // (not noted at its send) any look-alike may be an earlier order, and none is taken for it.
+    std::set<std::wstring> listedBefore;
+    bool listedKnown = true;
+};
+
+// Every record the agent's books list for a market (pending, working, done with the fills and,
+// locally, awaiting approval: a supervisor's only).
+OrderRecords BookedOrders(api::IAgent& agent, bool local);
+// The request is for a local account (an unknown account counts as local).
+bool RequestIsLocal(api::IAgent* agent, const api::ISingleOrder& order);
+// The request's own values, with what `listed` holds as listed at its send.
+SentRequest DescribeSentRequest(const api::ISingleOrder& order, bool local,
+                                const OrderRecords& listed);
+// The order a record belongs to: its own number, or for a fill the order it refers to.
+std::wstring OrderIdentity(const api::IOrderDetail& record);
+// The two requests ask for the same order: nothing in the books can tell their orders apart.
+bool SameValues(const SentRequest& a, const SentRequest& b);
+
+enum class Settled {
+    kHeld,        // the books hold its order: the request reached the server
+    kNotReached,  // the books hold no such order and can no longer come to: it never arrived
+    kAmbiguous,   // more such orders than requests waiting for them: told, never guessed
+    kChecking,    // the books cannot tell yet
+};
+struct Settlement {
+    Settled outcome = Settled::kChecking;
+    qmx::ZqSharedPtrT<api::IOrderDetail> order;  // kHeld: the order's own record, else a fill
+    std::wstring identity;                       // kHeld: its OrderIdentity
+};
+
+// The one settle rule. `books`: the records of the request's market as the library lists them
+// (a fully filled order by its fills alone, a partly filled foreign order cut to its open lots).
+// `taken`: orders (OrderIdentity) already answering other requests. `alikeWaiting`: the requests
+// still waiting with the same values, this one included. `booksFinal`: the gateway can no longer
+// book it (its late answer's grace has passed, or a recovery after that still lists nothing);
+// before that an order the books do not list is still being checked.
+//
+// By the number in its answer when known; else among the records entered after the send with
+// its values: the order itself (a foreign one's open remainder: at most the lots sent), or a
+// fill of it (its own lots at most those sent).
+Settlement SettleRequest(const SentRequest& sent, const OrderRecords& books,
+                         const std::set<std::wstring>& taken, std::size_t alikeWaiting,
+                         bool booksFinal);
+// One record by the same rule, look-alikes not weighed: it is the request's order or a fill of
+// it (by the answer's number when known), or may be (by its values, entered after the send).
+bool MayBeRequestsOrder(const SentRequest& sent, const api::IOrderDetail& record);
+
+// Kinds the ledger notes beside ISingleOrder's actions: a supervisor's decision on an order
+// awaiting approval (sent without a request object).
+inline constexpr std::int32_t kLedgerApprove = 101;
+inline constexpr std::int32_t kLedgerReject = 102;
+
+enum class RequestAnswer {
+    kWaiting,   // sent, no answer yet
+    kAccepted,  // the gateway took it (a local place's answer carries the order's number)
+    kRefused,   // the gateway or the library refused it: nothing was booked
+    kUnknown,   // the answer never came: only the books can tell
+    kSettled,   // was unknown; the books have told
+};
+
+struct LedgerEntry {
+    // Held, so that its address names no other request meanwhile; empty for a decision.
+    qmx::ZqSharedPtrT<api::ISingleOrder> request;
+    SentRequest sent;
+    RequestAnswer answer = RequestAnswer::kWaiting;
+    std::uint64_t sentAtMs = 0;
+};
+
+// The program's ledger of the requests it sends: each is noted just before it goes, with its
+// values and what the books listed at that moment, and later its answer. Every sender goes
+// through Note (the order service's Submit, the OCO rules through it, approvals through
+// NoteDecision). Answered requests are forgotten after a while; unknown ones are kept until the
+// books settle them.
+class RequestLedger {
+public:
+    // `sent` as DescribeSentRequest made it from the books now.
+    void Note(const qmx::ZqSharedPtrT<api::ISingleOrder>& request, SentRequest sent);
+    // Reads the books of the request's market itself.
+    void NoteSend(api::IAgent& agent, const qmx::ZqSharedPtrT<api::ISingleOrder>& request);
+    void NoteDecision(const api::IOrderDetail& order, bool approve);
+    // The agent refused it before it went.
+    void Drop(const api::ISingleOrder* request);
+    // Its answer; `number` the order's number a local place's answer gave.
+    void Answer(const api::ISingleOrder* request, RequestAnswer answer,
+                const std::wstring& number = {});
+    const LedgerEntry* Find(const api::ISingleOrder* request) const;
+    // A cancel of the same order noted after `entry`.
+    bool LaterCancelOf(const LedgerEntry& entry) const;
+    // Requests whose answer never came and that the books have not settled, oldest first.
+    std::vector<const LedgerEntry*> Unknown() const;
+    // One line a request whose outcome is still unknown ("BUY 3 HSIZ4 @ 20000 ACC1", "Cancel
+    // 1001 HSIZ4 ACC1"); empty when none is.
+    std::wstring DescribeUnknown() const;
+    std::size_t size() const { return entries_.size(); }
+    void Clear() { entries_.clear(); }
+
+private:
+    static constexpr std::size_t kKeep = 256;
+    std::list<LedgerEntry> entries_;
+};
+// The program's one ledger (GUI thread).
+RequestLedger& Requests();
+
+// A settled window's outcome.
+struct WaitingSettlement {
+    const void* key = nullptr;
+    Settlement settlement;
+};
+
+// The requests the program follows to their order by key (their windows), oldest first: the
+// answered ones until their order shows, and those whose answer never came until the books
+// settle them.
+class FollowedRequests {
+public:
+    // `unknown`: its answer never came; the gateway may still book it until `graceEndMs`.
+    void Add(const void* key, SentRequest sent, bool unknown, std::uint64_t graceEndMs = 0);
+    void Remove(const void* key);
+    bool Contains(const void* key) const;
+    const SentRequest* Find(const void* key) const;
+    bool empty() const { return waiting_.empty(); }
+    // Some request's outcome is still unknown and untold by the books.
+    bool AnyUnknown() const;
+
+    // After an answered recovery of the books: each request in the order it was sent, by
+    // SettleRequest. An unknown one's books are final once its grace has passed: the recoveries
+    // retried meanwhile close what they find. A held or not reached one is forgotten; an ambiguous
+    // one is told once and keeps waiting (another request may take one of its look-alikes). Orders
+    // found are added to `taken`. An answered request's order is held only once `accepts` (when
+    // given) takes it for its window's: a window ends on its order's answer, not its withdrawal.
+    using Accepts = std::function<bool(const void* key, const Settlement& held)>;
+    std::vector<WaitingSettlement> Settle(const OrderRecords& local, const OrderRecords& foreign,
+                                          std::set<std::wstring>& taken, std::uint64_t nowMs,
+                                          const Accepts& accepts = {});
+
+    // The window's status text for an outcome.
+    static int StatusTextId(Settled outcome);
+
+private:
+    struct Entry {
+        const void* key = nullptr;
+        SentRequest sent;
+        bool unknown = false;
+        std::uint64_t graceEndMs = 0;
+    };
+    std::list<Entry> waiting_;
+};
+
+}  // namespace dorvane::vexa::frontend

@@ -1,0 +1,469 @@
+// Order requests whose answer was lost, settled against the books as the API library really holds
+// them (the simulator's order engine behind the agent, the library's own AssetsManager for the
+// books): the order windows and the main view's hub as the program has them, the trader's view
+// read off the windows.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LibraryBooks.h"
+#include "OrderTestSupport.h"
+#include "QtTestApp.h"
+#include "StubWindows.h"
+#include "gui/common/LocalizedText.h"
+#include "gui/controller/ApplicationController.h"
+#include "gui/controller/MainUXMessageHub.h"
+#include "gui/orders/windows/OrderProgressReportFrm.h"
+#include "gui/services/orders/RequestLedger.h"
+#include "gui/services/windowkit/QtWindowAdapters.h"
+#include "platform/Clock.h"
+#include "platform/TextCodec.h"
+#include "tests/platform/TempDir.h"
+
+namespace vexa_test {
+namespace {
+
+using namespace dorvane::vexa::frontend;
+
+constexpr int kProgressStatusLabel = 1214;
+
+// The steady clock the hub reads the late answer's grace by.
+struct StepClock : ::vexa::platform::Clock {
+    StepClock() : previous(::vexa::platform::SetClock(this)) {}
+    ~StepClock() override { ::vexa::platform::SetClock(previous); }
+    std::uint64_t SteadyMilliseconds() override { return ms; }
+    std::chrono::system_clock::time_point Now() override { return {}; }
+    std::uint64_t ms = 1000;
+    ::vexa::platform::Clock* previous;
+};
+
+// The order world with an application controller; each case makes its own session (books,
+// ledger, hub and windows).
+class SentRequests : public ::testing::Test {
+public:  // the sessions below use the world
+    SentRequests() {
+        TestApp();
+        controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                             false);
+        w.executor.setMainWindow(main.handle());
+        w.agent->AddAccount(L"F-ACC1", false);
+    }
+    ~SentRequests() override { Requests().Clear(); }
+
+    // A request as the order service sends it: noted in the ledger, then handed to the agent.
+    qmx::ZqSharedPtrT<api::ISingleOrder> Send(int action, bool local, int side, double price,
+                                              long long lots, const std::wstring& number = {}) {
+        auto order = MakeApi<FakeSingleOrder>();
+        order->action = action;
+        order->contractCode = local ? L"HSIZ4" : L"CLF25";
+        order->account = local ? L"ACC1" : L"F-ACC1";
+        order->ae = L"AE7";
+        order->side = static_cast<std::uint32_t>(side);
+        order->price = price;
+        order->quantity = static_cast<std::uint32_t>(lots);
+        if (!number.empty()) order->orderNumber = number;
+        const qmx::ZqSharedPtrT<api::ISingleOrder> request(order.Get());
+        Requests().NoteSend(*w.agent, request);
+        EXPECT_EQ(w.agent->placeOrder(request, 1), 0);
+        return request;
+    }
+
+    StepClock clock;  // before anything that reads it starts
+    // The hub makes real progress windows, as the program installs them; `made` keeps them.
+    void MakeWindows(MainUXMessageHub& hub,
+                     std::vector<std::shared_ptr<OrderProgressReportFrm>>& made) {
+        hub.setProgressWindowMaker(
+            [this, &made](const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                          bool sent) -> std::shared_ptr<IOrderProgressReportFrm> {
+                auto window = MakePopupWindow<OrderProgressReportFrm>(controller, w.executor, order,
+                                                                      false, sent, false);
+                window->CreateModeless();
+                made.push_back(window);
+                return window;
+            });
+    }
+
+    TempDir data;
+    TempDir config;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv configHome{"VEXA_CONFIG_HOME", config.path().string()};
+    OrderWorld w;
+    ApplicationController controller;
+    StubWindow main{w.router};
+};
+
+// One session of the program: its own books (the gateway and the library's books behind the
+// agent), a fresh ledger, the main view's hub with real progress windows, the link up.
+struct Session {
+    explicit Session(SentRequests& test, PendingAmendSender* amends = nullptr)
+        : agent(*test.w.agent), hub(test.controller, test.w.executor, amends) {
+        books.Attach(agent);
+        Requests().Clear();
+        test.MakeWindows(hub, made);
+        test.w.executor.onGatewayState(true, false);
+    }
+    ~Session() {
+        for (const auto& open :
+             std::vector(hub.progressWindows().begin(), hub.progressWindows().end()))
+            hub.closeProgressWindow(open->GetSafeHwnd());
+        books.Detach();
+    }
+    FakeAgent& agent;
+    LibraryBooks books;
+    MainUXMessageHub hub;
+    std::vector<std::shared_ptr<OrderProgressReportFrm>> made;
+};
+
+enum class Market { kLocal, kForeign };
+enum class Loss {
+    kLinkDropped,  // the link dropped after the send: answer and replies lost
+    kTimedOut,     // the call timed out with the link up; the replies were lost too
+    kBookedLate,   // the gateway books it only after the program's first recovery
+};
+enum class Held {
+    kWorking,
+    kPartlyFilled,
+    kFullyFilled,
+    kWithdrawn,
+    kAbsent,
+    kTwoLookAlikes,  // its order and another entered after the send with the same values
+};
+
+const char* Name(Market m) {
+    return m == Market::kLocal ? "local" : "foreign";
+}
+const char* Name(Loss l) {
+    return l == Loss::kLinkDropped ? "link dropped" : l == Loss::kTimedOut ? "timed out" : "late";
+}
+const char* Name(Held h) {
+    static const char* names[] = {"working",   "partly filled", "fully filled",
+                                  "withdrawn", "absent",        "two look-alikes"};
+    return names[static_cast<int>(h)];
+}
+
+// A BUY 3 @P whose answer was lost, an earlier BUY 3 @P listed at its send, by when the answer
+// was lost and what the books then hold. Held in any state: the window closes (the order lists
+// show it). Absent: "Not sent" only once the books can tell (a recovery past the grace still
+// misses it). Two new look-alikes: told, never guessed. Never sent again.
+TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
+    const std::wstring notReached = LoadLocalizedString(kTextOrderNotReached);
+    const std::wstring ambiguous = LoadLocalizedString(kTextOrderAmbiguous);
+    const std::wstring linkLost = LoadLocalizedString(kTextOrderNotConfirmed);
+    const std::wstring noAnswer = LoadLocalizedString(kTextOrderNoAnswerInTime);
+    struct Case {
+        Market market;
+        Loss loss;
+        Held held;
+    };
+    std::vector<Case> cases;
+    for (Market m : {Market::kLocal, Market::kForeign})
+        for (Loss l : {Loss::kLinkDropped, Loss::kTimedOut, Loss::kBookedLate})
+            for (Held h : {Held::kWorking, Held::kPartlyFilled, Held::kFullyFilled,
+                           Held::kWithdrawn, Held::kAbsent, Held::kTwoLookAlikes})
+                cases.push_back({m, l, h});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(Name(c.market)) + " / " + Name(c.loss) + " / " + Name(c.held));
+        // A fresh session: its own books, ledger and hub.
+        const bool local = c.market == Market::kLocal;
+        const double price = local ? 20000 : 70;
+        const std::string contract = local ? "HSIZ4" : "CLF25";
+        Session s(*this);
+        LibraryBooks& session = s.books;
+        MainUXMessageHub& run = s.hub;
+        auto& made = s.made;
+        const int placesBefore = w.agent->CountCalls(L"placeOrder");
+        const int recoveriesBefore = w.agent->CountCalls(L"recoverOrders");
+
+        // An order of the same values entered elsewhere (another terminal of the same login):
+        // the gateway gets it, the program's ledger never heard of it.
+        const auto elsewhere = [&] {
+            if (local) return session.PlaceByHand(1, price, 3, contract);
+            session.SetFate(Fate::Answered);
+            auto order = MakeApi<FakeSingleOrder>();
+            order->action = 1;
+            order->contractCode = L"CLF25";
+            order->account = L"F-ACC1";
+            order->ae = L"AE7";
+            order->side = 1u;
+            order->price = price;
+            order->quantity = 3u;
+            w.agent->placeOrder(qmx::ZqSharedPtrT<api::ISingleOrder>(order.Get()), 1);
+            const auto answers = session.TakeAnswers();
+            return answers.size() == 1 && answers[0]->success.value_or(false) ? std::string("1")
+                                                                              : std::string("0");
+        };
+        // The earlier look-alike, listed when the request goes.
+        ASSERT_NE(elsewhere(), "0");
+        for (const PostedReply& r : session.DeliverAll()) run.onOrderUpdate(r.current);
+
+        const bool arrives = c.held != Held::kAbsent;
+        session.SetFate(!arrives                      ? Fate::NeverArrived
+                        : c.loss == Loss::kBookedLate ? Fate::Late
+                                                      : Fate::AnswerLost);
+        Send(1, local, 1, price, 3);
+        if (c.loss == Loss::kLinkDropped) w.executor.onGatewayState(false, false);
+        for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
+        ASSERT_EQ(made.size(), 1u);
+        const auto window = made[0];
+        const auto status = [&] {
+            for (const auto& open : run.progressWindows())
+                if (open.get() == window.get())
+                    return window->Label(kProgressStatusLabel)->text().toStdWString();
+            return std::wstring(L"closed");
+        };
+        // What is true at once: the link was lost, or the server did not answer in time.
+        EXPECT_EQ(status(), c.loss == Loss::kLinkDropped ? linkLost : noAnswer);
+        session.DropPending();
+        if (c.loss == Loss::kLinkDropped) w.executor.onGatewayState(true, false);
+        const auto recover = [&] {
+            session.RecoverLocal();
+            session.RecoverForeign();
+            run.onOrderRecovery(true);
+        };
+        if (c.loss == Loss::kBookedLate && arrives) {
+            // The program's first recovery comes before the gateway books it.
+            recover();
+            EXPECT_NE(status(), notReached);
+            EXPECT_NE(status(), L"closed");
+            const std::string late = session.BookLate();  // a foreign one's: "0" (no number)
+            if (local) ASSERT_NE(late, "0");
+            session.DropPending();
+        }
+        // The engine numbers orders and trades from 1001 on one counter: the look-alike took
+        // 1001 (a foreign place's answer carries no number).
+        const std::string number = "1002";
+        if (local && arrives) ASSERT_EQ(session.Numbers().back(), number);
+        switch (c.held) {
+            case Held::kWorking:
+            case Held::kAbsent:
+                break;
+            case Held::kPartlyFilled:
+                ASSERT_TRUE(session.Trade(number, 1));
+                break;
+            case Held::kFullyFilled:
+                ASSERT_TRUE(session.Trade(number, 3));
+                break;
+            case Held::kWithdrawn:
+                // The trader's cancel from the order list, answered.
+                session.SetFate(Fate::Answered);
+                Send(3, local, 1, price, 3, ::vexa::platform::Utf8ToWide(number));
+                session.TakeAnswers();
+                break;
+            case Held::kTwoLookAlikes:
+                ASSERT_NE(elsewhere(), "0");
+                break;
+        }
+        session.DropPending();
+        recover();
+        if (c.held == Held::kAbsent) {
+            // A recovery within the grace cannot tell yet; the first one past it can.
+            EXPECT_NE(status(), notReached);
+            EXPECT_NE(status(), L"closed");
+            clock.ms += kLateAnswerGraceMs;
+            recover();
+        }
+        const std::wstring expected = c.held == Held::kAbsent          ? notReached
+                                      : c.held == Held::kTwoLookAlikes ? ambiguous
+                                                                       : L"closed";
+        EXPECT_EQ(status(), expected);
+        // Nothing sent again; a call that timed out asked the books at once.
+        const int others = (local ? 0 : 1 + (c.held == Held::kTwoLookAlikes ? 1 : 0)) +
+                           (c.held == Held::kWithdrawn ? 1 : 0);
+        EXPECT_EQ(w.agent->CountCalls(L"placeOrder") - placesBefore, 1 + others);
+        if (c.loss != Loss::kLinkDropped)
+            EXPECT_GE(w.agent->CountCalls(L"recoverOrders") - recoveriesBefore, 1);
+    }
+}
+
+// A window whose answer was lost closes on its own order's reply only: not on another price's
+// order, nor on a fill of a look-alike entered before it was sent.
+TEST_F(SentRequests, AWindowClosesOnItsOwnOrdersReplyOnly) {
+    Session s(*this);
+    LibraryBooks& session = s.books;
+    MainUXMessageHub& run = s.hub;
+    const auto deliver = [&] {
+        for (const PostedReply& r : session.DeliverAll()) run.onOrderUpdate(r.current);
+    };
+    // A look-alike resting before the send (1001), then the lost BUY 1 @20002 (1002).
+    ASSERT_EQ(session.PlaceByHand(1, 20002, 1), "1001");
+    deliver();
+    session.SetFate(Fate::AnswerLost);
+    Send(1, true, 1, 20002, 1);
+    for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
+    ASSERT_EQ(run.progressWindows().size(), 1u);
+    const std::vector<std::string> numbers = session.Numbers();
+    ASSERT_EQ(numbers.back(), "1002");
+    // Its own reply is held back by the broker; other orders' replies come first.
+    const std::size_t ownReplies = session.Pending();
+    std::vector<PostedReply> own;
+    for (std::size_t i = 0; i < ownReplies; ++i) own.push_back(*session.DeliverNext());
+    ASSERT_EQ(session.PlaceByHand(1, 20001, 1), "1003");  // another price
+    deliver();
+    EXPECT_EQ(run.progressWindows().size(), 1u) << "closed by another price's order";
+    ASSERT_TRUE(session.Trade("1001", 1));  // the earlier look-alike fills
+    deliver();
+    EXPECT_EQ(run.progressWindows().size(), 1u) << "closed by an earlier look-alike's fill";
+    for (const PostedReply& r : own) run.onOrderUpdate(r.current);
+    EXPECT_TRUE(run.progressWindows().empty()) << "its own reply";
+}
+
+// A foreign place answers no order number; its order is told by what the books listed when it
+// was sent. Its reply may be handled before its answer: the window still finds it, at once or at
+// the next recovery, never taking it for an order listed before.
+TEST_F(SentRequests, AForeignOrdersReplyBeforeItsAnswerEndsItsWindow) {
+    for (bool recoverFirst : {false, true}) {
+        SCOPED_TRACE(recoverFirst ? "a recovery before its reply is offered" : "its reply");
+        Session s(*this);
+        LibraryBooks& session = s.books;
+        MainUXMessageHub& run = s.hub;
+        auto& made = s.made;
+        Send(1, false, 1, 70, 3);
+        // Its reply reaches the books (and the hub) before the answer reaches the program.
+        const auto replies = session.DeliverAll();
+        ASSERT_FALSE(replies.empty());
+        if (!recoverFirst)
+            for (const PostedReply& r : replies) run.onOrderUpdate(r.current);
+        for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
+        ASSERT_EQ(made.size(), 1u);
+        if (recoverFirst) {
+            session.RecoverForeign();
+            run.onOrderRecovery(true);
+        }
+        EXPECT_TRUE(run.progressWindows().empty());
+    }
+}
+
+// Whatever a progress window's status line says of a lost answer is shown whole: the window
+// makes room for it (no line cut off at the window's edge, none elided).
+TEST_F(SentRequests, TheStatusTextsOfALostAnswerFitTheirWindow) {
+    Requests().Clear();
+    const int texts[] = {kTextOrderNotConfirmed, kTextOrderNoAnswerInTime, kTextOrderNotReached,
+                         kTextOrderAmbiguous};
+    for (int id : texts) {
+        const std::wstring text = LoadLocalizedString(id);
+        SCOPED_TRACE(::vexa::platform::WideToUtf8(text));
+        auto order = MakeApi<FakeSingleOrder>();
+        order->action = 1;
+        order->contractCode = L"HSIZ4";
+        order->account = L"ACC1";
+        order->side = 1u;
+        order->price = 20000;
+        order->quantity = 3u;
+        OrderProgressReportFrm window(controller, w.executor,
+                                      qmx::ZqSharedPtrT<api::ISingleOrder>(order.Get()), false,
+                                      true, false);
+        window.CreateModeless();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.ShowStatusText(text);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !window.isHidden(); }));
+        QCoreApplication::processEvents();
+        QLabel* label = window.Label(kProgressStatusLabel);
+        ASSERT_EQ(label->text().toStdWString(), text);
+        const QRect room = label->contentsRect();
+        const QRect needed =
+            QFontMetrics(label->font())
+                .boundingRect(room, Qt::TextWordWrap | label->alignment(), label->text());
+        EXPECT_LE(needed.height(), room.height()) << "lines cut off at the bottom";
+        EXPECT_LE(needed.width(), room.width()) << "cut off at the side";
+        // The label lies inside the window.
+        EXPECT_TRUE(
+            window.rect().contains(QRect(label->mapTo(&window, QPoint(0, 0)), label->size())));
+        window.grab().save(QString::fromStdString(std::string(VEXA_SCREENSHOT_DIR) +
+                                                  "/lost-answer-" + std::to_string(id) + ".png"));
+        window.DestroyWindow();
+    }
+}
+
+// The hub's re-input of an amend, through the order service (as the program installs it).
+struct ServiceAmends : PendingAmendSender {
+    explicit ServiceAmends(OrderActionHelper& helper) : helper(helper) {}
+    int SendPendingAmend(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
+                         std::optional<double> price, std::optional<double> stopPrice,
+                         std::int32_t quantity) override {
+        return helper.SendPendingAmend(order, price, stopPrice, quantity);
+    }
+    OrderActionHelper& helper;
+};
+
+// An amend of a working BUY 3 @20000 to @20010, by what became of its cancel and what withdrew
+// the order: the new price goes only once its own cancel was accepted, or (its answer lost) the
+// books show the order withdrawn by the program with no later cancel of it. A refused cancel is
+// told and leaves nothing behind: a later withdrawal (the trader's own Cancel) places nothing.
+TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
+    const std::wstring notSent = LoadLocalizedString(kTextAmendNotSent);
+    struct Case {
+        const char* what;
+        Fate cancel;         // the amend's cancel
+        bool traderCancels;  // then the trader's own Cancel of the order (answered)
+        bool replyFirst;     // the withdrawal's reply comes before the cancel's answer
+        bool placed;         // the new price was sent
+        bool told;           // the trader hears the amend did not go
+    };
+    const Case cases[] = {
+        {"accepted", Fate::Answered, false, false, true, false},
+        {"accepted, its withdrawal heard first", Fate::Answered, false, true, true, false},
+        {"refused, then the trader's cancel", Fate::Refused, true, false, false, true},
+        {"answer lost, withdrawn by it", Fate::AnswerLost, false, false, true, false},
+        {"never arrived (answer lost), then the trader's cancel", Fate::NeverArrived, true, false,
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceAmends amends(w.Helper());
+        Session s(*this, &amends);
+        LibraryBooks& session = s.books;
+        MainUXMessageHub& run = s.hub;
+        w.Shown().clear();
+        const auto deliver = [&] {
+            for (const PostedReply& r : session.DeliverAll()) {
+                run.onOrderUpdate(r.current);
+                if (TextOrEmpty(r.current->getStatus()) == L"WD") run.onOrderWithdrawn(*r.current);
+            }
+        };
+        const auto answer = [&] {
+            for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
+        };
+        Send(1, true, 1, 20000, 3);
+        answer();
+        deliver();
+        const auto working = session.Details(true, 1);
+        ASSERT_EQ(working.size(), 1u);
+        const std::size_t sentBefore = w.SentOrders().size();
+
+        session.SetFate(c.cancel);
+        TestField price(L"20010"), current(L"3"), wanted(L"3");
+        ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
+        if (c.replyFirst) deliver();
+        answer();
+        deliver();
+        if (c.traderCancels) {
+            session.SetFate(Fate::Answered);
+            const auto still = session.Details(true, 1);
+            ASSERT_EQ(still.size(), 1u);
+            ASSERT_EQ(w.Helper().CancelOrder(still[0], false), 0);
+            answer();
+            deliver();
+        }
+        RunQueuedBoxes();
+        const auto sent = w.SentOrders();
+        int reinputs = 0;
+        for (std::size_t i = sentBefore; i < sent.size(); ++i)
+            if (sent[i]->action == kRequestReinput) {
+                ++reinputs;
+                EXPECT_EQ(sent[i]->price, std::optional<double>(20010));
+            }
+        EXPECT_EQ(reinputs, c.placed ? 1 : 0);
+        const bool told = std::find(w.Shown().begin(), w.Shown().end(), notSent) != w.Shown().end();
+        EXPECT_EQ(told, c.told);
+    }
+}
+
+}  // namespace
+}  // namespace vexa_test
