@@ -204,7 +204,7 @@ list_counts() {  # picture: "<pink in Working> <pink in the done list>"
 # A broker restart with a fill in flight: the broker stopped, a BUY that fills at once is
 # answered by the gateway, whose order replies (working, then filled) wait for the broker. The
 # broker back, the program recovers the books: its window closes and one "Order Done" comes;
-# then the gateway's queued replies come, older than the books. The order stays in the done list
+# then the gateway's queued replies come, older than the books (a redelivery after the restart). The order stays in the done list
 # only: Working never lists it again, polled well past the redelivery (the gateway's client
 # tries the broker again within 8 s).
 simulator 'delay: Tag 284 answered 0' delay 284 0
@@ -219,7 +219,20 @@ await_sim 284 "$orders" "the BUY while the broker is down"
 shown '^Orders information$'
 [ "${#SHOWN[@]}" -eq 1 ] || fail "${#SHOWN[@]} progress windows while the broker is down"
 progress=${SHOWN[0]}
-bash "$peers" restart-broker "$work"
+# The gateway held still (SIGSTOP) while the broker comes back, until the program has subscribed
+# to its order replies again: its queued replies then come after the program's recovery, as
+# when the program's client reconnects first (left to the two clients' back-offs, either may).
+read -r sim_pid <"$work/sim.pid"
+subscribed() { grep -c 'DEMO01.* 1 \\RealTime\\FUTADVNET\\AE01$' "$work/broker/mosquitto.log" || true; }
+subscriptions=$(subscribed)
+kill -STOP "$sim_pid"
+bash "$peers" restart-broker "$work" || { kill -CONT "$sim_pid"; fail "the broker did not restart"; }
+for _ in {1..300}; do
+  [ "$(subscribed)" -gt "$subscriptions" ] && break
+  pause 0.1
+done
+kill -CONT "$sim_pid"
+[ "$(subscribed)" -gt "$subscriptions" ] || fail "the program did not subscribe again after the broker restart"
 await_closed "$progress" "the BUY's window stays 60 s after the broker came back"
 done_id=""
 for _ in {1..100}; do
