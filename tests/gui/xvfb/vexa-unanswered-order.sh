@@ -6,7 +6,9 @@
 # never says "Order failed.": it says the order is not confirmed while VEXA checks with the
 # server; after the relogin the recovered books hold the order, and the window closes as after a
 # reply, the order listed as working. The same with a BUY that fills at once: one "Order Done"
-# notice for it. Nothing is sent twice. Screenshots go to <shots>; bare or under a window manager.
+# notice for it; each "not confirmed" text whole in its window. Nothing is sent twice. Then a
+# broker restart with a fill in flight: the order ends in the done list only, never listed
+# working again. Screenshots go to <shots>; bare or under a window manager.
 #
 #   vexa-unanswered-order.sh <bin folder> <peers script> <shots folder> [openbox|twm|xfwm4]
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
@@ -81,6 +83,28 @@ await_closed() {  # window, what
   fail "$2"
 }
 
+# A window's status text whole: made 300 pixels taller (its width, and so its lines, kept), the
+# window shows no more of the status colour than at its own size, as it would were the text cut
+# off at an edge of its place.
+text_whole() {  # window, shot name
+  local own taller high
+  geometry "$1"
+  high=$HEIGHT
+  own=$(status_pixels "$1" "$2")
+  xdotool windowsize "$1" "$WIDTH" $((high + 300))
+  for _ in {1..50}; do
+    geometry "$1"
+    [ "$HEIGHT" -gt "$high" ] && break
+    pause 0.1
+  done
+  [ "$HEIGHT" -gt "$high" ] || fail "the window of '$2' cannot be made taller"
+  pause 0.5
+  taller=$(status_pixels "$1" "$2-taller")
+  [ "$taller" -le $((own + own / 50)) ] ||
+    fail "the text of '$2' is cut off in its window ($own status pixels, $taller in a taller one)"
+  echo "'$2': the text whole in its window ($own status pixels, $taller in a taller one)"
+}
+
 on_main 60 14
 xdotool type --delay 20 HSIZ6
 xdotool key Return
@@ -97,12 +121,20 @@ send_measured() {  # price
   click "$confirmation" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
 }
 
-bash "$peers" push "$work" delay 284 8000
-for _ in {1..100}; do
-  grep -q '^delay: Tag 284' "$work/sim.err" && break
-  pause 0.1
-done
-grep -q '^delay: Tag 284' "$work/sim.err" || fail "the simulator did not take the delay"
+# A command to the simulator, once it has said that it took it (a line of its standard error,
+# more of them than before): up to 10 s.
+simulator() {  # the start of the line it says, the command's words...
+  local said
+  said=$(grep -c "^$1" "$work/sim.err" || true)
+  bash "$peers" push "$work" "${@:2}"
+  for _ in {1..100}; do
+    [ "$(grep -c "^$1" "$work/sim.err" || true)" -gt "$said" ] && return
+    pause 0.1
+  done
+  fail "the simulator did not take '${*:2}'"
+}
+
+simulator 'delay: Tag 284 answered 8000' delay 284 8000
 # A BUY that rests, answered late: its reply (through the broker) is in time, its window closes.
 orders=$(sim_count 284)
 send_from_panel BUY 20000
@@ -121,6 +153,7 @@ await_sim 284 "$orders" "the BUY"
 pause 1
 drop_link
 await_unanswered_window unanswered-not-confirmed $((one_line * 2))
+text_whole "$progress" unanswered-not-confirmed
 echo "the link dropped before the answer: the window says the order is not confirmed"
 # Logged in again and the books recovered: the window closes.
 bash "$peers" push "$work" accept
@@ -145,6 +178,7 @@ await_sim 284 "$orders" "the filled BUY"
 pause 1
 drop_link
 await_unanswered_window filled-not-confirmed $((one_line * 2))
+text_whole "$progress" filled-not-confirmed
 bash "$peers" push "$work" accept
 await_closed "$progress" "the filled BUY's window stays after the relogin's recovery"
 [ "$(sim_count 0)" -gt "$logins" ] || fail "no login after the second drop"
@@ -156,3 +190,69 @@ shown '^Order Done$'
   fail "$((${#SHOWN[@]} - notices)) Order Done notices for the one fill"
 [ "$(sim_count 284)" -eq $((orders + 1)) ] || fail "the filled BUY was sent again"
 echo "the filled BUY: its window closed after the relogin, one Order Done notice, sent once"
+
+# The order panel's lists: the Working list and the done list below the filter row, where local
+# buy rows are pink.
+working=$(main_box 330 130 669 262)
+done_list=$(main_box 330 215 669 495)
+buy_pink="rgb(255,192,192)"
+list_counts() {  # picture: "<pink in Working> <pink in the done list>"
+  import -window "$main" "$1"
+  echo "$(count_colour "$1" "$working" "$buy_pink" 3) $(count_colour "$1" "$done_list" "$buy_pink" 3)"
+}
+
+# A broker restart with a fill in flight: the broker stopped, a BUY that fills at once is
+# answered by the gateway, whose order replies (working, then filled) wait for the broker. The
+# broker back, the program recovers the books: its window closes and one "Order Done" comes;
+# then the gateway's queued replies come, older than the books (a redelivery after the restart). The order stays in the done list
+# only: Working never lists it again, polled well past the redelivery (the gateway's client
+# tries the broker again within 8 s).
+simulator 'delay: Tag 284 answered 0' delay 284 0
+read -r listed_before done_before < <(list_counts "$shots/restart-before.png")
+shown '^Order Done$'
+notices=" ${SHOWN[*]} "
+broker="$(cd "$(dirname "$peers")/.." && pwd)/qmx/vexa-broker.sh"
+bash "$broker" stop "$work/broker"
+orders=$(sim_count 284)
+send_from_panel BUY 30000
+await_sim 284 "$orders" "the BUY while the broker is down"
+shown '^Orders information$'
+[ "${#SHOWN[@]}" -eq 1 ] || fail "${#SHOWN[@]} progress windows while the broker is down"
+progress=${SHOWN[0]}
+# The gateway held still (SIGSTOP) while the broker comes back, until the program has subscribed
+# to its order replies again: its queued replies then come after the program's recovery, as
+# when the program's client reconnects first (left to the two clients' back-offs, either may).
+read -r sim_pid <"$work/sim.pid"
+subscribed() { grep -c 'DEMO01.* 1 \\RealTime\\FUTADVNET\\AE01$' "$work/broker/mosquitto.log" || true; }
+subscriptions=$(subscribed)
+kill -STOP "$sim_pid"
+bash "$peers" restart-broker "$work" || { kill -CONT "$sim_pid"; fail "the broker did not restart"; }
+for _ in {1..300}; do
+  [ "$(subscribed)" -gt "$subscriptions" ] && break
+  pause 0.1
+done
+kill -CONT "$sim_pid"
+[ "$(subscribed)" -gt "$subscriptions" ] || fail "the program did not subscribe again after the broker restart"
+await_closed "$progress" "the BUY's window stays 60 s after the broker came back"
+done_id=""
+for _ in {1..100}; do
+  shown '^Order Done$'
+  for id in "${SHOWN[@]}"; do [[ "$notices" == *" $id "* ]] || done_id=$id; done
+  [ -n "$done_id" ] && break
+  pause 0.1
+done
+[ -n "$done_id" ] || fail "no Order Done notice for the fill the broker held"
+import -window root "$shots/restart-done.png"
+done_windows_aside "$(($(wc -w <<<"$notices")))"
+end=$((SECONDS + 15))
+while [ "$SECONDS" -lt "$end" ]; do
+  read -r listed done_pink < <(list_counts "$shots/restart-after.png")
+  [ "$listed" -le $((listed_before + 300)) ] ||
+    fail "the filled BUY is listed in Working again after the broker restart ($listed_before, then $listed pink pixels)"
+  pause 0.5
+done
+[ "$done_pink" -gt $((done_before + 1000)) ] ||
+  fail "the filled BUY is not in the done list ($done_before, then $done_pink pink pixels)"
+[ "$(sim_count 284)" -eq $((orders + 1)) ] || fail "the BUY was sent again after the broker restart"
+echo "broker restart with a fill in flight: the order in the done list only, 15 s on"
+
