@@ -167,6 +167,9 @@ void MainUXMessageHub::followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrde
     const auto agent = executor_.getAgent();
     const bool linkUp = executor_.gatewayUp();
     if (agent && linkUp) agent->recoverOrders(true);
+    const LedgerEntry* entry = order ? Requests().Find(order.Get()) : nullptr;
+    // Up again by now, but down since the send: the answer was lost with the link.
+    const bool linkHeld = linkUp && !(linkDownAtMs_ && entry && *linkDownAtMs_ > entry->sentAtMs);
     if (rules) return;
     if (!window) {
         if (*unansweredTold_) return;
@@ -179,7 +182,7 @@ void MainUXMessageHub::followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrde
     if (!progress) return;
     // Says what is true: the link was lost, or the server did not answer in time.
     progress->ShowStatusText(
-        LoadLocalizedString(linkUp ? kTextOrderNoAnswerInTime : kTextOrderNotConfirmed));
+        LoadLocalizedString(linkHeld ? kTextOrderNoAnswerInTime : kTextOrderNotConfirmed));
     progress->ShowWindow(kSwShowNormal);
     progressWindows_.push_back(progress);
     const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
@@ -292,6 +295,12 @@ bool MainUXMessageHub::anyUnknown() const {
 
 void MainUXMessageHub::onGatewayState(bool up) {
     controller_.ocoRules().onGatewayLink(up);
+    if (up) return;
+    linkDownAtMs_ = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    // A window that waits for its lost answer: the link went down before it came.
+    for (const auto& window : progressWindows_)
+        if (unknownRequests_.count(window.get()) != 0)
+            window->ShowStatusText(LoadLocalizedString(kTextOrderNotConfirmed));
 }
 
 void MainUXMessageHub::onStopOrderResult(const StopOrderQueryResult& result) {
@@ -321,6 +330,9 @@ void MainUXMessageHub::onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>&
         if (std::find(progressWindows_.begin(), progressWindows_.end(), window) ==
             progressWindows_.end())
             continue;
+        // A request whose answer never came has no number to tell its own reply from a
+        // look-alike's entered meanwhile: only the books at a recovery settle it.
+        if (unknownRequests_.count(window.get()) != 0) continue;
         if (window->OnOrderUpdate(order)) {
             settleUnknown(window.get());
             dropProgressWindow(window);

@@ -200,6 +200,8 @@ private:
     std::map<const IOrderProgressReportFrm*, qmx::ZqSharedPtrT<api::ISingleOrder>> unknownRequests_;
     // Open lots of orders withdrawn before their amend's cancel was answered, by that cancel.
     std::map<const api::ISingleOrder*, std::int32_t> withdrawnOpen_;
+    // When the gateway link last went down (steady ms): an answer lost after it was the link's.
+    std::optional<std::uint64_t> linkDownAtMs_;
     // Updates that ended no window, with the steady time they came; the newest last.
     struct RecentUpdate {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;

@@ -286,8 +286,8 @@ TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
     }
 }
 
-// A window whose answer was lost closes on its own order's reply only: not on another price's
-// order, nor on a fill of a look-alike entered before it was sent.
+// A window whose answer was lost closes on its own order only: not on another price's order,
+// nor on a fill of a look-alike entered before it was sent.
 TEST_F(SentRequests, AWindowClosesOnItsOwnOrdersReplyOnly) {
     Session s(*this);
     LibraryBooks& session = s.books;
@@ -314,8 +314,63 @@ TEST_F(SentRequests, AWindowClosesOnItsOwnOrdersReplyOnly) {
     ASSERT_TRUE(session.Trade("1001", 1));  // the earlier look-alike fills
     deliver();
     EXPECT_EQ(run.progressWindows().size(), 1u) << "closed by an earlier look-alike's fill";
+    // Its own reply cannot be told from a look-alike's entered since: the books settle it.
     for (const PostedReply& r : own) run.onOrderUpdate(r.current);
-    EXPECT_TRUE(run.progressWindows().empty()) << "its own reply";
+    EXPECT_EQ(run.progressWindows().size(), 1u) << "closed by a reply with no number known";
+    session.RecoverLocal();
+    session.RecoverForeign();
+    run.onOrderRecovery(true);
+    EXPECT_TRUE(run.progressWindows().empty()) << "its order in the books";
+}
+
+// A window whose answer was lost with the link is settled by the books only: a look-alike BUY
+// entered elsewhere while the link is down (its own number, the same values) answers live, and
+// the lost BUY's window stays; the recovery then finds two candidates and says so.
+TEST_F(SentRequests, ALookAlikesLiveReplyNeverClosesAWindowWhoseAnswerWasLost) {
+    Session s(*this);
+    LibraryBooks& session = s.books;
+    MainUXMessageHub& run = s.hub;
+    session.SetFate(Fate::AnswerLost);
+    Send(1, true, 1, 20001, 1);
+    w.executor.onGatewayState(false, false);
+    for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
+    ASSERT_EQ(run.progressWindows().size(), 1u);
+    const auto window = s.made[0];
+    session.DropPending();
+    ASSERT_EQ(session.PlaceByHand(1, 20001, 1), "1002");
+    for (const PostedReply& r : session.DeliverAll()) run.onOrderUpdate(r.current);
+    ASSERT_EQ(run.progressWindows().size(), 1u) << "closed by a look-alike's reply";
+    w.executor.onGatewayState(true, false);
+    session.RecoverLocal();
+    session.RecoverForeign();
+    run.onOrderRecovery(true);
+    ASSERT_EQ(run.progressWindows().size(), 1u);
+    EXPECT_EQ(window->Label(kProgressStatusLabel)->text().toStdWString(),
+              LoadLocalizedString(kTextOrderAmbiguous));
+}
+
+// "Not confirmed" says the link was lost whenever it went down after the send, though it is up
+// again when the unknown answer is handled, or it drops while the window waits.
+TEST_F(SentRequests, ALostAnswerSaysTheLinkWasLostWhenItWentDownAfterTheSend) {
+    const std::wstring linkLost = LoadLocalizedString(kTextOrderNotConfirmed);
+    for (bool backBeforeAnswer : {true, false}) {
+        SCOPED_TRACE(backBeforeAnswer ? "back before the answer" : "down after the answer");
+        Session s(*this);
+        LibraryBooks& session = s.books;
+        MainUXMessageHub& run = s.hub;
+        session.SetFate(Fate::AnswerLost);
+        Send(1, true, 1, 20003, 1);
+        clock.ms += 1;
+        if (backBeforeAnswer) {
+            run.onGatewayState(false);
+            run.onGatewayState(true);
+        }
+        for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
+        if (!backBeforeAnswer) run.onGatewayState(false);
+        ASSERT_EQ(run.progressWindows().size(), 1u);
+        EXPECT_EQ(s.made[0]->Label(kProgressStatusLabel)->text().toStdWString(), linkLost);
+        session.DropPending();
+    }
 }
 
 // A foreign place answers no order number; its order is told by what the books listed when it
