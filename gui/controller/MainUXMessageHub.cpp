@@ -226,6 +226,8 @@ void MainUXMessageHub::NoteAnswer(const OrderPlacedResult& result, const std::ws
 void MainUXMessageHub::onOrderRecovery(bool answered) {
     controller_.ocoRules().onOrdersRecovered(answered);
     if (!answered) return;
+    if (executor_.gatewayUp())
+        for (const auto& [amend, open] : std::exchange(linkHeldAmends_, {})) sendAmend(amend, open);
     const auto agent = executor_.getAgent();
     if (!agent || (followed_.empty() && !Requests().AnyCarried())) return;
     // The server holds the order: its request was answered, whatever became of the reply. Each
@@ -430,6 +432,11 @@ void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingl
 void MainUXMessageHub::sendAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open) {
     const std::int32_t quantity = amend.quantity && *amend.quantity < open ? *amend.quantity : open;
     if (quantity <= 0 || amends_ == nullptr) return;
+    if (!executor_.gatewayUp()) {
+        // The order is withdrawn; the new price goes once the link is back and the books read.
+        linkHeldAmends_.push_back({amend, open});
+        return;
+    }
     amends_->SendPendingAmend(amend.order, amend.price, amend.limitPrice, quantity);
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api/include/IOrderDetail.h"
 #include "api/include/IResults.h"
@@ -202,6 +204,8 @@ private:
     std::map<const api::ISingleOrder*, std::int32_t> withdrawnOpen_;
     // When the gateway link last went down (steady ms): an answer lost after it was the link's.
     std::optional<std::uint64_t> linkDownAtMs_;
+    // Amends whose order was withdrawn for them while the link was down: with what is open.
+    std::vector<std::pair<AgentExecutor::PendingAmend, std::int32_t>> linkHeldAmends_;
     // Updates that ended no window, with the steady time they came; the newest last.
     struct RecentUpdate {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;
