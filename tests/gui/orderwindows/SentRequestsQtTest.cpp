@@ -119,11 +119,29 @@ struct Session {
             hub.closeProgressWindow(open->GetSafeHwnd());
         books.Detach();
     }
+    // The library's answers and replies as the main view passes them on, withdrawals too.
+    void Answer() {
+        for (const auto& placed : books.TakeAnswers()) hub.onOrderPlaced(*placed);
+    }
+    void DeliverWithWithdrawals() {
+        for (const PostedReply& r : books.DeliverAll()) {
+            hub.onOrderUpdate(r.current);
+            if (TextOrEmpty(r.current->getStatus()) == L"WD") hub.onOrderWithdrawn(*r.current);
+        }
+    }
     FakeAgent& agent;
     LibraryBooks books;
     MainUXMessageHub hub;
     std::vector<std::shared_ptr<OrderProgressReportFrm>> made;
 };
+
+// A BUY 3 @20000 sent, answered and listed: the Working list's rows (the one order).
+auto RestingBuy(SentRequests& test, Session& s) {
+    test.Send(1, true, 1, 20000, 3);
+    s.Answer();
+    s.DeliverWithWithdrawals();
+    return s.books.Details(true, 1);
+}
 
 enum class Market { kLocal, kForeign };
 enum class Loss {
@@ -580,21 +598,10 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
         ServiceAmends amends(w.Helper());
         Session s(*this, &amends);
         LibraryBooks& session = s.books;
-        MainUXMessageHub& run = s.hub;
         w.Shown().clear();
-        const auto deliver = [&] {
-            for (const PostedReply& r : session.DeliverAll()) {
-                run.onOrderUpdate(r.current);
-                if (TextOrEmpty(r.current->getStatus()) == L"WD") run.onOrderWithdrawn(*r.current);
-            }
-        };
-        const auto answer = [&] {
-            for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
-        };
-        Send(1, true, 1, 20000, 3);
-        answer();
-        deliver();
-        const auto working = session.Details(true, 1);
+        const auto deliver = [&s] { s.DeliverWithWithdrawals(); };
+        const auto answer = [&s] { s.Answer(); };
+        const auto working = RestingBuy(*this, s);
         ASSERT_EQ(working.size(), 1u);
         const std::size_t sentBefore = w.SentOrders().size();
 
@@ -634,15 +641,8 @@ TEST_F(SentRequests, AnAmendsNewPriceWaitsForTheLinkItsCancelAnswerWasLostWith) 
     Session s(*this, &amends);
     LibraryBooks& session = s.books;
     MainUXMessageHub& run = s.hub;
-    const auto deliver = [&] {
-        for (const PostedReply& r : session.DeliverAll()) {
-            run.onOrderUpdate(r.current);
-            if (TextOrEmpty(r.current->getStatus()) == L"WD") run.onOrderWithdrawn(*r.current);
-        }
-    };
-    const auto answer = [&] {
-        for (const auto& placed : session.TakeAnswers()) run.onOrderPlaced(*placed);
-    };
+    const auto deliver = [&s] { s.DeliverWithWithdrawals(); };
+    const auto answer = [&s] { s.Answer(); };
     const auto reinputs = [&](std::size_t from) {
         const auto sent = w.SentOrders();
         std::vector<std::optional<double>> prices;
@@ -650,10 +650,7 @@ TEST_F(SentRequests, AnAmendsNewPriceWaitsForTheLinkItsCancelAnswerWasLostWith) 
             if (sent[i]->action == kRequestReinput) prices.push_back(sent[i]->price);
         return prices;
     };
-    Send(1, true, 1, 20000, 3);
-    answer();
-    deliver();
-    const auto working = session.Details(true, 1);
+    const auto working = RestingBuy(*this, s);
     ASSERT_EQ(working.size(), 1u);
     const std::size_t sentBefore = w.SentOrders().size();
     session.SetFate(Fate::AnswerLost);
