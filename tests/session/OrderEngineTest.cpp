@@ -220,7 +220,9 @@ TEST_F(OrderEngineTest, LimitOrdersFillWholeWhenThePriceReachesThem) {
 }
 
 // A counterparty taking part of a resting order: a trade record of those lots, the order open
-// with the rest until nothing is left; a done or unknown order is not traded.
+// with the rest until nothing is left; a done or unknown order is not traded. A local trade
+// record's quantity is the lots open before it, so it equals its traded lots only on the fill
+// that completes the order (the one that takes the order off the working list).
 TEST_F(OrderEngineTest, ATradeTakesPartOfAnOpenOrderAtItsPrice) {
     const std::string number = Ask(kPlaceLocal, Local("HSIZ6", "1", "25000", "5"));
     const auto orderRecord = [&] {
@@ -229,9 +231,10 @@ TEST_F(OrderEngineTest, ATradeTakesPartOfAnOpenOrderAtItsPrice) {
     };
     struct Case {
         long long lots;
-        const char *taken, *traded, *status;
+        const char *open, *taken, *traded, *status;
     };
-    const Case cases[] = {{2, "2", "2", "OS"}, {5, "3", "5", "DN"}};
+    const Case cases[] = {
+        {2, "5", "2", "2", "OS"}, {1, "3", "1", "3", "OS"}, {5, "2", "2", "5", "DN"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lots);
         replies.clear();
@@ -241,9 +244,14 @@ TEST_F(OrderEngineTest, ATradeTakesPartOfAnOpenOrderAtItsPrice) {
         EXPECT_NE(trade[0], number);
         EXPECT_EQ(trade[11], number);
         EXPECT_EQ(trade[9], "DN");
-        EXPECT_EQ(trade[6], c.taken);
+        EXPECT_EQ(trade[6], c.open);
         EXPECT_EQ(trade[7], c.taken);
         EXPECT_EQ(trade[12], "25000");
+        // The recovery lists the trade record as it was published.
+        const Fields all = Split(Ask(kRecoverLocal, {"trader1"}), "~:~");
+        ASSERT_GE(all.size(), 38u);
+        EXPECT_EQ(all[all.size() - 19 + 6], c.open);
+        EXPECT_EQ(all[all.size() - 19 + 7], c.taken);
         const Fields order = orderRecord();
         EXPECT_EQ(order[0], number);
         EXPECT_EQ(order[7], c.traded);

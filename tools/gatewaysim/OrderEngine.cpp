@@ -389,7 +389,8 @@ struct OrderEngine::State {
             order.price == 0 || (order.side == 1 ? order.price >= last : order.price <= last);
         if (!reaches) return;
         const std::string time = TimeOfDay();
-        // An order partly traded before trades only its other lots: its trade record says so.
+        // An order partly traded before trades only its other lots, all that was open: its
+        // trade record's quantity and traded lots are both those lots.
         const long long taken = order.quantity - order.traded;
         order.status = "DN";
         order.traded = order.quantity;
@@ -1127,7 +1128,8 @@ bool OrderEngine::Trade(const std::string& number, long long lots) {
         auto it = s.orders.find(number);
         if (it == s.orders.end() || it->second.status != "OS" || lots < 1) return false;
         Order& order = it->second;
-        const long long taken = std::min(lots, order.quantity - order.traded);
+        const long long open = order.quantity - order.traded;
+        const long long taken = std::min(lots, open);
         const std::string time = TimeOfDay();
         order.traded += taken;
         if (order.traded == order.quantity) order.status = "DN";
@@ -1137,7 +1139,9 @@ bool OrderEngine::Trade(const std::string& number, long long lots) {
         trade.number = s.Fresh();
         trade.reference = order.number;
         trade.status = "DN";
-        trade.quantity = taken;
+        // A local fill's quantity is what was open before it, so the library drops the order
+        // from the working list only when the fill takes all of it; a foreign fill's is its lots.
+        trade.quantity = order.local ? open : taken;
         trade.traded = taken;
         s.Send(s.Add(std::move(trade)));
     }

@@ -18,6 +18,9 @@
 //   - an "OS" order fills at once, whole, when a price is known and a buy is at or above it or
 //     a sell at or below it (price 0: at any price), and later when the price moves there: the
 //     fill is a trade record "DN" with a number of its own and the order's number as reference;
+//   - a local trade record's traded lots are its fill's own and its quantity the order's lots
+//     open just before it (a whole fill: both the order's lots), so it equals the traded lots
+//     only when the fill completes the order; a foreign trade record's quantity is its lots;
 //   - a stop order fires when its trigger contract's price reaches the trigger price in the
 //     stated direction: it is published "SP" and its order is placed; a withdrawn one is
 //     published "SW"; either then leaves the stop-order recovery (Tag 243), which lists only
@@ -136,8 +139,9 @@ public:
     std::string PlaceLocal(const std::string& inputBy, const std::string& account,
                            const std::string& contract, int side, double price, long long quantity);
     // A counterparty takes `lots` of an open ("OS") order at the order's own price, at most what
-    // is left of it: a trade record of those lots is published as a whole fill's is, and the
-    // order is done once nothing is left. False when the order is not open.
+    // is left of it: a trade record of those lots is published (local: its quantity the lots
+    // open before it), and the order is done once nothing is left. False when the order is not
+    // open.
     bool Trade(const std::string& number, long long lots);
 
     // The topic of an account's order replies, and one reply's payload.

@@ -266,12 +266,12 @@ TEST(LateReplyTest, EveryGenuineTransitionStillApplies) {
     EXPECT_EQ(g.Lists({1, 2, 3, 4}), "1[] 2[] 3[1002] 4[]");
 
     const std::string second = g.PlaceLocal(5);  // 1003 OS
-    g.Trade(second, 2);                          // trade 1004, 2 lots
+    g.Trade(second, 2);                          // trade 1004: 2 of the 5 open lots
     g.Reduce(second, 3);                         // 1003 WD, 2 traded
     const std::string again = g.Reinput(3);      // the amend's re-input: 1005 OS
     g.DeliverNew();
     EXPECT_EQ(Ops(g.Drain()),
-              "1003 OS 5/0 <- none; 1004 DN 2/2 <- none; 1003 WD 5/2 <- 1003 OS 5/0; "
+              "1003 OS 5/0 <- none; 1004 DN 5/2 <- none; 1003 WD 5/2 <- 1003 OS 5/0; "
               "1005 OS 3/0 <- none");
     EXPECT_EQ(again, "1005");
     g.Recover();

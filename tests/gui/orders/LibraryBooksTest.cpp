@@ -202,20 +202,21 @@ TEST_F(LibraryBooksTest, HeldRequestsMeetTheirFateWhenReleased) {
     EXPECT_THROW(held.Release(Fate::Answered), std::logic_error);
 }
 
-// A resting order traded in part and then whole: each trade its own record.
+// A resting order traded in part and then whole: each trade its own record,
+// its quantity the lots open before it.
 TEST_F(LibraryBooksTest, LocalOrderTradedInPartsIsListedByItsFillsOnceDone) {
     Send(1, "HSIZ4", 1, 20000, 3);
     books.DeliverAll();
     ASSERT_TRUE(books.Trade("1001", 1));
     books.DeliverAll();
-    EXPECT_EQ(Rows(books.List(true, kDone)), "1002 DN 1/1");
+    EXPECT_EQ(Rows(books.List(true, kDone)), "1002 DN 3/1");
     ASSERT_TRUE(books.Trade("1001", 5));  // at most what is left
     books.DeliverAll();
     EXPECT_EQ(Rows(books.List(true, kWorking)), "-");
-    EXPECT_EQ(Rows(books.List(true, kDone)), "1002 DN 1/1, 1003 DN 2/2");
+    EXPECT_EQ(Rows(books.List(true, kDone)), "1002 DN 3/1, 1003 DN 2/2");
     books.RecoverLocal();
     EXPECT_EQ(Rows(books.List(true, kWorking)), "-");
-    EXPECT_EQ(Rows(books.List(true, kDone)), "1002 DN 1/1, 1003 DN 2/2");
+    EXPECT_EQ(Rows(books.List(true, kDone)), "1002 DN 3/1, 1003 DN 2/2");
 }
 
 // An order above the approval limit waits ("PA"); the supervisor's remark replaces its message.
