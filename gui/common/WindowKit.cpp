@@ -598,7 +598,6 @@ std::shared_ptr<HeldBox> FindHeld(const QDialog& dialog) {
 
 void ShowNextHeld();
 void WatchQuestionsOnTop();
-void RestoreDemotedOnceNoQuestion();
 
 // The window a question belongs to (its owner) comes up, for the question to stand above it.
 void RaiseOwner(const QWidget& question) {
@@ -628,7 +627,6 @@ void Settle(const std::shared_ptr<HeldBox>& box, bool answered, int result) {
     std::erase(g_held, box);
     if (box->wait != nullptr) box->wait->quit();
     PostShowNextHeld();
-    RestoreDemotedOnceNoQuestion();
 }
 
 std::shared_ptr<HeldBox> Hold(QDialog& dialog, bool before,
@@ -818,36 +816,10 @@ std::vector<QWidget*> OpenQuestions() {
 
 bool g_raisePosted = false;
 
-// The program's stay-on-top windows (notices, wizards) taken out of that layer while a
-// question is open: window managers keep a question in the layer of the window it belongs to,
-// under every stay-on-top window whatever is raised. They go back once no question is open.
-std::vector<QPointer<QWidget>> g_demoted;
-
-void DemoteStayOnTopWindows(const std::vector<QWidget*>& open) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || !IsTopmost(*window) || window->isModal() ||
-            IsIdleWindow(*window) || std::find(open.begin(), open.end(), window) != open.end())
-            continue;
-        SetTopmost(*window, false);
-        g_demoted.emplace_back(window);
-    }
-}
-
-void RestoreDemotedOnceNoQuestion() {
-    if (g_demoted.empty() || QCoreApplication::instance() == nullptr) return;
-    // Once the answered box is off the screen.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        if (!OpenQuestions().empty()) return;
-        for (const QPointer<QWidget>& window : std::exchange(g_demoted, {}))
-            if (window) SetTopmost(*window, true);
-    });
-}
-
 // Every open question comes up again above the window that just came to the front, each with
 // the window it belongs to just beneath it, the newest on top and active.
 void RaiseOpenQuestions() {
     const std::vector<QWidget*> open = OpenQuestions();
-    if (!open.empty()) DemoteStayOnTopWindows(open);
     for (QWidget* question : open) {
         RaiseOwner(*question);
         question->raise();
@@ -858,17 +830,13 @@ void RaiseOpenQuestions() {
 // A window of the program that comes to the front (shown, activated, made stay-on-top) while a
 // question is open: once it is up, the questions come up again above it. The prompt and the lock
 // stand above everything, and questions never over them.
-// A window of the program, no question, coming to the front while a question is open.
-bool ComesOverAQuestion(const QWidget& window) {
-    if (!window.isWindow() || window.isModal() || IsIdleWindow(window)) return false;
-    const Qt::WindowType type = window.windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
-    return !OpenQuestions().empty();
-}
-
 void KeepQuestionsOnTop(const QWidget& window) {
-    if (g_raisePosted || QCoreApplication::instance() == nullptr || !ComesOverAQuestion(window))
+    if (!window.isWindow() || window.isModal() || IsIdleWindow(window) || g_raisePosted ||
+        QCoreApplication::instance() == nullptr)
         return;
+    const Qt::WindowType type = window.windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return;
+    if (OpenQuestions().empty()) return;
     g_raisePosted = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
         g_raisePosted = false;
@@ -880,17 +848,8 @@ class QuestionsOnTop final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::Show && type != QEvent::WindowActivate) || !watched->isWidgetType())
-            return false;
-        auto& window = *static_cast<QWidget*>(watched);
-        KeepQuestionsOnTop(window);
-        // A question shown over stay-on-top windows takes them out of its way.
-        if (type == QEvent::Show && window.isWindow() && window.isModal() && !IsIdleWindow(window))
-            AfterFirstPaint(window, 500, [] { RaiseOpenQuestions(); });
-        // A window manager stacks a window it maps on top, after the program's raise: once the
-        // window's first frame is on the screen, the questions come up again.
-        if (type == QEvent::Show && ComesOverAQuestion(window))
-            AfterFirstPaint(window, 500, [] { RaiseOpenQuestions(); });
+        if ((type == QEvent::Show || type == QEvent::WindowActivate) && watched->isWidgetType())
+            KeepQuestionsOnTop(*static_cast<QWidget*>(watched));
         return false;
     }
 };
@@ -940,7 +899,6 @@ int RunModal(QDialog& dialog) {
     const int result = g_runner ? g_runner->runModal(dialog) : dialog.exec();
     std::erase_if(g_asking,
                   [&dialog](const Asking& a) { return a.dialog.isNull() || a.dialog == &dialog; });
-    RestoreDemotedOnceNoQuestion();
     if (!alive) return QDialog::Rejected;
     // Hidden by the idle lock, not answered (Qt ends a hidden dialog's run as rejected): asked
     // again once the trader is back.

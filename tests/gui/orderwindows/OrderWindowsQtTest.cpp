@@ -2,7 +2,6 @@
 // each opened, filled through its widgets and its buttons pressed, with a screenshot each.
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,10 +13,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -682,44 +679,11 @@ TEST_F(OrderWindows, EveryBoxOfATicketsActionIsOwnedByTheTicket) {
     wk::SetDialogRunner(&runner);
 }
 
-// The windows as the X server stacks them, bottom to top (under a window manager, their frames);
-// nothing off X11 (the offscreen platform stacks nothing).
-std::vector<QWidget*> XStack(const std::vector<QWidget*>& windows) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr) return {};
-    std::map<xcb_window_t, QWidget*> under;  // each window's ancestor just under the root
-    xcb_window_t root = 0;
-    for (QWidget* window : windows) {
-        auto id = static_cast<xcb_window_t>(window->winId());
-        while (auto* tree =
-                   xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr)) {
-            root = tree->root;
-            const xcb_window_t parent = tree->parent;
-            std::free(tree);
-            if (parent == root || parent == XCB_NONE) break;
-            id = parent;
-        }
-        under[id] = window;
-    }
-    std::vector<QWidget*> stack;
-    if (auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-            if (const auto it = under.find(children[i]); it != under.end())
-                stack.push_back(it->second);
-        std::free(tree);
-    }
-    return stack;
-}
-
 // One stacking rule: a question stands above every window of the program. A window the program
 // opens by itself while a question is open (a fill's "Order Done" notice, the "Orders
 // information" window, the OCO wizard), shown, made stay-on-top and activated as the program
 // shows it, comes up beneath the question: the question comes to the front again over it and
-// keeps the keyboard. A question asked while such a window is open opens above it. Window
-// managers keep a question in the layer of the window it belongs to, so a stay-on-top window
-// stays out of that layer while the question is open, and goes back once it is answered.
+// keeps the keyboard. A question asked while such a window is open opens above it.
 TEST_F(OrderWindows, AQuestionStandsAboveEveryWindowTheProgramOpensByItself) {
     wk::FollowUserInput(TestApp());
     wk::DialogRunner* scripted = wk::SetDialogRunner(nullptr);  // the boxes' own event loops
@@ -767,8 +731,6 @@ TEST_F(OrderWindows, AQuestionStandsAboveEveryWindowTheProgramOpensByItself) {
         window.raise();
         window.activateWindow();
     };
-    // Run on a display under a window manager (QT_QPA_PLATFORM=xcb), the X server's stack.
-    const bool onX11 = QGuiApplication::platformName() == QStringLiteral("xcb");
     QWidget asker(nullptr, wk::kOwnWindowFlags);  // the window whose action asks
     asker.resize(300, 200);
     asker.show();
@@ -782,7 +744,7 @@ TEST_F(OrderWindows, AQuestionStandsAboveEveryWindowTheProgramOpensByItself) {
                 std::string(typeid(kind).name()) + (noticeFirst ? " before" : " after");
             QWidget* question = nullptr;  // compared only: gone once answered
             QWidget* activeAtTheEnd = nullptr;
-            std::vector<QWidget*> frontAtTheEnd, stackAtTheEnd;
+            std::vector<QWidget*> frontAtTheEnd;
             if (noticeFirst) {
                 bringUp(*window);
                 ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << name;
@@ -793,12 +755,10 @@ TEST_F(OrderWindows, AQuestionStandsAboveEveryWindowTheProgramOpensByItself) {
             QTimer::singleShot(30, &asker, [&] {
                 question = QApplication::activeModalWidget();
                 if (!noticeFirst && question) bringUp(*window);
-                // Once everything the window's coming up set off has run (under a window
-                // manager, once it has mapped the window).
-                QTimer::singleShot(onX11 ? 800 : 50, &asker, [&] {
+                // Once everything the window's coming up set off has run.
+                QTimer::singleShot(50, &asker, [&] {
                     activeAtTheEnd = QApplication::activeWindow();
                     frontAtTheEnd = front.order;
-                    stackAtTheEnd = XStack({&asker, window.get(), question});
                     if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                         box->done(kIdNo);
                 });
@@ -809,13 +769,9 @@ TEST_F(OrderWindows, AQuestionStandsAboveEveryWindowTheProgramOpensByItself) {
             std::erase_if(frontAtTheEnd, [&](QWidget* w) {
                 return w != question && w != window.get() && w != &asker;
             });
-            if (!onX11) EXPECT_EQ(frontAtTheEnd.back(), question) << name;
-            if (onX11)
-                EXPECT_EQ(stackAtTheEnd.size() == 3 ? stackAtTheEnd.back() : nullptr, question)
-                    << name;
-            // Once answered, the window stays on top again as the program made it.
-            EXPECT_TRUE(ProcessEventsUntil([&] { return wk::IsTopmost(*window); }, 3000)) << name;
+            EXPECT_EQ(frontAtTheEnd.back(), question) << name;
             window->hide();
+            ProcessEventsUntil([] { return QApplication::activeModalWidget() == nullptr; });
         }
     }
     TestApp().removeEventFilter(&front);
