@@ -222,10 +222,6 @@ bool EnterEscapeFilter::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
-namespace {
-void KeepQuestionsOnTop(const QWidget& window);
-}  // namespace
-
 void SetTopmost(QWidget& window, bool topmost) {
     if (IsTopmost(window) == topmost) return;
     const Qt::WindowFlags flags = window.windowFlags().setFlag(Qt::WindowStaysOnTopHint, topmost);
@@ -241,10 +237,7 @@ void SetTopmost(QWidget& window, bool topmost) {
     // while shown, its state at the next show while hidden.
     window.overrideWindowFlags(flags);
     native->setFlags(flags);
-    if (topmost && window.isVisible()) {
-        window.raise();  // as the shown-again window came up
-        KeepQuestionsOnTop(window);
-    }
+    if (topmost && window.isVisible()) window.raise();  // as the shown-again window came up
 }
 
 bool IsTopmost(const QWidget& window) {
@@ -597,16 +590,6 @@ std::shared_ptr<HeldBox> FindHeld(const QDialog& dialog) {
 }
 
 void ShowNextHeld();
-void WatchQuestionsOnTop();
-
-// The window a question belongs to (its owner) comes up, for the question to stand above it.
-void RaiseOwner(const QWidget& question) {
-    const QWindow* owner =
-        question.windowHandle() != nullptr ? question.windowHandle()->transientParent() : nullptr;
-    if (owner == nullptr) return;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->windowHandle() == owner && window->isVisible()) window->raise();
-}
 
 void PostShowNextHeld() {
     if (g_showPosted || QCoreApplication::instance() == nullptr) return;
@@ -717,8 +700,6 @@ void ShowNextHeld() {
     box->showing = true;
     if (box->before) NoteAskedBeforeLock(dialog);
     PrepareBlockingBox(dialog);
-    WatchQuestionsOnTop();
-    RaiseOwner(dialog);  // the window it belongs to comes up with it
     if (g_runner != nullptr) {
         const int result = g_runner->runModal(dialog);
         if (box->showing) Settle(box, true, result);
@@ -799,61 +780,6 @@ public:
     }
 };
 
-// The questions open now (modal boxes on the screen, the prompt's and lock's own left out),
-// oldest first.
-std::vector<QWidget*> OpenQuestions() {
-    std::vector<QWidget*> open;
-    const auto add = [&open](QDialog* dialog) {
-        if (dialog != nullptr && dialog->isVisible() && dialog->isModal() &&
-            !IsIdleWindow(*dialog) && std::find(open.begin(), open.end(), dialog) == open.end())
-            open.push_back(dialog);
-    };
-    for (const Asking& asking : g_asking) add(asking.dialog);
-    for (const auto& held : g_held)
-        if (held->showing) add(held->dialog);
-    return open;
-}
-
-bool g_raisePosted = false;
-
-// Every open question comes up again above the window that just came to the front, each with
-// the window it belongs to just beneath it, the newest on top and active.
-void RaiseOpenQuestions() {
-    const std::vector<QWidget*> open = OpenQuestions();
-    for (QWidget* question : open) {
-        RaiseOwner(*question);
-        question->raise();
-    }
-    if (!open.empty()) open.back()->activateWindow();
-}
-
-// A window of the program that comes to the front (shown, activated, made stay-on-top) while a
-// question is open: once it is up, the questions come up again above it. The prompt and the lock
-// stand above everything, and questions never over them.
-void KeepQuestionsOnTop(const QWidget& window) {
-    if (!window.isWindow() || window.isModal() || IsIdleWindow(window) || g_raisePosted ||
-        QCoreApplication::instance() == nullptr)
-        return;
-    const Qt::WindowType type = window.windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return;
-    if (OpenQuestions().empty()) return;
-    g_raisePosted = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        g_raisePosted = false;
-        RaiseOpenQuestions();
-    });
-}
-
-class QuestionsOnTop final : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::WindowActivate) && watched->isWidgetType())
-            KeepQuestionsOnTop(*static_cast<QWidget*>(watched));
-        return false;
-    }
-};
-
 // The application's events pass `Filter` from now on, once an application.
 template <typename Filter>
 void WatchApplication() {
@@ -862,10 +788,6 @@ void WatchApplication() {
     if (app == nullptr || watched == app) return;
     watched = app;
     app->installEventFilter(new Filter);
-}
-
-void WatchQuestionsOnTop() {
-    WatchApplication<QuestionsOnTop>();
 }
 
 }  // namespace
@@ -886,14 +808,12 @@ int RunModal(QDialog& dialog) {
     const bool ownTurn = idleWindows || (g_rechecking > 0 && !g_away);
     if (BoxesWaitTheirTurn() && !ownTurn) return WaitForAnswer(Hold(dialog, false, recheck));
     if (idleWindows) MarkIdleWindow(dialog);
-    WatchQuestionsOnTop();
     struct IdleBox {
         bool counted;
         ~IdleBox() { g_idleWindowBoxes -= counted ? 1 : 0; }
     } idleBox{idleWindows};
     g_idleWindowBoxes += idleWindows ? 1 : 0;
     PrepareBlockingBox(dialog);
-    RaiseOwner(dialog);  // the window it belongs to comes up with it
     QPointer<QDialog> alive(&dialog);
     g_asking.push_back({&dialog, std::move(recheck)});
     const int result = g_runner ? g_runner->runModal(dialog) : dialog.exec();
