@@ -1364,8 +1364,9 @@ TEST_F(IdleWindowsTest, AHeldQuestionIsCheckedAgainstTheStateNowBeforeItIsAskedA
         EXPECT_EQ(yes, c.yes) << c.name;
         EXPECT_EQ(checks, 1) << c.name;
         EXPECT_FALSE(checkedBehindTheLock) << c.name;
-        if (!c.goneMeanwhile && !notes.empty())
+        if (!c.goneMeanwhile && !notes.empty()) {
             EXPECT_EQ(notes.front(), QStringLiteral("Asked before VEXA was locked.")) << c.name;
+        }
         EXPECT_EQ(HeldQuestionCount(), 0u) << c.name;
     }
 }

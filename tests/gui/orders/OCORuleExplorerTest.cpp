@@ -1221,9 +1221,9 @@ private:
                     closed += r.traded;
             // "Check your position", "Check it and withdraw it yourself": he was told to look.
             const bool toldCheck =
-                std::any_of(toldAll_.begin(), toldAll_.end(), [](const std::string& t) {
-                    return t.find("Check ") != std::string::npos ||
-                           t.find("check ") != std::string::npos;
+                std::any_of(toldAll_.begin(), toldAll_.end(), [](const std::string& line) {
+                    return line.find("Check ") != std::string::npos ||
+                           line.find("check ") != std::string::npos;
                 });
             if (closed > everFilled && !toldCheck)
                 Fail("the net position never goes past flat unless the trader is told",
@@ -1245,8 +1245,8 @@ private:
             for (const std::string& n : f.stopOrders) {
                 const auto order = server_.Find(n);
                 const bool told =
-                    std::any_of(toldAll_.begin(), toldAll_.end(), [&n](const auto& t) {
-                        return t.find("(" + n + ") was rejected") != std::string::npos;
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [&n](const auto& line) {
+                        return line.find("(" + n + ") was rejected") != std::string::npos;
                     });
                 // A rule told to protect nothing any more left its stop to the trader.
                 const auto ofFamily = RulesOf(f);
@@ -1256,8 +1256,8 @@ private:
                     });
                 // So did one told to stay on the gateway on its own.
                 const bool untied =
-                    std::any_of(toldAll_.begin(), toldAll_.end(), [this, &n](const auto& t) {
-                        return t.find("(" + stopOf_[n] + ") stays on the gateway on its own") !=
+                    std::any_of(toldAll_.begin(), toldAll_.end(), [this, &n](const auto& line) {
+                        return line.find("(" + stopOf_[n] + ") stays on the gateway on its own") !=
                                std::string::npos;
                     });
                 if (order && order->status == "RJ" && !f.removed && !bare && !untied && !told)

@@ -178,11 +178,13 @@ TEST_F(MainWindow, TheBoxesOfUnknownRequestsShowTheirTextWhole) {
                 EXPECT_LE(needed.width(), room.width()) << "cut off at the side";
                 const QRect at(label->mapTo(&box, QPoint(0, 0)), label->size());
                 EXPECT_TRUE(inside.contains(at)) << "the text lies outside the box";
-                for (const QAbstractButton* button : box.findChildren<QAbstractButton*>())
-                    if (button->isVisible())
+                for (const QAbstractButton* button : box.findChildren<QAbstractButton*>()) {
+                    if (button->isVisible()) {
                         EXPECT_FALSE(
                             QRect(button->mapTo(&box, QPoint(0, 0)), button->size()).intersects(at))
                             << "a button covers the text";
+                    }
+                }
             }
             box.grab().save(QString::fromStdString(std::string(VEXA_SCREENSHOT_DIR) +
                                                    "/unknown-requests-" + std::to_string(++shots) +
