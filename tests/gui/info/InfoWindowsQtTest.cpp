@@ -1223,7 +1223,7 @@ struct RealBoxes {
 // other, and come after it. The masked text is gone from the field once the password is refused.
 TEST_F(IdleWindowsTest, WhileTheLocksOwnBoxIsOpenEverythingElseIsHeldToo) {
     FollowUserInput(TestApp());
-    RealBoxes boxes(router);
+    RealBoxes realBoxes(router);
     QWidget opened;
     opened.setWindowTitle(QStringLiteral("opened by the program"));
     opened.resize(120, 60);
@@ -1311,7 +1311,7 @@ TEST_F(IdleWindowsTest, AHeldQuestionIsCheckedAgainstTheStateNowBeforeItIsAskedA
     };
     FollowUserInput(TestApp());
     for (const auto& c : cases) {
-        RealBoxes boxes(router);
+        RealBoxes realBoxes(router);
         bool gone = false;
         int checks = 0;
         bool checkedBehindTheLock = false;
