@@ -400,8 +400,10 @@ std::shared_ptr<OrderInfo> AssetsManager::moveOrder(ORDER_LIST& target, bool loc
     ORDER_LIST& outstanding = list(kForeignOutstanding);
     auto root = outstanding.find(referenceKey);
     if (root == outstanding.end()) return previous;
-    const std::int32_t left = static_cast<std::int32_t>(record->quantity.value_or(0) -
-                                                        root->second.record->quantity.value_or(0));
+    // A foreign fill carries its own lots as its quantity: the root order, still working at the
+    // gateway, keeps the lots the fill left open and leaves the list only when none are.
+    const std::int32_t left = static_cast<std::int32_t>(root->second.record->quantity.value_or(0) -
+                                                        record->quantity.value_or(0));
     if (left > 0) {
         // The root order keeps the quantity still open. Published as a new record: the GUI may
         // be reading the old one.

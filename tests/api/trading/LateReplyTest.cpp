@@ -283,12 +283,87 @@ TEST(LateReplyTest, EveryGenuineTransitionStillApplies) {
     EXPECT_EQ(Ops(g.Drain()), "1005 WD 2/0 <- 1005 OS 3/0");
 
     const std::string foreign = g.PlaceForeign(4);  // 1006 OS
-    g.Trade(foreign, 1);                            // fill 1007
+    g.Trade(foreign, 1);                            // fill 1007: 3 lots left open
     g.WithdrawForeign(foreign);                     // 1006 WD, 1 traded
     g.DeliverNew();
     EXPECT_EQ(Ops(g.Drain()),
-              "1006 OS 4/0 <- none; 1007 DN 1/0 <- none; 1006 WD 4/1 <- 1006 OS 4/0");
+              "1006 OS 4/0 <- none; 1007 DN 1/0 <- none; 1006 WD 4/1 <- 1006 OS 3/0");
     EXPECT_EQ(g.DroppedLines(), 0);
+}
+
+// A foreign order traded in part stays outstanding with the lots still open at the gateway (a
+// foreign fill carries its own lots as its quantity), whether the books saw its fills arrive or
+// recovered them, and a fill delivered again is not taken twice; the last lot traded ends it.
+TEST(LateReplyTest, AForeignOrderTradedInPartStaysOutstandingWithItsOpenLots) {
+    enum Step { kTrade1, kTrade2, kDeliver, kRecover, kRedeliverLast };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        long long open;  // its lots in the outstanding list; 0: not listed
+        const char* lists;
+    };
+    const Case cases[] = {
+        {"1 of 3 traded", {kTrade1, kDeliver}, 2, "5[] 6[1001] 7[1002]"},
+        {"1 of 3, then 2 more", {kTrade1, kDeliver, kTrade2, kDeliver}, 0, "5[] 6[] 7[1002,1003]"},
+        {"1, 1, then 1 more",
+         {kTrade1, kDeliver, kTrade1, kDeliver, kTrade1, kDeliver},
+         0,
+         "5[] 6[] 7[1002,1003,1004]"},
+        {"1 of 3, recovered", {kTrade1, kRecover}, 2, "5[] 6[1001] 7[1002]"},
+        {"1 of 3 delivered, then recovered",
+         {kTrade1, kDeliver, kRecover},
+         2,
+         "5[] 6[1001] 7[1002]"},
+        {"1 of 3, its fill delivered again",
+         {kTrade1, kDeliver, kRedeliverLast},
+         2,
+         "5[] 6[1001] 7[1002]"},
+        {"1 of 3 recovered, its fill delivered again",
+         {kTrade1, kDeliver, kRecover, kRedeliverLast},
+         2,
+         "5[] 6[1001] 7[1002]"},
+        {"1 of 3 recovered, then 1 more",
+         {kTrade1, kRecover, kTrade1, kDeliver},
+         1,
+         "5[] 6[1001] 7[1002,1003]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GatewayBooks g;
+        const std::string order = g.PlaceForeign(3);  // 1001 OS, 3 lots
+        ASSERT_EQ(order, "1001");
+        g.DeliverNew();
+        for (Step step : c.steps) {
+            switch (step) {
+                case kTrade1:
+                    g.Trade(order, 1);
+                    break;
+                case kTrade2:
+                    g.Trade(order, 2);
+                    break;
+                case kDeliver:
+                    g.DeliverNew();
+                    break;
+                case kRecover:
+                    g.DeliverNew();
+                    g.Recover();
+                    break;
+                case kRedeliverLast:
+                    g.Deliver(g.replies.size() - 1);
+                    break;
+            }
+        }
+        EXPECT_EQ(g.Lists({5, 6, 7}), c.lists);
+        const auto outstanding = g.manager.listSnapshot(6);
+        const auto listed = outstanding.find(L"1001");
+        EXPECT_EQ(listed == outstanding.end() ? 0 : listed->second->quantity.value_or(0), c.open);
+        // The book holds what the list shows, and the order's other values are its own.
+        if (listed != outstanding.end()) {
+            EXPECT_EQ(g.manager.bookSnapshot(false).at(L"1001"), listed->second);
+            EXPECT_EQ(listed->second->status, L"OS");
+            EXPECT_EQ(listed->second->price, 71.5);
+        }
+    }
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
     const ReplyStep steps[] = {
         {"new", {L"25", L"0", L"OR", 6, 0, L"CLZ26"}, "25 OR 6/0 <- none", "5[22] 6[21,25] 7[24]"},
         {"partly filled",
-         {L"26", L"21", L"PD", 8, 3, L"CLZ26"},
-         "26 PD 8/3 <- none",
+         {L"26", L"21", L"PD", 2, 2, L"CLZ26"},
+         "26 PD 2/2 <- none",
          "5[22] 6[21,25,26] 7[24]"},
         {"filled",
          {L"27", L"21", L"DN", 3, 3, L"CLZ26"},
@@ -217,7 +217,7 @@ TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
          "none",
          "5[] 6[22,26] 7[24,25,27,28]"},
         {"repeated status",
-         {L"26", L"21", L"PD", 8, 3, L"CLZ26"},
+         {L"26", L"21", L"PD", 2, 2, L"CLZ26"},
          "none",
          "5[] 6[22,26] 7[24,25,27,28]"},
         {"done without trade",
@@ -232,7 +232,7 @@ TEST_F(OrderBookTest, ForeignRecoveryThenRepliesMoveOrdersThroughTheLists) {
         EXPECT_EQ(Ops(Drain()), step.events);
         EXPECT_EQ(Lists({5, 6, 7}), step.lists);
         if (std::string(step.what) == "partly filled") {
-            // The root order keeps 8 - 5 = 3 open, published as a new record; the detail the
+            // The root order keeps 5 - 2 = 3 open, published as a new record; the detail the
             // GUI already holds still reads the whole state it had.
             EXPECT_EQ(manager.listSnapshot(6).at(L"21")->quantity, 3u);
             EXPECT_EQ(manager.bookSnapshot(false).at(L"21")->quantity, 3u);
@@ -465,13 +465,13 @@ TEST_F(OrderBookTest, ReadersSeeWholeRecordsWhileFillsArrive) {
     manager.recoverForeignOrders({ForeignRecord({L"41", L"41", L"OS", 1000, 0, L"CLZ26"})});
     dorvane::vexa::api::AssetsQueue queue(&manager);
     ASSERT_TRUE(queue.Start(0, false));
-    // Every fill reports more than the root's open quantity, so the root stays listed and is
-    // republished with a new remainder each time.
+    // Every fill takes one of the root's 1000 lots, so the root stays listed and is republished
+    // with a new remainder each time.
     for (int i = 1; i <= 200; ++i) {
         const std::wstring number = L"3" + std::to_wstring(i);
         queue.Push(std::make_shared<AssetsSubscriptMessage>(
             dorvane::vexa::api::kForeignOrderReplyMessage,
-            ForeignReplyText({number.c_str(), L"41", L"PD", 1001 + i, 1, L"CLZ26"})));
+            ForeignReplyText({number.c_str(), L"41", L"PD", 1, 1, L"CLZ26"})));
     }
     for (int round = 0; round < 200; ++round) {
         qmx::ZqSharedPtrT<api::IOrderDetailView> view;

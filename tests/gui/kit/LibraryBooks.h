@@ -13,10 +13,6 @@
 // returns. Call it from one thread (the test's); the attached agent must outlive the attachment.
 // Order numbers come from the engine's one counter from 1001 (orders, trades, stop orders).
 //
-// Known limit: the engine's foreign trade record carries the lots traded as its quantity, and
-// the library takes "that quantity minus the order's" as the lots still open, so a foreign order
-// traded in part leaves the outstanding list at once (not cut to its open lots).
-//
 // The world is the GUI tests' OrderWorld: local contract HSIZ4, foreign CLF25 (on NYMEX: the
 // library's reference store takes foreign codes with a two-digit year only, so not OrderWorld's
 // CLF5), local account ACC1 with AE "AE7", foreign account "F-ACC1", the program's login "DEMO01".

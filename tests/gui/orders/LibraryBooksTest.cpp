@@ -243,10 +243,7 @@ TEST_F(LibraryBooksTest, ApprovalRemarkReplacesTheMessage) {
 }
 
 // A foreign order traded in part stays outstanding with its open lots only.
-// Disabled: the engine's foreign trade record carries the lots traded as its quantity, and the
-// books take "that quantity minus the order's" as the lots still open, so the order leaves the
-// outstanding list at its first partial fill (under review).
-TEST_F(LibraryBooksTest, DISABLED_PartlyFilledForeignOrderIsCutToItsOpenLots) {
+TEST_F(LibraryBooksTest, PartlyFilledForeignOrderIsCutToItsOpenLots) {
     Send(1, "CLF25", 1, 70, 3);
     const auto answers = books.TakeAnswers();
     ASSERT_EQ(answers.size(), 1u);

@@ -295,6 +295,13 @@ TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
                                       : c.held == Held::kTwoLookAlikes ? ambiguous
                                                                        : L"closed";
         EXPECT_EQ(status(), expected);
+        if (!local && c.held == Held::kPartlyFilled) {
+            // Still working at the gateway: listed outstanding with the 2 lots left open.
+            long long open = 0;
+            for (const ListedOrder& listed : session.List(false, 1))
+                if (listed.number == number) open = listed.quantity;
+            EXPECT_EQ(open, 2);
+        }
         // Nothing sent again; a call that timed out asked the books at once.
         const int others = (local ? 0 : 1 + (c.held == Held::kTwoLookAlikes ? 1 : 0)) +
                            (c.held == Held::kWithdrawn ? 1 : 0);
