@@ -99,6 +99,107 @@ TEST(GatewaySimProgram, PublishesTheRepliesOfAnOrderThatFillsAgainstItsFeed) {
     std::filesystem::remove_all(folder);
 }
 
+// Fields of a local order reply ("|" text): 0 its number, 6 its lots, 7 traded, 9 its status,
+// 11 the order it refers to.
+std::vector<std::string> Fields(const std::string& reply) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t bar; (bar = reply.find('|', start)) != std::string::npos; start = bar + 1)
+        fields.push_back(reply.substr(start, bar - start));
+    fields.push_back(reply.substr(start));
+    return fields;
+}
+
+// "trade <order> <lots>": a counterparty takes lots of a resting order at its price, at most what
+// is left of it, each trade published as a fill of the order; an order no longer open is
+// refused and publishes nothing.
+TEST(GatewaySimProgram, ATradeControlLineFillsPartOfARestingOrder) {
+    const BrokerInfo broker = SharedBroker();
+    const auto folder = ScriptFolder("gwsim-trade");
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> replies;
+    RawMqtt watcher(broker, "gwsim", broker.Password("gwsim"),
+                    [&](const std::string&, const std::string& payload) {
+                        const auto json = nlohmann::json::parse(payload);
+                        std::lock_guard<std::mutex> lock(mutex);
+                        replies.push_back(json["items"][0]["fields"][0][1]);
+                        changed.notify_all();
+                    });
+    ASSERT_EQ(watcher.Connack(), 0);
+    ASSERT_EQ(watcher.Subscribe("\\RealTime\\FUTADVNET\\A12345", 1), 1);
+
+    // No price feed: the order rests until someone trades with it.
+    session_test::GatewayProcess process;
+    process.KeepInput();
+    ASSERT_TRUE(process.Start(
+        VEXA_GATEWAYSIM, VEXA_DATA_DIR "/VEXAServerProtocol.mdl", (folder / "replies.txt").string(),
+        {"--orders", "--broker", broker.address, "--broker-user", "gwsim", "--broker-password-file",
+         (broker.dir / "password.gwsim").string()}));
+    vexa::client::ResponseStore store;
+    ASSERT_TRUE(store.LoadProtocolFrom(VEXA_DATA_DIR "/VEXAServerProtocol.mdl"));
+    session_test::RecordingSession session;
+    vexa::client::PServerSideWorkThread work(store, session);
+    const std::string address = "127.0.0.1:" + std::to_string(process.Port());
+    ASSERT_TRUE(work.Open(false, address.c_str()));
+    ASSERT_TRUE(session.WaitFor("notice:1"));
+    std::string number;
+    {
+        vexa::client::ResponseStore::Call call(store, "InputOrder_MultiCurr_AHFT_NEW");
+        work.InputOrder_MultiCurr_AHFT_NEW("A12345", "HSIZ6", 12, 2026, "HKFE_F", 1, 20000, 3,
+                                           "AE01", 1, "demo", 1, "pw", 2, "demo1", "", 0, "F");
+        number = call.Wait();
+    }
+    ASSERT_GT(std::stoll(number), 0);
+    const auto await = [&](std::size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, 10s, [&] { return replies.size() >= count; });
+    };
+    ASSERT_TRUE(await(1));
+
+    struct Step {
+        const char* line;  // after "trade <number> "
+        const char* traded;
+    };
+    const Step steps[] = {{"1", "1"}, {"5", "2"}};  // 5 asked: the 2 left
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        std::size_t before = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            before = replies.size();
+        }
+        ASSERT_TRUE(process.Send("trade " + number + " " + step.line));
+        ASSERT_TRUE(await(before + 1));
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto fill = Fields(replies[before]);
+        ASSERT_GE(fill.size(), 12u) << replies[before];
+        EXPECT_NE(fill[0], number);
+        EXPECT_EQ(fill[11], number);
+        EXPECT_EQ(fill[9], "DN");
+        EXPECT_EQ(fill[7], step.traded);
+    }
+    // Done: a trade with it is refused and publishes nothing; the next line's trade, with another
+    // resting order, publishes the next reply.
+    std::string other;
+    {
+        vexa::client::ResponseStore::Call call(store, "InputOrder_MultiCurr_AHFT_NEW");
+        work.InputOrder_MultiCurr_AHFT_NEW("A12345", "HSIZ6", 12, 2026, "HKFE_F", 1, 20000, 1,
+                                           "AE01", 1, "demo", 1, "pw", 2, "demo2", "", 0, "F");
+        other = call.Wait();
+    }
+    ASSERT_GT(std::stoll(other), 0);
+    ASSERT_TRUE(await(4));
+    ASSERT_TRUE(process.Send("trade " + number + " 1"));
+    ASSERT_TRUE(process.Send("trade " + other + " 1"));
+    ASSERT_TRUE(await(5));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(Fields(replies[4])[11], other) << replies[4];
+    EXPECT_EQ(Fields(replies[4])[9], "DN") << replies[4];
+    work.Close();
+    std::filesystem::remove_all(folder);
+}
+
 // The messaging client's events for one account topic: the order number of every reply, and a
 // stall of the library's one event thread at the first reply, as a busy host would cause.
 class StallingConsumer final : public QMXCPP::QMXClientEvents {

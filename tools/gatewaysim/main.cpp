@@ -16,11 +16,12 @@
 // <contract> <count> <rate> [<user>]" places that many resting one-lot orders (input by <user>)
 // at <rate> a second in the order book, each publishing its order reply (with --orders), "price
 // <contract> <last>" tells the order book of a last price once (it fills and fires what that
-// reaches; the feed's next move replaces it), "hold <contract> <last>" tells the order book of
-// that last price and has the feed publish it for the contract from its next turn on and no
-// longer move it ("hold <contract>" lets it move again), "delay <tag> <ms>" has every answer to a
-// request of that Tag go that much later (0: in time again), "quit" ends the program (as SIGINT
-// and SIGTERM do).
+// reaches; the feed's next move replaces it), "trade <order> <lots>" has a counterparty take
+// that many lots of a resting order at its price (at most what is left of it), "hold <contract>
+// <last>" tells the order book of that last price and has the feed publish it for the contract
+// from its next turn on and no longer move it ("hold <contract>" lets it move again), "delay
+// <tag> <ms>" has every answer to a request of that Tag go that much later (0: in time again),
+// "quit" ends the program (as SIGINT and SIGTERM do).
 // The next logins (Tag 0, relogins too), in place of the script's answer: "login refuse [<n>|all]
 // [<answer>]" refuses them with <answer> ("F" when none), "login silent [<n>|all]" answers none,
 // "login drop [<n>|all]" answers them and then closes their link; <n> logins (1 when none given),
@@ -127,6 +128,18 @@ private:
             }
             m_engine->OnPrice(contract, last);
             std::cerr << "price: " << contract << " at " << last << "\n";
+        } else if (verb == "trade") {
+            std::string number;
+            long long lots = 0;
+            if (!m_engine || !(words >> number >> lots) || lots < 1) {
+                std::cerr << "trade: needs --orders, an order number and the lots\n";
+                return;
+            }
+            if (!m_engine->Trade(number, lots)) {
+                std::cerr << "trade: order " << number << " is not open\n";
+                return;
+            }
+            std::cerr << "trade: " << lots << " of order " << number << "\n";
         } else if (verb == "hold") {
             std::string contract;
             words >> contract;
