@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -40,67 +42,106 @@ std::filesystem::path ScriptFolder(const std::string& name) {
     return folder;
 }
 
+// The simulator as its own process with its order book, publishing its order replies through
+// the shared broker: a watcher takes every reply on A12345's topic, and the client library's
+// gateway link places orders.
+class SimulatorProgram {
+public:
+    explicit SimulatorProgram(const std::string& name)
+        : m_broker(SharedBroker()), m_folder(ScriptFolder(name)) {}
+    ~SimulatorProgram() {
+        m_work.Close();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    const BrokerInfo& broker() const { return m_broker; }
+    const std::filesystem::path& folder() const { return m_folder; }
+    session_test::GatewayProcess& process() { return m_process; }
+    vexa::client::ResponseStore& store() { return m_store; }
+    vexa::client::PServerSideWorkThread& work() { return m_work; }
+
+    // The watcher, then the simulator with --orders, the broker and `options`, then the link.
+    void Start(const std::vector<std::string>& options) {
+        m_watcher = std::make_unique<RawMqtt>(
+            m_broker, "gwsim", m_broker.Password("gwsim"),
+            [this](const std::string& topic, const std::string& payload) {
+                const auto json = nlohmann::json::parse(payload);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_replies.emplace_back(topic, json["items"][0]["fields"][0][1]);
+                m_changed.notify_all();
+            });
+        ASSERT_EQ(m_watcher->Connack(), 0);
+        ASSERT_EQ(m_watcher->Subscribe("\\RealTime\\FUTADVNET\\A12345", 1), 1);
+        std::vector<std::string> args = {"--orders",
+                                         "--broker",
+                                         m_broker.address,
+                                         "--broker-user",
+                                         "gwsim",
+                                         "--broker-password-file",
+                                         (m_broker.dir / "password.gwsim").string()};
+        args.insert(args.end(), options.begin(), options.end());
+        ASSERT_TRUE(m_process.Start(VEXA_GATEWAYSIM, VEXA_DATA_DIR "/VEXAServerProtocol.mdl",
+                                    (m_folder / "replies.txt").string(), args));
+        ASSERT_TRUE(m_store.LoadProtocolFrom(VEXA_DATA_DIR "/VEXAServerProtocol.mdl"));
+        const std::string address = "127.0.0.1:" + std::to_string(m_process.Port());
+        ASSERT_TRUE(m_work.Open(false, address.c_str()));
+        ASSERT_TRUE(m_session.WaitFor("notice:1"));
+    }
+
+    // A BUY of HSIZ6 for A12345 with its unique key; the gateway's answer (its number).
+    std::string Buy(double price, int lots, const std::string& key) {
+        vexa::client::ResponseStore::Call call(m_store, "InputOrder_MultiCurr_AHFT_NEW");
+        m_work.InputOrder_MultiCurr_AHFT_NEW("A12345", "HSIZ6", 12, 2026, "HKFE_F", 1, price, lots,
+                                             "AE01", 1, "demo", 1, "pw", 2, key.c_str(), "", 0,
+                                             "F");
+        return call.Wait();
+    }
+
+    // Up to 10 s for `count` replies; the (topic, "|" text) of each so far.
+    std::vector<std::pair<std::string, std::string>> AwaitReplies(std::size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        EXPECT_TRUE(m_changed.wait_for(lock, 10s, [&] { return m_replies.size() >= count; }))
+            << m_replies.size() << " of " << count << " replies";
+        return m_replies;
+    }
+
+private:
+    const BrokerInfo m_broker;
+    const std::filesystem::path m_folder;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::pair<std::string, std::string>> m_replies;
+    std::unique_ptr<RawMqtt> m_watcher;
+    session_test::GatewayProcess m_process;
+    vexa::client::ResponseStore m_store;
+    session_test::RecordingSession m_session;
+    vexa::client::PServerSideWorkThread m_work{m_store, m_session};
+};
+
 TEST(GatewaySimProgram, PublishesTheRepliesOfAnOrderThatFillsAgainstItsFeed) {
-    const BrokerInfo broker = SharedBroker();
-    const auto folder = ScriptFolder("gwsim-orders");
-    std::ofstream(folder / "prices.txt") << "\\RealTime\\HKFEFeed\\HSIZ6 25630\n";
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::pair<std::string, std::string>> replies;  // topic, "P1" text
-    RawMqtt watcher(broker, "gwsim", broker.Password("gwsim"),
-                    [&](const std::string& topic, const std::string& payload) {
-                        const auto json = nlohmann::json::parse(payload);
-                        std::lock_guard<std::mutex> lock(mutex);
-                        replies.emplace_back(topic, json["items"][0]["fields"][0][1]);
-                        changed.notify_all();
-                    });
-    ASSERT_EQ(watcher.Connack(), 0);
-    ASSERT_EQ(watcher.Subscribe("\\RealTime\\FUTADVNET\\A12345", 1), 1);
-
-    session_test::GatewayProcess process;
-    ASSERT_TRUE(process.Start(
-        VEXA_GATEWAYSIM, VEXA_DATA_DIR "/VEXAServerProtocol.mdl", (folder / "replies.txt").string(),
-        {"--orders", "--prices", (folder / "prices.txt").string(), "--price-rate", "50", "--broker",
-         broker.address, "--broker-user", "gwsim", "--broker-password-file",
-         (broker.dir / "password.gwsim").string()}));
-
-    vexa::client::ResponseStore store;
-    ASSERT_TRUE(store.LoadProtocolFrom(VEXA_DATA_DIR "/VEXAServerProtocol.mdl"));
-    session_test::RecordingSession session;
-    vexa::client::PServerSideWorkThread work(store, session);
-    const std::string address = "127.0.0.1:" + std::to_string(process.Port());
-    ASSERT_TRUE(work.Open(false, address.c_str()));
-    ASSERT_TRUE(session.WaitFor("notice:1"));
+    SimulatorProgram sim("gwsim-orders");
+    std::ofstream(sim.folder() / "prices.txt") << "\\RealTime\\HKFEFeed\\HSIZ6 25630\n";
+    ASSERT_NO_FATAL_FAILURE(
+        sim.Start({"--prices", (sim.folder() / "prices.txt").string(), "--price-rate", "50"}));
     {
         // The messaging address is the broker's.
-        vexa::client::ResponseStore::Call call(store, "GetQMXIP");
-        work.GetQMXIP("HKFEFeed", "");
-        EXPECT_EQ(call.Wait(), broker.address);
+        vexa::client::ResponseStore::Call call(sim.store(), "GetQMXIP");
+        sim.work().GetQMXIP("HKFEFeed", "");
+        EXPECT_EQ(call.Wait(), sim.broker().address);
     }
-    std::string number;
-    {
-        // A buy far above the feed's price: accepted, then filled once the feed has a price.
-        vexa::client::ResponseStore::Call call(store, "InputOrder_MultiCurr_AHFT_NEW");
-        work.InputOrder_MultiCurr_AHFT_NEW("A12345", "HSIZ6", 12, 2026, "HKFE_F", 1, 30000, 2,
-                                           "AE01", 1, "demo", 1, "pw", 2, "demo1", "", 0, "F");
-        number = call.Wait();
-    }
+    // A buy far above the feed's price: accepted, then filled once the feed has a price.
+    const std::string number = sim.Buy(30000, 2, "demo1");
     ASSERT_GT(std::stoll(number), 0);
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return replies.size() >= 2; }));
-        EXPECT_EQ(replies[0].second.substr(0, number.size() + 1), number + "|");
-        EXPECT_NE(replies[0].second.find("|OS|"), std::string::npos) << replies[0].second;
-        EXPECT_NE(replies[1].second.find("|DN|"), std::string::npos) << replies[1].second;
-        EXPECT_EQ(replies[1].first, "\\RealTime\\FUTADVNET\\A12345");
-    }
-    work.Close();
-    std::filesystem::remove_all(folder);
+    const auto replies = sim.AwaitReplies(2);
+    ASSERT_GE(replies.size(), 2u);
+    EXPECT_EQ(replies[0].second.substr(0, number.size() + 1), number + "|");
+    EXPECT_NE(replies[0].second.find("|OS|"), std::string::npos) << replies[0].second;
+    EXPECT_NE(replies[1].second.find("|DN|"), std::string::npos) << replies[1].second;
+    EXPECT_EQ(replies[1].first, "\\RealTime\\FUTADVNET\\A12345");
 }
 
-// Fields of a local order reply ("|" text): 0 its number, 6 its lots, 7 traded, 9 its status,
-// 11 the order it refers to.
+// Fields of a local order reply ("|" text): 0 its number, 7 traded, 9 its status, 11 the order
+// it refers to.
 std::vector<std::string> Fields(const std::string& reply) {
     std::vector<std::string> fields;
     std::size_t start = 0;
@@ -114,90 +155,44 @@ std::vector<std::string> Fields(const std::string& reply) {
 // is left of it, each trade published as a fill of the order; an order no longer open is
 // refused and publishes nothing.
 TEST(GatewaySimProgram, ATradeControlLineFillsPartOfARestingOrder) {
-    const BrokerInfo broker = SharedBroker();
-    const auto folder = ScriptFolder("gwsim-trade");
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> replies;
-    RawMqtt watcher(broker, "gwsim", broker.Password("gwsim"),
-                    [&](const std::string&, const std::string& payload) {
-                        const auto json = nlohmann::json::parse(payload);
-                        std::lock_guard<std::mutex> lock(mutex);
-                        replies.push_back(json["items"][0]["fields"][0][1]);
-                        changed.notify_all();
-                    });
-    ASSERT_EQ(watcher.Connack(), 0);
-    ASSERT_EQ(watcher.Subscribe("\\RealTime\\FUTADVNET\\A12345", 1), 1);
-
+    SimulatorProgram sim("gwsim-trade");
+    sim.process().KeepInput();
     // No price feed: the order rests until someone trades with it.
-    session_test::GatewayProcess process;
-    process.KeepInput();
-    ASSERT_TRUE(process.Start(
-        VEXA_GATEWAYSIM, VEXA_DATA_DIR "/VEXAServerProtocol.mdl", (folder / "replies.txt").string(),
-        {"--orders", "--broker", broker.address, "--broker-user", "gwsim", "--broker-password-file",
-         (broker.dir / "password.gwsim").string()}));
-    vexa::client::ResponseStore store;
-    ASSERT_TRUE(store.LoadProtocolFrom(VEXA_DATA_DIR "/VEXAServerProtocol.mdl"));
-    session_test::RecordingSession session;
-    vexa::client::PServerSideWorkThread work(store, session);
-    const std::string address = "127.0.0.1:" + std::to_string(process.Port());
-    ASSERT_TRUE(work.Open(false, address.c_str()));
-    ASSERT_TRUE(session.WaitFor("notice:1"));
-    std::string number;
-    {
-        vexa::client::ResponseStore::Call call(store, "InputOrder_MultiCurr_AHFT_NEW");
-        work.InputOrder_MultiCurr_AHFT_NEW("A12345", "HSIZ6", 12, 2026, "HKFE_F", 1, 20000, 3,
-                                           "AE01", 1, "demo", 1, "pw", 2, "demo1", "", 0, "F");
-        number = call.Wait();
-    }
+    ASSERT_NO_FATAL_FAILURE(sim.Start({}));
+    const std::string number = sim.Buy(20000, 3, "demo1");
     ASSERT_GT(std::stoll(number), 0);
-    const auto await = [&](std::size_t count) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return replies.size() >= count; });
-    };
-    ASSERT_TRUE(await(1));
+    ASSERT_EQ(sim.AwaitReplies(1).size(), 1u);
 
     struct Step {
-        const char* line;  // after "trade <number> "
+        const char* lots;  // asked for
         const char* traded;
     };
     const Step steps[] = {{"1", "1"}, {"5", "2"}};  // 5 asked: the 2 left
+    std::size_t seen = 1;
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.line);
-        std::size_t before = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            before = replies.size();
-        }
-        ASSERT_TRUE(process.Send("trade " + number + " " + step.line));
-        ASSERT_TRUE(await(before + 1));
-        std::lock_guard<std::mutex> lock(mutex);
-        const auto fill = Fields(replies[before]);
-        ASSERT_GE(fill.size(), 12u) << replies[before];
+        SCOPED_TRACE(step.lots);
+        ASSERT_TRUE(sim.process().Send("trade " + number + " " + step.lots));
+        const auto replies = sim.AwaitReplies(seen + 1);
+        ASSERT_GT(replies.size(), seen);
+        const auto fill = Fields(replies[seen].second);
+        ASSERT_GE(fill.size(), 12u) << replies[seen].second;
         EXPECT_NE(fill[0], number);
         EXPECT_EQ(fill[11], number);
         EXPECT_EQ(fill[9], "DN");
         EXPECT_EQ(fill[7], step.traded);
+        ++seen;
     }
     // Done: a trade with it is refused and publishes nothing; the next line's trade, with another
     // resting order, publishes the next reply.
-    std::string other;
-    {
-        vexa::client::ResponseStore::Call call(store, "InputOrder_MultiCurr_AHFT_NEW");
-        work.InputOrder_MultiCurr_AHFT_NEW("A12345", "HSIZ6", 12, 2026, "HKFE_F", 1, 20000, 1,
-                                           "AE01", 1, "demo", 1, "pw", 2, "demo2", "", 0, "F");
-        other = call.Wait();
-    }
+    const std::string other = sim.Buy(20000, 1, "demo2");
     ASSERT_GT(std::stoll(other), 0);
-    ASSERT_TRUE(await(4));
-    ASSERT_TRUE(process.Send("trade " + number + " 1"));
-    ASSERT_TRUE(process.Send("trade " + other + " 1"));
-    ASSERT_TRUE(await(5));
-    std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(Fields(replies[4])[11], other) << replies[4];
-    EXPECT_EQ(Fields(replies[4])[9], "DN") << replies[4];
-    work.Close();
-    std::filesystem::remove_all(folder);
+    ASSERT_EQ(sim.AwaitReplies(4).size(), 4u);
+    ASSERT_TRUE(sim.process().Send("trade " + number + " 1"));
+    ASSERT_TRUE(sim.process().Send("trade " + other + " 1"));
+    const auto replies = sim.AwaitReplies(5);
+    ASSERT_GE(replies.size(), 5u);
+    EXPECT_EQ(Fields(replies[4].second)[11], other) << replies[4].second;
+    EXPECT_EQ(Fields(replies[4].second)[9], "DN") << replies[4].second;
 }
 
 // The messaging client's events for one account topic: the order number of every reply, and a

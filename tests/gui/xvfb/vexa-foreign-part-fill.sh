@@ -12,37 +12,15 @@
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
-# A command to the simulator, once it has said on its standard error that it took it: up to 10 s.
-tell_simulator() {  # the start of the line it says, the command's words...
-  local said
-  said=$(grep -c "^$1" "$work/sim.err" || true)
-  bash "$peers" push "$work" "${@:2}"
-  for _ in {1..100}; do
-    [ "$(grep -c "^$1" "$work/sim.err" || true)" -gt "$said" ] && return
-    pause 0.1
-  done
-  fail "the simulator did not take '${*:2}': $(tail -1 "$work/sim.err")"
-}
-
 on_main 60 14
 xdotool type --delay 20 CLG27
 xdotool key Return
-tell_simulator 'delay: Tag 285 answered 4000' delay 285 4000
+simulator 'delay: Tag 285 answered 4000' delay 285 4000
 
 # BUY 3 CLG27 at 45, far below the market: it rests. The account A12345 trades foreign contracts
 # as F012345.
 orders=$(sim_count 285)
-on_main 740 55  # the account box
-xdotool key ctrl+a
-xdotool type --delay 20 A12345
-xdotool key Tab
-on_main 760 81  # PRICE
-xdotool key ctrl+a
-xdotool type --delay 20 45
-on_main 922 81  # QUANTITY
-xdotool key ctrl+a
-xdotool type --delay 20 3
-on_main 751 161  # BUY
+panel_order BUY 45 3  # no deviation question for a foreign contract
 confirmation=$(window '^Orders information$')
 pause 0.5
 geometry "$confirmation"
@@ -53,9 +31,9 @@ pause 1
 bash "$peers" push "$work" drop
 bash "$peers" push "$work" refuse
 # The session's first order: the simulator's first number.
-tell_simulator 'trade: 1 of order 1001' trade 1001 1
+simulator 'trade: 1 of order 1001' trade 1001 1
 
-# Its window tells the outcome is unknown once the held answer is due: up to 30 s.
+# Its window says the order is not confirmed: up to 30 s.
 progress=""
 for _ in {1..300}; do
   shown '^Orders information$'

@@ -596,11 +596,9 @@ stop_amend_window() {
   amend=$(window '^Stop Limit$')
 }
 
-# One lot (or <lots>) of the contract entered for A12345 in the order panel: BUY or SELL at a
-# price, the deviation question answered Yes; the order's confirmation ("Orders information")
-# is left open.
-ask_from_panel() {  # BUY|SELL, price[, lots]
-  local question
+# The order panel's account A12345, a price and one lot (or <lots>) typed in; BUY or SELL
+# clicked.
+panel_order() {  # BUY|SELL, price[, lots]
   on_main 740 55  # the account box
   xdotool key ctrl+a
   xdotool type --delay 20 A12345
@@ -612,6 +610,14 @@ ask_from_panel() {  # BUY|SELL, price[, lots]
   xdotool key ctrl+a
   xdotool type --delay 20 "${3:-1}"
   if [ "$1" = BUY ]; then on_main 751 161; else on_main 916 161; fi
+}
+
+# One lot (or <lots>) of the contract entered for A12345 in the order panel: BUY or SELL at a
+# price, the deviation question answered Yes; the order's confirmation ("Orders information")
+# is left open.
+ask_from_panel() {  # BUY|SELL, price[, lots]
+  local question
+  panel_order "$@"
   question=$(window '^VEXA$')
   pause 0.5
   geometry "$question"
@@ -767,6 +773,18 @@ await_sim() {  # tag, count before, what was sent
 }
 expect_sim() {  # tag, text, what was sent
   sim_last "$1" | grep -qF -- "$2" || fail "$3 reached the gateway as: $(sim_last "$1")"
+}
+# A command to the simulator, once it has said that it took it (a line of its standard error,
+# more of them than before): up to 10 s.
+simulator() {  # the start of the line it says, the command's words...
+  local said
+  said=$(grep -c "^$1" "$work/sim.err" || true)
+  bash "$peers" push "$work" "${@:2}"
+  for _ in {1..100}; do
+    [ "$(grep -c "^$1" "$work/sim.err" || true)" -gt "$said" ] && return
+    pause 0.1
+  done
+  fail "the simulator did not take '${*:2}'"
 }
 
 # The supervisor SUP01 in a second program beside DEMO01's: its own settings folder with his

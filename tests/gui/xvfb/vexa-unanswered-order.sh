@@ -121,19 +121,6 @@ send_measured() {  # price
   click "$confirmation" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
 }
 
-# A command to the simulator, once it has said that it took it (a line of its standard error,
-# more of them than before): up to 10 s.
-simulator() {  # the start of the line it says, the command's words...
-  local said
-  said=$(grep -c "^$1" "$work/sim.err" || true)
-  bash "$peers" push "$work" "${@:2}"
-  for _ in {1..100}; do
-    [ "$(grep -c "^$1" "$work/sim.err" || true)" -gt "$said" ] && return
-    pause 0.1
-  done
-  fail "the simulator did not take '${*:2}'"
-}
-
 simulator 'delay: Tag 284 answered 8000' delay 284 8000
 # A BUY that rests, answered late: its reply (through the broker) is in time, its window closes.
 orders=$(sim_count 284)
