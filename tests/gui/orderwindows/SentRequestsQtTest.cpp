@@ -847,7 +847,8 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
                 next.onStopOrderResult(*session.RecoverStops("ACC1", query.cookie));
             RunQueuedBoxes();
         }
-        ASSERT_EQ(w.Shown().size(), 1u) << "one box, once";
+        EXPECT_EQ(w.Shown().size(), 1u) << "one box, once";
+        if (w.Shown().empty()) continue;
         EXPECT_EQ(w.Shown()[0],
                   LoadLocalizedString(kTextCarriedSettled) + L"\n" + c.line + L": " + c.told);
         EXPECT_FALSE(next.anyUnknown());
