@@ -229,6 +229,9 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
     if (executor_.gatewayUp())
         for (const auto& [amend, open] : std::exchange(linkHeldAmends_, {})) sendAmend(amend, open);
     const auto agent = executor_.getAgent();
+    // A decision's answer never reaches the program: the books tell it was carried out.
+    if (agent && Requests().AwaitsDecisions())
+        Requests().SettleDecisions(BookedOrders(*agent, true));
     if (!agent || (followed_.empty() && !Requests().AnyCarried())) return;
     // The server holds the order: its request was answered, whatever became of the reply. Each
     // listed order answers one window, the oldest that the ledger's settle ties it to.
@@ -391,7 +394,7 @@ void MainUXMessageHub::onPriceUpdate(const PriceUpdateView& prices) {
 
 void MainUXMessageHub::onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
     if (order) {
-        Requests().SettleDecisions(*order);
+        Requests().SettleDecisions({order});
         controller_.ocoRules().onOrderUpdate(*order);
     }
     // A window may report its own closing while it handles the update: walk a copy.

@@ -336,16 +336,27 @@ void RequestLedger::SettleIfUnknown(const api::ISingleOrder* request) {
         Answer(request, RequestAnswer::kSettled);
 }
 
-void RequestLedger::SettleDecisions(const api::IOrderDetail& reply) {
-    const std::wstring number = TextOrEmpty(reply.getOrderNumber());
-    if (number.empty() || TextOrEmpty(reply.getStatus()) == kBooksAwaitingApproval) return;
+namespace {
+bool UnknownDecision(const LedgerEntry& e) {
+    return (e.sent.action == kLedgerApprove || e.sent.action == kLedgerReject) &&
+           e.answer == RequestAnswer::kUnknown;
+}
+}  // namespace
+
+bool RequestLedger::AwaitsDecisions() const {
+    return std::any_of(entries_.begin(), entries_.end(), UnknownDecision);
+}
+
+void RequestLedger::SettleDecisions(const OrderRecords& records) {
     bool settled = false;
-    for (auto& e : entries_) {
-        if ((e.sent.action != kLedgerApprove && e.sent.action != kLedgerReject) ||
-            e.answer != RequestAnswer::kUnknown || e.sent.target != number)
-            continue;
-        e.answer = RequestAnswer::kSettled;
-        settled = true;
+    for (const auto& record : records) {
+        if (!record || TextOrEmpty(record->getStatus()) == kBooksAwaitingApproval) continue;
+        const std::wstring order = OrderIdentity(*record);
+        for (auto& e : entries_) {
+            if (!UnknownDecision(e) || e.sent.target != order) continue;
+            e.answer = RequestAnswer::kSettled;
+            settled = true;
+        }
     }
     if (settled) SaveIfChanged();
 }

@@ -188,8 +188,10 @@ public:
     void MarkAmend(const api::ISingleOrder* cancel, double newPrice);
     // The books have told what became of a request whose answer never came.
     void SettleIfUnknown(const api::ISingleOrder* request);
-    // An order's reply: a decision on it whose outcome was unknown is told by it.
-    void SettleDecisions(const api::IOrderDetail& reply);
+    // An order's reply, or the books a recovery brought: a decision whose outcome was unknown is
+    // told by its order's record once that no longer awaits approval.
+    void SettleDecisions(const OrderRecords& records);
+    bool AwaitsDecisions() const;
     // A cancel of the same order noted after `entry`.
     bool LaterCancelOf(const LedgerEntry& entry) const;
     // Requests whose answer never came and that the books have not settled, oldest first.

@@ -857,5 +857,36 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
     }
 }
 
+// A supervisor's decision gets no answer of its own: it is named at exit only while neither its
+// order's reply nor the books a recovery brought show the order decided.
+TEST_F(SentRequests, ADecisionTheBooksShowCarriedOutIsNotNamedAtExit) {
+    struct Case {
+        const char* what;
+        bool replyHeard;  // else the reply is lost and a recovery brings the books
+    };
+    for (const Case& c : {Case{"its order's reply", true}, Case{"a recovery", false}}) {
+        SCOPED_TRACE(c.what);
+        Session s(*this, nullptr, LibraryBooksOptions{.approvalAbove = 3, .supervisor = true});
+        LibraryBooks& session = s.books;
+        ASSERT_EQ(session.PlaceByHand(1, 20000, 5), "1001");
+        session.DeliverAll();
+        session.RecoverLocal();
+        const auto awaiting = session.Details(true, 3);
+        ASSERT_EQ(awaiting.size(), 1u);
+        ASSERT_EQ(w.agent->approveOrder(L"v", L"ok", L"rec", awaiting[0], L"0"), 0);
+        Requests().NoteDecision(*awaiting[0], true);
+        EXPECT_NE(Requests().DescribeUnknown().find(L"Approve 1001"), std::wstring::npos)
+            << "not known yet";
+        if (c.replyHeard) {
+            for (const PostedReply& r : session.DeliverAll()) s.hub.onOrderUpdate(r.current);
+        } else {
+            session.DropPending();
+            session.RecoverLocal();
+            s.hub.onOrderRecovery(true);
+        }
+        EXPECT_EQ(Requests().DescribeUnknown(), L"");
+    }
+}
+
 }  // namespace
 }  // namespace vexa_test
