@@ -8,6 +8,7 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,8 +63,10 @@ public:  // the sessions below use the world
     ~SentRequests() override { Requests().Clear(); }
 
     // A request as the order service sends it: noted in the ledger, then handed to the agent.
-    qmx::ZqSharedPtrT<api::ISingleOrder> Send(int action, bool local, int side, double price,
-                                              long long lots, const std::wstring& number = {}) {
+    // `more` sets what else it carries (a stop's trigger).
+    qmx::ZqSharedPtrT<api::ISingleOrder> Send(
+        int action, bool local, int side, double price, long long lots,
+        const std::wstring& number = {}, const std::function<void(FakeSingleOrder&)>& more = {}) {
         auto order = MakeApi<FakeSingleOrder>();
         order->action = action;
         order->contractCode = local ? L"HSIZ4" : L"CLF25";
@@ -73,6 +76,7 @@ public:  // the sessions below use the world
         order->price = price;
         order->quantity = static_cast<std::uint32_t>(lots);
         if (!number.empty()) order->orderNumber = number;
+        if (more) more(*order);
         const qmx::ZqSharedPtrT<api::ISingleOrder> request(order.Get());
         Requests().NoteSend(*w.agent, request);
         EXPECT_EQ(w.agent->placeOrder(request, 1), 0);
@@ -752,21 +756,13 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
             std::filesystem::path(JoinPath(controller.getUserFolder(), kUnansweredFileName)));
         controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
                              false);
+        // A stop BUY 1 @20110 that a trade at 20100 or above fires.
         const auto stopBuy = [&] {
-            auto order = MakeApi<FakeSingleOrder>();
-            order->action = kRequestPlaceStop;
-            order->contractCode = L"HSIZ4";
-            order->triggerContract = L"HSIZ4";
-            order->account = L"ACC1";
-            order->ae = L"AE7";
-            order->side = 1;
-            order->price = 20110;
-            order->stopPrice = 20100;
-            order->stopCompareDirection = 1;
-            order->quantity = 1;
-            const qmx::ZqSharedPtrT<api::ISingleOrder> request(order.Get());
-            Requests().NoteSend(*w.agent, request);
-            EXPECT_EQ(w.agent->placeOrder(request, 1), 0);
+            Send(kRequestPlaceStop, true, 1, 20110, 1, {}, [](FakeSingleOrder& order) {
+                order.triggerContract = L"HSIZ4";
+                order.stopPrice = 20100;
+                order.stopCompareDirection = 1;
+            });
         };
         const auto loseLink = [&] {
             w.executor.onGatewayState(false, false);
