@@ -285,7 +285,7 @@ std::wstring CarriedOutcomeText(const CarriedSettlement& c) {
             // The library lists a fully filled order by its fills alone.
             const Settlement& s = c.settlement;
             const bool filled = s.order && (TextOrEmpty(s.order->getOrderNumber()) != s.identity ||
-                                            TextOrEmpty(s.order->getStatus()) == L"DN");
+                                            TextOrEmpty(s.order->getStatus()) == kBooksDone);
             id = filled ? kTextCarriedFilled : kTextCarriedHeld;
             break;
         }

@@ -75,13 +75,6 @@ bool ActsOnAStop(std::int32_t action) {
            action == kRequestReplaceStop || action == kRequestStopToOrder;
 }
 
-constexpr wchar_t kBooksDone[] = L"DN";
-constexpr wchar_t kBooksWithdrawn[] = L"WD";
-constexpr wchar_t kBooksRejected[] = L"RJ";
-constexpr wchar_t kBooksAwaitingApproval[] = L"PA";
-constexpr wchar_t kBooksStopFired[] = L"SP";
-constexpr wchar_t kBooksStopWithdrawn[] = L"SW";
-
 // What became of the order a request acts on, by its record in the books: its own record, or
 // only fills when it was fully filled.
 CarriedState OrderState(const Settlement& held) {

@@ -34,6 +34,15 @@ inline constexpr int kTextOrderAmbiguous = 9592;
 inline constexpr int kTextRequestNotConfirmed = 9593;
 inline constexpr int kTextStopRequestNotConfirmed = 9594;
 
+// The statuses the books give orders and stop orders.
+inline constexpr wchar_t kBooksDone[] = L"DN";
+inline constexpr wchar_t kBooksWithdrawn[] = L"WD";
+inline constexpr wchar_t kBooksRejected[] = L"RJ";
+inline constexpr wchar_t kBooksAwaitingApproval[] = L"PA";
+inline constexpr wchar_t kBooksStopStanding[] = L"SO";
+inline constexpr wchar_t kBooksStopFired[] = L"SP";
+inline constexpr wchar_t kBooksStopWithdrawn[] = L"SW";
+
 using OrderRecords = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
 using StopRecords = std::vector<qmx::ZqSharedPtrT<api::IStopOrderDetail>>;
 
