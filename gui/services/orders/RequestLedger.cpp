@@ -469,8 +469,7 @@ void RequestLedger::KeepIn(std::wstring folder) {
             return mine.answer == RequestAnswer::kUnknown && mine.sentAtWallMs == e->sentAtWallMs &&
                    SameValues(mine.sent, e->sent);
         };
-        if (e && std::none_of(entries_.begin(), entries_.end(), own) &&
-            std::none_of(carried_.begin(), carried_.end(), own))
+        if (e && std::none_of(entries_.begin(), entries_.end(), own))
             carried_.push_back(std::move(*e));
     }
     // The file holds them already.
