@@ -295,8 +295,23 @@ void RequestLedger::Note(const qmx::ZqSharedPtrT<api::ISingleOrder>& request, Se
 void RequestLedger::NoteSend(api::IAgent& agent,
                              const qmx::ZqSharedPtrT<api::ISingleOrder>& request) {
     if (!request) return;
-    const bool local = RequestIsLocal(std::addressof(agent), *request);
-    Note(request, DescribeSentRequest(*request, local, BookedOrders(agent, local)));
+    bool local = RequestIsLocal(std::addressof(agent), *request);
+    OrderRecords listed = BookedOrders(agent, local);
+    // An amend's cancel names its order only: that order's market is the one whose books list it.
+    const std::wstring target = TextOrEmpty(request->getOrderNumber());
+    const auto lists = [&target](const OrderRecords& books) {
+        return std::any_of(books.begin(), books.end(), [&target](const auto& record) {
+            return record && TextOrEmpty(record->getOrderNumber()) == target;
+        });
+    };
+    if (TextOrEmpty(request->getAccount()).empty() && !target.empty() && !lists(listed)) {
+        OrderRecords other = BookedOrders(agent, !local);
+        if (lists(other)) {
+            local = !local;
+            listed = std::move(other);
+        }
+    }
+    Note(request, DescribeSentRequest(*request, local, listed));
 }
 
 void RequestLedger::NoteDecision(const api::IOrderDetail& order, bool approve) {

@@ -160,7 +160,8 @@ enum class CarriedState {
     kStopFired,
     kStopWithdrawn,
     kStopGone,    // no longer in the stop list: withdrawn (one that fired stays listed)
-    kStopsAlike,  // a stop placed: the stop list holds ones like it (`stops`), from when unknown
+    kStopsAlike,  // a stop placed: the stop list holds ones like it (`stops`), whether its own or
+                  // earlier ones is not known
 };
 
 // A request of an earlier run settled from this run's books: its line and what it became.
@@ -231,8 +232,9 @@ public:
                                                  std::uint64_t lateGraceMs);
     // The accounts whose stop list the earlier run's stop order requests wait for.
     std::set<std::wstring> CarriedStopAccounts() const;
-    // The stop list of `accounts` answered: their stop order requests by the same rule, a
-    // withdrawal by its stop's number, a stop placed by its values.
+    // The stop list of `accounts` answered: their stop order requests, a withdrawal by its
+    // stop's number, a stop placed by its values (never taken: the stops listed at its send are
+    // not known); told or waiting as SettleCarried's.
     std::vector<CarriedSettlement> SettleCarriedStops(const std::set<std::wstring>& accounts,
                                                       const StopRecords& stops,
                                                       std::uint64_t lateGraceMs);

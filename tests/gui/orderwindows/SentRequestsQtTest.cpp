@@ -688,6 +688,7 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
         kCancel,         // the trader's Cancel of his working BUY 3 @20000 (order 1001)
         kAmendLinkDown,  // an amend of it to @20010; the withdrawal heard, the link then lost
         kAmendWaiting,   // the same; nothing heard before the link was lost
+        kForeignAmend,   // the same of a foreign BUY 3 @70 to @71
         kStopPlace,      // a stop BUY 1 @20110 (trigger 20100)
         kStopWithdraw,   // the withdrawal of that stop, placed and answered as 1001
         kApprove,        // a supervisor's decision on DEMO01's BUY 5 @20000 awaiting approval
@@ -723,6 +724,9 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
          amend, text(kTextCarriedOrderWithdrawn, L"1001") + notPlaced},
         {"amend waiting for the books", Kind::kAmendWaiting, Fate::NeverArrived, Then::kNothing,
          amend, text(kTextCarriedOrderWorking, L"1001") + notPlaced},
+        {"foreign amend waiting for the books", Kind::kForeignAmend, Fate::NeverArrived,
+         Then::kNothing, L"Amend 1001 to @ 71 CLF25 F-ACC1",
+         text(kTextCarriedOrderWorking, L"1001") + notPlaced},
         {"stop placed, answer lost", Kind::kStopPlace, Fate::AnswerLost, Then::kNothing, stop,
          text(kTextCarriedStopsAlike, L"1001")},
         {"stop never arrived", Kind::kStopPlace, Fate::NeverArrived, Then::kNothing, stop,
@@ -775,11 +779,18 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
                 Send(kRequestCancel, true, 1, 20000, 3, L"1001");
                 break;
             case Kind::kAmendLinkDown:
-            case Kind::kAmendWaiting: {
-                const auto working = RestingBuy(*this, s);
+            case Kind::kAmendWaiting:
+            case Kind::kForeignAmend: {
+                const bool foreign = c.kind == Kind::kForeignAmend;
+                if (foreign) {
+                    Send(1, false, 1, 70, 3);
+                    s.Answer();
+                    s.DeliverWithWithdrawals();
+                }
+                const auto working = foreign ? session.Details(false, 1) : RestingBuy(*this, s);
                 ASSERT_EQ(working.size(), 1u);
                 session.SetFate(c.fate);
-                TestField price(L"20010"), current(L"3"), wanted(L"3");
+                TestField price(foreign ? L"71" : L"20010"), current(L"3"), wanted(L"3");
                 ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
                 if (c.kind == Kind::kAmendLinkDown) s.DeliverWithWithdrawals();
                 loseLink();
