@@ -229,6 +229,9 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
     if (executor_.gatewayUp())
         for (const auto& [amend, open] : std::exchange(linkHeldAmends_, {})) sendAmend(amend, open);
     const auto agent = executor_.getAgent();
+    // A decision's answer never reaches the program: the books tell it was carried out.
+    if (agent && Requests().AwaitsDecisions())
+        Requests().SettleDecisions(BookedOrders(*agent, true));
     if (!agent || (followed_.empty() && !Requests().AnyCarried())) return;
     // The server holds the order: its request was answered, whatever became of the reply. Each
     // listed order answers one window, the oldest that the ledger's settle ties it to.
@@ -262,32 +265,86 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
 }
 
 void MainUXMessageHub::settleCarried(const OrderRecords& local, const OrderRecords& foreign) {
-    const auto told = Requests().SettleCarried(local, foreign, kLateAnswerGraceMs);
+    tellCarried(Requests().SettleCarried(local, foreign, kLateAnswerGraceMs));
+    // Stop order requests are told by their accounts' stop list.
+    const auto agent = executor_.getAgent();
+    carriedStopAccounts_ = Requests().CarriedStopAccounts();
+    if (!agent || carriedStopAccounts_.empty()) return;
+    std::wstring text;
+    for (const std::wstring& account : carriedStopAccounts_)
+        text += (text.empty() ? L"" : L"','") + account;
+    if (agent->queryStopOrders(true, false, text.c_str(), kCarriedStopQueryCookie) != 0)
+        carriedStopAccounts_.clear();
+}
+
+std::wstring CarriedOutcomeText(const CarriedSettlement& c) {
+    int id = kTextCarriedAmbiguous;
+    std::wstring number = c.number;
+    switch (c.state) {
+        case CarriedState::kPlaced: {
+            // The library lists a fully filled order by its fills alone.
+            const Settlement& s = c.settlement;
+            const bool filled = s.order && (TextOrEmpty(s.order->getOrderNumber()) != s.identity ||
+                                            TextOrEmpty(s.order->getStatus()) == kBooksDone);
+            id = filled ? kTextCarriedFilled : kTextCarriedHeld;
+            break;
+        }
+        case CarriedState::kNotReached:
+            id = c.sent.action == kRequestPlaceStop ? kTextCarriedStopNotPlaced
+                                                    : kTextCarriedNotReached;
+            break;
+        case CarriedState::kAmbiguous:
+            id = kTextCarriedAmbiguous;
+            break;
+        case CarriedState::kWorking:
+            id = kTextCarriedOrderWorking;
+            break;
+        case CarriedState::kWithdrawn:
+            id = kTextCarriedOrderWithdrawn;
+            break;
+        case CarriedState::kFilled:
+            id = kTextCarriedOrderFilled;
+            break;
+        case CarriedState::kRejected:
+            id = kTextCarriedOrderRejected;
+            break;
+        case CarriedState::kAwaiting:
+            id = kTextCarriedOrderAwaiting;
+            break;
+        case CarriedState::kNotListed:
+            id = kTextCarriedOrderNotListed;
+            break;
+        case CarriedState::kStopStanding:
+            id = kTextCarriedStopStanding;
+            break;
+        case CarriedState::kStopFired:
+            id = kTextCarriedStopFired;
+            break;
+        case CarriedState::kStopWithdrawn:
+            id = kTextCarriedStopWithdrawn;
+            break;
+        case CarriedState::kStopGone:
+            id = kTextCarriedStopGone;
+            break;
+        case CarriedState::kStopsAlike:
+            id = kTextCarriedStopsAlike;
+            number.clear();
+            for (const std::wstring& stop : c.stops)
+                number += (number.empty() ? L"" : L", ") + stop;
+            break;
+    }
+    std::wstring text = LoadLocalizedString(id);
+    if (const auto at = text.find(L"%1"); at != std::wstring::npos) text.replace(at, 2, number);
+    // Nothing of an earlier run is sent again: an amend's new price stays unplaced.
+    if (c.sent.action == kRequestCancel && c.sent.amend)
+        text += LoadLocalizedString(kTextCarriedAmendNotPlaced);
+    return text;
+}
+
+void MainUXMessageHub::tellCarried(const std::vector<CarriedSettlement>& told) {
     if (told.empty()) return;
     std::wstring text = LoadLocalizedString(kTextCarriedSettled);
-    for (const CarriedSettlement& c : told) {
-        const Settlement& s = c.settlement;
-        std::wstring outcome;
-        switch (s.outcome) {
-            case Settled::kHeld: {
-                // The library lists a fully filled order by its fills alone.
-                const bool filled =
-                    s.order && (TextOrEmpty(s.order->getOrderNumber()) != s.identity ||
-                                TextOrEmpty(s.order->getStatus()) == L"DN");
-                outcome = LoadLocalizedString(filled ? kTextCarriedFilled : kTextCarriedHeld);
-                if (const auto at = outcome.find(L"%1"); at != std::wstring::npos)
-                    outcome.replace(at, 2, s.identity);
-                break;
-            }
-            case Settled::kNotReached:
-                outcome = LoadLocalizedString(kTextCarriedNotReached);
-                break;
-            default:
-                outcome = LoadLocalizedString(kTextCarriedAmbiguous);
-                break;
-        }
-        text += L"\n" + c.line + L": " + outcome;
-    }
+    for (const CarriedSettlement& c : told) text += L"\n" + c.line + L": " + CarriedOutcomeText(c);
     ShowMessageLater(text);
 }
 
@@ -306,6 +363,18 @@ void MainUXMessageHub::onGatewayState(bool up) {
 }
 
 void MainUXMessageHub::onStopOrderResult(const StopOrderQueryResult& result) {
+    if (result.getCookie() == kCarriedStopQueryCookie) {
+        const auto accounts = std::exchange(carriedStopAccounts_, {});
+        // Unanswered: the next answered recovery asks again.
+        if (!ToOptional(result.getSuccess()).value_or(false)) return;
+        StopRecords stops;
+        for (std::uint32_t i = 0; i < result.count(); ++i) {
+            qmx::ZqSharedPtrT<api::IStopOrderDetail> stop;
+            if (result.item(i, std::addressof(stop)) == 0 && stop) stops.push_back(stop);
+        }
+        tellCarried(Requests().SettleCarriedStops(accounts, stops, kLateAnswerGraceMs));
+        return;
+    }
     controller_.ocoRules().onStopOrders(result);
 }
 
@@ -324,7 +393,10 @@ void MainUXMessageHub::onPriceUpdate(const PriceUpdateView& prices) {
 }
 
 void MainUXMessageHub::onOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
-    if (order) controller_.ocoRules().onOrderUpdate(*order);
+    if (order) {
+        Requests().SettleDecisions({order});
+        controller_.ocoRules().onOrderUpdate(*order);
+    }
     // A window may report its own closing while it handles the update: walk a copy.
     const std::vector<std::shared_ptr<IOrderProgressReportFrm>> windows(progressWindows_.begin(),
                                                                         progressWindows_.end());
@@ -437,6 +509,8 @@ void MainUXMessageHub::sendAmend(const AgentExecutor::PendingAmend& amend, std::
         linkHeldAmends_.push_back({amend, open});
         return;
     }
+    // The books showed its cancel's withdrawal: the cancel is no longer unknown.
+    Requests().SettleIfUnknown(amend.cancel.Get());
     amends_->SendPendingAmend(amend.order, amend.price, amend.limitPrice, quantity);
 }
 

@@ -67,6 +67,26 @@ inline constexpr int kTextCarriedHeld = 9646;
 inline constexpr int kTextCarriedFilled = 9647;
 inline constexpr int kTextCarriedNotReached = 9648;
 inline constexpr int kTextCarriedAmbiguous = 9649;
+// What became of the order a cancel, amend or decision of an earlier run acts on, and of the stop
+// order a stop request acts on (or, placed, those like it); an amend's new price is never placed
+// by a later run.
+inline constexpr int kTextCarriedOrderWorking = 9655;
+inline constexpr int kTextCarriedOrderWithdrawn = 9656;
+inline constexpr int kTextCarriedOrderFilled = 9657;
+inline constexpr int kTextCarriedOrderRejected = 9658;
+inline constexpr int kTextCarriedOrderAwaiting = 9659;
+inline constexpr int kTextCarriedOrderNotListed = 9660;
+inline constexpr int kTextCarriedAmendNotPlaced = 9661;
+inline constexpr int kTextCarriedStopStanding = 9662;
+inline constexpr int kTextCarriedStopFired = 9663;
+inline constexpr int kTextCarriedStopWithdrawn = 9664;
+inline constexpr int kTextCarriedStopGone = 9665;
+inline constexpr int kTextCarriedStopNotPlaced = 9666;
+inline constexpr int kTextCarriedStopsAlike = 9667;
+// The stop list asked for an earlier run's stop order requests.
+inline constexpr std::int32_t kCarriedStopQueryCookie = 4111;
+// The line the next start tells of a request of an earlier run.
+std::wstring CarriedOutcomeText(const CarriedSettlement& settled);
 
 class MainUXMessageHub {
 public:
@@ -178,6 +198,7 @@ private:
     void tellAmendNotSent();
     // The earlier run's requests the books now tell, in one box.
     void settleCarried(const OrderRecords& local, const OrderRecords& foreign);
+    void tellCarried(const std::vector<CarriedSettlement>& told);
     // A request sent and never answered: its window says so, or a box for one without a window.
     void followUnanswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool rules,
                           bool window);
@@ -206,6 +227,8 @@ private:
     std::optional<std::uint64_t> linkDownAtMs_;
     // Amends whose order was withdrawn for them while the link was down: with what is open.
     std::vector<std::pair<AgentExecutor::PendingAmend, std::int32_t>> linkHeldAmends_;
+    // The accounts whose stop list was asked for the earlier run's stop order requests.
+    std::set<std::wstring> carriedStopAccounts_;
     // Updates that ended no window, with the steady time they came; the newest last.
     struct RecentUpdate {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;

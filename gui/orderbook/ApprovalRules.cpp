@@ -401,13 +401,14 @@ ApprovalOutcome ApprovalWizardRules::Decide(bool approve) {
         balance_->equity.value_or(0) - balance_->marginWithOS.value_or(0), false);
     const auto agent = host_.agent();
     const std::wstring version = host_.productVersion();
-    // Noted as it goes, like every request the program sends.
-    if (agent && order_) Requests().NoteDecision(*order_, approve);
     const int rc = !agent    ? -1
                    : approve ? agent->approveOrder(version.c_str(), reason.c_str(), record.c_str(),
                                                    order_, deficit.c_str())
                              : agent->rejectOrder(version.c_str(), reason.c_str(), record.c_str(),
                                                   order_, deficit.c_str());
+    // Noted once it is on its way (the agent took it), like every request the program sends:
+    // its answer never comes back, so an exit before the order's reply names it.
+    if (rc == 0 && order_) Requests().NoteDecision(*order_, approve);
     if (rc != 0) {
         // The order stays where it was, and the trader hears why when the link was down.
         ShowInfoDialog(

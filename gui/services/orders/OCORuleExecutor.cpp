@@ -16,12 +16,6 @@
 namespace dorvane::vexa::frontend {
 namespace {
 
-constexpr wchar_t kStatusDone[] = L"DN";
-constexpr wchar_t kStatusWithdrawn[] = L"WD";
-constexpr wchar_t kStatusRejected[] = L"RJ";
-constexpr wchar_t kStatusStopStanding[] = L"SO";
-constexpr wchar_t kStatusStopFired[] = L"SP";
-constexpr wchar_t kStatusStopWithdrawn[] = L"SW";
 // The automatic rule's order is sent as the function keys send theirs.
 constexpr wchar_t kAutoOrderClass[] = L"OT";
 constexpr int kPriceSourceLast = 0;
@@ -129,8 +123,8 @@ OCORuleExecutor::BookRecord RecordOf(const api::IOrderDetail& order) {
 }
 
 bool IsStopStatus(const std::wstring& status) {
-    return status == kStatusStopStanding || status == kStatusStopFired ||
-           status == kStatusStopWithdrawn;
+    return status == kBooksStopStanding || status == kBooksStopFired ||
+           status == kBooksStopWithdrawn;
 }
 
 bool IsWorking(const std::wstring& status) {
@@ -198,7 +192,7 @@ public:
             if (r.ref != ref || r.account != account || r.contract != contract) continue;
             if (r.number == ref)
                 own = std::max(own, r.filled);
-            else if (r.status == kStatusDone)
+            else if (r.status == kBooksDone)
                 fills += std::max(r.filled, 0);
         }
         return std::max(fills, own);
@@ -208,9 +202,8 @@ public:
                                         const std::wstring& contract) const {
         const BookRecord* last = nullptr;
         for (const BookRecord& r : records_)
-            if (r.ref == ref && r.number != ref && r.status == kStatusDone &&
-                r.account == account && r.contract == contract &&
-                (last == nullptr || NumberBefore(last->number, r.number)))
+            if (r.ref == ref && r.number != ref && r.status == kBooksDone && r.account == account &&
+                r.contract == contract && (last == nullptr || NumberBefore(last->number, r.number)))
                 last = &r;
         return last != nullptr ? last->executed : std::nullopt;
     }
@@ -222,8 +215,8 @@ public:
                                                                    int skip) const {
         std::vector<const BookRecord*> fills;
         for (const BookRecord& r : records_)
-            if (r.ref == ref && r.number != ref && r.status == kStatusDone &&
-                r.account == account && r.contract == contract && r.filled > 0)
+            if (r.ref == ref && r.number != ref && r.status == kBooksDone && r.account == account &&
+                r.contract == contract && r.filled > 0)
                 fills.push_back(&r);
         std::sort(fills.begin(), fills.end(), [](const BookRecord* a, const BookRecord* b) {
             return NumberBefore(a->number, b->number);
@@ -252,7 +245,7 @@ public:
         if (const BookRecord* own = order(number, account, contract)) return *own;
         std::optional<BookRecord> made;
         for (const BookRecord& r : records_) {
-            if (r.ref != number || r.number == number || r.status != kStatusDone ||
+            if (r.ref != number || r.number == number || r.status != kBooksDone ||
                 r.account != account || r.contract != contract)
                 continue;
             if (!made) {
@@ -584,7 +577,7 @@ void OCORuleExecutor::placeForDoneOrder(const std::shared_ptr<OCOContractEntry>&
         if (!fill.ref.empty() && fill.ref != fill.number) {
             upTo = 0;
             for (const Book book = snapshot(); const BookRecord& r : book.records())
-                if (r.ref == fill.ref && r.number != r.ref && r.status == kStatusDone &&
+                if (r.ref == fill.ref && r.number != r.ref && r.status == kBooksDone &&
                     r.account == fill.account && r.contract == fill.contract &&
                     !NumberBefore(fill.number, r.number))
                     upTo += std::max(r.filled, 0);
@@ -778,9 +771,9 @@ bool OCORuleExecutor::onOrderUpdate(const api::IOrderDetail& order) {
     remember(record);
     if (IsStopStatus(record.status) && !record.number.empty())
         seeStop(record.account, record.number,
-                record.status == kStatusStopFired       ? StopSeen::Fired
-                : record.status == kStatusStopWithdrawn ? StopSeen::Gone
-                                                        : StopSeen::Standing);
+                record.status == kBooksStopFired       ? StopSeen::Fired
+                : record.status == kBooksStopWithdrawn ? StopSeen::Gone
+                                                       : StopSeen::Standing);
     const bool changed = follow(record);
     flush();
     return changed;
@@ -793,11 +786,11 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
     const std::wstring identity = r.ref.empty() || r.ref == r.number ? r.number : r.ref;
     for (const auto& rule : OrderRuleStore::OCOContractEntries(rules_.ocoContractEntries())) {
         if (!rule || rule->Account != r.account || rule->Contract != r.contract) continue;
-        if (r.status == kStatusDone && order == nullptr &&
+        if (r.status == kBooksDone && order == nullptr &&
             IsRuleOrder(*rule, r.ref, r.account, r.contract))
             order = rule.get();
         const bool limitLeg = !rule->LimitOrderNo.empty() &&
-                              (r.status == kStatusDone ? r.ref : r.number) == rule->LimitOrderNo;
+                              (r.status == kBooksDone ? r.ref : r.number) == rule->LimitOrderNo;
         const bool stopLeg = !rule->StopOrderNo.empty() &&
                              ((IsStopStatus(r.status) && r.number == rule->StopOrderNo) ||
                               r.message == L"Stop " + rule->StopOrderNo);
@@ -847,13 +840,12 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         if (!waiting) return false;
         if (filled <= 0) {
             const BookRecord* own = book.order(ref, account, contract);
-            if (own == nullptr ||
-                (own->status != kStatusWithdrawn && own->status != kStatusRejected))
+            if (own == nullptr || (own->status != kBooksWithdrawn && own->status != kBooksRejected))
                 return false;
             end(*waiting);
             if (catchUp)
                 tell(RuleName(*waiting) + L"its order was " +
-                     (own->status == kStatusWithdrawn ? L"withdrawn" : L"rejected") +
+                     (own->status == kBooksWithdrawn ? L"withdrawn" : L"rejected") +
                      L" without a fill; nothing was placed." + kEnded);
             return true;
         }
@@ -960,7 +952,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
     const int limitFilled = book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
     const BookRecord* limit = book.order(rule->LimitOrderNo, rule->Account, rule->Contract);
     const bool limitClosed =
-        limit != nullptr && (limit->status == kStatusWithdrawn || limit->status == kStatusRejected);
+        limit != nullptr && (limit->status == kBooksWithdrawn || limit->status == kBooksRejected);
     // Shown in the rule's list: a limit leg waiting for approval does not rest on the market yet.
     const bool approval = limit != nullptr && limit->status == L"PA";
     bool shownChanged = false;
@@ -1026,7 +1018,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
         // Its order's reply follows the stop's own: held until it comes (the limit leg filled
         // meanwhile, that order is withdrawn then rather than left to sell what is not held).
         if (!placed.has_value() && !catchUp && !limitClosed) return shownChanged;
-        if (placed.has_value() && placed->status == kStatusRejected) {
+        if (placed.has_value() && placed->status == kBooksRejected) {
             end(*rule);
             tell(RuleName(*rule) + stopLeg + L" was triggered, but the order it placed (" +
                  placed->number + L") was rejected: your position is not protected by a stop; " +
@@ -1116,7 +1108,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
     if (!limitClosed) return shownChanged;
     end(*rule);
     tell(RuleName(*rule) + limitLeg + L" was " +
-         (limit->status == kStatusWithdrawn ? L"withdrawn" : L"rejected") + L". The stop leg (" +
+         (limit->status == kBooksWithdrawn ? L"withdrawn" : L"rejected") + L". The stop leg (" +
          rule->StopOrderNo + L") stays on the gateway on its own." + kEnded);
     return true;
 }
@@ -1360,11 +1352,11 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
                 tell(RuleName(*rule) + named +
                      L" was triggered before its withdrawal reached the gateway. Check your "
                      L"position.");
-            else if (!stop && own != nullptr && own->status == kStatusDone)
+            else if (!stop && own != nullptr && own->status == kBooksDone)
                 tell(RuleName(*rule) + named +
                      L" was filled before its withdrawal reached the gateway. Check your "
                      L"position.");
-            else if (!stop && own != nullptr && own->status == kStatusWithdrawn)
+            else if (!stop && own != nullptr && own->status == kBooksWithdrawn)
                 tell(RuleName(*rule) + named + L" is no longer working.");
             else
                 tell(RuleName(*rule) + named +
@@ -1913,9 +1905,9 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
             const StopSeen was = stopSeen(TextOrEmpty(stop->getAccount()), number);
             if (was != StopSeen::Fired && was != StopSeen::Gone)
                 seeStop(TextOrEmpty(stop->getAccount()), number,
-                        status == kStatusStopFired       ? StopSeen::Fired
-                        : status == kStatusStopWithdrawn ? StopSeen::Gone
-                                                         : StopSeen::Standing);
+                        status == kBooksStopFired       ? StopSeen::Fired
+                        : status == kBooksStopWithdrawn ? StopSeen::Gone
+                                                        : StopSeen::Standing);
         }
         // A stop leg of an account asked for that the gateway no longer lists: fired or
         // withdrawn, it does not say. No order in the books is taken as proof either way.
@@ -2273,7 +2265,7 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
         // The only one: the trader's own stop with the same values looks the same.
         std::vector<std::wstring> like;
         for (const StopListed& s : listed_)
-            if (s.status == kStatusStopStanding && s.account == rule->Account &&
+            if (s.status == kBooksStopStanding && s.account == rule->Account &&
                 s.contract == rule->Contract && s.side == legs.side && s.quantity == lots &&
                 SamePrice(s.price, legs.stopPrice) && SamePrice(s.trigger, legs.stopTrigger) &&
                 taken.count(s.number) == 0 && NumberBefore(rule->RefNo, s.number))

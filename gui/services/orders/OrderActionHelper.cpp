@@ -667,6 +667,8 @@ int OrderActionHelper::AmendOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& de
     executor_.takePendingAmend(orderNumber, earlier);
     executor_.queuePendingAmend(detail, priceValue, queuedStop, wanted, order);
     const int result = Submit(order, 1);
+    // An exit while its outcome is unknown names the amend, not a bare cancel.
+    if (result == 0) Requests().MarkAmend(order.Get(), priceValue);
     if (result != 0) {
         std::shared_ptr<const AgentExecutor::PendingAmend> dropped;
         executor_.takePendingAmend(orderNumber, dropped);

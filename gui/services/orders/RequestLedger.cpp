@@ -62,14 +62,45 @@ std::int64_t WallMilliseconds() {
         .count();
 }
 
-// What a later run can settle from the books: a request that places an order.
-bool PlacesAnOrder(const LedgerEntry& e) {
-    return e.request && (e.sent.action == kRequestPlace || e.sent.action == kRequestReinput);
-}
-
 // Kept in the file for the next run to settle.
 bool KeptForNextRun(const LedgerEntry& e) {
-    return e.answer == RequestAnswer::kUnknown && PlacesAnOrder(e) && !e.journaled;
+    return e.answer == RequestAnswer::kUnknown && !e.journaled;
+}
+
+bool PlacesAnOrder(std::int32_t action) {
+    return action == kRequestPlace || action == kRequestReinput;
+}
+bool ActsOnAStop(std::int32_t action) {
+    return action == kRequestPlaceStop || action == kRequestWithdrawStop ||
+           action == kRequestReplaceStop || action == kRequestStopToOrder;
+}
+
+// What became of the order a request acts on, by its record in the books: its own record, or
+// only fills when it was fully filled.
+CarriedState OrderState(const Settlement& held) {
+    if (!held.order || TextOrEmpty(held.order->getOrderNumber()) != held.identity)
+        return CarriedState::kFilled;
+    const std::wstring status = TextOrEmpty(held.order->getStatus());
+    if (status == kBooksDone) return CarriedState::kFilled;
+    if (status == kBooksWithdrawn) return CarriedState::kWithdrawn;
+    if (status == kBooksRejected) return CarriedState::kRejected;
+    if (status == kBooksAwaitingApproval) return CarriedState::kAwaiting;
+    return CarriedState::kWorking;
+}
+
+CarriedState StopState(const api::IStopOrderDetail& stop) {
+    const std::wstring status = TextOrEmpty(stop.getStatus());
+    if (status == kBooksStopFired) return CarriedState::kStopFired;
+    if (status == kBooksStopWithdrawn) return CarriedState::kStopWithdrawn;
+    return CarriedState::kStopStanding;
+}
+
+// A state the gateway can still change on a request it acted on late: told only once the grace
+// has passed.
+bool MayStillChange(CarriedState state) {
+    return state == CarriedState::kWorking || state == CarriedState::kAwaiting ||
+           state == CarriedState::kNotListed || state == CarriedState::kStopStanding ||
+           state == CarriedState::kStopGone || state == CarriedState::kNotReached;
 }
 
 std::wstring Key(std::size_t n, const wchar_t* field) {
@@ -92,6 +123,7 @@ void WriteRequest(ProfileFile& file, std::size_t n, const LedgerEntry& e) {
     file.setString(kUnansweredSection, Key(n, L"Price"), ExactNumber(r.price));
     file.setString(kUnansweredSection, Key(n, L"Quantity"), std::to_wstring(r.quantity));
     file.setString(kUnansweredSection, Key(n, L"Target"), r.target);
+    file.setString(kUnansweredSection, Key(n, L"Amend"), r.amend ? ExactNumber(r.newPrice) : L"");
     file.setString(kUnansweredSection, Key(n, L"Number"), r.number);
     file.setString(kUnansweredSection, Key(n, L"Reached"), r.reached ? L"1" : L"0");
     file.setString(kUnansweredSection, Key(n, L"ListedKnown"), r.listedKnown ? L"1" : L"0");
@@ -109,26 +141,29 @@ std::optional<LedgerEntry> ReadRequest(const ProfileFile& file, std::size_t n) {
     const auto text = [&](const wchar_t* field, int buffer = kLegacyValueBuffer) {
         return file.getString(kUnansweredSection, Key(n, field), {}, buffer);
     };
-    const std::wstring contract = text(L"Contract");
-    const std::wstring quantity = text(L"Quantity");
-    if (contract.empty() || quantity.empty()) return std::nullopt;
     LedgerEntry e;
     SentRequest& r = e.sent;
+    const std::wstring amend = text(L"Amend");
     try {
         r.action = std::stoi(text(L"Action"));
         r.side = std::stoll(text(L"Side"));
         r.price = std::stod(text(L"Price"));
-        r.quantity = std::stoll(quantity);
+        r.quantity = std::stoll(text(L"Quantity"));
         e.sentAtWallMs = std::stoll(text(L"SentAt"));
+        if (!amend.empty()) r.newPrice = std::stod(amend);
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    // A damaged line settles nothing: no order could match it, and it would be told not sent.
-    if (!std::isfinite(r.price) || r.quantity <= 0) return std::nullopt;
+    r.amend = !amend.empty();
     r.local = text(L"Local") != L"0";
     r.account = text(L"Account");
-    r.contract = contract;
+    r.contract = text(L"Contract");
     r.target = text(L"Target");
+    // A damaged line settles nothing: no order could match it, and it would be told not sent.
+    const bool byValues = PlacesAnOrder(r.action) || r.action == kRequestPlaceStop;
+    if (byValues ? r.contract.empty() || !std::isfinite(r.price) || r.quantity <= 0
+                 : r.target.empty())
+        return std::nullopt;
     r.number = text(L"Number");
     r.reached = text(L"Reached") == L"1";
     r.listedKnown = text(L"ListedKnown") == L"1";
@@ -184,6 +219,11 @@ SentRequest DescribeSentRequest(const api::ISingleOrder& order, bool local,
         if (!record) continue;
         sent.listedBefore.insert(TextOrEmpty(record->getOrderNumber()));
         sent.listedBefore.insert(OrderIdentity(*record));
+        // A cancel names its order only: the trader knows it by its account and contract too.
+        if (!sent.target.empty() && TextOrEmpty(record->getOrderNumber()) == sent.target) {
+            if (sent.account.empty()) sent.account = TextOrEmpty(record->getText4());
+            if (sent.contract.empty()) sent.contract = TextOrEmpty(record->getContractCode());
+        }
     }
     return sent;
 }
@@ -255,8 +295,23 @@ void RequestLedger::Note(const qmx::ZqSharedPtrT<api::ISingleOrder>& request, Se
 void RequestLedger::NoteSend(api::IAgent& agent,
                              const qmx::ZqSharedPtrT<api::ISingleOrder>& request) {
     if (!request) return;
-    const bool local = RequestIsLocal(std::addressof(agent), *request);
-    Note(request, DescribeSentRequest(*request, local, BookedOrders(agent, local)));
+    bool local = RequestIsLocal(std::addressof(agent), *request);
+    OrderRecords listed = BookedOrders(agent, local);
+    // An amend's cancel names its order only: that order's market is the one whose books list it.
+    const std::wstring target = TextOrEmpty(request->getOrderNumber());
+    const auto lists = [&target](const OrderRecords& books) {
+        return std::any_of(books.begin(), books.end(), [&target](const auto& record) {
+            return record && TextOrEmpty(record->getOrderNumber()) == target;
+        });
+    };
+    if (TextOrEmpty(request->getAccount()).empty() && !target.empty() && !lists(listed)) {
+        OrderRecords other = BookedOrders(agent, !local);
+        if (lists(other)) {
+            local = !local;
+            listed = std::move(other);
+        }
+    }
+    Note(request, DescribeSentRequest(*request, local, listed));
 }
 
 void RequestLedger::NoteDecision(const api::IOrderDetail& order, bool approve) {
@@ -269,6 +324,49 @@ void RequestLedger::NoteDecision(const api::IOrderDetail& order, bool approve) {
     sent.quantity = ToOptional(order.getInteger3()).value_or(0);
     sent.target = TextOrEmpty(order.getOrderNumber());
     Note({}, std::move(sent));
+    // Its answer never reaches the program: the order's reply, or else the books, tell.
+    entries_.back().answer = RequestAnswer::kUnknown;
+    SaveIfChanged();
+}
+
+void RequestLedger::MarkAmend(const api::ISingleOrder* cancel, double newPrice) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->request.Get() != cancel) continue;
+        it->sent.amend = true;
+        it->sent.newPrice = newPrice;
+        return;
+    }
+}
+
+void RequestLedger::SettleIfUnknown(const api::ISingleOrder* request) {
+    const LedgerEntry* entry = Find(request);
+    if (entry != nullptr && entry->answer == RequestAnswer::kUnknown)
+        Answer(request, RequestAnswer::kSettled);
+}
+
+namespace {
+bool UnknownDecision(const LedgerEntry& e) {
+    return (e.sent.action == kLedgerApprove || e.sent.action == kLedgerReject) &&
+           e.answer == RequestAnswer::kUnknown;
+}
+}  // namespace
+
+bool RequestLedger::AwaitsDecisions() const {
+    return std::any_of(entries_.begin(), entries_.end(), UnknownDecision);
+}
+
+void RequestLedger::SettleDecisions(const OrderRecords& records) {
+    bool settled = false;
+    for (const auto& record : records) {
+        if (!record || TextOrEmpty(record->getStatus()) == kBooksAwaitingApproval) continue;
+        const std::wstring order = OrderIdentity(*record);
+        for (auto& e : entries_) {
+            if (!UnknownDecision(e) || e.sent.target != order) continue;
+            e.answer = RequestAnswer::kSettled;
+            settled = true;
+        }
+    }
+    if (settled) SaveIfChanged();
 }
 
 void RequestLedger::Drop(const api::ISingleOrder* request) {
@@ -329,14 +427,29 @@ std::wstring DescribeRequest(const SentRequest& r) {
     std::wstring line;
     switch (r.action) {
         case kRequestCancel:
-            line = L"Cancel " + r.target;
+            line = r.amend
+                       ? L"Amend " + r.target + L" to @ " + FormatOptionalDouble(r.newPrice, true)
+                       : L"Cancel " + r.target;
             break;
         case kRequestWithdrawStop:
             line = L"Withdraw stop " + r.target;
             break;
+        case kRequestReplaceStop:
+            line = L"Replace stop " + r.target;
+            break;
+        case kRequestStopToOrder:
+            line = L"Stop " + r.target + L" to order";
+            break;
+        case kLedgerApprove:
+            line = L"Approve " + r.target;
+            break;
+        case kLedgerReject:
+            line = L"Reject " + r.target;
+            break;
         default:
-            line = std::wstring(r.side == 1 ? L"BUY " : L"SELL ") + std::to_wstring(r.quantity) +
-                   L" @ " + FormatOptionalDouble(r.price, true);
+            line = std::wstring(r.action == kRequestPlaceStop ? L"Stop " : L"") +
+                   (r.side == 1 ? L"BUY " : L"SELL ") + std::to_wstring(r.quantity) + L" @ " +
+                   FormatOptionalDouble(r.price, true);
             if (!r.target.empty()) line += L" (" + r.target + L")";
             break;
     }
@@ -364,7 +477,7 @@ void RequestLedger::KeepIn(std::wstring folder) {
     if (folder_.empty()) return;
     const ProfileFile file(JoinPath(folder_, kUnansweredFileName));
     for (std::size_t n = 1;; ++n) {
-        if (file.getString(kUnansweredSection, Key(n, L"Contract")).empty()) break;
+        if (file.getString(kUnansweredSection, Key(n, L"Action")).empty()) break;
         auto e = ReadRequest(file, n);
         // This run's own (the folder kept again) are in the ledger already.
         const auto own = [&e](const LedgerEntry& mine) {
@@ -392,11 +505,12 @@ bool RequestLedger::Save() const {
 }
 
 std::wstring RequestLedger::KeptSignature() const {
-    // Which requests the file keeps: how many of the earlier run, and this run's by address.
+    // Which requests the file keeps: how many of the earlier run, and this run's by their
+    // entries' addresses (a decision has no request object).
     std::wstring kept = std::to_wstring(carried_.size());
     for (const auto& e : entries_)
         if (KeptForNextRun(e))
-            kept += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(e.request.Get()));
+            kept += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(std::addressof(e)));
     return kept;
 }
 
@@ -408,33 +522,116 @@ void RequestLedger::SaveIfChanged() {
     if (Save()) saved_ = kept;
 }
 
+std::vector<CarriedSettlement> RequestLedger::SettleCarriedBy(
+    const std::function<std::optional<CarriedSettlement>(const LedgerEntry&)>& settle) {
+    std::vector<CarriedSettlement> told;
+    for (auto it = carried_.begin(); it != carried_.end();) {
+        auto settled = settle(*it);
+        if (!settled) {
+            ++it;
+            continue;
+        }
+        settled->line = DescribeRequest(it->sent);
+        settled->sent = it->sent;
+        told.push_back(std::move(*settled));
+        it = carried_.erase(it);
+    }
+    if (!told.empty()) SaveIfChanged();
+    return told;
+}
+
 std::vector<CarriedSettlement> RequestLedger::SettleCarried(const OrderRecords& local,
                                                             const OrderRecords& foreign,
                                                             std::uint64_t lateGraceMs) {
-    std::vector<CarriedSettlement> told;
     // The orders this run's requests were answered with are theirs, not an earlier run's.
     std::set<std::wstring> taken;
     for (const auto& e : entries_)
         if (!e.sent.number.empty()) taken.insert(e.sent.number);
     const std::int64_t now = WallMilliseconds();
-    for (auto it = carried_.begin(); it != carried_.end();) {
-        const SentRequest& sent = it->sent;
-        const auto alike =
-            static_cast<std::size_t>(std::count_if(it, carried_.end(), [&sent](const auto& e) {
-                return e.sent.number.empty() && SameValues(e.sent, sent);
-            }));
-        const bool final = now - it->sentAtWallMs >= static_cast<std::int64_t>(lateGraceMs);
-        Settlement s = SettleRequest(sent, sent.local ? local : foreign, taken, alike, final);
-        if (s.outcome == Settled::kChecking) {
-            ++it;
-            continue;
+    return SettleCarriedBy([&](const LedgerEntry& e) -> std::optional<CarriedSettlement> {
+        if (ActsOnAStop(e.sent.action)) return std::nullopt;
+        const bool final = now - e.sentAtWallMs >= static_cast<std::int64_t>(lateGraceMs);
+        const OrderRecords& books = e.sent.local ? local : foreign;
+        CarriedSettlement c;
+        if (!PlacesAnOrder(e.sent.action)) {
+            // A cancel or decision: its order by its number, as if its answer had named it.
+            SentRequest probe = e.sent;
+            probe.number = e.sent.target;
+            const Settlement s = SettleRequest(probe, books, {}, 1, final);
+            c.number = e.sent.target;
+            c.state = s.outcome == Settled::kHeld ? OrderState(s) : CarriedState::kNotListed;
+            if (!final && MayStillChange(c.state)) return std::nullopt;
+            return c;
         }
-        if (s.outcome == Settled::kHeld) taken.insert(s.identity);
-        told.push_back({DescribeRequest(sent), std::move(s)});
-        it = carried_.erase(it);
-    }
-    if (!told.empty()) SaveIfChanged();
-    return told;
+        // Alike requests from this one on take one look-alike each.
+        const SentRequest& sent = e.sent;
+        const auto self = std::find_if(carried_.begin(), carried_.end(), [&e](const auto& other) {
+            return std::addressof(other) == std::addressof(e);
+        });
+        const auto alike = static_cast<std::size_t>(
+            std::count_if(self, carried_.end(), [&sent](const auto& other) {
+                return PlacesAnOrder(other.sent.action) && other.sent.number.empty() &&
+                       SameValues(other.sent, sent);
+            }));
+        c.settlement = SettleRequest(sent, books, taken, alike, final);
+        switch (c.settlement.outcome) {
+            case Settled::kChecking:
+                return std::nullopt;
+            case Settled::kHeld:
+                taken.insert(c.settlement.identity);
+                c.state = CarriedState::kPlaced;
+                c.number = c.settlement.identity;
+                break;
+            case Settled::kNotReached:
+                c.state = CarriedState::kNotReached;
+                break;
+            case Settled::kAmbiguous:
+                c.state = CarriedState::kAmbiguous;
+                break;
+        }
+        return c;
+    });
+}
+
+std::set<std::wstring> RequestLedger::CarriedStopAccounts() const {
+    std::set<std::wstring> accounts;
+    for (const auto& e : carried_)
+        if (ActsOnAStop(e.sent.action)) accounts.insert(e.sent.account);
+    return accounts;
+}
+
+std::vector<CarriedSettlement> RequestLedger::SettleCarriedStops(
+    const std::set<std::wstring>& accounts, const StopRecords& stops, std::uint64_t lateGraceMs) {
+    const std::int64_t now = WallMilliseconds();
+    return SettleCarriedBy([&](const LedgerEntry& e) -> std::optional<CarriedSettlement> {
+        const SentRequest& sent = e.sent;
+        if (!ActsOnAStop(sent.action) || accounts.count(sent.account) == 0) return std::nullopt;
+        const bool final = now - e.sentAtWallMs >= static_cast<std::int64_t>(lateGraceMs);
+        CarriedSettlement c;
+        c.state = CarriedState::kStopGone;
+        c.number = sent.target;
+        for (const auto& stop : stops) {
+            if (!stop || TextOrEmpty(stop->getAccount()) != sent.account) continue;
+            const std::wstring number = TextOrEmpty(stop->getOrderNumber());
+            if (sent.action != kRequestPlaceStop) {
+                if (number == sent.target) c.state = StopState(*stop);
+                continue;
+            }
+            // A stop placed is known by its values only, and the stops listed at its send are
+            // not known: one like it may be an earlier one, so each is named, none taken.
+            const auto side = ToOptional(stop->getSide());
+            const auto quantity = ToOptional(stop->getQuantity());
+            const auto price = ToOptional(stop->getOrderPrice());
+            if (TextOrEmpty(stop->getOrderContract()) == sent.contract && side &&
+                *side == sent.side && quantity && *quantity == sent.quantity && price &&
+                SamePrice(*price, sent.price))
+                c.stops.push_back(number);
+        }
+        if (sent.action == kRequestPlaceStop)
+            c.state = c.stops.empty() ? CarriedState::kNotReached : CarriedState::kStopsAlike;
+        if (!final && MayStillChange(c.state)) return std::nullopt;
+        return c;
+    });
 }
 
 RequestLedger& Requests() {

@@ -12,6 +12,7 @@
 #include "api/include/IAccount.h"
 #include "api/include/IAgent.h"
 #include "api/include/IOrderDetail.h"
+#include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
 
 // Which order in the books is a sent request's. The order records the gateway sends back carry
@@ -33,7 +34,17 @@ inline constexpr int kTextOrderAmbiguous = 9592;
 inline constexpr int kTextRequestNotConfirmed = 9593;
 inline constexpr int kTextStopRequestNotConfirmed = 9594;
 
+// The statuses the books give orders and stop orders.
+inline constexpr wchar_t kBooksDone[] = L"DN";
+inline constexpr wchar_t kBooksWithdrawn[] = L"WD";
+inline constexpr wchar_t kBooksRejected[] = L"RJ";
+inline constexpr wchar_t kBooksAwaitingApproval[] = L"PA";
+inline constexpr wchar_t kBooksStopStanding[] = L"SO";
+inline constexpr wchar_t kBooksStopFired[] = L"SP";
+inline constexpr wchar_t kBooksStopWithdrawn[] = L"SW";
+
 using OrderRecords = std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>>;
+using StopRecords = std::vector<qmx::ZqSharedPtrT<api::IStopOrderDetail>>;
 
 // What the program sent and what the books listed at that moment.
 struct SentRequest {
@@ -44,8 +55,12 @@ struct SentRequest {
     std::int64_t side = -1;
     double price = 0;
     std::int64_t quantity = 0;
-    // The order a cancel, amend or withdrawal acts on.
+    // The order a cancel, amend, withdrawal or decision acts on.
     std::wstring target;
+    // A cancel that withdraws its order for an amend: the price the amend's re-input places once
+    // that cancel is known to have withdrawn it.
+    bool amend = false;
+    double newPrice = 0;
     // The order number its answer gave (a local place's); empty until then, and for a foreign
     // place (its answer gives none).
     std::wstring number;
@@ -100,7 +115,8 @@ Settlement SettleRequest(const SentRequest& sent, const OrderRecords& books,
 bool MayBeRequestsOrder(const SentRequest& sent, const api::IOrderDetail& record);
 
 // Kinds the ledger notes beside ISingleOrder's actions: a supervisor's decision on an order
-// awaiting approval (sent without a request object).
+// awaiting approval (sent without a request object; no answer to it reaches the program, only the
+// order's reply or the books tell what became of it).
 inline constexpr std::int32_t kLedgerApprove = 101;
 inline constexpr std::int32_t kLedgerReject = 102;
 
@@ -119,9 +135,9 @@ struct LedgerEntry {
     RequestAnswer answer = RequestAnswer::kWaiting;
     std::uint64_t sentAtMs = 0;
     // Wall-clock milliseconds of its send: a later run reads the late answer's grace by it.
-    std::int64_t sentAtWallMs = 0;  // The OCO rules' journal keeps it across an exit or a crash and
-                                    // settles it at their catch-up:
-    // not kept for the next run here, or it would be told twice.
+    std::int64_t sentAtWallMs = 0;
+    // The OCO rules' journal keeps it across an exit or a crash and settles it at their
+    // catch-up: not kept for the next run here, or it would be told twice.
     bool journaled = false;
 };
 
@@ -129,10 +145,33 @@ struct LedgerEntry {
 // next run settles them from the books even after a crash.
 inline constexpr const wchar_t* kUnansweredFileName = L"Unanswered.ini";
 
+// What the books say became of an earlier run's request.
+enum class CarriedState {
+    kPlaced,        // its order is held (Settlement::order)
+    kNotReached,    // no order like it: it never reached the server
+    kAmbiguous,     // more orders like it than requests: told, never guessed
+    kWorking,       // the order it acts on: open (working, pending)
+    kWithdrawn,     // ... withdrawn
+    kFilled,        // ... fully filled (listed by its fills)
+    kRejected,      // ... rejected
+    kAwaiting,      // ... still awaiting approval
+    kNotListed,     // ... not in the lists at all
+    kStopStanding,  // the stop order it acts on (or placed): standing
+    kStopFired,
+    kStopWithdrawn,
+    kStopGone,    // no longer in the stop list: withdrawn (one that fired stays listed)
+    kStopsAlike,  // a stop placed: the stop list holds ones like it (`stops`), whether its own or
+                  // earlier ones is not known
+};
+
 // A request of an earlier run settled from this run's books: its line and what it became.
 struct CarriedSettlement {
     std::wstring line;
-    Settlement settlement;
+    SentRequest sent;
+    CarriedState state = CarriedState::kNotReached;
+    Settlement settlement;            // kPlaced
+    std::wstring number;              // the order or stop order the state is of
+    std::vector<std::wstring> stops;  // kStopsAlike: their numbers
 };
 
 // The program's ledger of the requests it sends: each is noted just before it goes, with its
@@ -155,43 +194,66 @@ public:
     const LedgerEntry* Find(const api::ISingleOrder* request) const;
     // The OCO rules journal it themselves (LedgerEntry::journaled).
     void MarkJournaled(const api::ISingleOrder* request);
+    // The cancel goes for an amend whose re-input would place `newPrice`.
+    void MarkAmend(const api::ISingleOrder* cancel, double newPrice);
+    // The books have told what became of a request whose answer never came.
+    void SettleIfUnknown(const api::ISingleOrder* request);
+    // An order's reply, or the books a recovery brought: a decision whose outcome was unknown is
+    // told by its order's record once that no longer awaits approval.
+    void SettleDecisions(const OrderRecords& records);
+    bool AwaitsDecisions() const;
     // A cancel of the same order noted after `entry`.
     bool LaterCancelOf(const LedgerEntry& entry) const;
     // Requests whose answer never came and that the books have not settled, oldest first.
     std::vector<const LedgerEntry*> Unknown() const;
-    // One line a request whose outcome is still unknown ("BUY 3 HSIZ4 @ 20000 ACC1", "Cancel
-    // 1001 HSIZ4 ACC1"); empty when none is.
+    // One line a request whose outcome is still unknown ("BUY 3 @ 20000 HSIZ4 ACC1", "Cancel
+    // 1001 HSIZ4 ACC1"), a line each; empty when none is.
     std::wstring DescribeUnknown() const;
     std::size_t size() const { return entries_.size(); }
     // Forgets everything, the folder and what an earlier run left included (a new run).
     void Clear();
 
-    // The per-user folder whose kUnansweredFileName keeps the requests placing an order whose
-    // answer never came: what an earlier run left there is read back (named at exit and settled
-    // by SettleCarried like this run's), and the file is rewritten whenever that set changes.
+    // The per-user folder whose kUnansweredFileName keeps the requests whose answer never came
+    // (an OCO rule's excepted: the rules' journal keeps it): what an earlier run left there is
+    // read back (named at exit and settled by SettleCarried and SettleCarriedStops), and the file
+    // is rewritten whenever that set changes.
     void KeepIn(std::wstring folder);
     // Writes the file now (the exit); false when it could not be written.
     bool Save() const;
     // Requests of an earlier run not settled yet.
     bool AnyCarried() const { return !carried_.empty(); }
     // After an answered recovery: each request of an earlier run by SettleRequest over this
-    // run's books (`lateGraceMs` after its send the gateway can no longer book it). Those the
-    // books tell (held, not reached, ambiguous: told once) leave the file; the others wait.
+    // run's books (`lateGraceMs` after its send the gateway can no longer act on it): a place by
+    // its values, a cancel or decision by its order's number. Those the books tell leave the
+    // file, told once; the others wait (an open order or none listed, until the grace is past).
+    // Stop order requests wait for the stop list.
     std::vector<CarriedSettlement> SettleCarried(const OrderRecords& local,
                                                  const OrderRecords& foreign,
                                                  std::uint64_t lateGraceMs);
+    // The accounts whose stop list the earlier run's stop order requests wait for.
+    std::set<std::wstring> CarriedStopAccounts() const;
+    // The stop list of `accounts` answered: their stop order requests, a withdrawal by its
+    // stop's number, a stop placed by its values (never taken: the stops listed at its send are
+    // not known); told or waiting as SettleCarried's.
+    std::vector<CarriedSettlement> SettleCarriedStops(const std::set<std::wstring>& accounts,
+                                                      const StopRecords& stops,
+                                                      std::uint64_t lateGraceMs);
 
 private:
     static constexpr std::size_t kKeep = 256;
     // The file, when the set of requests it keeps has changed.
     void SaveIfChanged();
     std::wstring KeptSignature() const;
+    // Settles the carried requests `settle` tells (nothing: it waits), and saves.
+    std::vector<CarriedSettlement> SettleCarriedBy(
+        const std::function<std::optional<CarriedSettlement>(const LedgerEntry&)>& settle);
     std::list<LedgerEntry> entries_;
     std::list<LedgerEntry> carried_;
     std::wstring folder_;
     std::wstring saved_;  // the requests as last written
 };
-// One line naming a request ("BUY 3 @ 20000 HSIZ4 ACC1", "Cancel 1001 HSIZ4 ACC1").
+// One line naming a request ("BUY 3 @ 20000 HSIZ4 ACC1", "Cancel 1001 HSIZ4 ACC1", "Amend 1001
+// to @ 20010 HSIZ4 ACC1").
 std::wstring DescribeRequest(const SentRequest& request);
 // The program's one ledger (GUI thread).
 RequestLedger& Requests();

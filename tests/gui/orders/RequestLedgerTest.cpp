@@ -225,21 +225,38 @@ TEST(RequestLedger, KeepsWhatWasNotedAtTheSendAndUnknownOutcomesUntilSettled) {
     EXPECT_EQ(ledger.Find(order.Get()), nullptr);
 }
 
-// The requests whose answer never came are in the per-user file as soon as they are unknown (a
-// crash keeps them); a later run reads them back once, settles them from its books (never by an
-// order its own requests were answered with) and forgets them. A line that does not read whole
-// settles nothing: no order could match it, and it would be told not sent.
-TEST(UnansweredRequests, AreKeptForTheNextRunWhichSettlesThemOnce) {
-    TempDir dir;
-    const std::wstring folder = dir.path().wstring();
-    {
-        RequestLedger run;
-        run.KeepIn(folder);
+// A run whose requests' answers never came, keeping them in a per-user folder for the next run.
+class UnansweredRequests : public ::testing::Test {
+protected:
+    // A BUY 1 @25300 sent (order 1001 listed then) whose answer never came; `journaled`: an OCO
+    // rule's, kept by the rules' own journal.
+    void LeaveUnknown(RequestLedger& run, bool journaled = false) {
         const auto request = Request();
         SentRequest sent = Sent({L"1001"});
         sent.action = 1;
         run.Note(request, sent);
+        if (journaled) run.MarkJournaled(request.Get());
         run.Answer(request.Get(), dorvane::vexa::frontend::RequestAnswer::kUnknown);
+        EXPECT_EQ(run.Unknown().size(), 1u);
+    }
+    // What a later run reads back from the folder.
+    bool NextRunCarries() {
+        RequestLedger next;
+        next.KeepIn(folder);
+        return next.AnyCarried();
+    }
+    TempDir dir;
+    const std::wstring folder = dir.path().wstring();
+};
+
+// The requests whose answer never came are in the per-user file as soon as they are unknown (a
+// crash keeps them); a later run reads them back once, settles them from its books (never by an
+// order its own requests were answered with) and forgets them.
+TEST_F(UnansweredRequests, AreKeptForTheNextRunWhichSettlesThemOnce) {
+    {
+        RequestLedger run;
+        run.KeepIn(folder);
+        LeaveUnknown(run);
         run.KeepIn(folder);  // the folder kept again: this run's request is not read back
         EXPECT_EQ(run.Unknown().size(), 1u);
     }
@@ -257,38 +274,33 @@ TEST(UnansweredRequests, AreKeptForTheNextRunWhichSettlesThemOnce) {
     EXPECT_EQ(told[0].settlement.identity, L"1002");
     EXPECT_EQ(told[0].line, L"BUY 1 @ 25300 HSIZ6 A1");
     EXPECT_FALSE(next.AnyCarried());
-    RequestLedger third;
-    third.KeepIn(folder);
-    EXPECT_FALSE(third.AnyCarried());
+    EXPECT_FALSE(NextRunCarries());
+}
 
-    std::ofstream(dir.path() / "Unanswered.ini")
-        << "[Unanswered]\n1.Action=1\n1.Local=1\n1.Account=A1\n1.Contract=HSIZ6\n1.Side=1\n"
-           "1.Price=nan\n1.Quantity=1\n1.SentAt=0\n";
-    RequestLedger damaged;
-    damaged.KeepIn(folder);
-    EXPECT_FALSE(damaged.AnyCarried());
+// A line that does not read whole settles nothing: no order could match it, and it would be told
+// not sent (a place), or it names no order to tell of (a cancel).
+TEST_F(UnansweredRequests, ADamagedLineIsNotCarried) {
+    for (const char* line :
+         {"1.Action=1\n1.Local=1\n1.Account=A1\n1.Contract=HSIZ6\n1.Side=1\n1.Price=nan\n"
+          "1.Quantity=1\n1.SentAt=0\n",
+          "1.Action=3\n1.Local=1\n1.Account=A1\n1.Contract=HSIZ6\n1.Side=1\n1.Price=25300\n"
+          "1.Quantity=1\n1.Target=\n1.SentAt=0\n"}) {
+        SCOPED_TRACE(line);
+        std::ofstream(dir.path() / "Unanswered.ini") << "[Unanswered]\n" << line;
+        EXPECT_FALSE(NextRunCarries());
+    }
 }
 
 // A lost OCO leg is carried by the rules' own journal, which settles it at their catch-up and
 // tells it: the ledger names it at exit but keeps nothing for the next run to tell again.
-TEST(UnansweredRequests, AnOCOLegIsLeftToTheRulesJournal) {
-    TempDir dir;
-    const std::wstring folder = dir.path().wstring();
+TEST_F(UnansweredRequests, AnOCOLegIsLeftToTheRulesJournal) {
     {
         RequestLedger run;
         run.KeepIn(folder);
-        const auto leg = Request();
-        SentRequest sent = Sent({L"1001"});
-        sent.action = 1;
-        run.Note(leg, sent);
-        run.MarkJournaled(leg.Get());
-        run.Answer(leg.Get(), dorvane::vexa::frontend::RequestAnswer::kUnknown);
-        EXPECT_EQ(run.Unknown().size(), 1u);
+        LeaveUnknown(run, true);
         EXPECT_TRUE(run.Save());
     }
-    RequestLedger next;
-    next.KeepIn(folder);
-    EXPECT_FALSE(next.AnyCarried());
+    EXPECT_FALSE(NextRunCarries());
 }
 
 }  // namespace

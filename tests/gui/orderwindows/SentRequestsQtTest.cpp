@@ -8,6 +8,7 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,8 +63,10 @@ public:  // the sessions below use the world
     ~SentRequests() override { Requests().Clear(); }
 
     // A request as the order service sends it: noted in the ledger, then handed to the agent.
-    qmx::ZqSharedPtrT<api::ISingleOrder> Send(int action, bool local, int side, double price,
-                                              long long lots, const std::wstring& number = {}) {
+    // `more` sets what else it carries (a stop's trigger).
+    qmx::ZqSharedPtrT<api::ISingleOrder> Send(
+        int action, bool local, int side, double price, long long lots,
+        const std::wstring& number = {}, const std::function<void(FakeSingleOrder&)>& more = {}) {
         auto order = MakeApi<FakeSingleOrder>();
         order->action = action;
         order->contractCode = local ? L"HSIZ4" : L"CLF25";
@@ -73,6 +76,7 @@ public:  // the sessions below use the world
         order->price = price;
         order->quantity = static_cast<std::uint32_t>(lots);
         if (!number.empty()) order->orderNumber = number;
+        if (more) more(*order);
         const qmx::ZqSharedPtrT<api::ISingleOrder> request(order.Get());
         Requests().NoteSend(*w.agent, request);
         EXPECT_EQ(w.agent->placeOrder(request, 1), 0);
@@ -106,8 +110,9 @@ public:  // the sessions below use the world
 // One session of the program: its own books (the gateway and the library's books behind the
 // agent), a fresh ledger, the main view's hub with real progress windows, the link up.
 struct Session {
-    explicit Session(SentRequests& test, PendingAmendSender* amends = nullptr)
-        : agent(*test.w.agent), hub(test.controller, test.w.executor, amends) {
+    explicit Session(SentRequests& test, PendingAmendSender* amends = nullptr,
+                     LibraryBooksOptions options = {})
+        : agent(*test.w.agent), books(options), hub(test.controller, test.w.executor, amends) {
         books.Attach(agent);
         Requests().Clear();
         test.MakeWindows(hub, made);
@@ -679,6 +684,222 @@ TEST_F(SentRequests, AnAmendsNewPriceWaitsForTheLinkItsCancelAnswerWasLostWith) 
         << "the new price, once, after the link is back";
     run.onOrderRecovery(true);
     EXPECT_EQ(reinputs(sentBefore).size(), 1u) << "sent again";
+}
+
+// A request of each kind whose answer never came when the program ends (or crashes): the exit
+// names it, the next start's first answered recovery (and, for a stop order request, its
+// account's stop list) tells in one box, once, what the books say became of it, and nothing is
+// sent at that start: an amend's new price is never placed by it.
+TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtTheNextStart) {
+    enum class Kind {
+        kCancel,         // the trader's Cancel of his working BUY 3 @20000 (order 1001)
+        kAmendLinkDown,  // an amend of it to @20010; the withdrawal heard, the link then lost
+        kAmendWaiting,   // the same; nothing heard before the link was lost
+        kForeignAmend,   // the same of a foreign BUY 3 @70 to @71
+        kStopPlace,      // a stop BUY 1 @20110 (trigger 20100)
+        kStopWithdraw,   // the withdrawal of that stop, placed and answered as 1001
+        kApprove,        // a supervisor's decision on DEMO01's BUY 5 @20000 awaiting approval
+        kReject,
+    };
+    enum class Then { kNothing, kFilled, kFired };  // at the gateway before the next start
+    const auto text = [](int id, const std::wstring& number = {}) {
+        std::wstring t = LoadLocalizedString(id);
+        if (const auto at = t.find(L"%1"); at != std::wstring::npos) t.replace(at, 2, number);
+        return t;
+    };
+    const std::wstring notPlaced = LoadLocalizedString(kTextCarriedAmendNotPlaced);
+    struct Case {
+        const char* what;
+        Kind kind;
+        Fate fate;
+        Then then;
+        std::wstring line;
+        std::wstring told;
+    };
+    const std::wstring cancel = L"Cancel 1001 HSIZ4 ACC1",
+                       amend = L"Amend 1001 to @ 20010 HSIZ4 ACC1",
+                       stop = L"Stop BUY 1 @ 20110 HSIZ4 ACC1",
+                       withdraw = L"Withdraw stop 1001 HSIZ4 ACC1";
+    const Case cases[] = {
+        {"cancel never arrived", Kind::kCancel, Fate::NeverArrived, Then::kNothing, cancel,
+         text(kTextCarriedOrderWorking, L"1001")},
+        {"cancel done, answer lost", Kind::kCancel, Fate::AnswerLost, Then::kNothing, cancel,
+         text(kTextCarriedOrderWithdrawn, L"1001")},
+        {"cancel never arrived, order filled since", Kind::kCancel, Fate::NeverArrived,
+         Then::kFilled, cancel, text(kTextCarriedOrderFilled, L"1001")},
+        {"amend waiting for the link", Kind::kAmendLinkDown, Fate::AnswerLost, Then::kNothing,
+         amend, text(kTextCarriedOrderWithdrawn, L"1001") + notPlaced},
+        {"amend waiting for the books", Kind::kAmendWaiting, Fate::NeverArrived, Then::kNothing,
+         amend, text(kTextCarriedOrderWorking, L"1001") + notPlaced},
+        {"foreign amend waiting for the books", Kind::kForeignAmend, Fate::NeverArrived,
+         Then::kNothing, L"Amend 1001 to @ 71 CLF25 F-ACC1",
+         text(kTextCarriedOrderWorking, L"1001") + notPlaced},
+        {"stop placed, answer lost", Kind::kStopPlace, Fate::AnswerLost, Then::kNothing, stop,
+         text(kTextCarriedStopsAlike, L"1001")},
+        {"stop never arrived", Kind::kStopPlace, Fate::NeverArrived, Then::kNothing, stop,
+         text(kTextCarriedStopNotPlaced)},
+        {"stop withdrawal never arrived", Kind::kStopWithdraw, Fate::NeverArrived, Then::kNothing,
+         withdraw, text(kTextCarriedStopStanding, L"1001")},
+        {"stop withdrawn, answer lost", Kind::kStopWithdraw, Fate::AnswerLost, Then::kNothing,
+         withdraw, text(kTextCarriedStopGone, L"1001")},
+        {"stop withdrawal never arrived, stop fired since", Kind::kStopWithdraw, Fate::NeverArrived,
+         Then::kFired, withdraw, text(kTextCarriedStopFired, L"1001")},
+        {"approval never arrived", Kind::kApprove, Fate::NeverArrived, Then::kNothing,
+         L"Approve 1001 HSIZ4 ACC1", text(kTextCarriedOrderAwaiting, L"1001")},
+        {"approved, answer lost", Kind::kApprove, Fate::AnswerLost, Then::kNothing,
+         L"Approve 1001 HSIZ4 ACC1", text(kTextCarriedOrderWorking, L"1001")},
+        {"rejected, answer lost", Kind::kReject, Fate::AnswerLost, Then::kNothing,
+         L"Reject 1001 HSIZ4 ACC1", text(kTextCarriedOrderRejected, L"1001")},
+    };
+    const auto sentCalls = [this] {
+        return w.agent->CountCalls(L"placeOrder") + w.agent->CountCalls(L"approveOrder") +
+               w.agent->CountCalls(L"rejectOrder");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool decision = c.kind == Kind::kApprove || c.kind == Kind::kReject;
+        ServiceAmends amends(w.Helper());
+        Session s(*this, &amends,
+                  decision ? LibraryBooksOptions{.approvalAbove = 3, .supervisor = true}
+                           : LibraryBooksOptions{});
+        LibraryBooks& session = s.books;
+        std::filesystem::remove(
+            std::filesystem::path(JoinPath(controller.getUserFolder(), kUnansweredFileName)));
+        controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                             false);
+        // A stop BUY 1 @20110 that a trade at 20100 or above fires.
+        const auto stopBuy = [&] {
+            Send(kRequestPlaceStop, true, 1, 20110, 1, {}, [](FakeSingleOrder& order) {
+                order.triggerContract = L"HSIZ4";
+                order.stopPrice = 20100;
+                order.stopCompareDirection = 1;
+            });
+        };
+        const auto loseLink = [&] {
+            w.executor.onGatewayState(false, false);
+            s.hub.onGatewayState(false);
+        };
+        switch (c.kind) {
+            case Kind::kCancel:
+                ASSERT_EQ(RestingBuy(*this, s).size(), 1u);
+                session.SetFate(c.fate);
+                Send(kRequestCancel, true, 1, 20000, 3, L"1001");
+                break;
+            case Kind::kAmendLinkDown:
+            case Kind::kAmendWaiting:
+            case Kind::kForeignAmend: {
+                const bool foreign = c.kind == Kind::kForeignAmend;
+                if (foreign) {
+                    Send(1, false, 1, 70, 3);
+                    s.Answer();
+                    s.DeliverWithWithdrawals();
+                }
+                const auto working = foreign ? session.Details(false, 1) : RestingBuy(*this, s);
+                ASSERT_EQ(working.size(), 1u);
+                session.SetFate(c.fate);
+                TestField price(foreign ? L"71" : L"20010"), current(L"3"), wanted(L"3");
+                ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
+                if (c.kind == Kind::kAmendLinkDown) s.DeliverWithWithdrawals();
+                loseLink();
+                break;
+            }
+            case Kind::kStopPlace:
+                session.SetFate(c.fate);
+                stopBuy();
+                break;
+            case Kind::kStopWithdraw:
+                stopBuy();
+                for (const auto& placed : session.TakeAnswers()) s.hub.onStopOrderPlaced(*placed);
+                ASSERT_EQ(session.Numbers().back(), "1001");
+                session.SetFate(c.fate);
+                Send(kRequestWithdrawStop, true, 1, 20110, 1, L"1001");
+                break;
+            case Kind::kApprove:
+            case Kind::kReject: {
+                ASSERT_EQ(session.PlaceByHand(1, 20000, 5), "1001");
+                session.DeliverAll();
+                session.RecoverLocal();
+                const auto awaiting = session.Details(true, 3);
+                ASSERT_EQ(awaiting.size(), 1u);
+                session.SetFate(c.fate);
+                // As the approval window sends it: noted once the agent took it.
+                const int rc = c.kind == Kind::kApprove
+                                   ? w.agent->approveOrder(L"v", L"ok", L"rec", awaiting[0], L"0")
+                                   : w.agent->rejectOrder(L"v", L"no", L"rec", awaiting[0], L"0");
+                ASSERT_EQ(rc, 0);
+                Requests().NoteDecision(*awaiting[0], c.kind == Kind::kApprove);
+                break;
+            }
+        }
+        for (const auto& placed : session.TakeAnswers())
+            (c.kind == Kind::kStopPlace || c.kind == Kind::kStopWithdraw)
+                ? s.hub.onStopOrderPlaced(*placed)
+                : s.hub.onOrderPlaced(*placed);
+        session.DropPending();
+        RunQueuedBoxes();
+        const std::wstring asked = Requests().DescribeUnknown();
+        EXPECT_NE(asked.find(c.line), std::wstring::npos) << "told at exit: " << asked;
+
+        // The next start, long after: a new program, the gateway as it was left.
+        clock.ms += kLateAnswerGraceMs;
+        if (c.then == Then::kFilled) ASSERT_TRUE(session.Trade("1001", 3));
+        if (c.then == Then::kFired) session.Price("HSIZ4", 20100);
+        session.Restart();
+        Requests().Clear();
+        const int sentBefore = sentCalls();
+        MainUXMessageHub next(controller, w.executor, &amends);
+        controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
+                             false);
+        w.executor.onGatewayState(true, false);
+        session.DropPending();
+        w.Shown().clear();
+        for (int recovery = 0; recovery < 2; ++recovery) {
+            session.RecoverLocal();
+            session.RecoverForeign();
+            next.onOrderRecovery(true);
+            for (const auto& query : session.TakeStopQueries())
+                next.onStopOrderResult(*session.RecoverStops("ACC1", query.cookie));
+            RunQueuedBoxes();
+        }
+        EXPECT_EQ(w.Shown().size(), 1u) << "one box, once";
+        if (w.Shown().empty()) continue;
+        EXPECT_EQ(w.Shown()[0],
+                  LoadLocalizedString(kTextCarriedSettled) + L"\n" + c.line + L": " + c.told);
+        EXPECT_FALSE(next.anyUnknown());
+        EXPECT_EQ(Requests().DescribeUnknown().find(c.line), std::wstring::npos);
+        EXPECT_EQ(sentCalls(), sentBefore) << "nothing sent at the next start";
+    }
+}
+
+// A supervisor's decision gets no answer of its own: it is named at exit only while neither its
+// order's reply nor the books a recovery brought show the order decided.
+TEST_F(SentRequests, ADecisionTheBooksShowCarriedOutIsNotNamedAtExit) {
+    struct Case {
+        const char* what;
+        bool replyHeard;  // else the reply is lost and a recovery brings the books
+    };
+    for (const Case& c : {Case{"its order's reply", true}, Case{"a recovery", false}}) {
+        SCOPED_TRACE(c.what);
+        Session s(*this, nullptr, LibraryBooksOptions{.approvalAbove = 3, .supervisor = true});
+        LibraryBooks& session = s.books;
+        ASSERT_EQ(session.PlaceByHand(1, 20000, 5), "1001");
+        session.DeliverAll();
+        session.RecoverLocal();
+        const auto awaiting = session.Details(true, 3);
+        ASSERT_EQ(awaiting.size(), 1u);
+        ASSERT_EQ(w.agent->approveOrder(L"v", L"ok", L"rec", awaiting[0], L"0"), 0);
+        Requests().NoteDecision(*awaiting[0], true);
+        EXPECT_NE(Requests().DescribeUnknown().find(L"Approve 1001"), std::wstring::npos)
+            << "not known yet";
+        if (c.replyHeard) {
+            for (const PostedReply& r : session.DeliverAll()) s.hub.onOrderUpdate(r.current);
+        } else {
+            session.DropPending();
+            session.RecoverLocal();
+            s.hub.onOrderRecovery(true);
+        }
+        EXPECT_EQ(Requests().DescribeUnknown(), L"");
+    }
 }
 
 }  // namespace
