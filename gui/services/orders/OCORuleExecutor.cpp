@@ -1152,6 +1152,10 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
     }
     if (named != nullptr) {
         unjournal(*named, sent.request);
+        // A removed rule's copy: the leg's number replaces its request in the same save.
+        const std::int32_t code = ToOptional(result.getCode()).value_or(0);
+        const bool placed = (sent.leg == Leg::Limit || sent.leg == Leg::Stop) &&
+                            ToOptional(result.getSuccess()).value_or(false) && code > 0;
         for (const auto& apart : rules_.withdrawingOCOEntries()) {
             if (!apart || apart->id != named->id) continue;
             auto& kept = apart->Requests;
@@ -1160,7 +1164,11 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
                 std::remove_if(kept.begin(), kept.end(),
                                [&sent](const OCORequest& r) { return r.Id == sent.request; }),
                 kept.end());
-            if (kept.size() != before) store();
+            if (kept.size() == before) continue;
+            if (placed)
+                (sent.leg == Leg::Stop ? apart->StopOrderNo : apart->LimitOrderNo) =
+                    std::to_wstring(code);
+            store();
         }
     }
     if (NotSentLinkDown(result)) {
@@ -1180,23 +1188,15 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             const auto& waiting = sent.waiting;
             if (!waiting) break;
             if (number.empty()) {
-                if (sent.listed) {
-                    rules_.removeOCOContractEntry(waiting->id);
-                    store();
-                    changed = true;
-                }
+                rules_.removeOCOContractEntry(waiting->id);
+                store();
+                changed = true;
                 tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
                      L"): its price condition was met but the gateway refused its order. The "
                      L"rule has fired and is removed; no OCO pair follows.");
                 break;
             }
             waiting->RefNo = number;
-            if (!sent.listed) {
-                tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
-                     L"): its order " + number +
-                     L" was sent, but the OCO list is full: no OCO pair follows its fill.");
-                break;
-            }
             store();
             // Its fill may have come before this answer.
             reconcileOrder(*waiting, snapshot(), false);
@@ -1396,8 +1396,26 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
         bothTradedLate(*rule, book);
         return;
     }
-    // Refused: it traded or fired first, or the trader withdrew it. The reply saying which may
-    // still be on its way: the rule is held again against it (or the next recovery), once.
+    // Refused: it traded or fired first, or the trader withdrew it. The books may say so
+    // already (his amend withdraws the leg and enters a new order): no reply follows then.
+    const BookRecord* own = book.order(sent.number, rule->Account, rule->Contract);
+    const bool takenOff =
+        !stopsOrder &&
+        (stop ? stopSeen(rule->Account, sent.number) == StopSeen::Gone && !limitFilled
+              : own != nullptr &&
+                    (own->status == kStatusWithdrawn || own->status == kStatusRejected) &&
+                    !limitFilled);
+    if (takenOff) {
+        rule->EndedHow = !stop && stopFired ? kEndedStopFired : kEndedOther;
+        end(*rule);
+        tell(RuleName(*rule) + LegNamed(stop, sent.number) +
+             L" was no longer working when this rule withdrew it (withdrawn or amended by you): "
+             L"an order entered in its place is not this rule's. Check your position." +
+             kEnded);
+        return;
+    }
+    // The reply saying which may still be on its way: the rule is held again against it (or
+    // the next recovery), once.
     if (!(limitFilled && stopFired) && refusedWithdrawals_.insert(sent.number).second) return;
     if (limitFilled && stopFired) {
         // The order the stop placed still working sells what is no longer held: it goes first.
@@ -1550,7 +1568,10 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     // A removed rule's withdrawal stays kept apart: the catch-up sends it again if the leg
     // still stands.
     if (removed) {
-        if (sent.leg == Leg::WithdrawLimit || sent.leg == Leg::WithdrawStop) held_.push_back(sent);
+        if (sent.leg == Leg::WithdrawLimit || sent.leg == Leg::WithdrawStop) {
+            held_.push_back(sent);
+            held_.back().reached = true;
+        }
         // A leg of a rule removed with its legs withdrawn: looked for at the next catch-up and
         // withdrawn if it stands.
         if ((sent.leg == Leg::Limit || sent.leg == Leg::Stop) && untied_.count(named) == 0 &&
@@ -1756,6 +1777,8 @@ void OCORuleExecutor::holdSavedWithdrawals() {
                 std::any_of(sent_.begin(), sent_.end(), same))
                 continue;
             held_.push_back({{}, rule, leg, nullptr, 0, number});
+            // Saved before it went: an earlier run may have sent it.
+            held_.back().reached = true;
         }
     }
 }
@@ -1773,9 +1796,24 @@ void OCORuleExecutor::sendHeld(const Book& book) {
                                            L" was withdrawn now that the gateway link is back."))
                         break;
                 } else if (seen != StopSeen::Gone) {
-                    tell(RuleName(*rule) + LegNamed(true, held.number) +
-                         L" was no longer standing when the gateway link came back: it may have "
-                         L"been triggered. Check your position.");
+                    // Listed as fired, or an order it placed in the books: triggered. Neither,
+                    // and a withdrawal that may have reached the gateway withdrew it.
+                    OCOContractEntry named = *rule;
+                    named.StopOrderNo = held.number;
+                    const bool fired =
+                        seen == StopSeen::Fired || stopOrder(named, book).has_value();
+                    const std::wstring stopLeg = RuleName(*rule) + LegNamed(true, held.number);
+                    if (fired)
+                        tell(stopLeg +
+                             L" was no longer standing when the gateway link came back: it was "
+                             L"triggered before its withdrawal reached the gateway. Check your "
+                             L"position.");
+                    else if (held.reached)
+                        tell(stopLeg + L" was withdrawn.");
+                    else
+                        tell(stopLeg +
+                             L" was no longer standing when the gateway link came back: it may "
+                             L"have been triggered. Check your position.");
                 }
                 dropWithdrawal(*rule, true, held.number);
                 break;
@@ -1803,13 +1841,11 @@ void OCORuleExecutor::sendHeld(const Book& book) {
             case Leg::Market: {
                 const auto& waiting = held.waiting;
                 // The trader removed its waiting rule meanwhile: nothing goes for it.
-                if (held.listed && !inStore(*waiting)) break;
+                if (!inStore(*waiting)) break;
                 std::wstring refusal;
                 if (sendAutoOrder(held, refusal)) break;
-                if (held.listed) {
-                    rules_.removeOCOContractEntry(waiting->id);
-                    store();
-                }
+                rules_.removeOCOContractEntry(waiting->id);
+                store();
                 tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
                      L"): its order could not be sent once the gateway link was back" +
                      Because(refusal) + L". The rule is removed; no OCO pair follows.");
@@ -1825,14 +1861,12 @@ bool OCORuleExecutor::sendAutoOrder(const Sent& market, std::wstring& refusal) {
     OCOContractEntry& waiting = *market.waiting;
     OrderActionHelper* service = orders();
     Sent sent = market;
-    // Its waiting rule names it (a rule the full list left out is saved nowhere).
-    if (market.listed) {
-        sent.request =
-            journal(waiting, Request(OCORequestKind::Order, waiting.Quantity, waiting.Price));
-        if (sent.request == 0) {
-            refusal = kNotJournaled;
-            return false;
-        }
+    // Its waiting rule names it.
+    sent.request =
+        journal(waiting, Request(OCORequestKind::Order, waiting.Quantity, waiting.Price));
+    if (sent.request == 0) {
+        refusal = kNotJournaled;
+        return false;
     }
     KeepRefusals kept;
     int error = 0;
@@ -2528,8 +2562,7 @@ bool OCORuleExecutor::onPrice(const std::wstring& contract, const RuleQuote& quo
         toldHeldBack_.erase(rule.get());
         if (changed_) changed_(kOrderRulesOCO);
         changed = true;
-        Sent market{{}, {}, Leg::Market, waiting, 0, {}};
-        market.listed = true;
+        const Sent market{{}, {}, Leg::Market, waiting, 0, {}};
         std::wstring refusal;
         if (!sendAutoOrder(market, refusal)) {
             rules_.removeOCOContractEntry(waiting->id);

@@ -166,9 +166,9 @@ private:
         std::shared_ptr<OCOContractEntry> waiting;  // Market: the rule made to wait on it
         int quantity = 0;     // Stop: its lots; CutStop: the lots to enter again
         std::wstring number;  // a withdrawal: the leg withdrawn
-        // Market: whether its waiting rule is in the OCO list (it was not full).
-        bool listed = false;
-        int request = 0;  // its entry in the rule's journal (0: none)
+        int request = 0;      // its entry in the rule's journal (0: none)
+        // A withdrawal held for the catch-up that may have reached the gateway already.
+        bool reached = false;
         // Told once it is answered (a catch-up's withdrawal: "was withdrawn").
         std::wstring toldWhenDone;
     };
