@@ -332,17 +332,17 @@ OCOLegOrders LegOrdersOf(const OCOContractEntry& rule) {
 }
 
 OCORuleExecutor::OCORuleExecutor(OrderRuleStore& rules, RuleSave save, Changed changed)
-    : rules_(rules), save_(std::move(save)), changed_(std::move(changed)) {}
+    : rules_(rules), changed_(std::move(changed)), journal_(rules, std::move(save), [this] {
+          if (changed_) changed_(kOrderRulesOCO);
+          followPrices();
+      }) {}
 
 OrderActionHelper* OCORuleExecutor::orders() const {
     return orders_ != nullptr ? orders_ : OrderActionHelper::Instance();
 }
 
 bool OCORuleExecutor::store() {
-    const bool saved = save_();
-    if (changed_) changed_(kOrderRulesOCO);
-    followPrices();
-    return saved;
+    return journal_.store();
 }
 
 std::wstring OCORuleExecutor::newestNumber() const {
@@ -358,27 +358,14 @@ std::wstring OCORuleExecutor::newestNumber() const {
 }
 
 int OCORuleExecutor::journal(OCOContractEntry& rule, OCORequest request) {
-    int id = 0;
-    for (const OCORequest& r : rule.Requests) id = std::max(id, r.Id);
-    request.Id = id + 1;
-    request.After = newestNumber();
-    request.Since = std::chrono::duration_cast<std::chrono::seconds>(
-                        ::vexa::platform::CurrentClock().Now().time_since_epoch())
-                        .count();
-    rule.Requests.push_back(request);
-    // The file alone: the lists show nothing of the journal.
-    if (save_()) return request.Id;
-    rule.Requests.pop_back();
-    return 0;
+    return journal_.add(rule, std::move(request), newestNumber(),
+                        std::chrono::duration_cast<std::chrono::seconds>(
+                            ::vexa::platform::CurrentClock().Now().time_since_epoch())
+                            .count());
 }
 
 void OCORuleExecutor::unjournal(OCOContractEntry& rule, int id) {
-    const auto it = std::find_if(rule.Requests.begin(), rule.Requests.end(),
-                                 [id](const OCORequest& r) { return r.Id == id; });
-    if (id == 0 || it == rule.Requests.end()) return;
-    rule.Requests.erase(it);
-    save_();
-    settledInLedger(id);
+    if (journal_.remove(rule, id)) settledInLedger(id);
 }
 
 void OCORuleExecutor::settledInLedger(int id) {
@@ -389,7 +376,7 @@ void OCORuleExecutor::settledInLedger(int id) {
 }
 
 bool OCORuleExecutor::storeAutomatic() {
-    const bool saved = save_();
+    const bool saved = journal_.write();
     if (changed_) changed_(kOrderRulesAutoOCO);
     followPrices();
     return saved;
@@ -719,7 +706,7 @@ bool OCORuleExecutor::withdrawNumber(const std::shared_ptr<OCOContractEntry>& ru
             listed ? (sent.request = journal(*rule, Request(stop ? OCORequestKind::WithdrawStop
                                                                  : OCORequestKind::WithdrawLimit,
                                                             quantity, 0, number))) != 0
-                   : keepWithdrawal(sent);
+                   : journal_.keepWithdrawal(*rule, stop, number);
         if (!journaled) {
             why = kNotJournaled;
         } else {
@@ -732,7 +719,7 @@ bool OCORuleExecutor::withdrawNumber(const std::shared_ptr<OCOContractEntry>& ru
             } else if (listed) {
                 unjournal(*rule, sent.request);
             } else {
-                dropWithdrawal(*rule, stop, number);
+                journal_.dropWithdrawal(*rule, stop, number);
             }
         }
     }
@@ -1156,20 +1143,8 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         const std::int32_t code = ToOptional(result.getCode()).value_or(0);
         const bool placed = (sent.leg == Leg::Limit || sent.leg == Leg::Stop) &&
                             ToOptional(result.getSuccess()).value_or(false) && code > 0;
-        for (const auto& apart : rules_.withdrawingOCOEntries()) {
-            if (!apart || apart->id != named->id) continue;
-            auto& kept = apart->Requests;
-            const auto before = kept.size();
-            kept.erase(
-                std::remove_if(kept.begin(), kept.end(),
-                               [&sent](const OCORequest& r) { return r.Id == sent.request; }),
-                kept.end());
-            if (kept.size() == before) continue;
-            if (placed)
-                (sent.leg == Leg::Stop ? apart->StopOrderNo : apart->LimitOrderNo) =
-                    std::to_wstring(code);
-            store();
-        }
+        journal_.answered(*named, sent.request, sent.leg == Leg::Stop,
+                          placed ? std::to_wstring(code) : std::wstring());
     }
     if (NotSentLinkDown(result)) {
         holdForLink(sent);
@@ -1372,7 +1347,7 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
                      L"withdraw it yourself.");
         } else if (!sent.toldWhenDone.empty())
             tell(sent.toldWhenDone);
-        dropWithdrawal(*rule, stop, sent.number);
+        journal_.dropWithdrawal(*rule, stop, sent.number);
         return;
     }
     // The rule ends now that the gateway answered, as its books show it.
@@ -1513,7 +1488,7 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
         beyond -= open;
         rule->Status = kRuleEnded;
         store();
-        keepApart(rule, true, true);
+        journal_.keepApart(*rule, true, true);
         const auto done = [&rule](bool stop) {
             return RuleName(*rule) +
                    L"both legs of an earlier pair of the same order traded and closed the lots "
@@ -1552,9 +1527,7 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     if (named == nullptr) return;
     // Unknown in the ledger until the catch-up settles its journal entry.
     if (sent.request != 0) lostInLedger_[sent.request] = sent.order;
-    for (OCORequest& r : named->Requests)
-        if (r.Id == sent.request) r.Unknown = true;
-    store();
+    journal_.markUnknown(*named, sent.request);
     // Its outcome comes from the books: the catch-up cuts again what is still too much.
     if (sent.leg == Leg::ReduceStopOrder) forgetCuts(sent.number);
     if (sent.leg == Leg::Market) {
@@ -1608,26 +1581,7 @@ void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& r
         lost = lost || r.Unknown;
     }
     if (unknown.empty()) return;
-    auto& apart = rules_.withdrawingOCOEntries();
-    auto it = std::find_if(apart.begin(), apart.end(),
-                           [&rule](const auto& r) { return r && r->id == rule->id; });
-    if (it == apart.end()) {
-        auto copy = std::make_shared<OCOContractEntry>(*rule);
-        copy->LimitOrderNo.clear();
-        copy->StopOrderNo.clear();
-        copy->Requests.clear();
-        it = apart.insert(apart.end(), std::move(copy));
-    }
-    for (const OCORequest& r : unknown) {
-        auto& kept = (*it)->Requests;
-        const auto same = std::find_if(kept.begin(), kept.end(),
-                                       [&r](const OCORequest& q) { return q.Id == r.Id; });
-        if (same == kept.end())
-            kept.push_back(r);
-        else
-            *same = r;
-    }
-    const bool saved = store();
+    const bool saved = journal_.keepRequests(*rule, unknown);
     if (saved && !lost) return;
     if (saved)
         tell(RuleName(*rule) +
@@ -1684,7 +1638,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                 Sent withdrawal = sent;
                 withdrawal.leg = Leg::WithdrawStop;
                 held_.push_back(withdrawal);
-                keepWithdrawal(withdrawal);
+                journal_.keepWithdrawal(*rule, true, sent.number);
                 tell(RuleName(*rule) + L"withdrawing " + LegNamed(true, sent.number) +
                      L" waits: the gateway link is down." + after);
                 return;
@@ -1704,7 +1658,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                 if (!toldWaiting_.insert(rule.get()).second) return;
             } else {
                 held_.push_back(sent);
-                keepWithdrawal(sent);
+                journal_.keepWithdrawal(*rule, sent.leg == Leg::WithdrawStop, sent.number);
                 if (!toldWaiting_.insert(rule.get()).second) return;
             }
             tell(RuleName(*rule) + L"withdrawing " +
@@ -1722,45 +1676,6 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                  sent.waiting->Account + L"): its order waits: the gateway link is down." + after);
             return;
     }
-}
-
-bool OCORuleExecutor::keepWithdrawal(const Sent& held) {
-    auto& saved = rules_.withdrawingOCOEntries();
-    auto it = std::find_if(saved.begin(), saved.end(),
-                           [&held](const auto& r) { return r && r->id == held.rule->id; });
-    if (it == saved.end()) {
-        // A copy keeps the rule's id: its answers find it again. Its journal holds only the
-        // legs to look for.
-        auto copy = std::make_shared<OCOContractEntry>(*held.rule);
-        copy->LimitOrderNo.clear();
-        copy->StopOrderNo.clear();
-        copy->Requests.clear();
-        it = saved.insert(saved.end(), std::move(copy));
-    }
-    ((held.leg == Leg::WithdrawStop) ? (*it)->StopOrderNo : (*it)->LimitOrderNo) = held.number;
-    return store();
-}
-
-void OCORuleExecutor::keepApart(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
-                                bool limit) {
-    // Both named in the file before either goes: a crash between them leaves neither unknown.
-    if (stop && !rule->StopOrderNo.empty())
-        keepWithdrawal({{}, rule, Leg::WithdrawStop, nullptr, 0, rule->StopOrderNo});
-    if (limit && !rule->LimitOrderNo.empty())
-        keepWithdrawal({{}, rule, Leg::WithdrawLimit, nullptr, 0, rule->LimitOrderNo});
-}
-
-void OCORuleExecutor::dropWithdrawal(const OCOContractEntry& rule, bool stop,
-                                     const std::wstring& number) {
-    auto& saved = rules_.withdrawingOCOEntries();
-    const auto it = std::find_if(saved.begin(), saved.end(),
-                                 [&rule](const auto& r) { return r && r->id == rule.id; });
-    if (it == saved.end()) return;
-    std::wstring& kept = stop ? (*it)->StopOrderNo : (*it)->LimitOrderNo;
-    if (kept != number) return;
-    kept.clear();
-    if ((*it)->StopOrderNo.empty() && (*it)->LimitOrderNo.empty()) saved.erase(it);
-    store();
 }
 
 void OCORuleExecutor::holdSavedWithdrawals() {
@@ -1815,7 +1730,7 @@ void OCORuleExecutor::sendHeld(const Book& book) {
                              L" was no longer standing when the gateway link came back: it may "
                              L"have been triggered. Check your position.");
                 }
-                dropWithdrawal(*rule, true, held.number);
+                journal_.dropWithdrawal(*rule, true, held.number);
                 break;
             }
             case Leg::WithdrawLimit: {
@@ -1835,7 +1750,7 @@ void OCORuleExecutor::sendHeld(const Book& book) {
                                    RuleName(*rule) + LegNamed(false, held.number) +
                                        L" was withdrawn now that the gateway link is back."))
                     break;
-                dropWithdrawal(*rule, false, held.number);
+                journal_.dropWithdrawal(*rule, false, held.number);
                 break;
             }
             case Leg::Market: {
@@ -1995,10 +1910,7 @@ void OCORuleExecutor::finishCatchUp() {
     for (const auto& rule : OrderRuleStore::OCOContractEntries(apart)) {
         if (!rule || rule->Requests.empty()) continue;
         settle(rule, book, taken, true);
-        if (rule->Requests.empty() && rule->LimitOrderNo.empty() && rule->StopOrderNo.empty()) {
-            apart.erase(std::remove(apart.begin(), apart.end(), rule), apart.end());
-            store();
-        }
+        journal_.dropSettled(rule);
         unsettled = unsettled || !rule->Requests.empty();
     }
     holdSavedWithdrawals();
@@ -2471,7 +2383,7 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         const bool limit = open > 0 && !withdrawing(Leg::WithdrawLimit);
         // A withdrawal already on its way is kept apart as well: lost with the program, the
         // next start sends it again.
-        keepApart(rule, !cutting, open > 0);
+        journal_.keepApart(*rule, !cutting, open > 0);
         if (stop) withdrawLeg(rule, true, 0);
         if (limit) withdrawLeg(rule, false, open);
         // The order its fired stop leg placed, still working: a leg all the same.

@@ -6,13 +6,13 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "api/include/IOrderDetail.h"
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
 #include "gui/common/EventBridge.h"
+#include "gui/services/orders/OCORuleJournal.h"
 #include "gui/settings/OrderRuleStore.h"
 
 // What makes the stored OCO rules act. A rule waiting on an order places its pair once that
@@ -62,28 +62,6 @@ inline constexpr std::int32_t kOCOStopQueryCookie = 4110;
 
 // Whether the OCO rules sent this request: its answer is told by them alone.
 bool SentByOCORules(const api::ISingleOrder* order);
-
-// Writes the rules; false when the file could not be written. A callable that returns nothing
-// counts as written.
-class RuleSave {
-public:
-    RuleSave() = default;
-    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, RuleSave>>>
-    RuleSave(F f) {  // NOLINT(google-explicit-constructor): any callable, as std::function takes
-        if constexpr (std::is_void_v<std::invoke_result_t<F&>>)
-            save_ = [g = std::move(f)]() mutable {
-                g();
-                return true;
-            };
-        else
-            save_ = std::move(f);
-    }
-    explicit operator bool() const { return static_cast<bool>(save_); }
-    bool operator()() const { return save_ ? save_() : true; }
-
-private:
-    std::function<bool()> save_;
-};
 
 class OCORuleExecutor {
 public:
@@ -215,12 +193,8 @@ private:
     void keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule);
     // A request the link could not carry: told, and held for the next catch-up.
     void holdForLink(const Sent& sent);
-    // A removed rule's withdrawal held for the link is saved until it is answered (or nothing is
-    // left to send); one saved by an earlier run is held again for this catch-up.
-    bool keepWithdrawal(const Sent& held);
-    void dropWithdrawal(const OCOContractEntry& rule, bool stop, const std::wstring& number);
-    // An ended rule's legs to withdraw, kept apart in the file before any withdrawal goes.
-    void keepApart(const std::shared_ptr<OCOContractEntry>& rule, bool stop, bool limit);
+    // A removed rule's withdrawals saved by an earlier run (or held for the link) are held
+    // again for this catch-up.
     void holdSavedWithdrawals();
     // A rule left placing or cutting its legs: the legs found are tied again, the missing placed.
     void catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
@@ -272,8 +246,9 @@ private:
     void flush(const std::wstring& heading = {});
 
     OrderRuleStore& rules_;
-    RuleSave save_;
     Changed changed_;
+    // What is written before each request goes, and the saves.
+    OCORuleJournal journal_;
     OrderActionHelper* orders_ = nullptr;
     std::vector<Sent> sent_;
     // This run's requests whose answer was lost, by their journal id: unknown in the ledger too.
