@@ -12,6 +12,7 @@
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
 #include "gui/common/EventBridge.h"
+#include "gui/services/orders/OCORuleBooks.h"
 #include "gui/services/orders/OCORuleJournal.h"
 #include "gui/settings/OrderRuleStore.h"
 
@@ -39,18 +40,6 @@
 namespace dorvane::vexa::frontend {
 
 class OrderActionHelper;
-
-// A rule's legs as the executor places them.
-struct OCOLegOrders {
-    int side = 0;  // of both legs: the other side of the rule's order
-    int quantity = 0;
-    double limitPrice = 0;
-    double stopTrigger = 0;
-    double stopPrice = 0;
-    int stopCondition = 0;  // 0 "<" (a sell stop), 1 ">" (a buy stop)
-};
-// The legs of a rule from its done price (Price) and its differences as stored.
-OCOLegOrders LegOrdersOf(const OCOContractEntry& rule);
 
 // Price sources of an automatic rule: 0 last, 1 bid, 2 ask.
 struct RuleQuote {
@@ -111,17 +100,8 @@ public:
     // Lets go of every contract asked for (the session ends).
     void releasePrices();
 
-    // One order or fill of the local book as the rules read it.
-    struct BookRecord {
-        std::wstring number, ref, status, account, contract, message;
-        std::int32_t filled = 0;
-        std::optional<double> executed;
-        std::optional<std::int32_t> side, quantity;
-        std::optional<double> price;
-        // The record as the API library lists it: what the settle rule reads.
-        qmx::ZqSharedPtrT<api::IOrderDetail> listed;
-    };
-    class Book;
+    using BookRecord = OCOBookRecord;
+    using Book = OCOBook;
 
 private:
     // ReduceStopOrder: the order a fired stop leg placed, awaiting approval, cut to the lots
@@ -150,15 +130,8 @@ private:
         // Told once it is answered (a catch-up's withdrawal: "was withdrawn").
         std::wstring toldWhenDone;
     };
-    // What is known of a stop leg on the gateway: Unknown when an answered stop list of its
-    // account no longer names it (fired or withdrawn, the gateway does not say).
-    enum class StopSeen { Standing, Fired, Gone, Unknown };
-    // A stop order of the catch-up's stop list.
-    struct StopListed {
-        std::wstring number, status, account, contract;
-        std::optional<std::int32_t> side, quantity;
-        std::optional<double> price, trigger;
-    };
+    using StopSeen = OCOStopSeen;
+    using StopListed = OCOStopListed;
 
     OrderActionHelper* orders() const;
     Book snapshot() const;
@@ -210,9 +183,6 @@ private:
     void cutStop(const std::shared_ptr<OCOContractEntry>& rule, int lots, int limitFilled,
                  bool catchUp);
     bool busy(const OCOContractEntry& rule) const;
-    // By account and number: numbers alone may name another account's order.
-    StopSeen stopSeen(const std::wstring& account, const std::wstring& number) const;
-    void seeStop(const std::wstring& account, const std::wstring& number, StopSeen seen);
     // The journal: a request is written (and the file flushed) before it goes; false (told, and
     // nothing is sent) when the file could not be written.
     int journal(OCOContractEntry& rule, OCORequest request);
@@ -225,8 +195,6 @@ private:
     // `removed`: a removed rule's legs kept apart, withdrawn once found: none is guessed.
     void settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
                 std::set<std::wstring>& taken, bool removed = false);
-    // The order a fired stop leg placed (the gateway names the stop in its message).
-    std::optional<BookRecord> stopOrder(const OCOContractEntry& rule, const Book& book) const;
     // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.
     void reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule, const std::wstring& number,
                          int by, int open);
@@ -255,10 +223,8 @@ private:
     std::map<int, qmx::ZqSharedPtrT<api::ISingleOrder>> lostInLedger_;
     // Replies heard lately: the agent's lists may not show them yet.
     std::vector<BookRecord> recent_;
-    std::map<std::wstring, StopSeen> stops_;
-    std::vector<StopListed> listed_;
-    // Whether the last catch-up had the gateway's stop list: without it no stop leg is missing.
-    bool listedKnown_ = false;
+    // The stop orders as the replies and the last stop list show them.
+    OCOStops stops_;
     // Requests the link could not carry (withdrawals, an automatic rule's order): sent after the
     // next catch-up. Rules whose request waits for the link are not acted on meanwhile.
     std::vector<Sent> held_;
@@ -291,8 +257,6 @@ private:
     std::set<const OCOContractEntry*> toldWaiting_;
     // Whether the last catch-up lacked the stop list (told; tried again at the next recovery).
     bool stopListMissed_ = false;
-    // The order each fired stop leg placed (by account and stop number), once seen.
-    mutable std::map<std::wstring, std::wstring> stopOrders_;
     // Automatic rules told that they did not fire (the OCO list full, the file not written):
     // told once.
     std::set<const OCOAutoContractEntry*> toldHeldBack_;
