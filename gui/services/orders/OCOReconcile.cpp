@@ -16,7 +16,19 @@ std::wstring LegNamed(bool stop, const std::wstring& number) {
     return std::wstring(stop ? L"the stop leg (" : L"the limit leg (") + number + L")";
 }
 
+std::wstring WithdrawnNamed(const OCOContractEntry& rule, bool stop, const std::wstring& number) {
+    if (!stop && !rule.LimitOrderNo.empty() && number != rule.LimitOrderNo)
+        return L"the order (" + number + L") its triggered stop leg placed";
+    return LegNamed(stop, number);
+}
+
 }  // namespace oco
+
+void OCOReconcile::end(std::optional<int> how) {
+    OCOAction action(OCOAction::Kind::End);
+    action.endedHow = how;
+    actions_.push_back(std::move(action));
+}
 
 void OCOReconcile::tell(std::wstring text) {
     OCOAction action(OCOAction::Kind::Tell);
@@ -226,6 +238,77 @@ bool OCOReconcile::pair(OCOContractEntry& rule, const OCOBook& book, bool catchU
          L". The stop leg (" + rule.StopOrderNo + L") stays on the gateway on its own." +
          oco::kEnded);
     return true;
+}
+
+void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool stop,
+                             const std::wstring& number, bool success,
+                             const std::wstring& toldWhenDone) {
+    const bool limitFilled =
+        !rule.LimitOrderNo.empty() &&
+        book.filled(rule.LimitOrderNo, rule.Account, rule.Contract) >= rule.FilledQuantity;
+    const bool stopFired = stops_.seen(rule.Account, rule.StopOrderNo) == OCOStopSeen::Fired;
+    // The order a fired stop leg placed, withdrawn as the limit leg filled first.
+    const bool stopsOrder = !stop && number != rule.LimitOrderNo;
+    if (success) {
+        // A stop gone from the gateway with no order of its own in the books may have been
+        // withdrawn there: the label does not claim it fired.
+        const bool fired = stopFired || stops_.order(rule, book).has_value();
+        end(stopsOrder ? kEndedOther
+            : stop     ? kEndedLimitFilled
+            : fired    ? kEndedStopFired
+                       : kEndedOther);
+        if (!toldWhenDone.empty()) tell(toldWhenDone);
+        actions_.emplace_back(OCOAction::Kind::BothTradedLate);
+        return;
+    }
+    // Refused: it traded or fired first, or the trader withdrew it. The books may say so
+    // already (his amend withdraws the leg and enters a new order): no reply follows then.
+    const OCOBookRecord* own = book.order(number, rule.Account, rule.Contract);
+    const bool takenOff =
+        !stopsOrder &&
+        (stop ? stops_.seen(rule.Account, number) == OCOStopSeen::Gone && !limitFilled
+              : own != nullptr &&
+                    (own->status == oco::kStatusWithdrawn || own->status == oco::kStatusRejected) &&
+                    !limitFilled);
+    if (takenOff) {
+        end(!stop && stopFired ? kEndedStopFired : kEndedOther);
+        tell(oco::RuleName(rule) + oco::LegNamed(stop, number) +
+             L" was no longer working when this rule withdrew it (withdrawn or amended by you): "
+             L"an order entered in its place is not this rule's. Check your position." +
+             oco::kEnded);
+        return;
+    }
+    // The reply saying which may still be on its way: the rule is held again against it (or
+    // the next recovery), once.
+    if (!(limitFilled && stopFired) && refused_.insert(number).second) return;
+    const bool both = limitFilled && stopFired;
+    if (both) {
+        // The order the stop placed still working sells what is no longer held: it goes first,
+        // and its answer ends the rule.
+        const auto placed = stops_.order(rule, book);
+        const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
+        if (placed && oco::IsWorking(placed->status) && pending > 0) {
+            withdrawOrder(placed->number, pending,
+                          oco::RuleName(rule) + oco::LegNamed(true, rule.StopOrderNo) +
+                              L" was triggered and " + oco::LegNamed(false, rule.LimitOrderNo) +
+                              L" was filled: both legs traded. The order the stop placed (" +
+                              placed->number + L") was withdrawn. Check your position." +
+                              oco::kEnded);
+            actions_.back().lastIfSent = true;
+        }
+    }
+    end(both ? kEndedBothTraded : kEndedOther);
+    if (both) {
+        tell(oco::RuleName(rule) + oco::LegNamed(true, rule.StopOrderNo) + L" was triggered and " +
+             oco::LegNamed(false, rule.LimitOrderNo) +
+             L" was filled: both legs traded. Check your position." + oco::kEnded);
+        releaseClosed();
+    } else {
+        tell(oco::RuleName(rule) + oco::WithdrawnNamed(rule, stop, number) +
+             L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
+             L"yourself." +
+             oco::kEnded);
+    }
 }
 
 }  // namespace dorvane::vexa::frontend

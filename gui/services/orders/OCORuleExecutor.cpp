@@ -43,13 +43,6 @@ std::wstring StopLegText(const OCOLegOrders& legs, int quantity) {
            PriceText(legs.stopTrigger) + L", price " + PriceText(legs.stopPrice) + L")";
 }
 
-// What a withdrawal of the rule's withdraws: a leg, or the order its fired stop leg placed.
-std::wstring WithdrawnNamed(const OCOContractEntry& rule, bool stop, const std::wstring& number) {
-    if (!stop && !rule.LimitOrderNo.empty() && number != rule.LimitOrderNo)
-        return L"the order (" + number + L") its triggered stop leg placed";
-    return oco::LegNamed(stop, number);
-}
-
 // What the order service's checks said, after what was refused.
 std::wstring Because(const std::wstring& refusal) {
     return refusal.empty() ? std::wstring() : L" (" + refusal + L")";
@@ -485,8 +478,9 @@ bool OCORuleExecutor::withdrawNumber(const std::shared_ptr<OCOContractEntry>& ru
         }
     }
     if (result == 0) return true;
-    tell(oco::RuleName(*rule) + WithdrawnNamed(*rule, stop, number) + L" could not be withdrawn" +
-         Because(why) + L"; it is still on the gateway. Withdraw it yourself.");
+    tell(oco::RuleName(*rule) + oco::WithdrawnNamed(*rule, stop, number) +
+         L" could not be withdrawn" + Because(why) +
+         L"; it is still on the gateway. Withdraw it yourself.");
     return false;
 }
 
@@ -699,14 +693,13 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
     return true;
 }
 
-bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                                bool catchUp) {
-    // Only a placed pair is followed: one on its way is held again when its answers come, one
-    // that could not be placed protects nothing.
-    if (rule->Status != kRuleWaiting || rule->LegState != kLegsPlaced || busy(*rule)) return false;
-    OCOReconcile step(stops_, uncut_, reduced_);
-    const bool changed = step.pair(*rule, book, catchUp);
-    for (const OCOAction& action : step.actions()) {
+OCOReconcile OCORuleExecutor::reconcileStep() {
+    return OCOReconcile(stops_, uncut_, reduced_, refusedWithdrawals_);
+}
+
+void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+                          bool catchUp, const std::vector<OCOAction>& actions) {
+    for (const OCOAction& action : actions) {
         switch (action.kind) {
             case OCOAction::Kind::Shown:
                 if (changed_) changed_(kOrderRulesOCO);
@@ -715,6 +708,7 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
                 tell(action.text);
                 break;
             case OCOAction::Kind::End:
+                if (action.endedHow) rule->EndedHow = *action.endedHow;
                 end(*rule);
                 break;
             case OCOAction::Kind::WithdrawLeg:
@@ -723,7 +717,10 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
                     end(*rule);
                 break;
             case OCOAction::Kind::WithdrawOrder:
-                withdrawNumber(rule, false, action.number, action.lots, action.text);
+                // Sent, it settles the rule once answered: nothing after it applies.
+                if (withdrawNumber(rule, false, action.number, action.lots, action.text) &&
+                    action.lastIfSent)
+                    return;
                 break;
             case OCOAction::Kind::ReduceStopOrder:
                 reduceStopOrder(rule, action.number, action.lots, action.open);
@@ -734,8 +731,21 @@ bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, c
             case OCOAction::Kind::ReleaseClosedLots:
                 releaseClosedLots(*rule, book);
                 break;
+            case OCOAction::Kind::BothTradedLate:
+                bothTradedLate(*rule, book);
+                break;
         }
     }
+}
+
+bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+                                bool catchUp) {
+    // Only a placed pair is followed: one on its way is held again when its answers come, one
+    // that could not be placed protects nothing.
+    if (rule->Status != kRuleWaiting || rule->LegState != kLegsPlaced || busy(*rule)) return false;
+    OCOReconcile step = reconcileStep();
+    const bool changed = step.pair(*rule, book, catchUp);
+    act(rule, book, catchUp, step.actions());
     return changed;
 }
 
@@ -983,71 +993,9 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
     }
     // The rule ends now that the gateway answered, as its books show it.
     const Book book = snapshot();
-    const bool limitFilled =
-        !rule->LimitOrderNo.empty() &&
-        book.filled(rule->LimitOrderNo, rule->Account, rule->Contract) >= rule->FilledQuantity;
-    const bool stopFired = stops_.seen(rule->Account, rule->StopOrderNo) == StopSeen::Fired;
-    // The order a fired stop leg placed, withdrawn as the limit leg filled first.
-    const bool stopsOrder = !stop && sent.number != rule->LimitOrderNo;
-    if (success) {
-        // A stop gone from the gateway with no order of its own in the books may have been
-        // withdrawn there: the label does not claim it fired.
-        const bool fired = stopFired || stops_.order(*rule, book).has_value();
-        rule->EndedHow = stopsOrder ? kEndedOther
-                         : stop     ? kEndedLimitFilled
-                         : fired    ? kEndedStopFired
-                                    : kEndedOther;
-        end(*rule);
-        if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
-        bothTradedLate(*rule, book);
-        return;
-    }
-    // Refused: it traded or fired first, or the trader withdrew it. The books may say so
-    // already (his amend withdraws the leg and enters a new order): no reply follows then.
-    const BookRecord* own = book.order(sent.number, rule->Account, rule->Contract);
-    const bool takenOff =
-        !stopsOrder &&
-        (stop ? stops_.seen(rule->Account, sent.number) == StopSeen::Gone && !limitFilled
-              : own != nullptr &&
-                    (own->status == oco::kStatusWithdrawn || own->status == oco::kStatusRejected) &&
-                    !limitFilled);
-    if (takenOff) {
-        rule->EndedHow = !stop && stopFired ? kEndedStopFired : kEndedOther;
-        end(*rule);
-        tell(oco::RuleName(*rule) + oco::LegNamed(stop, sent.number) +
-             L" was no longer working when this rule withdrew it (withdrawn or amended by you): "
-             L"an order entered in its place is not this rule's. Check your position." +
-             oco::kEnded);
-        return;
-    }
-    // The reply saying which may still be on its way: the rule is held again against it (or
-    // the next recovery), once.
-    if (!(limitFilled && stopFired) && refusedWithdrawals_.insert(sent.number).second) return;
-    if (limitFilled && stopFired) {
-        // The order the stop placed still working sells what is no longer held: it goes first.
-        const auto placed = stops_.order(*rule, book);
-        const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
-        if (placed && oco::IsWorking(placed->status) && pending > 0 &&
-            withdrawNumber(rule, false, placed->number, pending,
-                           oco::RuleName(*rule) + oco::LegNamed(true, rule->StopOrderNo) +
-                               L" was triggered and " + oco::LegNamed(false, rule->LimitOrderNo) +
-                               L" was filled: both legs traded. The order the stop placed (" +
-                               placed->number + L") was withdrawn. Check your position." +
-                               oco::kEnded))
-            return;
-    }
-    rule->EndedHow = limitFilled && stopFired ? kEndedBothTraded : kEndedOther;
-    end(*rule);
-    if (rule->EndedHow == kEndedBothTraded) {
-        tell(oco::RuleName(*rule) + oco::LegNamed(true, rule->StopOrderNo) +
-             L" was triggered and " + oco::LegNamed(false, rule->LimitOrderNo) +
-             L" was filled: both legs traded. Check your position." + oco::kEnded);
-        releaseClosedLots(*rule, book);
-    } else
-        tell(oco::RuleName(*rule) + WithdrawnNamed(*rule, stop, sent.number) +
-             L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
-             L"yourself." +
-             oco::kEnded);
+    OCOReconcile step = reconcileStep();
+    step.withdrawn(*rule, book, stop, sent.number, success, sent.toldWhenDone);
+    act(rule, book, false, step.actions());
 }
 
 bool OCORuleExecutor::bothTradedLate(OCOContractEntry& rule, const Book& book) {

@@ -12,6 +12,7 @@
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
 #include "gui/common/EventBridge.h"
+#include "gui/services/orders/OCOReconcile.h"
 #include "gui/services/orders/OCORuleBooks.h"
 #include "gui/services/orders/OCORuleJournal.h"
 #include "gui/settings/OrderRuleStore.h"
@@ -144,6 +145,10 @@ private:
     // The rules of one order after a fill of it or at a catch-up: reconcileOrder, then the lots
     // its pairs protect held against those still held.
     bool stepOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
+    // The rule's step over the executor's memory, and what it asks for sent in order.
+    OCOReconcile reconcileStep();
+    void act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp,
+             const std::vector<OCOAction>& actions);
     // A placed pair held against the book and the stop legs seen.
     bool reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp);
     void finishCatchUp();
