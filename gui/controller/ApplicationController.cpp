@@ -15,11 +15,6 @@
 namespace dorvane::vexa::frontend {
 namespace {
 
-// Order states an OCO entry follows.
-constexpr wchar_t kStatusDone[] = L"DN";
-constexpr wchar_t kStatusWithdrawn[] = L"WD";
-constexpr wchar_t kStatusRejected[] = L"RJ";
-
 // The web site in front of the contract-information pages ([Pages] ContractInfoHost).
 std::wstring ContractInfoSiteSetting() {
     return ContractInfoHostSetting();
@@ -192,12 +187,12 @@ bool ApplicationController::updateOCOEntriesFromOrder(const api::IOrderDetail& o
     // neither revives nor moves it.
     if (entry->LegState != kLegsNone) return true;
     const std::wstring status = TextOrEmpty(order.getStatus());
-    if (status == kStatusDone) {
+    if (status == kBooksDone) {
         entry->Status = kRuleWaiting;
         if (const auto price = ToOptional(order.getNumber2())) entry->Price = *price;
         // The order carries its cumulative fill: a repeated "DN" must not add it again.
         if (const auto filled = ToOptional(order.getInteger4())) entry->FilledQuantity = *filled;
-    } else if (status == kStatusWithdrawn || status == kStatusRejected) {
+    } else if (status == kBooksWithdrawn || status == kBooksRejected) {
         entry->Status = kRuleEnded;
     }
     saveOrderRules();

@@ -9,6 +9,7 @@
 #include "gui/common/OrderTypeCodes.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/services/orders/OCOReconcile.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/orders/RequestLedger.h"
 #include "platform/Clock.h"
@@ -32,10 +33,6 @@ std::wstring SideWord(int side) {
     return side == 1 ? L"BUY" : L"SELL";
 }
 
-std::wstring RuleName(const OCOContractEntry& rule) {
-    return OCORuleName(rule) + L": ";
-}
-
 std::wstring LimitLegText(const OCOLegOrders& legs) {
     return L"the limit leg (" + SideWord(legs.side) + L" " + FormatInt(legs.quantity) + L" at " +
            PriceText(legs.limitPrice) + L")";
@@ -46,17 +43,6 @@ std::wstring StopLegText(const OCOLegOrders& legs, int quantity) {
            PriceText(legs.stopTrigger) + L", price " + PriceText(legs.stopPrice) + L")";
 }
 
-std::wstring LegNamed(bool stop, const std::wstring& number) {
-    return std::wstring(stop ? L"the stop leg (" : L"the limit leg (") + number + L")";
-}
-
-// What a withdrawal of the rule's withdraws: a leg, or the order its fired stop leg placed.
-std::wstring WithdrawnNamed(const OCOContractEntry& rule, bool stop, const std::wstring& number) {
-    if (!stop && !rule.LimitOrderNo.empty() && number != rule.LimitOrderNo)
-        return L"the order (" + number + L") its triggered stop leg placed";
-    return LegNamed(stop, number);
-}
-
 // What the order service's checks said, after what was refused.
 std::wstring Because(const std::wstring& refusal) {
     return refusal.empty() ? std::wstring() : L" (" + refusal + L")";
@@ -64,7 +50,6 @@ std::wstring Because(const std::wstring& refusal) {
 
 constexpr wchar_t kNotProtecting[] =
     L" This rule is not protecting your position; nothing is sent again.";
-constexpr wchar_t kEnded[] = L" This rule has ended.";
 // Why a request did not go: the journal naming it could not be written.
 constexpr wchar_t kNotJournaled[] =
     L"the rules file could not be written: a request it does not name could not be followed "
@@ -98,39 +83,6 @@ std::wstring PriceSubscriber(const std::wstring& contract) {
     return L"OCO:" + contract;
 }
 
-// Order numbers are whole numbers given in turn: the longer is the later.
-bool NumberBefore(const std::wstring& a, const std::wstring& b) {
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
-OCORuleExecutor::BookRecord RecordOf(const api::IOrderDetail& order) {
-    OCORuleExecutor::BookRecord record;
-    record.number = TextOrEmpty(order.getOrderNumber());
-    record.ref = TextOrEmpty(order.getReferenceNumber());
-    record.status = TextOrEmpty(order.getStatus());
-    record.account = TextOrEmpty(order.getText4());
-    record.contract = TextOrEmpty(order.getContractCode());
-    record.filled = ToOptional(order.getInteger4()).value_or(0);
-    record.executed = ToOptional(order.getNumber2());
-    record.side = ToOptional(order.getInteger1());
-    record.quantity = ToOptional(order.getInteger3());
-    record.price = ToOptional(order.getNumber1());
-    record.message = TextOrEmpty(order.getText11());
-    // Read only; held so that the books keep the library's own record.
-    record.listed =
-        const_cast<api::IOrderDetail*>(&order);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-    return record;
-}
-
-bool IsStopStatus(const std::wstring& status) {
-    return status == kBooksStopStanding || status == kBooksStopFired ||
-           status == kBooksStopWithdrawn;
-}
-
-bool IsWorking(const std::wstring& status) {
-    return status == L"OS" || status == L"OP" || status == L"PA";
-}
-
 OCORequest Request(OCORequestKind kind, int lots, double price, std::wstring target = {}) {
     OCORequest request;
     request.Kind = kind;
@@ -156,10 +108,6 @@ std::vector<std::wstring> Candidates(const OCORequest& request) {
     return numbers;
 }
 
-bool SamePrice(const std::optional<double>& a, double b) {
-    return a && std::abs(*a - b) < 1e-6;
-}
-
 // The requests the rules sent lately, held so that no other request takes their address. Never
 // freed: the answers of the API library's objects may come until the program exits.
 constexpr std::size_t kOwnRequestsKept = 256;
@@ -176,202 +124,40 @@ bool SentByOCORules(const api::ISingleOrder* order) {
            std::any_of(own.begin(), own.end(), [order](const auto& o) { return o.Get() == order; });
 }
 
-// The trader's local orders as the gateway holds them: each a record by its number; a fill is a
-// record of its own ("DN", the lots of that fill) whose reference is its order's number.
-class OCORuleExecutor::Book {
-public:
-    void add(const BookRecord& record) {
-        if (record.number.empty() || !numbers_.insert(record.number).second) return;
-        records_.push_back(record);
-    }
-    // Lots of order `ref` filled: its fills, or what its own record says when that is more.
-    int filled(const std::wstring& ref, const std::wstring& account,
-               const std::wstring& contract) const {
-        int fills = 0, own = 0;
-        for (const BookRecord& r : records_) {
-            if (r.ref != ref || r.account != account || r.contract != contract) continue;
-            if (r.number == ref)
-                own = std::max(own, r.filled);
-            else if (r.status == kBooksDone)
-                fills += std::max(r.filled, 0);
-        }
-        return std::max(fills, own);
-    }
-    // The price of its latest fill.
-    std::optional<double> lastFillPrice(const std::wstring& ref, const std::wstring& account,
-                                        const std::wstring& contract) const {
-        const BookRecord* last = nullptr;
-        for (const BookRecord& r : records_)
-            if (r.ref == ref && r.number != ref && r.status == kBooksDone && r.account == account &&
-                r.contract == contract && (last == nullptr || NumberBefore(last->number, r.number)))
-                last = &r;
-        return last != nullptr ? last->executed : std::nullopt;
-    }
-    // The order's fills beyond its first `skip` lots, in the order given: the lots of each and
-    // its price (a fill partly accounted for counts its other lots).
-    std::vector<std::pair<int, std::optional<double>>> fillsBeyond(const std::wstring& ref,
-                                                                   const std::wstring& account,
-                                                                   const std::wstring& contract,
-                                                                   int skip) const {
-        std::vector<const BookRecord*> fills;
-        for (const BookRecord& r : records_)
-            if (r.ref == ref && r.number != ref && r.status == kBooksDone && r.account == account &&
-                r.contract == contract && r.filled > 0)
-                fills.push_back(&r);
-        std::sort(fills.begin(), fills.end(), [](const BookRecord* a, const BookRecord* b) {
-            return NumberBefore(a->number, b->number);
-        });
-        std::vector<std::pair<int, std::optional<double>>> beyond;
-        for (const BookRecord* r : fills) {
-            if (r->filled > skip) beyond.emplace_back(r->filled - skip, r->executed);
-            skip = std::max(skip - r->filled, 0);
-        }
-        return beyond;
-    }
-    // The order's own record (not one of its fills).
-    const BookRecord* order(const std::wstring& number, const std::wstring& account,
-                            const std::wstring& contract) const {
-        for (const BookRecord& r : records_)
-            if (r.number == number && (r.ref == number || r.ref.empty()) && r.account == account &&
-                r.contract == contract)
-                return &r;
-        return nullptr;
-    }
-
-    // The order as the books show it: its own record, or one made of its fills when the books
-    // list it by those alone (the library drops a fully filled order's own record).
-    std::optional<BookRecord> orderShown(const std::wstring& number, const std::wstring& account,
-                                         const std::wstring& contract) const {
-        if (const BookRecord* own = order(number, account, contract)) return *own;
-        std::optional<BookRecord> made;
-        for (const BookRecord& r : records_) {
-            if (r.ref != number || r.number == number || r.status != kBooksDone ||
-                r.account != account || r.contract != contract)
-                continue;
-            if (!made) {
-                made = r;
-                made->number = number;
-                made->quantity = 0;
-                made->filled = 0;
-            }
-            made->quantity = made->quantity.value_or(0) + std::max(r.filled, 0);
-            made->filled += std::max(r.filled, 0);
-        }
-        return made;
-    }
-
-    // A working or done order of the account and contract given after `after` with these side,
-    // lots and price, not `taken`: a leg whose answer the program never heard.
-    std::wstring legLike(const std::wstring& after, const std::wstring& account,
-                         const std::wstring& contract, std::int32_t side, std::int32_t lots,
-                         double price, const std::set<std::wstring>& taken) const {
-        const auto all = legsLike(after, account, contract, side, lots, price, taken);
-        return all.empty() ? std::wstring() : all.front();
-    }
-    // The numbers of all of them, oldest first: more than one and the books cannot tell which
-    // the program sent. Settled by the program's one rule for which order is a request's: an
-    // order the books list only by its fills (the library drops a fully filled order's own
-    // record) is one of them by its fills.
-    std::vector<std::wstring> legsLike(const std::wstring& after, const std::wstring& account,
-                                       const std::wstring& contract, std::int32_t side,
-                                       std::int32_t lots, double price,
-                                       const std::set<std::wstring>& taken) const {
-        SentRequest sent;
-        sent.action = 1;
-        sent.local = true;
-        sent.account = account;
-        sent.contract = contract;
-        sent.side = side;
-        sent.price = price;
-        sent.quantity = lots;
-        OrderRecords books;
-        for (const BookRecord& r : records_) {
-            if (!r.listed || IsStopStatus(r.status)) continue;
-            books.push_back(r.listed);
-            // What the books held when it went: every order numbered up to `after`.
-            const std::wstring identity = OrderIdentity(*r.listed);
-            if (!NumberBefore(after, identity)) sent.listedBefore.insert(identity);
-        }
-        // Each candidate in turn, oldest first.
-        std::vector<std::wstring> found;
-        std::set<std::wstring> seen = taken;
-        for (;;) {
-            const Settlement settled =
-                SettleRequest(sent, books, seen, std::numeric_limits<std::size_t>::max(), false);
-            if (settled.outcome != Settled::kHeld) break;
-            found.push_back(settled.identity);
-            seen.insert(settled.identity);
-        }
-        return found;
-    }
-
-    const std::vector<BookRecord>& records() const { return records_; }
-
-private:
-    std::vector<BookRecord> records_;
-    std::set<std::wstring> numbers_;
-};
-
-OCOLegOrders LegOrdersOf(const OCOContractEntry& rule) {
-    OCOLegOrders legs;
-    legs.side = rule.Side == 1 ? 0 : 1;
-    legs.quantity = rule.FilledQuantity;
-    legs.limitPrice = rule.Price + rule.StopPriceDiff;
-    legs.stopTrigger = rule.Price + rule.StopLossPriceDiff;
-    legs.stopPrice = rule.Price + rule.StopLossLimitPriceDiff;
-    // A sell stop waits for the price to fall to its trigger, a buy stop for it to rise.
-    legs.stopCondition = legs.side == 0 ? 0 : 1;
-    return legs;
-}
-
 OCORuleExecutor::OCORuleExecutor(OrderRuleStore& rules, RuleSave save, Changed changed)
-    : rules_(rules), save_(std::move(save)), changed_(std::move(changed)) {}
+    : rules_(rules), changed_(std::move(changed)), journal_(rules, std::move(save), [this] {
+          if (changed_) changed_(kOrderRulesOCO);
+          followPrices();
+      }) {}
 
 OrderActionHelper* OCORuleExecutor::orders() const {
     return orders_ != nullptr ? orders_ : OrderActionHelper::Instance();
 }
 
 bool OCORuleExecutor::store() {
-    const bool saved = save_();
-    if (changed_) changed_(kOrderRulesOCO);
-    followPrices();
-    return saved;
+    return journal_.store();
 }
 
 std::wstring OCORuleExecutor::newestNumber() const {
     std::wstring newest;
     const auto see = [&newest](const std::wstring& number) {
-        if (!number.empty() && NumberBefore(newest, number)) newest = number;
+        if (!number.empty() && oco::NumberBefore(newest, number)) newest = number;
     };
     const Book book = snapshot();
     for (const BookRecord& r : book.records()) see(r.number);
-    for (const auto& [key, seen] : stops_) see(key.substr(key.find(L'\n') + 1));
-    for (const StopListed& s : listed_) see(s.number);
+    stops_.newest(newest);
     return newest;
 }
 
 int OCORuleExecutor::journal(OCOContractEntry& rule, OCORequest request) {
-    int id = 0;
-    for (const OCORequest& r : rule.Requests) id = std::max(id, r.Id);
-    request.Id = id + 1;
-    request.After = newestNumber();
-    request.Since = std::chrono::duration_cast<std::chrono::seconds>(
-                        ::vexa::platform::CurrentClock().Now().time_since_epoch())
-                        .count();
-    rule.Requests.push_back(request);
-    // The file alone: the lists show nothing of the journal.
-    if (save_()) return request.Id;
-    rule.Requests.pop_back();
-    return 0;
+    return journal_.add(rule, std::move(request), newestNumber(),
+                        std::chrono::duration_cast<std::chrono::seconds>(
+                            ::vexa::platform::CurrentClock().Now().time_since_epoch())
+                            .count());
 }
 
 void OCORuleExecutor::unjournal(OCOContractEntry& rule, int id) {
-    const auto it = std::find_if(rule.Requests.begin(), rule.Requests.end(),
-                                 [id](const OCORequest& r) { return r.Id == id; });
-    if (id == 0 || it == rule.Requests.end()) return;
-    rule.Requests.erase(it);
-    save_();
-    settledInLedger(id);
+    if (journal_.remove(rule, id)) settledInLedger(id);
 }
 
 void OCORuleExecutor::settledInLedger(int id) {
@@ -382,7 +168,7 @@ void OCORuleExecutor::settledInLedger(int id) {
 }
 
 bool OCORuleExecutor::storeAutomatic() {
-    const bool saved = save_();
+    const bool saved = journal_.write();
     if (changed_) changed_(kOrderRulesAutoOCO);
     followPrices();
     return saved;
@@ -404,7 +190,7 @@ void OCORuleExecutor::flush(const std::wstring& heading) {
 void OCORuleExecutor::fail(OCOContractEntry& rule, const std::wstring& why) {
     rule.LegState = kLegsFailed;
     store();
-    tell(RuleName(rule) + why + kNotProtecting);
+    tell(oco::RuleName(rule) + why + kNotProtecting);
 }
 
 void OCORuleExecutor::end(OCOContractEntry& rule) {
@@ -463,7 +249,7 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
         const bool limit = named(rule->LimitOrderNo);
         // The order a fired stop leg placed closes the position as the limit leg would.
         // Known by its number once a supervisor's remark replaced that message.
-        const auto placed = stopOrder(*rule, book);
+        const auto placed = stops_.order(*rule, book);
         const bool stop = !rule->StopOrderNo.empty() && (message == L"Stop " + rule->StopOrderNo ||
                                                          (placed && placed->number == identity));
         // A limit leg not told apart from the trader's look-alikes: any of them may be it.
@@ -494,9 +280,9 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
             std::any_of(rule->Requests.begin(), rule->Requests.end(), [&](const OCORequest& q) {
                 return q.Kind == OCORequestKind::Stop && q.Unknown && own &&
                        message.rfind(L"Stop ", 0) == 0 &&
-                       NumberBefore(q.After, message.substr(5)) &&
+                       oco::NumberBefore(q.After, message.substr(5)) &&
                        own->side == LegOrdersOf(*rule).side && own->quantity == q.Lots &&
-                       SamePrice(own->price, LegOrdersOf(*rule).stopPrice);
+                       oco::SamePrice(own->price, LegOrdersOf(*rule).stopPrice);
             });
         return limit || stop || maybe;
     };
@@ -523,44 +309,6 @@ bool OCORuleExecutor::busy(const OCOContractEntry& rule) const {
     });
 }
 
-std::optional<OCORuleExecutor::BookRecord> OCORuleExecutor::stopOrder(const OCOContractEntry& rule,
-                                                                      const Book& book) const {
-    if (rule.StopOrderNo.empty()) return std::nullopt;
-    const std::wstring key = rule.Account + L"\n" + rule.StopOrderNo;
-    // The gateway names the stop in the message of the order it placed, the order's fills
-    // too; a supervisor's decision writes its remark over that message, so the order once seen
-    // is known by its number.
-    const std::wstring message = L"Stop " + rule.StopOrderNo;
-    for (const BookRecord& r : book.records())
-        if (r.message == message && r.account == rule.Account && r.contract == rule.Contract) {
-            stopOrders_[key] = r.ref.empty() ? r.number : r.ref;
-            break;
-        }
-    if (const auto known = stopOrders_.find(key); known != stopOrders_.end())
-        return book.orderShown(known->second, rule.Account, rule.Contract);
-    // Not seen before the remark replaced its message (a restart): the only order entered
-    // since the stop with the values it places.
-    const StopSeen seen = stopSeen(rule.Account, rule.StopOrderNo);
-    if (seen != StopSeen::Fired && seen != StopSeen::Unknown) return std::nullopt;
-    const OCOLegOrders legs = LegOrdersOf(rule);
-    const auto like = book.legsLike(rule.StopOrderNo, rule.Account, rule.Contract, legs.side,
-                                    StopLegQuantity(rule), legs.stopPrice, {rule.LimitOrderNo});
-    if (like.size() != 1) return std::nullopt;
-    stopOrders_[key] = like.front();
-    return book.orderShown(like.front(), rule.Account, rule.Contract);
-}
-
-OCORuleExecutor::StopSeen OCORuleExecutor::stopSeen(const std::wstring& account,
-                                                    const std::wstring& number) const {
-    const auto it = stops_.find(account + L"\n" + number);
-    return it != stops_.end() ? it->second : StopSeen::Standing;
-}
-
-void OCORuleExecutor::seeStop(const std::wstring& account, const std::wstring& number,
-                              StopSeen seen) {
-    stops_[account + L"\n" + number] = seen;
-}
-
 void OCORuleExecutor::placeForDoneOrder(const std::shared_ptr<OCOContractEntry>& rule,
                                         const api::IOrderDetail& done, OrderActionHelper* service) {
     if (!rule) return;
@@ -579,7 +327,7 @@ void OCORuleExecutor::placeForDoneOrder(const std::shared_ptr<OCOContractEntry>&
             for (const Book book = snapshot(); const BookRecord& r : book.records())
                 if (r.ref == fill.ref && r.number != r.ref && r.status == kBooksDone &&
                     r.account == fill.account && r.contract == fill.contract &&
-                    !NumberBefore(fill.number, r.number))
+                    !oco::NumberBefore(fill.number, r.number))
                     upTo += std::max(r.filled, 0);
             upTo = std::max(upTo, fill.filled);
         }
@@ -688,7 +436,7 @@ bool OCORuleExecutor::withdrawLeg(const std::shared_ptr<OCOContractEntry>& rule,
     if (number.empty()) return true;
     if (refusedWithdrawals_.count(number) != 0) {
         // Refused once, and the books still do not say why: not sent again.
-        tell(RuleName(*rule) + LegNamed(stop, number) +
+        tell(oco::RuleName(*rule) + oco::LegNamed(stop, number) +
              L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
              L"yourself.");
         return false;
@@ -712,7 +460,7 @@ bool OCORuleExecutor::withdrawNumber(const std::shared_ptr<OCOContractEntry>& ru
             listed ? (sent.request = journal(*rule, Request(stop ? OCORequestKind::WithdrawStop
                                                                  : OCORequestKind::WithdrawLimit,
                                                             quantity, 0, number))) != 0
-                   : keepWithdrawal(sent);
+                   : journal_.keepWithdrawal(*rule, stop, number);
         if (!journaled) {
             why = kNotJournaled;
         } else {
@@ -725,13 +473,14 @@ bool OCORuleExecutor::withdrawNumber(const std::shared_ptr<OCOContractEntry>& ru
             } else if (listed) {
                 unjournal(*rule, sent.request);
             } else {
-                dropWithdrawal(*rule, stop, number);
+                journal_.dropWithdrawal(*rule, stop, number);
             }
         }
     }
     if (result == 0) return true;
-    tell(RuleName(*rule) + WithdrawnNamed(*rule, stop, number) + L" could not be withdrawn" +
-         Because(why) + L"; it is still on the gateway. Withdraw it yourself.");
+    tell(oco::RuleName(*rule) + oco::WithdrawnNamed(*rule, stop, number) +
+         L" could not be withdrawn" + Because(why) +
+         L"; it is still on the gateway. Withdraw it yourself.");
     return false;
 }
 
@@ -752,15 +501,16 @@ void OCORuleExecutor::cutStop(const std::shared_ptr<OCOContractEntry>& rule, int
         sent.request = id;
         track(service->LastSentOrder(), std::move(sent));
         if (catchUp)
-            tell(RuleName(*rule) + filled + L"; the stop leg (" + number + L") is cut to the " +
-                 FormatInt(lots) + L" lots still open (withdrawn and entered again).");
+            tell(oco::RuleName(*rule) + filled + L"; the stop leg (" + number +
+                 L") is cut to the " + FormatInt(lots) +
+                 L" lots still open (withdrawn and entered again).");
         return;
     }
     rule->LegState = kLegsPlaced;
     if (id != 0) unjournal(*rule, id);
     store();
     uncut_.insert(number);
-    tell(RuleName(*rule) + filled + L"; the stop leg (" + number +
+    tell(oco::RuleName(*rule) + filled + L"; the stop leg (" + number +
          L") could not be withdrawn to cut it to the " + FormatInt(lots) + L" lots still open" +
          Because(id == 0 ? std::wstring(kNotJournaled) : kept.text()) + L". It still stands for " +
          FormatInt(StopLegQuantity(*rule)) + L" lots: cut it yourself on the Stop Limit page.");
@@ -769,11 +519,11 @@ void OCORuleExecutor::cutStop(const std::shared_ptr<OCOContractEntry>& rule, int
 bool OCORuleExecutor::onOrderUpdate(const api::IOrderDetail& order) {
     const BookRecord record = RecordOf(order);
     remember(record);
-    if (IsStopStatus(record.status) && !record.number.empty())
-        seeStop(record.account, record.number,
-                record.status == kBooksStopFired       ? StopSeen::Fired
-                : record.status == kBooksStopWithdrawn ? StopSeen::Gone
-                                                       : StopSeen::Standing);
+    if (oco::IsStopStatus(record.status) && !record.number.empty())
+        stops_.see(record.account, record.number,
+                   record.status == kBooksStopFired       ? StopSeen::Fired
+                   : record.status == kBooksStopWithdrawn ? StopSeen::Gone
+                                                          : StopSeen::Standing);
     const bool changed = follow(record);
     flush();
     return changed;
@@ -792,11 +542,11 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
         const bool limitLeg = !rule->LimitOrderNo.empty() &&
                               (r.status == kBooksDone ? r.ref : r.number) == rule->LimitOrderNo;
         const bool stopLeg = !rule->StopOrderNo.empty() &&
-                             ((IsStopStatus(r.status) && r.number == rule->StopOrderNo) ||
+                             ((oco::IsStopStatus(r.status) && r.number == rule->StopOrderNo) ||
                               r.message == L"Stop " + rule->StopOrderNo);
         // The order a fired stop leg placed whose message a supervisor's remark replaced.
         const auto placed =
-            stopLeg || IsStopStatus(r.status) ? std::nullopt : stopOrder(*rule, book);
+            stopLeg || oco::IsStopStatus(r.status) ? std::nullopt : stops_.order(*rule, book);
         if (limitLeg || stopLeg || (placed && placed->number == identity)) legs.push_back(rule);
     }
     if (order == nullptr && legs.empty()) return false;
@@ -844,9 +594,9 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
                 return false;
             end(*waiting);
             if (catchUp)
-                tell(RuleName(*waiting) + L"its order was " +
+                tell(oco::RuleName(*waiting) + L"its order was " +
                      (own->status == kBooksWithdrawn ? L"withdrawn" : L"rejected") +
-                     L" without a fill; nothing was placed." + kEnded);
+                     L" without a fill; nothing was placed." + oco::kEnded);
             return true;
         }
         if (price) waiting->Price = *price;
@@ -855,8 +605,8 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         placePair(waiting, orders());
         if (catchUp && waiting->LegState == kLegsPlacing) {
             const OCOLegOrders legs = LegOrdersOf(*waiting);
-            tell(RuleName(*waiting) + L"its order was filled (" + FormatInt(filled) + L" lots at " +
-                 PriceText(waiting->Price) + L"); its pair was sent: " +
+            tell(oco::RuleName(*waiting) + L"its order was filled (" + FormatInt(filled) +
+                 L" lots at " + PriceText(waiting->Price) + L"); its pair was sent: " +
                  StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs) + L".");
         }
         return true;
@@ -878,14 +628,14 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
             rule->LimitOrderNo.empty()
                 ? 0
                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const std::optional<BookRecord> placed = stopOrder(*rule, book);
+        const std::optional<BookRecord> placed = stops_.order(*rule, book);
         closed +=
             limitFilled + (placed.has_value() ? book.filled(placed->number, account, contract) : 0);
         if (rule->Status != kRuleWaiting || rule->LegState == kLegsFailed) continue;
         // A fired stop's order still working closes its lots once it trades.
         if (!placed.has_value())
             protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
-        else if (IsWorking(placed->status))
+        else if (oco::IsWorking(placed->status))
             protectedLots += std::max(placed->quantity.value_or(0) - placed->filled, 0);
     }
     int unprotected = std::max(filled - closed - protectedLots, 0);
@@ -896,7 +646,7 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         if (lots == 0) {
             latest->OrderFilled = accounted;
             store();
-            tell(RuleName(*latest) + FormatInt(added) +
+            tell(oco::RuleName(*latest) + FormatInt(added) +
                  L" more lots of the order were filled after its pair went out, but both legs of "
                  L"a pair of it traded: those lots were closed already and no pair is sent for "
                  L"them. Check your position.");
@@ -924,7 +674,7 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
             // Accounted for all the same: told once, not at every later reply.
             latest->OrderFilled = accounted;
             store();
-            tell(RuleName(*latest) + filledText +
+            tell(oco::RuleName(*latest) + filledText +
                  L"; no pair protects them, as the OCO list is full (remove ended rules on the "
                  L"F.Keys page).");
             continue;
@@ -933,7 +683,7 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
         placePair(more, orders());
         if (more->LegState == kLegsPlacing) {
             const OCOLegOrders legs = LegOrdersOf(*more);
-            tell(RuleName(*more) + filledText + L"; a pair was sent for them: " +
+            tell(oco::RuleName(*more) + filledText + L"; a pair was sent for them: " +
                  StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs) + L".");
         }
         latest = more;
@@ -941,176 +691,60 @@ bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& bo
     return true;
 }
 
+OCOReconcile OCORuleExecutor::reconcileStep() {
+    return OCOReconcile(stops_, uncut_, reduced_, refusedWithdrawals_);
+}
+
+void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+                          bool catchUp, const std::vector<OCOAction>& actions) {
+    for (const OCOAction& action : actions) {
+        switch (action.kind) {
+            case OCOAction::Kind::Shown:
+                if (changed_) changed_(kOrderRulesOCO);
+                break;
+            case OCOAction::Kind::Tell:
+                tell(action.text);
+                break;
+            case OCOAction::Kind::End:
+                if (action.endedHow) rule->EndedHow = *action.endedHow;
+                end(*rule);
+                break;
+            case OCOAction::Kind::WithdrawLeg:
+                if (!withdrawLeg(rule, action.stop, action.lots, action.text) &&
+                    action.endIfNotSent)
+                    end(*rule);
+                break;
+            case OCOAction::Kind::WithdrawOrder:
+                // Sent, it settles the rule once answered: nothing after it applies.
+                if (withdrawNumber(rule, false, action.number, action.lots, action.text) &&
+                    action.lastIfSent)
+                    return;
+                break;
+            case OCOAction::Kind::ReduceStopOrder:
+                reduceStopOrder(rule, action.number, action.lots, action.open);
+                break;
+            case OCOAction::Kind::CutStop:
+                cutStop(rule, action.lots, action.open, catchUp);
+                break;
+            case OCOAction::Kind::ReleaseClosedLots:
+                releaseClosedLots(*rule, book);
+                break;
+            case OCOAction::Kind::BothTradedLate:
+                bothTradedLate(*rule, book);
+                break;
+        }
+    }
+}
+
 bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
                                 bool catchUp) {
     // Only a placed pair is followed: one on its way is held again when its answers come, one
     // that could not be placed protects nothing.
     if (rule->Status != kRuleWaiting || rule->LegState != kLegsPlaced || busy(*rule)) return false;
-    // A leg without its number is looked for by the catch-up; it never counts as withdrawn.
-    if (rule->LimitOrderNo.empty() || rule->StopOrderNo.empty()) return false;
-    const int lots = rule->FilledQuantity;
-    const int limitFilled = book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-    const BookRecord* limit = book.order(rule->LimitOrderNo, rule->Account, rule->Contract);
-    const bool limitClosed =
-        limit != nullptr && (limit->status == kBooksWithdrawn || limit->status == kBooksRejected);
-    // Shown in the rule's list: a limit leg waiting for approval does not rest on the market yet.
-    const bool approval = limit != nullptr && limit->status == L"PA";
-    bool shownChanged = false;
-    if (rule->LimitAwaitingApproval != approval) {
-        rule->LimitAwaitingApproval = approval;
-        shownChanged = true;
-        if (changed_) changed_(kOrderRulesOCO);
-    }
-    const StopSeen stop = stopSeen(rule->Account, rule->StopOrderNo);
-    const int open = std::max(lots - limitFilled, 0);
-    const std::wstring limitLeg = LegNamed(false, rule->LimitOrderNo);
-    const std::wstring stopLeg = LegNamed(true, rule->StopOrderNo);
-
-    if (stop == StopSeen::Fired) {
-        // The order the stop placed: one awaiting the supervisor's approval is not on the market
-        // yet, so the limit leg stays; its reply follows the stop's own.
-        const std::optional<BookRecord> placed = stopOrder(*rule, book);
-        const bool awaiting = placed.has_value() && placed->status == L"PA";
-        if (rule->StopOrderAwaitingApproval != awaiting) {
-            rule->StopOrderAwaitingApproval = awaiting;
-            shownChanged = true;
-            if (changed_) changed_(kOrderRulesOCO);
-            if (awaiting)
-                tell(RuleName(*rule) + stopLeg + L" was triggered; the order it placed (" +
-                     placed->number + L") awaits the supervisor's approval. The limit leg (" +
-                     rule->LimitOrderNo + L") stays working until that order is approved.");
-        }
-        // The order the stop placed, awaiting approval or working, closes at most the lots still
-        // held: the limit leg (or its own fills) may have closed some, and what it would sell
-        // beyond them opens a new position.
-        if (placed.has_value() && IsWorking(placed->status)) {
-            const int pending = std::max(placed->quantity.value_or(0) - placed->filled, 0);
-            const int held = std::max(open - placed->filled, 0);
-            if (pending > 0 && held == 0) {
-                // Both traded: the limit leg and the order the stop placed closed the lots
-                // between them; what is left of either goes.
-                const bool both = limitFilled > 0 && placed->filled > 0;
-                withdrawNumber(
-                    rule, false, placed->number, pending,
-                    RuleName(*rule) +
-                        (both ? stopLeg + L" was triggered and " + limitLeg +
-                                    L" traded: both legs traded. The rest of the order the stop "
-                                    L"placed (" +
-                                    placed->number + L") was withdrawn. Check your position."
-                              : limitLeg + L" was filled while the order " + stopLeg +
-                                    L" placed when it was triggered (" + placed->number +
-                                    (awaiting ? L") awaited the supervisor's approval"
-                                              : L") was still working") +
-                                    L"; that order was withdrawn.") +
-                        kEnded);
-                if (open > 0 && !limitClosed)
-                    withdrawLeg(rule, false, open,
-                                RuleName(*rule) + limitLeg +
-                                    L" was withdrawn: the order the stop placed closed the lots "
-                                    L"it was for.");
-                return true;
-            }
-            // Once for each number of lots held: the limit leg trading more cuts it again.
-            if (pending > held && reduced_.insert(placed->number + L"/" + FormatInt(held)).second)
-                reduceStopOrder(rule, placed->number, pending - held, held);
-        }
-        if (awaiting) return true;
-        // Its order's reply follows the stop's own: held until it comes (the limit leg filled
-        // meanwhile, that order is withdrawn then rather than left to sell what is not held).
-        if (!placed.has_value() && !catchUp && !limitClosed) return shownChanged;
-        if (placed.has_value() && placed->status == kBooksRejected) {
-            end(*rule);
-            tell(RuleName(*rule) + stopLeg + L" was triggered, but the order it placed (" +
-                 placed->number + L") was rejected: your position is not protected by a stop; " +
-                 limitLeg +
-                 (limitClosed ? L" is no longer working." : L" stays working on its own.") +
-                 kEnded);
-            return true;
-        }
-        if (open == 0) {
-            rule->EndedHow = kEndedBothTraded;
-            end(*rule);
-            tell(RuleName(*rule) + stopLeg + L" was triggered and " + limitLeg +
-                 L" was filled: both legs traded. Check your position." + kEnded);
-            releaseClosedLots(*rule, book);
-            return true;
-        }
-        // The limit leg traded part of the lots before the stop fired for all of them: its order
-        // sold what the trader no longer held.
-        if (placed && placed->filled > open)
-            tell(RuleName(*rule) + stopLeg + L" was triggered after " + limitLeg + L" traded " +
-                 FormatInt(limitFilled) + L" lots: the order it placed (" + placed->number +
-                 L") traded " + FormatInt(placed->filled) + L" lots while " + FormatInt(open) +
-                 L" were still held. Check your position.");
-        if (limitClosed) {
-            end(*rule);
-            if (catchUp)
-                tell(RuleName(*rule) + stopLeg + L" was triggered; " + limitLeg +
-                     L" was no longer working." + kEnded);
-        } else if (!withdrawLeg(rule, false, open,
-                                catchUp ? RuleName(*rule) + stopLeg + L" was triggered; " +
-                                              limitLeg + L" was withdrawn." + kEnded
-                                        : std::wstring())) {
-            end(*rule);
-        }
-        return true;
-    }
-    if (open == 0) {
-        if (stop == StopSeen::Gone || stop == StopSeen::Unknown) {
-            end(*rule);
-            if (catchUp)
-                tell(RuleName(*rule) + limitLeg + L" was filled; " + stopLeg +
-                     L" was no longer on the gateway." + kEnded);
-        } else if (!withdrawLeg(rule, true, 0,
-                                catchUp ? RuleName(*rule) + limitLeg + L" was filled; " + stopLeg +
-                                              L" was withdrawn." + kEnded
-                                        : std::wstring())) {
-            end(*rule);
-        }
-        return true;
-    }
-    if (stop == StopSeen::Unknown) {
-        // It fired or was withdrawn, which the gateway no longer says: a limit leg left alone
-        // could open a position nobody meant, a missing one cannot.
-        const std::wstring gone =
-            RuleName(*rule) + stopLeg +
-            L" is no longer on the gateway: it may have been triggered while the program could "
-            L"not follow. ";
-        if (limitClosed) {
-            end(*rule);
-            tell(gone + L"The limit leg (" + rule->LimitOrderNo + L") is no longer working." +
-                 kEnded);
-        } else if (!withdrawLeg(rule, false, open,
-                                gone + L"The limit leg (" + rule->LimitOrderNo +
-                                    L") was withdrawn so that it cannot trade on its own. Check "
-                                    L"your position." +
-                                    kEnded)) {
-            end(*rule);
-        }
-        return true;
-    }
-    if (stop == StopSeen::Gone) {
-        end(*rule);
-        tell(RuleName(*rule) + stopLeg + L" was withdrawn" +
-             (catchUp ? L" (it is no longer on the gateway)" : L"") + L". " +
-             (limitClosed
-                  ? L"The limit leg (" + rule->LimitOrderNo + L") is no longer working."
-                  : L"The limit leg (" + rule->LimitOrderNo + L") stays working on its own.") +
-             kEnded);
-        return true;
-    }
-    // A stop for more lots than are still open would sell what the trader no longer holds: cut
-    // first; the rule is held again once the stop for the rest stands.
-    if (limitFilled > 0 && StopLegQuantity(*rule) > open && uncut_.count(rule->StopOrderNo) == 0) {
-        cutStop(rule, open, limitFilled, catchUp);
-        return true;
-    }
-    if (!limitClosed) return shownChanged;
-    end(*rule);
-    tell(RuleName(*rule) + limitLeg + L" was " +
-         (limit->status == kBooksWithdrawn ? L"withdrawn" : L"rejected") + L". The stop leg (" +
-         rule->StopOrderNo + L") stays on the gateway on its own." + kEnded);
-    return true;
+    OCOReconcile step = reconcileStep();
+    const bool changed = step.pair(*rule, book, catchUp);
+    act(rule, book, catchUp, step.actions());
+    return changed;
 }
 
 bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
@@ -1144,16 +778,12 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
     }
     if (named != nullptr) {
         unjournal(*named, sent.request);
-        for (const auto& apart : rules_.withdrawingOCOEntries()) {
-            if (!apart || apart->id != named->id) continue;
-            auto& kept = apart->Requests;
-            const auto before = kept.size();
-            kept.erase(
-                std::remove_if(kept.begin(), kept.end(),
-                               [&sent](const OCORequest& r) { return r.Id == sent.request; }),
-                kept.end());
-            if (kept.size() != before) store();
-        }
+        // A removed rule's copy: the leg's number replaces its request in the same save.
+        const std::int32_t code = ToOptional(result.getCode()).value_or(0);
+        const bool placed = (sent.leg == Leg::Limit || sent.leg == Leg::Stop) &&
+                            ToOptional(result.getSuccess()).value_or(false) && code > 0;
+        journal_.answered(*named, sent.request, sent.leg == Leg::Stop,
+                          placed ? std::to_wstring(code) : std::wstring());
     }
     if (NotSentLinkDown(result)) {
         holdForLink(sent);
@@ -1172,23 +802,15 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             const auto& waiting = sent.waiting;
             if (!waiting) break;
             if (number.empty()) {
-                if (sent.listed) {
-                    rules_.removeOCOContractEntry(waiting->id);
-                    store();
-                    changed = true;
-                }
+                rules_.removeOCOContractEntry(waiting->id);
+                store();
+                changed = true;
                 tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
                      L"): its price condition was met but the gateway refused its order. The "
                      L"rule has fired and is removed; no OCO pair follows.");
                 break;
             }
             waiting->RefNo = number;
-            if (!sent.listed) {
-                tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
-                     L"): its order " + number +
-                     L" was sent, but the OCO list is full: no OCO pair follows its fill.");
-                break;
-            }
             store();
             // Its fill may have come before this answer.
             reconcileOrder(*waiting, snapshot(), false);
@@ -1203,7 +825,7 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             break;
         case Leg::ReduceStopOrder:
             if (!rule) break;
-            tell(RuleName(*rule) + L"the order (" + sent.number +
+            tell(oco::RuleName(*rule) + L"the order (" + sent.number +
                  L") its triggered stop leg placed " +
                  (success
                       ? L"was cut by " + FormatInt(sent.quantity) +
@@ -1221,20 +843,20 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
                 store();
                 if (rule->Status == kRuleEnded && untied_.count(rule.get()) == 0) {
                     // Removed with its legs withdrawn: the cut was that withdrawal.
-                    tell(RuleName(*rule) + LegNamed(true, sent.number) +
+                    tell(oco::RuleName(*rule) + oco::LegNamed(true, sent.number) +
                          L" could not be withdrawn (it may have been triggered); check it on "
                          L"the Stop Limit page.");
                     break;
                 }
                 untied_.erase(rule.get());
-                tell(RuleName(*rule) + L"the stop leg (" + sent.number +
+                tell(oco::RuleName(*rule) + L"the stop leg (" + sent.number +
                      L") could not be withdrawn to cut it to the " + lots +
                      L" (it may have been triggered or withdrawn). Check it on the Stop Limit "
                      L"page.");
                 changed = reconcile(rule, snapshot(), false);
                 break;
             }
-            seeStop(rule->Account, sent.number, StopSeen::Gone);
+            stops_.see(rule->Account, sent.number, StopSeen::Gone);
             changed = true;
             if (rule->Status == kRuleEnded && untied_.count(rule.get()) == 0) {
                 // The trader removed the rule and its legs meanwhile: the cut withdrew the stop
@@ -1251,9 +873,9 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
                 rule->LegState = kLegsPlaced;
                 rule->EndedHow = kEndedLimitFilled;
                 if (untied_.erase(rule.get()) == 0) end(*rule);
-                tell(RuleName(*rule) + L"the limit leg (" + rule->LimitOrderNo +
+                tell(oco::RuleName(*rule) + L"the limit leg (" + rule->LimitOrderNo +
                      L") was filled while its stop leg was being cut; the stop leg (" +
-                     sent.number + L") was withdrawn and none is needed." + kEnded);
+                     sent.number + L") was withdrawn and none is needed." + oco::kEnded);
                 break;
             }
             std::wstring refusal;
@@ -1281,7 +903,7 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             if (untied_.count(rule.get()) != 0) {
                 // The stop for the rest of a cut under way when the trader untied the rule.
                 untied_.erase(rule.get());
-                tell(RuleName(*rule) +
+                tell(oco::RuleName(*rule) +
                      (number.empty() ? L"the stop leg could not be entered again for the " +
                                            FormatInt(sent.quantity) +
                                            L" lots still open: those lots have no stop."
@@ -1347,74 +969,31 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
             // Refused: as the books show it now, not a guess.
             const Book book = snapshot();
             const BookRecord* own = book.order(sent.number, rule->Account, rule->Contract);
-            const std::wstring named = LegNamed(stop, sent.number);
-            if (stop && stopSeen(rule->Account, sent.number) == StopSeen::Fired)
-                tell(RuleName(*rule) + named +
+            const std::wstring named = oco::LegNamed(stop, sent.number);
+            if (stop && stops_.seen(rule->Account, sent.number) == StopSeen::Fired)
+                tell(oco::RuleName(*rule) + named +
                      L" was triggered before its withdrawal reached the gateway. Check your "
                      L"position.");
             else if (!stop && own != nullptr && own->status == kBooksDone)
-                tell(RuleName(*rule) + named +
+                tell(oco::RuleName(*rule) + named +
                      L" was filled before its withdrawal reached the gateway. Check your "
                      L"position.");
             else if (!stop && own != nullptr && own->status == kBooksWithdrawn)
-                tell(RuleName(*rule) + named + L" is no longer working.");
+                tell(oco::RuleName(*rule) + named + L" is no longer working.");
             else
-                tell(RuleName(*rule) + named +
+                tell(oco::RuleName(*rule) + named +
                      L" could not be withdrawn; it may still be on the gateway. Check it and "
                      L"withdraw it yourself.");
         } else if (!sent.toldWhenDone.empty())
             tell(sent.toldWhenDone);
-        dropWithdrawal(*rule, stop, sent.number);
+        journal_.dropWithdrawal(*rule, stop, sent.number);
         return;
     }
     // The rule ends now that the gateway answered, as its books show it.
     const Book book = snapshot();
-    const bool limitFilled =
-        !rule->LimitOrderNo.empty() &&
-        book.filled(rule->LimitOrderNo, rule->Account, rule->Contract) >= rule->FilledQuantity;
-    const bool stopFired = stopSeen(rule->Account, rule->StopOrderNo) == StopSeen::Fired;
-    // The order a fired stop leg placed, withdrawn as the limit leg filled first.
-    const bool stopsOrder = !stop && sent.number != rule->LimitOrderNo;
-    if (success) {
-        // A stop gone from the gateway with no order of its own in the books may have been
-        // withdrawn there: the label does not claim it fired.
-        const bool fired = stopFired || stopOrder(*rule, book).has_value();
-        rule->EndedHow = stopsOrder ? kEndedOther
-                         : stop     ? kEndedLimitFilled
-                         : fired    ? kEndedStopFired
-                                    : kEndedOther;
-        end(*rule);
-        if (!sent.toldWhenDone.empty()) tell(sent.toldWhenDone);
-        bothTradedLate(*rule, book);
-        return;
-    }
-    // Refused: it traded or fired first, or the trader withdrew it. The reply saying which may
-    // still be on its way: the rule is held again against it (or the next recovery), once.
-    if (!(limitFilled && stopFired) && refusedWithdrawals_.insert(sent.number).second) return;
-    if (limitFilled && stopFired) {
-        // The order the stop placed still working sells what is no longer held: it goes first.
-        const auto placed = stopOrder(*rule, book);
-        const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
-        if (placed && IsWorking(placed->status) && pending > 0 &&
-            withdrawNumber(rule, false, placed->number, pending,
-                           RuleName(*rule) + LegNamed(true, rule->StopOrderNo) +
-                               L" was triggered and " + LegNamed(false, rule->LimitOrderNo) +
-                               L" was filled: both legs traded. The order the stop placed (" +
-                               placed->number + L") was withdrawn. Check your position." + kEnded))
-            return;
-    }
-    rule->EndedHow = limitFilled && stopFired ? kEndedBothTraded : kEndedOther;
-    end(*rule);
-    if (rule->EndedHow == kEndedBothTraded) {
-        tell(RuleName(*rule) + LegNamed(true, rule->StopOrderNo) + L" was triggered and " +
-             LegNamed(false, rule->LimitOrderNo) +
-             L" was filled: both legs traded. Check your position." + kEnded);
-        releaseClosedLots(*rule, book);
-    } else
-        tell(RuleName(*rule) + WithdrawnNamed(*rule, stop, sent.number) +
-             L" could not be withdrawn; it may still be on the gateway. Check it and withdraw it "
-             L"yourself." +
-             kEnded);
+    OCOReconcile step = reconcileStep();
+    step.withdrawn(*rule, book, stop, sent.number, success, sent.toldWhenDone);
+    act(rule, book, false, step.actions());
 }
 
 bool OCORuleExecutor::bothTradedLate(OCOContractEntry& rule, const Book& book) {
@@ -1423,16 +1002,17 @@ bool OCORuleExecutor::bothTradedLate(OCOContractEntry& rule, const Book& book) {
     // Each leg traded before the other's withdrawal reached the gateway: between them they
     // sold more than the rule's lots.
     const int limit = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
-    const auto placed = stopOrder(rule, book);
+    const auto placed = stops_.order(rule, book);
     const int stop = placed ? book.filled(placed->number, rule.Account, rule.Contract) : 0;
     if (limit <= 0 || stop <= 0 || limit + stop <= rule.FilledQuantity) return false;
     // Saved so: told once, also across a restart.
     rule.EndedHow = kEndedBothTraded;
     store();
-    tell(RuleName(rule) + LegNamed(false, rule.LimitOrderNo) + L" traded " + FormatInt(limit) +
-         L" lots and the order (" + placed->number + L") " + LegNamed(true, rule.StopOrderNo) +
-         L" placed " + FormatInt(stop) + L", before the withdrawal of one reached the gateway: " +
-         L"both legs traded, " + FormatInt(limit + stop - rule.FilledQuantity) +
+    tell(oco::RuleName(rule) + oco::LegNamed(false, rule.LimitOrderNo) + L" traded " +
+         FormatInt(limit) + L" lots and the order (" + placed->number + L") " +
+         oco::LegNamed(true, rule.StopOrderNo) + L" placed " + FormatInt(stop) +
+         L", before the withdrawal of one reached the gateway: " + L"both legs traded, " +
+         FormatInt(limit + stop - rule.FilledQuantity) +
          L" lots more than this rule protected. Check your position.");
     releaseClosedLots(rule, book);
     return true;
@@ -1457,7 +1037,7 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
             rule->LimitOrderNo.empty()
                 ? 0
                 : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const std::optional<BookRecord> placed = stopOrder(*rule, book);
+        const std::optional<BookRecord> placed = stops_.order(*rule, book);
         filled -=
             limitFilled +
             (placed.has_value() ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
@@ -1470,7 +1050,7 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
     for (const auto& rule : rules_.ocoContractEntries())
         if (rule && rule->Status == kRuleWaiting && rule->LegState == kLegsPlaced && !busy(*rule) &&
             !rule->LimitOrderNo.empty() && !rule->StopOrderNo.empty() &&
-            stopSeen(rule->Account, rule->StopOrderNo) == StopSeen::Standing &&
+            stops_.seen(rule->Account, rule->StopOrderNo) == StopSeen::Standing &&
             IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract))
             later.push_back(rule);
     for (auto it = later.rbegin(); it != later.rend() && beyond > 0; ++it) {
@@ -1479,7 +1059,7 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
             rule->FilledQuantity - book.filled(rule->LimitOrderNo, rule->Account, rule->Contract),
             0);
         if (open > beyond) {
-            tell(RuleName(*rule) + FormatInt(beyond) + L" of the " + FormatInt(open) +
+            tell(oco::RuleName(*rule) + FormatInt(beyond) + L" of the " + FormatInt(open) +
                  L" lots this pair protects were closed by both legs of an earlier pair of the "
                  L"same order. Check your position.");
             break;
@@ -1487,13 +1067,13 @@ void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Boo
         beyond -= open;
         rule->Status = kRuleEnded;
         store();
-        keepApart(rule, true, true);
+        journal_.keepApart(*rule, true, true);
         const auto done = [&rule](bool stop) {
-            return RuleName(*rule) +
+            return oco::RuleName(*rule) +
                    L"both legs of an earlier pair of the same order traded and closed the lots "
                    L"this pair protected: " +
-                   LegNamed(stop, stop ? rule->StopOrderNo : rule->LimitOrderNo) +
-                   L" was withdrawn." + kEnded;
+                   oco::LegNamed(stop, stop ? rule->StopOrderNo : rule->LimitOrderNo) +
+                   L" was withdrawn." + oco::kEnded;
         };
         withdrawLeg(rule, true, 0, done(true));
         withdrawLeg(rule, false, open, done(false));
@@ -1514,7 +1094,7 @@ void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& r
         return;
     }
     if (id != 0) unjournal(*rule, id);
-    tell(RuleName(*rule) + L"the order (" + number +
+    tell(oco::RuleName(*rule) + L"the order (" + number +
          L") its triggered stop leg placed is for more than the " + FormatInt(open) +
          L" lots still open, and could not be cut" +
          Because(id == 0 ? std::wstring(kNotJournaled) : kept.text()) +
@@ -1526,9 +1106,7 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     if (named == nullptr) return;
     // Unknown in the ledger until the catch-up settles its journal entry.
     if (sent.request != 0) lostInLedger_[sent.request] = sent.order;
-    for (OCORequest& r : named->Requests)
-        if (r.Id == sent.request) r.Unknown = true;
-    store();
+    journal_.markUnknown(*named, sent.request);
     // Its outcome comes from the books: the catch-up cuts again what is still too much.
     if (sent.leg == Leg::ReduceStopOrder) forgetCuts(sent.number);
     if (sent.leg == Leg::Market) {
@@ -1542,7 +1120,10 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     // A removed rule's withdrawal stays kept apart: the catch-up sends it again if the leg
     // still stands.
     if (removed) {
-        if (sent.leg == Leg::WithdrawLimit || sent.leg == Leg::WithdrawStop) held_.push_back(sent);
+        if (sent.leg == Leg::WithdrawLimit || sent.leg == Leg::WithdrawStop) {
+            held_.push_back(sent);
+            held_.back().reached = true;
+        }
         // A leg of a rule removed with its legs withdrawn: looked for at the next catch-up and
         // withdrawn if it stands.
         if ((sent.leg == Leg::Limit || sent.leg == Leg::Stop) && untied_.count(named) == 0 &&
@@ -1552,7 +1133,7 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     }
     waitingLink_.insert(named);
     if (!toldWaiting_.insert(named).second) return;
-    tell(RuleName(*named) +
+    tell(oco::RuleName(*named) +
          L"a request of this rule was sent, but its answer was lost with the gateway link. VEXA "
          L"looks for its outcome in the gateway's books once the link is back; nothing is sent "
          L"for this rule until then.");
@@ -1579,34 +1160,15 @@ void OCORuleExecutor::keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& r
         lost = lost || r.Unknown;
     }
     if (unknown.empty()) return;
-    auto& apart = rules_.withdrawingOCOEntries();
-    auto it = std::find_if(apart.begin(), apart.end(),
-                           [&rule](const auto& r) { return r && r->id == rule->id; });
-    if (it == apart.end()) {
-        auto copy = std::make_shared<OCOContractEntry>(*rule);
-        copy->LimitOrderNo.clear();
-        copy->StopOrderNo.clear();
-        copy->Requests.clear();
-        it = apart.insert(apart.end(), std::move(copy));
-    }
-    for (const OCORequest& r : unknown) {
-        auto& kept = (*it)->Requests;
-        const auto same = std::find_if(kept.begin(), kept.end(),
-                                       [&r](const OCORequest& q) { return q.Id == r.Id; });
-        if (same == kept.end())
-            kept.push_back(r);
-        else
-            *same = r;
-    }
-    const bool saved = store();
+    const bool saved = journal_.keepRequests(*rule, unknown);
     if (saved && !lost) return;
     if (saved)
-        tell(RuleName(*rule) +
+        tell(oco::RuleName(*rule) +
              L"whether its legs reached the gateway is not known yet: they are looked for in the "
              L"gateway's books at the next recovery and you are told what is found (an order like "
              L"a leg may be one you entered yourself).");
     else
-        tell(RuleName(*rule) +
+        tell(oco::RuleName(*rule) +
              L"whether its legs reached the gateway is not known yet, and the rules file could "
              L"not be written: check the Working list and the Stop Limit page and withdraw them "
              L"yourself.");
@@ -1622,7 +1184,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
             const OCOLegOrders legs = LegOrdersOf(*rule);
             if (untied_.erase(rule.get()) != 0) {
                 // The stop for the rest of a cut, the rule untied meanwhile: nothing follows it.
-                tell(RuleName(*rule) + L"the stop leg could not be entered again for the " +
+                tell(oco::RuleName(*rule) + L"the stop leg could not be entered again for the " +
                      FormatInt(sent.quantity) +
                      L" lots still open (the gateway link is down): those lots have no stop.");
                 return;
@@ -1633,7 +1195,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
             waitingLink_.insert(rule.get());
             // Told once for the rule, not once a leg.
             if (!toldWaiting_.insert(rule.get()).second) return;
-            tell(RuleName(*rule) +
+            tell(oco::RuleName(*rule) +
                  (sent.leg == Leg::Stop ? StopLegText(legs, sent.quantity) : LimitLegText(legs)) +
                  L" waits: the gateway link is down." + after);
             return;
@@ -1646,7 +1208,7 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                 // The trader removed the rule during the cut. Keeping its legs, the stop stays
                 // uncut; withdrawing them, the cut was the stop's withdrawal: that waits.
                 if (untied_.erase(rule.get()) != 0) {
-                    tell(RuleName(*rule) + L"the stop leg (" + sent.number +
+                    tell(oco::RuleName(*rule) + L"the stop leg (" + sent.number +
                          L") could not be cut to the " + FormatInt(sent.quantity) +
                          L" lots still open (the gateway link is down): it stays on the gateway "
                          L"for all its lots, no longer tied to the limit leg.");
@@ -1655,14 +1217,14 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                 Sent withdrawal = sent;
                 withdrawal.leg = Leg::WithdrawStop;
                 held_.push_back(withdrawal);
-                keepWithdrawal(withdrawal);
-                tell(RuleName(*rule) + L"withdrawing " + LegNamed(true, sent.number) +
+                journal_.keepWithdrawal(*rule, true, sent.number);
+                tell(oco::RuleName(*rule) + L"withdrawing " + oco::LegNamed(true, sent.number) +
                      L" waits: the gateway link is down." + after);
                 return;
             }
             store();
             waitingLink_.insert(rule.get());
-            tell(RuleName(*rule) + L"cutting the stop leg (" + sent.number + L") to the " +
+            tell(oco::RuleName(*rule) + L"cutting the stop leg (" + sent.number + L") to the " +
                  FormatInt(sent.quantity) + L" lots still open waits: the gateway link is down." +
                  after);
             return;
@@ -1675,11 +1237,11 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                 if (!toldWaiting_.insert(rule.get()).second) return;
             } else {
                 held_.push_back(sent);
-                keepWithdrawal(sent);
+                journal_.keepWithdrawal(*rule, sent.leg == Leg::WithdrawStop, sent.number);
                 if (!toldWaiting_.insert(rule.get()).second) return;
             }
-            tell(RuleName(*rule) + L"withdrawing " +
-                 LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
+            tell(oco::RuleName(*rule) + L"withdrawing " +
+                 oco::LegNamed(sent.leg == Leg::WithdrawStop, sent.number) +
                  L" waits: the gateway link is down." + after);
             return;
         case Leg::ReduceStopOrder:
@@ -1693,45 +1255,6 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
                  sent.waiting->Account + L"): its order waits: the gateway link is down." + after);
             return;
     }
-}
-
-bool OCORuleExecutor::keepWithdrawal(const Sent& held) {
-    auto& saved = rules_.withdrawingOCOEntries();
-    auto it = std::find_if(saved.begin(), saved.end(),
-                           [&held](const auto& r) { return r && r->id == held.rule->id; });
-    if (it == saved.end()) {
-        // A copy keeps the rule's id: its answers find it again. Its journal holds only the
-        // legs to look for.
-        auto copy = std::make_shared<OCOContractEntry>(*held.rule);
-        copy->LimitOrderNo.clear();
-        copy->StopOrderNo.clear();
-        copy->Requests.clear();
-        it = saved.insert(saved.end(), std::move(copy));
-    }
-    ((held.leg == Leg::WithdrawStop) ? (*it)->StopOrderNo : (*it)->LimitOrderNo) = held.number;
-    return store();
-}
-
-void OCORuleExecutor::keepApart(const std::shared_ptr<OCOContractEntry>& rule, bool stop,
-                                bool limit) {
-    // Both named in the file before either goes: a crash between them leaves neither unknown.
-    if (stop && !rule->StopOrderNo.empty())
-        keepWithdrawal({{}, rule, Leg::WithdrawStop, nullptr, 0, rule->StopOrderNo});
-    if (limit && !rule->LimitOrderNo.empty())
-        keepWithdrawal({{}, rule, Leg::WithdrawLimit, nullptr, 0, rule->LimitOrderNo});
-}
-
-void OCORuleExecutor::dropWithdrawal(const OCOContractEntry& rule, bool stop,
-                                     const std::wstring& number) {
-    auto& saved = rules_.withdrawingOCOEntries();
-    const auto it = std::find_if(saved.begin(), saved.end(),
-                                 [&rule](const auto& r) { return r && r->id == rule.id; });
-    if (it == saved.end()) return;
-    std::wstring& kept = stop ? (*it)->StopOrderNo : (*it)->LimitOrderNo;
-    if (kept != number) return;
-    kept.clear();
-    if ((*it)->StopOrderNo.empty() && (*it)->LimitOrderNo.empty()) saved.erase(it);
-    store();
 }
 
 void OCORuleExecutor::holdSavedWithdrawals() {
@@ -1748,6 +1271,8 @@ void OCORuleExecutor::holdSavedWithdrawals() {
                 std::any_of(sent_.begin(), sent_.end(), same))
                 continue;
             held_.push_back({{}, rule, leg, nullptr, 0, number});
+            // Saved before it went: an earlier run may have sent it.
+            held_.back().reached = true;
         }
     }
 }
@@ -1757,19 +1282,35 @@ void OCORuleExecutor::sendHeld(const Book& book) {
         const auto& rule = held.rule;
         switch (held.leg) {
             case Leg::WithdrawStop: {
-                const StopSeen seen = stopSeen(rule->Account, held.number);
+                const StopSeen seen = stops_.seen(rule->Account, held.number);
                 if (seen == StopSeen::Standing) {
                     // Sent, it is kept until its answer, and told then.
                     if (withdrawNumber(rule, true, held.number, 0,
-                                       RuleName(*rule) + LegNamed(true, held.number) +
+                                       oco::RuleName(*rule) + oco::LegNamed(true, held.number) +
                                            L" was withdrawn now that the gateway link is back."))
                         break;
                 } else if (seen != StopSeen::Gone) {
-                    tell(RuleName(*rule) + LegNamed(true, held.number) +
-                         L" was no longer standing when the gateway link came back: it may have "
-                         L"been triggered. Check your position.");
+                    // Listed as fired, or an order it placed in the books: triggered. Neither,
+                    // and a withdrawal that may have reached the gateway withdrew it.
+                    OCOContractEntry named = *rule;
+                    named.StopOrderNo = held.number;
+                    const bool fired =
+                        seen == StopSeen::Fired || stops_.order(named, book).has_value();
+                    const std::wstring stopLeg =
+                        oco::RuleName(*rule) + oco::LegNamed(true, held.number);
+                    if (fired)
+                        tell(stopLeg +
+                             L" was no longer standing when the gateway link came back: it was "
+                             L"triggered before its withdrawal reached the gateway. Check your "
+                             L"position.");
+                    else if (held.reached)
+                        tell(stopLeg + L" was withdrawn.");
+                    else
+                        tell(stopLeg +
+                             L" was no longer standing when the gateway link came back: it may "
+                             L"have been triggered. Check your position.");
                 }
-                dropWithdrawal(*rule, true, held.number);
+                journal_.dropWithdrawal(*rule, true, held.number);
                 break;
             }
             case Leg::WithdrawLimit: {
@@ -1777,31 +1318,29 @@ void OCORuleExecutor::sendHeld(const Book& book) {
                 const int filled = book.filled(held.number, rule->Account, rule->Contract);
                 // What it traded while its withdrawal waited is the trader's to know.
                 if (filled > 0)
-                    tell(RuleName(*rule) + LegNamed(false, held.number) + L" traded " +
+                    tell(oco::RuleName(*rule) + oco::LegNamed(false, held.number) + L" traded " +
                          FormatInt(filled) +
                          L" lots while its withdrawal waited for the gateway link. Check your "
                          L"position.");
-                const int open = own == nullptr || !IsWorking(own->status)
+                const int open = own == nullptr || !oco::IsWorking(own->status)
                                      ? 0
                                      : own->quantity.value_or(rule->FilledQuantity) - filled;
                 if (open > 0 &&
                     withdrawNumber(rule, false, held.number, open,
-                                   RuleName(*rule) + LegNamed(false, held.number) +
+                                   oco::RuleName(*rule) + oco::LegNamed(false, held.number) +
                                        L" was withdrawn now that the gateway link is back."))
                     break;
-                dropWithdrawal(*rule, false, held.number);
+                journal_.dropWithdrawal(*rule, false, held.number);
                 break;
             }
             case Leg::Market: {
                 const auto& waiting = held.waiting;
                 // The trader removed its waiting rule meanwhile: nothing goes for it.
-                if (held.listed && !inStore(*waiting)) break;
+                if (!inStore(*waiting)) break;
                 std::wstring refusal;
                 if (sendAutoOrder(held, refusal)) break;
-                if (held.listed) {
-                    rules_.removeOCOContractEntry(waiting->id);
-                    store();
-                }
+                rules_.removeOCOContractEntry(waiting->id);
+                store();
                 tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
                      L"): its order could not be sent once the gateway link was back" +
                      Because(refusal) + L". The rule is removed; no OCO pair follows.");
@@ -1817,14 +1356,12 @@ bool OCORuleExecutor::sendAutoOrder(const Sent& market, std::wstring& refusal) {
     OCOContractEntry& waiting = *market.waiting;
     OrderActionHelper* service = orders();
     Sent sent = market;
-    // Its waiting rule names it (a rule the full list left out is saved nowhere).
-    if (market.listed) {
-        sent.request =
-            journal(waiting, Request(OCORequestKind::Order, waiting.Quantity, waiting.Price));
-        if (sent.request == 0) {
-            refusal = kNotJournaled;
-            return false;
-        }
+    // Its waiting rule names it.
+    sent.request =
+        journal(waiting, Request(OCORequestKind::Order, waiting.Quantity, waiting.Price));
+    if (sent.request == 0) {
+        refusal = kNotJournaled;
+        return false;
     }
     KeepRefusals kept;
     int error = 0;
@@ -1874,8 +1411,8 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
     }
     // Without the stop list the stop legs count as standing: only what the books show is done.
     catchUp_ = {};
-    listed_.clear();
-    listedKnown_ = false;
+    stops_.listed.clear();
+    stops_.listedKnown = false;
     finishCatchUp();
 }
 
@@ -1884,9 +1421,9 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
     // An earlier recovery's answer: what it lists is older than the recovery now waiting.
     if (--catchUp_.asked > 0) return true;
     catchUp_.waiting = false;
-    listed_.clear();
-    listedKnown_ = ToOptional(result.getSuccess()).value_or(false);
-    if (listedKnown_) {
+    stops_.listed.clear();
+    stops_.listedKnown = ToOptional(result.getSuccess()).value_or(false);
+    if (stops_.listedKnown) {
         std::set<std::pair<std::wstring, std::wstring>> listed;
         const std::uint32_t count = result.count();
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -1896,26 +1433,27 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
             const std::wstring status = TextOrEmpty(stop->getStatus());
             if (number.empty()) continue;
             listed.insert({TextOrEmpty(stop->getAccount()), number});
-            listed_.push_back({number, status, TextOrEmpty(stop->getAccount()),
-                               TextOrEmpty(stop->getOrderContract()), ToOptional(stop->getSide()),
-                               ToOptional(stop->getQuantity()), ToOptional(stop->getOrderPrice()),
-                               ToOptional(stop->getTriggerPrice())});
+            stops_.listed.push_back({number, status, TextOrEmpty(stop->getAccount()),
+                                     TextOrEmpty(stop->getOrderContract()),
+                                     ToOptional(stop->getSide()), ToOptional(stop->getQuantity()),
+                                     ToOptional(stop->getOrderPrice()),
+                                     ToOptional(stop->getTriggerPrice())});
             // A stop that fired or went stays so: the list may have been taken before a reply
             // the broker brought meanwhile.
-            const StopSeen was = stopSeen(TextOrEmpty(stop->getAccount()), number);
+            const StopSeen was = stops_.seen(TextOrEmpty(stop->getAccount()), number);
             if (was != StopSeen::Fired && was != StopSeen::Gone)
-                seeStop(TextOrEmpty(stop->getAccount()), number,
-                        status == kBooksStopFired       ? StopSeen::Fired
-                        : status == kBooksStopWithdrawn ? StopSeen::Gone
-                                                        : StopSeen::Standing);
+                stops_.see(TextOrEmpty(stop->getAccount()), number,
+                           status == kBooksStopFired       ? StopSeen::Fired
+                           : status == kBooksStopWithdrawn ? StopSeen::Gone
+                                                           : StopSeen::Standing);
         }
         // A stop leg of an account asked for that the gateway no longer lists: fired or
         // withdrawn, it does not say. No order in the books is taken as proof either way.
         const auto unknown = [&](const std::wstring& number, const std::wstring& account) {
             if (!number.empty() && catchUp_.accounts.count(account) != 0 &&
                 listed.count({account, number}) == 0 &&
-                stopSeen(account, number) == StopSeen::Standing)
-                seeStop(account, number, StopSeen::Unknown);
+                stops_.seen(account, number) == StopSeen::Standing)
+                stops_.see(account, number, StopSeen::Unknown);
         };
         for (const auto& rule : rules_.ocoContractEntries())
             if (rule) unknown(rule->StopOrderNo, rule->Account);
@@ -1945,7 +1483,7 @@ void OCORuleExecutor::finishCatchUp() {
         unsettled = unsettled ||
                     std::any_of(rule->Requests.begin(), rule->Requests.end(),
                                 [](const OCORequest& r) { return r.Unknown; }) ||
-                    (!listedKnown_ && rule->Status == kRuleWaiting &&
+                    (!stops_.listedKnown && rule->Status == kRuleWaiting &&
                      (rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting));
     }
     // A removed rule's legs whose outcome was not known: withdrawn once found.
@@ -1953,14 +1491,11 @@ void OCORuleExecutor::finishCatchUp() {
     for (const auto& rule : OrderRuleStore::OCOContractEntries(apart)) {
         if (!rule || rule->Requests.empty()) continue;
         settle(rule, book, taken, true);
-        if (rule->Requests.empty() && rule->LimitOrderNo.empty() && rule->StopOrderNo.empty()) {
-            apart.erase(std::remove(apart.begin(), apart.end(), rule), apart.end());
-            store();
-        }
+        journal_.dropSettled(rule);
         unsettled = unsettled || !rule->Requests.empty();
     }
     holdSavedWithdrawals();
-    if (unsettled && !listedKnown_) {
+    if (unsettled && !stops_.listedKnown) {
         if (!stopListMissed_)
             tell(
                 L"The gateway did not answer for its stop orders: the OCO rules whose legs' "
@@ -2031,7 +1566,7 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                         : other->LimitOrderNo.empty();
                 for (const OCORequest& q : other->Requests)
                     if (open && q.Unknown && q.Kind == r.Kind && q.Lots == r.Lots &&
-                        SamePrice(q.Price, r.Price) && Candidates(q).empty() &&
+                        oco::SamePrice(q.Price, r.Price) && Candidates(q).empty() &&
                         (r.Kind == OCORequestKind::Order ? other->Side
                                                          : LegOrdersOf(*other).side) == side)
                         ++alike;
@@ -2118,7 +1653,7 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                     left.push_back(r);
                     continue;
                 }
-                if (!listedKnown_) {
+                if (!stops_.listedKnown) {
                     left.push_back(r);
                     continue;
                 }
@@ -2126,14 +1661,15 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 // entered since with the same values looks the same: with more such stops than
                 // the rules' own requests alike, none is taken.
                 std::vector<const StopListed*> like;
-                for (const StopListed& s : listed_)
+                for (const StopListed& s : stops_.listed)
                     if (s.account == rule->Account && s.contract == rule->Contract &&
                         s.side == legs.side && s.quantity == r.Lots &&
-                        SamePrice(s.trigger, r.Price) && SamePrice(s.price, legs.stopPrice) &&
-                        taken.count(s.number) == 0 && NumberBefore(r.After, s.number))
+                        oco::SamePrice(s.trigger, r.Price) &&
+                        oco::SamePrice(s.price, legs.stopPrice) && taken.count(s.number) == 0 &&
+                        oco::NumberBefore(r.After, s.number))
                         like.push_back(&s);
                 std::sort(like.begin(), like.end(), [](const StopListed* a, const StopListed* b) {
-                    return NumberBefore(a->number, b->number);
+                    return oco::NumberBefore(a->number, b->number);
                 });
                 if (!like.empty() && removed) {
                     OCORequest kept = r;
@@ -2228,7 +1764,7 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
         }
     }
     store();
-    if (!told.empty()) tell(RuleName(*rule) + told + L".");
+    if (!told.empty()) tell(oco::RuleName(*rule) + told + L".");
 }
 
 void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
@@ -2236,9 +1772,9 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
     // Without the gateway's stop list a stop leg may stand unseen (placing one could double it),
     // or have fired unseen (a limit leg placed alone could open a position). The rule stays as
     // it is until a catch-up that has the list.
-    if (!listedKnown_) return;
+    if (!stops_.listedKnown) return;
     const OCOLegOrders legs = LegOrdersOf(*rule);
-    const std::wstring name = RuleName(*rule);
+    const std::wstring name = oco::RuleName(*rule);
     std::wstring told;
     const auto add = [&told](const std::wstring& text) {
         told += (told.empty() ? L"" : L"; ") + text;
@@ -2246,7 +1782,7 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
     if (rule->LegState == kLegsCutting) {
         // The old stop leg still standing: the cut's withdrawal never went; held as placed, the
         // rule is cut again below against the lots open now.
-        const StopSeen old = stopSeen(rule->Account, rule->StopOrderNo);
+        const StopSeen old = stops_.seen(rule->Account, rule->StopOrderNo);
         if (old == StopSeen::Standing || old == StopSeen::Fired) {
             rule->LegState = kLegsPlaced;
             store();
@@ -2264,11 +1800,12 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
         const int lots = rule->LegState == kLegsCutting ? open : legs.quantity;
         // The only one: the trader's own stop with the same values looks the same.
         std::vector<std::wstring> like;
-        for (const StopListed& s : listed_)
+        for (const StopListed& s : stops_.listed)
             if (s.status == kBooksStopStanding && s.account == rule->Account &&
                 s.contract == rule->Contract && s.side == legs.side && s.quantity == lots &&
-                SamePrice(s.price, legs.stopPrice) && SamePrice(s.trigger, legs.stopTrigger) &&
-                taken.count(s.number) == 0 && NumberBefore(rule->RefNo, s.number))
+                oco::SamePrice(s.price, legs.stopPrice) &&
+                oco::SamePrice(s.trigger, legs.stopTrigger) && taken.count(s.number) == 0 &&
+                oco::NumberBefore(rule->RefNo, s.number))
                 like.push_back(s.number);
         if (like.size() == 1) {
             rule->StopOrderNo = like.front();
@@ -2329,7 +1866,7 @@ void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule,
                 L") stays on the gateway on its own. This rule is not protecting your position");
         }
     } else if (rule->LimitOrderNo.empty()) {
-        if (stopSeen(rule->Account, rule->StopOrderNo) != StopSeen::Standing) {
+        if (stops_.seen(rule->Account, rule->StopOrderNo) != StopSeen::Standing) {
             rule->LegState = kLegsPlaced;
             end(*rule);
             add(L"its stop leg (" + rule->StopOrderNo +
@@ -2362,7 +1899,7 @@ void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule
         rule->RefNo = own;
         taken.insert(own);
         store();
-        tell(RuleName(*rule) +
+        tell(oco::RuleName(*rule) +
              L"the order of its automatic rule was found on the gateway and "
              L"tied again; its pair follows its fill.");
         return;
@@ -2429,17 +1966,17 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         const bool limit = open > 0 && !withdrawing(Leg::WithdrawLimit);
         // A withdrawal already on its way is kept apart as well: lost with the program, the
         // next start sends it again.
-        keepApart(rule, !cutting, open > 0);
+        journal_.keepApart(*rule, !cutting, open > 0);
         if (stop) withdrawLeg(rule, true, 0);
         if (limit) withdrawLeg(rule, false, open);
         // The order its fired stop leg placed, still working: a leg all the same.
-        const auto placed = stopOrder(*rule, snapshot());
+        const auto placed = stops_.order(*rule, snapshot());
         const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
-        if (placed && IsWorking(placed->status) && pending > 0) {
+        if (placed && oco::IsWorking(placed->status) && pending > 0) {
             if (!limit)
                 withdrawNumber(rule, false, placed->number, pending);
             else
-                tell(RuleName(*rule) + L"the order (" + placed->number +
+                tell(oco::RuleName(*rule) + L"the order (" + placed->number +
                      L") its triggered stop leg placed is still working for " + FormatInt(pending) +
                      L" lots: check it and withdraw it yourself.");
         }
@@ -2452,12 +1989,12 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
             legs = L"the stop leg (" + rule->StopOrderNo +
                    L") is being cut to the lots still open; the stop for them";
         } else if (!rule->StopOrderNo.empty()) {
-            legs = LegNamed(true, rule->StopOrderNo);
+            legs = oco::LegNamed(true, rule->StopOrderNo);
         }
         if (!rule->LimitOrderNo.empty())
-            legs += (legs.empty() ? L"" : L" and ") + LegNamed(false, rule->LimitOrderNo);
+            legs += (legs.empty() ? L"" : L" and ") + oco::LegNamed(false, rule->LimitOrderNo);
         if (legs.empty()) legs = L"the legs on their way";
-        tell(RuleName(*rule) + legs +
+        tell(oco::RuleName(*rule) + legs +
              L" stay on the gateway. They are no longer tied: a fill of one no longer withdraws "
              L"the other.");
     }
@@ -2520,8 +2057,7 @@ bool OCORuleExecutor::onPrice(const std::wstring& contract, const RuleQuote& quo
         toldHeldBack_.erase(rule.get());
         if (changed_) changed_(kOrderRulesOCO);
         changed = true;
-        Sent market{{}, {}, Leg::Market, waiting, 0, {}};
-        market.listed = true;
+        const Sent market{{}, {}, Leg::Market, waiting, 0, {}};
         std::wstring refusal;
         if (!sendAutoOrder(market, refusal)) {
             rules_.removeOCOContractEntry(waiting->id);

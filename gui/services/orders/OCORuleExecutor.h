@@ -6,13 +6,15 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "api/include/IOrderDetail.h"
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
 #include "gui/common/EventBridge.h"
+#include "gui/services/orders/OCOReconcile.h"
+#include "gui/services/orders/OCORuleBooks.h"
+#include "gui/services/orders/OCORuleJournal.h"
 #include "gui/settings/OrderRuleStore.h"
 
 // What makes the stored OCO rules act. A rule waiting on an order places its pair once that
@@ -40,18 +42,6 @@ namespace dorvane::vexa::frontend {
 
 class OrderActionHelper;
 
-// A rule's legs as the executor places them.
-struct OCOLegOrders {
-    int side = 0;  // of both legs: the other side of the rule's order
-    int quantity = 0;
-    double limitPrice = 0;
-    double stopTrigger = 0;
-    double stopPrice = 0;
-    int stopCondition = 0;  // 0 "<" (a sell stop), 1 ">" (a buy stop)
-};
-// The legs of a rule from its done price (Price) and its differences as stored.
-OCOLegOrders LegOrdersOf(const OCOContractEntry& rule);
-
 // Price sources of an automatic rule: 0 last, 1 bid, 2 ask.
 struct RuleQuote {
     std::optional<double> last, bid, ask;
@@ -62,28 +52,6 @@ inline constexpr std::int32_t kOCOStopQueryCookie = 4110;
 
 // Whether the OCO rules sent this request: its answer is told by them alone.
 bool SentByOCORules(const api::ISingleOrder* order);
-
-// Writes the rules; false when the file could not be written. A callable that returns nothing
-// counts as written.
-class RuleSave {
-public:
-    RuleSave() = default;
-    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, RuleSave>>>
-    RuleSave(F f) {  // NOLINT(google-explicit-constructor): any callable, as std::function takes
-        if constexpr (std::is_void_v<std::invoke_result_t<F&>>)
-            save_ = [g = std::move(f)]() mutable {
-                g();
-                return true;
-            };
-        else
-            save_ = std::move(f);
-    }
-    explicit operator bool() const { return static_cast<bool>(save_); }
-    bool operator()() const { return save_ ? save_() : true; }
-
-private:
-    std::function<bool()> save_;
-};
 
 class OCORuleExecutor {
 public:
@@ -133,17 +101,8 @@ public:
     // Lets go of every contract asked for (the session ends).
     void releasePrices();
 
-    // One order or fill of the local book as the rules read it.
-    struct BookRecord {
-        std::wstring number, ref, status, account, contract, message;
-        std::int32_t filled = 0;
-        std::optional<double> executed;
-        std::optional<std::int32_t> side, quantity;
-        std::optional<double> price;
-        // The record as the API library lists it: what the settle rule reads.
-        qmx::ZqSharedPtrT<api::IOrderDetail> listed;
-    };
-    class Book;
+    using BookRecord = OCOBookRecord;
+    using Book = OCOBook;
 
 private:
     // ReduceStopOrder: the order a fired stop leg placed, awaiting approval, cut to the lots
@@ -166,21 +125,14 @@ private:
         std::shared_ptr<OCOContractEntry> waiting;  // Market: the rule made to wait on it
         int quantity = 0;     // Stop: its lots; CutStop: the lots to enter again
         std::wstring number;  // a withdrawal: the leg withdrawn
-        // Market: whether its waiting rule is in the OCO list (it was not full).
-        bool listed = false;
-        int request = 0;  // its entry in the rule's journal (0: none)
+        int request = 0;      // its entry in the rule's journal (0: none)
+        // A withdrawal held for the catch-up that may have reached the gateway already.
+        bool reached = false;
         // Told once it is answered (a catch-up's withdrawal: "was withdrawn").
         std::wstring toldWhenDone;
     };
-    // What is known of a stop leg on the gateway: Unknown when an answered stop list of its
-    // account no longer names it (fired or withdrawn, the gateway does not say).
-    enum class StopSeen { Standing, Fired, Gone, Unknown };
-    // A stop order of the catch-up's stop list.
-    struct StopListed {
-        std::wstring number, status, account, contract;
-        std::optional<std::int32_t> side, quantity;
-        std::optional<double> price, trigger;
-    };
+    using StopSeen = OCOStopSeen;
+    using StopListed = OCOStopListed;
 
     OrderActionHelper* orders() const;
     Book snapshot() const;
@@ -193,6 +145,10 @@ private:
     // The rules of one order after a fill of it or at a catch-up: reconcileOrder, then the lots
     // its pairs protect held against those still held.
     bool stepOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
+    // The rule's step over the executor's memory, and what it asks for sent in order.
+    OCOReconcile reconcileStep();
+    void act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp,
+             const std::vector<OCOAction>& actions);
     // A placed pair held against the book and the stop legs seen.
     bool reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp);
     void finishCatchUp();
@@ -215,12 +171,8 @@ private:
     void keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule);
     // A request the link could not carry: told, and held for the next catch-up.
     void holdForLink(const Sent& sent);
-    // A removed rule's withdrawal held for the link is saved until it is answered (or nothing is
-    // left to send); one saved by an earlier run is held again for this catch-up.
-    bool keepWithdrawal(const Sent& held);
-    void dropWithdrawal(const OCOContractEntry& rule, bool stop, const std::wstring& number);
-    // An ended rule's legs to withdraw, kept apart in the file before any withdrawal goes.
-    void keepApart(const std::shared_ptr<OCOContractEntry>& rule, bool stop, bool limit);
+    // A removed rule's withdrawals saved by an earlier run (or held for the link) are held
+    // again for this catch-up.
     void holdSavedWithdrawals();
     // A rule left placing or cutting its legs: the legs found are tied again, the missing placed.
     void catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
@@ -236,9 +188,6 @@ private:
     void cutStop(const std::shared_ptr<OCOContractEntry>& rule, int lots, int limitFilled,
                  bool catchUp);
     bool busy(const OCOContractEntry& rule) const;
-    // By account and number: numbers alone may name another account's order.
-    StopSeen stopSeen(const std::wstring& account, const std::wstring& number) const;
-    void seeStop(const std::wstring& account, const std::wstring& number, StopSeen seen);
     // The journal: a request is written (and the file flushed) before it goes; false (told, and
     // nothing is sent) when the file could not be written.
     int journal(OCOContractEntry& rule, OCORequest request);
@@ -251,8 +200,6 @@ private:
     // `removed`: a removed rule's legs kept apart, withdrawn once found: none is guessed.
     void settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
                 std::set<std::wstring>& taken, bool removed = false);
-    // The order a fired stop leg placed (the gateway names the stop in its message).
-    std::optional<BookRecord> stopOrder(const OCOContractEntry& rule, const Book& book) const;
     // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.
     void reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule, const std::wstring& number,
                          int by, int open);
@@ -272,18 +219,17 @@ private:
     void flush(const std::wstring& heading = {});
 
     OrderRuleStore& rules_;
-    RuleSave save_;
     Changed changed_;
+    // What is written before each request goes, and the saves.
+    OCORuleJournal journal_;
     OrderActionHelper* orders_ = nullptr;
     std::vector<Sent> sent_;
     // This run's requests whose answer was lost, by their journal id: unknown in the ledger too.
     std::map<int, qmx::ZqSharedPtrT<api::ISingleOrder>> lostInLedger_;
     // Replies heard lately: the agent's lists may not show them yet.
     std::vector<BookRecord> recent_;
-    std::map<std::wstring, StopSeen> stops_;
-    std::vector<StopListed> listed_;
-    // Whether the last catch-up had the gateway's stop list: without it no stop leg is missing.
-    bool listedKnown_ = false;
+    // The stop orders as the replies and the last stop list show them.
+    OCOStops stops_;
     // Requests the link could not carry (withdrawals, an automatic rule's order): sent after the
     // next catch-up. Rules whose request waits for the link are not acted on meanwhile.
     std::vector<Sent> held_;
@@ -316,8 +262,6 @@ private:
     std::set<const OCOContractEntry*> toldWaiting_;
     // Whether the last catch-up lacked the stop list (told; tried again at the next recovery).
     bool stopListMissed_ = false;
-    // The order each fired stop leg placed (by account and stop number), once seen.
-    mutable std::map<std::wstring, std::wstring> stopOrders_;
     // Automatic rules told that they did not fire (the OCO list full, the file not written):
     // told once.
     std::set<const OCOAutoContractEntry*> toldHeldBack_;

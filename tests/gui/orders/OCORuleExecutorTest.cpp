@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "LibraryBooks.h"
 #include "OrderTestSupport.h"
 #include "gui/services/orders/OCORuleExecutor.h"
 #include "platform/TextCodec.h"
+#include "tools/gatewaysim/OrderEngine.h"
 
 namespace {
 
@@ -214,8 +216,11 @@ struct RuleWorld {
     std::vector<qmx::ZqSharedPtrT<FakeStopOrder>> listedStops;
     int saves = 0;
     bool saveFails = false;  // the disk refuses every write
+    // Sees the rules as each save writes them (a crash right after it keeps that).
+    std::function<void()> onSave;
     OCORuleExecutor executor{store, [this] {
                                  ++saves;
+                                 if (onSave) onSave();
                                  if (saveFails) return false;
                                  return folder.empty() || store.save(folder);
                              }};
@@ -2147,6 +2152,124 @@ TEST(OCORuleExecutor, AFiredStopsOrderDecidedWithARemarkIsStillKnown) {
                 << ::vexa::platform::WideToUtf8(w.rules.Told()[0]);
         }
     }
+}
+
+// A pair placed and answered for a BUY of 2 filled at 25640: the stop leg and the limit leg,
+// their numbers.
+struct PlacedPair {
+    std::shared_ptr<OCOContractEntry> rule;
+    std::string stop, limit;
+};
+PlacedPair PlacePair(LibraryRuleWorld& w) {
+    w.OrderWithRule(2);
+    w.books.Price(LibraryBooks::kLocalContract, 25640);
+    w.Deliver();
+    PlacedPair pair{w.rules.store.ocoContractEntries().at(0), {}, {}};
+    const std::vector<std::string> numbers = w.books.Numbers();
+    if (numbers.size() == 2) {
+        pair.stop = numbers[0];
+        pair.limit = numbers[1];
+    }
+    return pair;
+}
+
+// The trader removes a rule, its legs to be withdrawn, while their answers are on their way: at
+// every save from then on each leg is named in the file, by its request or by its number, so
+// that a crash at any of them leaves no leg the next start does not look for.
+TEST(OCORuleExecutor, ARemovedRulesLegsAreNamedAtEverySave) {
+    LibraryRuleWorld w({.otherwise = Fate::Held});
+    w.OrderWithRule(2);
+    w.books.Price(LibraryBooks::kLocalContract, 25640);
+    w.Deliver();
+    ASSERT_EQ(w.books.Held(), 2u);
+    auto rule = w.rules.store.ocoContractEntries().at(0);
+    w.rules.executor.removeRule(rule, true);
+    w.rules.store.removeOCOContractEntry(rule->id);
+    std::vector<std::size_t> named;
+    w.rules.onSave = [&] {
+        std::size_t n = 0;
+        for (const auto& apart : w.rules.store.withdrawingOCOEntries())
+            if (apart && apart->id == rule->id)
+                n = apart->Requests.size() + !apart->StopOrderNo.empty() +
+                    !apart->LimitOrderNo.empty();
+        named.push_back(n);
+    };
+    const std::string stop = w.books.Release(Fate::Answered);  // the stop leg's answer
+    w.Answers();
+    ASSERT_FALSE(named.empty());
+    for (std::size_t i = 0; i < named.size(); ++i)
+        EXPECT_EQ(named[i], 2u) << "save " << i << " after the stop leg " << stop
+                                << " was answered";
+}
+
+// A removed rule's stop leg whose withdrawal's answer was lost, gone from the stop list at the
+// next recovery: withdrawn by that withdrawal, it is not told as maybe triggered; one that fired
+// before the withdrawal came is told as triggered.
+TEST(OCORuleExecutor, AStopTheRulesWithdrewIsNotToldAsTriggered) {
+    struct Case {
+        const char* name;
+        bool fires;           // the stop fires before its withdrawal reaches the gateway
+        const wchar_t* told;  // in the catch-up's box
+        const wchar_t* notTold;
+    };
+    const Case cases[] = {
+        {"withdrawn by the rules", false, L"was withdrawn", L"triggered"},
+        {"fired first", true, L"was triggered", L"was withdrawn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRuleWorld w;
+        const PlacedPair pair = PlacePair(w);
+        ASSERT_FALSE(pair.stop.empty());
+        w.rules.Told();
+        w.rules.world.Shown().clear();
+        // Both withdrawals arrive (the stop's late when it fires first); their answers are lost
+        // with the link.
+        w.books.SetFates({c.fires ? Fate::Late : Fate::AnswerLost, Fate::AnswerLost});
+        w.rules.executor.removeRule(pair.rule, true);
+        w.rules.store.removeOCOContractEntry(pair.rule->id);
+        if (c.fires) {
+            w.books.Price(LibraryBooks::kLocalContract, 25620);
+            w.books.BookLate();
+        }
+        w.books.DropPending();
+        w.Answers();
+        w.rules.Told();
+        w.rules.world.Shown().clear();
+        w.Recover();
+        std::wstring told;
+        for (const std::wstring& line : w.rules.Told()) told += line;
+        EXPECT_NE(told.find(c.told), std::wstring::npos) << ::vexa::platform::WideToUtf8(told);
+        EXPECT_EQ(told.find(c.notTold), std::wstring::npos) << ::vexa::platform::WideToUtf8(told);
+    }
+}
+
+// The stop leg fired and the rule's withdrawal of the limit leg is on its way when the trader's
+// own amend takes that leg off (the amend withdraws it and enters a new order): the gateway
+// refuses the rule's withdrawal, and the books already say why. The rule ends at once, its label
+// true, and the trader is told that the order in its place is not the rule's.
+TEST(OCORuleExecutor, AWithdrawalRefusedAfterTheTradersAmendEndsTheRule) {
+    LibraryRuleWorld w;
+    const PlacedPair pair = PlacePair(w);
+    ASSERT_FALSE(pair.limit.empty());
+    w.books.SetFate(Fate::Held);                         // the rule's withdrawal of the limit leg
+    w.books.Price(LibraryBooks::kLocalContract, 25620);  // the stop fires
+    w.Deliver();
+    ASSERT_EQ(w.books.Held(), 1u);
+    w.rules.Told();
+    w.rules.world.Shown().clear();
+    // The amend's withdrawal of the whole leg, as the order book window sends it.
+    ASSERT_TRUE(w.books.Engine().Answer(153, {pair.limit, "2", LibraryBooks::kLogin}).has_value());
+    w.Deliver();
+    w.books.Release(Fate::Answered);  // refused: the leg is no longer open
+    w.Answers();
+    EXPECT_EQ(pair.rule->Status, kRuleEnded);
+    EXPECT_EQ(pair.rule->EndedHow, kEndedStopFired);
+    ASSERT_EQ(w.rules.Told().size(), 1u);
+    EXPECT_NE(w.rules.Told()[0].find(L"(" + ::vexa::platform::Utf8ToWide(pair.limit) +
+                                     L") was no longer working"),
+              std::wstring::npos)
+        << ::vexa::platform::WideToUtf8(w.rules.Told()[0]);
 }
 
 }  // namespace
