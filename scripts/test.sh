@@ -143,9 +143,16 @@ beside tsan-build nice -n 15 cmake --build --preset tsan
 # waits on the program are not starved by the builds.
 demo_start=$(date +%s)
 await demo-configure || exit 1
-beside demo bash -c "nice -n 17 cmake --build --preset release-werror --target vexa_demo &&
+# The OCO explorer's wide run is built there too (three sources more) and runs beside, once built.
+beside demo bash -c "nice -n 17 cmake --build --preset release-werror --target vexa_demo \
+  gui_oco_explorer_tests && touch $logs/release.built &&
   echo \"demo: release build done after \$((\$(date +%s) - $demo_start))s\" &&
   bash scripts/demo.sh --check"
+explorer_start=$(date +%s)
+beside explorer bash -c "until [ -f $logs/release.built ] || [ -f $logs/demo.status ]; do
+    sleep 1; done
+  [ -f $logs/release.built ] || { echo 'explorer: the release build failed (see demo)'; exit 1; }
+  ctest --test-dir build/release-werror -L oco_explorer --output-on-failure --no-tests=error"
 
 fuzz_seconds=${VEXA_FUZZ_SECONDS:-20}
 if [ "$fuzz" -eq 1 ]; then
@@ -213,6 +220,9 @@ stage "dev xvfb runs (beside)" "$xvfb_start" "$(cat "$logs/xvfb.end")"
 
 await demo always || failed+=("demo --check")
 stage "demo --check (beside)" "$demo_start" "$(cat "$logs/demo.end")"
+
+await explorer always || failed+=("OCO explorer (release)")
+stage "OCO explorer, release (beside)" "$explorer_start" "$(cat "$logs/explorer.end")"
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "failed: ${failed[*]}"

@@ -64,6 +64,7 @@ sim::OrderEngineOptions EngineOptions(const LibraryBooksOptions& options) {
     o.approvalAbove = options.approvalAbove;
     o.firstNumber = 1001;
     o.accountAe = {{LibraryBooks::kLocalAccount, LibraryBooks::kAe},
+                   {LibraryBooks::kSecondAccount, LibraryBooks::kAe},
                    {LibraryBooks::kForeignAccount, LibraryBooks::kAe}};
     o.supervisedLogins = {{LibraryBooks::kSupervisor, {LibraryBooks::kLogin}}};
     return o;
@@ -249,11 +250,15 @@ struct LibraryBooks::Impl {
 
     // The program's accounts' topics: the replies its client is subscribed to.
     void Published(const std::string& topic, const std::string& payload) {
-        const bool local = topic == sim::OrderEngine::ReplyTopic(true, kLocalAccount);
+        const bool second = topic == sim::OrderEngine::ReplyTopic(true, kSecondAccount);
+        const bool local = second || topic == sim::OrderEngine::ReplyTopic(true, kLocalAccount);
         if (!local && topic != sim::OrderEngine::ReplyTopic(false, kForeignAccount)) return;
         const auto text = OrderReplyText(payload);
         if (!text) return;
-        pending.push_back({local, *text, W(local ? kLocalAccount : kForeignAccount)});
+        pending.push_back({local, *text,
+                           W(second  ? kSecondAccount
+                             : local ? kLocalAccount
+                                     : kForeignAccount)});
     }
 
     // The library's notifications so far, handed to the recording host.
@@ -599,8 +604,9 @@ bool LibraryBooks::Reject(const std::string& number, const std::string& remark) 
 }
 
 std::string LibraryBooks::PlaceByHand(int side, double price, long long lots,
-                                      const std::string& contract, const std::string& inputBy) {
-    return m_impl->engine.PlaceLocal(inputBy, kLocalAccount, contract, side, price, lots);
+                                      const std::string& contract, const std::string& inputBy,
+                                      const std::string& account) {
+    return m_impl->engine.PlaceLocal(inputBy, account, contract, side, price, lots);
 }
 
 std::vector<qmx::ZqSharedPtrT<api::IOrderDetail>> LibraryBooks::Details(bool local,

@@ -15,7 +15,8 @@
 //
 // The world is the GUI tests' OrderWorld: local contract HSIZ4, foreign CLF25 (on NYMEX: the
 // library's reference store takes foreign codes with a two-digit year only, so not OrderWorld's
-// CLF5), local account ACC1 with AE "AE7", foreign account "F-ACC1", the program's login "DEMO01".
+// CLF5), local accounts ACC1 and ACC2 with AE "AE7", foreign account "F-ACC1", the program's login
+// "DEMO01".
 //
 // Use:
 //   LibraryBooks books;                 // or LibraryBooks books({.approvalAbove = 100});
@@ -133,6 +134,8 @@ public:
     // The library keeps foreign futures by codes with a two-digit year.
     static constexpr const char* kForeignContract = "CLF25";
     static constexpr const char* kLocalAccount = "ACC1";
+    // The trader's second local account (the same AE): its replies reach the program too.
+    static constexpr const char* kSecondAccount = "ACC2";
     static constexpr const char* kForeignAccount = "F-ACC1";
     static constexpr const char* kAe = "AE7";
 
@@ -238,11 +241,12 @@ public:
     // (written over the order's message); false when it does not await approval.
     bool Approve(const std::string& number, const std::string& remark);
     bool Reject(const std::string& number, const std::string& remark);
-    // A local order placed at the gateway for ACC1 by someone else with the same login
-    // (another program, a look-alike), or by `inputBy`; its number, "0" when refused.
+    // A local order placed at the gateway for ACC1 (or `account`) by someone else with the same
+    // login (another program, a look-alike), or by `inputBy`; its number, "0" when refused.
     std::string PlaceByHand(int side, double price, long long lots,
                             const std::string& contract = kLocalContract,
-                            const std::string& inputBy = kLogin);
+                            const std::string& inputBy = kLogin,
+                            const std::string& account = kLocalAccount);
 
     // ---- the books
 
