@@ -2,8 +2,12 @@
 # The real VEXA binary on a virtual display under a window manager, against the demo's peers:
 # nothing stands over the idle prompt or lock, and what was held comes back after the unlock in
 # the order it came, saying what is true then.
-# - A BUY's confirmation is left open; with the idle time at 1 minute (Setting.ini) the idle
-#   prompt opens above it, its text whole.
+# - A BUY fills and its OCO's "Are you sure?" is left open; with the idle time at 1 minute
+#   (Setting.ini) the idle prompt, then the lock. The market falls below the stop leg's trigger
+#   while locked and stays there: after the unlock the question is not asked again, a box tells
+#   that the pair would act at once, and neither leg reaches the gateway.
+# - A BUY's confirmation is left open; at the next idle time the idle prompt opens above it, its
+#   text whole.
 # - The prompt's countdown runs out and the lock hides the program. The gateway's links drop
 #   ("drop"): no box opens over the lock while the program logs in again by itself.
 # - The login password typed into the lock opens it: the confirmation comes back first, saying it
@@ -12,9 +16,10 @@
 # Screenshots go to <shots>.
 #
 #   vexa-lock-boxes.sh <bin folder> <peers script> <shots folder> openbox|xfwm4
+# A fill's "Order Done" notice (off in a settings file that does not name it) opens the OCO wizard.
 before_login() {
   mkdir -p "$work/data/VEXA/DEMO01"
-  printf '[Form]\nActiveTimeoutDuration=1\n' >"$work/data/VEXA/DEMO01/Setting.ini"
+  printf '[Form]\nActiveTimeoutDuration=1\nPopupForDoneOrder=true\n' >"$work/data/VEXA/DEMO01/Setting.ini"
 }
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
@@ -23,8 +28,68 @@ before_login() {
 box_says() { grep -a "VEXA: the link's box says: " "$work/vexa.err" | tail -1 | sed 's/.*box says: //'; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
-# The order's confirmation ("Orders information") left open, unanswered, for HSIZ6.
 show_in_quotes HSIZ6
+# ---- A first lock: an OCO's confirmation open, the market past its stop leg meanwhile ----------
+# A BUY fills at 25000 (the market held there); "OCO" on its notice, the limit leg 600 above the
+# fill, the stop leg the wizard's 1% below (24750); "Are you sure?" left open.
+hold_price HSIZ6 25000
+order_panel BUY 30000
+confirm_oco_wizard "$(window '^Order Done$')" 600 oco-wizard
+oco_question=$confirm
+stops=$(sim_count 241) orders=$(sim_count 284)
+pause 1
+import -window root "$shots/oco-asked.png"
+echo "waiting for the idle lock ($SECONDS s)"
+await_lock_window 360 0.5 "no idle lock within 3 minutes"
+echo "locked at $SECONDS s"
+viewable "$oco_question" && fail "the OCO's question is shown behind the lock"
+# The market falls below the stop leg's trigger while locked and stays there.
+hold_price HSIZ6 24500
+# The feed publishes the held price at the contract's next turn, about a second on; nothing the
+# lock shows tells when the program has it.
+pause 2
+import -window root "$shots/locked-market-past-stop.png"
+type_into_lock
+viewable "$main" || fail "the password did not open the lock"
+# The question is not asked again: the trader is told that the pair would act at once.
+told=""
+for _ in {1..100}; do
+  viewable "$oco_question" && fail "the OCO's question is asked again with the market past its stop leg"
+  for id in $(xdotool search --onlyvisible --name '^VEXA [0-9.]+$' 2>/dev/null); do
+    [ "$id" != "$oco_question" ] && told=$id
+  done
+  [ -n "$told" ] && break
+  pause 0.1
+done
+[ -n "$told" ] || fail "after the unlock nothing tells that the OCO would act at once"
+pause 1
+import -window root "$shots/oco-told.png"
+import -window "$told" "$shots/oco-box.png"
+[ "$(sim_count 241)" -eq "$stops" ] || fail "the OCO's stop leg reached the gateway"
+[ "$(sim_count 284)" -eq "$orders" ] || fail "the OCO's limit leg reached the gateway"
+xdotool windowfocus --sync "$told" key Return
+for _ in {1..50}; do
+  viewable "$told" || break
+  pause 0.1
+done
+viewable "$told" && fail "the box telling that the OCO would act at once did not close on Return"
+viewable "$oco_question" && fail "the OCO's question is asked after the box"
+# Nothing was sent for it: the "Stop Limit" page's "Recover Order" reaches the gateway after the
+# box, and no leg before it.
+done_windows_aside
+xdotool windowactivate --sync "$main"
+queries=$(sim_count 243)
+on_main 262 170  # the "Stop Limit" tab
+on_main 419 428  # its Recover Order
+await_sim 243 "$queries" "the stop-limit page's query"
+[ "$(sim_count 241)" -eq "$stops" ] || fail "the OCO's stop leg reached the gateway"
+[ "$(sim_count 284)" -eq "$orders" ] || fail "the OCO's limit leg reached the gateway"
+# The wizard closed, out of the way of what follows.
+wm_close "$(window '^Input OCO Order$')"
+echo "the OCO's confirmation asked before the lock, the market past its stop leg: told, nothing sent"
+
+# ---- A second lock: boxes over the prompt and the lock -----------------------------------------
+# The order's confirmation ("Orders information") left open, unanswered, for HSIZ6.
 orders=$(sim_count 284)
 ask_from_panel BUY 30000
 confirm=$(window '^Orders information$')
@@ -100,4 +165,5 @@ for _ in {1..50}; do
   pause 0.1
 done
 viewable "$link_box" && fail "the link's box did not close on Return"
-echo "PASS: nothing over the idle prompt or lock; after the unlock the confirmation, then the link's box saying the link is back, under $wm on $display in ${SECONDS} s; screenshots in $shots"
+
+echo "PASS: nothing over the idle prompt or lock; after the unlock the confirmation, then the link's box saying the link is back; an OCO that would act at once told, not sent, under $wm on $display in ${SECONDS} s; screenshots in $shots"

@@ -12,6 +12,10 @@
 # - A BUY's confirmation left open when the lock comes is hidden with the program, not answered:
 #   after the unlock it asks again where it was, saying it was asked before the lock; its OK
 #   checks the price against the market again (the deviation question), and Yes sends the order.
+# - A second lock with the amend window's "Cancel" question (withdraw the buy stop?) left open;
+#   the market reaches the stop while locked and it fires: after the unlock every window is where
+#   it was put, to the pixel, the question is not asked again, a box tells that the stop fired,
+#   and no withdrawal reaches the gateway.
 # Screenshots go to <shots>.
 #
 #   vexa-lock.sh <bin folder> <peers script> <shots folder> openbox|xfwm4
@@ -123,9 +127,24 @@ done
 xwininfo -id "$confirm" 2>/dev/null | grep -q IsViewable &&
   fail "the order's confirmation is shown behind the lock"
 [ "$(sim_count 284)" -eq "$orders" ] || fail "the lock answered the order's confirmation: it was sent"
+# The amend window, held by the lock as a window that asks, comes back as a new X window of the
+# same name: the checks follow it there.
+amend_again() {
+  local again
+  xwininfo -id "$amend" >/dev/null 2>&1 && return 0
+  again=$(xdotool search --onlyvisible --name '^Stop Limit$' 2>/dev/null | head -1) || true
+  [ -n "$again" ] || return 0
+  echo "the amend window came back as window $again (was $amend)"
+  name[$again]=amend before[$again]=${before[$amend]}
+  unset "name[$amend]" "before[$amend]"
+  amend=$again
+}
+# A window out of its place or its turn is told at the end: the run goes on to check the rest.
+faults=""
 # The login password and Enter open it.
 type_into_lock
 pause 2
+amend_again
 import -window root "$shots/unlocked.png"
 wrong=""
 for w in "${!name[@]}"; do
@@ -133,9 +152,9 @@ for w in "${!name[@]}"; do
   echo "${name[$w]} at $now after the unlock (${before[$w]} before)"
   [ "$now" = "${before[$w]}" ] || wrong+=" ${name[$w]} at $now, not ${before[$w]};"
 done
-[ -z "$wrong" ] || fail "after the unlock:$wrong"
+[ -z "$wrong" ] || faults+=" after the unlock:$wrong"
 now=$(stacked)
-[ "$now" = "$order" ] || fail "stacked after the unlock as: $now, not as before: $order"
+[ "$now" = "$order" ] || faults+=" stacked after the unlock as: $now, not as before: $order;"
 # The confirmation asks again, unanswered, where it was; the trader's OK sends the order.
 xwininfo -id "$confirm" 2>/dev/null | grep -q IsViewable ||
   fail "the order's confirmation open when the lock came is gone after the unlock"
@@ -155,4 +174,83 @@ geometry "$question"
 click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
 await_sim 284 "$orders" "the BUY confirmed after the unlock"
 echo "the confirmation open when the lock came asked again after the unlock, the price checked again; the BUY sent"
-echo "PASS: every window where it was, to the pixel, after being opened again and after the lock, stacked as it stood, under $wm on $display in ${SECONDS} s; screenshots in $shots"
+
+# ---- A second lock: a stop's withdrawal asked, the stop fires while locked ----------------------
+# The BUY's fill notice closed, out of the way of the places.
+done_windows_aside
+for id in $(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null); do wm_close "$id"; done
+for _ in {1..50}; do
+  xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 || break
+  pause 0.1
+done
+# "Cancel" in the amend window asks whether to withdraw the buy stop at 30000; left open. The
+# window is put where its Cancel is on the screen first.
+xdotool windowmove "$amend" 560 380
+pause 1
+before[$amend]=$(place "$amend")
+withdraws=$(sim_count 107)
+geometry "$amend"
+click "$amend" $((WIDTH - 50)) 79  # Cancel
+question=$(window '^VEXA$')
+pause 1
+import -window root "$shots/stop-cancel-asked.png"
+echo "waiting for the second idle lock ($SECONDS s)"
+await_lock_window 360 0.5 "no second idle lock within 3 minutes"
+echo "locked again at $SECONDS s"
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+viewable "$question" && fail "the stop's question is shown behind the lock"
+# The market reaches the stop while locked: it fires at the gateway, which lists it as fired, and
+# the program asks for the stop orders again.
+queries=$(sim_count 243)
+bash "$peers" push "$work" price HSIZ6 30000
+await_sim 243 "$queries" "the stop orders' query after the stop fired while locked"
+pause 1
+import -window root "$shots/locked-stop-fired.png"
+type_into_lock
+viewable "$main" || fail "the password did not open the lock the second time"
+pause 2
+amend_again
+# Every window where it was put, again, to the pixel (the amend window of the fired stop too, when
+# it is still shown).
+wrong=""
+for w in "${!name[@]}"; do
+  viewable "$w" || { [ "$w" = "$amend" ] && continue; wrong+=" ${name[$w]} not shown;"; continue; }
+  now=$(place "$w")
+  echo "${name[$w]} at $now after the second unlock (${before[$w]} put there)"
+  [ "$now" = "${before[$w]}" ] || wrong+=" ${name[$w]} at $now, not ${before[$w]};"
+done
+[ -z "$wrong" ] || faults+=" after the second unlock:$wrong"
+# The question is not asked again: the trader is told that the stop fired and no longer stands.
+told=""
+for _ in {1..100}; do
+  viewable "$question" && fail "the withdrawal of the stop that fired while locked is asked again"
+  for id in $(xdotool search --onlyvisible --name '^VEXA( [0-9.]+)?$' 2>/dev/null); do
+    [ "$id" != "$question" ] && [ "$id" != "$lock" ] && told=$id
+  done
+  [ -n "$told" ] && break
+  pause 0.1
+done
+[ -n "$told" ] || fail "after the unlock nothing tells that the stop fired while locked"
+pause 1
+import -window root "$shots/stop-fired-told.png"
+import -window "$told" "$shots/stop-fired-box.png"
+[ "$(sim_count 107)" -eq "$withdraws" ] || fail "a withdrawal of the fired stop reached the gateway"
+xdotool windowfocus --sync "$told" key Return
+for _ in {1..50}; do
+  viewable "$told" || break
+  pause 0.1
+done
+viewable "$told" && fail "the box telling that the stop fired did not close on Return"
+viewable "$question" && fail "the withdrawal of the fired stop is asked after the box"
+# Nothing was sent for it: the page's "Recover Order" reaches the gateway after the box, and no
+# withdrawal before it.
+# The fired stop's fill notice moved aside, the main window brought up over the others.
+done_windows_aside
+xdotool windowactivate --sync "$main"
+queries=$(sim_count 243)
+on_main 419 428  # the "Stop Limit" page's Recover Order
+await_sim 243 "$queries" "the stop-limit page's query"
+[ "$(sim_count 107)" -eq "$withdraws" ] || fail "a withdrawal of the fired stop reached the gateway"
+echo "the stop's withdrawal asked before the lock, the stop fired while locked: told, nothing sent"
+[ -z "$faults" ] || fail "$faults"
+echo "PASS: every window where it was, to the pixel, after being opened again and after two locks, stacked as it stood; a stop fired while locked told, not withdrawn, under $wm on $display in ${SECONDS} s; screenshots in $shots"
