@@ -26,7 +26,6 @@ before_login() {
 [ -n "$wm" ] || fail "a window manager must be named"
 
 box_says() { grep -a "VEXA: the link's box says: " "$work/vexa.err" | tail -1 | sed 's/.*box says: //'; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
 show_in_quotes HSIZ6
 # ---- A first lock: an OCO's confirmation open, the market past its stop leg meanwhile ----------
@@ -52,36 +51,13 @@ import -window root "$shots/locked-market-past-stop.png"
 type_into_lock
 viewable "$main" || fail "the password did not open the lock"
 # The question is not asked again: the trader is told that the pair would act at once.
-told=""
-for _ in {1..100}; do
-  viewable "$oco_question" && fail "the OCO's question is asked again with the market past its stop leg"
-  for id in $(xdotool search --onlyvisible --name '^VEXA [0-9.]+$' 2>/dev/null); do
-    [ "$id" != "$oco_question" ] && told=$id
-  done
-  [ -n "$told" ] && break
-  pause 0.1
-done
-[ -n "$told" ] || fail "after the unlock nothing tells that the OCO would act at once"
-pause 1
-import -window root "$shots/oco-told.png"
-import -window "$told" "$shots/oco-box.png"
+await_told "$oco_question" '^VEXA [0-9.]+$' "the OCO's question" "the OCO would act at once" oco-told
 [ "$(sim_count 241)" -eq "$stops" ] || fail "the OCO's stop leg reached the gateway"
 [ "$(sim_count 284)" -eq "$orders" ] || fail "the OCO's limit leg reached the gateway"
-xdotool windowfocus --sync "$told" key Return
-for _ in {1..50}; do
-  viewable "$told" || break
-  pause 0.1
-done
-viewable "$told" && fail "the box telling that the OCO would act at once did not close on Return"
-viewable "$oco_question" && fail "the OCO's question is asked after the box"
-# Nothing was sent for it: the "Stop Limit" page's "Recover Order" reaches the gateway after the
-# box, and no leg before it.
-done_windows_aside
-xdotool windowactivate --sync "$main"
-queries=$(sim_count 243)
-on_main 262 170  # the "Stop Limit" tab
-on_main 419 428  # its Recover Order
-await_sim 243 "$queries" "the stop-limit page's query"
+close_told "$oco_question" "the OCO's question"
+# Nothing was sent for it: the "Stop Limit" page's query reaches the gateway after the box, and no
+# leg before it.
+recover_stop_orders tab
 [ "$(sim_count 241)" -eq "$stops" ] || fail "the OCO's stop leg reached the gateway"
 [ "$(sim_count 284)" -eq "$orders" ] || fail "the OCO's limit leg reached the gateway"
 # The wizard closed, out of the way of what follows.
@@ -144,11 +120,7 @@ shown '^VEXA 3\.2$'
 import -window root "$shots/unlocked-confirmation.png"
 import -window "$confirm" "$shots/confirmation-asked-before-lock.png"
 xdotool windowfocus --sync "$confirm" key Escape
-for _ in {1..50}; do
-  viewable "$confirm" || break
-  pause 0.1
-done
-viewable "$confirm" && fail "Escape did not cancel the confirmation"
+await_hidden "$confirm" || fail "Escape did not cancel the confirmation"
 [ "$(sim_count 284)" -eq "$orders" ] || fail "the cancelled confirmation sent the order"
 echo "after the unlock: the confirmation first; cancelled, nothing sent"
 
@@ -160,10 +132,6 @@ import -window "$link_box" "$shots/link-box-after-unlock.png"
 [[ "$(box_says)" == *"was lost and is back"* ]] ||
   fail "after the unlock the link's box says '$(box_says)', not that the link is back"
 xdotool windowfocus --sync "$link_box" key Return
-for _ in {1..50}; do
-  viewable "$link_box" || break
-  pause 0.1
-done
-viewable "$link_box" && fail "the link's box did not close on Return"
+await_hidden "$link_box" || fail "the link's box did not close on Return"
 
 echo "PASS: nothing over the idle prompt or lock; after the unlock the confirmation, then the link's box saying the link is back; an OCO that would act at once told, not sent, under $wm on $display in ${SECONDS} s; screenshots in $shots"

@@ -176,13 +176,6 @@ await_sim 284 "$orders" "the BUY confirmed after the unlock"
 echo "the confirmation open when the lock came asked again after the unlock, the price checked again; the BUY sent"
 
 # ---- A second lock: a stop's withdrawal asked, the stop fires while locked ----------------------
-# The BUY's fill notice closed, out of the way of the places.
-done_windows_aside
-for id in $(xdotool search --onlyvisible --name '^Order Done$' 2>/dev/null); do wm_close "$id"; done
-for _ in {1..50}; do
-  xdotool search --onlyvisible --name '^Order Done$' >/dev/null 2>&1 || break
-  pause 0.1
-done
 # "Cancel" in the amend window asks whether to withdraw the buy stop at 30000; left open. The
 # window is put where its Cancel is on the screen first.
 xdotool windowmove "$amend" 560 380
@@ -197,7 +190,6 @@ import -window root "$shots/stop-cancel-asked.png"
 echo "waiting for the second idle lock ($SECONDS s)"
 await_lock_window 360 0.5 "no second idle lock within 3 minutes"
 echo "locked again at $SECONDS s"
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 viewable "$question" && fail "the stop's question is shown behind the lock"
 # The market reaches the stop while locked: it fires at the gateway, which lists it as fired, and
 # the program asks for the stop orders again.
@@ -221,35 +213,13 @@ for w in "${!name[@]}"; do
 done
 [ -z "$wrong" ] || faults+=" after the second unlock:$wrong"
 # The question is not asked again: the trader is told that the stop fired and no longer stands.
-told=""
-for _ in {1..100}; do
-  viewable "$question" && fail "the withdrawal of the stop that fired while locked is asked again"
-  for id in $(xdotool search --onlyvisible --name '^VEXA( [0-9.]+)?$' 2>/dev/null); do
-    [ "$id" != "$question" ] && [ "$id" != "$lock" ] && told=$id
-  done
-  [ -n "$told" ] && break
-  pause 0.1
-done
-[ -n "$told" ] || fail "after the unlock nothing tells that the stop fired while locked"
-pause 1
-import -window root "$shots/stop-fired-told.png"
-import -window "$told" "$shots/stop-fired-box.png"
+await_told "$question" '^VEXA( [0-9.]+)?$' "the withdrawal of the stop that fired while locked" \
+  "the stop fired while locked" stop-fired-told
 [ "$(sim_count 107)" -eq "$withdraws" ] || fail "a withdrawal of the fired stop reached the gateway"
-xdotool windowfocus --sync "$told" key Return
-for _ in {1..50}; do
-  viewable "$told" || break
-  pause 0.1
-done
-viewable "$told" && fail "the box telling that the stop fired did not close on Return"
-viewable "$question" && fail "the withdrawal of the fired stop is asked after the box"
-# Nothing was sent for it: the page's "Recover Order" reaches the gateway after the box, and no
-# withdrawal before it.
-# The fired stop's fill notice moved aside, the main window brought up over the others.
-done_windows_aside
-xdotool windowactivate --sync "$main"
-queries=$(sim_count 243)
-on_main 419 428  # the "Stop Limit" page's Recover Order
-await_sim 243 "$queries" "the stop-limit page's query"
+close_told "$question" "the withdrawal of the fired stop"
+# Nothing was sent for it: the page's query reaches the gateway after the box, and no withdrawal
+# before it.
+recover_stop_orders
 [ "$(sim_count 107)" -eq "$withdraws" ] || fail "a withdrawal of the fired stop reached the gateway"
 echo "the stop's withdrawal asked before the lock, the stop fired while locked: told, nothing sent"
 [ -z "$faults" ] || fail "$faults"

@@ -849,3 +849,50 @@ decide() {  # approve|reject[, shot name[, the row's colour]]
   await_sim "$tag" "$before" "the supervisor's decision to $1"
   expect_sim "$tag" "SUP01" "the supervisor's decision to $1"
 }
+# A window shown now, and a wait of up to 5 s for one to be hidden or gone (false if still shown).
+viewable() { [[ $(xwininfo -id "$1" 2>/dev/null) == *IsViewable* ]]; }
+await_hidden() {  # window
+  for _ in {1..50}; do
+    viewable "$1" || return 0
+    pause 0.1
+  done
+  return 1
+}
+# After the unlock, a question the lock held whose answer no longer fits the books or the market:
+# up to 10 s for a box named <name> that tells why instead (its id in $told); the question asked
+# again fails the run. Shots of the screen and of the box go to <shots>/<shot>.png, <shot>-box.png.
+await_told() {  # question, name, the question (for a failure), what the box tells, shot
+  local id
+  told=""
+  for _ in {1..100}; do
+    viewable "$1" && fail "$3 is asked again"
+    for id in $(xdotool search --onlyvisible --name "$2" 2>/dev/null); do
+      [ "$id" != "$1" ] && [ "$id" != "${lock:-}" ] && told=$id
+    done
+    [ -n "$told" ] && break
+    pause 0.1
+  done
+  [ -n "$told" ] || fail "after the unlock nothing tells that $4"
+  pause 1
+  import -window root "$shots/$5.png"
+  import -window "$told" "$shots/$5-box.png"
+}
+# That box answered by Return: it closes, and the question does not come after it.
+close_told() {  # question, the question (for a failure)
+  xdotool windowfocus --sync "$told" key Return
+  await_hidden "$told" || fail "the box told in place of $2 did not close on Return"
+  viewable "$1" && fail "$2 is asked after the box"
+  return 0
+}
+# The "Stop Limit" page's "Recover Order" (its tab clicked first when asked), the main window
+# brought up over the others and notices moved aside: its query reaches the gateway, after
+# whatever the program sent before the click.
+recover_stop_orders() {  # [tab]
+  local queries
+  done_windows_aside
+  xdotool windowactivate --sync "$main"
+  [ -n "${1:-}" ] && on_main 262 170  # the "Stop Limit" tab
+  queries=$(sim_count 243)
+  on_main 419 428  # the page's Recover Order
+  await_sim 243 "$queries" "the stop-limit page's query"
+}
