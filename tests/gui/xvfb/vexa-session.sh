@@ -887,6 +887,7 @@ close_told() {  # question, the question (for a failure)
 # The "Stop Limit" page's "Recover Order" (its tab clicked first when asked), the main window
 # brought up over the others and notices moved aside: its query reaches the gateway, after
 # whatever the program sent before the click.
+# shellcheck disable=SC2120 # the tab is asked for only where another page is shown
 recover_stop_orders() {  # [tab]
   local queries
   done_windows_aside
