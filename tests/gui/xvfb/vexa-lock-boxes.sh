@@ -3,14 +3,15 @@
 # nothing stands over the idle prompt or lock, and what was held comes back after the unlock in
 # the order it came, saying what is true then.
 # - A BUY fills and its OCO's "Are you sure?" is left open; with the idle time at 1 minute
-#   (Setting.ini) the idle prompt, then the lock. The market falls below the stop leg's trigger
+#   (Setting.ini) the idle prompt, closed by its close box: the lock at once. The market falls below the stop leg's trigger
 #   while locked and stays there: after the unlock the question is not asked again, a box tells
 #   that the pair would act at once, and neither leg reaches the gateway.
 # - A BUY's confirmation is left open; at the next idle time the idle prompt opens above it, its
 #   text whole.
 # - The prompt's countdown runs out and the lock hides the program. The gateway's links drop
 #   ("drop"): no box opens over the lock while the program logs in again by itself.
-# - The login password typed into the lock opens it: the confirmation comes back first, saying it
+# - The login password typed into the lock opens it: the confirmation's price is checked against
+#   the market now first (the deviation question), then the confirmation comes back, saying it
 #   was asked before the lock; cancelled, it sends nothing. Then the link's box, which says that
 #   the link was lost and is back, as it is now.
 # Screenshots go to <shots>.
@@ -38,9 +39,7 @@ oco_question=$confirm
 stops=$(sim_count 241) orders=$(sim_count 284)
 pause 1
 import -window root "$shots/oco-asked.png"
-echo "waiting for the idle lock ($SECONDS s)"
-await_lock_window 360 0.5 "no idle lock within 3 minutes"
-echo "locked at $SECONDS s"
+lock_by_closing_prompt "$oco_question"
 viewable "$oco_question" && fail "the OCO's question is shown behind the lock"
 # The market falls below the stop leg's trigger while locked and stays there.
 hold_price HSIZ6 24500
@@ -108,12 +107,9 @@ echo "links dropped and back while locked: no box over the lock ($(box_says))"
 type_into_lock
 viewable "$main" || fail "the password did not open the lock"
 
-# First the confirmation asked before the lock, alone: the link's box waits behind it.
-for _ in {1..100}; do
-  viewable "$confirm" && break
-  pause 0.1
-done
-viewable "$confirm" || fail "the order's confirmation did not come back after the unlock"
+# First the confirmation asked before the lock, alone, its price checked against the market now
+# before it shows: the link's box waits behind it.
+deviation_before_confirmation "$confirm" "$orders" deviation-after-unlock
 pause 1
 shown '^VEXA 3\.2$'
 [ "${#SHOWN[@]}" -eq 0 ] || fail "the link's box came before the confirmation was answered"

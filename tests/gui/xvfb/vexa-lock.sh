@@ -7,11 +7,13 @@
 # - A "5 Price Depth" window partly below the screen's bottom, the quick-trade ladder partly
 #   beyond its right edge, an order ticket made wider and the margin table, brought to the front
 #   in an order of their own; with the idle time at 1 minute (Setting.ini) the idle prompt opens,
-#   its countdown runs out and the lock hides the program; the login password opens it: every
-#   window is back where it was, at its size, stacked as it stood.
+#   closed by its close box it locks the program at once (the count-down's own lock is the
+#   lock-boxes run's); the login password opens it: every window is back where it was, at its
+#   size, stacked as it stood.
 # - A BUY's confirmation left open when the lock comes is hidden with the program, not answered:
-#   after the unlock it asks again where it was, saying it was asked before the lock; its OK
-#   checks the price against the market again (the deviation question), and Yes sends the order.
+#   after the unlock its price is checked against the market now first (the deviation question);
+#   Yes, and it asks again where it was, saying it was asked before the lock; its OK sends the
+#   order.
 # - A second lock with the amend window's "Cancel" question (withdraw the buy stop?) left open;
 #   the market reaches the stop while locked and it fires: after the unlock every window is where
 #   it was put, to the pixel, the question is not asked again, a box tells that the stop fired,
@@ -114,11 +116,8 @@ order=$(stacked)
 echo "stacked: $order"
 import -window root "$shots/before-lock.png"
 
-# No input for the idle time: the prompt, then its 60 s, then the lock.
-echo "waiting for the idle prompt ($SECONDS s)"
-# Two minutes of waiting: a look every half second is soon enough.
-await_lock_window 360 0.5 "no idle lock within 3 minutes"
-echo "locked at $SECONDS s"
+# No input for the idle time: the prompt, closed, and the lock.
+lock_by_closing_prompt ""
 pause 1
 import -window root "$shots/locked.png"
 for w in "${!name[@]}"; do
@@ -155,25 +154,18 @@ done
 [ -z "$wrong" ] || faults+=" after the unlock:$wrong"
 now=$(stacked)
 [ "$now" = "$order" ] || faults+=" stacked after the unlock as: $now, not as before: $order;"
-# The confirmation asks again, unanswered, where it was; the trader's OK sends the order.
-xwininfo -id "$confirm" 2>/dev/null | grep -q IsViewable ||
-  fail "the order's confirmation open when the lock came is gone after the unlock"
+# Asked before the lock, the price is checked against the market now before the confirmation
+# comes back: 30000 still deviates, and the deviation question comes first.
+deviation_before_confirmation "$confirm" "$orders" deviation-asked-again
+# Then the confirmation asks again, unanswered, where it was; the trader's OK sends the order.
 [ "$(corner "$confirm")" = "$confirm_place" ] ||
   fail "the confirmation came back at $(corner "$confirm"), not where it was ($confirm_place)"
 [ "$(sim_count 284)" -eq "$orders" ] || fail "the order was sent before the trader answered"
 import -window "$confirm" "$shots/confirmation-after-unlock.png"
 geometry "$confirm"
 click "$confirm" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
-# Asked before the lock, the price is checked against the market now: 30000 still deviates, and
-# the deviation question comes again before anything is sent; its Yes sends the BUY.
-question=$(window '^VEXA$')
-pause 0.5
-[ "$(sim_count 284)" -eq "$orders" ] || fail "the order was sent before the price was checked again"
-import -window "$question" "$shots/deviation-asked-again.png"
-geometry "$question"
-click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
 await_sim 284 "$orders" "the BUY confirmed after the unlock"
-echo "the confirmation open when the lock came asked again after the unlock, the price checked again; the BUY sent"
+echo "the confirmation open when the lock came: its price checked against the market now, then asked again; the BUY sent"
 
 # ---- A second lock: a stop's withdrawal asked, the stop fires while locked ----------------------
 # "Cancel" in the amend window asks whether to withdraw the buy stop at 30000; left open. The
@@ -187,9 +179,7 @@ click "$amend" $((WIDTH - 50)) 79  # Cancel
 question=$(window '^VEXA$')
 pause 1
 import -window root "$shots/stop-cancel-asked.png"
-echo "waiting for the second idle lock ($SECONDS s)"
-await_lock_window 360 0.5 "no second idle lock within 3 minutes"
-echo "locked again at $SECONDS s"
+lock_by_closing_prompt "$question"
 viewable "$question" && fail "the stop's question is shown behind the lock"
 # The market reaches the stop while locked: it fires at the gateway, which lists it as fired, and
 # the program asks for the stop orders again.
