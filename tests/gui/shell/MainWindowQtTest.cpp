@@ -91,6 +91,14 @@ protected:
         return view;
     }
 
+    // The main view in `frame` with no tab pages.
+    CVEXAView* BareView(CMainFrame& frame) {
+        auto* view = new CVEXAView(controller, executor, {});
+        frame.setView(view);
+        view->OnInitialUpdate();
+        return view;
+    }
+
     MessageRouter router;
     AgentExecutor executor{router};
     ApplicationController controller;
@@ -744,9 +752,7 @@ TEST_F(MainWindow, ALinkLostAndBackWhileTheWindowWasBusyIsDrawnRed) {
     for (const auto& link : links) {
         SCOPED_TRACE(link.link);
         CMainFrame frame(controller, executor);
-        auto* view = new CVEXAView(controller, executor, {});
-        frame.setView(view);
-        view->OnInitialUpdate();
+        CVEXAView* view = BareView(frame);
         const auto up = [view](int id) { return view->light(id)->property("lightUp").toBool(); };
         const auto allUp = [&] { return std::all_of(link.lights.begin(), link.lights.end(), up); };
         // The light's face, inside its one-pixel frame and clear of its letter.
@@ -870,9 +876,7 @@ TEST_F(MainWindow, RecoverOrdersQuestionHeldByTheLockIsAskedAgainOnlyWhileTheLin
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CMainFrame frame(controller, executor);
-        auto* view = new CVEXAView(controller, executor, {});
-        frame.setView(view);
-        view->OnInitialUpdate();
+        CVEXAView* view = BareView(frame);
         frame.show();
         QApplication::processEvents();
         executor.onGatewayState(true, false);
