@@ -922,9 +922,10 @@ TEST_F(IdleWindowsTest, TwentyLocksLeaveEveryWindowWhereItWas) {
     }
     EXPECT_TRUE(onTop.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     // The screen after the last unlock, frames and all, where a run under a window manager asks.
-    if (const QByteArray shot = qgetenv("VEXA_SCREEN_SHOT"); !shot.isEmpty())
+    if (const QByteArray shot = qgetenv("VEXA_SCREEN_SHOT"); !shot.isEmpty()) {
         EXPECT_TRUE(
             QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot)));
+    }
     for (const auto& [w, at] : windows) w->removeEventFilter(&unframing);
 }
 

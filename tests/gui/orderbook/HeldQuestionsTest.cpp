@@ -261,7 +261,9 @@ TEST_F(HeldQuestions, AnApprovalForAnOrderNoLongerAwaitingItIsTold) {
         ApprovalWizardRules rules(host);
         rules.SetOrder(awaiting.front());
         runner.meanwhile = [&] {
-            if (m == Meanwhile::Decided) ASSERT_TRUE(books.Approve("1001", "Approved - ok"));
+            if (m == Meanwhile::Decided) {
+                ASSERT_TRUE(books.Approve("1001", "Approved - ok"));
+            }
             books.DeliverAll();
         };
         runner.armed = true;
