@@ -591,6 +591,20 @@ std::shared_ptr<HeldBox> FindHeld(const QDialog& dialog) {
 
 void ShowNextHeld();
 
+// The check of the innermost AskAgainOnlyIf for a box asked now, when the box is its question: a
+// box asked while that question is open (held or running) comes from an event delivered in its
+// wait, or from the check itself, and is not about what the check checks.
+std::shared_ptr<const std::function<bool()>> OwnRecheck() {
+    if (g_rechecks.empty()) return nullptr;
+    const auto& check = g_rechecks.back();
+    if (std::any_of(g_asking.begin(), g_asking.end(),
+                    [&check](const Asking& a) { return a.recheck == check; }) ||
+        std::any_of(g_held.begin(), g_held.end(),
+                    [&check](const auto& h) { return h->recheck == check; }))
+        return nullptr;
+    return check;
+}
+
 void PostShowNextHeld() {
     if (g_showPosted || QCoreApplication::instance() == nullptr) return;
     g_showPosted = true;
@@ -801,7 +815,7 @@ int RunModal(QDialog& dialog) {
     }
     // While the trader is away nothing stands over the idle prompt or lock but their own boxes;
     // once he is back, a box waits for those held before it.
-    auto recheck = g_rechecks.empty() ? nullptr : g_rechecks.back();
+    auto recheck = OwnRecheck();
     // The prompt's or lock's own box is the one asked where it asks; any other asked while it is
     // open (a window's, an event's) waits like every other.
     const bool idleWindows = g_idleWindowAsking > g_idleWindowBoxes;

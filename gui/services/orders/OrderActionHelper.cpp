@@ -574,8 +574,25 @@ int OrderActionHelper::PlaceOrderFromTicket(int side, EditField& account,
     if (!AskAdvisory(advisory, isAdvisory)) return kOrderNotSent;
     if (isAdvisory) order->setAdvisory(true);
 
-    if (!ConfirmPlace(order, accountText, contractText, priceValue, side, quantityValue))
-        return kOrderNotSent;
+    bool confirmed = false;
+    {
+        // Held by the lock, the confirmation comes back only once the order's own checks pass
+        // again against the books and the market now (a price that deviates now is asked first).
+        const window_kit::AskAgainOnlyIf stillChecks([&] {
+            away = window_kit::AwaySpells();
+            qmx::ZqSharedPtrT<api::IContract> now;
+            std::wstring accountCode, aeCode;
+            qmx::ZqSharedPtrT<api::IAccount> accountNow;
+            double priceNow = 0;
+            std::int32_t quantityNow = 0;
+            return CheckContract(contractText, now) &&
+                   CheckAccount(accountText, IsLocal(*now), accountCode, aeCode, accountNow) &&
+                   CheckPrice(found, TrimField(price), checkDeviation, priceNow) &&
+                   CheckQuantity(TrimField(quantity), quantityNow);
+        });
+        confirmed = ConfirmPlace(order, accountText, contractText, priceValue, side, quantityValue);
+    }
+    if (!confirmed) return kOrderNotSent;
     // The confirmation's OK sends only once the price stands against the market now.
     while (away != window_kit::AwaySpells()) {
         away = window_kit::AwaySpells();

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -821,18 +822,46 @@ TEST_F(IdleWindowsTest, WindowsComeBackFromTheLockWhereTheyWereAtTheirSizeAndInT
 // Places never move by being hidden and shown. Twenty locks, and after each hide the window
 // manager takes the frame away and moves the bare window to where its frame stood (up and to the
 // left by the frame: 1 and 20 pixels), late, after the program has named the window's place:
-// every window comes back to the pixel where it was, and a save reads the same place each time.
-// Run on a display under openbox (QT_QPA_PLATFORM=xcb) the window manager does this itself, and a
-// dialog came back 1 pixel left and 20 up from the first lock on until the place was named again.
+// every window comes back to the pixel where it was, at its size, and a save reads the same place
+// each time. Among them a stay-on-top window, a dialog dragged and a window resized, as the user
+// leaves them through the window manager. Run on a display under a window manager
+// (QT_QPA_PLATFORM=xcb; the Xvfb runs under openbox and xfwm4) the manager does all this itself:
+// under openbox a dialog came back 1 pixel left and 20 up from the first lock on until the place
+// was named again.
 TEST_F(IdleWindowsTest, TwentyLocksLeaveEveryWindowWhereItWas) {
     QDialog dialog(nullptr, kOwnWindowFlags);
     dialog.resize(240, 160);
-    const std::vector<std::pair<QWidget*, QPoint>> windows{
-        {&frame, {120, 110}}, {&notice, {450, 160}}, {&dialog, {300, 300}}};
+    QWidget onTop(nullptr, kOwnWindowFlags), resized(nullptr, kOwnWindowFlags);
+    onTop.resize(180, 90);
+    resized.resize(150, 100);
+    SetTopmost(onTop, true);
+    const std::vector<std::pair<QWidget*, QPoint>> windows{{&frame, {120, 110}},
+                                                           {&notice, {450, 160}},
+                                                           {&dialog, {300, 300}},
+                                                           {&onTop, {700, 120}},
+                                                           {&resized, {80, 500}}};
     for (const auto& [w, at] : windows) {
         w->move(at);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    // Where the user dragged the dialog and the stay-on-top window and how he sized the other:
+    // the window manager's doing, not the program's.
+    const QRect draggedTo = dialog.geometry().translated(130, 70);
+    const QRect onTopTo = onTop.geometry().translated(-60, 210);
+    const QRect resizedTo(QPoint(610, 520), QSize(333, 222));
+    dialog.windowHandle()->setFramePosition(dialog.frameGeometry().topLeft() + QPoint(130, 70));
+    onTop.windowHandle()->setFramePosition(onTop.frameGeometry().topLeft() + QPoint(-60, 210));
+    resized.windowHandle()->setGeometry(resizedTo);
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return dialog.geometry() == draggedTo && onTop.geometry() == onTopTo &&
+               resized.geometry() == resizedTo;
+    })) << "dialog "
+        << dialog.geometry().x() << "," << dialog.geometry().y() << " on top "
+        << onTop.geometry().x() << "," << onTop.geometry().y();
+    for (QWidget* w : {static_cast<QWidget*>(&dialog), &onTop, &resized}) {
+        w->setAttribute(Qt::WA_Moved, false);
+        w->setAttribute(Qt::WA_Resized, false);
     }
     QApplication::processEvents();
     std::map<QWidget*, QRect> placed, saved;
@@ -842,7 +871,7 @@ TEST_F(IdleWindowsTest, TwentyLocksLeaveEveryWindowWhereItWas) {
     }
     // The window manager's unframing of a window hidden, once the hide's handler has returned.
     struct Unframing : QObject {
-        int moved = 0;
+        std::size_t moved = 0;
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
             auto* w = static_cast<QWidget*>(watched);
@@ -859,6 +888,12 @@ TEST_F(IdleWindowsTest, TwentyLocksLeaveEveryWindowWhereItWas) {
     const bool simulated = QGuiApplication::platformName() == QStringLiteral("offscreen");
     if (simulated)
         for (const auto& [w, at] : windows) w->installEventFilter(&unframing);
+    const auto inPlace = [&] {
+        for (const auto& [w, at] : windows)
+            if (!w->isVisible() || w->geometry() != placed[w] || SavedFrameRect(*w) != saved[w])
+                return false;
+        return true;
+    };
 
     for (int cycle = 1; cycle <= 20; ++cycle) {
         OpenPrompt();
@@ -866,21 +901,30 @@ TEST_F(IdleWindowsTest, TwentyLocksLeaveEveryWindowWhereItWas) {
         Prompt()->close();  // the lock
         UserActionBlockFrm* lock = Lock();
         ASSERT_NE(lock, nullptr);
-        const int moved = unframing.moved;
+        const std::size_t moved = unframing.moved;
         if (simulated)
-            ASSERT_TRUE(ProcessEventsUntil([&] { return unframing.moved >= moved + 3; })) << cycle;
+            ASSERT_TRUE(ProcessEventsUntil([&] {
+                return unframing.moved >= moved + windows.size();
+            })) << cycle;
         else
             QTest::qWait(100);  // the window manager unframes the windows
         QTest::keyClicks(&lock->PasswordEdit(), "Secret1");
         QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
+        // Framed again by the window manager: a place that is wrong stays wrong.
+        if (!simulated) ProcessEventsUntil(inPlace, 2000);
         QApplication::processEvents();
-        if (!simulated) QTest::qWait(200);  // framed again
         for (const auto& [w, at] : windows) {
             ASSERT_TRUE(w->isVisible()) << cycle;
             EXPECT_EQ(w->geometry(), placed[w]) << "cycle " << cycle << " " << typeid(*w).name();
             EXPECT_EQ(SavedFrameRect(*w), saved[w]) << "cycle " << cycle;
         }
         if (HasFailure()) break;
+    }
+    EXPECT_TRUE(onTop.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // The screen after the last unlock, frames and all, where a run under a window manager asks.
+    if (const QByteArray shot = qgetenv("VEXA_SCREEN_SHOT"); !shot.isEmpty()) {
+        EXPECT_TRUE(
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot)));
     }
     for (const auto& [w, at] : windows) w->removeEventFilter(&unframing);
 }
@@ -1305,9 +1349,18 @@ TEST_F(IdleWindowsTest, AHeldQuestionIsCheckedAgainstTheStateNowBeforeItIsAskedA
         bool goneMeanwhile;
         std::vector<std::string> shownAfterUnlock;
         bool yes;
+        // A notice an event asks while locked, the question waiting beneath: not the question's,
+        // its check is not run for it.
+        bool noticeMeanwhile = false;
     } cases[] = {
         {"still stands: asked again", false, {"Continue ?"}, true},
         {"gone meanwhile: told, not asked", true, {"it fired while VEXA was locked"}, false},
+        {"an event's notice meanwhile", false, {"Continue ?", "the link is back"}, true, true},
+        {"gone, an event's notice meanwhile",
+         true,
+         {"it fired while VEXA was locked", "the link is back"},
+         false,
+         true},
     };
     FollowUserInput(TestApp());
     for (const auto& c : cases) {
@@ -1345,6 +1398,8 @@ TEST_F(IdleWindowsTest, AHeldQuestionIsCheckedAgainstTheStateNowBeforeItIsAskedA
                 case 1:
                     if (Lock() == nullptr) break;
                     ++step;
+                    if (c.noticeMeanwhile)
+                        QTimer::singleShot(0, &frame, [] { ShowMessage(L"the link is back"); });
                     QTimer::singleShot(0, &frame, [this] {
                         QTest::keyClicks(&Lock()->PasswordEdit(), "Secret1");
                         QTest::keyClick(&Lock()->PasswordEdit(), Qt::Key_Return);
@@ -1358,7 +1413,8 @@ TEST_F(IdleWindowsTest, AHeldQuestionIsCheckedAgainstTheStateNowBeforeItIsAskedA
             }
         });
         driver.start();
-        QTRY_VERIFY_WITH_TIMEOUT(asked, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(asked && shownAfterUnlock.size() >= c.shownAfterUnlock.size(),
+                                 10000);
         driver.stop();
         EXPECT_EQ(shownAfterUnlock, c.shownAfterUnlock) << c.name;
         EXPECT_EQ(yes, c.yes) << c.name;

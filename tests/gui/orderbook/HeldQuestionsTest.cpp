@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QMessageBox>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "HeldBoxes.h"
 #include "LibraryBooks.h"
 #include "OrderBookTestSupport.h"
 #include "QtTestApp.h"
@@ -23,56 +21,6 @@ namespace vexa_test {
 namespace {
 
 using namespace dorvane::vexa::frontend;
-
-// The text a box shows: a message box's, the confirmation's or information dialog's, or the
-// plain question box's.
-std::wstring BoxText(const QDialog& box) {
-    if (const auto* message = qobject_cast<const QMessageBox*>(&box))
-        return message->text().toStdWString();
-    for (const int id : {SystemConfirmFrm::kText, SystemInfoFrm::kText})
-        if (const auto* label = box.findChild<QLabel*>(QString::number(id)))
-            return label->text().toStdWString();
-    for (const auto* label : box.findChildren<QLabel*>())
-        if (label->objectName() != QStringLiteral("vexaAskedBeforeLock"))
-            return label->text().toStdWString();
-    return {};
-}
-
-// The program's boxes, run as the trader meets them. Once armed, the first box asked is open
-// when the idle lock comes: the lock hides and holds it, `meanwhile` changes the world behind
-// the lock, and the trader unlocks. Every box shown after the unlock is noted and answered
-// "Yes" (or "OK").
-struct LockDuringQuestion : window_kit::DialogRunner {
-    LockDuringQuestion()
-        : previousRunner(window_kit::SetDialogRunner(this)),
-          previousPresenter(SetUserMessagePresenter(&boxes)) {}
-    ~LockDuringQuestion() override {
-        SetUserMessagePresenter(previousPresenter);
-        window_kit::SetDialogRunner(previousRunner);
-    }
-    int runModal(QDialog& dialog) override {
-        if (armed) {
-            armed = false;
-            asked = BoxText(dialog);
-            window_kit::HoldBoxesWhileAway();
-            EXPECT_TRUE(window_kit::HoldIfAsking(dialog));
-            if (meanwhile) meanwhile();
-            window_kit::ReleaseHeldQuestions();
-            return QDialog::Rejected;  // as Qt ends the run of a dialog hidden
-        }
-        (asked.empty() ? before : afterUnlock).push_back(BoxText(dialog));
-        return kIdYes;
-    }
-    bool armed = false;
-    std::function<void()> meanwhile;
-    std::wstring asked;                     // the question the lock held
-    std::vector<std::wstring> before;       // boxes answered before it
-    std::vector<std::wstring> afterUnlock;  // what the trader met after the unlock
-    window_kit::DialogRunner* previousRunner;
-    PlainMessageBoxes plain;
-    SystemBoxPresenter boxes{&plain};
-    UserMessagePresenter* previousPresenter;
-};
 
 enum class Meanwhile { Nothing, PriceMovedPast, Filled, Withdrawn, Decided, PlacedElsewhere };
 
@@ -99,9 +47,11 @@ protected:
     HeldQuestions() { TestApp(); }  // the held boxes are shown again from its event loop
 };
 
-// A stop order's Cancel, Change and Add, and an order's Cancel, each asked when the lock came:
-// after the unlock the question is asked again only when it still stands against the books
-// now; else the trader is told what happened, and nothing is sent.
+// A stop order's Cancel, Change and Add, an order's Cancel and a new order's confirmation, each
+// asked when the lock came: after the unlock the question is asked again only when it still
+// stands against the books and the market now; else the trader is told what happened, or asked
+// first what the order's own checks ask of the market now, and nothing is sent unless he says
+// so. (An amend asks nothing: its window refuses a Change of an order that changed.)
 TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) {
     const std::wstring fired =
         L"This stop order has fired: it no longer stands, and there is nothing to cancel.";
@@ -112,12 +62,24 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
         L"This stop order no longer stands (it has fired or was withdrawn): nothing was changed "
         L"and nothing was sent.";
     const std::wstring duplicate = LoadLocalizedString(stoplimit::kTextDuplicate);
-    enum class Kind { StopCancel, StopAmendWindowCancel, StopChange, StopAdd, OrderCancel };
+    // The confirmation's price check against the market now: the last price moved 150 from
+    // the BUY's 20000, where 100 is allowed.
+    const std::wstring deviates =
+        L"Order Price Deviated from Current Market Price for 150.000000 ! Continue ?";
+    enum class Kind {
+        StopCancel,
+        StopAmendWindowCancel,
+        StopChange,
+        StopAdd,
+        OrderCancel,
+        OrderConfirmation
+    };
     struct Case {
         Kind kind;
         Meanwhile meanwhile;
         std::vector<std::wstring> afterUnlock;  // an empty text: the held question again
         bool sent;
+        int answer = kIdYes;  // to each box after the unlock
     };
     const std::wstring again;  // the held question itself, asked again
     const Case cases[] = {
@@ -142,10 +104,15 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
          {L"Order 1001 is no longer open (it was filled or withdrawn meanwhile): nothing was sent "
           L"for it."},
          false},
+        {Kind::OrderConfirmation, Meanwhile::Nothing, {again}, true},
+        // Asked first, before the confirmation comes back; the trader's Yes to both sends it.
+        {Kind::OrderConfirmation, Meanwhile::PriceMovedPast, {deviates, again}, true},
+        {Kind::OrderConfirmation, Meanwhile::PriceMovedPast, {deviates}, false, kIdNo},
     };
     for (const Case& c : cases) {
-        static const char* const kKinds[] = {"stop cancel", "amend window's stop cancel",
-                                             "stop change", "stop add", "order cancel"};
+        static const char* const kKinds[] = {"stop cancel",  "amend window's stop cancel",
+                                             "stop change",  "stop add",
+                                             "order cancel", "order confirmation"};
         const std::string name =
             std::string(kKinds[static_cast<int>(c.kind)]) + " / " + Name(c.meanwhile);
         SCOPED_TRACE(name);
@@ -157,6 +124,7 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
         books.Price(LibraryBooks::kLocalContract, 20000);
         StopLimitPageRules stops(host);
         LockDuringQuestion runner;
+        runner.answer = c.answer;
         const auto listStops = [&] {
             stops.QueryStopOrders();
             books.TakeStopQueries();
@@ -166,7 +134,8 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
         TestField contract(L"HSIZ4"), account(L"ACC1"), trigger(L"19900"), quantity(L"1"),
             markup(L"0");
         const StopLimitPageRules::Entry entry{contract, account, trigger, quantity, markup, 1};
-        if (c.kind != Kind::OrderCancel && c.kind != Kind::StopAdd) {
+        const bool aStop = c.kind != Kind::OrderCancel && c.kind != Kind::OrderConfirmation;
+        if (aStop && c.kind != Kind::StopAdd) {
             ASSERT_EQ(stops.Add(world.Helper(), entry), StopAction::Sent);
             books.TakeAnswers();
             listStops();
@@ -184,6 +153,19 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
                 return ShowConfirmDialog(L"Cancel order 1001?");
             };
         }
+        // The market as the order's price check reads it, and the checks a trader keeps on.
+        const auto last = MakeApi<FakeApiPrice>();
+        last->code = L"HSIZ4";
+        last->last = 20000;
+        world.agent->prices[L"HSIZ4"] = last.Get();
+        if (c.kind == Kind::OrderConfirmation) {
+            world.host.settings.setPromptPrice(true);
+            world.host.settings.setWarningPrice(100);
+            world.host.settings.setPromptPlaceOrder(true);
+            world.host.ask = [](const auto&, bool) {
+                return ShowConfirmDialog(L"BUY 2 HSIZ4 at 20000?");
+            };
+        }
         StopLimitAmendRules amend(host, &stops.all(), [] {});
         if (c.kind == Kind::StopAmendWindowCancel || c.kind == Kind::StopChange)
             amend.Load(stops.Row(0));
@@ -194,6 +176,7 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
                     break;
                 case Meanwhile::PriceMovedPast:
                     books.Price(LibraryBooks::kLocalContract, 19850);
+                    last->last = 19850;
                     break;
                 case Meanwhile::Filled:
                     ASSERT_TRUE(books.Trade("1001", 2));
@@ -239,6 +222,16 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
             case Kind::OrderCancel:
                 world.Helper().CancelOrder(order, true);
                 break;
+            case Kind::OrderConfirmation: {
+                TestField ticketAccount(L"ACC1"), ticketContract(L"HSIZ4"), ticketPrice(L"20000"),
+                    ticketQuantity(L"2");
+                const TestCombo type;
+                const TestCheck ao, tPlusOne;
+                world.Helper().PlaceOrderFromTicket(1, ticketAccount, type, ticketContract,
+                                                    ticketPrice, ticketQuantity, nullptr, ao,
+                                                    tPlusOne, nullptr, {});
+                break;
+            }
         }
         ASSERT_FALSE(runner.asked.empty()) << "no question was held";
         std::vector<std::wstring> expected = c.afterUnlock;
@@ -268,7 +261,9 @@ TEST_F(HeldQuestions, AnApprovalForAnOrderNoLongerAwaitingItIsTold) {
         ApprovalWizardRules rules(host);
         rules.SetOrder(awaiting.front());
         runner.meanwhile = [&] {
-            if (m == Meanwhile::Decided) ASSERT_TRUE(books.Approve("1001", "Approved - ok"));
+            if (m == Meanwhile::Decided) {
+                ASSERT_TRUE(books.Approve("1001", "Approved - ok"));
+            }
             books.DeliverAll();
         };
         runner.armed = true;

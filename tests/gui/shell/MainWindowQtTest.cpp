@@ -25,6 +25,7 @@
 #include "CaptionCheck.h"
 #include "FakeAgent.h"
 #include "Fakes.h"
+#include "HeldBoxes.h"
 #include "QtTestApp.h"
 #include "StubWindows.h"
 #include "WindowOwners.h"
@@ -85,6 +86,14 @@ protected:
                              qmx::ZqSharedPtrT<api::IAccountProfile>(agent->profile.Get()), false);
         InstallWindowMakers(makers, controller, executor);
         auto* view = new CVEXAView(controller, executor, makers);
+        frame.setView(view);
+        view->OnInitialUpdate();
+        return view;
+    }
+
+    // The main view in `frame` with no tab pages.
+    CVEXAView* BareView(CMainFrame& frame) {
+        auto* view = new CVEXAView(controller, executor, {});
         frame.setView(view);
         view->OnInitialUpdate();
         return view;
@@ -743,9 +752,7 @@ TEST_F(MainWindow, ALinkLostAndBackWhileTheWindowWasBusyIsDrawnRed) {
     for (const auto& link : links) {
         SCOPED_TRACE(link.link);
         CMainFrame frame(controller, executor);
-        auto* view = new CVEXAView(controller, executor, {});
-        frame.setView(view);
-        view->OnInitialUpdate();
+        CVEXAView* view = BareView(frame);
         const auto up = [view](int id) { return view->light(id)->property("lightUp").toBool(); };
         const auto allUp = [&] { return std::all_of(link.lights.begin(), link.lights.end(), up); };
         // The light's face, inside its one-pixel frame and clear of its letter.
@@ -849,6 +856,48 @@ TEST_F(MainWindow, ALostGatewayLinkIsToldOnceAndWhatWaitsForItSaysItIsDown) {
     executor.onGatewayState(false, false);
     afterEvents();
     EXPECT_EQ(count(lost), 2);
+}
+
+// "Recover Order"'s "Are you sure?" open when the idle lock comes: after the unlock it is asked
+// again only while the gateway link is up, and its Yes asks for the books; a link lost while
+// locked is told instead (the link is tried at once), and no recovery is asked for.
+TEST_F(MainWindow, RecoverOrdersQuestionHeldByTheLockIsAskedAgainOnlyWhileTheLinkIsUp) {
+    RunQueuedBoxes();
+    const std::wstring sure = LoadLocalizedString(5403);  // "Are you sure?"
+    const std::wstring lost = LoadLocalizedString(kTextGatewayLinkLost);
+    const std::wstring reconnecting = LoadLocalizedString(kTextReconnectingNow);
+    const struct {
+        const char* name;
+        bool linkLost;
+        std::vector<std::wstring> afterUnlock;
+        int recoveries;
+    } cases[] = {{"nothing changed", false, {sure}, 1},
+                 {"the link lost while locked", true, {reconnecting, lost}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMainFrame frame(controller, executor);
+        CVEXAView* view = BareView(frame);
+        frame.show();
+        QApplication::processEvents();
+        executor.onGatewayState(true, false);
+        QApplication::processEvents();
+        LockDuringQuestion runner;
+        runner.meanwhile = [&] {
+            if (c.linkLost) executor.onGatewayState(false, false);
+            QApplication::processEvents();
+        };
+        runner.armed = true;
+        agent->ClearCalls();
+        auto* recover = view->findChild<QPushButton*>(QString::number(kCtlRecoverOrder));
+        ASSERT_NE(recover, nullptr);
+        QTest::mouseClick(recover, Qt::LeftButton);
+        QApplication::processEvents();
+        RunQueuedBoxes();
+        EXPECT_EQ(runner.asked, sure);
+        EXPECT_EQ(runner.afterUnlock, c.afterUnlock);
+        EXPECT_EQ(agent->CountCalls(L"recoverOrders"), c.recoveries);
+        EXPECT_EQ(window_kit::HeldQuestionCount(), 0u);
+    }
 }
 
 // The session that ended because the gateway refused the relogin is told with the gateway's

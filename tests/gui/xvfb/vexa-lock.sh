@@ -7,11 +7,17 @@
 # - A "5 Price Depth" window partly below the screen's bottom, the quick-trade ladder partly
 #   beyond its right edge, an order ticket made wider and the margin table, brought to the front
 #   in an order of their own; with the idle time at 1 minute (Setting.ini) the idle prompt opens,
-#   its countdown runs out and the lock hides the program; the login password opens it: every
-#   window is back where it was, at its size, stacked as it stood.
+#   closed by its close box it locks the program at once (the count-down's own lock is the
+#   lock-boxes run's); the login password opens it: every window is back where it was, at its
+#   size, stacked as it stood.
 # - A BUY's confirmation left open when the lock comes is hidden with the program, not answered:
-#   after the unlock it asks again where it was, saying it was asked before the lock; its OK
-#   checks the price against the market again (the deviation question), and Yes sends the order.
+#   after the unlock its price is checked against the market now first (the deviation question);
+#   Yes, and it asks again where it was, saying it was asked before the lock; its OK sends the
+#   order.
+# - A second lock with the amend window's "Cancel" question (withdraw the buy stop?) left open;
+#   the market reaches the stop while locked and it fires: after the unlock every window is where
+#   it was put, to the pixel, the question is not asked again, a box tells that the stop fired,
+#   and no withdrawal reaches the gateway.
 # Screenshots go to <shots>.
 #
 #   vexa-lock.sh <bin folder> <peers script> <shots folder> openbox|xfwm4
@@ -110,11 +116,8 @@ order=$(stacked)
 echo "stacked: $order"
 import -window root "$shots/before-lock.png"
 
-# No input for the idle time: the prompt, then its 60 s, then the lock.
-echo "waiting for the idle prompt ($SECONDS s)"
-# Two minutes of waiting: a look every half second is soon enough.
-await_lock_window 360 0.5 "no idle lock within 3 minutes"
-echo "locked at $SECONDS s"
+# No input for the idle time: the prompt, closed, and the lock.
+lock_by_closing_prompt ""
 pause 1
 import -window root "$shots/locked.png"
 for w in "${!name[@]}"; do
@@ -123,9 +126,24 @@ done
 xwininfo -id "$confirm" 2>/dev/null | grep -q IsViewable &&
   fail "the order's confirmation is shown behind the lock"
 [ "$(sim_count 284)" -eq "$orders" ] || fail "the lock answered the order's confirmation: it was sent"
+# The amend window, held by the lock as a window that asks, comes back as a new X window of the
+# same name: the checks follow it there.
+amend_again() {
+  local again
+  xwininfo -id "$amend" >/dev/null 2>&1 && return 0
+  again=$(xdotool search --onlyvisible --name '^Stop Limit$' 2>/dev/null | head -1) || true
+  [ -n "$again" ] || return 0
+  echo "the amend window came back as window $again (was $amend)"
+  name[$again]=amend before[$again]=${before[$amend]}
+  unset "name[$amend]" "before[$amend]"
+  amend=$again
+}
+# A window out of its place or its turn is told at the end: the run goes on to check the rest.
+faults=""
 # The login password and Enter open it.
 type_into_lock
 pause 2
+amend_again
 import -window root "$shots/unlocked.png"
 wrong=""
 for w in "${!name[@]}"; do
@@ -133,26 +151,66 @@ for w in "${!name[@]}"; do
   echo "${name[$w]} at $now after the unlock (${before[$w]} before)"
   [ "$now" = "${before[$w]}" ] || wrong+=" ${name[$w]} at $now, not ${before[$w]};"
 done
-[ -z "$wrong" ] || fail "after the unlock:$wrong"
+[ -z "$wrong" ] || faults+=" after the unlock:$wrong"
 now=$(stacked)
-[ "$now" = "$order" ] || fail "stacked after the unlock as: $now, not as before: $order"
-# The confirmation asks again, unanswered, where it was; the trader's OK sends the order.
-xwininfo -id "$confirm" 2>/dev/null | grep -q IsViewable ||
-  fail "the order's confirmation open when the lock came is gone after the unlock"
+[ "$now" = "$order" ] || faults+=" stacked after the unlock as: $now, not as before: $order;"
+# Asked before the lock, the price is checked against the market now before the confirmation
+# comes back: 30000 still deviates, and the deviation question comes first.
+deviation_before_confirmation "$confirm" "$orders" deviation-asked-again
+# Then the confirmation asks again, unanswered, where it was; the trader's OK sends the order.
 [ "$(corner "$confirm")" = "$confirm_place" ] ||
   fail "the confirmation came back at $(corner "$confirm"), not where it was ($confirm_place)"
 [ "$(sim_count 284)" -eq "$orders" ] || fail "the order was sent before the trader answered"
 import -window "$confirm" "$shots/confirmation-after-unlock.png"
 geometry "$confirm"
 click "$confirm" $((WIDTH - 137)) $((HEIGHT - 24))  # OK
-# Asked before the lock, the price is checked against the market now: 30000 still deviates, and
-# the deviation question comes again before anything is sent; its Yes sends the BUY.
-question=$(window '^VEXA$')
-pause 0.5
-[ "$(sim_count 284)" -eq "$orders" ] || fail "the order was sent before the price was checked again"
-import -window "$question" "$shots/deviation-asked-again.png"
-geometry "$question"
-click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
 await_sim 284 "$orders" "the BUY confirmed after the unlock"
-echo "the confirmation open when the lock came asked again after the unlock, the price checked again; the BUY sent"
-echo "PASS: every window where it was, to the pixel, after being opened again and after the lock, stacked as it stood, under $wm on $display in ${SECONDS} s; screenshots in $shots"
+echo "the confirmation open when the lock came: its price checked against the market now, then asked again; the BUY sent"
+
+# ---- A second lock: a stop's withdrawal asked, the stop fires while locked ----------------------
+# "Cancel" in the amend window asks whether to withdraw the buy stop at 30000; left open. The
+# window is put where its Cancel is on the screen first.
+xdotool windowmove "$amend" 560 380
+pause 1
+before[$amend]=$(place "$amend")
+withdraws=$(sim_count 107)
+geometry "$amend"
+click "$amend" $((WIDTH - 50)) 79  # Cancel
+question=$(window '^VEXA$')
+pause 1
+import -window root "$shots/stop-cancel-asked.png"
+lock_by_closing_prompt "$question"
+viewable "$question" && fail "the stop's question is shown behind the lock"
+# The market reaches the stop while locked: it fires at the gateway, which lists it as fired, and
+# the program asks for the stop orders again.
+queries=$(sim_count 243)
+bash "$peers" push "$work" price HSIZ6 30000
+await_sim 243 "$queries" "the stop orders' query after the stop fired while locked"
+pause 1
+import -window root "$shots/locked-stop-fired.png"
+type_into_lock
+viewable "$main" || fail "the password did not open the lock the second time"
+pause 2
+amend_again
+# Every window where it was put, again, to the pixel (the amend window of the fired stop too, when
+# it is still shown).
+wrong=""
+for w in "${!name[@]}"; do
+  viewable "$w" || { [ "$w" = "$amend" ] && continue; wrong+=" ${name[$w]} not shown;"; continue; }
+  now=$(place "$w")
+  echo "${name[$w]} at $now after the second unlock (${before[$w]} put there)"
+  [ "$now" = "${before[$w]}" ] || wrong+=" ${name[$w]} at $now, not ${before[$w]};"
+done
+[ -z "$wrong" ] || faults+=" after the second unlock:$wrong"
+# The question is not asked again: the trader is told that the stop fired and no longer stands.
+await_told "$question" '^VEXA( [0-9.]+)?$' "the withdrawal of the stop that fired while locked" \
+  "the stop fired while locked" stop-fired-told
+[ "$(sim_count 107)" -eq "$withdraws" ] || fail "a withdrawal of the fired stop reached the gateway"
+close_told "$question" "the withdrawal of the fired stop"
+# Nothing was sent for it: the page's query reaches the gateway after the box, and no withdrawal
+# before it.
+recover_stop_orders
+[ "$(sim_count 107)" -eq "$withdraws" ] || fail "a withdrawal of the fired stop reached the gateway"
+echo "the stop's withdrawal asked before the lock, the stop fired while locked: told, nothing sent"
+[ -z "$faults" ] || fail "$faults"
+echo "PASS: every window where it was, to the pixel, after being opened again and after two locks, stacked as it stood; a stop fired while locked told, not withdrawn, under $wm on $display in ${SECONDS} s; screenshots in $shots"

@@ -101,16 +101,9 @@ for choice in "quick 3" "table 1" "calculator 4"; do
 done
 
 # No input for the idle time: the prompt, closed (no "Continue"): the lock at once, its id in
-# $lock. At once is as soon as a machine busy with the build lets the program run; a lock the
-# prompt's own count-down (60 s) opened would not be the close's, so the lock must come well
-# before it.
+# $lock.
 await_lock() {
-  await_idle_prompt
-  local closed=$SECONDS
-  wm_close "$prompt"
-  await_lock_window 400 0.1 "no lock after the idle prompt ($prompt) was closed"
-  ((SECONDS - closed < 45)) ||
-    fail "the lock came $((SECONDS - closed)) s after the prompt was closed: its count-down's"
+  lock_by_closing_prompt ""
   pause 1
   import -window root "$shots/locked-$1.png"
 }

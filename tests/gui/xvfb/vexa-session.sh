@@ -32,7 +32,7 @@ cleanup() {  # [the run's exit status, when the trap ran something first]
     echo "$boxes" >&2
     status=1
   fi
-  bash "$peers" stop "$work" || true
+  [ -n "${display_only:-}" ] || bash "$peers" stop "$work" || true
   if [ -n "$wm_pid" ]; then
     # xfwm4 runs under dbus-run-session, which ends its bus once xfwm4 has ended.
     if [ "$wm" = xfwm4 ]; then
@@ -152,6 +152,10 @@ if [ -n "$wm" ]; then
   echo "window manager: $wm"
 fi
 
+# A script that runs a test program of its own on the display (display_only set) has no peers
+# and no VEXA: it goes on from here.
+if [ -n "${display_only:-}" ]; then return 0; fi
+
 # A script may lay out the user's own files first (what a trader saved before), in before_login.
 if declare -F before_login >/dev/null; then before_login; fi
 bash "$peers" start "$bin" "$work"
@@ -218,20 +222,37 @@ stack_place() {  # window
   done | grep -n "^$(($1))\$" | cut -d: -f1
 }
 # No input for the idle time (1 minute in the scripts' Setting.ini): waits up to 90 s for the idle
-# prompt, the window named "VEXA" shown, its id in prompt.
-await_idle_prompt() {
-  local look
+# prompt, the window named "VEXA" shown (other than a question of that name left open), its id in
+# prompt.
+await_idle_prompt() {  # [ids passed over]
+  local look id
   echo "waiting for the idle prompt ($SECONDS s)"
   prompt=""
   for ((look = 0; look < 900; look++)); do
     shown '^VEXA$'
-    [ ${#SHOWN[@]} -ne 0 ] && { prompt=${SHOWN[-1]}; break; }
+    for id in "${SHOWN[@]}"; do
+      [[ " ${1:-} " == *" $id "* ]] || prompt=$id
+    done
+    [ -n "$prompt" ] && break
     kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
     pause 0.1
   done
   [ -n "$prompt" ] || fail "no idle prompt within 90 s"
   pause 1
   echo "idle prompt at $SECONDS s"
+}
+# No input for the idle time, then the prompt closed by its close box (no "Continue"): the lock at
+# once, its id in $lock, not after the prompt's 60 s count-down. At once is as soon as a machine
+# busy with the build lets the program run; a lock the count-down opened would not be the
+# close's, so the lock must come well before it.
+lock_by_closing_prompt() {  # [ids passed over]
+  await_idle_prompt "${1:-}"
+  local closed=$SECONDS
+  wm_close "$prompt"
+  await_lock_window 400 0.1 "no lock after the idle prompt ($prompt) was closed"
+  ((SECONDS - closed < 45)) ||
+    fail "the lock came $((SECONDS - closed)) s after the prompt was closed: its count-down's"
+  echo "locked at $SECONDS s"
 }
 # The idle lock: the window named "VEXA" once the main window is hidden. Sets lock; fails with the
 # text given when none came within the looks asked for.
@@ -866,4 +887,70 @@ decide() {  # approve|reject[, shot name[, the row's colour]]
     fail "Order Approval did not take the decision to $1"
   await_sim "$tag" "$before" "the supervisor's decision to $1"
   expect_sim "$tag" "SUP01" "the supervisor's decision to $1"
+}
+# A window shown now, and a wait of up to 5 s for one to be hidden or gone (false if still shown).
+viewable() { [[ $(xwininfo -id "$1" 2>/dev/null) == *IsViewable* ]]; }
+await_hidden() {  # window
+  for _ in {1..50}; do
+    viewable "$1" || return 0
+    pause 0.1
+  done
+  return 1
+}
+# After the unlock, a question the lock held whose answer no longer fits the books or the market:
+# up to 10 s for a box named <name> that tells why instead (its id in $told); the question asked
+# again fails the run. Shots of the screen and of the box go to <shots>/<shot>.png, <shot>-box.png.
+await_told() {  # question, name, the question (for a failure), what the box tells, shot
+  local id
+  told=""
+  for _ in {1..100}; do
+    viewable "$1" && fail "$3 is asked again"
+    for id in $(xdotool search --onlyvisible --name "$2" 2>/dev/null); do
+      [ "$id" != "$1" ] && [ "$id" != "${lock:-}" ] && told=$id
+    done
+    [ -n "$told" ] && break
+    pause 0.1
+  done
+  [ -n "$told" ] || fail "after the unlock nothing tells that $4"
+  pause 1
+  import -window root "$shots/$5.png"
+  import -window "$told" "$shots/$5-box.png"
+}
+# After the unlock, an order's confirmation the lock held checks its price against the market now
+# before it shows again: the deviation question first, the confirmation not shown and nothing sent
+# meanwhile; its shot in <shots>/<shot>.png, Yes clicked, then up to 10 s for the confirmation.
+deviation_before_confirmation() {  # confirmation, orders sent before, shot
+  local question
+  question=$(window '^VEXA$')
+  pause 0.5
+  viewable "$1" && fail "the confirmation came back before its price was checked against the market now"
+  [ "$(sim_count 284)" -eq "$2" ] || fail "the order was sent before its price was checked again"
+  import -window "$question" "$shots/$3.png"
+  geometry "$question"
+  click "$question" $((WIDTH / 2 - 65)) $((HEIGHT - 23))  # Yes
+  for _ in {1..100}; do
+    viewable "$1" && return 0
+    pause 0.1
+  done
+  fail "the order's confirmation did not come back after the deviation question"
+}
+# That box answered by Return: it closes, and the question does not come after it.
+close_told() {  # question, the question (for a failure)
+  xdotool windowfocus --sync "$told" key Return
+  await_hidden "$told" || fail "the box told in place of $2 did not close on Return"
+  viewable "$1" && fail "$2 is asked after the box"
+  return 0
+}
+# The "Stop Limit" page's "Recover Order" (its tab clicked first when asked), the main window
+# brought up over the others and notices moved aside: its query reaches the gateway, after
+# whatever the program sent before the click.
+# shellcheck disable=SC2120 # the tab is asked for only where another page is shown
+recover_stop_orders() {  # [tab]
+  local queries
+  done_windows_aside
+  xdotool windowactivate --sync "$main"
+  [ -n "${1:-}" ] && on_main 262 170  # the "Stop Limit" tab
+  queries=$(sim_count 243)
+  on_main 419 428  # the page's Recover Order
+  await_sim 243 "$queries" "the stop-limit page's query"
 }
