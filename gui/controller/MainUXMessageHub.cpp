@@ -295,9 +295,16 @@ bool MainUXMessageHub::anyUnknown() const {
     return followed_.AnyUnknown() || Requests().AnyCarried();
 }
 
-void MainUXMessageHub::onGatewayState(bool up) {
+void MainUXMessageHub::onGatewayState(bool up, bool sessionEnded) {
     controller_.ocoRules().onGatewayLink(up);
     if (up) return;
+    // An amend outlives a lost link: its cancel may have withdrawn the order, and only that
+    // cancel's answer or the books decide whether its new price goes. A session the gateway
+    // ended brings nothing back.
+    if (sessionEnded) {
+        executor_.clearPendingAmends();
+        linkHeldAmends_.clear();
+    }
     linkDownAtMs_ = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     // A window that waits for its lost answer: the link went down before it came.
     for (const auto& window : progressWindows_)

@@ -140,8 +140,9 @@ public:
     // The requests an earlier run never heard the answer of are settled the same way and told
     // in one box.
     void onOrderRecovery(bool answered);
-    // The gateway link went down (false) or came back.
-    void onGatewayState(bool up);
+    // The gateway link went down (false) or came back; down, the gateway may have ended the
+    // session (a forced logout).
+    void onGatewayState(bool up, bool sessionEnded = false);
     // Some window's outcome is still unknown: recoveries go on being retried.
     bool anyUnknown() const;
     // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.

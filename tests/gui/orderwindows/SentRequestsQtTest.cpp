@@ -674,5 +674,54 @@ TEST_F(SentRequests, AnAmendsNewPriceWaitsForTheLinkItsCancelAnswerWasLostWith) 
     EXPECT_EQ(reinputs(sentBefore).size(), 1u) << "sent again";
 }
 
+// An amend whose cancel withdrew the order and whose answer was lost with the link, by when the
+// order's withdrawal is heard: the link's loss alone never forgets the amend, so its new price
+// goes once the link is back and the books were read, once. A session the gateway ended forgets
+// it: a withdrawal heard after that places nothing.
+TEST_F(SentRequests, AnAmendOutlivesTheLinkItsCancelAnswerWasLostWith) {
+    struct Case {
+        const char* what;
+        bool withdrawalFirst;  // heard before the link went down, else while it is down
+        bool sessionEnded;     // the gateway ended the session (forced logout)
+        bool placed;
+    };
+    const Case cases[] = {
+        {"withdrawal heard before the link went down", true, false, true},
+        {"withdrawal heard while the link is down", false, false, true},
+        {"the session ended, withdrawal heard after", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceAmends amends(w.Helper());
+        Session s(*this, &amends);
+        const auto working = RestingBuy(*this, s);
+        ASSERT_EQ(working.size(), 1u);
+        const std::size_t sentBefore = w.SentOrders().size();
+        s.books.SetFate(Fate::AnswerLost);
+        TestField price(L"20010"), current(L"3"), wanted(L"3");
+        ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
+        if (c.withdrawalFirst) s.DeliverWithWithdrawals();
+        // As the main view hears the link's loss.
+        w.executor.onGatewayState(false, c.sessionEnded);
+        s.hub.onGatewayState(false, c.sessionEnded);
+        s.Answer();  // the cancel's answer is unknown
+        if (!c.withdrawalFirst) s.DeliverWithWithdrawals();
+        w.executor.onGatewayState(true, false);
+        s.hub.onGatewayState(true);
+        s.books.RecoverLocal();
+        s.books.RecoverForeign();
+        s.hub.onOrderRecovery(true);
+        s.Answer();
+        s.DeliverWithWithdrawals();
+        s.hub.onOrderRecovery(true);
+        std::vector<std::optional<double>> reinputs;
+        const auto sent = w.SentOrders();
+        for (std::size_t i = sentBefore; i < sent.size(); ++i)
+            if (sent[i]->action == kRequestReinput) reinputs.push_back(sent[i]->price);
+        EXPECT_EQ(reinputs, c.placed ? std::vector<std::optional<double>>{20010.0}
+                                     : std::vector<std::optional<double>>{});
+    }
+}
+
 }  // namespace
 }  // namespace vexa_test
