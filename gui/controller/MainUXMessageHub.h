@@ -205,8 +205,10 @@ private:
     std::map<const api::ISingleOrder*, std::int32_t> withdrawnOpen_;
     // When the gateway link last went down (steady ms): an answer lost after it was the link's.
     std::optional<std::uint64_t> linkDownAtMs_;
-    // Amends whose order was withdrawn for them while the link was down: with what is open.
-    std::vector<std::pair<AgentExecutor::PendingAmend, std::int32_t>> linkHeldAmends_;
+    // Amends whose order was withdrawn for them, waiting for the link and the next answered
+    // recovery (withdrawn while the link was down, or their cancel's answer lost): with what is
+    // open.
+    std::vector<std::pair<AgentExecutor::PendingAmend, std::int32_t>> heldAmends_;
     // Updates that ended no window, with the steady time they came; the newest last.
     struct RecentUpdate {
         qmx::ZqSharedPtrT<api::IOrderDetail> order;

@@ -674,21 +674,28 @@ TEST_F(SentRequests, AnAmendsNewPriceWaitsForTheLinkItsCancelAnswerWasLostWith) 
     EXPECT_EQ(reinputs(sentBefore).size(), 1u) << "sent again";
 }
 
-// An amend whose cancel withdrew the order and whose answer was lost with the link, by when the
-// order's withdrawal is heard: the link's loss alone never forgets the amend, so its new price
-// goes once the link is back and the books were read, once. A session the gateway ended forgets
-// it: a withdrawal heard after that places nothing.
+// An amend whose cancel withdrew the order and whose answer was lost, by when the order's
+// withdrawal and the unknown answer are heard against the link's loss (the library may hand over
+// the answer before the main view hears that the link is down): the link's loss never forgets the
+// amend, and its new price goes once, after the link is back and the books were read, never into
+// a link that cannot carry it. With the link up (the call timed out) it goes once the books were
+// read. A session the gateway ended forgets it: a withdrawal heard after that places nothing.
 TEST_F(SentRequests, AnAmendOutlivesTheLinkItsCancelAnswerWasLostWith) {
     struct Case {
         const char* what;
+        bool linkLost;         // else the call timed out with the link up
         bool withdrawalFirst;  // heard before the link went down, else while it is down
+        bool answerFirst;      // the unknown answer heard before the link's loss
         bool sessionEnded;     // the gateway ended the session (forced logout)
         bool placed;
     };
     const Case cases[] = {
-        {"withdrawal heard before the link went down", true, false, true},
-        {"withdrawal heard while the link is down", false, false, true},
-        {"the session ended, withdrawal heard after", false, true, false},
+        {"withdrawal, link lost, answer", true, true, false, false, true},
+        {"withdrawal, answer, link lost", true, true, true, false, true},
+        {"link lost, answer, withdrawal", true, false, false, false, true},
+        {"answer, link lost, withdrawal", true, false, true, false, true},
+        {"withdrawal, answer timed out", false, true, true, false, true},
+        {"session ended, answer, withdrawal", true, false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -701,25 +708,42 @@ TEST_F(SentRequests, AnAmendOutlivesTheLinkItsCancelAnswerWasLostWith) {
         TestField price(L"20010"), current(L"3"), wanted(L"3");
         ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
         if (c.withdrawalFirst) s.DeliverWithWithdrawals();
-        // As the main view hears the link's loss.
-        w.executor.onGatewayState(false, c.sessionEnded);
-        s.hub.onGatewayState(false, c.sessionEnded);
-        s.Answer();  // the cancel's answer is unknown
+        // The library's link is gone: whatever goes now is told not sent.
+        if (c.linkLost) s.books.SetFate(Fate::NotSent);
+        if (c.answerFirst) s.Answer();  // the cancel's answer is unknown
+        if (c.linkLost) {
+            // As the main view hears the link's loss.
+            w.executor.onGatewayState(false, c.sessionEnded);
+            s.hub.onGatewayState(false, c.sessionEnded);
+        }
+        if (!c.answerFirst) s.Answer();
         if (!c.withdrawalFirst) s.DeliverWithWithdrawals();
-        w.executor.onGatewayState(true, false);
-        s.hub.onGatewayState(true);
+        s.Answer();
+        const std::size_t linkBack = w.SentOrders().size();
+        s.books.SetFate(Fate::Answered);
+        if (c.linkLost) {
+            w.executor.onGatewayState(true, false);
+            s.hub.onGatewayState(true);
+        }
         s.books.RecoverLocal();
         s.books.RecoverForeign();
         s.hub.onOrderRecovery(true);
         s.Answer();
         s.DeliverWithWithdrawals();
         s.hub.onOrderRecovery(true);
-        std::vector<std::optional<double>> reinputs;
-        const auto sent = w.SentOrders();
-        for (std::size_t i = sentBefore; i < sent.size(); ++i)
-            if (sent[i]->action == kRequestReinput) reinputs.push_back(sent[i]->price);
-        EXPECT_EQ(reinputs, c.placed ? std::vector<std::optional<double>>{20010.0}
-                                     : std::vector<std::optional<double>>{});
+        const auto reinputs = [this](std::size_t from, std::size_t to) {
+            std::vector<std::optional<double>> prices;
+            const auto sent = w.SentOrders();
+            for (std::size_t i = from; i < std::min(to, sent.size()); ++i)
+                if (sent[i]->action == kRequestReinput) prices.push_back(sent[i]->price);
+            return prices;
+        };
+        if (c.linkLost)
+            EXPECT_EQ(reinputs(sentBefore, linkBack), std::vector<std::optional<double>>{})
+                << "sent into the lost link";
+        EXPECT_EQ(reinputs(c.linkLost ? linkBack : sentBefore, SIZE_MAX),
+                  c.placed ? std::vector<std::optional<double>>{20010.0}
+                           : std::vector<std::optional<double>>{});
     }
 }
 
