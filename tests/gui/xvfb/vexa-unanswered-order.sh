@@ -6,15 +6,18 @@
 # never says "Order failed.": it says the order is not confirmed while VEXA checks with the
 # server; after the relogin the recovered books hold the order, and the window closes as after a
 # reply, the order listed as working. The same with a BUY that fills at once: one "Order Done"
-# notice for it; each "not confirmed" text whole in its window. Nothing is sent twice. Then a
-# broker restart with a fill in flight: the order ends in the done list only, never listed
-# working again. Screenshots go to <shots>; bare or under a window manager.
+# notice for it; each "not confirmed" text whole in its window. Nothing is sent twice. A
+# look-alike entered at the gateway during the outage leaves the window open. Then a broker
+# restart with a fill in flight: the order ends in the done list only, never listed working
+# again. Then amends whose cancel's answer is lost: with the link (the new price goes once after
+# the relogin), with the link up (it goes once), and a refused cancel (told; nothing placed).
+# Screenshots go to <shots>; bare or under a window manager.
 #
 #   vexa-unanswered-order.sh <bin folder> <peers script> <shots folder> [openbox|twm|xfwm4]
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
-# A call gives up after 12 s (the library's own limit is 30 s): an amend's cancel answered 13 s
+# A call gives up after 10 s (the library's own limit is 30 s): an amend's cancel answered 11 s
 # late is lost with the link up, at less cost; the BUYs answered 8 s late are still in time.
-before_vexa() { printf '[Client]\nAnswerWaitMs=12000\n' >>"$work/config/VEXA.ini"; }
+before_vexa() { printf '[Client]\nAnswerWaitMs=10000\n' >>"$work/config/VEXA.ini"; }
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
 
 # The status line's colour (0x330080 as 0x00BBGGRR): a long text (the unknown outcome's, over
@@ -152,8 +155,11 @@ simulator 'delay: Tag 284 answered 8000' delay 284 8000
 orders=$(sim_count 284)
 send_from_panel BUY 20000
 await_sim 284 "$orders" "the first BUY"
-pause 10
-shown '^Orders information$'
+for _ in {1..200}; do
+  shown '^Orders information$'
+  [ "${#SHOWN[@]}" -eq 0 ] && break
+  pause 0.1
+done
 [ "${#SHOWN[@]}" -eq 0 ] || fail "the BUY answered late keeps a window"
 echo "a BUY answered late: its window closed"
 
@@ -346,9 +352,9 @@ amend_window 21001
 amend_change
 drop_link
 link=$(sim_link 153)
-pause 2
+window '^VEXA 3\.2$' >/dev/null  # the link's box, or the one of the unknown answer
+pause 0.5
 import -window root "$shots/amend-link-lost.png"
-[ "$(sim_count 259)" -eq "$reinputs" ] || fail "the amend's new price went into the dropped link"
 bash "$peers" push "$work" accept
 for _ in {1..300}; do
   [ "$(sim_count 259)" -gt "$reinputs" ] && break
@@ -359,14 +365,14 @@ done
 [ "$(sim_link 259)" != "$link" ] || fail "the new price went on the link that dropped"
 expect_sim 259 '"A12345","HSIZ6",12,2026,"HKFE_F",1,21001.0,1,' "the amend's new price"
 answer_boxes amend-link-lost-box
-pause 1
 [ "$(sim_count 259)" -eq $((reinputs + 1)) ] || fail "the amend's new price went $(($(sim_count 259) - reinputs)) times"
 import -window root "$shots/amend-after-relogin.png"
 echo "an amend whose cancel's answer was lost with the link: its new price went once after the relogin"
 
-# The cancel's answer 13 s late with the link up: the call gives up after 12 s, the order's
-# withdrawal by that cancel already in the books; the new price goes at once, once.
-simulator 'delay: Tag 153 answered 13000' delay 153 13000
+# The cancel's answer 11 s late with the link up: the call gives up after 10 s, the order's
+# withdrawal by that cancel already heard; the new price goes once the books were read again (the
+# recovery the unknown answer starts), once.
+simulator 'delay: Tag 153 answered 11000' delay 153 11000
 rest_buy 22000
 reinputs=$(sim_count 259)
 amend_window 22001
