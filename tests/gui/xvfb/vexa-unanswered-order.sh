@@ -296,22 +296,25 @@ rest_buy() {  # price
   done
   fail "the BUY at $1 keeps its window"
 }
-amend_window() {  # new price: "Change Order" of the first Working row, the price typed
-  on_main 730 284 2
-  amend=$(window '^Change Order$')
-  pause 0.5
-  geometry "$amend"
-  click "$amend" $((WIDTH * 165 / 274)) $((HEIGHT * 61 / 316))  # Price
-  xdotool windowfocus --sync "$amend"
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$1"
-}
 amend_change() {  # the window's Change; waits for the cancel at the gateway
   local cancels
   cancels=$(sim_count 153)
   geometry "$amend"
   click "$amend" $((WIDTH * 50 / 274)) $((HEIGHT * 294 / 316))  # Change, the left button
   await_sim 153 "$cancels" "the amend's cancel"
+}
+# The amend's new price at the gateway (up to 30 s), at <price>, then the boxes shown meanwhile
+# pictured and answered, and the new price sent only once.
+await_new_price() {  # price, shot name, when
+  for _ in {1..300}; do
+    [ "$(sim_count 259)" -gt "$reinputs" ] && break
+    pause 0.1
+  done
+  [ "$(sim_count 259)" -gt "$reinputs" ] || fail "the amend's new price did not go $3"
+  expect_sim 259 "\"A12345\",\"HSIZ6\",12,2026,\"HKFE_F\",1,$1.0,1," "the amend's new price"
+  answer_boxes "$2"
+  [ "$(sim_count 259)" -eq $((reinputs + 1)) ] ||
+    fail "the amend's new price went $(($(sim_count 259) - reinputs)) times"
 }
 # The gateway's link (its "conn") of the newest request of a Tag.
 sim_link() { sim_last "$1" | grep -oE '"conn":[0-9]+'; }
@@ -356,16 +359,9 @@ window '^VEXA 3\.2$' >/dev/null  # the link's box, or the one of the unknown ans
 pause 0.5
 import -window root "$shots/amend-link-lost.png"
 bash "$peers" push "$work" accept
-for _ in {1..300}; do
-  [ "$(sim_count 259)" -gt "$reinputs" ] && break
-  pause 0.1
-done
-[ "$(sim_count 259)" -gt "$reinputs" ] || fail "the amend's new price did not go after the relogin"
+await_new_price 21001 amend-link-lost-box "after the relogin"
 [ "$(sim_count 0)" -gt "$logins" ] || fail "no login after the amend's drop"
 [ "$(sim_link 259)" != "$link" ] || fail "the new price went on the link that dropped"
-expect_sim 259 '"A12345","HSIZ6",12,2026,"HKFE_F",1,21001.0,1,' "the amend's new price"
-answer_boxes amend-link-lost-box
-[ "$(sim_count 259)" -eq $((reinputs + 1)) ] || fail "the amend's new price went $(($(sim_count 259) - reinputs)) times"
 import -window root "$shots/amend-after-relogin.png"
 echo "an amend whose cancel's answer was lost with the link: its new price went once after the relogin"
 
@@ -378,15 +374,8 @@ reinputs=$(sim_count 259)
 amend_window 22001
 amend_change
 link=$(sim_link 153)
-for _ in {1..200}; do
-  [ "$(sim_count 259)" -gt "$reinputs" ] && break
-  pause 0.1
-done
-[ "$(sim_count 259)" -gt "$reinputs" ] || fail "the amend's new price did not go after its cancel's call gave up"
+await_new_price 22001 amend-timed-out-box "after its cancel's call gave up"
 [ "$(sim_link 259)" = "$link" ] || fail "the link dropped meanwhile"
-expect_sim 259 '"A12345","HSIZ6",12,2026,"HKFE_F",1,22001.0,1,' "the amend's new price"
-answer_boxes amend-timed-out-box
-[ "$(sim_count 259)" -eq $((reinputs + 1)) ] || fail "the amend's new price went $(($(sim_count 259) - reinputs)) times"
 import -window root "$shots/amend-timed-out.png"
 echo "an amend whose cancel's call gave up with the link up: its new price went once"
 
