@@ -633,47 +633,6 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
     }
 }
 
-// An amend whose cancel answer is lost with the link: the order's withdrawal was heard while
-// the cancel waited, so the new price is the trader's; it goes once the link is back and the
-// books were read, once, never into a link that cannot carry it.
-TEST_F(SentRequests, AnAmendsNewPriceWaitsForTheLinkItsCancelAnswerWasLostWith) {
-    ServiceAmends amends(w.Helper());
-    Session s(*this, &amends);
-    LibraryBooks& session = s.books;
-    MainUXMessageHub& run = s.hub;
-    const auto deliver = [&s] { s.DeliverWithWithdrawals(); };
-    const auto answer = [&s] { s.Answer(); };
-    const auto reinputs = [&](std::size_t from) {
-        const auto sent = w.SentOrders();
-        std::vector<std::optional<double>> prices;
-        for (std::size_t i = from; i < sent.size(); ++i)
-            if (sent[i]->action == kRequestReinput) prices.push_back(sent[i]->price);
-        return prices;
-    };
-    const auto working = RestingBuy(*this, s);
-    ASSERT_EQ(working.size(), 1u);
-    const std::size_t sentBefore = w.SentOrders().size();
-    session.SetFate(Fate::AnswerLost);
-    TestField price(L"20010"), current(L"3"), wanted(L"3");
-    ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
-    deliver();  // the withdrawal, before the cancel's answer
-    w.executor.onGatewayState(false, false);
-    run.onGatewayState(false);
-    answer();  // the cancel's answer is unknown
-    EXPECT_TRUE(reinputs(sentBefore).empty()) << "sent while the link is down";
-    w.executor.onGatewayState(true, false);
-    run.onGatewayState(true);
-    session.RecoverLocal();
-    session.RecoverForeign();
-    run.onOrderRecovery(true);
-    answer();
-    deliver();
-    EXPECT_EQ(reinputs(sentBefore), std::vector<std::optional<double>>{20010.0})
-        << "the new price, once, after the link is back";
-    run.onOrderRecovery(true);
-    EXPECT_EQ(reinputs(sentBefore).size(), 1u) << "sent again";
-}
-
 // An amend whose cancel withdrew the order and whose answer was lost, by when the order's
 // withdrawal and the unknown answer are heard against the link's loss (the library may hand over
 // the answer before the main view hears that the link is down): the link's loss never forgets the
