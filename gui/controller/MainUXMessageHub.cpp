@@ -227,7 +227,7 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
     controller_.ocoRules().onOrdersRecovered(answered);
     if (!answered) return;
     if (executor_.gatewayUp())
-        for (const auto& [amend, open] : std::exchange(linkHeldAmends_, {})) sendAmend(amend, open);
+        for (const auto& [amend, open] : std::exchange(heldAmends_, {})) sendAmend(amend, open);
     const auto agent = executor_.getAgent();
     // A decision's answer never reaches the program: the books tell it was carried out.
     if (agent && Requests().AwaitsDecisions())
@@ -352,9 +352,16 @@ bool MainUXMessageHub::anyUnknown() const {
     return followed_.AnyUnknown() || Requests().AnyCarried();
 }
 
-void MainUXMessageHub::onGatewayState(bool up) {
+void MainUXMessageHub::onGatewayState(bool up, bool sessionEnded) {
     controller_.ocoRules().onGatewayLink(up);
     if (up) return;
+    // An amend outlives a lost link: its cancel may have withdrawn the order, and only that
+    // cancel's answer or the books decide whether its new price goes. A session the gateway
+    // ended brings nothing back.
+    if (sessionEnded) {
+        executor_.clearPendingAmends();
+        heldAmends_.clear();
+    }
     linkDownAtMs_ = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     // A window that waits for its lost answer: the link went down before it came.
     for (const auto& window : progressWindows_)
@@ -492,9 +499,13 @@ void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingl
         return;
     }
     if (open) {
-        // The order's withdrawal came first; accepted, or unknown with the books showing it
-        // withdrawn by the program's cancel.
-        sendAmend(*amend, *open);
+        // The order's withdrawal came first. Accepted, the new price goes. Unknown, the answer
+        // may have been lost with the link before the view heard of the loss: it goes after the
+        // next answered recovery, which an unknown answer starts, on a link that can carry it.
+        if (accepted)
+            sendAmend(*amend, *open);
+        else
+            heldAmends_.push_back({*amend, *open});
         return;
     }
     executor_.queuePendingAmend(amend->order, amend->price, amend->limitPrice, amend->quantity,
@@ -506,7 +517,7 @@ void MainUXMessageHub::sendAmend(const AgentExecutor::PendingAmend& amend, std::
     if (quantity <= 0 || amends_ == nullptr) return;
     if (!executor_.gatewayUp()) {
         // The order is withdrawn; the new price goes once the link is back and the books read.
-        linkHeldAmends_.push_back({amend, open});
+        heldAmends_.push_back({amend, open});
         return;
     }
     // The books showed its cancel's withdrawal: the cancel is no longer unknown.

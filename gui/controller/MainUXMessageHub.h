@@ -160,8 +160,9 @@ public:
     // The requests an earlier run never heard the answer of are settled the same way and told
     // in one box.
     void onOrderRecovery(bool answered);
-    // The gateway link went down (false) or came back.
-    void onGatewayState(bool up);
+    // The gateway link went down (false) or came back; down, the gateway may have ended the
+    // session (a forced logout).
+    void onGatewayState(bool up, bool sessionEnded = false);
     // Some window's outcome is still unknown: recoveries go on being retried.
     bool anyUnknown() const;
     // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.
@@ -225,8 +226,10 @@ private:
     std::map<const api::ISingleOrder*, std::int32_t> withdrawnOpen_;
     // When the gateway link last went down (steady ms): an answer lost after it was the link's.
     std::optional<std::uint64_t> linkDownAtMs_;
-    // Amends whose order was withdrawn for them while the link was down: with what is open.
-    std::vector<std::pair<AgentExecutor::PendingAmend, std::int32_t>> linkHeldAmends_;
+    // Amends whose order was withdrawn for them, waiting for the link and the next answered
+    // recovery (withdrawn while the link was down, or their cancel's answer lost): with what is
+    // open.
+    std::vector<std::pair<AgentExecutor::PendingAmend, std::int32_t>> heldAmends_;
     // The accounts whose stop list was asked for the earlier run's stop order requests.
     std::set<std::wstring> carriedStopAccounts_;
     // Updates that ended no window, with the steady time they came; the newest last.

@@ -651,13 +651,9 @@ LResult CVEXAView::OnEventMessage(unsigned message, WParam wParam, LParam lParam
     const auto handle = static_cast<WindowHandle>(wParam);
     switch (message) {
         case WM_VEXA_GATEWAY_STATE:
-            if (wParam == 1) {
-                recoverOrder_->EnableAndRepaint(true);
-            } else {
-                executor_.clearPendingAmends();
-            }
+            if (wParam == 1) recoverOrder_->EnableAndRepaint(true);
             gatewayUp_ = wParam == 1;
-            hub_.onGatewayState(gatewayUp_);
+            hub_.onGatewayState(gatewayUp_, wParam == 0 && lParam != 0);
             if (!gatewayUp_)
                 gatewayHold_.OnLinkLost(::vexa::platform::CurrentClock().SteadyMilliseconds());
             UpdateLights();

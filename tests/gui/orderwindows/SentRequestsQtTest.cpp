@@ -645,45 +645,77 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
     }
 }
 
-// An amend whose cancel answer is lost with the link: the order's withdrawal was heard while
-// the cancel waited, so the new price is the trader's; it goes once the link is back and the
-// books were read, once, never into a link that cannot carry it.
-TEST_F(SentRequests, AnAmendsNewPriceWaitsForTheLinkItsCancelAnswerWasLostWith) {
-    ServiceAmends amends(w.Helper());
-    Session s(*this, &amends);
-    LibraryBooks& session = s.books;
-    MainUXMessageHub& run = s.hub;
-    const auto deliver = [&s] { s.DeliverWithWithdrawals(); };
-    const auto answer = [&s] { s.Answer(); };
-    const auto reinputs = [&](std::size_t from) {
-        const auto sent = w.SentOrders();
-        std::vector<std::optional<double>> prices;
-        for (std::size_t i = from; i < sent.size(); ++i)
-            if (sent[i]->action == kRequestReinput) prices.push_back(sent[i]->price);
-        return prices;
+// An amend whose cancel withdrew the order and whose answer was lost, by when the order's
+// withdrawal and the unknown answer are heard against the link's loss (the library may hand over
+// the answer before the main view hears that the link is down): the link's loss never forgets the
+// amend, and its new price goes once, after the link is back and the books were read, never into
+// a link that cannot carry it. With the link up (the call timed out) it goes once the books were
+// read. A session the gateway ended forgets it: a withdrawal heard after that places nothing.
+TEST_F(SentRequests, AnAmendOutlivesTheLinkItsCancelAnswerWasLostWith) {
+    struct Case {
+        const char* what;
+        bool linkLost;         // else the call timed out with the link up
+        bool withdrawalFirst;  // heard before the link went down, else while it is down
+        bool answerFirst;      // the unknown answer heard before the link's loss
+        bool sessionEnded;     // the gateway ended the session (forced logout)
+        bool placed;
     };
-    const auto working = RestingBuy(*this, s);
-    ASSERT_EQ(working.size(), 1u);
-    const std::size_t sentBefore = w.SentOrders().size();
-    session.SetFate(Fate::AnswerLost);
-    TestField price(L"20010"), current(L"3"), wanted(L"3");
-    ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
-    deliver();  // the withdrawal, before the cancel's answer
-    w.executor.onGatewayState(false, false);
-    run.onGatewayState(false);
-    answer();  // the cancel's answer is unknown
-    EXPECT_TRUE(reinputs(sentBefore).empty()) << "sent while the link is down";
-    w.executor.onGatewayState(true, false);
-    run.onGatewayState(true);
-    session.RecoverLocal();
-    session.RecoverForeign();
-    run.onOrderRecovery(true);
-    answer();
-    deliver();
-    EXPECT_EQ(reinputs(sentBefore), std::vector<std::optional<double>>{20010.0})
-        << "the new price, once, after the link is back";
-    run.onOrderRecovery(true);
-    EXPECT_EQ(reinputs(sentBefore).size(), 1u) << "sent again";
+    const Case cases[] = {
+        {"withdrawal, link lost, answer", true, true, false, false, true},
+        {"withdrawal, answer, link lost", true, true, true, false, true},
+        {"link lost, answer, withdrawal", true, false, false, false, true},
+        {"answer, link lost, withdrawal", true, false, true, false, true},
+        {"withdrawal, answer timed out", false, true, true, false, true},
+        {"session ended, answer, withdrawal", true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceAmends amends(w.Helper());
+        Session s(*this, &amends);
+        const auto working = RestingBuy(*this, s);
+        ASSERT_EQ(working.size(), 1u);
+        const std::size_t sentBefore = w.SentOrders().size();
+        s.books.SetFate(Fate::AnswerLost);
+        TestField price(L"20010"), current(L"3"), wanted(L"3");
+        ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
+        if (c.withdrawalFirst) s.DeliverWithWithdrawals();
+        // The library's link is gone: whatever goes now is told not sent.
+        if (c.linkLost) s.books.SetFate(Fate::NotSent);
+        if (c.answerFirst) s.Answer();  // the cancel's answer is unknown
+        if (c.linkLost) {
+            // As the main view hears the link's loss.
+            w.executor.onGatewayState(false, c.sessionEnded);
+            s.hub.onGatewayState(false, c.sessionEnded);
+        }
+        if (!c.answerFirst) s.Answer();
+        if (!c.withdrawalFirst) s.DeliverWithWithdrawals();
+        s.Answer();
+        const std::size_t linkBack = w.SentOrders().size();
+        s.books.SetFate(Fate::Answered);
+        if (c.linkLost) {
+            w.executor.onGatewayState(true, false);
+            s.hub.onGatewayState(true);
+        }
+        s.books.RecoverLocal();
+        s.books.RecoverForeign();
+        s.hub.onOrderRecovery(true);
+        s.Answer();
+        s.DeliverWithWithdrawals();
+        s.hub.onOrderRecovery(true);
+        const auto reinputs = [this](std::size_t from, std::size_t to) {
+            std::vector<std::optional<double>> prices;
+            const auto sent = w.SentOrders();
+            for (std::size_t i = from; i < std::min(to, sent.size()); ++i)
+                if (sent[i]->action == kRequestReinput) prices.push_back(sent[i]->price);
+            return prices;
+        };
+        if (c.linkLost)
+            EXPECT_EQ(reinputs(sentBefore, linkBack), std::vector<std::optional<double>>{})
+                << "sent into the lost link";
+        EXPECT_EQ(reinputs(c.linkLost ? linkBack : sentBefore, SIZE_MAX),
+                  c.placed ? std::vector<std::optional<double>>{20010.0}
+                           : std::vector<std::optional<double>>{});
+    }
 }
 
 // A request of each kind whose answer never came when the program ends (or crashes): the exit

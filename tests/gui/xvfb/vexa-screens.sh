@@ -182,16 +182,7 @@ for price in 2 3; do
   cancels_before=$(sim_count 153)
   inputs_before=$(sim_count 259)
   import -window "$main" "$work/before-amend.png"
-  on_main 730 284 2  # the first Working row, double-clicked
-  amend=$(window '^Change Order$')
-  pause 0.5
-  import -window "$amend" "$shots/amend-$price.png"
-  geometry "$amend"
-  click "$amend" $((WIDTH * 165 / 274)) $((HEIGHT * 61 / 316))  # Price
-  # The keys go to the window once it has the focus (the double-click gave it to the main one).
-  xdotool windowfocus --sync "$amend"
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$price"
+  amend_window "$price" "amend-$price"
   click "$amend" $((WIDTH * 50 / 274)) $((HEIGHT * 294 / 316))  # Change, the left button
   await_sim 259 "$inputs_before" "the amend to $price"
   inputs=$(sim_count 259)

@@ -617,6 +617,22 @@ stop_amend_window() {
   amend=$(window '^Stop Limit$')
 }
 
+# "Change Order" of the order panel's first Working row (the newest order), opened by a
+# double-click, its window pictured in <shots>/<shot name>.png when one is named, and the new
+# price typed into its Price; its id goes to $amend.
+amend_window() {  # new price[, shot name]
+  on_main 730 284 2
+  amend=$(window '^Change Order$')
+  pause 0.5
+  [ -z "${2:-}" ] || import -window "$amend" "$shots/$2.png"
+  geometry "$amend"
+  click "$amend" $((WIDTH * 165 / 274)) $((HEIGHT * 61 / 316))  # Price
+  # The keys go to the window once it has the focus (the double-click gave it to the main one).
+  xdotool windowfocus --sync "$amend"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+}
+
 # The order panel's account A12345, a price and one lot (or <lots>) typed in; BUY or SELL
 # clicked.
 panel_order() {  # BUY|SELL, price[, lots]
