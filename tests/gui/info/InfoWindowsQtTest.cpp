@@ -910,8 +910,9 @@ TEST_F(IdleWindowsTest, TwentyLocksLeaveEveryWindowWhereItWas) {
             QTest::qWait(100);  // the window manager unframes the windows
         QTest::keyClicks(&lock->PasswordEdit(), "Secret1");
         QTest::keyClick(&lock->PasswordEdit(), Qt::Key_Return);
-        // Framed again by the window manager: a place that is wrong stays wrong.
-        if (!simulated) ProcessEventsUntil(inPlace, 2000);
+        // Framed again by the window manager, which a loaded machine can keep waiting for
+        // seconds: a place that is wrong stays wrong, so the wait ends only on a right one.
+        if (!simulated) ProcessEventsUntil(inPlace, 15000);
         QApplication::processEvents();
         for (const auto& [w, at] : windows) {
             ASSERT_TRUE(w->isVisible()) << cycle;
