@@ -14,6 +14,9 @@
 # - An order ticket's BUY far from the market with the stay-on-top amend window elsewhere: after
 #   "Yes" to the deviation question, the quantity check (600 lots) and the order confirmation
 #   (1 lot) are owned by the ticket and open over it, and Return answers each.
+# - A fill while the order panel's confirmation is open: its "Order Done" notice waits until the
+#   confirmation is answered; a confirmation asked while that notice stands opens above it, with
+#   the main window it belongs to.
 # - With the idle time at 1 minute (Setting.ini), the idle prompt opens above every window, the
 #   ladder and the stay-on-top amend window too, and its "Continue" answers a click.
 # Screenshots go to <shots>.
@@ -226,6 +229,40 @@ expect_sim 284 '["A12345","HSIZ6",' "the ticket's BUY"
 pause 0.5
 import -window root "$shots/ticket-confirmed.png"
 echo "the ticket's boxes stood over the ticket, owned by it, and Return answered them"
+
+# A fill while the order panel's confirmation is open: its "Order Done" notice opens once the
+# confirmation is answered (Escape), never over it. With that notice standing, the next
+# confirmation opens above it, the main window it belongs to just beneath it.
+echo "a notice and a question at $SECONDS s"
+hold_price HSIZ6 25000
+orders=$(sim_count 284)
+send_from_panel SELL 25600  # rests above the market
+await_sim 284 "$orders" "the SELL at 25600"
+shown '^Order Done$'
+notices=${SHOWN[*]}
+ask_from_panel BUY 30000
+confirmation=$(window '^Orders information$')
+hold_price HSIZ6 25700  # the SELL fills
+pause 1.5
+import -window root "$shots/fill-under-confirmation.png"
+shown '^Order Done$'
+[ "${SHOWN[*]}" = "$notices" ] || fail "the fill's notice opened over the open confirmation"
+xwininfo -id "$confirmation" | grep -q IsViewable || fail "the confirmation closed before it was answered"
+xdotool windowfocus --sync "$confirmation" key Escape
+await_gone "$confirmation" "Escape did not answer the confirmation"
+notice=$(window '^Order Done$' "$notices")
+xdotool windowmove "$notice" 300 250  # over the main window, where the next confirmation opens
+pause 0.5
+ask_from_panel BUY 30000
+confirmation=$(window '^Orders information$')
+pause 0.5
+expect_above "the confirmation" "$confirmation" "$notice" "$main"
+expect_above "the main window" "$main" "$notice"
+import -window root "$shots/confirmation-over-notice.png"
+xdotool windowfocus --sync "$confirmation" key Escape
+await_gone "$confirmation" "Escape did not answer the confirmation over the notice"
+[ "$(sim_count 284)" = $((orders + 1)) ] || fail "a confirmation answered by Escape sent an order"
+echo "the fill's notice waited for the open confirmation, and a confirmation opened above a notice"
 
 # No input for the idle time: the prompt opens above every window, stay-on-top ones included.
 await_idle_prompt
