@@ -14,17 +14,18 @@
 # - An order ticket's BUY far from the market with the stay-on-top amend window elsewhere: after
 #   "Yes" to the deviation question, the quantity check (600 lots) and the order confirmation
 #   (1 lot) are owned by the ticket and open over it, and Return answers each.
-# - A fill while the order panel's confirmation is open: its "Order Done" notice waits until the
-#   confirmation is answered; a confirmation asked while that notice stands opens above it, with
-#   the main window it belongs to.
-# - With the idle time at 1 minute (Setting.ini), the idle prompt opens above every window, the
+# - A fill while the order panel's confirmation is open: its "Order Done" notice opens once
+#   Escape has answered the confirmation; a confirmation asked while that notice stands over the
+#   main window opens above it, with the main window it belongs to; once answered, the notice is
+#   above the main window again.
+# - With the idle time at 1 minute and fills' notices on (Setting.ini), the idle prompt opens above every window, the
 #   ladder and the stay-on-top amend window too, and its "Continue" answers a click.
 # Screenshots go to <shots>.
 #
 #   vexa-stacking.sh <bin folder> <peers script> <shots folder> openbox|xfwm4
 before_login() {
   mkdir -p "$work/data/VEXA/DEMO01"
-  printf '[Form]\nActiveTimeoutDuration=1\n' >"$work/data/VEXA/DEMO01/Setting.ini"
+  printf '[Form]\nActiveTimeoutDuration=1\nPopupForDoneOrder=True\n' >"$work/data/VEXA/DEMO01/Setting.ini"
 }
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
@@ -231,13 +232,14 @@ import -window root "$shots/ticket-confirmed.png"
 echo "the ticket's boxes stood over the ticket, owned by it, and Return answered them"
 
 # A fill while the order panel's confirmation is open: its "Order Done" notice opens once the
-# confirmation is answered (Escape), never over it. With that notice standing, the next
-# confirmation opens above it, the main window it belongs to just beneath it.
+# confirmation is answered (Escape), never over it. With that notice standing over the main
+# window, the next confirmation opens above it, the main window it belongs to between them.
 echo "a notice and a question at $SECONDS s"
 hold_price HSIZ6 25000
 orders=$(sim_count 284)
 send_from_panel SELL 25600  # rests above the market
 await_sim 284 "$orders" "the SELL at 25600"
+orders=$(sim_count 284)
 shown '^Order Done$'
 notices=${SHOWN[*]}
 ask_from_panel BUY 30000
@@ -251,18 +253,27 @@ xwininfo -id "$confirmation" | grep -q IsViewable || fail "the confirmation clos
 xdotool windowfocus --sync "$confirmation" key Escape
 await_gone "$confirmation" "Escape did not answer the confirmation"
 notice=$(window '^Order Done$' "$notices")
-xdotool windowmove "$notice" 300 250  # over the main window, where the next confirmation opens
+xdotool windowmove "$notice" 300 250  # where the next confirmation opens
 pause 0.5
+import -window root "$shots/notice-after-answer.png"
+expect_above "the notice" "$notice" "$main"
+geometry "$notice"
+notice_colour=$(pixel "$shots/notice-after-answer.png" $((X + 4)) $((Y + HEIGHT - 4)))
 ask_from_panel BUY 30000
 confirmation=$(window '^Orders information$')
 pause 0.5
+import -window root "$shots/confirmation-over-notice.png"
 expect_above "the confirmation" "$confirmation" "$notice" "$main"
 expect_above "the main window" "$main" "$notice"
-import -window root "$shots/confirmation-over-notice.png"
+geometry "$confirmation"
+covered=$(count_colour "$shots/confirmation-over-notice.png" "${WIDTH}x$HEIGHT+$X+$Y" "$notice_colour" 3)
+[ "$covered" = 0 ] || fail "the notice's colour ($notice_colour) shows in the confirmation: $covered pixels"
 xdotool windowfocus --sync "$confirmation" key Escape
 await_gone "$confirmation" "Escape did not answer the confirmation over the notice"
-[ "$(sim_count 284)" = $((orders + 1)) ] || fail "a confirmation answered by Escape sent an order"
-echo "the fill's notice waited for the open confirmation, and a confirmation opened above a notice"
+[ "$(sim_count 284)" = "$orders" ] || fail "a confirmation answered by Escape sent an order"
+pause 0.5
+expect_above "the notice after the answer" "$notice" "$main"
+echo "the fill's notice waited for the open confirmation, and a confirmation opened above it"
 
 # No input for the idle time: the prompt opens above every window, stay-on-top ones included.
 await_idle_prompt
