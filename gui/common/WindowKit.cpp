@@ -720,7 +720,12 @@ void ShowNextHeld() {
     QDialog& dialog = *box->dialog;
     box->showing = true;
     if (box->before) NoteAskedBeforeLock(dialog);
+    // Asked again where it was: still the box of the window that asked it, not of whichever
+    // window the unlock left in front.
+    QWindow* native = dialog.windowHandle();
+    QWindow* owner = box->before && native != nullptr ? native->transientParent() : nullptr;
     PrepareBlockingBox(dialog);
+    if (owner != nullptr && owner->isVisible()) dialog.windowHandle()->setTransientParent(owner);
     if (g_runner != nullptr) {
         const int result = g_runner->runModal(dialog);
         if (box->showing) Settle(box, true, result);
