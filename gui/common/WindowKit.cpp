@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -605,6 +606,26 @@ std::shared_ptr<const std::function<bool()>> OwnRecheck() {
     return check;
 }
 
+// A question on the screen now: a box RunModal runs, or a held one shown again. The prompt's and
+// the lock's own boxes are left out: their hold is the trader's absence.
+bool QuestionOpen() {
+    const auto open = [](const QDialog* dialog) {
+        return dialog != nullptr && dialog->isVisible() && !IsIdleWindow(*dialog);
+    };
+    for (const Asking& asking : g_asking)
+        if (open(asking.dialog)) return true;
+    return std::any_of(g_held.begin(), g_held.end(),
+                       [&open](const auto& held) { return held->showing && open(held->dialog); });
+}
+
+// A dialog RunModal runs or holds: shown as its run says, never held as a window.
+bool IsAsked(const QWidget& window) {
+    return std::any_of(g_asking.begin(), g_asking.end(),
+                       [&window](const Asking& asking) { return asking.dialog == &window; }) ||
+           std::any_of(g_held.begin(), g_held.end(),
+                       [&window](const auto& held) { return held->dialog == &window; });
+}
+
 void PostShowNextHeld() {
     if (g_showPosted || QCoreApplication::instance() == nullptr) return;
     g_showPosted = true;
@@ -678,7 +699,7 @@ void NoteAskedBeforeLock(QDialog& dialog) {
 }
 
 void ShowNextHeld() {
-    if (g_away || g_held.empty() || g_held.front()->showing) return;
+    if (g_away || g_held.empty() || g_held.front()->showing || QuestionOpen()) return;
     const std::shared_ptr<HeldBox> box = g_held.front();
     if (box->show) {
         g_held.pop_front();
@@ -713,7 +734,12 @@ void ShowNextHeld() {
     QDialog& dialog = *box->dialog;
     box->showing = true;
     if (box->before) NoteAskedBeforeLock(dialog);
+    // Asked again where it was: still the box of the window that asked it, not of whichever
+    // window the unlock left in front.
+    QWindow* native = dialog.windowHandle();
+    QWindow* owner = box->before && native != nullptr ? native->transientParent() : nullptr;
     PrepareBlockingBox(dialog);
+    if (owner != nullptr && owner->isVisible()) dialog.windowHandle()->setTransientParent(owner);
     if (g_runner != nullptr) {
         const int result = g_runner->runModal(dialog);
         if (box->showing) Settle(box, true, result);
@@ -762,18 +788,117 @@ void QueueWindow(const void* key, std::function<void()> show) {
     g_held.push_back(std::move(box));
 }
 
-// While the trader is away, a window the program opens by itself (a margin call's, a wizard
-// a notice opened) would stand over the prompt or lock. It never reaches the screen: it waits,
-// hidden where it was to open, and opens in its turn once he is back. A modal window is not
-// held here: those are RunModal's, which holds them before they show.
+// Tells the window manager, in place, that a shown window stands in the stay-on-top layer or
+// not (_NET_WM_STATE), Qt's flags untouched: changing them would map a new native window.
+void TellStayOnTop(const QWidget& window, bool above) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    const QWindow* native = window.windowHandle();
+    if (connection == nullptr || native == nullptr || native->handle() == nullptr ||
+        !window.isVisible())
+        return;
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(native->winId());
+    message.type = atom("_NET_WM_STATE");
+    message.data.data32[0] = above ? 1 : 0;  // add, remove
+    message.data.data32[1] = atom("_NET_WM_STATE_ABOVE");
+    message.data.data32[3] = 1;  // asked by a program
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// The window a question belongs to (its X transient's owner).
+QWidget* OwnerOf(const QWidget& question) {
+    const QWindow* native = question.windowHandle();
+    const QWindow* owner = native != nullptr ? native->transientParent() : nullptr;
+    if (owner == nullptr) return nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->windowHandle() == owner) return window;
+    return nullptr;
+}
+
+// Windows put in the stay-on-top layer for their open questions.
+std::vector<QPointer<QWidget>> g_lifted;
+
+// openbox keeps a question in the layer of the window it belongs to, beneath the program's
+// stay-on-top windows (notices, wizards) whatever is raised. Once the question is on the screen,
+// its window joins that layer while it is open, and both come up: the question above every
+// window of the program, its window just beneath it.
+void LiftWithOwner(QWidget& question) {
+    QWidget* owner = OwnerOf(question);
+    if (owner != nullptr && owner->isVisible()) {
+        if (!IsTopmost(*owner) &&
+            std::find(g_lifted.begin(), g_lifted.end(), owner) == g_lifted.end()) {
+            TellStayOnTop(*owner, true);
+            g_lifted.emplace_back(owner);
+        }
+        owner->raise();
+    }
+    question.raise();
+}
+
+// A lifted window goes back to its own layer once none of its questions is open.
+void LowerOwnersOfAnsweredQuestions() {
+    std::vector<const QWidget*> owners;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isModal() && !IsIdleWindow(*window))
+            if (const QWidget* owner = OwnerOf(*window)) owners.push_back(owner);
+    std::erase_if(g_lifted, [&owners](const QPointer<QWidget>& window) {
+        if (!window) return true;
+        if (std::find(owners.begin(), owners.end(), window) != owners.end()) return false;
+        // A window made stay-on-top of its own meanwhile stays so.
+        if (!IsTopmost(*window)) TellStayOnTop(*window, false);
+        return true;
+    });
+}
+
+// While the trader is away, or while a question is open, a window the program opens by itself
+// (a margin call's, a wizard a notice opened, a progress window) would stand over the prompt, the
+// lock or the question: window managers stack a window they map over the others of its layer. It
+// never reaches the screen: it waits, hidden where it was to open, and opens in its turn once he
+// is back and no question is open. A modal window is not held here: those are RunModal's, which
+// holds them before they show.
 class WindowHold final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show || !g_away || g_showingInTurn > 0 ||
-            !watched->isWidgetType())
-            return false;
+        if (!watched->isWidgetType()) return false;
         auto* window = static_cast<QWidget*>(watched);
-        if (!window->isWindow() || window->isModal() || IsIdleWindow(*window)) return false;
+        if (!window->isWindow()) return false;
+        const bool question = window->isModal() && !IsIdleWindow(*window);
+        if (question && event->type() == QEvent::Hide) {
+            // Off the screen: its window goes back to its layer, and the windows that waited
+            // for it come.
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [] { LowerOwnersOfAnsweredQuestions(); });
+            if (!g_held.empty()) PostShowNextHeld();
+        }
+        if (event->type() != QEvent::Show) return false;
+        if (question) {
+            // A window manager stacks a window once it has mapped it: after the first frame.
+            AfterFirstPaint(*window, 500, [shown = QPointer<QWidget>(window)] {
+                if (shown && shown->isVisible()) LiftWithOwner(*shown);
+            });
+            return false;
+        }
+        // The lock's unlock shows the program's windows again while held boxes still wait:
+        // those are not held.
+        if (g_showingInTurn > 0 || !(g_away || QuestionOpen()) || window->isModal() ||
+            IsIdleWindow(*window) || IsAsked(*window))
+            return false;
         const Qt::WindowType type = window->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
         // Already on its way to the screen: kept off it, and hidden as soon as the show is over.
@@ -794,14 +919,13 @@ public:
     }
 };
 
-// The application's events pass `Filter` from now on, once an application.
-template <typename Filter>
-void WatchApplication() {
+// The application's windows pass WindowHold from now on, once an application.
+void HoldWindowsOpened() {
     static QPointer<QCoreApplication> watched;
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || watched == app) return;
     watched = app;
-    app->installEventFilter(new Filter);
+    app->installEventFilter(new WindowHold);
 }
 
 }  // namespace
@@ -828,6 +952,7 @@ int RunModal(QDialog& dialog) {
     } idleBox{idleWindows};
     g_idleWindowBoxes += idleWindows ? 1 : 0;
     PrepareBlockingBox(dialog);
+    HoldWindowsOpened();
     QPointer<QDialog> alive(&dialog);
     g_asking.push_back({&dialog, std::move(recheck)});
     const int result = g_runner ? g_runner->runModal(dialog) : dialog.exec();
@@ -852,11 +977,11 @@ void HoldBoxesWhileAway() {
     if (g_away) return;
     g_away = true;
     ++g_awaySpells;
-    WatchApplication<WindowHold>();
+    HoldWindowsOpened();
 }
 
 void ShowInTurn(const void* key, std::function<void()> show) {
-    if (!BoxesWaitTheirTurn() || g_showingInTurn > 0) {
+    if (!WindowsWaitTheirTurn() || g_showingInTurn > 0) {
         show();
         return;
     }
@@ -865,6 +990,10 @@ void ShowInTurn(const void* key, std::function<void()> show) {
 
 bool BoxesWaitTheirTurn() {
     return g_away || !g_held.empty();
+}
+
+bool WindowsWaitTheirTurn() {
+    return BoxesWaitTheirTurn() || QuestionOpen();
 }
 
 IdleWindowAsks::IdleWindowAsks() {

@@ -227,9 +227,14 @@ bool IsIdleWindow(const QWidget& window);
 void HoldBoxesWhileAway();
 // True while a box asked now would wait its turn (the trader away, or boxes held still waiting).
 bool BoxesWaitTheirTurn();
-// A window that asks nothing (a notice): `show` runs now, or, while boxes wait their turn, in its
-// place among them. `key` names the window: shown again while it waits, it keeps its first place
-// and the latest `show` runs. Any other window shown while the trader is away waits the same way.
+// True while a window the program opens by itself would wait its turn: boxes wait theirs, or a
+// question is open (a notice never opens above it).
+bool WindowsWaitTheirTurn();
+// A window that asks nothing (a notice): `show` runs now, or, while windows wait their turn, in
+// its place among the boxes and windows held. `key` names the window: shown again while it waits,
+// it keeps its first place and the latest `show` runs. Any other window shown while the trader is
+// away or a question is open waits the same way, and they come in the order they came once he is
+// back and no question is open.
 void ShowInTurn(const void* key, std::function<void()> show);
 // While one lives, the box asked here is the idle lock's own (the wrong password): shown at once.
 // Any other box asked while it is open, and any window opened meanwhile, waits for the trader.

@@ -333,9 +333,9 @@ bool PopupWindowManager::showOrderDoneWizardFrm(const qmx::ZqSharedPtrT<api::IOr
     }
     if (!notice) return false;
     notice->ShowOrder(order);
-    // Behind the idle prompt or lock, or behind boxes still waiting after it: shown in its turn
-    // among them, apart from the notices on the screen then.
-    if (window_kit::BoxesWaitTheirTurn()) notice->ShowWindow(kSwHide);
+    // Behind the idle prompt or lock, an open question, or boxes still waiting after them: shown
+    // in its turn among them, apart from the notices on the screen then.
+    if (window_kit::WindowsWaitTheirTurn()) notice->ShowWindow(kSwHide);
     window_kit::ShowInTurn(notice.get(),
                            [this, alive = std::weak_ptr(alive_), weak = std::weak_ptr(notice)] {
                                const auto shown = weak.lock();

@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 
 #include "Fakes.h"
 #include "PopupFakes.h"
@@ -431,6 +433,45 @@ TEST_F(Popups, NoticesBehindTheIdlePromptAndLockShowAfterItInTheOrderTheyCame) {
     EXPECT_EQ(screen.size(), 3u);
     fill(L"D1");  // a live fill again shows at once
     EXPECT_EQ(notices.windows.back()->lastShow(), kSwShow);
+}
+
+// A fill's notice never opens over an open question: one that comes while a box is on the screen,
+// new or already shown for an earlier fill, waits hidden and shows once the box is answered, in
+// the order they came.
+TEST_F(Popups, NoticesOfFillsWhileAQuestionIsOpenShowOnceItIsAnswered) {
+    TestApp();  // the question's own loop, and the held notices shown from the event loop
+    std::vector<std::wstring> screen;
+    popups.createStartupWindows();
+    popups.setPopupShowCommand(kSwShow);
+    const auto fill = [&](const wchar_t* number) {
+        EXPECT_TRUE(popups.showOrderDoneWizardFrm(OrderNo(number), true, false));
+        for (const auto& notice : notices.windows) notice->screenLog = &screen;
+    };
+    fill(L"B1");                            // on the screen before the question
+    ASSERT_EQ(notices.windows.size(), 2u);  // the start-up notice and B1's
+    ASSERT_EQ(notices.windows[1]->lastShow(), kSwShow);
+
+    window_kit::DialogRunner* scripted = window_kit::SetDialogRunner(nullptr);
+    QDialog question;
+    question.resize(200, 80);
+    std::vector<std::wstring> whileAsked;
+    bool b1HiddenWhileAsked = false;
+    QTimer::singleShot(0, &question, [&] {
+        fill(L"A1");
+        fill(L"B1");
+        QTimer::singleShot(50, &question, [&] {
+            whileAsked = screen;
+            b1HiddenWhileAsked = notices.windows[1]->lastShow() == kSwHide;
+            question.accept();
+        });
+    });
+    EXPECT_EQ(window_kit::RunModal(question), QDialog::Accepted);
+    window_kit::SetDialogRunner(scripted);
+    EXPECT_EQ(whileAsked, std::vector<std::wstring>{});
+    EXPECT_TRUE(b1HiddenWhileAsked);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.size(), std::size_t{2}, 5000);
+    EXPECT_EQ(screen, (std::vector<std::wstring>{L"A1 5", L"B1 5"}));
+    EXPECT_EQ(window_kit::HeldQuestionCount(), 0u);
 }
 
 // A notice that opens while others are on the screen opens a cascade step past them, never on

@@ -1339,6 +1339,102 @@ TEST_F(IdleWindowsTest, WhileTheLocksOwnBoxIsOpenEverythingElseIsHeldToo) {
     EXPECT_FALSE(supervisor.hasLock());
 }
 
+// A question stands above every window of the program: a window the program opens by itself while
+// one is open (a fill's notice, a window an event opens) never reaches the screen over it; each
+// opens once the question is answered, in the order they came, and a box asked after them comes
+// after them. A question asked while those windows stand opens at once, over them, and they stay.
+TEST_F(IdleWindowsTest, NothingTheProgramOpensComesOverAnOpenQuestion) {
+    FollowUserInput(TestApp());
+    RealBoxes realBoxes(router);
+    QWidget filled, opened;  // a fill's notice, a window an event opens
+    filled.setWindowTitle(QStringLiteral("filled"));
+    opened.setWindowTitle(QStringLiteral("opened"));
+    for (QWidget* w : {&filled, &opened}) w->resize(120, 60);
+
+    // What reaches the screen (its native window is shown), and whether a box was on it then.
+    struct ScreenLog : QObject {
+        std::vector<std::pair<std::string, bool>> shown;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() != QEvent::Show || object->isWidgetType()) return false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowHandle() == object)
+                    shown.emplace_back(qobject_cast<QDialog*>(w) != nullptr
+                                           ? RealBoxes::Text(*static_cast<QDialog*>(w))
+                                           : w->windowTitle().toStdString(),
+                                       RealBoxes::Front() != nullptr && RealBoxes::Front() != w);
+            return false;
+        }
+    } log;
+    TestApp().installEventFilter(&log);
+
+    int step = 0;
+    std::vector<std::string> answered;
+    std::vector<std::string> standingUnderTheSecond;
+    QElapsedTimer waited;
+    QTimer driver;
+    driver.setInterval(1);
+    QObject::connect(&driver, &QTimer::timeout, &frame, [&] {
+        QDialog* front = RealBoxes::Front();
+        switch (step) {
+            case 0:
+                ++step;
+                QTimer::singleShot(0, &frame, [] { AskYesNo(L"Send the order?"); });
+                break;
+            case 1:  // the question is open: a fill, a window the program opens, an event's box
+                if (front == nullptr) break;
+                ++step;
+                ShowInTurn(&filled, [&filled] { filled.show(); });
+                opened.show();
+                ShowMessageLater(L"told meanwhile");
+                waited.start();
+                break;
+            case 2:  // a while for any of them to reach the screen
+                if (waited.elapsed() < 200) break;
+                ++step;
+                answered.push_back(RealBoxes::Text(*front));
+                RealBoxes::Press(*front, true);
+                break;
+            case 3:  // the event's box, once the windows are up
+                if (front == nullptr) break;
+                ++step;
+                answered.push_back(RealBoxes::Text(*front));
+                RealBoxes::Press(*front, true);
+                break;
+            case 4:  // with the windows standing, a window asks again
+                if (front != nullptr || !filled.isVisible() || !opened.isVisible()) break;
+                ++step;
+                QTimer::singleShot(0, &frame, [] { AskYesNo(L"Cancel the order?"); });
+                break;
+            case 5:
+                if (front == nullptr) break;
+                ++step;
+                for (QWidget* w : {&filled, &opened})
+                    if (w->isVisible())
+                        standingUnderTheSecond.push_back(w->windowTitle().toStdString());
+                answered.push_back(RealBoxes::Text(*front));
+                RealBoxes::Press(*front, false);
+                break;
+            default:
+                break;
+        }
+    });
+    driver.start();
+    QTRY_VERIFY_WITH_TIMEOUT(step == 6 && RealBoxes::Front() == nullptr, 10000);
+    driver.stop();
+    TestApp().removeEventFilter(&log);
+
+    using Shown = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(log.shown, (Shown{{"Send the order?", false},
+                                {"filled", false},
+                                {"opened", false},
+                                {"told meanwhile", false},
+                                {"Cancel the order?", false}}));
+    EXPECT_EQ(answered,
+              (std::vector<std::string>{"Send the order?", "told meanwhile", "Cancel the order?"}));
+    EXPECT_EQ(standingUnderTheSecond, (std::vector<std::string>{"filled", "opened"}));
+    EXPECT_EQ(HeldQuestionCount(), 0u);
+}
+
 // A question the lock held is asked about the world as it is after the unlock: its check runs
 // then, before the box shows again, against what is true now (not what was true at the lock).
 // A check that finds the question gone tells the trader why, in a box of its own that shows at

@@ -123,16 +123,17 @@ shown '^Order Done$'
 notices=${SHOWN[*]}
 hold_price HSIZ6 $((${limit%.*} + 100))
 bash "$peers" push "$work" "delay 284 0"
-# The leg's fill reaches the program through the broker: its notice, the link's box left open.
+# The leg's fill reaches the program through the broker: its notice, which opens once the link's
+# box open then is answered (a notice never opens over a box).
+shoot_boxes lost-leg-filled-while-down
 own_notice "$notices" >/dev/null
-shoot_boxes lost-leg-filled-while-down open
+boxes=$(boxes_shown)
 withdrawals_before=$(sim_count 107)
 bash "$peers" push "$work" accept
 for _ in {1..600}; do
   [ "$(sim_count 107)" -gt "$withdrawals_before" ] && break
   pause 0.1
 done
-boxes=$(boxes_shown)
 # The catch-up's sends go together: a leg sent again is at the simulator by the withdrawal.
 sells=$(sells_at "$limit")
 [ "$sells" -eq 1 ] ||
@@ -143,9 +144,8 @@ expect_sim 107 "$stop" "the stop leg's withdrawal after the relogin"
 await_rules 'ORDER_Status_1=2' "the rule whose limit leg filled while its answer was lost did not end"
 sells=$(sells_at "$limit")
 [ "$sells" -eq 1 ] || fail "the filled limit leg was sent again after the rule ended: $sells SELLs at $limit"
-# The program shows one box at a time: the link's box first, then the catch-up's, which ties the
-# leg found, then the rule's end once the withdrawal was answered.
-shoot_boxes lost-leg-link-back
+# The program shows one box at a time: the catch-up's, which ties the leg found, then the rule's
+# end once the withdrawal was answered.
 await_new_box "$boxes" "that the limit leg $limit was found"
 shoot_boxes lost-leg-found
 await_new_box "$boxes $pictured" "that the stop leg $stop was withdrawn"

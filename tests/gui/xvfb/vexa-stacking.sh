@@ -14,14 +14,18 @@
 # - An order ticket's BUY far from the market with the stay-on-top amend window elsewhere: after
 #   "Yes" to the deviation question, the quantity check (600 lots) and the order confirmation
 #   (1 lot) are owned by the ticket and open over it, and Return answers each.
-# - With the idle time at 1 minute (Setting.ini), the idle prompt opens above every window, the
+# - A fill while the order panel's confirmation is open: its "Order Done" notice opens once
+#   Escape has answered the confirmation; a confirmation asked while that notice stands over the
+#   main window opens above it, with the main window it belongs to; once answered, the notice is
+#   above the main window again.
+# - With the idle time at 1 minute and fills' notices on (Setting.ini), the idle prompt opens above every window, the
 #   ladder and the stay-on-top amend window too, and its "Continue" answers a click.
 # Screenshots go to <shots>.
 #
 #   vexa-stacking.sh <bin folder> <peers script> <shots folder> openbox|xfwm4
 before_login() {
   mkdir -p "$work/data/VEXA/DEMO01"
-  printf '[Form]\nActiveTimeoutDuration=1\n' >"$work/data/VEXA/DEMO01/Setting.ini"
+  printf '[Form]\nActiveTimeoutDuration=1\nPopupForDoneOrder=True\n' >"$work/data/VEXA/DEMO01/Setting.ini"
 }
 # shellcheck source-path=SCRIPTDIR source=vexa-session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/vexa-session.sh"
@@ -226,6 +230,50 @@ expect_sim 284 '["A12345","HSIZ6",' "the ticket's BUY"
 pause 0.5
 import -window root "$shots/ticket-confirmed.png"
 echo "the ticket's boxes stood over the ticket, owned by it, and Return answered them"
+
+# A fill while the order panel's confirmation is open: its "Order Done" notice opens once the
+# confirmation is answered (Escape), never over it. With that notice standing over the main
+# window, the next confirmation opens above it, the main window it belongs to between them.
+echo "a notice and a question at $SECONDS s"
+hold_price HSIZ6 25000
+orders=$(sim_count 284)
+send_from_panel SELL 25600  # rests above the market
+await_sim 284 "$orders" "the SELL at 25600"
+orders=$(sim_count 284)
+shown '^Order Done$'
+notices=${SHOWN[*]}
+ask_from_panel BUY 30000
+confirmation=$(window '^Orders information$')
+hold_price HSIZ6 25700  # the SELL fills
+pause 1.5
+import -window root "$shots/fill-under-confirmation.png"
+shown '^Order Done$'
+[ "${SHOWN[*]}" = "$notices" ] || fail "the fill's notice opened over the open confirmation"
+xwininfo -id "$confirmation" | grep -q IsViewable || fail "the confirmation closed before it was answered"
+xdotool windowfocus --sync "$confirmation" key Escape
+await_gone "$confirmation" "Escape did not answer the confirmation"
+notice=$(window '^Order Done$' "$notices")
+xdotool windowmove "$notice" 300 250  # where the next confirmation opens
+pause 0.5
+import -window root "$shots/notice-after-answer.png"
+expect_above "the notice" "$notice" "$main"
+geometry "$notice"
+notice_colour=$(pixel "$shots/notice-after-answer.png" $((X + 4)) $((Y + HEIGHT - 4)))
+ask_from_panel BUY 30000
+confirmation=$(window '^Orders information$')
+pause 0.5
+import -window root "$shots/confirmation-over-notice.png"
+expect_above "the confirmation" "$confirmation" "$notice" "$main"
+expect_above "the main window" "$main" "$notice"
+geometry "$confirmation"
+covered=$(count_colour "$shots/confirmation-over-notice.png" "${WIDTH}x$HEIGHT+$X+$Y" "$notice_colour" 3)
+[ "$covered" = 0 ] || fail "the notice's colour ($notice_colour) shows in the confirmation: $covered pixels"
+xdotool windowfocus --sync "$confirmation" key Escape
+await_gone "$confirmation" "Escape did not answer the confirmation over the notice"
+[ "$(sim_count 284)" = "$orders" ] || fail "a confirmation answered by Escape sent an order"
+pause 0.5
+expect_above "the notice after the answer" "$notice" "$main"
+echo "the fill's notice waited for the open confirmation, and a confirmation opened above it"
 
 # No input for the idle time: the prompt opens above every window, stay-on-top ones included.
 await_idle_prompt

@@ -34,6 +34,10 @@ status_pixels() {  # window, shot name
 await_unanswered_window() {  # shot name, status pixels of a one-line text
   local id pixels=0
   for _ in {1..300}; do
+    # The link's box, open from the drop: the window opens once it is answered (no window opens
+    # over a box).
+    shown '^VEXA 3\.2$'
+    [ ${#SHOWN[@]} -eq 0 ] || xdotool windowfocus --sync "${SHOWN[0]}" key Return 2>/dev/null || true
     shown '^Orders information$'
     if [ "${#SHOWN[@]}" -ge 1 ]; then
       id=${SHOWN[0]}
@@ -54,7 +58,14 @@ await_unanswered_window() {  # shot name, status pixels of a one-line text
 # The link's box (titled with the product), answered by its OK once it says the link is back.
 link_box_back() {  # shot name
   local box
-  box=$(window '^VEXA 3\.2$')
+  for _ in {1..50}; do
+    shown '^VEXA 3\.2$'
+    [ ${#SHOWN[@]} -gt 0 ] && break
+    pause 0.1
+  done
+  # Answered while the link was down (its box first): none again once the link is back.
+  [ ${#SHOWN[@]} -gt 0 ] || return 0
+  box=${SHOWN[0]}
   for _ in {1..100}; do
     grep -aq "the link's box says: .*is back" "$work/vexa.err" && break
     pause 0.1
