@@ -1768,10 +1768,6 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          // its stop leg's answer was lost, the trader having entered a stop like it: the
          // catch-up names his stop as the one to check and leaves the leg standing, untold.
          {"no leg stands once its rule ended"}},
-        // Open, reported (the rules' fault, not yet mended): the order a fired stop placed, once
-        // rejected, carries the supervisor's remark in place of its message "Stop N"; the rules
-        // no longer know it as their stop's: the rejection is not told, the rule still shows
-        // "awaits approval", its position unprotected.
         {"one rule: approval",
          {25640},
          2,
@@ -1781,11 +1777,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          4,
          12,
          14,
-         10,
-         {},
-         false,
-         {"a rejected stop's order is told", "the stop's lots are the open lots",
-          "\"awaits approval\" only while it does"}},
+         10},
         {"wizard: look-alike order, outage",
          {25640},
          2,
@@ -1830,12 +1822,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          12,
          12,
          10,
-         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}},
-         false,
-         // Open, reported (the rules' fault, not yet mended): the order a fired stop placed is
-         // cut to the lots still open only while it awaits approval; a limit leg that traded in
-         // part before its withdrawal leaves that order selling the whole pair.
-         {"working closing lots never exceed the held lots"}},
+         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         // An answer that never comes while the link stays up; the gateway books the request
         // later, perhaps after the program has given up on it.
         {"pair placing: time-outs, the gateway late",
@@ -1881,12 +1868,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          4,
          12,
          14,
-         10,
-         {},
-         false,
-         // Open, reported: as in "stop fired: its order rests" (the second rule's stop fires
-         // at once at a price already past it, its limit leg traded in part).
-         {"working closing lots never exceed the held lots"}},
+         10},
         // Two orders at one price: their rules' legs are alike in every value. On request only:
         // the explorer tells a request's rule by the legs' prices around the order's fill, which
         // identical legs share, so what it finds here is not yet told apart from its own
