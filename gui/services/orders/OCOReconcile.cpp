@@ -239,6 +239,29 @@ bool OCOReconcile::pair(OCOContractEntry& rule, const OCOBook& book, bool catchU
     return true;
 }
 
+void OCOReconcile::ended(const OCOContractEntry& rule, const OCOBook& book) {
+    if (rule.Status != kRuleEnded || rule.LimitOrderNo.empty() ||
+        (rule.EndedHow != kEndedStopFired && rule.EndedHow != kEndedBothTraded))
+        return;
+    const std::optional<OCOBookRecord> placed = stops_.order(rule, book);
+    if (!placed.has_value() || !oco::IsWorking(placed->status)) return;
+    const int limitFilled = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
+    const int pending = std::max(placed->quantity.value_or(0) - placed->filled, 0);
+    const int held = std::max(rule.FilledQuantity - limitFilled - placed->filled, 0);
+    // Once for each number of lots held, as for a rule still waiting.
+    if (pending <= held || !reduced_.insert(placed->number + L"/" + FormatInt(held)).second) return;
+    if (held > 0) {
+        reduce(placed->number, pending - held, held);
+        return;
+    }
+    withdrawOrder(placed->number, pending,
+                  oco::RuleName(rule) + oco::LegNamed(false, rule.LimitOrderNo) + L" traded " +
+                      FormatInt(limitFilled) +
+                      L" lots before its withdrawal reached the gateway: the lots were closed, "
+                      L"and the rest of the order the stop placed (" +
+                      placed->number + L") was withdrawn. Check your position.");
+}
+
 void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool stop,
                              const std::wstring& number, bool success,
                              const std::wstring& toldWhenDone) {

@@ -69,6 +69,10 @@ public:
     // says why it was refused.
     void withdrawn(OCOContractEntry& rule, const OCOBook& book, bool stop,
                    const std::wstring& number, bool success, const std::wstring& toldWhenDone);
+    // An ended rule whose stop fired: the order it placed, still working, closes at most the
+    // lots still held (the limit leg may have traded before its withdrawal landed, its fills
+    // heard only later); what it would sell beyond them is cut, or withdrawn when none is held.
+    void ended(const OCOContractEntry& rule, const OCOBook& book);
     const std::vector<OCOAction>& actions() const { return actions_; }
 
 private:

@@ -552,6 +552,7 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
     if (order == nullptr && legs.empty()) return false;
     bool changed = false;
     for (const auto& rule : legs) changed = reconcile(rule, book, false) || changed;
+    for (const auto& rule : legs) changed = holdEnded(rule, book) || changed;
     for (const auto& rule : legs) changed = bothTradedLate(*rule, book) || changed;
     // The same step for the order's rules as a catch-up takes: its fills, then its lots.
     if (order != nullptr) changed = stepOrder(*order, book, false) || changed;
@@ -730,6 +731,7 @@ void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& rule, const B
                 releaseClosedLots(*rule, book);
                 break;
             case OCOAction::Kind::BothTradedLate:
+                holdEnded(rule, book);
                 bothTradedLate(*rule, book);
                 break;
         }
@@ -823,17 +825,26 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
             withdrawn(sent, success);
             changed = true;
             break;
-        case Leg::ReduceStopOrder:
+        case Leg::ReduceStopOrder: {
             if (!rule) break;
-            tell(oco::RuleName(*rule) + L"the order (" + sent.number +
-                 L") its triggered stop leg placed " +
-                 (success
-                      ? L"was cut by " + FormatInt(sent.quantity) +
-                            L" lots to the lots still "
-                            L"open."
-                      : L"could not be cut to the lots still open (" + FormatInt(sent.quantity) +
-                            L" lots too many): check it and your position."));
+            const Book book = snapshot();
+            const std::optional<BookRecord> cut =
+                book.orderShown(sent.number, rule->Account, rule->Contract);
+            // Refused as that order no longer works (the supervisor rejected it, it traded):
+            // the rule's step below tells what it became.
+            if (success || !cut.has_value() || oco::IsWorking(cut->status))
+                tell(oco::RuleName(*rule) + L"the order (" + sent.number +
+                     L") its triggered stop leg placed " +
+                     (success ? L"was cut by " + FormatInt(sent.quantity) +
+                                    L" lots to the lots still open."
+                              : L"could not be cut to the lots still open (" +
+                                    FormatInt(sent.quantity) +
+                                    L" lots too many): check it and your position."));
+            // The rule is held again: a decision or a fill heard while the cut was on its way
+            // waited for this answer.
+            changed = reconcile(rule, book, false) || holdEnded(rule, book);
             break;
+        }
         case Leg::CutStop: {
             if (!rule) break;
             const std::wstring lots = FormatInt(sent.quantity) + L" lots still open";
@@ -1016,6 +1027,14 @@ bool OCORuleExecutor::bothTradedLate(OCOContractEntry& rule, const Book& book) {
          L" lots more than this rule protected. Check your position.");
     releaseClosedLots(rule, book);
     return true;
+}
+
+bool OCORuleExecutor::holdEnded(const std::shared_ptr<OCOContractEntry>& rule, const Book& book) {
+    if (rule->Status != kRuleEnded || busy(*rule)) return false;
+    OCOReconcile step = reconcileStep();
+    step.ended(*rule, book);
+    act(rule, book, false, step.actions());
+    return !step.actions().empty();
 }
 
 void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Book& book) {
@@ -1519,7 +1538,10 @@ void OCORuleExecutor::finishCatchUp() {
             catchUpOrder(rule, book, taken);
     }
     for (const auto& rule : rules)
-        if (rule) reconcile(rule, book, true) || bothTradedLate(*rule, book);
+        if (rule && !reconcile(rule, book, true)) {
+            holdEnded(rule, book);
+            bothTradedLate(*rule, book);
+        }
     std::vector<const OCOContractEntry*> orders;
     for (const auto& rule : rules) {
         if (!rule || rule->RefNo == kRuleOrderUnanswered) continue;

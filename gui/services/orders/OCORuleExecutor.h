@@ -208,6 +208,9 @@ private:
     // An ended rule whose legs both traded, together more than its lots, each before the
     // other's withdrawal arrived: told, and kept as both traded.
     bool bothTradedLate(OCOContractEntry& rule, const Book& book);
+    // An ended rule held against the books: the order its fired stop placed cut to the lots
+    // still held.
+    bool holdEnded(const std::shared_ptr<OCOContractEntry>& rule, const Book& book);
     // A withdrawal's answer: the rule ends for what the books show now.
     void withdrawn(const Sent& sent, bool success);
     void fail(OCOContractEntry& rule, const std::wstring& why);

@@ -2098,6 +2098,28 @@ TEST(OCORuleExecutor, ALostLimitLegFilledMeanwhileIsFoundByItsFill) {
         << "the limit leg " << limit << " was filled";
 }
 
+// The trader's BUY of 2, awaiting approval, approved and filled at 25640; its pair's limit leg
+// awaits approval too and is approved at once, so that it rests. The legs' numbers (stop, limit);
+// fewer when not both were placed.
+std::vector<std::string> ApprovedPair(LibraryRuleWorld& w) {
+    const std::string order = w.OrderWithRule(2);
+    if (!w.books.Approve(order, "Approved by SUP01 - ")) return {};
+    w.books.Price(LibraryBooks::kLocalContract, 25640);
+    w.Deliver();
+    const std::vector<std::string> numbers = w.books.Numbers();
+    if (numbers.size() != 2 || !w.books.Approve(numbers[1], "Approved by SUP01 - ")) return {};
+    w.Deliver();
+    return numbers;
+}
+
+// The order the fired stop `stop` placed, as the library lists it ("" when none).
+std::string PlacedBy(LibraryRuleWorld& w, const std::string& stop) {
+    for (const std::int32_t list : {0, 1, 3})
+        for (const ListedOrder& o : w.books.List(true, list))
+            if (o.message == "Stop " + stop) return o.number;
+    return {};
+}
+
 // A fired stop leg's order awaiting the supervisor's approval: his decision writes its remark
 // over the order's message ("Stop N"). Approved, it is still the stop's order: the limit leg is
 // withdrawn and the label follows; rejected, the trader is told his position has no stop.
@@ -2114,26 +2136,16 @@ TEST(OCORuleExecutor, AFiredStopsOrderDecidedWithARemarkIsStillKnown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LibraryRuleWorld w({.approvalAbove = 1});
-        const std::string order = w.OrderWithRule(2);
-        ASSERT_TRUE(w.books.Approve(order, "Approved by SUP01 - "));
-        w.books.Price(LibraryBooks::kLocalContract, 25640);
-        w.Deliver();
-        const std::vector<std::string> numbers = w.books.Numbers();
+        const std::vector<std::string> numbers = ApprovedPair(w);
         ASSERT_EQ(numbers.size(), 2u)
             << (w.rules.Told().empty() ? std::string()
                                        : ::vexa::platform::WideToUtf8(w.rules.Told()[0]));
         const std::string limit = numbers[1];
-        // The limit leg awaits approval too: approved at once, it rests.
-        ASSERT_TRUE(w.books.Approve(limit, "Approved by SUP01 - "));
-        w.Deliver();
         w.books.Price(LibraryBooks::kLocalContract, 25620);  // the stop fires
         w.Deliver();
         auto rule = w.rules.store.ocoContractEntries().at(0);
         ASSERT_TRUE(rule->StopOrderAwaitingApproval);
-        std::string placed;
-        for (const std::int32_t list : {0, 1, 3})
-            for (const ListedOrder& o : w.books.List(true, list))
-                if (o.message == "Stop " + numbers[0]) placed = o.number;
+        const std::string placed = PlacedBy(w, numbers[0]);
         ASSERT_FALSE(placed.empty());
         w.rules.Told();
         w.rules.world.Shown().clear();
@@ -2270,6 +2282,67 @@ TEST(OCORuleExecutor, AWithdrawalRefusedAfterTheTradersAmendEndsTheRule) {
                                      L") was no longer working"),
               std::wstring::npos)
         << ::vexa::platform::WideToUtf8(w.rules.Told()[0]);
+}
+
+// The order a fired stop leg placed, for the whole pair, after the limit leg traded 1 of its 2
+// lots unseen: what happens to that order while a request of the rule is on its way waits for
+// its answer, and is not lost. Rejected while its cut goes: the trader is told his position has
+// no stop and the label no longer says it awaits approval. Resting while the limit leg's
+// withdrawal goes, the leg trading 1 lot first: the order is cut to the 1 lot still held.
+TEST(OCORuleExecutor, TheStopsOrderIsHeldAgainOnceTheRulesRequestIsAnswered) {
+    {
+        SCOPED_TRACE("rejected while its cut goes");
+        LibraryRuleWorld w({.approvalAbove = 1});
+        const std::vector<std::string> legs = ApprovedPair(w);
+        ASSERT_EQ(legs.size(), 2u);
+        // The program does not follow: the limit leg trades 1, the stop fires for both lots.
+        ASSERT_TRUE(w.books.Trade(legs[1], 1));
+        w.books.Price(LibraryBooks::kLocalContract, 25620);
+        w.books.DropPending();
+        w.books.SetFate(Fate::Held);  // the cut of the order the stop placed to the 1 lot held
+        w.Recover();
+        const std::string placed = PlacedBy(w, legs[0]);
+        ASSERT_FALSE(placed.empty());
+        auto rule = w.rules.store.ocoContractEntries().at(0);
+        ASSERT_EQ(w.books.Held(), 1u);
+        ASSERT_TRUE(rule->StopOrderAwaitingApproval);
+        w.rules.Told();
+        w.rules.world.Shown().clear();
+        ASSERT_TRUE(w.books.Reject(placed, "Rejected by SUP01 - "));
+        w.Deliver();
+        w.books.Release(Fate::Answered);  // refused: the order is no longer awaiting
+        w.Answers();
+        EXPECT_FALSE(rule->StopOrderAwaitingApproval);
+        EXPECT_EQ(rule->Status, kRuleEnded);
+        std::wstring told;
+        for (const std::wstring& line : w.rules.Told()) told += line;
+        EXPECT_NE(told.find(L"(" + ::vexa::platform::Utf8ToWide(placed) +
+                            L") was rejected: your position is not protected by a stop"),
+                  std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(told);
+    }
+    {
+        SCOPED_TRACE("resting while the limit leg's withdrawal goes");
+        LibraryRuleWorld w;
+        const PlacedPair pair = PlacePair(w);
+        ASSERT_FALSE(pair.limit.empty());
+        w.books.SetFate(Fate::Held);  // the rule's withdrawal of the limit leg
+        // Past the stop's own price: its order rests.
+        w.books.Price(LibraryBooks::kLocalContract, 25610);
+        w.Deliver();
+        ASSERT_EQ(w.books.Held(), 1u);
+        const std::string placed = PlacedBy(w, pair.stop);
+        ASSERT_FALSE(placed.empty());
+        ASSERT_TRUE(w.books.Trade(pair.limit, 1));  // before its withdrawal arrives
+        w.books.Release(Fate::Answered);
+        w.Answers();
+        const std::size_t before = w.rules.world.SentOrders().size();
+        w.Deliver();  // the limit leg's fill
+        EXPECT_EQ(w.Sent(before), (std::vector<std::string>{"withdraw " + placed}));
+        const auto cut = w.rules.world.SentOrders();
+        ASSERT_EQ(cut.size(), before + 1);
+        EXPECT_EQ(cut.back()->quantity.value_or(0), 1u) << "the lots beyond the 1 still held";
+    }
 }
 
 }  // namespace

@@ -403,7 +403,8 @@ struct Finding {
 struct Wire {
     qmx::ZqSharedPtrT<FakeSingleOrder> order;
     int family = -1;
-    bool ambiguous = false;  // its prices fit more than one rule's fills: its rule is a guess
+    bool ambiguous = false;       // its prices fit more than one rule's fills: its rule is a guess
+    std::vector<int> candidates;  // ambiguous: every rule whose fills its prices fit
 };
 
 // ---- one run of a scenario: the program (rules class, store, agent) and the gateway
@@ -971,7 +972,7 @@ private:
     }
     void NoteLeg(const Wire& w, const std::string& number) {
         if (number.empty() || number == "0") return;
-        if (w.ambiguous) ambiguousLegs_.insert(number);
+        if (w.ambiguous) ambiguousLegs_[number] = w.candidates;
         if (w.family >= 0 && families_[w.family].automatic && w.order->action == kRequestPlace &&
             w.order->side.value_or(0) == 1) {
             families_[w.family].order = number;
@@ -1117,6 +1118,10 @@ private:
             const std::string named = U(o->orderNumber.value.value_or(L""));
             std::vector<int> candidates;
             int family = withdrawal ? FamilyOfNumber(named) : FamilyOfPlace(*o, &candidates);
+            // A withdrawal of a leg whose rule was only guessed may be any of those rules'.
+            if (const auto guessed = ambiguousLegs_.find(named);
+                withdrawal && guessed != ambiguousLegs_.end())
+                candidates = guessed->second;
             const bool ambiguous = candidates.size() > 1;
             std::string what = std::to_string(o->action) + " " + named + " x" +
                                std::to_string(o->quantity.value_or(0)) + " @" +
@@ -1156,7 +1161,7 @@ private:
                 Fail("every request was journaled before it went", what + " went unsaved");
             lastSends_.push_back({o.Get(), last});
             sent_.push_back(o);
-            wire_.push_back({o, family, ambiguous});
+            wire_.push_back({o, family, ambiguous, candidates});
             if (!link_) {
                 Apply(Fate::NotSent);
                 HandAnswers();
@@ -1528,9 +1533,10 @@ private:
     std::deque<Wire> late_;  // requests that timed out, the gateway yet to act on them
     // The stop each order a fired stop placed is of.
     std::map<std::string, std::string> stopOf_;
-    std::vector<std::string> toldAll_;               // everything the program told in this run
-    std::set<std::string> guessedLegs_;              // orders tied as the only look-alike, told so
-    std::set<std::string> ambiguousLegs_;            // legs whose rule the explorer only guessed
+    std::vector<std::string> toldAll_;   // everything the program told in this run
+    std::set<std::string> guessedLegs_;  // orders tied as the only look-alike, told so
+    // Legs whose rule the explorer only guessed, each with the rules it may be of.
+    std::map<std::string, std::vector<int>> ambiguousLegs_;
     std::pair<std::size_t, std::size_t> stepSaves_;  // the last step's saves: first, count
     // Stop lists asked for and not answered yet, oldest first.
     std::deque<HeldAnswer> stopAnswers_;
@@ -1768,10 +1774,6 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          // its stop leg's answer was lost, the trader having entered a stop like it: the
          // catch-up names his stop as the one to check and leaves the leg standing, untold.
          {"no leg stands once its rule ended"}},
-        // Open, reported (the rules' fault, not yet mended): the order a fired stop placed, once
-        // rejected, carries the supervisor's remark in place of its message "Stop N"; the rules
-        // no longer know it as their stop's: the rejection is not told, the rule still shows
-        // "awaits approval", its position unprotected.
         {"one rule: approval",
          {25640},
          2,
@@ -1781,11 +1783,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          4,
          12,
          14,
-         10,
-         {},
-         false,
-         {"a rejected stop's order is told", "the stop's lots are the open lots",
-          "\"awaits approval\" only while it does"}},
+         10},
         {"wizard: look-alike order, outage",
          {25640},
          2,
@@ -1830,12 +1828,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          12,
          12,
          10,
-         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}},
-         false,
-         // Open, reported (the rules' fault, not yet mended): the order a fired stop placed is
-         // cut to the lots still open only while it awaits approval; a limit leg that traded in
-         // part before its withdrawal leaves that order selling the whole pair.
-         {"working closing lots never exceed the held lots"}},
+         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         // An answer that never comes while the link stays up; the gateway books the request
         // later, perhaps after the program has given up on it.
         {"pair placing: time-outs, the gateway late",
@@ -1881,12 +1874,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          4,
          12,
          14,
-         10,
-         {},
-         false,
-         // Open, reported: as in "stop fired: its order rests" (the second rule's stop fires
-         // at once at a price already past it, its limit leg traded in part).
-         {"working closing lots never exceed the held lots"}},
+         10},
         // Two orders at one price: their rules' legs are alike in every value. On request only:
         // the explorer tells a request's rule by the legs' prices around the order's fill, which
         // identical legs share, so what it finds here is not yet told apart from its own
