@@ -47,6 +47,7 @@ std::vector<QPointer<QWidget>> g_lastPressed;
 // The window closed since the last press: the close box of its frame reaches the program as a
 // close, not as a press in it.
 QPointer<QWidget> g_closing;
+QPointer<QWidget> g_askedFrom;
 // The windows in the order they last came to the front, the front one last.
 std::vector<QPointer<QWidget>> g_frontOrder;
 
@@ -170,6 +171,7 @@ QWidget* AskingWindow(const QWidget* box) {
         QWidget* window = widget->window();
         return window != box && window->isVisible() && !IsPassing(*window);
     };
+    if (canOwn(g_askedFrom)) return g_askedFrom;
     if (QWidget* modal = QApplication::activeModalWidget(); canOwn(modal)) return modal->window();
     // A question a window asks as it closes is that window's; once it has closed, the window
     // pressed before it asks again.
@@ -187,6 +189,18 @@ QWidget* AskingWindow(const QWidget* box) {
     for (auto window = g_frontOrder.rbegin(); window != g_frontOrder.rend(); ++window)
         if (canOwn(*window)) return *window;
     return nullptr;
+}
+
+AskedFrom::AskedFrom(QWidget* window) : previous_(g_askedFrom) {
+    g_askedFrom = window;
+}
+
+AskedFrom::~AskedFrom() {
+    g_askedFrom = previous_;
+}
+
+QWidget* AskedFromOf(const QWidget& box) {
+    return BoxOwner::Of(box);
 }
 
 void OwnByAskingWindow(QWidget& box) {

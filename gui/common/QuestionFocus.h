@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QPointer>
+
 class QApplication;
 class QDialog;
 class QWidget;
@@ -37,6 +39,23 @@ std::vector<QWidget*> BottomToTop(std::vector<QWidget*> windows);
 // window, else a shown stay-on-top window (a notice the program raises by itself), else the shown
 // window that came to the front last; nullptr when none is shown. Never `box` itself.
 QWidget* AskingWindow(const QWidget* box);
+
+// While one lives, the boxes asked are `window`'s before any other's: a question the idle lock
+// held is checked again after the unlock, and the boxes that check asks are about that question,
+// asked from its window whichever window the unlock left in front.
+class AskedFrom {
+public:
+    explicit AskedFrom(QWidget* window);
+    ~AskedFrom();
+    AskedFrom(const AskedFrom&) = delete;
+    AskedFrom& operator=(const AskedFrom&) = delete;
+
+private:
+    QPointer<QWidget> previous_;
+};
+
+// The window `box` was asked from, when it was asked through OwnByAskingWindow; else nullptr.
+QWidget* AskedFromOf(const QWidget& box);
 
 // Before the box is first shown: its native window becomes a transient of the window that asks
 // it (WM_TRANSIENT_FOR on X11), as an owned window. Window managers keep a transient above its

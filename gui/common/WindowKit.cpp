@@ -721,7 +721,11 @@ void ShowNextHeld() {
         const auto recheck = box->recheck;
         box->showing = true;  // not taken up again while the check asks its own boxes
         ++g_rechecking;
-        const bool stands = (*recheck)();
+        bool stands = false;
+        {
+            const AskedFrom askedFrom(box->dialog ? AskedFromOf(*box->dialog) : nullptr);
+            stands = (*recheck)();
+        }
         --g_rechecking;
         if (!box->showing) return;  // gone meanwhile (settled)
         box->showing = false;
@@ -886,6 +890,10 @@ public:
                                [] { LowerOwnersOfAnsweredQuestions(); });
             if (!g_held.empty()) PostShowNextHeld();
         }
+        // Closed by the program before its turn (its order answered, its notice gone): it is
+        // not opened later.
+        if (event->type() == QEvent::Close && !question)
+            std::erase_if(g_held, [window](const auto& h) { return h->show && h->key == window; });
         if (event->type() != QEvent::Show) return false;
         if (question) {
             // A window manager stacks a window once it has mapped it: after the first frame.

@@ -1346,10 +1346,11 @@ TEST_F(IdleWindowsTest, WhileTheLocksOwnBoxIsOpenEverythingElseIsHeldToo) {
 TEST_F(IdleWindowsTest, NothingTheProgramOpensComesOverAnOpenQuestion) {
     FollowUserInput(TestApp());
     RealBoxes realBoxes(router);
-    QWidget filled, opened;  // a fill's notice, a window an event opens
+    QWidget filled, opened, closed;  // a fill's notice, a window an event opens, one it closes
     filled.setWindowTitle(QStringLiteral("filled"));
     opened.setWindowTitle(QStringLiteral("opened"));
-    for (QWidget* w : {&filled, &opened}) w->resize(120, 60);
+    closed.setWindowTitle(QStringLiteral("closed"));
+    for (QWidget* w : {&filled, &opened, &closed}) w->resize(120, 60);
 
     // What reaches the screen (its native window is shown), and whether a box was on it then.
     struct ScreenLog : QObject {
@@ -1385,12 +1386,14 @@ TEST_F(IdleWindowsTest, NothingTheProgramOpensComesOverAnOpenQuestion) {
                 ++step;
                 ShowInTurn(&filled, [&filled] { filled.show(); });
                 opened.show();
+                closed.show();
                 ShowMessageLater(L"told meanwhile");
                 waited.start();
                 break;
-            case 2:  // a while for any of them to reach the screen
+            case 2:  // a while for any of them to reach the screen; one closed meanwhile
                 if (waited.elapsed() < 200) break;
                 ++step;
+                closed.close();
                 answered.push_back(RealBoxes::Text(*front));
                 RealBoxes::Press(*front, true);
                 break;
@@ -1432,6 +1435,7 @@ TEST_F(IdleWindowsTest, NothingTheProgramOpensComesOverAnOpenQuestion) {
     EXPECT_EQ(answered,
               (std::vector<std::string>{"Send the order?", "told meanwhile", "Cancel the order?"}));
     EXPECT_EQ(standingUnderTheSecond, (std::vector<std::string>{"filled", "opened"}));
+    EXPECT_FALSE(closed.isVisible());
     EXPECT_EQ(HeldQuestionCount(), 0u);
 }
 
