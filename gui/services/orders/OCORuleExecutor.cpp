@@ -1671,7 +1671,11 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 std::sort(like.begin(), like.end(), [](const StopListed* a, const StopListed* b) {
                     return oco::NumberBefore(a->number, b->number);
                 });
-                if (!like.empty() && removed) {
+                // More such stops than the rules' own requests alike: one of them is the
+                // trader's, whichever the number order, and none is taken, removed rule or not.
+                const bool fits =
+                    like.size() <= std::max<std::size_t>(alikeWaiting(r, legs.side), 1);
+                if (fits && !like.empty() && removed) {
                     OCORequest kept = r;
                     kept.Target = like.front()->number;
                     left.push_back(kept);
@@ -1680,8 +1684,7 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                         L") was entered since the leg was sent; it may be the leg or one you "
                         L"entered yourself, so it is not withdrawn. Check it and withdraw it "
                         L"yourself if it is the leg");
-                } else if (!like.empty() &&
-                           like.size() <= std::max<std::size_t>(alikeWaiting(r, legs.side), 1)) {
+                } else if (fits && !like.empty()) {
                     const std::wstring number = like.front()->number;
                     // The old stop of a cut is gone: this one is the leg now.
                     if (rule->LegState == kLegsCutting || rule->StopOrderNo.empty()) {

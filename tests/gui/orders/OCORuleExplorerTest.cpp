@@ -1762,12 +1762,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          12,
          14,
          10,
-         {},
-         false,
-         // Open, reported (the rules' fault, not yet mended): a rule removed with its legs while
-         // its stop leg's answer was lost, the trader having entered a stop like it: the
-         // catch-up names his stop as the one to check and leaves the leg standing, untold.
-         {"no leg stands once its rule ended"}},
+         {}},
         // Open, reported (the rules' fault, not yet mended): the order a fired stop placed, once
         // rejected, carries the supervisor's remark in place of its message "Stop N"; the rules
         // no longer know it as their stop's: the rejection is not told, the rule still shows
