@@ -1405,7 +1405,16 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
         if (service->getAgent()->queryStopOrders(true, false, text.c_str(), kOCOStopQueryCookie) ==
             0) {
             // Answered in turn: an earlier recovery's answers still to come are not this one's.
-            catchUp_ = {true, accounts, catchUp_.waiting ? catchUp_.asked + 1 : 1};
+            // A leg placed after this ask is not in its answer: only these can be missing.
+            std::set<std::pair<std::wstring, std::wstring>> known;
+            for (const auto& rule : rules_.ocoContractEntries())
+                if (rule && !rule->StopOrderNo.empty())
+                    known.insert({rule->Account, rule->StopOrderNo});
+            for (const Sent& held : held_)
+                if (held.rule && held.leg == Leg::WithdrawStop)
+                    known.insert({held.rule->Account, held.number});
+            catchUp_ = {true, accounts, catchUp_.waiting ? catchUp_.asked + 1 : 1,
+                        std::move(known)};
             return;
         }
     }
@@ -1451,6 +1460,7 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
         // withdrawn, it does not say. No order in the books is taken as proof either way.
         const auto unknown = [&](const std::wstring& number, const std::wstring& account) {
             if (!number.empty() && catchUp_.accounts.count(account) != 0 &&
+                catchUp_.known.count({account, number}) != 0 &&
                 listed.count({account, number}) == 0 &&
                 stops_.seen(account, number) == StopSeen::Standing)
                 stops_.see(account, number, StopSeen::Unknown);

@@ -256,6 +256,8 @@ private:
         bool waiting = false;
         std::set<std::wstring> accounts;
         int asked = 0;  // stop lists asked for and not answered yet
+        // The stop legs (account, number) known when the last list was asked for.
+        std::set<std::pair<std::wstring, std::wstring>> known;
     } catchUp_;
     std::vector<std::wstring> told_;
     // Rules told that their requests wait for the link, until it is back: told once.

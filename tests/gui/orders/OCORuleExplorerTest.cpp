@@ -1806,12 +1806,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          12,
          12,
          10,
-         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}},
-         false,
-         // Open, reported (the rules' fault, not yet mended): a stop list asked for before a cut
-         // placed the new stop leg, answered after it, is taken for the catch-up's: the new leg
-         // counts as gone, the limit leg is withdrawn and the rule ends with the stop standing.
-         {"no leg stands once its rule ended"}},
+         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         // A fired stop's order resting (the price gapped past it) and trading in part.
         {"stop fired: its order rests",
          {25640},
