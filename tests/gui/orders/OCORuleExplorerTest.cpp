@@ -8,14 +8,15 @@
 // the gateway, or timed out with the link up and booked by the gateway later), a reply delivered,
 // the rule's order or its limit leg filled whole or in part, a stop fired (or the price gapping
 // past it, its order resting and trading in part), an order approved or rejected with the
-// supervisor's remark, the link down and back, a stop list answered late, a broker restart, an
-// exit, a crash (right after any save of a step, or between a save and the requests that followed
-// it), a start from OrderRule.ini, the trader removing a rule (Yes / No), placing an order or a
-// stop like a leg, withdrawing or amending a leg himself, or confirming an OCO in the wizard.
-// Scenarios may start deep (a pair placed). After every step, and whenever nothing is on its way
-// any more (a recovery has run), the invariants below are held against the book: the net position
-// never past flat untold, the closing lots never beyond those held (ended rules included), labels
-// and tells true of the book. The shortest trace breaking each invariant is printed.
+// supervisor's remark, the link down and back, a stop list answered late, a broker restart, a
+// recovery the program asks for while a request's outcome is unknown, an exit, a crash (right
+// after any save of a step, or between a save and the requests that followed it), a start from
+// OrderRule.ini, the trader removing a rule (Yes / No), placing an order or a stop like a leg,
+// withdrawing or amending a leg himself, or confirming an OCO in the wizard. Scenarios may start
+// deep (a pair placed). After every step, and whenever nothing is on its way any more (a recovery
+// has run), the invariants below are held against the book: the net position never past flat
+// untold, the closing lots never beyond those held (ended rules included), labels and tells true of
+// the book. The shortest trace breaking each invariant is printed.
 //
 // Bounded and seeded: every sequence up to a scenario's first depth (a level wider than its
 // budget sampled), then walks from those states to a rule's life's depth, each left to settle
@@ -255,6 +256,9 @@ enum class Ev {
     CancelStop,  // he withdraws its standing stop leg himself (the stop page)
     CrashPartSent,  // a crash after the last step's first #n requests went, before the rest
     PriceReached,   // the price reaches the automatic rules' condition, and the program hears it
+    // The program asks for the books again while a rule's request is unknown with the link up
+    // (at once after a time-out, then on the back-off).
+    Recovery,
 };
 
 const char* Name(Ev e) {
@@ -329,6 +333,8 @@ const char* Name(Ev e) {
             return "crash-part-sent";
         case Ev::PriceReached:
             return "price-reached";
+        case Ev::Recovery:
+            return "recovery";
     }
     return "?";
 }
@@ -528,6 +534,7 @@ public:
             if (link_) {
                 add(Ev::LinkDown);
                 add(Ev::BrokerRestart);
+                if (RecoveryDue()) add(Ev::Recovery);
             } else {
                 add(Ev::LinkUp);
             }
@@ -664,6 +671,10 @@ public:
             case Ev::BrokerRestart:
                 server_.books.DropPending();
                 Recover();
+                break;
+            case Ev::Recovery:
+                // Asked while the gateway still sits on what timed out: it may overtake that.
+                Recover(false);
                 break;
             case Ev::Exit:
                 save();
@@ -897,9 +908,9 @@ private:
     // The books recovered through the library; the stop list the rules ask for is the
     // gateway's as it is now, answered over the gateway link: it may come after replies the
     // broker brings meanwhile.
-    void Recover() {
+    void Recover(bool lateFirst = true) {
         // The gateway answers in turn: what it was late with it acts on before the recovery.
-        while (!late_.empty()) BookLate();
+        while (lateFirst && !late_.empty()) BookLate();
         server_.books.RecoverLocal();
         server_.books.TakeStopQueries();
         executor_->onOrdersRecovered(true);
@@ -1261,7 +1272,11 @@ private:
 
     bool Quiet() const {
         return up_ && link_ && wire_.empty() && late_.empty() && server_.books.Pending() == 0 &&
-               stopAnswers_.empty();
+               stopAnswers_.empty() && !RecoveryDue();
+    }
+    // Where the scenario has the program's own recoveries: one comes while a request is unknown.
+    bool RecoveryDue() const {
+        return sc_.events.count(Ev::Recovery) != 0 && executor_ && executor_->anyUnknown();
     }
 
     void CheckBook() {
@@ -1694,7 +1709,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
             const auto enabled = run.Enabled();
             const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
                 return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
-                       s.ev == Ev::Start || s.ev == Ev::StopList;
+                       s.ev == Ev::Start || s.ev == Ev::StopList || s.ev == Ev::Recovery;
             });
             if (next == enabled.end()) break;
             trace.push_back(*next);
@@ -1827,28 +1842,21 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          // part before its withdrawal leaves that order selling the whole pair.
          {"working closing lots never exceed the held lots"}},
         // An answer that never comes while the link stays up; the gateway books the request
-        // later, perhaps after the program has given up on it.
+        // later, perhaps after the program has given up on it. The program asks for the books
+        // again until the request is settled.
         {"pair placing: time-outs, the gateway late",
          {25640},
          2,
          0,
          false,
          {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
-          Ev::StopFire, Ev::TimeOut, Ev::BookLate, Ev::BrokerRestart, Ev::Crash, Ev::Start},
+          Ev::StopFire, Ev::TimeOut, Ev::BookLate, Ev::Recovery, Ev::BrokerRestart, Ev::Crash,
+          Ev::Start},
          5,
          12,
          12,
          10,
-         {{Ev::OrderFillRest}, {Ev::Deliver}},
-         false,
-         // Open, reported (the rules' fault, not yet mended): a request timed out with the link
-         // up waits for a recovery of the books that nothing brings ("once the link is back"):
-         // a stop booked late stands for a position the filled limit leg closed, or fires
-         // before its withdrawal lands, and nobody is told.
-         {"the net position never goes past flat unless the trader is told",
-          "the stop's lots are the open lots",
-          "every label and tell is true of the server's record",
-          "working closing lots never exceed the held lots"}},
+         {{Ev::OrderFillRest}, {Ev::Deliver}}},
         // The trader withdraws or amends a leg himself.
         {"pair placed: the trader's hand on the legs",
          {25640},
@@ -2014,6 +2022,8 @@ TEST(OCORuleExplorer, OneTrace) {
         sc.accounts = {kAccount, kSecondAccount};
     }
     if (kind == "automatic") sc.automatic = true;
+    // The program asks for the books by itself while a request is unknown: not quiet till then.
+    sc.events.insert(Ev::Recovery);
     Trace trace;
     std::stringstream in(text);
     for (std::string item; std::getline(in, item, ',');) {
@@ -2024,7 +2034,7 @@ TEST(OCORuleExplorer, OneTrace) {
             item.resize(hash);
         }
         bool known = false;
-        for (int e = 0; e <= static_cast<int>(Ev::PriceReached); ++e)
+        for (int e = 0; e <= static_cast<int>(Ev::Recovery); ++e)
             if (item == Name(static_cast<Ev>(e))) {
                 trace.push_back({static_cast<Ev>(e), family});
                 sc.events.insert(static_cast<Ev>(e));
