@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "LibraryBooks.h"
 #include "OrderTestSupport.h"
 #include "gui/services/orders/OCORuleExecutor.h"
+#include "gui/services/orders/RequestLedger.h"
+#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 #include "tools/gatewaysim/OrderEngine.h"
 
@@ -2096,6 +2099,69 @@ TEST(OCORuleExecutor, ALostLimitLegFilledMeanwhileIsFoundByItsFill) {
     w.Recover();
     EXPECT_EQ(w.Sent(2), (std::vector<std::string>{"withdraw " + w.books.Numbers().at(0)}))
         << "the limit leg " << limit << " was filled";
+}
+
+// A clock the test moves.
+class MovedClock final : public ::vexa::platform::Clock {
+public:
+    MovedClock() : previous_(::vexa::platform::SetClock(this)) {}
+    ~MovedClock() override { ::vexa::platform::SetClock(previous_); }
+    MovedClock(const MovedClock&) = delete;
+    MovedClock& operator=(const MovedClock&) = delete;
+    std::uint64_t SteadyMilliseconds() override { return ms; }
+    std::chrono::system_clock::time_point Now() override {
+        return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+    }
+    std::uint64_t ms = 1797552000000;
+
+private:
+    ::vexa::platform::Clock* previous_;
+};
+
+// The stop leg's answer does not come in time while the link stays up. The trader is told so
+// (the link was never lost), the program's recoveries go on while it is unknown, and one that
+// comes before the gateway acted on it sends nothing: booked late, the next recovery finds the
+// leg. Past the late-answer grace a leg the books still do not show never went: it is sent.
+TEST(OCORuleExecutor, ALegTimedOutWithTheLinkUpWaitsForTheGatewayWithinTheGrace) {
+    struct Case {
+        const char* name;
+        bool bookedLate;
+        std::vector<std::string> sentThen;
+    };
+    const Case cases[] = {
+        {"booked late", true, {}},
+        {"never booked", false, {"stop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MovedClock clock;
+        LibraryRuleWorld w;
+        w.OrderWithRule(2);
+        w.books.SetFates({Fate::Late, Fate::Answered});
+        w.books.Price(LibraryBooks::kLocalContract, 25640);
+        w.Deliver();
+        ASSERT_EQ(w.Sent(0), (std::vector<std::string>{"stop", "place"}));
+        std::wstring told;
+        for (const std::wstring& line : w.rules.Told()) told += line;
+        EXPECT_NE(told.find(L"did not come in time"), std::wstring::npos);
+        EXPECT_EQ(told.find(L"link"), std::wstring::npos) << ::vexa::platform::WideToUtf8(told);
+        EXPECT_TRUE(w.rules.executor.anyUnknown());
+        w.rules.world.Shown().clear();
+        w.Recover();  // the program's own, at once: the gateway has not acted on it yet
+        EXPECT_EQ(w.Sent(2), std::vector<std::string>{});
+        EXPECT_TRUE(w.rules.executor.anyUnknown());
+        std::string late;
+        if (c.bookedLate)
+            late = w.books.BookLate();
+        else
+            clock.ms += kLateAnswerGraceMs;
+        w.Recover();
+        EXPECT_EQ(w.Sent(2), c.sentThen);
+        EXPECT_FALSE(w.rules.executor.anyUnknown());
+        const auto rule = w.rules.store.ocoContractEntries().at(0);
+        if (c.bookedLate) EXPECT_EQ(::vexa::platform::WideToUtf8(rule->StopOrderNo), late);
+        w.rules.Told();
+    }
 }
 
 // A fired stop leg's order awaiting the supervisor's approval: his decision writes its remark
