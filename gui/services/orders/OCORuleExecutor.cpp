@@ -1114,6 +1114,13 @@ bool OCORuleExecutor::anyUnknown() const {
     return unknown(rules_.ocoContractEntries()) || unknown(rules_.withdrawingOCOEntries());
 }
 
+void OCORuleExecutor::onGatewayLink(bool up) {
+    linkUp_ = up;
+    // What timed out before was lost with the link: the gateway acts on it before it answers
+    // the relogin's recovery, so no late answer is waited for.
+    if (!up) lateUntilMs_.clear();
+}
+
 bool OCORuleExecutor::mayComeLate(const OCOContractEntry& rule, const OCORequest& request) const {
     const auto late = lateUntilMs_.find({rule.id, request.Id});
     return request.Unknown && late != lateUntilMs_.end() &&
@@ -1130,6 +1137,7 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     if (sent.leg == Leg::ReduceStopOrder) forgetCuts(sent.number);
     // With the link up the call timed out: the program asks for the books at once, and again
     // while this is unknown; the gateway may still act on it meanwhile.
+    // Timed out unless the link goes down next (then its answer was lost with it).
     if (linkUp_)
         lateUntilMs_[{named->id, sent.request}] =
             ::vexa::platform::CurrentClock().SteadyMilliseconds() + kLateAnswerGraceMs;

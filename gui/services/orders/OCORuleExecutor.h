@@ -79,7 +79,7 @@ public:
     // A contract's prices: automatic rules of that contract whose condition holds fire.
     bool onPrice(const std::wstring& contract, const RuleQuote& quote);
     // The gateway link went down or came back.
-    void onGatewayLink(bool up) { linkUp_ = up; }
+    void onGatewayLink(bool up);
     // Whether the order (or fill) is a rule's limit leg.
     bool isRuleLeg(const api::IOrderDetail& order) const;
     // The order books were recovered from the gateway (`answered`: it answered; otherwise they

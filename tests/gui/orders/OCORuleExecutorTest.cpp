@@ -132,6 +132,7 @@ struct RuleWorld {
     // An answered recovery; the stop list (number, status) answers the catch-up's query, none:
     // the query is not answered.
     void Recover(std::optional<std::vector<std::pair<std::wstring, std::wstring>>> stops) {
+        executor.onGatewayLink(true);
         world.agent->ClearCalls();
         executor.onOrdersRecovered(true);
         auto answer = MakeApi<FakeStopAnswer>();
@@ -177,8 +178,10 @@ struct RuleWorld {
         placed->code = api::kOrderNotSentLinkDown;
         return executor.onOrderPlaced(*placed);
     }
-    // The answer to the sent order `index`: sent, but its answer lost with the link.
+    // The answer to the sent order `index`: sent, but its answer lost with the link (the
+    // program hears the link go).
     bool Lost(std::size_t index) {
+        executor.onGatewayLink(false);
         auto placed = MakeApi<FakeOrderPlaced>();
         placed->order = world.SentOrders().at(index).Get();
         placed->success = false;
@@ -2136,15 +2139,18 @@ TEST(OCORuleExecutor, ALegTimedOutWithTheLinkUpWaitsForTheGatewayWithinTheGrace)
         SCOPED_TRACE(c.name);
         MovedClock clock;
         LibraryRuleWorld w;
+        w.rules.Told();  // what earlier tests left queued
+        w.rules.world.Shown().clear();
         w.OrderWithRule(2);
         w.books.SetFates({Fate::Late, Fate::Answered});
         w.books.Price(LibraryBooks::kLocalContract, 25640);
         w.Deliver();
         ASSERT_EQ(w.Sent(0), (std::vector<std::string>{"stop", "place"}));
-        std::wstring told;
-        for (const std::wstring& line : w.rules.Told()) told += line;
-        EXPECT_NE(told.find(L"did not come in time"), std::wstring::npos);
-        EXPECT_EQ(told.find(L"link"), std::wstring::npos) << ::vexa::platform::WideToUtf8(told);
+        const std::vector<std::wstring> told = w.rules.Told();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(L"did not come in time"), std::wstring::npos);
+        EXPECT_EQ(told[0].find(L"link"), std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(told[0]);
         EXPECT_TRUE(w.rules.executor.anyUnknown());
         w.rules.world.Shown().clear();
         w.Recover();  // the program's own, at once: the gateway has not acted on it yet
