@@ -1624,6 +1624,22 @@ Trace Shrink(const Scenario& sc, const std::string& folder, OrderWorld& world, T
 
 // Breadth first up to `sc.bfsDepth` (every sequence, a level wider than the budget sampled),
 // then seeded walks from that level's states down to `sc.depth`.
+// Everything on its way arrives, the link comes back, the program starts: what the rules leave
+// once nothing moves any more is held against the book.
+void Settle(Run& run, Trace& trace, std::unordered_set<std::string>* seen) {
+    for (int settling = 0; settling < 40; ++settling) {
+        const auto enabled = run.Enabled();
+        const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
+            return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
+                   s.ev == Ev::Start || s.ev == Ev::StopList || s.ev == Ev::Recovery;
+        });
+        if (next == enabled.end()) break;
+        trace.push_back(*next);
+        run.Do(trace.back(), trace);
+        if (seen != nullptr) seen->insert(run.Key());
+    }
+}
+
 std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std::mt19937& rng,
                              Size& size) {
     OrderWorld world;
@@ -1703,19 +1719,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
             seen.insert(run.Key());
             size.depth = std::max(size.depth, static_cast<int>(trace.size()));
         }
-        // Then everything on its way arrives, the link comes back, the program starts: what
-        // the rules leave once nothing moves any more is held against the book.
-        for (int settling = 0; settling < 40; ++settling) {
-            const auto enabled = run.Enabled();
-            const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
-                return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
-                       s.ev == Ev::Start || s.ev == Ev::StopList || s.ev == Ev::Recovery;
-            });
-            if (next == enabled.end()) break;
-            trace.push_back(*next);
-            run.Do(trace.back(), trace);
-            seen.insert(run.Key());
-        }
+        Settle(run, trace, &seen);
         ++size.interleavings;
         note(run.Findings());
     }
@@ -2001,17 +2005,11 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
 
 namespace {
 
-// One trace run alone, its run printed: VEXA_OCO_EXPLORER_TRACE="order-fill-1, deliver, ..."
-// (as a finding prints it); VEXA_OCO_EXPLORER_SCENARIO "two", "identical", "approval",
-// "wizard", "accounts" or "automatic" for those
-// scenarios' orders; VEXA_OCO_EXPLORER_LISTS prints the library's lists at its end. Skipped
-// without a trace.
-TEST(OCORuleExplorer, OneTrace) {
-    const char* text = getenv("VEXA_OCO_EXPLORER_TRACE");
-    if (text == nullptr) GTEST_SKIP() << "no trace given";
-    const StillClock still;
-    const std::string kind =
-        getenv("VEXA_OCO_EXPLORER_SCENARIO") != nullptr ? getenv("VEXA_OCO_EXPLORER_SCENARIO") : "";
+// A trace as a finding prints it ("order-fill-1, deliver, ..."), run alone in the orders of a
+// scenario of `kind` ("two", "identical", "approval", "wizard", "accounts", "automatic"; else
+// one rule), each step where it is enabled; `settle`: then left to settle as a walk is. Its
+// findings fail the test; its run is printed when `print` or when it breaks an invariant.
+void CheckTrace(const std::string& kind, const std::string& text, bool settle, bool print) {
     Scenario sc{"one trace", {25640}, 2, 0, false, {}, 0, 0, 0, 0};
     if (kind == "two") sc.prices = {25640, 25700};
     if (kind == "identical") sc.prices = {25640, 25640};
@@ -2047,19 +2045,67 @@ TEST(OCORuleExplorer, OneTrace) {
     OrderWorld world;
     AddSecondAccount(world);
     class Run run(sc, pattern + "/rules", world);
+    const auto printLog = [&run] {
+        for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+    };
     for (const Step& s : trace) {
         const auto now = run.Enabled();
         if (std::find(now.begin(), now.end(), s) == now.end()) {
-            for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+            printLog();
             Trace enabled(now.begin(), now.end());
+            std::filesystem::remove_all(pattern);
             FAIL() << "not enabled: " << Name(s.ev) << "; enabled: " << Show(enabled);
         }
         run.Do(s, trace);
     }
-    for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+    if (settle) Settle(run, trace, nullptr);
+    if (print || !run.Findings().empty()) printLog();
     if (getenv("VEXA_OCO_EXPLORER_LISTS")) run.PrintLists();
     for (const Finding& f : run.Findings()) ADD_FAILURE() << f.invariant << "\n  " << f.detail;
     std::filesystem::remove_all(pattern);
+}
+
+// One trace run alone, its run printed: VEXA_OCO_EXPLORER_TRACE="order-fill-1, deliver, ..."
+// (as a finding prints it); VEXA_OCO_EXPLORER_SCENARIO names the scenario's orders (as
+// CheckTrace's kind); VEXA_OCO_EXPLORER_LISTS prints the library's lists at its end. Skipped
+// without a trace.
+TEST(OCORuleExplorer, OneTrace) {
+    const char* text = getenv("VEXA_OCO_EXPLORER_TRACE");
+    if (text == nullptr) GTEST_SKIP() << "no trace given";
+    const StillClock still;
+    const char* kind = getenv("VEXA_OCO_EXPLORER_SCENARIO");
+    CheckTrace(kind != nullptr ? kind : "", text, false, true);
+}
+
+// The shortest traces of faults the explorer found, each left to settle: they keep the
+// invariants whatever the breadth of the search a run affords.
+TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
+    struct Case {
+        const char* fault;
+        const char* kind;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"a removed rule's stop leg lost, the trader's stop like it", "",
+         "order-fill-rest, link-down, link-up, stop-look-alike, remove-yes, answer-lost, link-up, "
+         "broker-restart"},
+        {"a stop list asked for before a cut's new stop, answered after it", "",
+         "order-fill-rest, deliver, accept, accept, broker-restart, limit-fill-1, deliver, accept, "
+         "stop-list, broker-restart, broker-restart, accept, deliver, stop-list, stop-list"},
+        {"a withdrawal timed out, the stop fired first", "",
+         "order-fill-rest, deliver, time-out, accept, limit-fill-rest, broker-restart, stop-fire, "
+         "broker-restart, time-out, booked-late"},
+        {"a stop leg timed out, booked after its limit leg filled", "",
+         "order-fill-rest, deliver, time-out, accept, deliver, limit-fill-rest, deliver, "
+         "booked-late, deliver"},
+        {"a stop leg timed out, a recovery before the gateway booked it", "",
+         "order-fill-rest, deliver, time-out, accept, recovery, booked-late"},
+    };
+    const StillClock still;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        CheckTrace(c.kind, c.trace, true, false);
+    }
 }
 
 }  // namespace
