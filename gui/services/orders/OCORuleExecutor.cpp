@@ -1135,9 +1135,9 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     journal_.markUnknown(*named, sent.request);
     // Its outcome comes from the books: the catch-up cuts again what is still too much.
     if (sent.leg == Leg::ReduceStopOrder) forgetCuts(sent.number);
-    // With the link up the call timed out: the program asks for the books at once, and again
-    // while this is unknown; the gateway may still act on it meanwhile.
-    // Timed out unless the link goes down next (then its answer was lost with it).
+    // With the link up the call timed out (unless the link's loss is heard next): the program
+    // asks for the books at once, and again while this is unknown; the gateway may still act on
+    // it meanwhile.
     if (linkUp_)
         lateUntilMs_[{named->id, sent.request}] =
             ::vexa::platform::CurrentClock().SteadyMilliseconds() + kLateAnswerGraceMs;
@@ -1149,9 +1149,7 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
         // Its waiting rule keeps no number: the catch-up looks for its order.
         tell(L"Automatic OCO rule of " + named->Contract + L" (" + named->Account +
              L"): its order was sent, but its answer " + lostHow +
-             L". VEXA looks for it in the "
-             L"gateway's books " +
-             lookedFor + L".");
+             L". VEXA looks for it in the gateway's books " + lookedFor + L".");
         return;
     }
     const bool removed = !inStore(*named) || named->Status != kRuleWaiting;
