@@ -2165,7 +2165,9 @@ TEST(OCORuleExecutor, ALegTimedOutWithTheLinkUpWaitsForTheGatewayWithinTheGrace)
         EXPECT_EQ(w.Sent(2), c.sentThen);
         EXPECT_FALSE(w.rules.executor.anyUnknown());
         const auto rule = w.rules.store.ocoContractEntries().at(0);
-        if (c.bookedLate) EXPECT_EQ(::vexa::platform::WideToUtf8(rule->StopOrderNo), late);
+        if (c.bookedLate) {
+            EXPECT_EQ(::vexa::platform::WideToUtf8(rule->StopOrderNo), late);
+        }
         w.rules.Told();
     }
 }
