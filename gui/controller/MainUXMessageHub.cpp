@@ -349,7 +349,7 @@ void MainUXMessageHub::tellCarried(const std::vector<CarriedSettlement>& told) {
 }
 
 bool MainUXMessageHub::anyUnknown() const {
-    return followed_.AnyUnknown() || Requests().AnyCarried();
+    return followed_.AnyUnknown() || Requests().AnyCarried() || controller_.ocoRules().anyUnknown();
 }
 
 void MainUXMessageHub::onGatewayState(bool up, bool sessionEnded) {

@@ -54,9 +54,6 @@ inline constexpr int kInfoListId = 1;
 inline constexpr int kDepthListId = 2;
 // An order window's status while a call that timed out with the link up is checked.
 inline constexpr int kTextOrderNoAnswerInTime = 9640;
-// How long after an unanswered call the gateway may still book it (an answer held up in its
-// queue): until then a recovery that does not list the order does not say it never arrived.
-inline constexpr std::uint64_t kLateAnswerGraceMs = 30000;
 // An amend whose cancel the server refused: its new price was not sent.
 inline constexpr int kTextAmendNotSent = 9641;
 // The requests of an earlier run whose answer never came, settled from this login's books: the
@@ -163,7 +160,7 @@ public:
     // The gateway link went down (false) or came back; down, the gateway may have ended the
     // session (a forced logout).
     void onGatewayState(bool up, bool sessionEnded = false);
-    // Some window's outcome is still unknown: recoveries go on being retried.
+    // A window's or an OCO rule's request is still unknown: recoveries go on being retried.
     bool anyUnknown() const;
     // WM_VEXA_STOP_ORDER_UPDATE: the stop list the OCO rules' catch-up asked for.
     void onStopOrderResult(const StopOrderQueryResult& result);

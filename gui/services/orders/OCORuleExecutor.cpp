@@ -1120,6 +1120,32 @@ void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& r
          L": check it and your position.");
 }
 
+bool OCORuleExecutor::anyUnknown() const {
+    // One told already as not told apart from the trader's orders waits for nothing.
+    const auto unknown = [](const auto& rules) {
+        return std::any_of(rules.begin(), rules.end(), [](const auto& rule) {
+            return rule && std::any_of(rule->Requests.begin(), rule->Requests.end(),
+                                       [](const OCORequest& r) {
+                                           return r.Unknown && Candidates(r).empty();
+                                       });
+        });
+    };
+    return unknown(rules_.ocoContractEntries()) || unknown(rules_.withdrawingOCOEntries());
+}
+
+void OCORuleExecutor::onGatewayLink(bool up) {
+    linkUp_ = up;
+    // What timed out before was lost with the link: the gateway acts on it before it answers
+    // the relogin's recovery, so no late answer is waited for.
+    if (!up) lateUntilMs_.clear();
+}
+
+bool OCORuleExecutor::mayComeLate(const OCOContractEntry& rule, const OCORequest& request) const {
+    const auto late = lateUntilMs_.find({rule.id, request.Id});
+    return request.Unknown && late != lateUntilMs_.end() &&
+           ::vexa::platform::CurrentClock().SteadyMilliseconds() < late->second;
+}
+
 void OCORuleExecutor::answerLost(const Sent& sent) {
     OCOContractEntry* named = sent.leg == Leg::Market ? sent.waiting.get() : sent.rule.get();
     if (named == nullptr) return;
@@ -1128,11 +1154,21 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     journal_.markUnknown(*named, sent.request);
     // Its outcome comes from the books: the catch-up cuts again what is still too much.
     if (sent.leg == Leg::ReduceStopOrder) forgetCuts(sent.number);
+    // With the link up the call timed out (unless the link's loss is heard next): the program
+    // asks for the books at once, and again while this is unknown; the gateway may still act on
+    // it meanwhile.
+    if (linkUp_)
+        lateUntilMs_[{named->id, sent.request}] =
+            ::vexa::platform::CurrentClock().SteadyMilliseconds() + kLateAnswerGraceMs;
+    const std::wstring lostHow =
+        linkUp_ ? L"did not come in time" : L"was lost with the gateway link";
+    const std::wstring lookedFor =
+        linkUp_ ? L"(asked for again until they tell)" : L"once the link is back";
     if (sent.leg == Leg::Market) {
         // Its waiting rule keeps no number: the catch-up looks for its order.
         tell(L"Automatic OCO rule of " + named->Contract + L" (" + named->Account +
-             L"): its order was sent, but its answer was lost with the gateway link. VEXA looks "
-             L"for it in the gateway's books once the link is back.");
+             L"): its order was sent, but its answer " + lostHow +
+             L". VEXA looks for it in the gateway's books " + lookedFor + L".");
         return;
     }
     const bool removed = !inStore(*named) || named->Status != kRuleWaiting;
@@ -1152,10 +1188,9 @@ void OCORuleExecutor::answerLost(const Sent& sent) {
     }
     waitingLink_.insert(named);
     if (!toldWaiting_.insert(named).second) return;
-    tell(oco::RuleName(*named) +
-         L"a request of this rule was sent, but its answer was lost with the gateway link. VEXA "
-         L"looks for its outcome in the gateway's books once the link is back; nothing is sent "
-         L"for this rule until then.");
+    tell(oco::RuleName(*named) + L"a request of this rule was sent, but its answer " + lostHow +
+         L". VEXA looks for its outcome in the gateway's books " + lookedFor +
+         L"; nothing is sent for this rule until then.");
 }
 
 void OCORuleExecutor::forgetCuts(const std::wstring& number) {
@@ -1424,7 +1459,16 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
         if (service->getAgent()->queryStopOrders(true, false, text.c_str(), kOCOStopQueryCookie) ==
             0) {
             // Answered in turn: an earlier recovery's answers still to come are not this one's.
-            catchUp_ = {true, accounts, catchUp_.waiting ? catchUp_.asked + 1 : 1};
+            // A leg placed after this ask is not in its answer: only these can be missing.
+            std::set<std::pair<std::wstring, std::wstring>> known;
+            for (const auto& rule : rules_.ocoContractEntries())
+                if (rule && !rule->StopOrderNo.empty())
+                    known.insert({rule->Account, rule->StopOrderNo});
+            for (const Sent& held : held_)
+                if (held.rule && held.leg == Leg::WithdrawStop)
+                    known.insert({held.rule->Account, held.number});
+            catchUp_ = {true, accounts, catchUp_.waiting ? catchUp_.asked + 1 : 1,
+                        std::move(known)};
             return;
         }
     }
@@ -1470,6 +1514,7 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
         // withdrawn, it does not say. No order in the books is taken as proof either way.
         const auto unknown = [&](const std::wstring& number, const std::wstring& account) {
             if (!number.empty() && catchUp_.accounts.count(account) != 0 &&
+                catchUp_.known.count({account, number}) != 0 &&
                 listed.count({account, number}) == 0 &&
                 stops_.seen(account, number) == StopSeen::Standing)
                 stops_.see(account, number, StopSeen::Unknown);
@@ -1505,6 +1550,11 @@ void OCORuleExecutor::finishCatchUp() {
                     (!stops_.listedKnown && rule->Status == kRuleWaiting &&
                      (rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting));
     }
+    // A rule whose request the gateway may still act on waits for a later recovery.
+    for (const auto& rule : rules)
+        if (rule && std::any_of(rule->Requests.begin(), rule->Requests.end(),
+                                [&](const OCORequest& r) { return mayComeLate(*rule, r); }))
+            waitingLink_.insert(rule.get());
     // A removed rule's legs whose outcome was not known: withdrawn once found.
     auto& apart = rules_.withdrawingOCOEntries();
     for (const auto& rule : OrderRuleStore::OCOContractEntries(apart)) {
@@ -1624,6 +1674,9 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
             left.push_back(r);
             continue;
         }
+        // What the books do not show yet of a request the gateway may still act on is not
+        // taken as never done.
+        const bool mayComeLate = this->mayComeLate(*rule, r);
         switch (r.Kind) {
             case OCORequestKind::Limit: {
                 // Told already that the books cannot tell its order from the trader's.
@@ -1636,6 +1689,10 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 // gateway echoes nothing the program chose for the order, so one the trader
                 // entered since looks the same: with two, neither is taken.
                 const Like like = takeLike(r, legs.side);
+                if (like.taken.empty() && like.others.empty() && mayComeLate) {
+                    left.push_back(r);
+                    continue;
+                }
                 if (!like.taken.empty() && removed) {
                     // Kept with its request, told once: known as a leg all the same (its fill
                     // closes a position), also after a restart.
@@ -1693,7 +1750,15 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                 std::sort(like.begin(), like.end(), [](const StopListed* a, const StopListed* b) {
                     return oco::NumberBefore(a->number, b->number);
                 });
-                if (!like.empty() && removed) {
+                if (like.empty() && mayComeLate) {
+                    left.push_back(r);
+                    continue;
+                }
+                // More such stops than the rules' own requests alike: one of them is the
+                // trader's, whichever the number order, and none is taken, removed rule or not.
+                const bool fits =
+                    like.size() <= std::max<std::size_t>(alikeWaiting(r, legs.side), 1);
+                if (fits && !like.empty() && removed) {
                     OCORequest kept = r;
                     kept.Target = like.front()->number;
                     left.push_back(kept);
@@ -1702,8 +1767,7 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
                         L") was entered since the leg was sent; it may be the leg or one you "
                         L"entered yourself, so it is not withdrawn. Check it and withdraw it "
                         L"yourself if it is the leg");
-                } else if (!like.empty() &&
-                           like.size() <= std::max<std::size_t>(alikeWaiting(r, legs.side), 1)) {
+                } else if (fits && !like.empty()) {
                     const std::wstring number = like.front()->number;
                     // The old stop of a cut is gone: this one is the leg now.
                     if (rule->LegState == kLegsCutting || rule->StopOrderNo.empty()) {
@@ -1730,6 +1794,10 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
             case OCORequestKind::Order: {
                 if (rule->RefNo != kRuleOrderUnanswered) break;
                 const Like like = takeLike(r, rule->Side);
+                if (like.taken.empty() && like.others.empty() && mayComeLate) {
+                    left.push_back(r);
+                    continue;
+                }
                 if (!like.taken.empty()) {
                     rule->RefNo = like.taken;
                     add(L"the order of its automatic rule (" + like.taken +
@@ -1760,7 +1828,10 @@ void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, cons
         const bool stillUnknown = std::any_of(left.begin(), left.end(), [&r](const OCORequest& l) {
             return l.Id == r.Id && l.Unknown;
         });
-        if (r.Unknown && !stillUnknown) settledInLedger(r.Id);
+        if (r.Unknown && !stillUnknown) {
+            settledInLedger(r.Id);
+            lateUntilMs_.erase({rule->id, r.Id});
+        }
     }
     rule->Requests = std::move(left);
     if (!ambiguousOrder.empty()) {

@@ -79,7 +79,7 @@ public:
     // A contract's prices: automatic rules of that contract whose condition holds fire.
     bool onPrice(const std::wstring& contract, const RuleQuote& quote);
     // The gateway link went down or came back.
-    void onGatewayLink(bool up) { linkUp_ = up; }
+    void onGatewayLink(bool up);
     // Whether the order (or fill) is a rule's limit leg.
     bool isRuleLeg(const api::IOrderDetail& order) const;
     // The order books were recovered from the gateway (`answered`: it answered; otherwise they
@@ -88,6 +88,9 @@ public:
     void onOrdersRecovered(bool answered);
     // A stop-order query's answer; true when it was the catch-up's.
     bool onStopOrders(const StopOrderQueryResult& result);
+    // Some request's outcome is still unknown (its answer lost, or not come in time with the
+    // link up): the books are to be asked again until they tell.
+    bool anyUnknown() const;
     // The trader removes a rule (the store drops it after): legs still out are withdrawn with
     // `withdrawLegs` (told when one cannot be), else they stay and he is told they are no longer
     // tied. The rules left for its order keep its lots accounted for.
@@ -166,6 +169,8 @@ private:
     // A request sent whose answer was lost: its outcome is caught up from the books after the
     // next recovery, as a crash's.
     void answerLost(const Sent& sent);
+    // The request timed out with the link up and the gateway may still act on it.
+    bool mayComeLate(const OCOContractEntry& rule, const OCORequest& request) const;
     // A removed rule's legs whose outcome is not known: kept apart with their requests, looked
     // for at the next catch-up and withdrawn if found.
     void keepUnknownLegs(const std::shared_ptr<OCOContractEntry>& rule);
@@ -227,6 +232,9 @@ private:
     OCORuleJournal journal_;
     OrderActionHelper* orders_ = nullptr;
     std::vector<Sent> sent_;
+    // Requests that timed out with the link up, by (rule id, journal id): until when the gateway
+    // may still act on them. A recovery that does not show what they did says nothing before.
+    std::map<std::pair<int, int>, std::uint64_t> lateUntilMs_;
     // This run's requests whose answer was lost, by their journal id: unknown in the ledger too.
     std::map<int, qmx::ZqSharedPtrT<api::ISingleOrder>> lostInLedger_;
     // Replies heard lately: the agent's lists may not show them yet.
@@ -259,6 +267,8 @@ private:
         bool waiting = false;
         std::set<std::wstring> accounts;
         int asked = 0;  // stop lists asked for and not answered yet
+        // The stop legs (account, number) known when the last list was asked for.
+        std::set<std::pair<std::wstring, std::wstring>> known;
     } catchUp_;
     std::vector<std::wstring> told_;
     // Rules told that their requests wait for the link, until it is back: told once.

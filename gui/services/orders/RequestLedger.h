@@ -120,6 +120,10 @@ bool MayBeRequestsOrder(const SentRequest& sent, const api::IOrderDetail& record
 inline constexpr std::int32_t kLedgerApprove = 101;
 inline constexpr std::int32_t kLedgerReject = 102;
 
+// How long after an unanswered call the gateway may still book it (an answer held up in its
+// queue): until then a recovery that does not list the order does not say it never arrived.
+inline constexpr std::uint64_t kLateAnswerGraceMs = 30000;
+
 enum class RequestAnswer {
     kWaiting,   // sent, no answer yet
     kAccepted,  // the gateway took it (a local place's answer carries the order's number)

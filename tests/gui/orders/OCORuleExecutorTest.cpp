@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "LibraryBooks.h"
 #include "OrderTestSupport.h"
 #include "gui/services/orders/OCORuleExecutor.h"
+#include "gui/services/orders/RequestLedger.h"
+#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 #include "tools/gatewaysim/OrderEngine.h"
 
@@ -129,6 +132,7 @@ struct RuleWorld {
     // An answered recovery; the stop list (number, status) answers the catch-up's query, none:
     // the query is not answered.
     void Recover(std::optional<std::vector<std::pair<std::wstring, std::wstring>>> stops) {
+        executor.onGatewayLink(true);
         world.agent->ClearCalls();
         executor.onOrdersRecovered(true);
         auto answer = MakeApi<FakeStopAnswer>();
@@ -174,8 +178,10 @@ struct RuleWorld {
         placed->code = api::kOrderNotSentLinkDown;
         return executor.onOrderPlaced(*placed);
     }
-    // The answer to the sent order `index`: sent, but its answer lost with the link.
+    // The answer to the sent order `index`: sent, but its answer lost with the link (the
+    // program hears the link go).
     bool Lost(std::size_t index) {
+        executor.onGatewayLink(false);
         auto placed = MakeApi<FakeOrderPlaced>();
         placed->order = world.SentOrders().at(index).Get();
         placed->success = false;
@@ -2118,6 +2124,74 @@ std::string PlacedBy(LibraryRuleWorld& w, const std::string& stop) {
         for (const ListedOrder& o : w.books.List(true, list))
             if (o.message == "Stop " + stop) return o.number;
     return {};
+}
+
+// A clock the test moves.
+class MovedClock final : public ::vexa::platform::Clock {
+public:
+    MovedClock() : previous_(::vexa::platform::SetClock(this)) {}
+    ~MovedClock() override { ::vexa::platform::SetClock(previous_); }
+    MovedClock(const MovedClock&) = delete;
+    MovedClock& operator=(const MovedClock&) = delete;
+    std::uint64_t SteadyMilliseconds() override { return ms; }
+    std::chrono::system_clock::time_point Now() override {
+        return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+    }
+    std::uint64_t ms = 1797552000000;
+
+private:
+    ::vexa::platform::Clock* previous_;
+};
+
+// The stop leg's answer does not come in time while the link stays up. The trader is told so
+// (the link was never lost), the program's recoveries go on while it is unknown, and one that
+// comes before the gateway acted on it sends nothing: booked late, the next recovery finds the
+// leg. Past the late-answer grace a leg the books still do not show never went: it is sent.
+TEST(OCORuleExecutor, ALegTimedOutWithTheLinkUpWaitsForTheGatewayWithinTheGrace) {
+    struct Case {
+        const char* name;
+        bool bookedLate;
+        std::vector<std::string> sentThen;
+    };
+    const Case cases[] = {
+        {"booked late", true, {}},
+        {"never booked", false, {"stop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MovedClock clock;
+        LibraryRuleWorld w;
+        w.rules.Told();  // what earlier tests left queued
+        w.rules.world.Shown().clear();
+        w.OrderWithRule(2);
+        w.books.SetFates({Fate::Late, Fate::Answered});
+        w.books.Price(LibraryBooks::kLocalContract, 25640);
+        w.Deliver();
+        ASSERT_EQ(w.Sent(0), (std::vector<std::string>{"stop", "place"}));
+        const std::vector<std::wstring> told = w.rules.Told();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(L"did not come in time"), std::wstring::npos);
+        EXPECT_EQ(told[0].find(L"link"), std::wstring::npos)
+            << ::vexa::platform::WideToUtf8(told[0]);
+        EXPECT_TRUE(w.rules.executor.anyUnknown());
+        w.rules.world.Shown().clear();
+        w.Recover();  // the program's own, at once: the gateway has not acted on it yet
+        EXPECT_EQ(w.Sent(2), std::vector<std::string>{});
+        EXPECT_TRUE(w.rules.executor.anyUnknown());
+        std::string late;
+        if (c.bookedLate)
+            late = w.books.BookLate();
+        else
+            clock.ms += kLateAnswerGraceMs;
+        w.Recover();
+        EXPECT_EQ(w.Sent(2), c.sentThen);
+        EXPECT_FALSE(w.rules.executor.anyUnknown());
+        const auto rule = w.rules.store.ocoContractEntries().at(0);
+        if (c.bookedLate) {
+            EXPECT_EQ(::vexa::platform::WideToUtf8(rule->StopOrderNo), late);
+        }
+        w.rules.Told();
+    }
 }
 
 // A fired stop leg's order awaiting the supervisor's approval: his decision writes its remark

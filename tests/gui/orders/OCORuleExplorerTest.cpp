@@ -8,14 +8,15 @@
 // the gateway, or timed out with the link up and booked by the gateway later), a reply delivered,
 // the rule's order or its limit leg filled whole or in part, a stop fired (or the price gapping
 // past it, its order resting and trading in part), an order approved or rejected with the
-// supervisor's remark, the link down and back, a stop list answered late, a broker restart, an
-// exit, a crash (right after any save of a step, or between a save and the requests that followed
-// it), a start from OrderRule.ini, the trader removing a rule (Yes / No), placing an order or a
-// stop like a leg, withdrawing or amending a leg himself, or confirming an OCO in the wizard.
-// Scenarios may start deep (a pair placed). After every step, and whenever nothing is on its way
-// any more (a recovery has run), the invariants below are held against the book: the net position
-// never past flat untold, the closing lots never beyond those held (ended rules included), labels
-// and tells true of the book. The shortest trace breaking each invariant is printed.
+// supervisor's remark, the link down and back, a stop list answered late, a broker restart, a
+// recovery the program asks for while a request's outcome is unknown, an exit, a crash (right
+// after any save of a step, or between a save and the requests that followed it), a start from
+// OrderRule.ini, the trader removing a rule (Yes / No), placing an order or a stop like a leg,
+// withdrawing or amending a leg himself, or confirming an OCO in the wizard. Scenarios may start
+// deep (a pair placed). After every step, and whenever nothing is on its way any more (a recovery
+// has run), the invariants below are held against the book: the net position never past flat
+// untold, the closing lots never beyond those held (ended rules included), labels and tells true of
+// the book. The shortest trace breaking each invariant is printed.
 //
 // Bounded and seeded: every sequence up to a scenario's first depth (a level wider than its
 // budget sampled), then walks from those states to a rule's life's depth, each left to settle
@@ -255,6 +256,9 @@ enum class Ev {
     CancelStop,  // he withdraws its standing stop leg himself (the stop page)
     CrashPartSent,  // a crash after the last step's first #n requests went, before the rest
     PriceReached,   // the price reaches the automatic rules' condition, and the program hears it
+    // The program asks for the books again while a rule's request is unknown with the link up
+    // (at once after a time-out, then on the back-off).
+    Recovery,
 };
 
 const char* Name(Ev e) {
@@ -329,6 +333,8 @@ const char* Name(Ev e) {
             return "crash-part-sent";
         case Ev::PriceReached:
             return "price-reached";
+        case Ev::Recovery:
+            return "recovery";
     }
     return "?";
 }
@@ -529,6 +535,7 @@ public:
             if (link_) {
                 add(Ev::LinkDown);
                 add(Ev::BrokerRestart);
+                if (RecoveryDue()) add(Ev::Recovery);
             } else {
                 add(Ev::LinkUp);
             }
@@ -665,6 +672,10 @@ public:
             case Ev::BrokerRestart:
                 server_.books.DropPending();
                 Recover();
+                break;
+            case Ev::Recovery:
+                // Asked while the gateway still sits on what timed out: it may overtake that.
+                Recover(false);
                 break;
             case Ev::Exit:
                 save();
@@ -898,9 +909,9 @@ private:
     // The books recovered through the library; the stop list the rules ask for is the
     // gateway's as it is now, answered over the gateway link: it may come after replies the
     // broker brings meanwhile.
-    void Recover() {
+    void Recover(bool lateFirst = true) {
         // The gateway answers in turn: what it was late with it acts on before the recovery.
-        while (!late_.empty()) BookLate();
+        while (lateFirst && !late_.empty()) BookLate();
         server_.books.RecoverLocal();
         server_.books.TakeStopQueries();
         executor_->onOrdersRecovered(true);
@@ -1266,7 +1277,11 @@ private:
 
     bool Quiet() const {
         return up_ && link_ && wire_.empty() && late_.empty() && server_.books.Pending() == 0 &&
-               stopAnswers_.empty();
+               stopAnswers_.empty() && !RecoveryDue();
+    }
+    // Where the scenario has the program's own recoveries: one comes while a request is unknown.
+    bool RecoveryDue() const {
+        return sc_.events.count(Ev::Recovery) != 0 && executor_ && executor_->anyUnknown();
     }
 
     void CheckBook() {
@@ -1615,6 +1630,22 @@ Trace Shrink(const Scenario& sc, const std::string& folder, OrderWorld& world, T
 
 // Breadth first up to `sc.bfsDepth` (every sequence, a level wider than the budget sampled),
 // then seeded walks from that level's states down to `sc.depth`.
+// Everything on its way arrives, the link comes back, the program starts: what the rules leave
+// once nothing moves any more is held against the book.
+void Settle(Run& run, Trace& trace, std::unordered_set<std::string>* seen) {
+    for (int settling = 0; settling < 40; ++settling) {
+        const auto enabled = run.Enabled();
+        const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
+            return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
+                   s.ev == Ev::Start || s.ev == Ev::StopList || s.ev == Ev::Recovery;
+        });
+        if (next == enabled.end()) break;
+        trace.push_back(*next);
+        run.Do(trace.back(), trace);
+        if (seen != nullptr) seen->insert(run.Key());
+    }
+}
+
 std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std::mt19937& rng,
                              Size& size) {
     OrderWorld world;
@@ -1694,19 +1725,7 @@ std::vector<Finding> Explore(const Scenario& sc, const std::string& folder, std:
             seen.insert(run.Key());
             size.depth = std::max(size.depth, static_cast<int>(trace.size()));
         }
-        // Then everything on its way arrives, the link comes back, the program starts: what
-        // the rules leave once nothing moves any more is held against the book.
-        for (int settling = 0; settling < 40; ++settling) {
-            const auto enabled = run.Enabled();
-            const auto next = std::find_if(enabled.begin(), enabled.end(), [](const Step& s) {
-                return s.ev == Ev::Accept || s.ev == Ev::Deliver || s.ev == Ev::LinkUp ||
-                       s.ev == Ev::Start || s.ev == Ev::StopList;
-            });
-            if (next == enabled.end()) break;
-            trace.push_back(*next);
-            run.Do(trace.back(), trace);
-            seen.insert(run.Key());
-        }
+        Settle(run, trace, &seen);
         ++size.interleavings;
         note(run.Findings());
     }
@@ -1768,12 +1787,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          12,
          14,
          10,
-         {},
-         false,
-         // Open, reported (the rules' fault, not yet mended): a rule removed with its legs while
-         // its stop leg's answer was lost, the trader having entered a stop like it: the
-         // catch-up names his stop as the one to check and leaves the leg standing, untold.
-         {"no leg stands once its rule ended"}},
+         {}},
         {"one rule: approval",
          {25640},
          2,
@@ -1809,12 +1823,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          12,
          12,
          10,
-         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}},
-         false,
-         // Open, reported (the rules' fault, not yet mended): a stop list asked for before a cut
-         // placed the new stop leg, answered after it, is taken for the catch-up's: the new leg
-         // counts as gone, the limit leg is withdrawn and the rule ends with the stop standing.
-         {"no leg stands once its rule ended"}},
+         {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         // A fired stop's order resting (the price gapped past it) and trading in part.
         {"stop fired: its order rests",
          {25640},
@@ -1830,28 +1839,21 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          10,
          {{Ev::OrderFillRest}, {Ev::Deliver}, {Ev::Accept}, {Ev::Accept}}},
         // An answer that never comes while the link stays up; the gateway books the request
-        // later, perhaps after the program has given up on it.
+        // later, perhaps after the program has given up on it. The program asks for the books
+        // again until the request is settled.
         {"pair placing: time-outs, the gateway late",
          {25640},
          2,
          0,
          false,
          {Ev::OrderFillRest, Ev::Accept, Ev::Deliver, Ev::LimitFillOne, Ev::LimitFillRest,
-          Ev::StopFire, Ev::TimeOut, Ev::BookLate, Ev::BrokerRestart, Ev::Crash, Ev::Start},
+          Ev::StopFire, Ev::TimeOut, Ev::BookLate, Ev::Recovery, Ev::BrokerRestart, Ev::Crash,
+          Ev::Start},
          5,
          12,
          12,
          10,
-         {{Ev::OrderFillRest}, {Ev::Deliver}},
-         false,
-         // Open, reported (the rules' fault, not yet mended): a request timed out with the link
-         // up waits for a recovery of the books that nothing brings ("once the link is back"):
-         // a stop booked late stands for a position the filled limit leg closed, or fires
-         // before its withdrawal lands, and nobody is told.
-         {"the net position never goes past flat unless the trader is told",
-          "the stop's lots are the open lots",
-          "every label and tell is true of the server's record",
-          "working closing lots never exceed the held lots"}},
+         {{Ev::OrderFillRest}, {Ev::Deliver}}},
         // The trader withdraws or amends a leg himself.
         {"pair placed: the trader's hand on the legs",
          {25640},
@@ -1991,17 +1993,11 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
 
 namespace {
 
-// One trace run alone, its run printed: VEXA_OCO_EXPLORER_TRACE="order-fill-1, deliver, ..."
-// (as a finding prints it); VEXA_OCO_EXPLORER_SCENARIO "two", "identical", "approval",
-// "wizard", "accounts" or "automatic" for those
-// scenarios' orders; VEXA_OCO_EXPLORER_LISTS prints the library's lists at its end. Skipped
-// without a trace.
-TEST(OCORuleExplorer, OneTrace) {
-    const char* text = getenv("VEXA_OCO_EXPLORER_TRACE");
-    if (text == nullptr) GTEST_SKIP() << "no trace given";
-    const StillClock still;
-    const std::string kind =
-        getenv("VEXA_OCO_EXPLORER_SCENARIO") != nullptr ? getenv("VEXA_OCO_EXPLORER_SCENARIO") : "";
+// A trace as a finding prints it ("order-fill-1, deliver, ..."), run alone in the orders of a
+// scenario of `kind` ("two", "identical", "approval", "wizard", "accounts", "automatic"; else
+// one rule), each step where it is enabled; `settle`: then left to settle as a walk is. Its
+// findings fail the test; its run is printed when `print` or when it breaks an invariant.
+void CheckTrace(const std::string& kind, const std::string& text, bool settle, bool print) {
     Scenario sc{"one trace", {25640}, 2, 0, false, {}, 0, 0, 0, 0};
     if (kind == "two") sc.prices = {25640, 25700};
     if (kind == "identical") sc.prices = {25640, 25640};
@@ -2012,6 +2008,8 @@ TEST(OCORuleExplorer, OneTrace) {
         sc.accounts = {kAccount, kSecondAccount};
     }
     if (kind == "automatic") sc.automatic = true;
+    // The program asks for the books by itself while a request is unknown: not quiet till then.
+    sc.events.insert(Ev::Recovery);
     Trace trace;
     std::stringstream in(text);
     for (std::string item; std::getline(in, item, ',');) {
@@ -2022,7 +2020,7 @@ TEST(OCORuleExplorer, OneTrace) {
             item.resize(hash);
         }
         bool known = false;
-        for (int e = 0; e <= static_cast<int>(Ev::PriceReached); ++e)
+        for (int e = 0; e <= static_cast<int>(Ev::Recovery); ++e)
             if (item == Name(static_cast<Ev>(e))) {
                 trace.push_back({static_cast<Ev>(e), family});
                 sc.events.insert(static_cast<Ev>(e));
@@ -2035,19 +2033,67 @@ TEST(OCORuleExplorer, OneTrace) {
     OrderWorld world;
     AddSecondAccount(world);
     class Run run(sc, pattern + "/rules", world);
+    const auto printLog = [&run] {
+        for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+    };
     for (const Step& s : trace) {
         const auto now = run.Enabled();
         if (std::find(now.begin(), now.end(), s) == now.end()) {
-            for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+            printLog();
             Trace enabled(now.begin(), now.end());
+            std::filesystem::remove_all(pattern);
             FAIL() << "not enabled: " << Name(s.ev) << "; enabled: " << Show(enabled);
         }
         run.Do(s, trace);
     }
-    for (const std::string& line : run.log) std::printf("    %s\n", line.c_str());
+    if (settle) Settle(run, trace, nullptr);
+    if (print || !run.Findings().empty()) printLog();
     if (getenv("VEXA_OCO_EXPLORER_LISTS")) run.PrintLists();
     for (const Finding& f : run.Findings()) ADD_FAILURE() << f.invariant << "\n  " << f.detail;
     std::filesystem::remove_all(pattern);
+}
+
+// One trace run alone, its run printed: VEXA_OCO_EXPLORER_TRACE="order-fill-1, deliver, ..."
+// (as a finding prints it); VEXA_OCO_EXPLORER_SCENARIO names the scenario's orders (as
+// CheckTrace's kind); VEXA_OCO_EXPLORER_LISTS prints the library's lists at its end. Skipped
+// without a trace.
+TEST(OCORuleExplorer, OneTrace) {
+    const char* text = getenv("VEXA_OCO_EXPLORER_TRACE");
+    if (text == nullptr) GTEST_SKIP() << "no trace given";
+    const StillClock still;
+    const char* kind = getenv("VEXA_OCO_EXPLORER_SCENARIO");
+    CheckTrace(kind != nullptr ? kind : "", text, false, true);
+}
+
+// The shortest traces of faults the explorer found, each left to settle: they keep the
+// invariants whatever the breadth of the search a run affords.
+TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
+    struct Case {
+        const char* fault;
+        const char* kind;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"a removed rule's stop leg lost, the trader's stop like it", "",
+         "order-fill-rest, link-down, link-up, stop-look-alike, remove-yes, answer-lost, link-up, "
+         "broker-restart"},
+        {"a stop list asked for before a cut's new stop, answered after it", "",
+         "order-fill-rest, deliver, accept, accept, broker-restart, limit-fill-1, deliver, accept, "
+         "stop-list, broker-restart, broker-restart, accept, deliver, stop-list, stop-list"},
+        {"a withdrawal timed out, the stop fired first", "",
+         "order-fill-rest, deliver, time-out, accept, limit-fill-rest, broker-restart, stop-fire, "
+         "broker-restart, time-out, booked-late"},
+        {"a stop leg timed out, booked after its limit leg filled", "",
+         "order-fill-rest, deliver, time-out, accept, deliver, limit-fill-rest, deliver, "
+         "booked-late, deliver"},
+        {"a stop leg timed out, a recovery before the gateway booked it", "",
+         "order-fill-rest, deliver, time-out, accept, recovery, booked-late"},
+    };
+    const StillClock still;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        CheckTrace(c.kind, c.trace, true, false);
+    }
 }
 
 }  // namespace
