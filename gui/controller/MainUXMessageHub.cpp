@@ -233,7 +233,7 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
     if (executor_.gatewayUp())
         for (const auto& [amend, open] : std::exchange(heldAmends_, {})) sendAmend(amend, open);
     const auto agent = executor_.getAgent();
-    if (agent) dropUnreachedAmends(BookedOrders(*agent, true), BookedOrders(*agent, false));
+    if (agent) settleAmendsFromBooks(BookedOrders(*agent, true), BookedOrders(*agent, false));
     // A decision's answer never reaches the program: the books tell it was carried out.
     if (agent && Requests().AwaitsDecisions())
         Requests().SettleDecisions(BookedOrders(*agent, true));
@@ -571,22 +571,29 @@ bool MainUXMessageHub::onReinputAnswered(const api::ISingleOrder& reinput, bool 
     return false;
 }
 
-void MainUXMessageHub::dropUnreachedAmends(const OrderRecords& local, const OrderRecords& foreign) {
+void MainUXMessageHub::settleAmendsFromBooks(const OrderRecords& local,
+                                             const OrderRecords& foreign) {
     const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     for (const auto& amend : executor_.pendingAmends()) {
         const LedgerEntry* cancel = amend->cancel ? Requests().Find(amend->cancel.Get()) : nullptr;
-        if (cancel == nullptr || cancel->answer != RequestAnswer::kUnknown ||
-            now - cancel->sentAtMs <= kLateAnswerGraceMs || !amend->order)
+        if (cancel == nullptr || cancel->answer != RequestAnswer::kUnknown || !amend->order)
             continue;
         const std::wstring number = TextOrEmpty(amend->order->getOrderNumber());
-        bool working = false;
-        for (const auto& record : cancel->sent.local ? local : foreign) {
-            if (!record || TextOrEmpty(record->getOrderNumber()) != number) continue;
-            const std::wstring status = TextOrEmpty(record->getStatus());
-            working = status != kBooksDone && status != kBooksWithdrawn && status != kBooksRejected;
+        qmx::ZqSharedPtrT<api::IOrderDetail> own;
+        for (const auto& record : cancel->sent.local ? local : foreign)
+            if (record && TextOrEmpty(record->getOrderNumber()) == number) own = record;
+        if (!own) continue;
+        const std::wstring status = TextOrEmpty(own->getStatus());
+        // Withdrawn, its reply lost too: the record tells whose withdrawal it was.
+        if (status == kBooksWithdrawn) {
+            onOrderWithdrawn(*own);
+            continue;
         }
-        if (!working) continue;
-        // No later withdrawal of the order (the trader's own Cancel, a dealer's) may place it.
+        if (status == kBooksDone || status == kBooksRejected ||
+            now - cancel->sentAtMs <= kLateAnswerGraceMs)
+            continue;
+        // Still working past the grace. No later withdrawal of the order (the trader's own
+        // Cancel, a dealer's) may place it.
         std::shared_ptr<const AgentExecutor::PendingAmend> taken;
         if (executor_.takePendingAmend(number, taken) != 0) continue;
         Requests().SettleIfUnknown(amend->cancel.Get());

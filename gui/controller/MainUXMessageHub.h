@@ -208,9 +208,10 @@ private:
     // A re-input's answer: one the lost link kept back waits for it again. True when it was
     // kept back.
     bool onReinputAnswered(const api::ISingleOrder& reinput, bool linkDown);
-    // Amends whose cancel's answer was lost while the books, past the late answer's grace, still
-    // list the order working: that cancel never reached the server.
-    void dropUnreachedAmends(const OrderRecords& local, const OrderRecords& foreign);
+    // Amends whose cancel's answer was lost, by their order's record: withdrawn, as its
+    // withdrawal's reply would; still working past the late answer's grace, that cancel never
+    // reached the server and the amend is dropped.
+    void settleAmendsFromBooks(const OrderRecords& local, const OrderRecords& foreign);
     void tellAmendNotSent(int text = kTextAmendNotSent);
     // The earlier run's requests the books now tell, in one box.
     void settleCarried(const OrderRecords& local, const OrderRecords& foreign);

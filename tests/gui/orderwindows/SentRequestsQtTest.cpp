@@ -597,6 +597,8 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
         kBooksTell,        // recoveries before and after the late answer's grace, then the
                            // trader's own Cancel
         kDealerWithdraws,  // a dealer withdraws the order before the cancel is answered
+        kRepliesLost,      // the withdrawal's reply is lost too: only a recovery shows it
+        kDealerUnheard,    // a dealer's withdrawal whose reply is lost, then a recovery
         kLinkLostReinput,  // the link is lost as the re-input goes, then back
     };
     struct Case {
@@ -622,6 +624,10 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
          false, 0, false, kTextAmendWithdrawnByOther},
         {"accepted, the link lost under its re-input", Fate::Answered, Then::kLinkLostReinput,
          false, 2, true, 0},
+        {"answer and withdrawal lost, the books show it withdrawn by it", Fate::AnswerLost,
+         Then::kRepliesLost, false, 1, true, 0},
+        {"answer lost, a dealer's withdrawal shown by the books only", Fate::Held,
+         Then::kDealerUnheard, false, 0, false, kTextAmendWithdrawnByOther},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -636,6 +642,15 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
             session.RecoverForeign();
             s.hub.onOrderRecovery(true);
         };
+        // The trader's own Cancel of the order, answered.
+        const auto traderCancels = [&] {
+            session.SetFate(Fate::Answered);
+            const auto still = session.Details(true, 1);
+            ASSERT_EQ(still.size(), 1u);
+            ASSERT_EQ(w.Helper().CancelOrder(still[0], false), 0);
+            answer();
+            deliver();
+        };
         const auto working = RestingBuy(*this, s);
         ASSERT_EQ(working.size(), 1u);
         const std::string number = session.List(true, 1).at(0).number;
@@ -647,28 +662,23 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
             session.SetFate(c.cancel);
         TestField price(L"20010"), current(L"3"), wanted(L"3");
         ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
-        if (c.then == Then::kDealerWithdraws) {
-            // Heard while the cancel is still on its way; the cancel then finds nothing open
-            // and its answer is lost.
+        if (c.then == Then::kDealerWithdraws || c.then == Then::kDealerUnheard) {
+            // While the cancel is still on its way; the cancel then finds nothing open and its
+            // answer is lost.
             ASSERT_TRUE(session.WithdrawByHand(number, "DLR01"));
-            deliver();
+            if (c.then == Then::kDealerWithdraws) deliver();
             session.Release(Fate::AnswerLost);
         }
+        if (c.then == Then::kRepliesLost || c.then == Then::kDealerUnheard) session.DropPending();
         if (c.replyFirst) deliver();
         answer();
         deliver();
         switch (c.then) {
             case Then::kNothing:
                 break;
-            case Then::kTraderCancels: {
-                session.SetFate(Fate::Answered);
-                const auto still = session.Details(true, 1);
-                ASSERT_EQ(still.size(), 1u);
-                ASSERT_EQ(w.Helper().CancelOrder(still[0], false), 0);
-                answer();
-                deliver();
+            case Then::kTraderCancels:
+                traderCancels();
                 break;
-            }
             case Then::kBooksTell: {
                 // Before the grace the books cannot tell: nothing is told yet.
                 recover();
@@ -679,15 +689,12 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
                     << "told before the books can tell";
                 clock.ms += kLateAnswerGraceMs + 1;
                 recover();
-                session.SetFate(Fate::Answered);
-                const auto still = session.Details(true, 1);
-                ASSERT_EQ(still.size(), 1u);
-                ASSERT_EQ(w.Helper().CancelOrder(still[0], false), 0);
-                answer();
-                deliver();
+                traderCancels();
                 break;
             }
             case Then::kDealerWithdraws:
+            case Then::kRepliesLost:
+            case Then::kDealerUnheard:
                 recover();
                 answer();
                 deliver();
