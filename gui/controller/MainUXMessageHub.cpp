@@ -484,8 +484,7 @@ bool MainUXMessageHub::WithdrawnByItsCancel(const api::IOrderDetail& order,
 }
 
 bool MainUXMessageHub::WithdrawnByOther(const api::IOrderDetail& order) const {
-    const std::wstring by = TextOrEmpty(order.getText10());
-    return !by.empty() && by != executor_.getLoginId();
+    return TextOrEmpty(order.getText10()) != executor_.getLoginId();
 }
 
 void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& cancel,

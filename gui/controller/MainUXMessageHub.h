@@ -62,7 +62,8 @@ inline constexpr int kTextAmendNotSent = 9641;
 // An amend whose cancel's answer was lost while the books, past the late answer's grace, still
 // list its order working: that cancel never reached the server.
 inline constexpr int kTextAmendNotReached = 9668;
-// An amend whose order someone else withdrew before its own cancel was confirmed.
+// An amend whose order was withdrawn, by someone else as far as its record tells, before its own
+// cancel was confirmed.
 inline constexpr int kTextAmendWithdrawnByOther = 9669;
 // The requests of an earlier run whose answer never came, settled from this login's books: the
 // box's head, and each one's outcome (held as order %1, filled as order %1, never arrived, more
@@ -201,7 +202,8 @@ private:
     // a record that names nobody cannot tell, and is not taken for it.
     bool WithdrawnByItsCancel(const api::IOrderDetail& order,
                               const AgentExecutor::PendingAmend& amend) const;
-    // Withdrawn by another login, as the record tells.
+    // Not withdrawn by the program's login, as far as the record tells (a record that names
+    // nobody included).
     bool WithdrawnByOther(const api::IOrderDetail& order) const;
     // The re-input for at most what is still open.
     void sendAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open);
