@@ -516,7 +516,7 @@ void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingl
         if (accepted) {
             sendAmend(*amend, early->open);
         } else if (early->ours) {
-            heldAmends_.push_back({*amend, early->open});
+            holdAmend(*amend, early->open);
         } else {
             Requests().SettleIfUnknown(cancel.Get());
             tellAmendNotSent(kTextAmendWithdrawnByOther);
@@ -532,7 +532,7 @@ void MainUXMessageHub::sendAmend(const AgentExecutor::PendingAmend& amend, std::
     if (quantity <= 0 || amends_ == nullptr) return;
     if (!executor_.gatewayUp()) {
         // The order is withdrawn; the new price goes once the link is back and the books read.
-        heldAmends_.push_back({amend, open});
+        holdAmend(amend, open);
         return;
     }
     sentAmends_.push_back({amend, open, amend.price.value_or(0), quantity});
@@ -541,7 +541,7 @@ void MainUXMessageHub::sendAmend(const AgentExecutor::PendingAmend& amend, std::
     sentAmends_.pop_back();
     // Not handed over: a link lost meanwhile carries it later, anything else never will.
     if (!executor_.gatewayUp()) {
-        heldAmends_.push_back({amend, open});
+        holdAmend(amend, open);
         return;
     }
     Requests().SettleIfUnknown(amend.cancel.Get());
@@ -562,7 +562,7 @@ bool MainUXMessageHub::onReinputAnswered(const api::ISingleOrder& reinput, bool 
     if (linkDown) {
         // The order is withdrawn: the new price waits for the link and the books, its cancel
         // still named at exit when its answer was lost.
-        heldAmends_.push_back({sent.amend, sent.open});
+        holdAmend(sent.amend, sent.open);
         return true;
     }
     // Gone out: the books showed its cancel's withdrawal, the cancel is no longer unknown.
@@ -598,6 +598,15 @@ void MainUXMessageHub::settleAmendsFromBooks(const OrderRecords& local,
         Requests().SettleIfUnknown(amend->cancel.Get());
         tellAmendNotSent(kTextAmendNotReached);
     }
+}
+
+void MainUXMessageHub::holdAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open) {
+    heldAmends_.push_back({amend, open});
+    // An exit before the link's return loses the new price: named then, and told at the next
+    // start from the books, as an amend whose cancel's answer was lost.
+    const LedgerEntry* cancel = amend.cancel ? Requests().Find(amend.cancel.Get()) : nullptr;
+    if (cancel != nullptr && cancel->answer == RequestAnswer::kAccepted)
+        Requests().Answer(amend.cancel.Get(), RequestAnswer::kUnknown);
 }
 
 void MainUXMessageHub::tellAmendNotSent(int text) {

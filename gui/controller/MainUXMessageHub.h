@@ -207,6 +207,8 @@ private:
     bool WithdrawnByOther(const api::IOrderDetail& order) const;
     // The re-input for at most what is still open.
     void sendAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open);
+    // The re-input waits for the link and the next answered recovery.
+    void holdAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open);
     // A re-input's answer: one the lost link kept back waits for it again. True when it was
     // kept back.
     bool onReinputAnswered(const api::ISingleOrder& reinput, bool linkDown);

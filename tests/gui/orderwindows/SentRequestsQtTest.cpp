@@ -824,6 +824,7 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
         kCancel,         // the trader's Cancel of his working BUY 3 @20000 (order 1001)
         kAmendLinkDown,  // an amend of it to @20010; the withdrawal heard, the link then lost
         kAmendWaiting,   // the same; nothing heard before the link was lost
+        kAmendAccepted,  // the same, its cancel answered accepted; the withdrawal heard after
         kForeignAmend,   // the same of a foreign BUY 3 @70 to @71
         kStopPlace,      // a stop BUY 1 @20110 (trigger 20100)
         kStopWithdraw,   // the withdrawal of that stop, placed and answered as 1001
@@ -858,6 +859,8 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
          Then::kFilled, cancel, text(kTextCarriedOrderFilled, L"1001")},
         {"amend waiting for the link", Kind::kAmendLinkDown, Fate::AnswerLost, Then::kNothing,
          amend, text(kTextCarriedOrderWithdrawn, L"1001") + notPlaced},
+        {"amend accepted, waiting for the link", Kind::kAmendAccepted, Fate::Answered,
+         Then::kNothing, amend, text(kTextCarriedOrderWithdrawn, L"1001") + notPlaced},
         {"amend waiting for the books", Kind::kAmendWaiting, Fate::NeverArrived, Then::kNothing,
          amend, text(kTextCarriedOrderWorking, L"1001") + notPlaced},
         {"foreign amend waiting for the books", Kind::kForeignAmend, Fate::NeverArrived,
@@ -916,6 +919,7 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
                 break;
             case Kind::kAmendLinkDown:
             case Kind::kAmendWaiting:
+            case Kind::kAmendAccepted:
             case Kind::kForeignAmend: {
                 const bool foreign = c.kind == Kind::kForeignAmend;
                 if (foreign) {
@@ -929,7 +933,9 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
                 TestField price(foreign ? L"71" : L"20010"), current(L"3"), wanted(L"3");
                 ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
                 if (c.kind == Kind::kAmendLinkDown) s.DeliverWithWithdrawals();
+                if (c.kind == Kind::kAmendAccepted) s.Answer();
                 loseLink();
+                if (c.kind == Kind::kAmendAccepted) s.DeliverWithWithdrawals();
                 break;
             }
             case Kind::kStopPlace:
