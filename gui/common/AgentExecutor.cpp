@@ -333,6 +333,14 @@ bool AgentExecutor::hasPendingAmend(const std::wstring& key) const {
     return pendingAmends_.count(key) != 0;
 }
 
+std::vector<std::shared_ptr<const AgentExecutor::PendingAmend>> AgentExecutor::pendingAmends()
+    const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<const PendingAmend>> amends;
+    for (const auto& [key, amend] : pendingAmends_) amends.push_back(amend);
+    return amends;
+}
+
 void AgentExecutor::clearPendingAmends() {
     std::lock_guard lock(mutex_);
     pendingAmends_.clear();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "api/include/AgentEvent.h"
 #include "api/include/IAgent.h"
@@ -166,6 +167,8 @@ public:
     int takePendingAmendFor(const api::IOrderDetail& withdrawn,
                             std::shared_ptr<const PendingAmend>& out);
     bool hasPendingAmend(const std::wstring& key) const;
+    // Every amend waiting, in no particular order.
+    std::vector<std::shared_ptr<const PendingAmend>> pendingAmends() const;
     void clearPendingAmends();
 
     // AgentEvent: the notification thread.

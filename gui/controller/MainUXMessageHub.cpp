@@ -98,6 +98,10 @@ void MainUXMessageHub::onOrderPlaced(const OrderPlacedResult& result) {
     NoteAnswer(result, number);
     if (order && order->getAction() == kRequestCancel)
         onAmendCancelAnswered(order, success, unknown, NotSentLinkDown(result));
+    if (order && order->getAction() == kRequestReinput) {
+        // Kept back by the lost link: it goes once the link is back, nothing to try again.
+        if (onReinputAnswered(*order, NotSentLinkDown(result))) return;
+    }
     // What the OCO rules sent they tell themselves: one box an event.
     const bool rules = SentByOCORules(order.Get());
     controller_.ocoRules().onOrderPlaced(result);
@@ -229,6 +233,7 @@ void MainUXMessageHub::onOrderRecovery(bool answered) {
     if (executor_.gatewayUp())
         for (const auto& [amend, open] : std::exchange(heldAmends_, {})) sendAmend(amend, open);
     const auto agent = executor_.getAgent();
+    if (agent) settleAmendsFromBooks(BookedOrders(*agent, true), BookedOrders(*agent, false));
     // A decision's answer never reaches the program: the books tell it was carried out.
     if (agent && Requests().AwaitsDecisions())
         Requests().SettleDecisions(BookedOrders(*agent, true));
@@ -361,6 +366,7 @@ void MainUXMessageHub::onGatewayState(bool up, bool sessionEnded) {
     if (sessionEnded) {
         executor_.clearPendingAmends();
         heldAmends_.clear();
+        sentAmends_.clear();
     }
     linkDownAtMs_ = ::vexa::platform::CurrentClock().SteadyMilliseconds();
     // A window that waits for its lost answer: the link went down before it came.
@@ -450,8 +456,9 @@ void MainUXMessageHub::onOrderWithdrawn(const api::IOrderDetail& order) {
         case RequestAnswer::kRefused:
             return;
         case RequestAnswer::kWaiting:
-            // The withdrawal's reply came before the cancel's answer: that answer decides.
-            withdrawnOpen_[amend->cancel.Get()] = open;
+            // The withdrawal's reply came before the cancel's answer: that answer decides, and
+            // lost, whose withdrawal the record names.
+            withdrawnOpen_[amend->cancel.Get()] = {open, WithdrawnByItsCancel(order, *amend)};
             executor_.queuePendingAmend(amend->order, amend->price, amend->limitPrice,
                                         amend->quantity, amend->cancel);
             return;
@@ -464,17 +471,20 @@ void MainUXMessageHub::onOrderWithdrawn(const api::IOrderDetail& order) {
         sendAmend(*amend, open);
         return;
     }
-    tellAmendNotSent();
+    tellAmendNotSent(WithdrawnByOther(order) ? kTextAmendWithdrawnByOther : kTextAmendNotSent);
 }
 
 bool MainUXMessageHub::WithdrawnByItsCancel(const api::IOrderDetail& order,
                                             const AgentExecutor::PendingAmend& amend) const {
     // Withdrawn by another login (a dealer), or by another cancel the program sent since: not
     // the amend's.
-    const std::wstring by = TextOrEmpty(order.getText10());
-    if (!by.empty() && by != executor_.getLoginId()) return false;
+    if (TextOrEmpty(order.getText10()) != executor_.getLoginId()) return false;
     const LedgerEntry* own = Requests().Find(amend.cancel.Get());
     return own != nullptr && !Requests().LaterCancelOf(*own);
+}
+
+bool MainUXMessageHub::WithdrawnByOther(const api::IOrderDetail& order) const {
+    return TextOrEmpty(order.getText10()) != executor_.getLoginId();
 }
 
 void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& cancel,
@@ -489,8 +499,8 @@ void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingl
         return;
     }
     const auto seen = withdrawnOpen_.find(cancel.Get());
-    const std::optional<std::int32_t> open =
-        seen != withdrawnOpen_.end() ? std::optional<std::int32_t>(seen->second) : std::nullopt;
+    const std::optional<EarlyWithdrawal> early =
+        seen != withdrawnOpen_.end() ? std::optional(seen->second) : std::nullopt;
     if (seen != withdrawnOpen_.end()) withdrawnOpen_.erase(seen);
     if (!accepted && !unknown) {
         // Refused (or not sent for the link): nothing withdrew the order, and the new price must
@@ -498,14 +508,19 @@ void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingl
         if (!linkDown) tellAmendNotSent();
         return;
     }
-    if (open) {
+    if (early) {
         // The order's withdrawal came first. Accepted, the new price goes. Unknown, the answer
         // may have been lost with the link before the view heard of the loss: it goes after the
-        // next answered recovery, which an unknown answer starts, on a link that can carry it.
-        if (accepted)
-            sendAmend(*amend, *open);
-        else
-            heldAmends_.push_back({*amend, *open});
+        // next answered recovery, which an unknown answer starts, on a link that can carry it,
+        // but only when the withdrawal's record named the program: a dealer's is not the amend's.
+        if (accepted) {
+            sendAmend(*amend, early->open);
+        } else if (early->ours) {
+            holdAmend(*amend, early->open);
+        } else {
+            Requests().SettleIfUnknown(cancel.Get());
+            tellAmendNotSent(kTextAmendWithdrawnByOther);
+        }
         return;
     }
     executor_.queuePendingAmend(amend->order, amend->price, amend->limitPrice, amend->quantity,
@@ -517,16 +532,85 @@ void MainUXMessageHub::sendAmend(const AgentExecutor::PendingAmend& amend, std::
     if (quantity <= 0 || amends_ == nullptr) return;
     if (!executor_.gatewayUp()) {
         // The order is withdrawn; the new price goes once the link is back and the books read.
-        heldAmends_.push_back({amend, open});
+        holdAmend(amend, open);
         return;
     }
-    // The books showed its cancel's withdrawal: the cancel is no longer unknown.
+    sentAmends_.push_back({amend, open, amend.price.value_or(0), quantity});
+    if (amends_->SendPendingAmend(amend.order, amend.price, amend.limitPrice, quantity) == 0)
+        return;
+    sentAmends_.pop_back();
+    // Not handed over: a link lost meanwhile carries it later, anything else never will.
+    if (!executor_.gatewayUp()) {
+        holdAmend(amend, open);
+        return;
+    }
     Requests().SettleIfUnknown(amend.cancel.Get());
-    amends_->SendPendingAmend(amend.order, amend.price, amend.limitPrice, quantity);
 }
 
-void MainUXMessageHub::tellAmendNotSent() {
-    ShowMessageLater(LoadLocalizedString(kTextAmendNotSent));
+bool MainUXMessageHub::onReinputAnswered(const api::ISingleOrder& reinput, bool linkDown) {
+    const std::wstring contract = TextOrEmpty(reinput.getContractCode());
+    const double price = ToOptional(reinput.getPrice()).value_or(0);
+    const std::int32_t quantity =
+        static_cast<std::int32_t>(ToOptional(reinput.getQuantity()).value_or(0));
+    const auto it = std::find_if(sentAmends_.begin(), sentAmends_.end(), [&](const SentAmend& a) {
+        return a.quantity == quantity && a.price == price && a.amend.order &&
+               TextOrEmpty(a.amend.order->getContractCode()) == contract;
+    });
+    if (it == sentAmends_.end()) return false;
+    const SentAmend sent = *it;
+    sentAmends_.erase(it);
+    if (linkDown) {
+        // The order is withdrawn: the new price waits for the link and the books, its cancel
+        // still named at exit when its answer was lost.
+        holdAmend(sent.amend, sent.open);
+        return true;
+    }
+    // Gone out: the books showed its cancel's withdrawal, the cancel is no longer unknown.
+    Requests().SettleIfUnknown(sent.amend.cancel.Get());
+    return false;
+}
+
+void MainUXMessageHub::settleAmendsFromBooks(const OrderRecords& local,
+                                             const OrderRecords& foreign) {
+    const std::uint64_t now = ::vexa::platform::CurrentClock().SteadyMilliseconds();
+    for (const auto& amend : executor_.pendingAmends()) {
+        const LedgerEntry* cancel = amend->cancel ? Requests().Find(amend->cancel.Get()) : nullptr;
+        if (cancel == nullptr || cancel->answer != RequestAnswer::kUnknown || !amend->order)
+            continue;
+        const std::wstring number = TextOrEmpty(amend->order->getOrderNumber());
+        qmx::ZqSharedPtrT<api::IOrderDetail> own;
+        for (const auto& record : cancel->sent.local ? local : foreign)
+            if (record && TextOrEmpty(record->getOrderNumber()) == number) own = record;
+        if (!own) continue;
+        const std::wstring status = TextOrEmpty(own->getStatus());
+        // Withdrawn, its reply lost too: the record tells whose withdrawal it was.
+        if (status == kBooksWithdrawn) {
+            onOrderWithdrawn(*own);
+            continue;
+        }
+        if (status == kBooksDone || status == kBooksRejected ||
+            now - cancel->sentAtMs <= kLateAnswerGraceMs)
+            continue;
+        // Still working past the grace. No later withdrawal of the order (the trader's own
+        // Cancel, a dealer's) may place it.
+        std::shared_ptr<const AgentExecutor::PendingAmend> taken;
+        if (executor_.takePendingAmend(number, taken) != 0) continue;
+        Requests().SettleIfUnknown(amend->cancel.Get());
+        tellAmendNotSent(kTextAmendNotReached);
+    }
+}
+
+void MainUXMessageHub::holdAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open) {
+    heldAmends_.push_back({amend, open});
+    // An exit before the link's return loses the new price: named then, and told at the next
+    // start from the books, as an amend whose cancel's answer was lost.
+    const LedgerEntry* cancel = amend.cancel ? Requests().Find(amend.cancel.Get()) : nullptr;
+    if (cancel != nullptr && cancel->answer == RequestAnswer::kAccepted)
+        Requests().Answer(amend.cancel.Get(), RequestAnswer::kUnknown);
+}
+
+void MainUXMessageHub::tellAmendNotSent(int text) {
+    ShowMessageLater(LoadLocalizedString(text));
 }
 
 int MainUXMessageHub::toggleNavigator() {

@@ -56,6 +56,12 @@ inline constexpr int kDepthListId = 2;
 inline constexpr int kTextOrderNoAnswerInTime = 9640;
 // An amend whose cancel the server refused: its new price was not sent.
 inline constexpr int kTextAmendNotSent = 9641;
+// An amend whose cancel's answer was lost while the books, past the late answer's grace, still
+// list its order working: that cancel never reached the server.
+inline constexpr int kTextAmendNotReached = 9668;
+// An amend whose order was withdrawn, by someone else as far as its record tells, before its own
+// cancel was confirmed.
+inline constexpr int kTextAmendWithdrawnByOther = 9669;
 // The requests of an earlier run whose answer never came, settled from this login's books: the
 // box's head, and each one's outcome (held as order %1, filled as order %1, never arrived, more
 // than one order like it).
@@ -189,11 +195,25 @@ private:
     // withdrawn; refused, the amend is dropped and the trader told; unknown, the books decide.
     void onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& cancel, bool accepted,
                                bool unknown, bool linkDown);
+    // The withdrawal's record names the program's login and no later cancel of the order went;
+    // a record that names nobody cannot tell, and is not taken for it.
     bool WithdrawnByItsCancel(const api::IOrderDetail& order,
                               const AgentExecutor::PendingAmend& amend) const;
+    // Not withdrawn by the program's login, as far as the record tells (a record that names
+    // nobody included).
+    bool WithdrawnByOther(const api::IOrderDetail& order) const;
     // The re-input for at most what is still open.
     void sendAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open);
-    void tellAmendNotSent();
+    // The re-input waits for the link and the next answered recovery.
+    void holdAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open);
+    // A re-input's answer: one the lost link kept back waits for it again. True when it was
+    // kept back.
+    bool onReinputAnswered(const api::ISingleOrder& reinput, bool linkDown);
+    // Amends whose cancel's answer was lost, by their order's record: withdrawn, as its
+    // withdrawal's reply would; still working past the late answer's grace, that cancel never
+    // reached the server and the amend is dropped.
+    void settleAmendsFromBooks(const OrderRecords& local, const OrderRecords& foreign);
+    void tellAmendNotSent(int text = kTextAmendNotSent);
     // The earlier run's requests the books now tell, in one box.
     void settleCarried(const OrderRecords& local, const OrderRecords& foreign);
     void tellCarried(const std::vector<CarriedSettlement>& told);
@@ -219,14 +239,27 @@ private:
     FollowedRequests followed_;
     // The requests of the windows whose answer never came.
     std::map<const IOrderProgressReportFrm*, qmx::ZqSharedPtrT<api::ISingleOrder>> unknownRequests_;
-    // Open lots of orders withdrawn before their amend's cancel was answered, by that cancel.
-    std::map<const api::ISingleOrder*, std::int32_t> withdrawnOpen_;
+    // Orders withdrawn before their amend's cancel was answered, by that cancel: the open lots,
+    // and whether the withdrawal's record named the program as withdrawing it.
+    struct EarlyWithdrawal {
+        std::int32_t open = 0;
+        bool ours = false;
+    };
+    std::map<const api::ISingleOrder*, EarlyWithdrawal> withdrawnOpen_;
     // When the gateway link last went down (steady ms): an answer lost after it was the link's.
     std::optional<std::uint64_t> linkDownAtMs_;
     // Amends whose order was withdrawn for them, waiting for the link and the next answered
     // recovery (withdrawn while the link was down, or their cancel's answer lost): with what is
     // open.
     std::vector<std::pair<AgentExecutor::PendingAmend, std::int32_t>> heldAmends_;
+    // Re-inputs sent and not answered yet, with what was open.
+    struct SentAmend {
+        AgentExecutor::PendingAmend amend;
+        std::int32_t open = 0;
+        double price = 0;
+        std::int32_t quantity = 0;
+    };
+    std::vector<SentAmend> sentAmends_;
     // The accounts whose stop list was asked for the earlier run's stop order requests.
     std::set<std::wstring> carriedStopAccounts_;
     // Updates that ended no window, with the steady time they came; the newest last.

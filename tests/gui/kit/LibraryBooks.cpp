@@ -603,6 +603,11 @@ bool LibraryBooks::Reject(const std::string& number, const std::string& remark) 
     return m_impl->engine.Answer(130, {number, remark, kSupervisor}).value_or("0") == "1";
 }
 
+bool LibraryBooks::WithdrawByHand(const std::string& number, const std::string& by) {
+    // A reduce by more than any order holds withdraws it whole.
+    return m_impl->engine.Answer(153, {number, "1000000", by}).value_or("0") == "1";
+}
+
 std::string LibraryBooks::PlaceByHand(int side, double price, long long lots,
                                       const std::string& contract, const std::string& inputBy,
                                       const std::string& account) {

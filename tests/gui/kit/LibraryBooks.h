@@ -241,6 +241,9 @@ public:
     // (written over the order's message); false when it does not await approval.
     bool Approve(const std::string& number, const std::string& remark);
     bool Reject(const std::string& number, const std::string& remark);
+    // A dealer (`by`, another login) withdraws a local order at the gateway; false when it is
+    // not open.
+    bool WithdrawByHand(const std::string& number, const std::string& by);
     // A local order placed at the gateway for ACC1 (or `account`) by someone else with the same
     // login (another program, a look-alike), or by `inputBy`; its number, "0" when refused.
     std::string PlaceByHand(int side, double price, long long lots,

@@ -587,23 +587,47 @@ struct ServiceAmends : PendingAmendSender {
 // the order: the new price goes only once its own cancel was accepted, or (its answer lost) the
 // books show the order withdrawn by the program with no later cancel of it. A refused cancel is
 // told and leaves nothing behind: a later withdrawal (the trader's own Cancel) places nothing.
+// A cancel whose answer was lost and whose order the books past the grace still list working
+// never reached the gateway: the amend is told not sent and dropped. A dealer's withdrawal is
+// never the amend's. A re-input the lost link could not carry goes once it is back.
 TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
-    const std::wstring notSent = LoadLocalizedString(kTextAmendNotSent);
+    enum class Then {
+        kNothing,
+        kTraderCancels,    // the trader's own Cancel of the order (answered)
+        kBooksTell,        // recoveries before and after the late answer's grace, then the
+                           // trader's own Cancel
+        kDealerWithdraws,  // a dealer withdraws the order before the cancel is answered
+        kRepliesLost,      // the withdrawal's reply is lost too: only a recovery shows it
+        kDealerUnheard,    // a dealer's withdrawal whose reply is lost, then a recovery
+        kLinkLostReinput,  // the link is lost as the re-input goes, then back
+    };
     struct Case {
         const char* what;
-        Fate cancel;         // the amend's cancel
-        bool traderCancels;  // then the trader's own Cancel of the order (answered)
-        bool replyFirst;     // the withdrawal's reply comes before the cancel's answer
-        bool placed;         // the new price was sent
-        bool told;           // the trader hears the amend did not go
+        Fate cancel;  // the amend's cancel
+        Then then;
+        bool replyFirst;  // the withdrawal's reply comes before the cancel's answer
+        int reinputs;     // re-inputs sent, each at the new price
+        bool placed;      // the books end with the order at the new price
+        int told;         // what the trader hears of the amend (0: nothing)
     };
     const Case cases[] = {
-        {"accepted", Fate::Answered, false, false, true, false},
-        {"accepted, its withdrawal heard first", Fate::Answered, false, true, true, false},
-        {"refused, then the trader's cancel", Fate::Refused, true, false, false, true},
-        {"answer lost, withdrawn by it", Fate::AnswerLost, false, false, true, false},
-        {"never arrived (answer lost), then the trader's cancel", Fate::NeverArrived, true, false,
-         false, true},
+        {"accepted", Fate::Answered, Then::kNothing, false, 1, true, 0},
+        {"accepted, its withdrawal heard first", Fate::Answered, Then::kNothing, true, 1, true, 0},
+        {"refused, then the trader's cancel", Fate::Refused, Then::kTraderCancels, false, 0, false,
+         kTextAmendNotSent},
+        {"answer lost, withdrawn by it", Fate::AnswerLost, Then::kNothing, false, 1, true, 0},
+        {"never arrived (answer lost), then the trader's cancel", Fate::NeverArrived,
+         Then::kTraderCancels, false, 0, false, kTextAmendNotSent},
+        {"never arrived, the books past the grace list it working", Fate::NeverArrived,
+         Then::kBooksTell, false, 0, false, kTextAmendNotReached},
+        {"answer lost, a dealer withdrew the order first", Fate::Held, Then::kDealerWithdraws,
+         false, 0, false, kTextAmendWithdrawnByOther},
+        {"accepted, the link lost under its re-input", Fate::Answered, Then::kLinkLostReinput,
+         false, 2, true, 0},
+        {"answer and withdrawal lost, the books show it withdrawn by it", Fate::AnswerLost,
+         Then::kRepliesLost, false, 1, true, 0},
+        {"answer lost, a dealer's withdrawal shown by the books only", Fate::Held,
+         Then::kDealerUnheard, false, 0, false, kTextAmendWithdrawnByOther},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -613,24 +637,84 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
         w.Shown().clear();
         const auto deliver = [&s] { s.DeliverWithWithdrawals(); };
         const auto answer = [&s] { s.Answer(); };
-        const auto working = RestingBuy(*this, s);
-        ASSERT_EQ(working.size(), 1u);
-        const std::size_t sentBefore = w.SentOrders().size();
-
-        session.SetFate(c.cancel);
-        TestField price(L"20010"), current(L"3"), wanted(L"3");
-        ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
-        if (c.replyFirst) deliver();
-        answer();
-        deliver();
-        if (c.traderCancels) {
+        const auto recover = [&] {
+            session.RecoverLocal();
+            session.RecoverForeign();
+            s.hub.onOrderRecovery(true);
+        };
+        // The trader's own Cancel of the order, answered.
+        const auto traderCancels = [&] {
             session.SetFate(Fate::Answered);
             const auto still = session.Details(true, 1);
             ASSERT_EQ(still.size(), 1u);
             ASSERT_EQ(w.Helper().CancelOrder(still[0], false), 0);
             answer();
             deliver();
+        };
+        const auto working = RestingBuy(*this, s);
+        ASSERT_EQ(working.size(), 1u);
+        const std::string number = session.List(true, 1).at(0).number;
+        const std::size_t sentBefore = w.SentOrders().size();
+
+        if (c.then == Then::kLinkLostReinput)
+            session.SetFates({c.cancel, Fate::NotSent});
+        else
+            session.SetFate(c.cancel);
+        TestField price(L"20010"), current(L"3"), wanted(L"3");
+        ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
+        if (c.then == Then::kDealerWithdraws || c.then == Then::kDealerUnheard) {
+            // While the cancel is still on its way; the cancel then finds nothing open and its
+            // answer is lost.
+            ASSERT_TRUE(session.WithdrawByHand(number, "DLR01"));
+            if (c.then == Then::kDealerWithdraws) deliver();
+            session.Release(Fate::AnswerLost);
         }
+        if (c.then == Then::kRepliesLost || c.then == Then::kDealerUnheard) session.DropPending();
+        if (c.replyFirst) deliver();
+        answer();
+        deliver();
+        switch (c.then) {
+            case Then::kNothing:
+                break;
+            case Then::kTraderCancels:
+                traderCancels();
+                break;
+            case Then::kBooksTell: {
+                // Before the grace the books cannot tell: nothing is told yet.
+                recover();
+                RunQueuedBoxes();
+                EXPECT_EQ(std::count(w.Shown().begin(), w.Shown().end(),
+                                     LoadLocalizedString(kTextAmendNotReached)),
+                          0)
+                    << "told before the books can tell";
+                clock.ms += kLateAnswerGraceMs + 1;
+                recover();
+                traderCancels();
+                break;
+            }
+            case Then::kDealerWithdraws:
+            case Then::kRepliesLost:
+            case Then::kDealerUnheard:
+                recover();
+                answer();
+                deliver();
+                break;
+            case Then::kLinkLostReinput:
+                // The main view hears the loss after the re-input was told not sent.
+                w.executor.onGatewayState(false, false);
+                s.hub.onGatewayState(false);
+                session.SetFate(Fate::Answered);
+                w.executor.onGatewayState(true, false);
+                s.hub.onGatewayState(true);
+                recover();
+                answer();
+                deliver();
+                recover();
+                break;
+        }
+        // What went last is answered and listed.
+        answer();
+        deliver();
         RunQueuedBoxes();
         const auto sent = w.SentOrders();
         int reinputs = 0;
@@ -639,9 +723,14 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
                 ++reinputs;
                 EXPECT_EQ(sent[i]->price, std::optional<double>(20010));
             }
-        EXPECT_EQ(reinputs, c.placed ? 1 : 0);
-        const bool told = std::find(w.Shown().begin(), w.Shown().end(), notSent) != w.Shown().end();
-        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(reinputs, c.reinputs);
+        int atNewPrice = 0;
+        for (const ListedOrder& row : session.List(true, 1)) atNewPrice += row.price == 20010;
+        EXPECT_EQ(atNewPrice, c.placed ? 1 : 0) << "orders working at the new price";
+        for (const int id : {kTextAmendNotSent, kTextAmendNotReached, kTextAmendWithdrawnByOther})
+            EXPECT_EQ(std::count(w.Shown().begin(), w.Shown().end(), LoadLocalizedString(id)),
+                      id == c.told ? 1 : 0)
+                << "text " << id;
     }
 }
 
@@ -702,6 +791,8 @@ TEST_F(SentRequests, AnAmendOutlivesTheLinkItsCancelAnswerWasLostWith) {
         s.Answer();
         s.DeliverWithWithdrawals();
         s.hub.onOrderRecovery(true);
+        s.Answer();
+        s.DeliverWithWithdrawals();
         const auto reinputs = [this](std::size_t from, std::size_t to) {
             std::vector<std::optional<double>> prices;
             const auto sent = w.SentOrders();
@@ -712,9 +803,15 @@ TEST_F(SentRequests, AnAmendOutlivesTheLinkItsCancelAnswerWasLostWith) {
         if (c.linkLost)
             EXPECT_EQ(reinputs(sentBefore, linkBack), std::vector<std::optional<double>>{})
                 << "sent into the lost link";
-        EXPECT_EQ(reinputs(c.linkLost ? linkBack : sentBefore, SIZE_MAX),
-                  c.placed ? std::vector<std::optional<double>>{20010.0}
-                           : std::vector<std::optional<double>>{});
+        // The first request after the link's return may still meet the lost link (the kit's
+        // fates run in send order): told not sent, the re-input goes again, once placed.
+        for (const auto& sentPrice : reinputs(c.linkLost ? linkBack : sentBefore, SIZE_MAX))
+            EXPECT_EQ(sentPrice, std::optional<double>(20010));
+        if (!c.placed)
+            EXPECT_EQ(reinputs(sentBefore, SIZE_MAX), std::vector<std::optional<double>>{});
+        int atNewPrice = 0;
+        for (const ListedOrder& row : s.books.List(true, 1)) atNewPrice += row.price == 20010;
+        EXPECT_EQ(atNewPrice, c.placed ? 1 : 0) << "orders working at the new price";
     }
 }
 
@@ -727,6 +824,7 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
         kCancel,         // the trader's Cancel of his working BUY 3 @20000 (order 1001)
         kAmendLinkDown,  // an amend of it to @20010; the withdrawal heard, the link then lost
         kAmendWaiting,   // the same; nothing heard before the link was lost
+        kAmendAccepted,  // the same, its cancel answered accepted; the withdrawal heard after
         kForeignAmend,   // the same of a foreign BUY 3 @70 to @71
         kStopPlace,      // a stop BUY 1 @20110 (trigger 20100)
         kStopWithdraw,   // the withdrawal of that stop, placed and answered as 1001
@@ -761,6 +859,8 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
          Then::kFilled, cancel, text(kTextCarriedOrderFilled, L"1001")},
         {"amend waiting for the link", Kind::kAmendLinkDown, Fate::AnswerLost, Then::kNothing,
          amend, text(kTextCarriedOrderWithdrawn, L"1001") + notPlaced},
+        {"amend accepted, waiting for the link", Kind::kAmendAccepted, Fate::Answered,
+         Then::kNothing, amend, text(kTextCarriedOrderWithdrawn, L"1001") + notPlaced},
         {"amend waiting for the books", Kind::kAmendWaiting, Fate::NeverArrived, Then::kNothing,
          amend, text(kTextCarriedOrderWorking, L"1001") + notPlaced},
         {"foreign amend waiting for the books", Kind::kForeignAmend, Fate::NeverArrived,
@@ -819,6 +919,7 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
                 break;
             case Kind::kAmendLinkDown:
             case Kind::kAmendWaiting:
+            case Kind::kAmendAccepted:
             case Kind::kForeignAmend: {
                 const bool foreign = c.kind == Kind::kForeignAmend;
                 if (foreign) {
@@ -832,7 +933,9 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
                 TestField price(foreign ? L"71" : L"20010"), current(L"3"), wanted(L"3");
                 ASSERT_EQ(w.Helper().AmendOrder(working[0], price, nullptr, current, wanted), 0);
                 if (c.kind == Kind::kAmendLinkDown) s.DeliverWithWithdrawals();
+                if (c.kind == Kind::kAmendAccepted) s.Answer();
                 loseLink();
+                if (c.kind == Kind::kAmendAccepted) s.DeliverWithWithdrawals();
                 break;
             }
             case Kind::kStopPlace:
