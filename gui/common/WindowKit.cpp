@@ -879,6 +879,10 @@ void LowerOwnersOfAnsweredQuestions() {
 class WindowHold final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // The event first: every object of the application passes here, some of them (the web
+        // engine's) not known to the program as QObjects while they are made or destroyed.
+        const QEvent::Type kind = event->type();
+        if (kind != QEvent::Show && kind != QEvent::Hide && kind != QEvent::Close) return false;
         if (!watched->isWidgetType()) return false;
         auto* window = static_cast<QWidget*>(watched);
         if (!window->isWindow()) return false;
