@@ -665,6 +665,14 @@ std::shared_ptr<HeldBox> Hold(QDialog& dialog, bool before,
     return box;
 }
 
+// What a box runs before it shows again (WhenAskedAgain); it goes with the box.
+class AskedAgainHook final : public QObject {
+public:
+    AskedAgainHook(QDialog& dialog, std::function<void()> refresh)
+        : QObject(&dialog), refresh(std::move(refresh)) {}
+    const std::function<void()> refresh;
+};
+
 // The box says that it was asked before the lock: the market may have moved since.
 void NoteAskedBeforeLock(QDialog& dialog) {
     static constexpr char kNoteName[] = "vexaAskedBeforeLock";
@@ -736,6 +744,8 @@ void ShowNextHeld() {
         }
     }
     QDialog& dialog = *box->dialog;
+    for (QObject* child : dialog.children())
+        if (auto* hook = dynamic_cast<AskedAgainHook*>(child)) hook->refresh();
     box->showing = true;
     if (box->before) NoteAskedBeforeLock(dialog);
     // Asked again where it was: still the box of the window that asked it, not of whichever
@@ -1018,6 +1028,10 @@ IdleWindowAsks::~IdleWindowAsks() {
 
 std::uint64_t AwaySpells() {
     return g_awaySpells;
+}
+
+void WhenAskedAgain(QDialog& dialog, std::function<void()> refresh) {
+    new AskedAgainHook(dialog, std::move(refresh));
 }
 
 AskAgainOnlyIf::AskAgainOnlyIf(std::function<bool()> stillAsked) {

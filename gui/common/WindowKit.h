@@ -264,6 +264,9 @@ public:
 private:
     const void* check_ = nullptr;
 };
+// Each time the trader's absence held `dialog` and it shows again (its question's check passed),
+// `refresh` runs first: what the box says that was worked out from the state is worked out again.
+void WhenAskedAgain(QDialog& dialog, std::function<void()> refresh);
 // The lock: `window`, when RunModal runs it now or shows it again, is hidden (HideKeepingPlace)
 // and held until the trader is back; true then. Any other window is left as it is (false).
 bool HoldIfAsking(QWidget& window);

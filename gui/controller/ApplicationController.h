@@ -66,8 +66,8 @@ public:
     void setQuickOrderPlacer(QuickOrderPlacer* placer) { quickOrders_ = placer; }
     // How the order service's confirmation is shown (the order windows install the progress
     // window's confirmation role); without one nothing that needs a confirmation is sent.
-    using OrderConfirmation =
-        std::function<bool(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate)>;
+    using OrderConfirmation = std::function<bool(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                                                 const std::function<bool()>& duplicate)>;
     void setOrderConfirmation(OrderConfirmation confirm) { confirmOrder_ = std::move(confirm); }
     // After configure: the context and windows of the settings pages ("Settings" and "F.Keys"
     // tabs) over `agent` (not owned; may be null).
@@ -90,7 +90,8 @@ public:
     const qmx::ZqSharedPtrT<api::IAccountProfile>& getAccountProfile() const { return profile_; }
     // OrderServiceHost.
     qmx::ZqSharedPtrT<api::IAccountProfile> getAccountProfile() override { return profile_; }
-    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate) override {
+    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                      const std::function<bool()>& duplicate) override {
         return confirmOrder_ ? confirmOrder_(order, duplicate) : false;
     }
     // The rights read from the profile at configure (none before).

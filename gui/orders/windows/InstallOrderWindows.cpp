@@ -67,7 +67,7 @@ void InstallOrderWindows(PopupWindowMakers& makers, ApplicationController& contr
     makers.pendingAmends = std::make_shared<OrderServiceAmends>(helper);
     controller.setOrderConfirmation(
         [&controller, &executor](const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
-                                 bool duplicate) {
+                                 const std::function<bool()>& duplicate) {
             return RunOrderConfirmation(controller, executor, order, duplicate);
         });
     controller.setQuickOrderPlacer(service);

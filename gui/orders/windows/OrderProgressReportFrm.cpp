@@ -149,6 +149,12 @@ void OrderProgressReportFrm::Fill() {
     if (controller_.getUserSettings().getSoundMode()) PlayAlertSound();
 }
 
+void OrderProgressReportFrm::MarkDuplicate(bool duplicate) {
+    rules_.setDuplicate(duplicate);
+    Label(kProgressStatusLabel)
+        ->setText(Text(rules_.View(executor_.getAgent().Get()).statusTextId));
+}
+
 bool OrderProgressReportFrm::OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) {
     return !IsDestroyed() && rules_.Matches(order.Get(), executor_.getLoginId());
 }
@@ -177,9 +183,14 @@ void OrderProgressReportFrm::closeEvent(QCloseEvent* event) {
 }
 
 bool RunOrderConfirmation(ApplicationController& controller, AgentExecutor& executor,
-                          const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate) {
-    OrderProgressReportFrm confirmation(controller, executor, order, true, true, duplicate);
+                          const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                          const std::function<bool()>& duplicate) {
+    OrderProgressReportFrm confirmation(controller, executor, order, true, true, duplicate());
     confirmation.CreateModeless();
+    // Held by the lock, it comes back as a repeat of the last order sent or not as that stands
+    // then: an automatic rule may have sent one meanwhile.
+    window_kit::WhenAskedAgain(
+        confirmation, [&confirmation, &duplicate] { confirmation.MarkDuplicate(duplicate()); });
     return window_kit::RunModal(confirmation) == QDialog::Accepted;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 
 #include "gui/controller/MainUXMessageHub.h"
 #include "gui/orders/windows/OrderProgressRules.h"
@@ -29,6 +30,8 @@ public:
     // True when `order` answers this window's request (the caller then destroys it).
     bool OnOrderUpdate(const qmx::ZqSharedPtrT<api::IOrderDetail>& order) override;
     void ShowStatusText(const std::wstring& text) override;
+    // The confirmation's status line with the duplicate wording or without.
+    void MarkDuplicate(bool duplicate);
 
     const OrderProgressRules& rules() const { return rules_; }
     // The controls by id (tests, screenshots).
@@ -50,8 +53,10 @@ private:
 };
 
 // The confirmation of an order action: the window modal in its confirmation role; true on OK,
-// false on Cancel or the close box.
+// false on Cancel or the close box. `duplicate` chooses the duplicate wording, read again when
+// the idle lock's hold shows the window again.
 bool RunOrderConfirmation(ApplicationController& controller, AgentExecutor& executor,
-                          const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate);
+                          const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                          const std::function<bool()>& duplicate);
 
 }  // namespace dorvane::vexa::frontend

@@ -66,6 +66,7 @@ public:
     bool Matches(const api::IOrderDetail* update, const std::wstring& loginId) const;
 
     bool confirmMode() const { return confirmMode_; }
+    void setDuplicate(bool duplicate) { duplicate_ = duplicate; }
     const qmx::ZqSharedPtrT<api::ISingleOrder>& order() const { return order_; }
 
 private:

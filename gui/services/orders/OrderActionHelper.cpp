@@ -457,9 +457,11 @@ qmx::ZqSharedPtrT<api::ISingleOrder> OrderActionHelper::NewOrder(
 bool OrderActionHelper::ConfirmPlace(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
                                      const std::wstring& account, const std::wstring& contract,
                                      double price, std::int32_t side, std::int32_t quantity) {
-    bool duplicate = false;
-    CheckDuplicate(account, contract, price, side, quantity, duplicate);
-    return !host_.getUserSettings().getPromptPlaceOrder() || host_.confirmOrder(order, duplicate);
+    return !host_.getUserSettings().getPromptPlaceOrder() || host_.confirmOrder(order, [&] {
+        bool duplicate = false;
+        CheckDuplicate(account, contract, price, side, quantity, duplicate);
+        return duplicate;
+    });
 }
 
 bool OrderActionHelper::CheckOrderAccount(api::ISingleOrder& order, const std::wstring& account,
@@ -624,7 +626,7 @@ int OrderActionHelper::CancelOrder(const qmx::ZqSharedPtrT<api::IOrderDetail>& d
         // Held by the lock, asked again only of an order that still stands as it did.
         const window_kit::AskAgainOnlyIf stillStands(
             [this, &detail] { return StandsAsAsked(agent_.Get(), *detail); });
-        if (!host_.confirmOrder(order, false)) return kOrderNotSent;
+        if (!host_.confirmOrder(order, [] { return false; })) return kOrderNotSent;
     }
     return Submit(order, 1);
 }

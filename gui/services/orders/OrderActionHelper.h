@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -97,9 +98,10 @@ public:
     virtual qmx::ZqSharedPtrT<api::IAccountProfile> getAccountProfile() = 0;
     // Shows the order progress window modally in its confirmation role for `order`
     // (confirmation on, sent on, `duplicate` choosing the duplicate wording). True on OK;
-    // Cancel and the close box give false.
+    // Cancel and the close box give false. `duplicate` is read when the window opens and again
+    // when the idle lock's hold shows it again: orders sent meanwhile change the last one.
     virtual bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
-                              bool duplicate) = 0;
+                              const std::function<bool()>& duplicate) = 0;
 };
 
 // Runs the two advisory notices modally (the program's are the dialogs of AdvisoryNotices.h;

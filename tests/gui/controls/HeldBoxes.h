@@ -56,11 +56,13 @@ struct LockDuringQuestion : window_kit::DialogRunner {
             return QDialog::Rejected;  // as Qt ends the run of a dialog hidden
         }
         (asked.empty() ? before : afterUnlock).push_back(BoxText(dialog));
+        if (!asked.empty() && look) look(dialog);
         return asked.empty() ? kIdYes : answer;
     }
     bool armed = false;
     int answer = kIdYes;  // the trader's answer to every box after the unlock
     std::function<void()> meanwhile;
+    std::function<void(QDialog&)> look;     // sees each box shown after the unlock
     std::wstring asked;                     // the question the lock held
     std::vector<std::wstring> before;       // boxes answered before it
     std::vector<std::wstring> afterUnlock;  // what the trader met after the unlock

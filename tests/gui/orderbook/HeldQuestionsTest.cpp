@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@
 #include "OrderBookTestSupport.h"
 #include "QtTestApp.h"
 #include "gui/common/WindowKit.h"
+#include "gui/controller/ApplicationController.h"
 #include "gui/orderbook/ApprovalRules.h"
 #include "gui/orderbook/StopLimitRules.h"
+#include "gui/orders/windows/OrderProgressReportFrm.h"
 #include "gui/services/dialogs/SystemBoxes.h"
 
 namespace vexa_test {
@@ -22,7 +25,16 @@ namespace {
 
 using namespace dorvane::vexa::frontend;
 
-enum class Meanwhile { Nothing, PriceMovedPast, Filled, Withdrawn, Decided, PlacedElsewhere };
+enum class Meanwhile {
+    Nothing,
+    PriceMovedPast,
+    Filled,
+    Withdrawn,
+    Decided,
+    PlacedElsewhere,
+    RuleSentLikeIt,
+    RuleSentAnother
+};
 
 const char* Name(Meanwhile m) {
     switch (m) {
@@ -38,6 +50,10 @@ const char* Name(Meanwhile m) {
             return "approved by another supervisor";
         case Meanwhile::PlacedElsewhere:
             return "the same placed from another window";
+        case Meanwhile::RuleSentLikeIt:
+            return "an automatic rule sent one like it";
+        case Meanwhile::RuleSentAnother:
+            return "an automatic rule sent another after one like it";
     }
     return "";
 }
@@ -80,6 +96,9 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
         std::vector<std::wstring> afterUnlock;  // an empty text: the held question again
         bool sent;
         int answer = kIdYes;  // to each box after the unlock
+        // The program's confirmation in place of a plain question: its status line after the
+        // unlock, 5389 with the wording of an order that repeats the last one sent, else 5390.
+        int status = 0;
     };
     const std::wstring again;  // the held question itself, asked again
     const Case cases[] = {
@@ -108,6 +127,19 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
         // Asked first, before the confirmation comes back; the trader's Yes to both sends it.
         {Kind::OrderConfirmation, Meanwhile::PriceMovedPast, {deviates, again}, true},
         {Kind::OrderConfirmation, Meanwhile::PriceMovedPast, {deviates}, false, kIdNo},
+        // The last order sent, that the duplicate wording compares with, as it is after the unlock.
+        {Kind::OrderConfirmation,
+         Meanwhile::RuleSentLikeIt,
+         {again},
+         true,
+         QDialog::Accepted,
+         5389},
+        {Kind::OrderConfirmation,
+         Meanwhile::RuleSentAnother,
+         {again},
+         true,
+         QDialog::Accepted,
+         5390},
     };
     for (const Case& c : cases) {
         static const char* const kKinds[] = {"stop cancel",  "amend window's stop cancel",
@@ -149,7 +181,7 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
             const auto working = books.Details(true, 1);
             ASSERT_EQ(working.size(), 1u);
             order = working.front();
-            world.host.ask = [](const auto&, bool) {
+            world.host.ask = [](const auto&, const auto&) {
                 return ShowConfirmDialog(L"Cancel order 1001?");
             };
         }
@@ -158,13 +190,33 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
         last->code = L"HSIZ4";
         last->last = 20000;
         world.agent->prices[L"HSIZ4"] = last.Get();
+        // An automatic rule's order for the ticket's BUY 2 HSIZ4 at 20000, or at `price`.
+        const auto ruleSends = [&](const wchar_t* price) {
+            ASSERT_EQ(world.Helper().PlaceQuickOrder(L"HSIZ4", L"ACC1", kOrderTypeLimit, 1, price,
+                                                     false, {}, L"2", 0, L"OT", false, nullptr),
+                      0);
+        };
+        std::optional<ApplicationController> controller;
+        int status = 0;
         if (c.kind == Kind::OrderConfirmation) {
             world.host.settings.setPromptPrice(true);
             world.host.settings.setWarningPrice(100);
             world.host.settings.setPromptPlaceOrder(true);
-            world.host.ask = [](const auto&, bool) {
+            world.host.settings.setPromptDuplicateOrder(true);
+            world.host.ask = [](const auto&, const auto&) {
                 return ShowConfirmDialog(L"BUY 2 HSIZ4 at 20000?");
             };
+            if (c.status != 0) {
+                controller.emplace();
+                world.host.ask = [&](const auto& placed, const auto& duplicate) {
+                    return RunOrderConfirmation(*controller, world.executor, placed, duplicate);
+                };
+                runner.look = [&status](QDialog& box) {
+                    if (const auto* shown = dynamic_cast<OrderProgressReportFrm*>(&box))
+                        status = shown->rules().View(nullptr).statusTextId;
+                };
+            }
+            if (c.meanwhile == Meanwhile::RuleSentAnother) ruleSends(L"20000");
         }
         StopLimitAmendRules amend(host, &stops.all(), [] {});
         if (c.kind == Kind::StopAmendWindowCancel || c.kind == Kind::StopChange)
@@ -180,6 +232,12 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
                     break;
                 case Meanwhile::Filled:
                     ASSERT_TRUE(books.Trade("1001", 2));
+                    break;
+                case Meanwhile::RuleSentLikeIt:
+                    ruleSends(L"20000");
+                    break;
+                case Meanwhile::RuleSentAnother:
+                    ruleSends(L"19990");
                     break;
                 case Meanwhile::PlacedElsewhere:
                     world.Helper().PlaceStopOrderValues(0, L"ACC1", L"HSIZ4", 19900, 0, 0, 19900, 1,
@@ -240,6 +298,7 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
         EXPECT_EQ(runner.afterUnlock, expected);
         EXPECT_EQ(world.SentCount() > sentBefore, c.sent);
         EXPECT_EQ(window_kit::HeldQuestionCount(), 0u);
+        EXPECT_EQ(status, c.status);
     }
 }
 

@@ -855,7 +855,7 @@ TEST(OrderOperations, AConfirmationHeldByTheLockChecksThePriceAgainstTheMarketNo
         last->last = 20130;
         w.agent->prices[L"HSIZ4"] = last.Get();
         w.presenter.presenter.answer = kIdYes;
-        w.host.ask = [&](const qmx::ZqSharedPtrT<api::ISingleOrder>&, bool) {
+        w.host.ask = [&](const qmx::ZqSharedPtrT<api::ISingleOrder>&, const auto&) {
             if (c.lockDuringConfirmation) {
                 window_kit::HoldBoxesWhileAway();
                 window_kit::ReleaseHeldQuestions();

@@ -66,7 +66,10 @@ struct Host : OrderServiceHost {
     qmx::ZqSharedPtrT<api::IAccountProfile> profile;
     UserSettings& getUserSettings() override { return settings; }
     qmx::ZqSharedPtrT<api::IAccountProfile> getAccountProfile() override { return profile; }
-    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>&, bool) override { return true; }
+    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>&,
+                      const std::function<bool()>&) override {
+        return true;
+    }
 };
 
 struct Notices : AdvisoryNoticeRunner {

@@ -42,17 +42,22 @@ struct TestCombo : FormCombo {
     int currentSelection() const override { return selection; }
 };
 
+// The duplicate mark of a confirmation that repeats no order.
+inline const std::function<bool()> kNoDuplicate = [] { return false; };
+
 struct TestHost : OrderServiceHost {
     UserSettings settings;
     qmx::ZqSharedPtrT<api::IAccountProfile> profile;
     bool answer = true;
     std::vector<bool> confirmations;  // the duplicate flag of each confirmation shown
     // Asks the confirmation itself when set (the program's window), instead of `answer`.
-    std::function<bool(const qmx::ZqSharedPtrT<api::ISingleOrder>&, bool)> ask;
+    std::function<bool(const qmx::ZqSharedPtrT<api::ISingleOrder>&, const std::function<bool()>&)>
+        ask;
     UserSettings& getUserSettings() override { return settings; }
     qmx::ZqSharedPtrT<api::IAccountProfile> getAccountProfile() override { return profile; }
-    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate) override {
-        confirmations.push_back(duplicate);
+    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                      const std::function<bool()>& duplicate) override {
+        confirmations.push_back(duplicate());
         return ask ? ask(order, duplicate) : answer;
     }
 };

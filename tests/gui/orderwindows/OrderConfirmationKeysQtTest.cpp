@@ -65,7 +65,7 @@ TEST_F(OrderConfirmationKeys, EnterConfirmsAndEscapeCancels) {
             closedByKeys = !box->isVisible();
             if (box->isVisible()) QTest::keyClick(box, Qt::Key_Escape);
         });
-        EXPECT_EQ(RunOrderConfirmation(controller, w.executor, order, false), c.confirmed);
+        EXPECT_EQ(RunOrderConfirmation(controller, w.executor, order, kNoDuplicate), c.confirmed);
         EXPECT_TRUE(closedByKeys);
     }
 
@@ -85,7 +85,7 @@ TEST_F(OrderConfirmationKeys, EnterConfirmsAndEscapeCancels) {
         openAfterRepeat = box->isVisible();
         QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
     });
-    EXPECT_TRUE(RunOrderConfirmation(controller, w.executor, order, false));
+    EXPECT_TRUE(RunOrderConfirmation(controller, w.executor, order, kNoDuplicate));
     EXPECT_TRUE(openAfterRepeat);
 
     QTimer::singleShot(0, [&] {
@@ -95,7 +95,7 @@ TEST_F(OrderConfirmationKeys, EnterConfirmsAndEscapeCancels) {
         ASSERT_NE(ok, nullptr);
         QTest::mouseClick(ok, Qt::LeftButton);
     });
-    EXPECT_TRUE(RunOrderConfirmation(controller, w.executor, order, false));
+    EXPECT_TRUE(RunOrderConfirmation(controller, w.executor, order, kNoDuplicate));
 }
 
 }  // namespace

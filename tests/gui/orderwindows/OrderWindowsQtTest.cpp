@@ -580,7 +580,7 @@ TEST_F(OrderWindows, EveryBoxOfATicketsActionIsOwnedByTheTicket) {
     PlainMessageBoxes plain;
     SystemBoxPresenter presenter{&plain};
     UserMessagePresenter* recording = SetUserMessagePresenter(&presenter);
-    w.host.ask = [&](const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate) {
+    w.host.ask = [&](const qmx::ZqSharedPtrT<api::ISingleOrder>& order, const auto& duplicate) {
         return RunOrderConfirmation(controller, w.executor, order, duplicate);
     };
     auto last = MakeApi<FakeApiPrice>();
@@ -683,11 +683,11 @@ TEST_F(OrderWindows, ProgressWindowConfirmsAndFollowsItsOrder) {
     const qmx::ZqSharedPtrT<api::ISingleOrder> order = BuyRequest(L"MHIZ4", 2);
 
     runner.press = 1215;
-    EXPECT_TRUE(RunOrderConfirmation(controller, w.executor, order, false));
+    EXPECT_TRUE(RunOrderConfirmation(controller, w.executor, order, kNoDuplicate));
     runner.press = 1216;
-    EXPECT_FALSE(RunOrderConfirmation(controller, w.executor, order, false));
+    EXPECT_FALSE(RunOrderConfirmation(controller, w.executor, order, kNoDuplicate));
     runner.press = 0;  // the close box
-    EXPECT_FALSE(RunOrderConfirmation(controller, w.executor, order, false));
+    EXPECT_FALSE(RunOrderConfirmation(controller, w.executor, order, kNoDuplicate));
 
     OrderProgressReportFrm progress(controller, w.executor, order, false, true, false);
     progress.CreateModeless();

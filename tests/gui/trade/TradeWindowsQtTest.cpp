@@ -362,7 +362,8 @@ TEST_F(TradeWindows, QuickTradeClicksPlaceAndCancelAndTheScrollerPicksAPrice) {
 
 // The order service's host with a real question: a modal box in its own event loop.
 struct AskingHost final : TestHost {
-    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order, bool duplicate) override {
+    bool confirmOrder(const qmx::ZqSharedPtrT<api::ISingleOrder>& order,
+                      const std::function<bool()>& duplicate) override {
         TestHost::confirmOrder(order, duplicate);
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Cancel?"),
                         QMessageBox::Yes | QMessageBox::No);
