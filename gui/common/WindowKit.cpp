@@ -668,8 +668,8 @@ std::shared_ptr<HeldBox> Hold(QDialog& dialog, bool before,
 // What a box runs before it shows again (WhenAskedAgain); it goes with the box.
 class AskedAgainHook final : public QObject {
 public:
-    AskedAgainHook(QDialog& dialog, std::function<void()> refresh)
-        : QObject(&dialog), refresh(std::move(refresh)) {}
+    AskedAgainHook(QDialog& dialog, std::function<void()> run)
+        : QObject(&dialog), refresh(std::move(run)) {}
     const std::function<void()> refresh;
 };
 
@@ -816,7 +816,8 @@ void TellStayOnTop(const QWidget& window, bool above) {
             connection,
             xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
             nullptr);
-        const xcb_atom_t found = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t found =
+            reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         std::free(reply);
         return found;
     };

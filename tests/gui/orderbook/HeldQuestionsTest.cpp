@@ -208,8 +208,8 @@ TEST_F(HeldQuestions, AStopOrOrderThatChangedWhileLockedIsToldAndNothingIsSent) 
             };
             if (c.status != 0) {
                 controller.emplace();
-                world.host.ask = [&](const auto& placed, const auto& duplicate) {
-                    return RunOrderConfirmation(*controller, world.executor, placed, duplicate);
+                world.host.ask = [&](const auto& placed, const auto& repeated) {
+                    return RunOrderConfirmation(*controller, world.executor, placed, repeated);
                 };
                 runner.look = [&status](QDialog& box) {
                     if (const auto* shown = dynamic_cast<OrderProgressReportFrm*>(&box))

@@ -1438,7 +1438,7 @@ TEST_F(StopLimitTest, TheAmendWindowsCheckHoldsBackNoOtherStopOrder) {
     Answer({own});
     StopLimitAmendRules amend(host, &page.all(), [] {});
     amend.Load(own.Get());
-    struct Meanwhile : RecordingPresenter {
+    struct PresenterMeanwhile : RecordingPresenter {
         std::function<void()> run;
         int infoDialog(const std::wstring& text) override {
             if (run) std::exchange(run, nullptr)();

@@ -260,13 +260,17 @@ TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
             EXPECT_NE(status(), notReached);
             EXPECT_NE(status(), L"closed");
             const std::string late = session.BookLate();  // a foreign one's: "0" (no number)
-            if (local) ASSERT_NE(late, "0");
+            if (local) {
+                ASSERT_NE(late, "0");
+            }
             session.DropPending();
         }
         // The engine numbers orders and trades from 1001 on one counter: the look-alike took
         // 1001 (a foreign place's answer carries no number).
         const std::string number = "1002";
-        if (local && arrives) ASSERT_EQ(session.Numbers().back(), number);
+        if (local && arrives) {
+            ASSERT_EQ(session.Numbers().back(), number);
+        }
         switch (c.held) {
             case Held::kWorking:
             case Held::kAbsent:
@@ -311,8 +315,9 @@ TEST_F(SentRequests, ALostAnswerIsSettledByTheLibrarysBooks) {
         const int others = (local ? 0 : 1 + (c.held == Held::kTwoLookAlikes ? 1 : 0)) +
                            (c.held == Held::kWithdrawn ? 1 : 0);
         EXPECT_EQ(w.agent->CountCalls(L"placeOrder") - placesBefore, 1 + others);
-        if (c.loss != Loss::kLinkDropped)
+        if (c.loss != Loss::kLinkDropped) {
             EXPECT_GE(w.agent->CountCalls(L"recoverOrders") - recoveriesBefore, 1);
+        }
     }
 }
 
@@ -535,8 +540,12 @@ TEST_F(SentRequests, AnUnknownOutcomeAtExitIsSettledFromTheBooksAtTheNextStart) 
         controller.configure(L"DEMO01", qmx::ZqSharedPtrT<api::IAccountProfile>(w.profile.Get()),
                              false);
         w.executor.onGatewayState(true, false);
-        if (c.held == Held::kFullyFilled) ASSERT_TRUE(session.Trade("1002", 3));
-        if (c.held == Held::kTwoLookAlikes) ASSERT_EQ(session.PlaceByHand(1, 20000, 3), "1003");
+        if (c.held == Held::kFullyFilled) {
+            ASSERT_TRUE(session.Trade("1002", 3));
+        }
+        if (c.held == Held::kTwoLookAlikes) {
+            ASSERT_EQ(session.PlaceByHand(1, 20000, 3), "1003");
+        }
         if (c.withdrawnLookAlike) {
             session.SetFate(Fate::Answered);
             Send(3, true, 1, 20000, 3, L"1003");
@@ -574,7 +583,7 @@ TEST_F(SentRequests, AnUnknownOutcomeAtExitIsSettledFromTheBooksAtTheNextStart) 
 
 // The hub's re-input of an amend, through the order service (as the program installs it).
 struct ServiceAmends : PendingAmendSender {
-    explicit ServiceAmends(OrderActionHelper& helper) : helper(helper) {}
+    explicit ServiceAmends(OrderActionHelper& orders) : helper(orders) {}
     int SendPendingAmend(const qmx::ZqSharedPtrT<api::IOrderDetail>& order,
                          std::optional<double> price, std::optional<double> stopPrice,
                          std::int32_t quantity) override {
@@ -727,10 +736,11 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
         int atNewPrice = 0;
         for (const ListedOrder& row : session.List(true, 1)) atNewPrice += row.price == 20010;
         EXPECT_EQ(atNewPrice, c.placed ? 1 : 0) << "orders working at the new price";
-        for (const int id : {kTextAmendNotSent, kTextAmendNotReached, kTextAmendWithdrawnByOther})
+        for (const int id : {kTextAmendNotSent, kTextAmendNotReached, kTextAmendWithdrawnByOther}) {
             EXPECT_EQ(std::count(w.Shown().begin(), w.Shown().end(), LoadLocalizedString(id)),
                       id == c.told ? 1 : 0)
                 << "text " << id;
+        }
     }
 }
 
@@ -800,15 +810,18 @@ TEST_F(SentRequests, AnAmendOutlivesTheLinkItsCancelAnswerWasLostWith) {
                 if (sent[i]->action == kRequestReinput) prices.push_back(sent[i]->price);
             return prices;
         };
-        if (c.linkLost)
+        if (c.linkLost) {
             EXPECT_EQ(reinputs(sentBefore, linkBack), std::vector<std::optional<double>>{})
                 << "sent into the lost link";
+        }
         // The first request after the link's return may still meet the lost link (the kit's
         // fates run in send order): told not sent, the re-input goes again, once placed.
-        for (const auto& sentPrice : reinputs(c.linkLost ? linkBack : sentBefore, SIZE_MAX))
+        for (const auto& sentPrice : reinputs(c.linkLost ? linkBack : sentBefore, SIZE_MAX)) {
             EXPECT_EQ(sentPrice, std::optional<double>(20010));
-        if (!c.placed)
+        }
+        if (!c.placed) {
             EXPECT_EQ(reinputs(sentBefore, SIZE_MAX), std::vector<std::optional<double>>{});
+        }
         int atNewPrice = 0;
         for (const ListedOrder& row : s.books.List(true, 1)) atNewPrice += row.price == 20010;
         EXPECT_EQ(atNewPrice, c.placed ? 1 : 0) << "orders working at the new price";
@@ -977,7 +990,9 @@ TEST_F(SentRequests, AnEarlierRunsUnknownRequestOfAnyKindIsToldFromTheBooksAtThe
 
         // The next start, long after: a new program, the gateway as it was left.
         clock.ms += kLateAnswerGraceMs;
-        if (c.then == Then::kFilled) ASSERT_TRUE(session.Trade("1001", 3));
+        if (c.then == Then::kFilled) {
+            ASSERT_TRUE(session.Trade("1001", 3));
+        }
         if (c.then == Then::kFired) session.Price("HSIZ4", 20100);
         session.Restart();
         Requests().Clear();
