@@ -471,7 +471,8 @@ void MainUXMessageHub::onOrderWithdrawn(const api::IOrderDetail& order) {
         sendAmend(*amend, open);
         return;
     }
-    tellAmendNotSent(WithdrawnByOther(order) ? kTextAmendWithdrawnByOther : kTextAmendNotSent);
+    tellAmendNotSent(WithdrawnByOther(order) ? kTextAmendWithdrawnByOther
+                                             : kTextAmendWithdrawnByLaterCancel);
 }
 
 bool MainUXMessageHub::WithdrawnByItsCancel(const api::IOrderDetail& order,
@@ -579,24 +580,32 @@ void MainUXMessageHub::settleAmendsFromBooks(const OrderRecords& local,
             continue;
         const std::wstring number = TextOrEmpty(amend->order->getOrderNumber());
         qmx::ZqSharedPtrT<api::IOrderDetail> own;
-        for (const auto& record : cancel->sent.local ? local : foreign)
-            if (record && TextOrEmpty(record->getOrderNumber()) == number) own = record;
-        if (!own) continue;
-        const std::wstring status = TextOrEmpty(own->getStatus());
+        bool fills = false;
+        for (const auto& record : cancel->sent.local ? local : foreign) {
+            if (!record) continue;
+            if (TextOrEmpty(record->getOrderNumber()) == number)
+                own = record;
+            else if (OrderIdentity(*record) == number)
+                fills = true;
+        }
+        // The library lists a fully filled order by its fills alone.
+        const std::wstring status = own ? TextOrEmpty(own->getStatus()) : std::wstring();
+        const bool filled = own ? status == kBooksDone : fills;
+        if (!own && !filled) continue;
         // Withdrawn, its reply lost too: the record tells whose withdrawal it was.
         if (status == kBooksWithdrawn) {
             onOrderWithdrawn(*own);
             continue;
         }
-        if (status == kBooksDone || status == kBooksRejected ||
-            now - cancel->sentAtMs <= kLateAnswerGraceMs)
+        // Filled, nothing is left to withdraw or re-input, grace or not; still working past the
+        // grace, its cancel never reached the server. Either way no later withdrawal of the
+        // order (the trader's own Cancel, a dealer's) may place it.
+        if (!filled && (status == kBooksRejected || now - cancel->sentAtMs <= kLateAnswerGraceMs))
             continue;
-        // Still working past the grace. No later withdrawal of the order (the trader's own
-        // Cancel, a dealer's) may place it.
         std::shared_ptr<const AgentExecutor::PendingAmend> taken;
         if (executor_.takePendingAmend(number, taken) != 0) continue;
         Requests().SettleIfUnknown(amend->cancel.Get());
-        tellAmendNotSent(kTextAmendNotReached);
+        tellAmendNotSent(filled ? kTextAmendOrderFilled : kTextAmendNotReached);
     }
 }
 

@@ -62,6 +62,10 @@ inline constexpr int kTextAmendNotReached = 9668;
 // An amend whose order was withdrawn, by someone else as far as its record tells, before its own
 // cancel was confirmed.
 inline constexpr int kTextAmendWithdrawnByOther = 9669;
+// An amend whose cancel's answer was lost while the books list its order fully filled.
+inline constexpr int kTextAmendOrderFilled = 9670;
+// An amend whose order the trader's own later cancel withdrew before the amend's was confirmed.
+inline constexpr int kTextAmendWithdrawnByLaterCancel = 9671;
 // The requests of an earlier run whose answer never came, settled from this login's books: the
 // box's head, and each one's outcome (held as order %1, filled as order %1, never arrived, more
 // than one order like it).

@@ -597,8 +597,9 @@ struct ServiceAmends : PendingAmendSender {
 // books show the order withdrawn by the program with no later cancel of it. A refused cancel is
 // told and leaves nothing behind: a later withdrawal (the trader's own Cancel) places nothing.
 // A cancel whose answer was lost and whose order the books past the grace still list working
-// never reached the gateway: the amend is told not sent and dropped. A dealer's withdrawal is
-// never the amend's. A re-input the lost link could not carry goes once it is back.
+// never reached the gateway: the amend is told not sent and dropped; one whose order the books
+// list filled likewise, told so, at once. A dealer's withdrawal is never the amend's, nor is the
+// trader's own later Cancel. A re-input the lost link could not carry goes once it is back.
 TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
     enum class Then {
         kNothing,
@@ -609,6 +610,8 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
         kRepliesLost,      // the withdrawal's reply is lost too: only a recovery shows it
         kDealerUnheard,    // a dealer's withdrawal whose reply is lost, then a recovery
         kLinkLostReinput,  // the link is lost as the re-input goes, then back
+        kFills,            // the market fills the order, then a recovery (within the grace)
+        kFillsUnheard,     // the same, the fill's replies lost too
     };
     struct Case {
         const char* what;
@@ -626,7 +629,7 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
          kTextAmendNotSent},
         {"answer lost, withdrawn by it", Fate::AnswerLost, Then::kNothing, false, 1, true, 0},
         {"never arrived (answer lost), then the trader's cancel", Fate::NeverArrived,
-         Then::kTraderCancels, false, 0, false, kTextAmendNotSent},
+         Then::kTraderCancels, false, 0, false, kTextAmendWithdrawnByLaterCancel},
         {"never arrived, the books past the grace list it working", Fate::NeverArrived,
          Then::kBooksTell, false, 0, false, kTextAmendNotReached},
         {"answer lost, a dealer withdrew the order first", Fate::Held, Then::kDealerWithdraws,
@@ -637,6 +640,10 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
          Then::kRepliesLost, false, 1, true, 0},
         {"answer lost, a dealer's withdrawal shown by the books only", Fate::Held,
          Then::kDealerUnheard, false, 0, false, kTextAmendWithdrawnByOther},
+        {"never arrived, the order filled meanwhile", Fate::NeverArrived, Then::kFills, false, 0,
+         false, kTextAmendOrderFilled},
+        {"never arrived, the order filled unheard", Fate::NeverArrived, Then::kFillsUnheard, false,
+         0, false, kTextAmendOrderFilled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -720,6 +727,15 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
                 deliver();
                 recover();
                 break;
+            case Then::kFills:
+            case Then::kFillsUnheard:
+                session.Price("HSIZ4", 19990);
+                if (c.then == Then::kFills)
+                    deliver();
+                else
+                    session.DropPending();
+                recover();
+                break;
         }
         // What went last is answered and listed.
         answer();
@@ -736,7 +752,8 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
         int atNewPrice = 0;
         for (const ListedOrder& row : session.List(true, 1)) atNewPrice += row.price == 20010;
         EXPECT_EQ(atNewPrice, c.placed ? 1 : 0) << "orders working at the new price";
-        for (const int id : {kTextAmendNotSent, kTextAmendNotReached, kTextAmendWithdrawnByOther}) {
+        for (const int id : {kTextAmendNotSent, kTextAmendNotReached, kTextAmendWithdrawnByOther,
+                             kTextAmendOrderFilled, kTextAmendWithdrawnByLaterCancel}) {
             EXPECT_EQ(std::count(w.Shown().begin(), w.Shown().end(), LoadLocalizedString(id)),
                       id == c.told ? 1 : 0)
                 << "text " << id;
