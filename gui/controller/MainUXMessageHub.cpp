@@ -458,7 +458,8 @@ void MainUXMessageHub::onOrderWithdrawn(const api::IOrderDetail& order) {
         case RequestAnswer::kWaiting:
             // The withdrawal's reply came before the cancel's answer: that answer decides, and
             // lost, whose withdrawal the record names.
-            withdrawnOpen_[amend->cancel.Get()] = {open, WithdrawnByItsCancel(order, *amend)};
+            withdrawnOpen_[amend->cancel.Get()] = {open, WithdrawnByItsCancel(order, *amend),
+                                                   NotOursText(order)};
             executor_.queuePendingAmend(amend->order, amend->price, amend->limitPrice,
                                         amend->quantity, amend->cancel);
             return;
@@ -471,8 +472,7 @@ void MainUXMessageHub::onOrderWithdrawn(const api::IOrderDetail& order) {
         sendAmend(*amend, open);
         return;
     }
-    tellAmendNotSent(WithdrawnByOther(order) ? kTextAmendWithdrawnByOther
-                                             : kTextAmendWithdrawnByLaterCancel);
+    tellAmendNotSent(NotOursText(order));
 }
 
 bool MainUXMessageHub::WithdrawnByItsCancel(const api::IOrderDetail& order,
@@ -484,8 +484,10 @@ bool MainUXMessageHub::WithdrawnByItsCancel(const api::IOrderDetail& order,
     return own != nullptr && !Requests().LaterCancelOf(*own);
 }
 
-bool MainUXMessageHub::WithdrawnByOther(const api::IOrderDetail& order) const {
-    return TextOrEmpty(order.getText10()) != executor_.getLoginId();
+int MainUXMessageHub::NotOursText(const api::IOrderDetail& order) const {
+    return TextOrEmpty(order.getText10()) != executor_.getLoginId()
+               ? kTextAmendWithdrawnByOther
+               : kTextAmendWithdrawnByLaterCancel;
 }
 
 void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingleOrder>& cancel,
@@ -520,7 +522,7 @@ void MainUXMessageHub::onAmendCancelAnswered(const qmx::ZqSharedPtrT<api::ISingl
             holdAmend(*amend, early->open);
         } else {
             Requests().SettleIfUnknown(cancel.Get());
-            tellAmendNotSent(kTextAmendWithdrawnByOther);
+            tellAmendNotSent(early->notOursText);
         }
         return;
     }

@@ -203,9 +203,9 @@ private:
     // a record that names nobody cannot tell, and is not taken for it.
     bool WithdrawnByItsCancel(const api::IOrderDetail& order,
                               const AgentExecutor::PendingAmend& amend) const;
-    // Not withdrawn by the program's login, as far as the record tells (a record that names
-    // nobody included).
-    bool WithdrawnByOther(const api::IOrderDetail& order) const;
+    // What the trader is told of a withdrawal that was not the amend's: another login's (a
+    // record that names nobody included), or his own later cancel's.
+    int NotOursText(const api::IOrderDetail& order) const;
     // The re-input for at most what is still open.
     void sendAmend(const AgentExecutor::PendingAmend& amend, std::int32_t open);
     // The re-input waits for the link and the next answered recovery.
@@ -248,6 +248,8 @@ private:
     struct EarlyWithdrawal {
         std::int32_t open = 0;
         bool ours = false;
+        // Not ours: what the trader is told (another login's, or his own later cancel's).
+        int notOursText = kTextAmendWithdrawnByOther;
     };
     std::map<const api::ISingleOrder*, EarlyWithdrawal> withdrawnOpen_;
     // When the gateway link last went down (steady ms): an answer lost after it was the link's.

@@ -612,6 +612,8 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
         kLinkLostReinput,  // the link is lost as the re-input goes, then back
         kFills,            // the market fills the order, then a recovery (within the grace)
         kFillsUnheard,     // the same, the fill's replies lost too
+        kTraderFirst,      // the trader's own Cancel withdraws the order before the cancel is
+                           // answered
     };
     struct Case {
         const char* what;
@@ -640,6 +642,8 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
          Then::kRepliesLost, false, 1, true, 0},
         {"answer lost, a dealer's withdrawal shown by the books only", Fate::Held,
          Then::kDealerUnheard, false, 0, false, kTextAmendWithdrawnByOther},
+        {"answer lost, the trader's own cancel withdrew the order first", Fate::Held,
+         Then::kTraderFirst, false, 0, false, kTextAmendWithdrawnByLaterCancel},
         {"never arrived, the order filled meanwhile", Fate::NeverArrived, Then::kFills, false, 0,
          false, kTextAmendOrderFilled},
         {"never arrived, the order filled unheard", Fate::NeverArrived, Then::kFillsUnheard, false,
@@ -685,12 +689,17 @@ TEST_F(SentRequests, AnAmendsNewPriceGoesOnlyAfterItsOwnCancel) {
             if (c.then == Then::kDealerWithdraws) deliver();
             session.Release(Fate::AnswerLost);
         }
+        if (c.then == Then::kTraderFirst) {
+            traderCancels();
+            session.Release(Fate::AnswerLost);
+        }
         if (c.then == Then::kRepliesLost || c.then == Then::kDealerUnheard) session.DropPending();
         if (c.replyFirst) deliver();
         answer();
         deliver();
         switch (c.then) {
             case Then::kNothing:
+            case Then::kTraderFirst:
                 break;
             case Then::kTraderCancels:
                 traderCancels();
