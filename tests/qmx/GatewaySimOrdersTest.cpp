@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -45,6 +46,17 @@ std::filesystem::path ScriptFolder(const std::string& name) {
 // The simulator as its own process with its order book, publishing its order replies through
 // the shared broker: a watcher takes every reply on A12345's topic, and the client library's
 // gateway link places orders.
+// Fields of a local order reply ("|" text): 0 its number, 7 traded, 9 its status, 11 the order
+// it refers to.
+std::vector<std::string> Fields(const std::string& reply) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t bar; (bar = reply.find('|', start)) != std::string::npos; start = bar + 1)
+        fields.push_back(reply.substr(start, bar - start));
+    fields.push_back(reply.substr(start));
+    return fields;
+}
+
 class SimulatorProgram {
 public:
     explicit SimulatorProgram(const std::string& name)
@@ -98,6 +110,26 @@ public:
     }
 
     // Up to 10 s for `count` replies; the (topic, "|" text) of each so far.
+    // Up to 10 s for a reply whose fields `match`; its text, or "" with the replies seen.
+    std::string AwaitReply(const std::function<bool(const std::vector<std::string>&)>& match) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        std::string found;
+        const bool seen = m_changed.wait_for(lock, 10s, [&] {
+            for (const auto& reply : m_replies)
+                if (match(Fields(reply.second))) {
+                    found = reply.second;
+                    return true;
+                }
+            return false;
+        });
+        if (!seen) {
+            std::string all;
+            for (const auto& reply : m_replies) all += reply.second + "\n";
+            ADD_FAILURE() << "no such reply among:\n" << all;
+        }
+        return found;
+    }
+
     std::vector<std::pair<std::string, std::string>> AwaitReplies(std::size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
         EXPECT_TRUE(m_changed.wait_for(lock, 10s, [&] { return m_replies.size() >= count; }))
@@ -140,17 +172,6 @@ TEST(GatewaySimProgram, PublishesTheRepliesOfAnOrderThatFillsAgainstItsFeed) {
     EXPECT_EQ(replies[1].first, "\\RealTime\\FUTADVNET\\A12345");
 }
 
-// Fields of a local order reply ("|" text): 0 its number, 7 traded, 9 its status, 11 the order
-// it refers to.
-std::vector<std::string> Fields(const std::string& reply) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t bar; (bar = reply.find('|', start)) != std::string::npos; start = bar + 1)
-        fields.push_back(reply.substr(start, bar - start));
-    fields.push_back(reply.substr(start));
-    return fields;
-}
-
 // "trade <order> <lots>": a counterparty takes lots of a resting order at its price, at most what
 // is left of it, each trade published as a fill of the order; an order no longer open is
 // refused and publishes nothing.
@@ -161,38 +182,44 @@ TEST(GatewaySimProgram, ATradeControlLineFillsPartOfARestingOrder) {
     ASSERT_NO_FATAL_FAILURE(sim.Start({}));
     const std::string number = sim.Buy(20000, 3, "demo1");
     ASSERT_GT(std::stoll(number), 0);
-    ASSERT_EQ(sim.AwaitReplies(1).size(), 1u);
+    // Found by what they say, not by their place in the stream: the broker delivers at least once.
+    const auto working = [](const std::string& order) {
+        return [order](const std::vector<std::string>& f) {
+            return f.size() >= 12 && f[0] == order && f[9] == "OS";
+        };
+    };
+    const auto fill = [](const std::string& order, const std::string& traded) {
+        return [order, traded](const std::vector<std::string>& f) {
+            return f.size() >= 12 && f[0] != order && f[11] == order && f[9] == "DN" &&
+                   f[7] == traded;
+        };
+    };
+    ASSERT_FALSE(sim.AwaitReply(working(number)).empty());
 
     struct Step {
         const char* lots;  // asked for
         const char* traded;
     };
     const Step steps[] = {{"1", "1"}, {"5", "2"}};  // 5 asked: the 2 left
-    std::size_t seen = 1;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.lots);
         ASSERT_TRUE(sim.process().Send("trade " + number + " " + step.lots));
-        const auto replies = sim.AwaitReplies(seen + 1);
-        ASSERT_GT(replies.size(), seen);
-        const auto fill = Fields(replies[seen].second);
-        ASSERT_GE(fill.size(), 12u) << replies[seen].second;
-        EXPECT_NE(fill[0], number);
-        EXPECT_EQ(fill[11], number);
-        EXPECT_EQ(fill[9], "DN");
-        EXPECT_EQ(fill[7], step.traded);
-        ++seen;
+        ASSERT_FALSE(sim.AwaitReply(fill(number, step.traded)).empty());
     }
     // Done: a trade with it is refused and publishes nothing; the next line's trade, with another
-    // resting order, publishes the next reply.
+    // resting order, publishes its fill.
     const std::string other = sim.Buy(20000, 1, "demo2");
     ASSERT_GT(std::stoll(other), 0);
-    ASSERT_EQ(sim.AwaitReplies(4).size(), 4u);
+    ASSERT_FALSE(sim.AwaitReply(working(other)).empty());
     ASSERT_TRUE(sim.process().Send("trade " + number + " 1"));
     ASSERT_TRUE(sim.process().Send("trade " + other + " 1"));
-    const auto replies = sim.AwaitReplies(5);
-    ASSERT_GE(replies.size(), 5u);
-    EXPECT_EQ(Fields(replies[4].second)[11], other) << replies[4].second;
-    EXPECT_EQ(Fields(replies[4].second)[9], "DN") << replies[4].second;
+    ASSERT_FALSE(sim.AwaitReply(fill(other, "1")).empty());
+    std::set<std::string> fills;  // the numbers of its fills, each once however often delivered
+    for (const auto& reply : sim.AwaitReplies(1)) {
+        const auto f = Fields(reply.second);
+        if (f.size() >= 12 && f[0] != number && f[11] == number && f[9] == "DN") fills.insert(f[0]);
+    }
+    EXPECT_EQ(fills.size(), 2u) << "a trade with the done order published a fill";
 }
 
 // The messaging client's events for one account topic: the order number of every reply, and a
