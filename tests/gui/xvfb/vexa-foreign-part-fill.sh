@@ -38,6 +38,12 @@ progress=""
 for _ in {1..300}; do
   shown '^Orders information$'
   [ "${#SHOWN[@]}" -ge 1 ] && { progress=${SHOWN[0]}; break; }
+  # The link's box comes first: the program's windows wait until it is answered.
+  shown '^VEXA 3\.2$'
+  if [ "${#SHOWN[@]}" -ge 1 ]; then
+    import -window root "$shots/foreign-link-box.png"
+    xdotool windowfocus --sync "${SHOWN[0]}" key Return 2>/dev/null || true
+  fi
   kill -0 "$vexa" 2>/dev/null || fail "VEXA ended: $(tail -3 "$work/vexa.err")"
   pause 0.1
 done
@@ -60,14 +66,17 @@ xwininfo -id "$progress" 2>/dev/null | grep -q IsViewable &&
 [ "$(sim_count 285)" -eq $((orders + 1)) ] || fail "the foreign BUY was sent again ($(sim_count 285))"
 echo "the foreign BUY traded in part while its answer was lost: its window closed; sent once"
 
-# The link's box, once it says the link is back, answered by Enter.
+# The link's box, when it shows again to say the link is back (it was answered while the link
+# was down, so it may not), answered by Enter.
 for _ in {1..100}; do
   grep -aq "the link's box says: .*is back" "$work/vexa.err" && break
   pause 0.1
 done
-box=$(window '^VEXA 3\.2$')
-pause 0.5
-xdotool windowfocus --sync "$box" key Return
+shown '^VEXA 3\.2$'
+if [ ${#SHOWN[@]} -ge 1 ]; then
+  pause 0.5
+  xdotool windowfocus --sync "${SHOWN[0]}" key Return
+fi
 for _ in {1..50}; do
   shown '^VEXA 3\.2$'
   [ ${#SHOWN[@]} -eq 0 ] && break
