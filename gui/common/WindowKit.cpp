@@ -247,18 +247,25 @@ bool IsTopmost(const QWidget& window) {
 
 namespace {
 
-// A shown window's top-left on the screen as the X server has it now; none off X11 (or scaled).
-// Qt's own record can lag behind the server's: a window shown again under openbox hears, after its
-// real place, of a stale one (where the bare window stood while it was hidden), and keeps it
-// until the next move.
-std::optional<QPoint> ServerPlace(const QWidget& window) {
+// The X connection and a shown window's native id; none off X11 (or scaled).
+std::optional<std::pair<xcb_connection_t*, xcb_window_t>> ServerWindow(const QWidget& window) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     const QWindow* native = window.windowHandle();
     if (connection == nullptr || native == nullptr || native->handle() == nullptr ||
         native->devicePixelRatio() != 1.0 || !window.isVisible())
         return std::nullopt;
-    const auto id = static_cast<xcb_window_t>(native->winId());
+    return std::pair(connection, static_cast<xcb_window_t>(native->winId()));
+}
+
+// A shown window's top-left on the screen as the X server has it now.
+// Qt's own record can lag behind the server's: a window shown again under openbox hears, after its
+// real place, of a stale one (where the bare window stood while it was hidden), and keeps it
+// until the next move.
+std::optional<QPoint> ServerPlace(const QWidget& window) {
+    const auto server = ServerWindow(window);
+    if (!server) return std::nullopt;
+    const auto [connection, id] = *server;
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
     if (geometry == nullptr) return std::nullopt;
@@ -272,6 +279,35 @@ std::optional<QPoint> ServerPlace(const QWidget& window) {
     return place;
 }
 
+// The rectangle of the frame a window manager put around a shown window, as the X server has it
+// now: the window's ancestor just below the root (the window itself while unframed). Qt's own
+// frame margins can stay those of a moment before the window was framed again after a show, for
+// good: under openbox, a window shown again then saved its frame as the bare window's size, or
+// at the bare window's place.
+std::optional<QRect> ServerFrame(const QWidget& window) {
+    const auto server = ServerWindow(window);
+    if (!server) return std::nullopt;
+    const auto [connection, id] = *server;
+    xcb_window_t top = id;
+    for (;;) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr);
+        if (tree == nullptr) return std::nullopt;
+        const xcb_window_t parent = tree->parent, root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) break;
+        top = parent;
+    }
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, top), nullptr);
+    if (geometry == nullptr) return std::nullopt;
+    const int border = geometry->border_width;
+    const QRect frame(geometry->x, geometry->y, geometry->width + 2 * border,
+                      geometry->height + 2 * border);
+    std::free(geometry);
+    return frame;
+}
+
 // The window's own rectangle on the screen, at the server's place where there is one.
 QRect ShownGeometry(const QWidget& window) {
     QRect rect = window.geometry();
@@ -279,15 +315,10 @@ QRect ShownGeometry(const QWidget& window) {
     return rect;
 }
 
-// The frame's rectangle around a shown window: its own place less the frame the window manager
-// drew (as Qt measured it).
+// The frame's rectangle around a shown window, as the server has it where there is one.
 QRect ShownFrameRect(const QWidget& window) {
-    QRect frame = window.frameGeometry();
-    if (const std::optional<QPoint> place = ServerPlace(window)) {
-        const QMargins margins = window.windowHandle()->frameMargins();
-        frame.moveTopLeft(*place - QPoint(margins.left(), margins.top()));
-    }
-    return frame;
+    if (const std::optional<QRect> frame = ServerFrame(window)) return *frame;
+    return window.frameGeometry();
 }
 
 // The place a window hidden by HideKeepingPlace goes back to, and the window manager overruled

@@ -827,7 +827,8 @@ TEST_F(IdleWindowsTest, WindowsComeBackFromTheLockWhereTheyWereAtTheirSizeAndInT
 // leaves them through the window manager. Run on a display under a window manager
 // (QT_QPA_PLATFORM=xcb; the Xvfb runs under openbox and xfwm4) the manager does all this itself:
 // under openbox a dialog came back 1 pixel left and 20 up from the first lock on until the place
-// was named again.
+// was named again, and on a loaded machine Qt kept the frame margins it measured before openbox
+// framed a window shown again, so a save read the bare window's size or place as the frame's.
 TEST_F(IdleWindowsTest, TwentyLocksLeaveEveryWindowWhereItWas) {
     QDialog dialog(nullptr, kOwnWindowFlags);
     dialog.resize(240, 160);
