@@ -22,6 +22,44 @@ std::wstring WithdrawnNamed(const OCOContractEntry& rule, bool stop, const std::
     return LegNamed(stop, number);
 }
 
+std::wstring PriceText(double value) {
+    return FormatOptionalDouble(value, true);
+}
+
+namespace {
+std::wstring SideWord(int side) {
+    return side == 1 ? L"BUY" : L"SELL";
+}
+}  // namespace
+
+std::wstring LimitLegText(const OCOLegOrders& legs) {
+    return L"the limit leg (" + SideWord(legs.side) + L" " + FormatInt(legs.quantity) + L" at " +
+           PriceText(legs.limitPrice) + L")";
+}
+
+std::wstring StopLegText(const OCOLegOrders& legs, int quantity) {
+    return L"the stop leg (" + SideWord(legs.side) + L" " + FormatInt(quantity) + L", trigger " +
+           PriceText(legs.stopTrigger) + L", price " + PriceText(legs.stopPrice) + L")";
+}
+
+std::wstring Because(const std::wstring& refusal) {
+    return refusal.empty() ? std::wstring() : L" (" + refusal + L")";
+}
+
+std::vector<std::wstring> Candidates(const OCORequest& request) {
+    std::vector<std::wstring> numbers;
+    if (request.Kind != OCORequestKind::Limit && request.Kind != OCORequestKind::Stop)
+        return numbers;
+    std::size_t from = 0;
+    while (from < request.Target.size()) {
+        std::size_t at = request.Target.find(L'/', from);
+        if (at == std::wstring::npos) at = request.Target.size();
+        if (at > from) numbers.push_back(request.Target.substr(from, at - from));
+        from = at + 1;
+    }
+    return numbers;
+}
+
 }  // namespace oco
 
 void OCOReconcile::end(std::optional<int> how) {

@@ -21,6 +21,15 @@ std::wstring RuleName(const OCOContractEntry& rule);
 std::wstring LegNamed(bool stop, const std::wstring& number);
 // What a withdrawal of the rule's withdraws: a leg, or the order its fired stop leg placed.
 std::wstring WithdrawnNamed(const OCOContractEntry& rule, bool stop, const std::wstring& number);
+std::wstring PriceText(double value);
+// "the limit leg (SELL 2 at 25660)", "the stop leg (SELL 2, trigger 25620, price 25615)".
+std::wstring LimitLegText(const OCOLegOrders& legs);
+std::wstring StopLegText(const OCOLegOrders& legs, int quantity);
+// What the order service's checks said, after what was refused.
+std::wstring Because(const std::wstring& refusal);
+// A leg's request whose answer was lost and whose order the books could not tell apart from
+// orders alike entered since: the numbers of those orders, kept in its target.
+std::vector<std::wstring> Candidates(const OCORequest& request);
 }  // namespace oco
 
 // One thing a step asks for.
@@ -36,6 +45,13 @@ struct OCOAction {
         ReleaseClosedLots,
         // An ended rule whose legs both traded, together more than its lots: told once.
         BothTradedLate,
+        // A request whose lost answer the books settled: no longer unknown (`request`).
+        Settled,
+        // Sent as asked; `text` told when sent, else `unsent`, why, `unsentAfter` (when
+        // `unsent` is given). A leg that cannot be sent leaves the rule protecting nothing.
+        PlacePair,
+        PlaceStopLeg,  // for `lots`
+        PlaceLimitLeg,
     };
     explicit OCOAction(Kind what) : kind(what) {}
     Kind kind;
@@ -43,6 +59,8 @@ struct OCOAction {
     int lots = 0;
     int open = 0;
     std::wstring number, text;
+    std::wstring unsent, unsentAfter;
+    int request = 0;
     // WithdrawLeg: the rule ends when the withdrawal cannot be sent.
     bool endIfNotSent = false;
     // WithdrawOrder: sent, nothing after it applies (its answer settles the rule).

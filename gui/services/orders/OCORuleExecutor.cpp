@@ -9,6 +9,7 @@
 #include "gui/common/OrderTypeCodes.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/services/orders/OCOCatchUp.h"
 #include "gui/services/orders/OCOReconcile.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/orders/RequestLedger.h"
@@ -25,28 +26,11 @@ constexpr std::size_t kRecentReplies = 64;
 // The local lists: pending, working, done, awaiting approval.
 constexpr std::int32_t kLocalLists[] = {0, 1, 2, 3};
 
-std::wstring PriceText(double value) {
-    return FormatOptionalDouble(value, true);
-}
-
-std::wstring SideWord(int side) {
-    return side == 1 ? L"BUY" : L"SELL";
-}
-
-std::wstring LimitLegText(const OCOLegOrders& legs) {
-    return L"the limit leg (" + SideWord(legs.side) + L" " + FormatInt(legs.quantity) + L" at " +
-           PriceText(legs.limitPrice) + L")";
-}
-
-std::wstring StopLegText(const OCOLegOrders& legs, int quantity) {
-    return L"the stop leg (" + SideWord(legs.side) + L" " + FormatInt(quantity) + L", trigger " +
-           PriceText(legs.stopTrigger) + L", price " + PriceText(legs.stopPrice) + L")";
-}
-
-// What the order service's checks said, after what was refused.
-std::wstring Because(const std::wstring& refusal) {
-    return refusal.empty() ? std::wstring() : L" (" + refusal + L")";
-}
+using oco::Because;
+using oco::Candidates;
+using oco::LimitLegText;
+using oco::PriceText;
+using oco::StopLegText;
 
 constexpr wchar_t kNotProtecting[] =
     L" This rule is not protecting your position; nothing is sent again.";
@@ -90,22 +74,6 @@ OCORequest Request(OCORequestKind kind, int lots, double price, std::wstring tar
     request.Price = price;
     request.Target = std::move(target);
     return request;
-}
-
-// A limit leg's request whose answer was lost and whose order the books could not tell apart
-// from orders alike entered since: the numbers of those orders, kept in its target.
-std::vector<std::wstring> Candidates(const OCORequest& request) {
-    std::vector<std::wstring> numbers;
-    if (request.Kind != OCORequestKind::Limit && request.Kind != OCORequestKind::Stop)
-        return numbers;
-    std::size_t from = 0;
-    while (from < request.Target.size()) {
-        std::size_t at = request.Target.find(L'/', from);
-        if (at == std::wstring::npos) at = request.Target.size();
-        if (at > from) numbers.push_back(request.Target.substr(from, at - from));
-        from = at + 1;
-    }
-    return numbers;
 }
 
 // The requests the rules sent lately, held so that no other request takes their address. Never
@@ -734,8 +702,38 @@ void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& rule, const B
                 holdEnded(rule, book);
                 bothTradedLate(*rule, book);
                 break;
+            case OCOAction::Kind::Settled:
+                settledInLedger(action.request);
+                lateUntilMs_.erase({rule->id, action.request});
+                break;
+            case OCOAction::Kind::PlacePair:
+                placePair(rule, orders());
+                told(action, rule->LegState == kLegsPlacing, {});
+                break;
+            case OCOAction::Kind::PlaceStopLeg:
+            case OCOAction::Kind::PlaceLimitLeg: {
+                OrderActionHelper* service = orders();
+                std::wstring refusal;
+                const bool sent =
+                    service != nullptr && (action.kind == OCOAction::Kind::PlaceStopLeg
+                                               ? placeStopLeg(rule, *service, action.lots, refusal)
+                                               : placeLimitLeg(rule, *service, refusal));
+                if (!sent) {
+                    rule->LegState = kLegsFailed;
+                    store();
+                }
+                told(action, sent, refusal);
+                break;
+            }
         }
     }
+}
+
+void OCORuleExecutor::told(const OCOAction& action, bool sent, const std::wstring& refusal) {
+    if (sent)
+        tell(action.text);
+    else if (!action.unsent.empty())
+        tell(action.unsent + Because(refusal) + action.unsentAfter);
 }
 
 bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
@@ -1538,12 +1536,16 @@ void OCORuleExecutor::finishCatchUp() {
     std::set<std::wstring> taken;
     for (const auto& rule : rules)
         if (rule) taken.insert({rule->RefNo, rule->LimitOrderNo, rule->StopOrderNo});
+    OCOCatchUp step(rules_, journal_, stops_, book, taken,
+                    [this](const OCOContractEntry& rule, const OCORequest& request) {
+                        return mayComeLate(rule, request);
+                    });
     // What the requests in flight became, from the books; one without its outcome (the stop
     // list missing) waits for the next recovery.
     bool unsettled = false;
     for (const auto& rule : rules) {
         if (!rule || busy(*rule)) continue;
-        settle(rule, book, taken);
+        act(rule, book, true, step.settle(*rule));
         unsettled = unsettled ||
                     std::any_of(rule->Requests.begin(), rule->Requests.end(),
                                 [](const OCORequest& r) { return r.Unknown; }) ||
@@ -1559,7 +1561,7 @@ void OCORuleExecutor::finishCatchUp() {
     auto& apart = rules_.withdrawingOCOEntries();
     for (const auto& rule : OrderRuleStore::OCOContractEntries(apart)) {
         if (!rule || rule->Requests.empty()) continue;
-        settle(rule, book, taken, true);
+        act(rule, book, true, step.settle(*rule, true));
         journal_.dropSettled(rule);
         unsettled = unsettled || !rule->Requests.empty();
     }
@@ -1583,9 +1585,9 @@ void OCORuleExecutor::finishCatchUp() {
         if (rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting ||
             (rule->LegState == kLegsPlaced &&
              (rule->LimitOrderNo.empty() || rule->StopOrderNo.empty())))
-            catchUpLegs(rule, book, taken);
+            act(rule, book, true, step.legs(*rule));
         else if (rule->LegState == kLegsNone && rule->RefNo == kRuleOrderUnanswered && !heldOrder)
-            catchUpOrder(rule, book, taken);
+            act(rule, book, true, step.order(*rule));
     }
     for (const auto& rule : rules)
         if (rule && !reconcile(rule, book, true)) {
@@ -1605,403 +1607,6 @@ void OCORuleExecutor::finishCatchUp() {
     flush(
         L"Your OCO rules were held against the orders the gateway holds now (what happened "
         L"while the program was closed or its links were down):");
-}
-
-void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                             std::set<std::wstring>& taken, bool removed) {
-    const OCOLegOrders legs = LegOrdersOf(*rule);
-    std::vector<OCORequest> left;
-    std::wstring told;
-    const auto add = [&told](const std::wstring& text) {
-        told += (told.empty() ? L"" : L"; ") + text;
-    };
-    bool changed = false;
-    std::wstring ambiguous, ambiguousOrder;
-    // The only order like a request entered since it went is taken for it; with more than one,
-    // none is, and their numbers come back.
-    struct Like {
-        std::wstring taken;
-        std::vector<std::wstring> others;
-    };
-    // The rules' own requests alike still waiting, this one included: as many orders as those
-    // are all the rules' own (two pairs of one order at one price), the oldest first.
-    const auto alikeWaiting = [&](const OCORequest& r, std::int32_t side) {
-        std::size_t alike = 0;
-        const auto count = [&](const auto& rules) {
-            for (const auto& other : rules) {
-                if (!other || other->Account != rule->Account || other->Contract != rule->Contract)
-                    continue;
-                const bool open =
-                    r.Kind == OCORequestKind::Order ? other->RefNo == kRuleOrderUnanswered
-                    : r.Kind == OCORequestKind::Stop
-                        ? other->StopOrderNo.empty() || other->LegState == kLegsCutting
-                        : other->LimitOrderNo.empty();
-                for (const OCORequest& q : other->Requests)
-                    if (open && q.Unknown && q.Kind == r.Kind && q.Lots == r.Lots &&
-                        oco::SamePrice(q.Price, r.Price) && Candidates(q).empty() &&
-                        (r.Kind == OCORequestKind::Order ? other->Side
-                                                         : LegOrdersOf(*other).side) == side)
-                        ++alike;
-            }
-        };
-        count(rules_.ocoContractEntries());
-        count(rules_.withdrawingOCOEntries());
-        return alike;
-    };
-    const auto takeLike = [&](const OCORequest& r, std::int32_t side) {
-        const auto found =
-            book.legsLike(r.After, rule->Account, rule->Contract, side, r.Lots, r.Price, taken);
-        const std::size_t alike = alikeWaiting(r, side);
-        Like like;
-        if (!found.empty() && found.size() <= std::max<std::size_t>(alike, 1)) {
-            like.taken = found.front();
-            taken.insert(like.taken);
-        } else {
-            like.others = found;
-        }
-        return like;
-    };
-    const auto joined = [](const std::vector<std::wstring>& numbers, const wchar_t* between) {
-        std::wstring text;
-        for (const std::wstring& n : numbers) text += (text.empty() ? L"" : between) + n;
-        return text;
-    };
-    const std::wstring onlyLikeIt =
-        L"the only order like it entered since it was sent: one you entered yourself meanwhile "
-        L"would look the same";
-    for (const OCORequest& r : rule->Requests) {
-        if (!r.Unknown) {
-            left.push_back(r);
-            continue;
-        }
-        // What the books do not show yet of a request the gateway may still act on is not
-        // taken as never done.
-        const bool mayComeLate = this->mayComeLate(*rule, r);
-        switch (r.Kind) {
-            case OCORequestKind::Limit: {
-                // Told already that the books cannot tell its order from the trader's.
-                if (!Candidates(r).empty()) {
-                    left.push_back(r);
-                    continue;
-                }
-                if (!rule->LimitOrderNo.empty()) break;
-                // Only an order entered after it went: never a look-alike that stood before. The
-                // gateway echoes nothing the program chose for the order, so one the trader
-                // entered since looks the same: with two, neither is taken.
-                const Like like = takeLike(r, legs.side);
-                if (like.taken.empty() && like.others.empty() && mayComeLate) {
-                    left.push_back(r);
-                    continue;
-                }
-                if (!like.taken.empty() && removed) {
-                    // Kept with its request, told once: known as a leg all the same (its fill
-                    // closes a position), also after a restart.
-                    OCORequest kept = r;
-                    kept.Target = like.taken;
-                    left.push_back(kept);
-                    changed = true;
-                    // A removed rule's leg is withdrawn once found; the only order like it may
-                    // be the trader's own, entered while the leg never reached the gateway.
-                    add(L"an order like its limit leg (" + like.taken +
-                        L") was entered since the leg was sent; it may be the leg or one you "
-                        L"entered yourself, so it is not withdrawn. Check it and withdraw it "
-                        L"yourself if it is the leg");
-                } else if (!like.taken.empty()) {
-                    rule->LimitOrderNo = like.taken;
-                    add(L"its limit leg (" + like.taken +
-                        L") was found on the gateway and tied "
-                        L"again (" +
-                        onlyLikeIt + L")");
-                } else if (!like.others.empty()) {
-                    OCORequest kept = r;
-                    kept.Target = joined(like.others, L"/");
-                    left.push_back(kept);
-                    ambiguous += LimitLegText(legs) + L" was sent but its answer was lost, and " +
-                                 FormatInt(static_cast<int>(like.others.size())) +
-                                 L" orders like it were entered since (" +
-                                 joined(like.others, L", ") +
-                                 L"): one of them may be yours, so none is taken as the leg";
-                    changed = true;
-                    continue;
-                }
-                break;
-            }
-            case OCORequestKind::Stop: {
-                // Told already: a removed rule's stop leg found only by its values.
-                if (!Candidates(r).empty()) {
-                    left.push_back(r);
-                    continue;
-                }
-                if (!stops_.listedKnown) {
-                    left.push_back(r);
-                    continue;
-                }
-                // Standing, fired or withdrawn: the stop list says which. A stop the trader
-                // entered since with the same values looks the same: with more such stops than
-                // the rules' own requests alike, none is taken.
-                std::vector<const StopListed*> like;
-                for (const StopListed& s : stops_.listed)
-                    if (s.account == rule->Account && s.contract == rule->Contract &&
-                        s.side == legs.side && s.quantity == r.Lots &&
-                        oco::SamePrice(s.trigger, r.Price) &&
-                        oco::SamePrice(s.price, legs.stopPrice) && taken.count(s.number) == 0 &&
-                        oco::NumberBefore(r.After, s.number))
-                        like.push_back(&s);
-                std::sort(like.begin(), like.end(), [](const StopListed* a, const StopListed* b) {
-                    return oco::NumberBefore(a->number, b->number);
-                });
-                if (like.empty() && mayComeLate) {
-                    left.push_back(r);
-                    continue;
-                }
-                // More such stops than the rules' own requests alike: one of them is the
-                // trader's, whichever the number order, and none is taken, removed rule or not.
-                const bool fits =
-                    like.size() <= std::max<std::size_t>(alikeWaiting(r, legs.side), 1);
-                if (fits && !like.empty() && removed) {
-                    OCORequest kept = r;
-                    kept.Target = like.front()->number;
-                    left.push_back(kept);
-                    changed = true;
-                    add(L"a stop order like its stop leg (" + like.front()->number +
-                        L") was entered since the leg was sent; it may be the leg or one you "
-                        L"entered yourself, so it is not withdrawn. Check it and withdraw it "
-                        L"yourself if it is the leg");
-                } else if (fits && !like.empty()) {
-                    const std::wstring number = like.front()->number;
-                    // The old stop of a cut is gone: this one is the leg now.
-                    if (rule->LegState == kLegsCutting || rule->StopOrderNo.empty()) {
-                        rule->StopOrderNo = number;
-                        rule->StopQuantity = r.Lots;
-                    }
-                    taken.insert(number);
-                    add(L"its stop leg (" + number +
-                        L") was found on the gateway and tied again (the only stop order like it "
-                        L"entered since it was sent: one you entered yourself meanwhile would look "
-                        L"the same)");
-                } else if (!like.empty()) {
-                    std::vector<std::wstring> numbers;
-                    for (const StopListed* s : like) numbers.push_back(s->number);
-                    if (rule->LegState == kLegsCutting) rule->StopOrderNo.clear();
-                    ambiguous +=
-                        StopLegText(legs, r.Lots) + L" was sent but its answer was lost, and " +
-                        FormatInt(static_cast<int>(like.size())) +
-                        L" stop orders like it were entered since (" + joined(numbers, L", ") +
-                        L"): one of them may be yours, so none is taken as the leg";
-                }
-                break;
-            }
-            case OCORequestKind::Order: {
-                if (rule->RefNo != kRuleOrderUnanswered) break;
-                const Like like = takeLike(r, rule->Side);
-                if (like.taken.empty() && like.others.empty() && mayComeLate) {
-                    left.push_back(r);
-                    continue;
-                }
-                if (!like.taken.empty()) {
-                    rule->RefNo = like.taken;
-                    add(L"the order of its automatic rule (" + like.taken +
-                        L") was found on the gateway and tied again (" + onlyLikeIt +
-                        L"); its pair follows its fill");
-                } else if (!like.others.empty()) {
-                    // Not guessed: its waiting rule goes, as for an order that was not sent.
-                    ambiguousOrder =
-                        L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
-                        L"): its order was sent but its answer was lost, and " +
-                        FormatInt(static_cast<int>(like.others.size())) +
-                        L" orders like it were entered since (" + joined(like.others, L", ") +
-                        L"): one of them may be yours, so none is taken as its "
-                        L"order. The rule has fired and is removed; no OCO pair "
-                        L"follows.";
-                }
-                break;
-            }
-            default:
-                // A withdrawal or a cut: what stands now is in the books and the stop list.
-                break;
-        }
-        changed = true;
-    }
-    if (!changed) return;
-    // The unknown requests the catch-up settled are no longer unknown to the ledger either.
-    for (const OCORequest& r : rule->Requests) {
-        const bool stillUnknown = std::any_of(left.begin(), left.end(), [&r](const OCORequest& l) {
-            return l.Id == r.Id && l.Unknown;
-        });
-        if (r.Unknown && !stillUnknown) {
-            settledInLedger(r.Id);
-            lateUntilMs_.erase({rule->id, r.Id});
-        }
-    }
-    rule->Requests = std::move(left);
-    if (!ambiguousOrder.empty()) {
-        rules_.removeOCOContractEntry(rule->id);
-        store();
-        tell(ambiguousOrder);
-        return;
-    }
-    if (!ambiguous.empty()) {
-        // Its limit leg unknown, the rule can keep nothing tied: the trader decides.
-        add(ambiguous);
-        if (inStore(*rule) && rule->Status == kRuleWaiting) {
-            rule->LegState = kLegsFailed;
-            add(rule->StopOrderNo.empty()
-                    ? L"Check those orders and withdraw the leg yourself. This rule is not "
-                      L"protecting your position; nothing is sent again"
-                    : L"the stop leg (" + rule->StopOrderNo +
-                          L") stays on the gateway on its own. Check those orders and withdraw "
-                          L"the leg yourself. This rule is not protecting your position; "
-                          L"nothing is sent again");
-        } else {
-            add(L"Check those orders and withdraw the leg yourself");
-        }
-    }
-    store();
-    if (!told.empty()) tell(oco::RuleName(*rule) + told + L".");
-}
-
-void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                                  std::set<std::wstring>& taken) {
-    // Without the gateway's stop list a stop leg may stand unseen (placing one could double it),
-    // or have fired unseen (a limit leg placed alone could open a position). The rule stays as
-    // it is until a catch-up that has the list.
-    if (!stops_.listedKnown) return;
-    const OCOLegOrders legs = LegOrdersOf(*rule);
-    const std::wstring name = oco::RuleName(*rule);
-    std::wstring told;
-    const auto add = [&told](const std::wstring& text) {
-        told += (told.empty() ? L"" : L"; ") + text;
-    };
-    if (rule->LegState == kLegsCutting) {
-        // The old stop leg still standing: the cut's withdrawal never went; held as placed, the
-        // rule is cut again below against the lots open now.
-        const StopSeen old = stops_.seen(rule->Account, rule->StopOrderNo);
-        if (old == StopSeen::Standing || old == StopSeen::Fired) {
-            rule->LegState = kLegsPlaced;
-            store();
-            return;
-        }
-        add(L"its stop leg (" + rule->StopOrderNo + L") had been withdrawn to cut it");
-        rule->StopOrderNo.clear();
-    }
-    const int limitFilled = rule->LimitOrderNo.empty()
-                                ? 0
-                                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-    const int open = std::max(rule->FilledQuantity - limitFilled, 0);
-    // A rule with a journal was settled from it: a leg it does not name never went.
-    if (rule->StopOrderNo.empty() && !rule->JournalKept) {
-        const int lots = rule->LegState == kLegsCutting ? open : legs.quantity;
-        // The only one: the trader's own stop with the same values looks the same.
-        std::vector<std::wstring> like;
-        for (const StopListed& s : stops_.listed)
-            if (s.status == kBooksStopStanding && s.account == rule->Account &&
-                s.contract == rule->Contract && s.side == legs.side && s.quantity == lots &&
-                oco::SamePrice(s.price, legs.stopPrice) &&
-                oco::SamePrice(s.trigger, legs.stopTrigger) && taken.count(s.number) == 0 &&
-                oco::NumberBefore(rule->RefNo, s.number))
-                like.push_back(s.number);
-        if (like.size() == 1) {
-            rule->StopOrderNo = like.front();
-            rule->StopQuantity = lots;
-            taken.insert(like.front());
-            add(L"its stop leg (" + like.front() + L") was found on the gateway and tied again");
-        } else if (like.size() > 1) {
-            // Another stop would double the one standing: the trader decides.
-            rule->LegState = kLegsFailed;
-            store();
-            tell(name + L"stop orders like its stop leg stand on the gateway (" + like.front() +
-                 L", " + like[1] +
-                 L"): one of them may be yours, so none is taken as the leg and none is sent. "
-                 L"Check them and the limit leg yourself. This rule is not protecting your "
-                 L"position; nothing is sent again.");
-            return;
-        }
-    }
-    if (rule->LimitOrderNo.empty() && !rule->JournalKept) {
-        const std::wstring limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
-                                                legs.side, legs.quantity, legs.limitPrice, taken);
-        if (!limit.empty()) {
-            rule->LimitOrderNo = limit;
-            taken.insert(limit);
-            add(L"its limit leg (" + limit + L") was found on the gateway and tied again");
-        }
-    }
-    rule->LegState = kLegsPlacing;
-    store();
-    OrderActionHelper* service = orders();
-    std::wstring refusal;
-    const int nowOpen =
-        std::max(rule->FilledQuantity -
-                     (rule->LimitOrderNo.empty()
-                          ? 0
-                          : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract)),
-                 0);
-    if (rule->StopOrderNo.empty() && rule->LimitOrderNo.empty()) {
-        rule->LegState = kLegsNone;
-        placePair(rule, service);
-        if (rule->LegState == kLegsPlacing)
-            add(L"no leg of it was on the gateway; its pair was sent: " +
-                StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs));
-    } else if (rule->StopOrderNo.empty()) {
-        if (nowOpen == 0) {
-            rule->LegState = kLegsPlaced;
-            end(*rule);
-            add(L"the limit leg (" + rule->LimitOrderNo +
-                L") was filled; no stop leg is needed. This rule has ended");
-        } else if (service != nullptr && placeStopLeg(rule, *service, nowOpen, refusal)) {
-            add(L"its stop leg was not on the gateway: " + StopLegText(legs, nowOpen) +
-                L" was sent");
-        } else {
-            rule->LegState = kLegsFailed;
-            store();
-            add(StopLegText(legs, nowOpen) + L" could not be sent" + Because(refusal) +
-                L"; the limit leg (" + rule->LimitOrderNo +
-                L") stays on the gateway on its own. This rule is not protecting your position");
-        }
-    } else if (rule->LimitOrderNo.empty()) {
-        if (stops_.seen(rule->Account, rule->StopOrderNo) != StopSeen::Standing) {
-            rule->LegState = kLegsPlaced;
-            end(*rule);
-            add(L"its stop leg (" + rule->StopOrderNo +
-                L") is no longer standing; no limit leg was sent. Check your position");
-        } else if (service != nullptr && placeLimitLeg(rule, *service, refusal)) {
-            add(L"its limit leg was not on the gateway: " + LimitLegText(legs) + L" was sent");
-        } else {
-            rule->LegState = kLegsFailed;
-            store();
-            add(LimitLegText(legs) + L" could not be sent" + Because(refusal) +
-                L"; the stop leg (" + rule->StopOrderNo +
-                L") stays on the gateway on its own. This rule is not protecting your position");
-        }
-    } else {
-        rule->LegState = kLegsPlaced;
-        store();
-    }
-    if (!told.empty()) tell(name + told + L".");
-}
-
-void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                                   std::set<std::wstring>& taken) {
-    // An automatic rule's order whose answer never came: one of its account, contract, side,
-    // lots and price that no rule holds is the one it sent.
-    const std::wstring own = rule->JournalKept
-                                 ? std::wstring()
-                                 : book.legLike(L"", rule->Account, rule->Contract, rule->Side,
-                                                rule->Quantity, rule->Price, taken);
-    if (!own.empty()) {
-        rule->RefNo = own;
-        taken.insert(own);
-        store();
-        tell(oco::RuleName(*rule) +
-             L"the order of its automatic rule was found on the gateway and "
-             L"tied again; its pair follows its fill.");
-        return;
-    }
-    rules_.removeOCOContractEntry(rule->id);
-    store();
-    tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
-         L"): its price condition was met, but its order is not on the gateway (it was not "
-         L"sent). The rule has fired and is removed; no OCO pair follows.");
 }
 
 void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, bool withdrawLegs) {

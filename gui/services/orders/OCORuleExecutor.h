@@ -152,6 +152,8 @@ private:
     OCOReconcile reconcileStep();
     void act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp,
              const std::vector<OCOAction>& actions);
+    // What a send asked for tells: sent, or refused (`refusal`: why).
+    void told(const OCOAction& action, bool sent, const std::wstring& refusal);
     // A placed pair held against the book and the stop legs seen.
     bool reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp);
     void finishCatchUp();
@@ -179,12 +181,6 @@ private:
     // A removed rule's withdrawals saved by an earlier run (or held for the link) are held
     // again for this catch-up.
     void holdSavedWithdrawals();
-    // A rule left placing or cutting its legs: the legs found are tied again, the missing placed.
-    void catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                     std::set<std::wstring>& taken);
-    // A waiting rule of an automatic rule whose order's answer never came.
-    void catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                      std::set<std::wstring>& taken);
     void sendHeld(const Book& book);
     // An automatic rule's order, at its waiting rule's price; followed when it went.
     bool sendAutoOrder(const Sent& market, std::wstring& refusal);
@@ -201,10 +197,6 @@ private:
     void unjournal(OCOContractEntry& rule, int id);
     // The newest order or stop number known: what a request sent now places comes after it.
     std::wstring newestNumber() const;
-    // Requests of the rule whose outcome is unknown, settled from the books and the stop list.
-    // `removed`: a removed rule's legs kept apart, withdrawn once found: none is guessed.
-    void settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                std::set<std::wstring>& taken, bool removed = false);
     // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.
     void reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule, const std::wstring& number,
                          int by, int open);
