@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,6 +53,8 @@ struct OCOAction {
         PlacePair,
         PlaceStopLeg,  // for `lots`
         PlaceLimitLeg,
+        // Both legs of the rule named to withdraw before either withdrawal goes.
+        KeepApart,
     };
     explicit OCOAction(Kind what) : kind(what) {}
     Kind kind;
@@ -61,6 +64,8 @@ struct OCOAction {
     std::wstring number, text;
     std::wstring unsent, unsentAfter;
     int request = 0;
+    // The rule it is for, when not the one the step was asked about.
+    std::shared_ptr<OCOContractEntry> rule;
     // WithdrawLeg: the rule ends when the withdrawal cannot be sent.
     bool endIfNotSent = false;
     // WithdrawOrder: sent, nothing after it applies (its answer settles the rule).

@@ -10,6 +10,7 @@
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
 #include "gui/services/orders/OCOCatchUp.h"
+#include "gui/services/orders/OCOOrderStep.h"
 #include "gui/services/orders/OCOReconcile.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/orders/RequestLedger.h"
@@ -537,136 +538,20 @@ bool OCORuleExecutor::stepOrder(const OCOContractEntry& any, const Book& book, b
 }
 
 bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& book, bool catchUp) {
-    const std::wstring ref = any.RefNo, account = any.Account, contract = any.Contract;
-    std::vector<std::shared_ptr<OCOContractEntry>> ofOrder;
-    for (const auto& rule : rules_.ocoContractEntries())
-        if (rule && IsRuleOrder(*rule, ref, account, contract)) ofOrder.push_back(rule);
-    if (ofOrder.empty()) return false;
-    const int filled = book.filled(ref, account, contract);
-    const std::optional<double> price = book.lastFillPrice(ref, account, contract);
-    int accounted = 0;
-    std::shared_ptr<OCOContractEntry> waiting, latest;
-    for (const auto& rule : ofOrder) {
-        if (rule->LegState == kLegsNone) {
-            if (rule->Status == kRuleWaiting && !waiting) waiting = rule;
-            continue;
-        }
-        accounted = std::max(accounted, OrderLotsAccounted(*rule));
-        latest = rule;
-    }
-    if (!latest) {
-        // No pair went out yet: the waiting rule places it once the order has fills.
-        if (!waiting) return false;
-        if (filled <= 0) {
-            const BookRecord* own = book.order(ref, account, contract);
-            if (own == nullptr || (own->status != kBooksWithdrawn && own->status != kBooksRejected))
-                return false;
-            end(*waiting);
-            if (catchUp)
-                tell(oco::RuleName(*waiting) + L"its order was " +
-                     (own->status == kBooksWithdrawn ? L"withdrawn" : L"rejected") +
-                     L" without a fill; nothing was placed." + oco::kEnded);
-            return true;
-        }
-        if (price) waiting->Price = *price;
-        waiting->FilledQuantity = filled;
-        waiting->OrderFilled = filled;
-        placePair(waiting, orders());
-        if (catchUp && waiting->LegState == kLegsPlacing) {
-            const OCOLegOrders legs = LegOrdersOf(*waiting);
-            tell(oco::RuleName(*waiting) + L"its order was filled (" + FormatInt(filled) +
-                 L" lots at " + PriceText(waiting->Price) + L"); its pair was sent: " +
-                 StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs) + L".");
-        }
-        return true;
-    }
-    if (filled <= accounted) return false;
-    // Lots filled after its pair went out: each fill a pair of its own, priced from that fill,
-    // with the rule's differences; lots the fills do not show yet take the latest price.
-    std::vector<std::pair<int, std::optional<double>>> fills =
-        book.fillsBeyond(ref, account, contract, accounted);
-    int shown = 0;
-    for (const auto& f : fills) shown += f.first;
-    if (filled - accounted > shown) fills.emplace_back(filled - accounted - shown, price);
-    // The lots of the order still held and protected by no pair: a pair whose legs both traded
-    // closed more than it protected, and what it closed beyond is not held any more.
-    int closed = 0, protectedLots = 0;
-    for (const auto& rule : ofOrder) {
-        if (rule->LegState == kLegsNone) continue;
-        const int limitFilled =
-            rule->LimitOrderNo.empty()
-                ? 0
-                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const std::optional<BookRecord> placed = stops_.order(*rule, book);
-        closed +=
-            limitFilled + (placed.has_value() ? book.filled(placed->number, account, contract) : 0);
-        if (rule->Status != kRuleWaiting || rule->LegState == kLegsFailed) continue;
-        // A fired stop's order still working closes its lots once it trades.
-        if (!placed.has_value())
-            protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
-        else if (oco::IsWorking(placed->status))
-            protectedLots += std::max(placed->quantity.value_or(0) - placed->filled, 0);
-    }
-    int unprotected = std::max(filled - closed - protectedLots, 0);
-    for (const auto& [added, fillPrice] : fills) {
-        accounted += added;
-        const int lots = std::min(added, unprotected);
-        unprotected -= lots;
-        if (lots == 0) {
-            latest->OrderFilled = accounted;
-            store();
-            tell(oco::RuleName(*latest) + FormatInt(added) +
-                 L" more lots of the order were filled after its pair went out, but both legs of "
-                 L"a pair of it traded: those lots were closed already and no pair is sent for "
-                 L"them. Check your position.");
-            continue;
-        }
-        auto more = std::make_shared<OCOContractEntry>(*latest);
-        more->id = NextOCOContractEntryId();
-        more->Status = kRuleWaiting;
-        more->LegState = kLegsNone;
-        more->LimitOrderNo.clear();
-        more->StopOrderNo.clear();
-        more->StopQuantity = 0;
-        more->EndedHow = kEndedOther;
-        more->LimitAwaitingApproval = false;
-        more->FilledQuantity = lots;
-        more->OrderFilled = accounted;
-        if (fillPrice) more->Price = *fillPrice;
-        const std::wstring filledText =
-            FormatInt(added) + L" more lots of the order were filled at " + PriceText(more->Price) +
-            L" after its pair went out" +
-            (lots < added ? L" (" + FormatInt(lots) +
-                                L" of them still held: both legs of a pair of it traded)"
-                          : std::wstring());
-        if (rules_.ocoListFull()) {
-            // Accounted for all the same: told once, not at every later reply.
-            latest->OrderFilled = accounted;
-            store();
-            tell(oco::RuleName(*latest) + filledText +
-                 L"; no pair protects them, as the OCO list is full (remove ended rules on the "
-                 L"F.Keys page).");
-            continue;
-        }
-        rules_.addOCOContractEntry(more);
-        placePair(more, orders());
-        if (more->LegState == kLegsPlacing) {
-            const OCOLegOrders legs = LegOrdersOf(*more);
-            tell(oco::RuleName(*more) + filledText + L"; a pair was sent for them: " +
-                 StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs) + L".");
-        }
-        latest = more;
-    }
-    return true;
+    OCOOrderStep step(rules_, journal_, stops_, book, any, catchUp);
+    for (auto actions = step.next(); !actions.empty(); actions = step.next())
+        act(nullptr, book, catchUp, actions);
+    return step.changed();
 }
 
 OCOReconcile OCORuleExecutor::reconcileStep() {
     return OCOReconcile(stops_, uncut_, reduced_, refusedWithdrawals_);
 }
 
-void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& asked, const Book& book,
                           bool catchUp, const std::vector<OCOAction>& actions) {
     for (const OCOAction& action : actions) {
+        const std::shared_ptr<OCOContractEntry>& rule = action.rule ? action.rule : asked;
         switch (action.kind) {
             case OCOAction::Kind::Shown:
                 if (changed_) changed_(kOrderRulesOCO);
@@ -710,6 +595,9 @@ void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& rule, const B
                 placePair(rule, orders());
                 told(action, rule->LegState == kLegsPlacing, {});
                 break;
+            case OCOAction::Kind::KeepApart:
+                journal_.keepApart(*rule, true, true);
+                break;
             case OCOAction::Kind::PlaceStopLeg:
             case OCOAction::Kind::PlaceLimitLeg: {
                 OrderActionHelper* service = orders();
@@ -730,10 +618,11 @@ void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& rule, const B
 }
 
 void OCORuleExecutor::told(const OCOAction& action, bool sent, const std::wstring& refusal) {
-    if (sent)
-        tell(action.text);
-    else if (!action.unsent.empty())
+    if (sent) {
+        if (!action.text.empty()) tell(action.text);
+    } else if (!action.unsent.empty()) {
         tell(action.unsent + Because(refusal) + action.unsentAfter);
+    }
 }
 
 bool OCORuleExecutor::reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
@@ -1006,25 +895,9 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
 }
 
 bool OCORuleExecutor::bothTradedLate(OCOContractEntry& rule, const Book& book) {
-    if (rule.Status != kRuleEnded || rule.EndedHow == kEndedBothTraded || rule.LimitOrderNo.empty())
-        return false;
-    // Each leg traded before the other's withdrawal reached the gateway: between them they
-    // sold more than the rule's lots.
-    const int limit = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
-    const auto placed = stops_.order(rule, book);
-    const int stop = placed ? book.filled(placed->number, rule.Account, rule.Contract) : 0;
-    if (limit <= 0 || stop <= 0 || limit + stop <= rule.FilledQuantity) return false;
-    // Saved so: told once, also across a restart.
-    rule.EndedHow = kEndedBothTraded;
-    store();
-    tell(oco::RuleName(rule) + oco::LegNamed(false, rule.LimitOrderNo) + L" traded " +
-         FormatInt(limit) + L" lots and the order (" + placed->number + L") " +
-         oco::LegNamed(true, rule.StopOrderNo) + L" placed " + FormatInt(stop) +
-         L", before the withdrawal of one reached the gateway: " + L"both legs traded, " +
-         FormatInt(limit + stop - rule.FilledQuantity) +
-         L" lots more than this rule protected. Check your position.");
-    releaseClosedLots(rule, book);
-    return true;
+    const auto actions = oco::BothTradedLate(rules_, journal_, stops_, rule, book, busyRule());
+    act(nullptr, book, false, actions);
+    return !actions.empty();
 }
 
 bool OCORuleExecutor::holdEnded(const std::shared_ptr<OCOContractEntry>& rule, const Book& book) {
@@ -1036,65 +909,11 @@ bool OCORuleExecutor::holdEnded(const std::shared_ptr<OCOContractEntry>& rule, c
 }
 
 void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Book& book) {
-    // The lots of the order still held (its fills less what the legs of its pairs closed)
-    // against those its live pairs protect: a pair whose legs both traded closed more than it
-    // protected, and later pairs of the order may protect lots no longer held.
-    const auto& rules = rules_.ocoContractEntries();
-    if (std::none_of(rules.begin(), rules.end(), [&ended](const auto& rule) {
-            return rule && rule->EndedHow == kEndedBothTraded &&
-                   IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract);
-        }))
-        return;
-    int filled = book.filled(ended.RefNo, ended.Account, ended.Contract), protectedLots = 0;
-    for (const auto& rule : rules) {
-        if (!rule || !IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract) ||
-            rule->LegState == kLegsNone)
-            continue;
-        const int limitFilled =
-            rule->LimitOrderNo.empty()
-                ? 0
-                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const std::optional<BookRecord> placed = stops_.order(*rule, book);
-        filled -=
-            limitFilled +
-            (placed.has_value() ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
-        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && !placed.has_value())
-            protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
-    }
-    int beyond = protectedLots - std::max(filled, 0);
-    if (beyond <= 0) return;
-    std::vector<std::shared_ptr<OCOContractEntry>> later;
-    for (const auto& rule : rules_.ocoContractEntries())
-        if (rule && rule->Status == kRuleWaiting && rule->LegState == kLegsPlaced && !busy(*rule) &&
-            !rule->LimitOrderNo.empty() && !rule->StopOrderNo.empty() &&
-            stops_.seen(rule->Account, rule->StopOrderNo) == StopSeen::Standing &&
-            IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract))
-            later.push_back(rule);
-    for (auto it = later.rbegin(); it != later.rend() && beyond > 0; ++it) {
-        const auto& rule = *it;
-        const int open = std::max(
-            rule->FilledQuantity - book.filled(rule->LimitOrderNo, rule->Account, rule->Contract),
-            0);
-        if (open > beyond) {
-            tell(oco::RuleName(*rule) + FormatInt(beyond) + L" of the " + FormatInt(open) +
-                 L" lots this pair protects were closed by both legs of an earlier pair of the "
-                 L"same order. Check your position.");
-            break;
-        }
-        beyond -= open;
-        rule->Status = kRuleEnded;
-        store();
-        journal_.keepApart(*rule, true, true);
-        const auto done = [&rule](bool stop) {
-            return oco::RuleName(*rule) +
-                   L"both legs of an earlier pair of the same order traded and closed the lots "
-                   L"this pair protected: " +
-                   oco::LegNamed(stop, stop ? rule->StopOrderNo : rule->LimitOrderNo) +
-                   L" was withdrawn." + oco::kEnded;
-        };
-        withdrawLeg(rule, true, 0, done(true));
-        withdrawLeg(rule, false, open, done(false));
-    }
+    act(nullptr, book, false, oco::ReleaseClosedLots(rules_, stops_, ended, book, busyRule()));
+}
+
+oco::Busy OCORuleExecutor::busyRule() const {
+    return [this](const OCOContractEntry& rule) { return busy(rule); };
 }
 
 void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule,

@@ -12,6 +12,7 @@
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
 #include "gui/common/EventBridge.h"
+#include "gui/services/orders/OCOOrderStep.h"
 #include "gui/services/orders/OCOReconcile.h"
 #include "gui/services/orders/OCORuleBooks.h"
 #include "gui/services/orders/OCORuleJournal.h"
@@ -189,6 +190,7 @@ private:
     void cutStop(const std::shared_ptr<OCOContractEntry>& rule, int lots, int limitFilled,
                  bool catchUp);
     bool busy(const OCOContractEntry& rule) const;
+    oco::Busy busyRule() const;
     // The journal: a request is written (and the file flushed) before it goes; false (told, and
     // nothing is sent) when the file could not be written.
     int journal(OCOContractEntry& rule, OCORequest request);
