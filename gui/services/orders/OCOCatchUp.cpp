@@ -7,12 +7,6 @@
 namespace dorvane::vexa::frontend {
 namespace {
 
-void Tell(std::vector<OCOAction>& actions, std::wstring text) {
-    OCOAction action(OCOAction::Kind::Tell);
-    action.text = std::move(text);
-    actions.push_back(std::move(action));
-}
-
 bool InStore(const OrderRuleStore& rules, const OCOContractEntry& rule) {
     const auto& listed = rules.ocoContractEntries();
     return std::any_of(listed.begin(), listed.end(),
@@ -121,7 +115,7 @@ std::vector<OCOAction> OCOCatchUp::settle(OCOContractEntry& rule, bool removed) 
                         L"entered yourself, so it is not withdrawn. Check it and withdraw it "
                         L"yourself if it is the leg");
                 } else if (!like.taken.empty()) {
-                    rule.LimitOrderNo = like.taken;
+                    oco::Numbered(rule, false, like.taken, 0);
                     add(L"its limit leg (" + like.taken +
                         L") was found on the gateway and tied "
                         L"again (" +
@@ -185,10 +179,8 @@ std::vector<OCOAction> OCOCatchUp::settle(OCOContractEntry& rule, bool removed) 
                 } else if (fits && !like.empty()) {
                     const std::wstring number = like.front()->number;
                     // The old stop of a cut is gone: this one is the leg now.
-                    if (rule.LegState == kLegsCutting || rule.StopOrderNo.empty()) {
-                        rule.StopOrderNo = number;
-                        rule.StopQuantity = r.Lots;
-                    }
+                    if (rule.LegState == kLegsCutting || rule.StopOrderNo.empty())
+                        oco::Numbered(rule, true, number, r.Lots);
                     taken_.insert(number);
                     add(L"its stop leg (" + number +
                         L") was found on the gateway and tied again (the only stop order like it "
@@ -254,7 +246,7 @@ std::vector<OCOAction> OCOCatchUp::settle(OCOContractEntry& rule, bool removed) 
     if (!ambiguousOrder.empty()) {
         rules_.removeOCOContractEntry(rule.id);
         journal_.store();
-        Tell(actions, ambiguousOrder);
+        oco::Tell(actions, ambiguousOrder);
         return actions;
     }
     if (!ambiguous.empty()) {
@@ -274,7 +266,7 @@ std::vector<OCOAction> OCOCatchUp::settle(OCOContractEntry& rule, bool removed) 
         }
     }
     journal_.store();
-    if (!told.empty()) Tell(actions, oco::RuleName(rule) + told + L".");
+    if (!told.empty()) oco::Tell(actions, oco::RuleName(rule) + told + L".");
     return actions;
 }
 
@@ -319,20 +311,20 @@ std::vector<OCOAction> OCOCatchUp::legs(OCOContractEntry& rule) {
                 oco::NumberBefore(rule.RefNo, s.number))
                 like.push_back(s.number);
         if (like.size() == 1) {
-            rule.StopOrderNo = like.front();
-            rule.StopQuantity = lots;
+            oco::Numbered(rule, true, like.front(), lots);
             taken_.insert(like.front());
             add(L"its stop leg (" + like.front() + L") was found on the gateway and tied again");
         } else if (like.size() > 1) {
             // Another stop would double the one standing: the trader decides.
             rule.LegState = kLegsFailed;
             journal_.store();
-            Tell(actions,
-                 name + L"stop orders like its stop leg stand on the gateway (" + like.front() +
-                     L", " + like[1] +
-                     L"): one of them may be yours, so none is taken as the leg and none is sent. "
-                     L"Check them and the limit leg yourself. This rule is not protecting your "
-                     L"position; nothing is sent again.");
+            oco::Tell(
+                actions,
+                name + L"stop orders like its stop leg stand on the gateway (" + like.front() +
+                    L", " + like[1] +
+                    L"): one of them may be yours, so none is taken as the leg and none is sent. "
+                    L"Check them and the limit leg yourself. This rule is not protecting your "
+                    L"position; nothing is sent again.");
             return actions;
         }
     }
@@ -340,7 +332,7 @@ std::vector<OCOAction> OCOCatchUp::legs(OCOContractEntry& rule) {
         const std::wstring limit = book_.legLike(rule.RefNo, rule.Account, rule.Contract, legs.side,
                                                  legs.quantity, legs.limitPrice, taken_);
         if (!limit.empty()) {
-            rule.LimitOrderNo = limit;
+            oco::Numbered(rule, false, limit, 0);
             taken_.insert(limit);
             add(L"its limit leg (" + limit + L") was found on the gateway and tied again");
         }
@@ -405,7 +397,7 @@ std::vector<OCOAction> OCOCatchUp::legs(OCOContractEntry& rule) {
         rule.LegState = kLegsPlaced;
         journal_.store();
     }
-    if (!told.empty()) Tell(actions, name + told + L".");
+    if (!told.empty()) oco::Tell(actions, name + told + L".");
     return actions;
 }
 
@@ -421,17 +413,18 @@ std::vector<OCOAction> OCOCatchUp::order(OCOContractEntry& rule) {
         rule.RefNo = own;
         taken_.insert(own);
         journal_.store();
-        Tell(actions, oco::RuleName(rule) +
-                          L"the order of its automatic rule was found on the gateway and "
-                          L"tied again; its pair follows its fill.");
+        oco::Tell(actions, oco::RuleName(rule) +
+                               L"the order of its automatic rule was found on the gateway and "
+                               L"tied again; its pair follows its fill.");
         return actions;
     }
     rules_.removeOCOContractEntry(rule.id);
     journal_.store();
-    Tell(actions,
-         L"Automatic OCO rule of " + rule.Contract + L" (" + rule.Account +
-             L"): its price condition was met, but its order is not on the gateway (it was not "
-             L"sent). The rule has fired and is removed; no OCO pair follows.");
+    oco::Tell(
+        actions,
+        L"Automatic OCO rule of " + rule.Contract + L" (" + rule.Account +
+            L"): its price condition was met, but its order is not on the gateway (it was not "
+            L"sent). The rule has fired and is removed; no OCO pair follows.");
     return actions;
 }
 

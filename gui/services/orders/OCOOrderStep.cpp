@@ -7,12 +7,6 @@
 namespace dorvane::vexa::frontend {
 namespace {
 
-OCOAction Told(std::wstring text) {
-    OCOAction action(OCOAction::Kind::Tell);
-    action.text = std::move(text);
-    return action;
-}
-
 OCOAction For(const std::shared_ptr<OCOContractEntry>& rule, OCOAction action) {
     action.rule = rule;
     return action;
@@ -64,9 +58,9 @@ std::vector<OCOAction> OCOOrderStep::begin() {
             journal_.store();
             if (catchUp_)
                 actions.push_back(
-                    Told(oco::RuleName(*waiting) + L"its order was " +
-                         (own->status == kBooksWithdrawn ? L"withdrawn" : L"rejected") +
-                         L" without a fill; nothing was placed." + oco::kEnded));
+                    oco::Told(oco::RuleName(*waiting) + L"its order was " +
+                              (own->status == kBooksWithdrawn ? L"withdrawn" : L"rejected") +
+                              L" without a fill; nothing was placed." + oco::kEnded));
             return actions;
         }
         if (price) waiting->Price = *price;
@@ -130,11 +124,11 @@ std::vector<OCOAction> OCOOrderStep::next() {
     if (lots == 0) {
         latest_->OrderFilled = accounted_;
         journal_.store();
-        actions.push_back(
-            Told(oco::RuleName(*latest_) + FormatInt(added) +
-                 L" more lots of the order were filled after its pair went out, but both legs of "
-                 L"a pair of it traded: those lots were closed already and no pair is sent for "
-                 L"them. Check your position."));
+        actions.push_back(oco::Told(
+            oco::RuleName(*latest_) + FormatInt(added) +
+            L" more lots of the order were filled after its pair went out, but both legs of "
+            L"a pair of it traded: those lots were closed already and no pair is sent for "
+            L"them. Check your position."));
         return actions;
     }
     auto more = std::make_shared<OCOContractEntry>(*latest_);
@@ -159,9 +153,10 @@ std::vector<OCOAction> OCOOrderStep::next() {
         // Accounted for all the same: told once, not at every later reply.
         latest_->OrderFilled = accounted_;
         journal_.store();
-        actions.push_back(Told(oco::RuleName(*latest_) + filledText +
-                               L"; no pair protects them, as the OCO list is full (remove ended "
-                               L"rules on the F.Keys page)."));
+        actions.push_back(
+            oco::Told(oco::RuleName(*latest_) + filledText +
+                      L"; no pair protects them, as the OCO list is full (remove ended "
+                      L"rules on the F.Keys page)."));
         return actions;
     }
     rules_.addOCOContractEntry(more);
@@ -220,11 +215,12 @@ std::vector<OCOAction> ReleaseClosedLots(OrderRuleStore& rules, const OCOStops& 
             rule->FilledQuantity - book.filled(rule->LimitOrderNo, rule->Account, rule->Contract),
             0);
         if (open > beyond) {
-            actions.push_back(For(rule, Told(oco::RuleName(*rule) + FormatInt(beyond) +
-                                             L" of the " + FormatInt(open) +
-                                             L" lots this pair protects were closed by both legs "
-                                             L"of an earlier pair of the same order. Check your "
-                                             L"position.")));
+            actions.push_back(For(
+                rule,
+                oco::Told(oco::RuleName(*rule) + FormatInt(beyond) + L" of the " + FormatInt(open) +
+                          L" lots this pair protects were closed by both legs "
+                          L"of an earlier pair of the same order. Check your "
+                          L"position.")));
             break;
         }
         beyond -= open;
@@ -261,13 +257,13 @@ std::vector<OCOAction> BothTradedLate(OrderRuleStore& rules, OCORuleJournal& jou
     if (limit <= 0 || stop <= 0 || limit + stop <= rule.FilledQuantity) return actions;
     rule.EndedHow = kEndedBothTraded;
     journal.store();
-    actions.push_back(Told(oco::RuleName(rule) + oco::LegNamed(false, rule.LimitOrderNo) +
-                           L" traded " + FormatInt(limit) + L" lots and the order (" +
-                           placed->number + L") " + oco::LegNamed(true, rule.StopOrderNo) +
-                           L" placed " + FormatInt(stop) +
-                           L", before the withdrawal of one reached the gateway: " +
-                           L"both legs traded, " + FormatInt(limit + stop - rule.FilledQuantity) +
-                           L" lots more than this rule protected. Check your position."));
+    actions.push_back(
+        oco::Told(oco::RuleName(rule) + oco::LegNamed(false, rule.LimitOrderNo) + L" traded " +
+                  FormatInt(limit) + L" lots and the order (" + placed->number + L") " +
+                  oco::LegNamed(true, rule.StopOrderNo) + L" placed " + FormatInt(stop) +
+                  L", before the withdrawal of one reached the gateway: " + L"both legs traded, " +
+                  FormatInt(limit + stop - rule.FilledQuantity) +
+                  L" lots more than this rule protected. Check your position."));
     for (OCOAction& action : ReleaseClosedLots(rules, stops, rule, book, busy))
         actions.push_back(std::move(action));
     return actions;

@@ -60,6 +60,25 @@ std::vector<std::wstring> Candidates(const OCORequest& request) {
     return numbers;
 }
 
+void Numbered(OCOContractEntry& rule, bool stop, const std::wstring& number, int lots) {
+    if (stop) {
+        rule.StopOrderNo = number;
+        rule.StopQuantity = lots;
+    } else {
+        rule.LimitOrderNo = number;
+    }
+}
+
+OCOAction Told(std::wstring text) {
+    OCOAction action(OCOAction::Kind::Tell);
+    action.text = std::move(text);
+    return action;
+}
+
+void Tell(std::vector<OCOAction>& actions, std::wstring text) {
+    actions.push_back(Told(std::move(text)));
+}
+
 }  // namespace oco
 
 void OCOReconcile::end(std::optional<int> how) {
@@ -69,9 +88,7 @@ void OCOReconcile::end(std::optional<int> how) {
 }
 
 void OCOReconcile::tell(std::wstring text) {
-    OCOAction action(OCOAction::Kind::Tell);
-    action.text = std::move(text);
-    actions_.push_back(std::move(action));
+    actions_.push_back(oco::Told(std::move(text)));
 }
 
 void OCOReconcile::withdrawLeg(bool stop, int lots, std::wstring text, bool endIfNotSent) {

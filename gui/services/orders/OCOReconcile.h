@@ -31,6 +31,8 @@ std::wstring Because(const std::wstring& refusal);
 // A leg's request whose answer was lost and whose order the books could not tell apart from
 // orders alike entered since: the numbers of those orders, kept in its target.
 std::vector<std::wstring> Candidates(const OCORequest& request);
+// The leg's number (a stop leg's for `lots`), as its answer tells it or a recovery finds it.
+void Numbered(OCOContractEntry& rule, bool stop, const std::wstring& number, int lots);
 }  // namespace oco
 
 // One thing a step asks for.
@@ -55,6 +57,13 @@ struct OCOAction {
         PlaceLimitLeg,
         // Both legs of the rule named to withdraw before either withdrawal goes.
         KeepApart,
+        // The rules of the rule's order held against its fills.
+        Order,
+        // The rule held against the books again (a pair), then: nothing, its order's lots
+        // while it still waits, or as an ended rule when the pair's step changed nothing.
+        Hold,
+        HoldThenLots,
+        HoldOrEnded,
     };
     explicit OCOAction(Kind what) : kind(what) {}
     Kind kind;
@@ -72,6 +81,12 @@ struct OCOAction {
     bool lastIfSent = false;
     std::optional<int> endedHow;
 };
+
+namespace oco {
+// A line told.
+OCOAction Told(std::wstring text);
+void Tell(std::vector<OCOAction>& actions, std::wstring text);
+}  // namespace oco
 
 class OCOReconcile {
 public:

@@ -9,6 +9,7 @@
 #include "gui/common/OrderTypeCodes.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/services/orders/OCOAnswer.h"
 #include "gui/services/orders/OCOCatchUp.h"
 #include "gui/services/orders/OCOOrderStep.h"
 #include "gui/services/orders/OCOReconcile.h"
@@ -33,8 +34,7 @@ using oco::LimitLegText;
 using oco::PriceText;
 using oco::StopLegText;
 
-constexpr wchar_t kNotProtecting[] =
-    L" This rule is not protecting your position; nothing is sent again.";
+using oco::kNotProtecting;
 // Why a request did not go: the journal naming it could not be written.
 constexpr wchar_t kNotJournaled[] =
     L"the rules file could not be written: a request it does not name could not be followed "
@@ -548,8 +548,9 @@ OCOReconcile OCORuleExecutor::reconcileStep() {
     return OCOReconcile(stops_, uncut_, reduced_, refusedWithdrawals_);
 }
 
-void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& asked, const Book& book,
+bool OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& asked, const Book& book,
                           bool catchUp, const std::vector<OCOAction>& actions) {
+    bool changed = false;
     for (const OCOAction& action : actions) {
         const std::shared_ptr<OCOContractEntry>& rule = action.rule ? action.rule : asked;
         switch (action.kind) {
@@ -572,7 +573,7 @@ void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& asked, const 
                 // Sent, it settles the rule once answered: nothing after it applies.
                 if (withdrawNumber(rule, false, action.number, action.lots, action.text) &&
                     action.lastIfSent)
-                    return;
+                    return changed;
                 break;
             case OCOAction::Kind::ReduceStopOrder:
                 reduceStopOrder(rule, action.number, action.lots, action.open);
@@ -598,6 +599,19 @@ void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& asked, const 
             case OCOAction::Kind::KeepApart:
                 journal_.keepApart(*rule, true, true);
                 break;
+            case OCOAction::Kind::Order:
+                reconcileOrder(*rule, snapshot(), false);
+                break;
+            case OCOAction::Kind::Hold:
+                changed = reconcile(rule, book, false) || changed;
+                break;
+            case OCOAction::Kind::HoldThenLots:
+                reconcile(rule, snapshot(), false);
+                if (rule->Status == kRuleWaiting) releaseClosedLots(*rule, snapshot());
+                break;
+            case OCOAction::Kind::HoldOrEnded:
+                changed = reconcile(rule, book, false) || holdEnded(rule, book) || changed;
+                break;
             case OCOAction::Kind::PlaceStopLeg:
             case OCOAction::Kind::PlaceLimitLeg: {
                 OrderActionHelper* service = orders();
@@ -615,6 +629,7 @@ void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& asked, const 
             }
         }
     }
+    return changed;
 }
 
 void OCORuleExecutor::told(const OCOAction& action, bool sent, const std::wstring& refusal) {
@@ -657,13 +672,8 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         keptLegs_.count(named) == 0 && untied_.count(named) == 0 &&
         ToOptional(result.getSuccess()).value_or(false) &&
         ToOptional(result.getCode()).value_or(0) > 0) {
-        const std::wstring number = std::to_wstring(ToOptional(result.getCode()).value_or(0));
-        if (sent.leg == Leg::Stop) {
-            named->StopOrderNo = number;
-            named->StopQuantity = sent.quantity;
-        } else {
-            named->LimitOrderNo = number;
-        }
+        oco::Numbered(*named, sent.leg == Leg::Stop,
+                      std::to_wstring(ToOptional(result.getCode()).value_or(0)), sent.quantity);
     }
     if (named != nullptr) {
         unjournal(*named, sent.request);
@@ -686,26 +696,13 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
     const std::wstring number = success && code > 0 ? std::to_wstring(code) : std::wstring();
     bool changed = false;
 
+    OCOAnswer answer(rules_, journal_, stops_, untied_, uncut_);
     switch (sent.leg) {
-        case Leg::Market: {
-            const auto& waiting = sent.waiting;
-            if (!waiting) break;
-            if (number.empty()) {
-                rules_.removeOCOContractEntry(waiting->id);
-                store();
-                changed = true;
-                tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
-                     L"): its price condition was met but the gateway refused its order. The "
-                     L"rule has fired and is removed; no OCO pair follows.");
-                break;
-            }
-            waiting->RefNo = number;
-            store();
-            // Its fill may have come before this answer.
-            reconcileOrder(*waiting, snapshot(), false);
+        case Leg::Market:
+            if (!sent.waiting) break;
+            act(sent.waiting, snapshot(), false, answer.order(sent.waiting, number));
             changed = true;
             break;
-        }
         case Leg::WithdrawLimit:
         case Leg::WithdrawStop:
             if (!rule) break;
@@ -715,135 +712,31 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         case Leg::ReduceStopOrder: {
             if (!rule) break;
             const Book book = snapshot();
-            const std::optional<BookRecord> cut =
-                book.orderShown(sent.number, rule->Account, rule->Contract);
-            // Refused as that order no longer works (the supervisor rejected it, it traded):
-            // the rule's step below tells what it became.
-            if (success || !cut.has_value() || oco::IsWorking(cut->status))
-                tell(oco::RuleName(*rule) + L"the order (" + sent.number +
-                     L") its triggered stop leg placed " +
-                     (success ? L"was cut by " + FormatInt(sent.quantity) +
-                                    L" lots to the lots still open."
-                              : L"could not be cut to the lots still open (" +
-                                    FormatInt(sent.quantity) +
-                                    L" lots too many): check it and your position."));
-            // The rule is held again: a decision or a fill heard while the cut was on its way
-            // waited for this answer.
-            changed = reconcile(rule, book, false) || holdEnded(rule, book);
+            changed = act(rule, book, false,
+                          answer.reduced(*rule, book, sent.number, sent.quantity, success));
             break;
         }
         case Leg::CutStop: {
             if (!rule) break;
-            const std::wstring lots = FormatInt(sent.quantity) + L" lots still open";
-            if (!success) {
-                uncut_.insert(sent.number);
-                if (rule->LegState == kLegsCutting) rule->LegState = kLegsPlaced;
-                store();
-                if (rule->Status == kRuleEnded && untied_.count(rule.get()) == 0) {
-                    // Removed with its legs withdrawn: the cut was that withdrawal.
-                    tell(oco::RuleName(*rule) + oco::LegNamed(true, sent.number) +
-                         L" could not be withdrawn (it may have been triggered); check it on "
-                         L"the Stop Limit page.");
-                    break;
-                }
-                untied_.erase(rule.get());
-                tell(oco::RuleName(*rule) + L"the stop leg (" + sent.number +
-                     L") could not be withdrawn to cut it to the " + lots +
-                     L" (it may have been triggered or withdrawn). Check it on the Stop Limit "
-                     L"page.");
-                changed = reconcile(rule, snapshot(), false);
-                break;
-            }
-            stops_.see(rule->Account, sent.number, StopSeen::Gone);
-            changed = true;
-            if (rule->Status == kRuleEnded && untied_.count(rule.get()) == 0) {
-                // The trader removed the rule and its legs meanwhile: the cut withdrew the stop
-                // leg, and nothing is entered again.
-                rule->LegState = kLegsPlaced;
-                break;
-            }
-            // The lots open now: the limit leg may have filled more while the cut was on its way.
-            const int open =
-                std::max(rule->FilledQuantity -
-                             snapshot().filled(rule->LimitOrderNo, rule->Account, rule->Contract),
-                         0);
-            if (open == 0) {
-                rule->LegState = kLegsPlaced;
-                rule->EndedHow = kEndedLimitFilled;
-                if (untied_.erase(rule.get()) == 0) end(*rule);
-                tell(oco::RuleName(*rule) + L"the limit leg (" + rule->LimitOrderNo +
-                     L") was filled while its stop leg was being cut; the stop leg (" +
-                     sent.number + L") was withdrawn and none is needed." + oco::kEnded);
-                break;
-            }
-            std::wstring refusal;
-            OrderActionHelper* service = orders();
-            if (service == nullptr || !placeStopLeg(rule, *service, open, refusal)) {
-                fail(*rule, L"the stop leg (" + sent.number +
-                                L") was withdrawn to cut it, but could not be entered again for "
-                                L"the " +
-                                FormatInt(open) + L" lots still open" + Because(refusal) +
-                                L": those lots have no stop.");
-            }
+            const Book book = snapshot();
+            changed = act(rule, book, false,
+                          answer.cut(*rule, book, sent.number, sent.quantity, success)) ||
+                      success;
             break;
         }
         case Leg::Limit:
         case Leg::Stop: {
             if (!rule) break;
             const bool stop = sent.leg == Leg::Stop;
-            const OCOLegOrders legs = LegOrdersOf(*rule);
+            const Leg other = stop ? Leg::Limit : Leg::Stop;
+            const bool otherOnItsWay = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& s) {
+                return s.leg == other && s.rule == rule;
+            });
+            const Book book = snapshot();
+            act(rule, book, false,
+                answer.leg(*rule, book, stop, number, sent.quantity,
+                           keptLegs_.count(rule.get()) != 0, otherOnItsWay));
             changed = true;
-            if (keptLegs_.count(rule.get()) != 0) {
-                // Removed keeping its legs: its number alone, for the leg to stay known.
-                if (!number.empty()) (stop ? rule->StopOrderNo : rule->LimitOrderNo) = number;
-                break;
-            }
-            if (untied_.count(rule.get()) != 0) {
-                // The stop for the rest of a cut under way when the trader untied the rule.
-                untied_.erase(rule.get());
-                tell(oco::RuleName(*rule) +
-                     (number.empty() ? L"the stop leg could not be entered again for the " +
-                                           FormatInt(sent.quantity) +
-                                           L" lots still open: those lots have no stop."
-                                     : L"the stop leg was cut to the " + FormatInt(sent.quantity) +
-                                           L" lots still open: (" + number +
-                                           L") stays on the gateway, no longer tied to the limit "
-                                           L"leg."));
-                break;
-            }
-            if (number.empty()) {
-                // The other leg sent (answered or not) stays on the gateway on its own.
-                const Leg other = stop ? Leg::Limit : Leg::Stop;
-                const bool otherSent = !(stop ? rule->LimitOrderNo : rule->StopOrderNo).empty() ||
-                                       std::any_of(sent_.begin(), sent_.end(), [&](const Sent& s) {
-                                           return s.leg == other && s.rule == rule;
-                                       });
-                if (rule->LegState == kLegsCutting) rule->StopOrderNo.clear();
-                fail(*rule,
-                     (stop ? StopLegText(legs, sent.quantity) : LimitLegText(legs)) +
-                         L" was refused by the gateway" +
-                         (otherSent ? L"; the other leg stays on the gateway on its own." : L"."));
-                break;
-            }
-            if (stop) {
-                rule->StopOrderNo = number;
-                rule->StopQuantity = sent.quantity;
-            } else {
-                rule->LimitOrderNo = number;
-            }
-            if ((rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting) &&
-                !rule->StopOrderNo.empty() && !rule->LimitOrderNo.empty())
-                rule->LegState = kLegsPlaced;
-            store();
-            // The pair ended before this leg's number came (the trader removed the rule and
-            // withdrew its legs): this one goes too.
-            if (rule->Status == kRuleEnded)
-                withdrawLeg(rule, stop,
-                            stop ? 0
-                                 : legs.quantity -
-                                       snapshot().filled(number, rule->Account, rule->Contract));
-            else if (reconcile(rule, snapshot(), false), rule->Status == kRuleWaiting)
-                releaseClosedLots(*rule, snapshot());
             break;
         }
     }
@@ -863,28 +756,10 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
         known->StopOrderNo.clear();
         (stop ? known->StopOrderNo : known->LimitOrderNo) = sent.number;
         removed_.push_back(std::move(known));
-        if (!success) {
-            // Refused: as the books show it now, not a guess.
-            const Book book = snapshot();
-            const BookRecord* own = book.order(sent.number, rule->Account, rule->Contract);
-            const std::wstring named = oco::LegNamed(stop, sent.number);
-            if (stop && stops_.seen(rule->Account, sent.number) == StopSeen::Fired)
-                tell(oco::RuleName(*rule) + named +
-                     L" was triggered before its withdrawal reached the gateway. Check your "
-                     L"position.");
-            else if (!stop && own != nullptr && own->status == kBooksDone)
-                tell(oco::RuleName(*rule) + named +
-                     L" was filled before its withdrawal reached the gateway. Check your "
-                     L"position.");
-            else if (!stop && own != nullptr && own->status == kBooksWithdrawn)
-                tell(oco::RuleName(*rule) + named + L" is no longer working.");
-            else
-                tell(oco::RuleName(*rule) + named +
-                     L" could not be withdrawn; it may still be on the gateway. Check it and "
-                     L"withdraw it yourself.");
-        } else if (!sent.toldWhenDone.empty())
-            tell(sent.toldWhenDone);
-        journal_.dropWithdrawal(*rule, stop, sent.number);
+        OCOAnswer answer(rules_, journal_, stops_, untied_, uncut_);
+        const Book book = snapshot();
+        act(rule, book, false,
+            answer.withdrawnApart(*rule, book, stop, sent.number, success, sent.toldWhenDone));
         return;
     }
     // The rule ends now that the gateway answered, as its books show it.

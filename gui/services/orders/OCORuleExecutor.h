@@ -151,7 +151,8 @@ private:
     bool stepOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
     // The rule's step over the executor's memory, and what it asks for sent in order.
     OCOReconcile reconcileStep();
-    void act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp,
+    // True when holding a rule again changed it.
+    bool act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp,
              const std::vector<OCOAction>& actions);
     // What a send asked for tells: sent, or refused (`refusal`: why).
     void told(const OCOAction& action, bool sent, const std::wstring& refusal);
