@@ -341,18 +341,28 @@ void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool s
     // Refused: it traded or fired first, or the trader withdrew it. The books may say so
     // already (his amend withdraws the leg and enters a new order): no reply follows then.
     const OCOBookRecord* own = book.order(number, rule.Account, rule.Contract);
+    // A limit leg he took lots off that then filled for the rest: the books list it by its
+    // fills alone, and no reply will say more.
+    const std::optional<OCOBookRecord> shown =
+        own == nullptr ? book.orderShown(number, rule.Account, rule.Contract) : std::nullopt;
+    const bool filledShort =
+        !stop && !stopsOrder && shown.has_value() && shown->status == kBooksDone && !limitFilled;
     const bool takenOff =
         !stopsOrder &&
         (stop ? stops_.seen(rule.Account, number) == OCOStopSeen::Gone && !limitFilled
-              : own != nullptr &&
-                    (own->status == kBooksWithdrawn || own->status == kBooksRejected) &&
-                    !limitFilled);
+              : (own != nullptr &&
+                 (own->status == kBooksWithdrawn || own->status == kBooksRejected) &&
+                 !limitFilled) ||
+                    filledShort);
     if (takenOff) {
-        end(!stop && stopFired ? kEndedStopFired : kEndedOther);
+        // Filled short with the stop fired: both legs traded.
+        const bool both = filledShort && stopFired;
+        end(both ? kEndedBothTraded : !stop && stopFired ? kEndedStopFired : kEndedOther);
         tell(oco::RuleName(rule) + oco::LegNamed(stop, number) +
              L" was no longer working when this rule withdrew it (withdrawn or amended by you): "
              L"an order entered in its place is not this rule's. Check your position." +
              oco::kEnded);
+        if (both) releaseClosed();
         return;
     }
     // The reply saying which may still be on its way: the rule is held again against it (or

@@ -1447,11 +1447,8 @@ private:
                              (stopFired ? "fired" : "did not fire") + ", the limit leg " +
                              (limit ? limit->status : "not found"));
                 // "Stop triggered: its order awaits approval" is shown in place of "Placed".
-                // Open, reported: a withdrawal the gateway refused because the trader had taken
-                // the leg's lots himself leaves the label to the next recovery.
                 if (r->Status == kRuleWaiting && r->LegState == kLegsPlaced &&
-                    !r->StopOrderAwaitingApproval && (t.stopLots == 0 || t.limitLots == 0) &&
-                    !f.byHand)
+                    !r->StopOrderAwaitingApproval && (t.stopLots == 0 || t.limitLots == 0))
                     Fail("every label and tell is true of the server's record",
                          who + "shown placed; stop lots " + std::to_string(t.stopLots) +
                              ", limit lots " + std::to_string(t.limitLots));
@@ -2088,6 +2085,11 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "booked-late, deliver"},
         {"a stop leg timed out, a recovery before the gateway booked it", "",
          "order-fill-rest, deliver, time-out, accept, recovery, booked-late"},
+        {"a limit leg the trader cut, filled for the rest, its withdrawal refused after the "
+         "stop fired",
+         "",
+         "order-fill-rest, deliver, accept, accept, amend-leg, limit-fill-rest, stop-fire, crash, "
+         "start, accept"},
     };
     const StillClock still;
     for (const Case& c : cases) {
