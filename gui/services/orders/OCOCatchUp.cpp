@@ -428,4 +428,62 @@ std::vector<OCOAction> OCOCatchUp::order(OCOContractEntry& rule) {
     return actions;
 }
 
+std::vector<OCOAction> OCOCatchUp::held(const OCOContractEntry& rule, bool stop,
+                                        const std::wstring& number, bool reached) {
+    std::vector<OCOAction> actions;
+    // Sent, it is kept apart until its answer, and told then.
+    const auto withdraw = [&](int lots) {
+        OCOAction action(OCOAction::Kind::WithdrawOrder);
+        action.stop = stop;
+        action.number = number;
+        action.lots = lots;
+        action.text = oco::RuleName(rule) + oco::LegNamed(stop, number) +
+                      L" was withdrawn now that the gateway link is back.";
+        action.lastIfSent = true;
+        actions.push_back(std::move(action));
+    };
+    if (stop) {
+        const OCOStopSeen seen = stops_.seen(rule.Account, number);
+        if (seen == OCOStopSeen::Standing) {
+            withdraw(0);
+        } else if (seen != OCOStopSeen::Gone) {
+            // Listed as fired, or an order it placed in the books: triggered. Neither, and a
+            // withdrawal that may have reached the gateway withdrew it.
+            OCOContractEntry named = rule;
+            named.StopOrderNo = number;
+            const bool fired = seen == OCOStopSeen::Fired || stops_.order(named, book_).has_value();
+            const std::wstring stopLeg = oco::RuleName(rule) + oco::LegNamed(true, number);
+            if (fired)
+                oco::Tell(actions, stopLeg +
+                                       L" was no longer standing when the gateway link came back: "
+                                       L"it was triggered before its withdrawal reached the "
+                                       L"gateway. Check your position.");
+            else if (reached)
+                oco::Tell(actions, stopLeg + L" was withdrawn.");
+            else
+                oco::Tell(actions, stopLeg +
+                                       L" was no longer standing when the gateway link came back: "
+                                       L"it may have been triggered. Check your position.");
+        }
+    } else {
+        const OCOBookRecord* own = book_.order(number, rule.Account, rule.Contract);
+        const int filled = book_.filled(number, rule.Account, rule.Contract);
+        // What it traded while its withdrawal waited is the trader's to know.
+        if (filled > 0)
+            oco::Tell(actions, oco::RuleName(rule) + oco::LegNamed(false, number) + L" traded " +
+                                   FormatInt(filled) +
+                                   L" lots while its withdrawal waited for the gateway link. "
+                                   L"Check your position.");
+        const int open = own == nullptr || !oco::IsWorking(own->status)
+                             ? 0
+                             : own->quantity.value_or(rule.FilledQuantity) - filled;
+        if (open > 0) withdraw(open);
+    }
+    OCOAction drop(OCOAction::Kind::DropWithdrawal);
+    drop.stop = stop;
+    drop.number = number;
+    actions.push_back(std::move(drop));
+    return actions;
+}
+
 }  // namespace dorvane::vexa::frontend

@@ -37,6 +37,10 @@ public:
     std::vector<OCOAction> legs(OCOContractEntry& rule);
     // A waiting rule of an automatic rule whose order's answer never came.
     std::vector<OCOAction> order(OCOContractEntry& rule);
+    // A removed rule's withdrawal of its leg `number` held for the link or saved by an earlier
+    // run (`reached`: it may have reached the gateway), against what the gateway holds now.
+    std::vector<OCOAction> held(const OCOContractEntry& rule, bool stop, const std::wstring& number,
+                                bool reached);
 
 private:
     OrderRuleStore& rules_;

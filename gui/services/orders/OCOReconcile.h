@@ -42,7 +42,8 @@ struct OCOAction {
         Tell,             // `text`
         End,              // the rule ends (saved), `endedHow` when given
         WithdrawLeg,      // a leg (`stop`: which) for `lots`; `text` told once answered
-        WithdrawOrder,    // the order `number` a fired stop leg placed, for `lots`
+        WithdrawOrder,    // the order `number` a fired stop leg placed, for `lots` (`stop`:
+                          // the stop order `number`)
         ReduceStopOrder,  // that order cut by `lots` to the `open` lots still held
         CutStop,          // the stop leg cut to `lots`, the limit leg having filled `open`
         ReleaseClosedLots,
@@ -64,6 +65,8 @@ struct OCOAction {
         Hold,
         HoldThenLots,
         HoldOrEnded,
+        // A removed rule's leg `number` (`stop`: which) no longer kept apart to withdraw.
+        DropWithdrawal,
     };
     explicit OCOAction(Kind what) : kind(what) {}
     Kind kind;

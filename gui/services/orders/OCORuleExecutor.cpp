@@ -571,7 +571,7 @@ bool OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& asked, const 
                 break;
             case OCOAction::Kind::WithdrawOrder:
                 // Sent, it settles the rule once answered: nothing after it applies.
-                if (withdrawNumber(rule, false, action.number, action.lots, action.text) &&
+                if (withdrawNumber(rule, action.stop, action.number, action.lots, action.text) &&
                     action.lastIfSent)
                     return changed;
                 break;
@@ -598,6 +598,9 @@ bool OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& asked, const 
                 break;
             case OCOAction::Kind::KeepApart:
                 journal_.keepApart(*rule, true, true);
+                break;
+            case OCOAction::Kind::DropWithdrawal:
+                journal_.dropWithdrawal(*rule, action.stop, action.number);
                 break;
             case OCOAction::Kind::Order:
                 reconcileOrder(*rule, snapshot(), false);
@@ -1023,62 +1026,15 @@ void OCORuleExecutor::holdSavedWithdrawals() {
     }
 }
 
-void OCORuleExecutor::sendHeld(const Book& book) {
+void OCORuleExecutor::sendHeld(const Book& book, OCOCatchUp& step) {
     for (const Sent& held : std::exchange(held_, {})) {
         const auto& rule = held.rule;
         switch (held.leg) {
-            case Leg::WithdrawStop: {
-                const StopSeen seen = stops_.seen(rule->Account, held.number);
-                if (seen == StopSeen::Standing) {
-                    // Sent, it is kept until its answer, and told then.
-                    if (withdrawNumber(rule, true, held.number, 0,
-                                       oco::RuleName(*rule) + oco::LegNamed(true, held.number) +
-                                           L" was withdrawn now that the gateway link is back."))
-                        break;
-                } else if (seen != StopSeen::Gone) {
-                    // Listed as fired, or an order it placed in the books: triggered. Neither,
-                    // and a withdrawal that may have reached the gateway withdrew it.
-                    OCOContractEntry named = *rule;
-                    named.StopOrderNo = held.number;
-                    const bool fired =
-                        seen == StopSeen::Fired || stops_.order(named, book).has_value();
-                    const std::wstring stopLeg =
-                        oco::RuleName(*rule) + oco::LegNamed(true, held.number);
-                    if (fired)
-                        tell(stopLeg +
-                             L" was no longer standing when the gateway link came back: it was "
-                             L"triggered before its withdrawal reached the gateway. Check your "
-                             L"position.");
-                    else if (held.reached)
-                        tell(stopLeg + L" was withdrawn.");
-                    else
-                        tell(stopLeg +
-                             L" was no longer standing when the gateway link came back: it may "
-                             L"have been triggered. Check your position.");
-                }
-                journal_.dropWithdrawal(*rule, true, held.number);
+            case Leg::WithdrawStop:
+            case Leg::WithdrawLimit:
+                act(rule, book, true,
+                    step.held(*rule, held.leg == Leg::WithdrawStop, held.number, held.reached));
                 break;
-            }
-            case Leg::WithdrawLimit: {
-                const BookRecord* own = book.order(held.number, rule->Account, rule->Contract);
-                const int filled = book.filled(held.number, rule->Account, rule->Contract);
-                // What it traded while its withdrawal waited is the trader's to know.
-                if (filled > 0)
-                    tell(oco::RuleName(*rule) + oco::LegNamed(false, held.number) + L" traded " +
-                         FormatInt(filled) +
-                         L" lots while its withdrawal waited for the gateway link. Check your "
-                         L"position.");
-                const int open = own == nullptr || !oco::IsWorking(own->status)
-                                     ? 0
-                                     : own->quantity.value_or(rule->FilledQuantity) - filled;
-                if (open > 0 &&
-                    withdrawNumber(rule, false, held.number, open,
-                                   oco::RuleName(*rule) + oco::LegNamed(false, held.number) +
-                                       L" was withdrawn now that the gateway link is back."))
-                    break;
-                journal_.dropWithdrawal(*rule, false, held.number);
-                break;
-            }
             case Leg::Market: {
                 const auto& waiting = held.waiting;
                 // The trader removed its waiting rule meanwhile: nothing goes for it.
@@ -1297,7 +1253,7 @@ void OCORuleExecutor::finishCatchUp() {
         if (!seen) orders.push_back(rule.get());
     }
     for (const OCOContractEntry* order : orders) stepOrder(*order, book, true);
-    sendHeld(book);
+    sendHeld(book, step);
     flush(
         L"Your OCO rules were held against the orders the gateway holds now (what happened "
         L"while the program was closed or its links were down):");

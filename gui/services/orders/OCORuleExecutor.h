@@ -12,6 +12,7 @@
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
 #include "gui/common/EventBridge.h"
+#include "gui/services/orders/OCOCatchUp.h"
 #include "gui/services/orders/OCOOrderStep.h"
 #include "gui/services/orders/OCOReconcile.h"
 #include "gui/services/orders/OCORuleBooks.h"
@@ -183,7 +184,8 @@ private:
     // A removed rule's withdrawals saved by an earlier run (or held for the link) are held
     // again for this catch-up.
     void holdSavedWithdrawals();
-    void sendHeld(const Book& book);
+    // Withdrawals and automatic rules' orders held for the link, as the catch-up finds them.
+    void sendHeld(const Book& book, OCOCatchUp& step);
     // An automatic rule's order, at its waiting rule's price; followed when it went.
     bool sendAutoOrder(const Sent& market, std::wstring& refusal);
     bool inStore(const OCOContractEntry& rule) const;
