@@ -365,34 +365,28 @@ std::vector<OCOAction> OCOCatchUp::legs(OCOContractEntry& rule) {
                         oco::StopLegText(legs, legs.quantity) + L" and " + oco::LimitLegText(legs),
                     told.empty() ? std::wstring() : line({}), told.empty() ? L"" : L".");
     }
-    if (rule.StopOrderNo.empty()) {
-        if (nowOpen > 0)
-            return send(OCOAction::Kind::PlaceStopLeg, nowOpen,
-                        L"its stop leg was not on the gateway: " + oco::StopLegText(legs, nowOpen) +
-                            L" was sent",
-                        line(oco::StopLegText(legs, nowOpen) + L" could not be sent"),
-                        L"; the limit leg (" + rule.LimitOrderNo +
+    if (rule.StopOrderNo.empty() || rule.LimitOrderNo.empty()) {
+        // One leg missing: sent while what it closes is still there, else the rule ends.
+        const bool stop = rule.StopOrderNo.empty();
+        const std::wstring& other = stop ? rule.LimitOrderNo : rule.StopOrderNo;
+        const std::wstring leg = stop ? oco::StopLegText(legs, nowOpen) : oco::LimitLegText(legs);
+        if (stop ? nowOpen > 0
+                 : stops_.seen(rule.Account, rule.StopOrderNo) == OCOStopSeen::Standing)
+            return send(stop ? OCOAction::Kind::PlaceStopLeg : OCOAction::Kind::PlaceLimitLeg,
+                        stop ? nowOpen : legs.quantity,
+                        std::wstring(stop ? L"its stop" : L"its limit") +
+                            L" leg was not on the gateway: " + leg + L" was sent",
+                        line(leg + L" could not be sent"),
+                        std::wstring(stop ? L"; the limit leg (" : L"; the stop leg (") + other +
                             L") stays on the gateway on its own. This rule is not protecting "
                             L"your position.");
         rule.LegState = kLegsPlaced;
         rule.Status = kRuleEnded;
         journal_.store();
-        add(L"the limit leg (" + rule.LimitOrderNo +
-            L") was filled; no stop leg is needed. This rule has ended");
-    } else if (rule.LimitOrderNo.empty()) {
-        if (stops_.seen(rule.Account, rule.StopOrderNo) == OCOStopSeen::Standing)
-            return send(
-                OCOAction::Kind::PlaceLimitLeg, legs.quantity,
-                L"its limit leg was not on the gateway: " + oco::LimitLegText(legs) + L" was sent",
-                line(oco::LimitLegText(legs) + L" could not be sent"),
-                L"; the stop leg (" + rule.StopOrderNo +
-                    L") stays on the gateway on its own. This rule is not protecting "
-                    L"your position.");
-        rule.LegState = kLegsPlaced;
-        rule.Status = kRuleEnded;
-        journal_.store();
-        add(L"its stop leg (" + rule.StopOrderNo +
-            L") is no longer standing; no limit leg was sent. Check your position");
+        add(stop ? L"the limit leg (" + other +
+                       L") was filled; no stop leg is needed. This rule has ended"
+                 : L"its stop leg (" + other +
+                       L") is no longer standing; no limit leg was sent. Check your position");
     } else {
         rule.LegState = kLegsPlaced;
         journal_.store();

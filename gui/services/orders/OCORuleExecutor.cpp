@@ -1122,8 +1122,7 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
     }
     // Without the stop list the stop legs count as standing: only what the books show is done.
     catchUp_ = {};
-    stops_.listed.clear();
-    stops_.listedKnown = false;
+    stops_.take(std::nullopt, {}, {}, {});
     finishCatchUp();
 }
 
@@ -1132,47 +1131,30 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
     // An earlier recovery's answer: what it lists is older than the recovery now waiting.
     if (--catchUp_.asked > 0) return true;
     catchUp_.waiting = false;
-    stops_.listed.clear();
-    stops_.listedKnown = ToOptional(result.getSuccess()).value_or(false);
-    if (stops_.listedKnown) {
-        std::set<std::pair<std::wstring, std::wstring>> listed;
+    std::optional<std::vector<StopListed>> list;
+    if (ToOptional(result.getSuccess()).value_or(false)) {
+        list.emplace();
         const std::uint32_t count = result.count();
         for (std::uint32_t i = 0; i < count; ++i) {
             qmx::ZqSharedPtrT<api::IStopOrderDetail> stop;
             if (result.item(i, std::addressof(stop)) != 0 || !stop) continue;
             const std::wstring number = TextOrEmpty(stop->getOrderNumber());
-            const std::wstring status = TextOrEmpty(stop->getStatus());
             if (number.empty()) continue;
-            listed.insert({TextOrEmpty(stop->getAccount()), number});
-            stops_.listed.push_back({number, status, TextOrEmpty(stop->getAccount()),
-                                     TextOrEmpty(stop->getOrderContract()),
-                                     ToOptional(stop->getSide()), ToOptional(stop->getQuantity()),
-                                     ToOptional(stop->getOrderPrice()),
-                                     ToOptional(stop->getTriggerPrice())});
-            // A stop that fired or went stays so: the list may have been taken before a reply
-            // the broker brought meanwhile.
-            const StopSeen was = stops_.seen(TextOrEmpty(stop->getAccount()), number);
-            if (was != StopSeen::Fired && was != StopSeen::Gone)
-                stops_.see(TextOrEmpty(stop->getAccount()), number,
-                           status == kBooksStopFired       ? StopSeen::Fired
-                           : status == kBooksStopWithdrawn ? StopSeen::Gone
-                                                           : StopSeen::Standing);
+            list->push_back({number, TextOrEmpty(stop->getStatus()),
+                             TextOrEmpty(stop->getAccount()), TextOrEmpty(stop->getOrderContract()),
+                             ToOptional(stop->getSide()), ToOptional(stop->getQuantity()),
+                             ToOptional(stop->getOrderPrice()),
+                             ToOptional(stop->getTriggerPrice())});
         }
-        // A stop leg of an account asked for that the gateway no longer lists: fired or
-        // withdrawn, it does not say. No order in the books is taken as proof either way.
-        const auto unknown = [&](const std::wstring& number, const std::wstring& account) {
-            if (!number.empty() && catchUp_.accounts.count(account) != 0 &&
-                catchUp_.known.count({account, number}) != 0 &&
-                listed.count({account, number}) == 0 &&
-                stops_.seen(account, number) == StopSeen::Standing)
-                stops_.see(account, number, StopSeen::Unknown);
-        };
-        for (const auto& rule : rules_.ocoContractEntries())
-            if (rule) unknown(rule->StopOrderNo, rule->Account);
-        for (const Sent& held : held_)
-            if (held.rule && held.leg == Leg::WithdrawStop)
-                unknown(held.number, held.rule->Account);
     }
+    // The stop legs held now: the rules' and the withdrawals held.
+    OCOStops::Legs legs;
+    for (const auto& rule : rules_.ocoContractEntries())
+        if (rule) legs.insert({rule->Account, rule->StopOrderNo});
+    for (const Sent& held : held_)
+        if (held.rule && held.leg == Leg::WithdrawStop)
+            legs.insert({held.rule->Account, held.number});
+    stops_.take(std::move(list), catchUp_.accounts, catchUp_.known, legs);
     finishCatchUp();
     return true;
 }

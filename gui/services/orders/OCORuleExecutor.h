@@ -38,6 +38,13 @@
 // Each rule state is saved before the request it leads to, so that a rule left placing or
 // cutting its legs is caught up at the next start too.
 //
+// The executor is the rules' adapter to the agent and the windows: each event (an order reply,
+// a request's answer or its loss, a stop list, a recovery's end) goes to the rule's step that
+// decides (OCOReconcile for a placed pair, OCOOrderStep for an order's fills, OCOAnswer for an
+// answer, OCOCatchUp after a recovery; the saves through OCORuleJournal), and the executor
+// carries out what the step asks for: the requests, the boxes, the lists shown. A fill heard
+// live and one a recovery finds take the same step.
+//
 // Every order goes through the order service, asking nothing: the trader set the rule up. What
 // the executor tells is shown after the event it handles, one box an event. GUI thread only.
 namespace dorvane::vexa::frontend {
@@ -144,8 +151,8 @@ private:
     void remember(const BookRecord& record);
     // Rules of the order the record is a fill of, and rules whose leg it is.
     bool follow(const BookRecord& record);
-    // The rules of one order: a waiting rule places its pair once the order has fills; lots
-    // filled beyond those its rules account for get a pair of their own.
+    // The rules of one order held against its fills (OCOOrderStep), what each fill asks for sent
+    // before the next is taken.
     bool reconcileOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
     // The rules of one order after a fill of it or at a catch-up: reconcileOrder, then the lots
     // its pairs protect held against those still held.
@@ -205,7 +212,8 @@ private:
     // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.
     void reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule, const std::wstring& number,
                          int by, int open);
-    // A rule whose legs both traded: later pairs of its order whose lots they closed go.
+    // A rule whose legs both traded: later pairs of its order whose lots they closed go
+    // (oco::ReleaseClosedLots).
     void releaseClosedLots(const OCOContractEntry& ended, const Book& book);
     // An ended rule whose legs both traded, together more than its lots, each before the
     // other's withdrawal arrived: told, and kept as both traded.
