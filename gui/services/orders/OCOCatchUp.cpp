@@ -224,6 +224,12 @@ std::vector<OCOAction> OCOCatchUp::settle(OCOContractEntry& rule, bool removed) 
                 }
                 break;
             }
+            case OCORequestKind::WithdrawLimit:
+                // One not of the limit leg is of the order the rule's fired stop leg placed:
+                // known by its number, whatever remark replaced its message since.
+                if (!r.Target.empty() && r.Target != rule.LimitOrderNo && !rule.StopOrderNo.empty())
+                    stops_.placed(rule.Account, rule.StopOrderNo, r.Target);
+                break;
             default:
                 // A withdrawal or a cut: what stands now is in the books and the stop list.
                 break;

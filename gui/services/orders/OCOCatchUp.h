@@ -21,8 +21,8 @@ public:
     // Whether the gateway may still act on a request that timed out with the link up.
     using Late = std::function<bool(const OCOContractEntry&, const OCORequest&)>;
     // `taken`: the numbers the rules hold, added to as orders are tied to them.
-    OCOCatchUp(OrderRuleStore& rules, OCORuleJournal& journal, const OCOStops& stops,
-               const OCOBook& book, std::set<std::wstring>& taken, Late late)
+    OCOCatchUp(OrderRuleStore& rules, OCORuleJournal& journal, OCOStops& stops, const OCOBook& book,
+               std::set<std::wstring>& taken, Late late)
         : rules_(rules),
           journal_(journal),
           stops_(stops),
@@ -45,7 +45,7 @@ public:
 private:
     OrderRuleStore& rules_;
     OCORuleJournal& journal_;
-    const OCOStops& stops_;
+    OCOStops& stops_;
     const OCOBook& book_;
     std::set<std::wstring>& taken_;
     Late late_;

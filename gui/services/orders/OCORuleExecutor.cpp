@@ -1088,10 +1088,13 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
     recent_.clear();
     holdSavedWithdrawals();
     std::set<std::wstring> accounts;
+    // A rule that protects nothing keeps a stop leg that stands on its own: whether it fired
+    // tells whether a later fill closes a position.
     for (const auto& rule : rules_.ocoContractEntries())
         if (rule && rule->Status == kRuleWaiting &&
             (rule->LegState == kLegsPlaced || rule->LegState == kLegsPlacing ||
-             rule->LegState == kLegsCutting))
+             rule->LegState == kLegsCutting ||
+             (rule->LegState == kLegsFailed && !rule->StopOrderNo.empty())))
             accounts.insert(rule->Account);
     for (const Sent& held : held_)
         if (held.rule) accounts.insert(held.rule->Account);

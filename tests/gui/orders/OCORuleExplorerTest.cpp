@@ -2143,6 +2143,14 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "",
          "order-fill-rest, deliver, accept, accept, amend-leg, limit-fill-rest, stop-fire, crash, "
          "start, accept"},
+        {"a stop leg left on its own fired, its order approved while the program was down",
+         "approval",
+         "approve, order-fill-rest, crash, start, accept, stop-fire, refuse, crash, start, "
+         "approve, "
+         "deliver, deliver"},
+        {"a fired stop's order cut, rejected while the program was down", "approval",
+         "approve, order-fill-rest, crash, start, crash, approve, limit-fill-1, stop-fire, start, "
+         "crash, reject, start, crash"},
     };
     const StillClock still;
     for (const Case& c : cases) {
