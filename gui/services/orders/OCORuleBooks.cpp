@@ -110,8 +110,13 @@ std::optional<OCOBookRecord> OCOStops::order(const OCOContractEntry& rule,
     const OCOStopSeen stop = seen(rule.Account, rule.StopOrderNo);
     if (stop != OCOStopSeen::Fired && stop != OCOStopSeen::Unknown) return std::nullopt;
     const OCOLegOrders legs = LegOrdersOf(rule);
+    // Never one whose message names another stop: the trader's own alike fired too.
+    std::set<std::wstring> others{rule.LimitOrderNo};
+    for (const OCOBookRecord& r : book.records())
+        if (r.message.rfind(L"Stop ", 0) == 0 && r.message != message)
+            others.insert(r.ref.empty() ? r.number : r.ref);
     const auto like = book.legsLike(rule.StopOrderNo, rule.Account, rule.Contract, legs.side,
-                                    StopLegQuantity(rule), legs.stopPrice, {rule.LimitOrderNo});
+                                    StopLegQuantity(rule), legs.stopPrice, others);
     if (like.size() != 1) return std::nullopt;
     orders_[key] = like.front();
     return book.orderShown(like.front(), rule.Account, rule.Contract);

@@ -2151,6 +2151,10 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
         {"a fired stop's order cut, rejected while the program was down", "approval",
          "approve, order-fill-rest, crash, start, crash, approve, limit-fill-1, stop-fire, start, "
          "crash, reject, start, crash"},
+        {"the trader's stop like the stop leg fired, the leg's withdrawal refused", "",
+         "stop-look-alike, order-fill-rest, link-down, link-up, link-down, link-up, accept, "
+         "broker-restart, accept, limit-fill-1, stop-fire, deliver, deliver, accept, deliver, "
+         "deliver, deliver, deliver"},
     };
     const StillClock still;
     for (const Case& c : cases) {
