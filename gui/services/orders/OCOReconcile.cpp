@@ -22,6 +22,63 @@ std::wstring WithdrawnNamed(const OCOContractEntry& rule, bool stop, const std::
     return LegNamed(stop, number);
 }
 
+std::wstring PriceText(double value) {
+    return FormatOptionalDouble(value, true);
+}
+
+namespace {
+std::wstring SideWord(int side) {
+    return side == 1 ? L"BUY" : L"SELL";
+}
+}  // namespace
+
+std::wstring LimitLegText(const OCOLegOrders& legs) {
+    return L"the limit leg (" + SideWord(legs.side) + L" " + FormatInt(legs.quantity) + L" at " +
+           PriceText(legs.limitPrice) + L")";
+}
+
+std::wstring StopLegText(const OCOLegOrders& legs, int quantity) {
+    return L"the stop leg (" + SideWord(legs.side) + L" " + FormatInt(quantity) + L", trigger " +
+           PriceText(legs.stopTrigger) + L", price " + PriceText(legs.stopPrice) + L")";
+}
+
+std::wstring Because(const std::wstring& refusal) {
+    return refusal.empty() ? std::wstring() : L" (" + refusal + L")";
+}
+
+std::vector<std::wstring> Candidates(const OCORequest& request) {
+    std::vector<std::wstring> numbers;
+    if (request.Kind != OCORequestKind::Limit && request.Kind != OCORequestKind::Stop)
+        return numbers;
+    std::size_t from = 0;
+    while (from < request.Target.size()) {
+        std::size_t at = request.Target.find(L'/', from);
+        if (at == std::wstring::npos) at = request.Target.size();
+        if (at > from) numbers.push_back(request.Target.substr(from, at - from));
+        from = at + 1;
+    }
+    return numbers;
+}
+
+void Numbered(OCOContractEntry& rule, bool stop, const std::wstring& number, int lots) {
+    if (stop) {
+        rule.StopOrderNo = number;
+        rule.StopQuantity = lots;
+    } else {
+        rule.LimitOrderNo = number;
+    }
+}
+
+OCOAction Told(std::wstring text) {
+    OCOAction action(OCOAction::Kind::Tell);
+    action.text = std::move(text);
+    return action;
+}
+
+void Tell(std::vector<OCOAction>& actions, std::wstring text) {
+    actions.push_back(Told(std::move(text)));
+}
+
 }  // namespace oco
 
 void OCOReconcile::end(std::optional<int> how) {
@@ -31,9 +88,7 @@ void OCOReconcile::end(std::optional<int> how) {
 }
 
 void OCOReconcile::tell(std::wstring text) {
-    OCOAction action(OCOAction::Kind::Tell);
-    action.text = std::move(text);
-    actions_.push_back(std::move(action));
+    actions_.push_back(oco::Told(std::move(text)));
 }
 
 void OCOReconcile::withdrawLeg(bool stop, int lots, std::wstring text, bool endIfNotSent) {
@@ -286,18 +341,28 @@ void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool s
     // Refused: it traded or fired first, or the trader withdrew it. The books may say so
     // already (his amend withdraws the leg and enters a new order): no reply follows then.
     const OCOBookRecord* own = book.order(number, rule.Account, rule.Contract);
+    // A limit leg he took lots off that then filled for the rest: the books list it by its
+    // fills alone, and no reply will say more.
+    const std::optional<OCOBookRecord> shown =
+        own == nullptr ? book.orderShown(number, rule.Account, rule.Contract) : std::nullopt;
+    const bool filledShort =
+        !stop && !stopsOrder && shown.has_value() && shown->status == kBooksDone && !limitFilled;
     const bool takenOff =
         !stopsOrder &&
         (stop ? stops_.seen(rule.Account, number) == OCOStopSeen::Gone && !limitFilled
-              : own != nullptr &&
-                    (own->status == kBooksWithdrawn || own->status == kBooksRejected) &&
-                    !limitFilled);
+              : (own != nullptr &&
+                 (own->status == kBooksWithdrawn || own->status == kBooksRejected) &&
+                 !limitFilled) ||
+                    filledShort);
     if (takenOff) {
-        end(!stop && stopFired ? kEndedStopFired : kEndedOther);
+        // Filled short with the stop fired: both legs traded.
+        const bool both = filledShort && stopFired;
+        end(both ? kEndedBothTraded : !stop && stopFired ? kEndedStopFired : kEndedOther);
         tell(oco::RuleName(rule) + oco::LegNamed(stop, number) +
              L" was no longer working when this rule withdrew it (withdrawn or amended by you): "
              L"an order entered in its place is not this rule's. Check your position." +
              oco::kEnded);
+        if (both) releaseClosed();
         return;
     }
     // The reply saying which may still be on its way: the rule is held again against it (or

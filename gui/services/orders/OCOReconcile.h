@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,17 @@ std::wstring RuleName(const OCOContractEntry& rule);
 std::wstring LegNamed(bool stop, const std::wstring& number);
 // What a withdrawal of the rule's withdraws: a leg, or the order its fired stop leg placed.
 std::wstring WithdrawnNamed(const OCOContractEntry& rule, bool stop, const std::wstring& number);
+std::wstring PriceText(double value);
+// "the limit leg (SELL 2 at 25660)", "the stop leg (SELL 2, trigger 25620, price 25615)".
+std::wstring LimitLegText(const OCOLegOrders& legs);
+std::wstring StopLegText(const OCOLegOrders& legs, int quantity);
+// What the order service's checks said, after what was refused.
+std::wstring Because(const std::wstring& refusal);
+// A leg's request whose answer was lost and whose order the books could not tell apart from
+// orders alike entered since: the numbers of those orders, kept in its target.
+std::vector<std::wstring> Candidates(const OCORequest& request);
+// The leg's number (a stop leg's for `lots`), as its answer tells it or a recovery finds it.
+void Numbered(OCOContractEntry& rule, bool stop, const std::wstring& number, int lots);
 }  // namespace oco
 
 // One thing a step asks for.
@@ -30,12 +42,31 @@ struct OCOAction {
         Tell,             // `text`
         End,              // the rule ends (saved), `endedHow` when given
         WithdrawLeg,      // a leg (`stop`: which) for `lots`; `text` told once answered
-        WithdrawOrder,    // the order `number` a fired stop leg placed, for `lots`
+        WithdrawOrder,    // the order `number` a fired stop leg placed, for `lots` (`stop`:
+                          // the stop order `number`)
         ReduceStopOrder,  // that order cut by `lots` to the `open` lots still held
         CutStop,          // the stop leg cut to `lots`, the limit leg having filled `open`
         ReleaseClosedLots,
         // An ended rule whose legs both traded, together more than its lots: told once.
         BothTradedLate,
+        // A request whose lost answer the books settled: no longer unknown (`request`).
+        Settled,
+        // Sent as asked; `text` told when sent, else `unsent`, why, `unsentAfter` (when
+        // `unsent` is given). A leg that cannot be sent leaves the rule protecting nothing.
+        PlacePair,
+        PlaceStopLeg,  // for `lots`
+        PlaceLimitLeg,
+        // Both legs of the rule named to withdraw before either withdrawal goes.
+        KeepApart,
+        // The rules of the rule's order held against its fills.
+        Order,
+        // The rule held against the books again (a pair), then: nothing, its order's lots
+        // while it still waits, or as an ended rule when the pair's step changed nothing.
+        Hold,
+        HoldThenLots,
+        HoldOrEnded,
+        // A removed rule's leg `number` (`stop`: which) no longer kept apart to withdraw.
+        DropWithdrawal,
     };
     explicit OCOAction(Kind what) : kind(what) {}
     Kind kind;
@@ -43,12 +74,22 @@ struct OCOAction {
     int lots = 0;
     int open = 0;
     std::wstring number, text;
+    std::wstring unsent, unsentAfter;
+    int request = 0;
+    // The rule it is for, when not the one the step was asked about.
+    std::shared_ptr<OCOContractEntry> rule;
     // WithdrawLeg: the rule ends when the withdrawal cannot be sent.
     bool endIfNotSent = false;
     // WithdrawOrder: sent, nothing after it applies (its answer settles the rule).
     bool lastIfSent = false;
     std::optional<int> endedHow;
 };
+
+namespace oco {
+// A line told.
+OCOAction Told(std::wstring text);
+void Tell(std::vector<OCOAction>& actions, std::wstring text);
+}  // namespace oco
 
 class OCOReconcile {
 public:

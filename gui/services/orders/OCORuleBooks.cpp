@@ -56,6 +56,32 @@ void OCOStops::see(const std::wstring& account, const std::wstring& number, OCOS
     seen_[account + L"\n" + number] = seen;
 }
 
+void OCOStops::take(std::optional<std::vector<OCOStopListed>> list,
+                    const std::set<std::wstring>& accounts, const Legs& known, const Legs& legs) {
+    listedKnown = list.has_value();
+    listed = list ? std::move(*list) : std::vector<OCOStopListed>{};
+    if (!listedKnown) return;
+    Legs named;
+    for (const OCOStopListed& stop : listed) {
+        named.insert({stop.account, stop.number});
+        // A stop that fired or went stays so: the list may have been taken before a reply the
+        // broker brought meanwhile.
+        const OCOStopSeen was = seen(stop.account, stop.number);
+        if (was != OCOStopSeen::Fired && was != OCOStopSeen::Gone)
+            see(stop.account, stop.number,
+                stop.status == kBooksStopFired       ? OCOStopSeen::Fired
+                : stop.status == kBooksStopWithdrawn ? OCOStopSeen::Gone
+                                                     : OCOStopSeen::Standing);
+    }
+    // A stop leg of an account asked for that the gateway no longer lists: fired or withdrawn,
+    // it does not say. No order in the books is taken as proof either way.
+    for (const auto& [account, number] : legs)
+        if (!number.empty() && accounts.count(account) != 0 &&
+            known.count({account, number}) != 0 && named.count({account, number}) == 0 &&
+            seen(account, number) == OCOStopSeen::Standing)
+            see(account, number, OCOStopSeen::Unknown);
+}
+
 void OCOStops::newest(std::wstring& newest) const {
     const auto see = [&newest](const std::wstring& number) {
         if (!number.empty() && oco::NumberBefore(newest, number)) newest = number;
@@ -84,8 +110,13 @@ std::optional<OCOBookRecord> OCOStops::order(const OCOContractEntry& rule,
     const OCOStopSeen stop = seen(rule.Account, rule.StopOrderNo);
     if (stop != OCOStopSeen::Fired && stop != OCOStopSeen::Unknown) return std::nullopt;
     const OCOLegOrders legs = LegOrdersOf(rule);
+    // Never one whose message names another stop: the trader's own alike fired too.
+    std::set<std::wstring> others{rule.LimitOrderNo};
+    for (const OCOBookRecord& r : book.records())
+        if (r.message.rfind(L"Stop ", 0) == 0 && r.message != message)
+            others.insert(r.ref.empty() ? r.number : r.ref);
     const auto like = book.legsLike(rule.StopOrderNo, rule.Account, rule.Contract, legs.side,
-                                    StopLegQuantity(rule), legs.stopPrice, {rule.LimitOrderNo});
+                                    StopLegQuantity(rule), legs.stopPrice, others);
     if (like.size() != 1) return std::nullopt;
     orders_[key] = like.front();
     return book.orderShown(like.front(), rule.Account, rule.Contract);

@@ -209,6 +209,16 @@ public:
     void newest(std::wstring& newest) const;
     // The order a fired stop leg placed (the gateway names the stop in its message).
     std::optional<OCOBookRecord> order(const OCOContractEntry& rule, const OCOBook& book) const;
+    // The order `number` the stop `stop` placed, as a request of the rules names it.
+    void placed(const std::wstring& account, const std::wstring& stop, const std::wstring& number) {
+        orders_.emplace(account + L"\n" + stop, number);
+    }
+    // A catch-up's stop list answered (`list`, none when not answered): the stop legs `legs`
+    // (account, number) of the `accounts` asked for that were `known` when it was asked and
+    // that it no longer lists are not known to stand.
+    using Legs = std::set<std::pair<std::wstring, std::wstring>>;
+    void take(std::optional<std::vector<OCOStopListed>> list,
+              const std::set<std::wstring>& accounts, const Legs& known, const Legs& legs);
 
     // The last catch-up's stop list, and whether it had one: without it no stop leg is missing.
     std::vector<OCOStopListed> listed;

@@ -9,6 +9,9 @@
 #include "gui/common/OrderTypeCodes.h"
 #include "gui/common/UserMessages.h"
 #include "gui/common/ValueFormat.h"
+#include "gui/services/orders/OCOAnswer.h"
+#include "gui/services/orders/OCOCatchUp.h"
+#include "gui/services/orders/OCOOrderStep.h"
 #include "gui/services/orders/OCOReconcile.h"
 #include "gui/services/orders/OrderActionHelper.h"
 #include "gui/services/orders/RequestLedger.h"
@@ -25,31 +28,13 @@ constexpr std::size_t kRecentReplies = 64;
 // The local lists: pending, working, done, awaiting approval.
 constexpr std::int32_t kLocalLists[] = {0, 1, 2, 3};
 
-std::wstring PriceText(double value) {
-    return FormatOptionalDouble(value, true);
-}
+using oco::Because;
+using oco::Candidates;
+using oco::LimitLegText;
+using oco::PriceText;
+using oco::StopLegText;
 
-std::wstring SideWord(int side) {
-    return side == 1 ? L"BUY" : L"SELL";
-}
-
-std::wstring LimitLegText(const OCOLegOrders& legs) {
-    return L"the limit leg (" + SideWord(legs.side) + L" " + FormatInt(legs.quantity) + L" at " +
-           PriceText(legs.limitPrice) + L")";
-}
-
-std::wstring StopLegText(const OCOLegOrders& legs, int quantity) {
-    return L"the stop leg (" + SideWord(legs.side) + L" " + FormatInt(quantity) + L", trigger " +
-           PriceText(legs.stopTrigger) + L", price " + PriceText(legs.stopPrice) + L")";
-}
-
-// What the order service's checks said, after what was refused.
-std::wstring Because(const std::wstring& refusal) {
-    return refusal.empty() ? std::wstring() : L" (" + refusal + L")";
-}
-
-constexpr wchar_t kNotProtecting[] =
-    L" This rule is not protecting your position; nothing is sent again.";
+using oco::kNotProtecting;
 // Why a request did not go: the journal naming it could not be written.
 constexpr wchar_t kNotJournaled[] =
     L"the rules file could not be written: a request it does not name could not be followed "
@@ -90,22 +75,6 @@ OCORequest Request(OCORequestKind kind, int lots, double price, std::wstring tar
     request.Price = price;
     request.Target = std::move(target);
     return request;
-}
-
-// A limit leg's request whose answer was lost and whose order the books could not tell apart
-// from orders alike entered since: the numbers of those orders, kept in its target.
-std::vector<std::wstring> Candidates(const OCORequest& request) {
-    std::vector<std::wstring> numbers;
-    if (request.Kind != OCORequestKind::Limit && request.Kind != OCORequestKind::Stop)
-        return numbers;
-    std::size_t from = 0;
-    while (from < request.Target.size()) {
-        std::size_t at = request.Target.find(L'/', from);
-        if (at == std::wstring::npos) at = request.Target.size();
-        if (at > from) numbers.push_back(request.Target.substr(from, at - from));
-        from = at + 1;
-    }
-    return numbers;
 }
 
 // The requests the rules sent lately, held so that no other request takes their address. Never
@@ -569,136 +538,21 @@ bool OCORuleExecutor::stepOrder(const OCOContractEntry& any, const Book& book, b
 }
 
 bool OCORuleExecutor::reconcileOrder(const OCOContractEntry& any, const Book& book, bool catchUp) {
-    const std::wstring ref = any.RefNo, account = any.Account, contract = any.Contract;
-    std::vector<std::shared_ptr<OCOContractEntry>> ofOrder;
-    for (const auto& rule : rules_.ocoContractEntries())
-        if (rule && IsRuleOrder(*rule, ref, account, contract)) ofOrder.push_back(rule);
-    if (ofOrder.empty()) return false;
-    const int filled = book.filled(ref, account, contract);
-    const std::optional<double> price = book.lastFillPrice(ref, account, contract);
-    int accounted = 0;
-    std::shared_ptr<OCOContractEntry> waiting, latest;
-    for (const auto& rule : ofOrder) {
-        if (rule->LegState == kLegsNone) {
-            if (rule->Status == kRuleWaiting && !waiting) waiting = rule;
-            continue;
-        }
-        accounted = std::max(accounted, OrderLotsAccounted(*rule));
-        latest = rule;
-    }
-    if (!latest) {
-        // No pair went out yet: the waiting rule places it once the order has fills.
-        if (!waiting) return false;
-        if (filled <= 0) {
-            const BookRecord* own = book.order(ref, account, contract);
-            if (own == nullptr || (own->status != kBooksWithdrawn && own->status != kBooksRejected))
-                return false;
-            end(*waiting);
-            if (catchUp)
-                tell(oco::RuleName(*waiting) + L"its order was " +
-                     (own->status == kBooksWithdrawn ? L"withdrawn" : L"rejected") +
-                     L" without a fill; nothing was placed." + oco::kEnded);
-            return true;
-        }
-        if (price) waiting->Price = *price;
-        waiting->FilledQuantity = filled;
-        waiting->OrderFilled = filled;
-        placePair(waiting, orders());
-        if (catchUp && waiting->LegState == kLegsPlacing) {
-            const OCOLegOrders legs = LegOrdersOf(*waiting);
-            tell(oco::RuleName(*waiting) + L"its order was filled (" + FormatInt(filled) +
-                 L" lots at " + PriceText(waiting->Price) + L"); its pair was sent: " +
-                 StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs) + L".");
-        }
-        return true;
-    }
-    if (filled <= accounted) return false;
-    // Lots filled after its pair went out: each fill a pair of its own, priced from that fill,
-    // with the rule's differences; lots the fills do not show yet take the latest price.
-    std::vector<std::pair<int, std::optional<double>>> fills =
-        book.fillsBeyond(ref, account, contract, accounted);
-    int shown = 0;
-    for (const auto& f : fills) shown += f.first;
-    if (filled - accounted > shown) fills.emplace_back(filled - accounted - shown, price);
-    // The lots of the order still held and protected by no pair: a pair whose legs both traded
-    // closed more than it protected, and what it closed beyond is not held any more.
-    int closed = 0, protectedLots = 0;
-    for (const auto& rule : ofOrder) {
-        if (rule->LegState == kLegsNone) continue;
-        const int limitFilled =
-            rule->LimitOrderNo.empty()
-                ? 0
-                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const std::optional<BookRecord> placed = stops_.order(*rule, book);
-        closed +=
-            limitFilled + (placed.has_value() ? book.filled(placed->number, account, contract) : 0);
-        if (rule->Status != kRuleWaiting || rule->LegState == kLegsFailed) continue;
-        // A fired stop's order still working closes its lots once it trades.
-        if (!placed.has_value())
-            protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
-        else if (oco::IsWorking(placed->status))
-            protectedLots += std::max(placed->quantity.value_or(0) - placed->filled, 0);
-    }
-    int unprotected = std::max(filled - closed - protectedLots, 0);
-    for (const auto& [added, fillPrice] : fills) {
-        accounted += added;
-        const int lots = std::min(added, unprotected);
-        unprotected -= lots;
-        if (lots == 0) {
-            latest->OrderFilled = accounted;
-            store();
-            tell(oco::RuleName(*latest) + FormatInt(added) +
-                 L" more lots of the order were filled after its pair went out, but both legs of "
-                 L"a pair of it traded: those lots were closed already and no pair is sent for "
-                 L"them. Check your position.");
-            continue;
-        }
-        auto more = std::make_shared<OCOContractEntry>(*latest);
-        more->id = NextOCOContractEntryId();
-        more->Status = kRuleWaiting;
-        more->LegState = kLegsNone;
-        more->LimitOrderNo.clear();
-        more->StopOrderNo.clear();
-        more->StopQuantity = 0;
-        more->EndedHow = kEndedOther;
-        more->LimitAwaitingApproval = false;
-        more->FilledQuantity = lots;
-        more->OrderFilled = accounted;
-        if (fillPrice) more->Price = *fillPrice;
-        const std::wstring filledText =
-            FormatInt(added) + L" more lots of the order were filled at " + PriceText(more->Price) +
-            L" after its pair went out" +
-            (lots < added ? L" (" + FormatInt(lots) +
-                                L" of them still held: both legs of a pair of it traded)"
-                          : std::wstring());
-        if (rules_.ocoListFull()) {
-            // Accounted for all the same: told once, not at every later reply.
-            latest->OrderFilled = accounted;
-            store();
-            tell(oco::RuleName(*latest) + filledText +
-                 L"; no pair protects them, as the OCO list is full (remove ended rules on the "
-                 L"F.Keys page).");
-            continue;
-        }
-        rules_.addOCOContractEntry(more);
-        placePair(more, orders());
-        if (more->LegState == kLegsPlacing) {
-            const OCOLegOrders legs = LegOrdersOf(*more);
-            tell(oco::RuleName(*more) + filledText + L"; a pair was sent for them: " +
-                 StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs) + L".");
-        }
-        latest = more;
-    }
-    return true;
+    OCOOrderStep step(rules_, journal_, stops_, book, any, catchUp);
+    for (auto actions = step.next(); !actions.empty(); actions = step.next())
+        act(nullptr, book, catchUp, actions);
+    return step.changed();
 }
 
 OCOReconcile OCORuleExecutor::reconcileStep() {
     return OCOReconcile(stops_, uncut_, reduced_, refusedWithdrawals_);
 }
 
-void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
+bool OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& asked, const Book& book,
                           bool catchUp, const std::vector<OCOAction>& actions) {
+    bool changed = false;
     for (const OCOAction& action : actions) {
+        const std::shared_ptr<OCOContractEntry>& rule = action.rule ? action.rule : asked;
         switch (action.kind) {
             case OCOAction::Kind::Shown:
                 if (changed_) changed_(kOrderRulesOCO);
@@ -717,9 +571,9 @@ void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& rule, const B
                 break;
             case OCOAction::Kind::WithdrawOrder:
                 // Sent, it settles the rule once answered: nothing after it applies.
-                if (withdrawNumber(rule, false, action.number, action.lots, action.text) &&
+                if (withdrawNumber(rule, action.stop, action.number, action.lots, action.text) &&
                     action.lastIfSent)
-                    return;
+                    return changed;
                 break;
             case OCOAction::Kind::ReduceStopOrder:
                 reduceStopOrder(rule, action.number, action.lots, action.open);
@@ -734,7 +588,58 @@ void OCORuleExecutor::act(const std::shared_ptr<OCOContractEntry>& rule, const B
                 holdEnded(rule, book);
                 bothTradedLate(*rule, book);
                 break;
+            case OCOAction::Kind::Settled:
+                settledInLedger(action.request);
+                lateUntilMs_.erase({rule->id, action.request});
+                break;
+            case OCOAction::Kind::PlacePair:
+                placePair(rule, orders());
+                told(action, rule->LegState == kLegsPlacing, {});
+                break;
+            case OCOAction::Kind::KeepApart:
+                journal_.keepApart(*rule, true, true);
+                break;
+            case OCOAction::Kind::DropWithdrawal:
+                journal_.dropWithdrawal(*rule, action.stop, action.number);
+                break;
+            case OCOAction::Kind::Order:
+                reconcileOrder(*rule, snapshot(), false);
+                break;
+            case OCOAction::Kind::Hold:
+                changed = reconcile(rule, book, false) || changed;
+                break;
+            case OCOAction::Kind::HoldThenLots:
+                reconcile(rule, snapshot(), false);
+                if (rule->Status == kRuleWaiting) releaseClosedLots(*rule, snapshot());
+                break;
+            case OCOAction::Kind::HoldOrEnded:
+                changed = reconcile(rule, book, false) || holdEnded(rule, book) || changed;
+                break;
+            case OCOAction::Kind::PlaceStopLeg:
+            case OCOAction::Kind::PlaceLimitLeg: {
+                OrderActionHelper* service = orders();
+                std::wstring refusal;
+                const bool sent =
+                    service != nullptr && (action.kind == OCOAction::Kind::PlaceStopLeg
+                                               ? placeStopLeg(rule, *service, action.lots, refusal)
+                                               : placeLimitLeg(rule, *service, refusal));
+                if (!sent) {
+                    rule->LegState = kLegsFailed;
+                    store();
+                }
+                told(action, sent, refusal);
+                break;
+            }
         }
+    }
+    return changed;
+}
+
+void OCORuleExecutor::told(const OCOAction& action, bool sent, const std::wstring& refusal) {
+    if (sent) {
+        if (!action.text.empty()) tell(action.text);
+    } else if (!action.unsent.empty()) {
+        tell(action.unsent + Because(refusal) + action.unsentAfter);
     }
 }
 
@@ -770,13 +675,8 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         keptLegs_.count(named) == 0 && untied_.count(named) == 0 &&
         ToOptional(result.getSuccess()).value_or(false) &&
         ToOptional(result.getCode()).value_or(0) > 0) {
-        const std::wstring number = std::to_wstring(ToOptional(result.getCode()).value_or(0));
-        if (sent.leg == Leg::Stop) {
-            named->StopOrderNo = number;
-            named->StopQuantity = sent.quantity;
-        } else {
-            named->LimitOrderNo = number;
-        }
+        oco::Numbered(*named, sent.leg == Leg::Stop,
+                      std::to_wstring(ToOptional(result.getCode()).value_or(0)), sent.quantity);
     }
     if (named != nullptr) {
         unjournal(*named, sent.request);
@@ -799,26 +699,13 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
     const std::wstring number = success && code > 0 ? std::to_wstring(code) : std::wstring();
     bool changed = false;
 
+    OCOAnswer answer(rules_, journal_, stops_, untied_, uncut_);
     switch (sent.leg) {
-        case Leg::Market: {
-            const auto& waiting = sent.waiting;
-            if (!waiting) break;
-            if (number.empty()) {
-                rules_.removeOCOContractEntry(waiting->id);
-                store();
-                changed = true;
-                tell(L"Automatic OCO rule of " + waiting->Contract + L" (" + waiting->Account +
-                     L"): its price condition was met but the gateway refused its order. The "
-                     L"rule has fired and is removed; no OCO pair follows.");
-                break;
-            }
-            waiting->RefNo = number;
-            store();
-            // Its fill may have come before this answer.
-            reconcileOrder(*waiting, snapshot(), false);
+        case Leg::Market:
+            if (!sent.waiting) break;
+            act(sent.waiting, snapshot(), false, answer.order(sent.waiting, number));
             changed = true;
             break;
-        }
         case Leg::WithdrawLimit:
         case Leg::WithdrawStop:
             if (!rule) break;
@@ -828,135 +715,31 @@ bool OCORuleExecutor::onOrderPlaced(const OrderPlacedResult& result) {
         case Leg::ReduceStopOrder: {
             if (!rule) break;
             const Book book = snapshot();
-            const std::optional<BookRecord> cut =
-                book.orderShown(sent.number, rule->Account, rule->Contract);
-            // Refused as that order no longer works (the supervisor rejected it, it traded):
-            // the rule's step below tells what it became.
-            if (success || !cut.has_value() || oco::IsWorking(cut->status))
-                tell(oco::RuleName(*rule) + L"the order (" + sent.number +
-                     L") its triggered stop leg placed " +
-                     (success ? L"was cut by " + FormatInt(sent.quantity) +
-                                    L" lots to the lots still open."
-                              : L"could not be cut to the lots still open (" +
-                                    FormatInt(sent.quantity) +
-                                    L" lots too many): check it and your position."));
-            // The rule is held again: a decision or a fill heard while the cut was on its way
-            // waited for this answer.
-            changed = reconcile(rule, book, false) || holdEnded(rule, book);
+            changed = act(rule, book, false,
+                          answer.reduced(*rule, book, sent.number, sent.quantity, success));
             break;
         }
         case Leg::CutStop: {
             if (!rule) break;
-            const std::wstring lots = FormatInt(sent.quantity) + L" lots still open";
-            if (!success) {
-                uncut_.insert(sent.number);
-                if (rule->LegState == kLegsCutting) rule->LegState = kLegsPlaced;
-                store();
-                if (rule->Status == kRuleEnded && untied_.count(rule.get()) == 0) {
-                    // Removed with its legs withdrawn: the cut was that withdrawal.
-                    tell(oco::RuleName(*rule) + oco::LegNamed(true, sent.number) +
-                         L" could not be withdrawn (it may have been triggered); check it on "
-                         L"the Stop Limit page.");
-                    break;
-                }
-                untied_.erase(rule.get());
-                tell(oco::RuleName(*rule) + L"the stop leg (" + sent.number +
-                     L") could not be withdrawn to cut it to the " + lots +
-                     L" (it may have been triggered or withdrawn). Check it on the Stop Limit "
-                     L"page.");
-                changed = reconcile(rule, snapshot(), false);
-                break;
-            }
-            stops_.see(rule->Account, sent.number, StopSeen::Gone);
-            changed = true;
-            if (rule->Status == kRuleEnded && untied_.count(rule.get()) == 0) {
-                // The trader removed the rule and its legs meanwhile: the cut withdrew the stop
-                // leg, and nothing is entered again.
-                rule->LegState = kLegsPlaced;
-                break;
-            }
-            // The lots open now: the limit leg may have filled more while the cut was on its way.
-            const int open =
-                std::max(rule->FilledQuantity -
-                             snapshot().filled(rule->LimitOrderNo, rule->Account, rule->Contract),
-                         0);
-            if (open == 0) {
-                rule->LegState = kLegsPlaced;
-                rule->EndedHow = kEndedLimitFilled;
-                if (untied_.erase(rule.get()) == 0) end(*rule);
-                tell(oco::RuleName(*rule) + L"the limit leg (" + rule->LimitOrderNo +
-                     L") was filled while its stop leg was being cut; the stop leg (" +
-                     sent.number + L") was withdrawn and none is needed." + oco::kEnded);
-                break;
-            }
-            std::wstring refusal;
-            OrderActionHelper* service = orders();
-            if (service == nullptr || !placeStopLeg(rule, *service, open, refusal)) {
-                fail(*rule, L"the stop leg (" + sent.number +
-                                L") was withdrawn to cut it, but could not be entered again for "
-                                L"the " +
-                                FormatInt(open) + L" lots still open" + Because(refusal) +
-                                L": those lots have no stop.");
-            }
+            const Book book = snapshot();
+            changed = act(rule, book, false,
+                          answer.cut(*rule, book, sent.number, sent.quantity, success)) ||
+                      success;
             break;
         }
         case Leg::Limit:
         case Leg::Stop: {
             if (!rule) break;
             const bool stop = sent.leg == Leg::Stop;
-            const OCOLegOrders legs = LegOrdersOf(*rule);
+            const Leg other = stop ? Leg::Limit : Leg::Stop;
+            const bool otherOnItsWay = std::any_of(sent_.begin(), sent_.end(), [&](const Sent& s) {
+                return s.leg == other && s.rule == rule;
+            });
+            const Book book = snapshot();
+            act(rule, book, false,
+                answer.leg(*rule, book, stop, number, sent.quantity,
+                           keptLegs_.count(rule.get()) != 0, otherOnItsWay));
             changed = true;
-            if (keptLegs_.count(rule.get()) != 0) {
-                // Removed keeping its legs: its number alone, for the leg to stay known.
-                if (!number.empty()) (stop ? rule->StopOrderNo : rule->LimitOrderNo) = number;
-                break;
-            }
-            if (untied_.count(rule.get()) != 0) {
-                // The stop for the rest of a cut under way when the trader untied the rule.
-                untied_.erase(rule.get());
-                tell(oco::RuleName(*rule) +
-                     (number.empty() ? L"the stop leg could not be entered again for the " +
-                                           FormatInt(sent.quantity) +
-                                           L" lots still open: those lots have no stop."
-                                     : L"the stop leg was cut to the " + FormatInt(sent.quantity) +
-                                           L" lots still open: (" + number +
-                                           L") stays on the gateway, no longer tied to the limit "
-                                           L"leg."));
-                break;
-            }
-            if (number.empty()) {
-                // The other leg sent (answered or not) stays on the gateway on its own.
-                const Leg other = stop ? Leg::Limit : Leg::Stop;
-                const bool otherSent = !(stop ? rule->LimitOrderNo : rule->StopOrderNo).empty() ||
-                                       std::any_of(sent_.begin(), sent_.end(), [&](const Sent& s) {
-                                           return s.leg == other && s.rule == rule;
-                                       });
-                if (rule->LegState == kLegsCutting) rule->StopOrderNo.clear();
-                fail(*rule,
-                     (stop ? StopLegText(legs, sent.quantity) : LimitLegText(legs)) +
-                         L" was refused by the gateway" +
-                         (otherSent ? L"; the other leg stays on the gateway on its own." : L"."));
-                break;
-            }
-            if (stop) {
-                rule->StopOrderNo = number;
-                rule->StopQuantity = sent.quantity;
-            } else {
-                rule->LimitOrderNo = number;
-            }
-            if ((rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting) &&
-                !rule->StopOrderNo.empty() && !rule->LimitOrderNo.empty())
-                rule->LegState = kLegsPlaced;
-            store();
-            // The pair ended before this leg's number came (the trader removed the rule and
-            // withdrew its legs): this one goes too.
-            if (rule->Status == kRuleEnded)
-                withdrawLeg(rule, stop,
-                            stop ? 0
-                                 : legs.quantity -
-                                       snapshot().filled(number, rule->Account, rule->Contract));
-            else if (reconcile(rule, snapshot(), false), rule->Status == kRuleWaiting)
-                releaseClosedLots(*rule, snapshot());
             break;
         }
     }
@@ -976,28 +759,10 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
         known->StopOrderNo.clear();
         (stop ? known->StopOrderNo : known->LimitOrderNo) = sent.number;
         removed_.push_back(std::move(known));
-        if (!success) {
-            // Refused: as the books show it now, not a guess.
-            const Book book = snapshot();
-            const BookRecord* own = book.order(sent.number, rule->Account, rule->Contract);
-            const std::wstring named = oco::LegNamed(stop, sent.number);
-            if (stop && stops_.seen(rule->Account, sent.number) == StopSeen::Fired)
-                tell(oco::RuleName(*rule) + named +
-                     L" was triggered before its withdrawal reached the gateway. Check your "
-                     L"position.");
-            else if (!stop && own != nullptr && own->status == kBooksDone)
-                tell(oco::RuleName(*rule) + named +
-                     L" was filled before its withdrawal reached the gateway. Check your "
-                     L"position.");
-            else if (!stop && own != nullptr && own->status == kBooksWithdrawn)
-                tell(oco::RuleName(*rule) + named + L" is no longer working.");
-            else
-                tell(oco::RuleName(*rule) + named +
-                     L" could not be withdrawn; it may still be on the gateway. Check it and "
-                     L"withdraw it yourself.");
-        } else if (!sent.toldWhenDone.empty())
-            tell(sent.toldWhenDone);
-        journal_.dropWithdrawal(*rule, stop, sent.number);
+        OCOAnswer answer(rules_, journal_, stops_, untied_, uncut_);
+        const Book book = snapshot();
+        act(rule, book, false,
+            answer.withdrawnApart(*rule, book, stop, sent.number, success, sent.toldWhenDone));
         return;
     }
     // The rule ends now that the gateway answered, as its books show it.
@@ -1008,25 +773,9 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
 }
 
 bool OCORuleExecutor::bothTradedLate(OCOContractEntry& rule, const Book& book) {
-    if (rule.Status != kRuleEnded || rule.EndedHow == kEndedBothTraded || rule.LimitOrderNo.empty())
-        return false;
-    // Each leg traded before the other's withdrawal reached the gateway: between them they
-    // sold more than the rule's lots.
-    const int limit = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
-    const auto placed = stops_.order(rule, book);
-    const int stop = placed ? book.filled(placed->number, rule.Account, rule.Contract) : 0;
-    if (limit <= 0 || stop <= 0 || limit + stop <= rule.FilledQuantity) return false;
-    // Saved so: told once, also across a restart.
-    rule.EndedHow = kEndedBothTraded;
-    store();
-    tell(oco::RuleName(rule) + oco::LegNamed(false, rule.LimitOrderNo) + L" traded " +
-         FormatInt(limit) + L" lots and the order (" + placed->number + L") " +
-         oco::LegNamed(true, rule.StopOrderNo) + L" placed " + FormatInt(stop) +
-         L", before the withdrawal of one reached the gateway: " + L"both legs traded, " +
-         FormatInt(limit + stop - rule.FilledQuantity) +
-         L" lots more than this rule protected. Check your position.");
-    releaseClosedLots(rule, book);
-    return true;
+    const auto actions = oco::BothTradedLate(rules_, journal_, stops_, rule, book, busyRule());
+    act(nullptr, book, false, actions);
+    return !actions.empty();
 }
 
 bool OCORuleExecutor::holdEnded(const std::shared_ptr<OCOContractEntry>& rule, const Book& book) {
@@ -1038,65 +787,11 @@ bool OCORuleExecutor::holdEnded(const std::shared_ptr<OCOContractEntry>& rule, c
 }
 
 void OCORuleExecutor::releaseClosedLots(const OCOContractEntry& ended, const Book& book) {
-    // The lots of the order still held (its fills less what the legs of its pairs closed)
-    // against those its live pairs protect: a pair whose legs both traded closed more than it
-    // protected, and later pairs of the order may protect lots no longer held.
-    const auto& rules = rules_.ocoContractEntries();
-    if (std::none_of(rules.begin(), rules.end(), [&ended](const auto& rule) {
-            return rule && rule->EndedHow == kEndedBothTraded &&
-                   IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract);
-        }))
-        return;
-    int filled = book.filled(ended.RefNo, ended.Account, ended.Contract), protectedLots = 0;
-    for (const auto& rule : rules) {
-        if (!rule || !IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract) ||
-            rule->LegState == kLegsNone)
-            continue;
-        const int limitFilled =
-            rule->LimitOrderNo.empty()
-                ? 0
-                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-        const std::optional<BookRecord> placed = stops_.order(*rule, book);
-        filled -=
-            limitFilled +
-            (placed.has_value() ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
-        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && !placed.has_value())
-            protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
-    }
-    int beyond = protectedLots - std::max(filled, 0);
-    if (beyond <= 0) return;
-    std::vector<std::shared_ptr<OCOContractEntry>> later;
-    for (const auto& rule : rules_.ocoContractEntries())
-        if (rule && rule->Status == kRuleWaiting && rule->LegState == kLegsPlaced && !busy(*rule) &&
-            !rule->LimitOrderNo.empty() && !rule->StopOrderNo.empty() &&
-            stops_.seen(rule->Account, rule->StopOrderNo) == StopSeen::Standing &&
-            IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract))
-            later.push_back(rule);
-    for (auto it = later.rbegin(); it != later.rend() && beyond > 0; ++it) {
-        const auto& rule = *it;
-        const int open = std::max(
-            rule->FilledQuantity - book.filled(rule->LimitOrderNo, rule->Account, rule->Contract),
-            0);
-        if (open > beyond) {
-            tell(oco::RuleName(*rule) + FormatInt(beyond) + L" of the " + FormatInt(open) +
-                 L" lots this pair protects were closed by both legs of an earlier pair of the "
-                 L"same order. Check your position.");
-            break;
-        }
-        beyond -= open;
-        rule->Status = kRuleEnded;
-        store();
-        journal_.keepApart(*rule, true, true);
-        const auto done = [&rule](bool stop) {
-            return oco::RuleName(*rule) +
-                   L"both legs of an earlier pair of the same order traded and closed the lots "
-                   L"this pair protected: " +
-                   oco::LegNamed(stop, stop ? rule->StopOrderNo : rule->LimitOrderNo) +
-                   L" was withdrawn." + oco::kEnded;
-        };
-        withdrawLeg(rule, true, 0, done(true));
-        withdrawLeg(rule, false, open, done(false));
-    }
+    act(nullptr, book, false, oco::ReleaseClosedLots(rules_, stops_, ended, book, busyRule()));
+}
+
+oco::Busy OCORuleExecutor::busyRule() const {
+    return [this](const OCOContractEntry& rule) { return busy(rule); };
 }
 
 void OCORuleExecutor::reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule,
@@ -1331,62 +1026,15 @@ void OCORuleExecutor::holdSavedWithdrawals() {
     }
 }
 
-void OCORuleExecutor::sendHeld(const Book& book) {
+void OCORuleExecutor::sendHeld(const Book& book, OCOCatchUp& step) {
     for (const Sent& held : std::exchange(held_, {})) {
         const auto& rule = held.rule;
         switch (held.leg) {
-            case Leg::WithdrawStop: {
-                const StopSeen seen = stops_.seen(rule->Account, held.number);
-                if (seen == StopSeen::Standing) {
-                    // Sent, it is kept until its answer, and told then.
-                    if (withdrawNumber(rule, true, held.number, 0,
-                                       oco::RuleName(*rule) + oco::LegNamed(true, held.number) +
-                                           L" was withdrawn now that the gateway link is back."))
-                        break;
-                } else if (seen != StopSeen::Gone) {
-                    // Listed as fired, or an order it placed in the books: triggered. Neither,
-                    // and a withdrawal that may have reached the gateway withdrew it.
-                    OCOContractEntry named = *rule;
-                    named.StopOrderNo = held.number;
-                    const bool fired =
-                        seen == StopSeen::Fired || stops_.order(named, book).has_value();
-                    const std::wstring stopLeg =
-                        oco::RuleName(*rule) + oco::LegNamed(true, held.number);
-                    if (fired)
-                        tell(stopLeg +
-                             L" was no longer standing when the gateway link came back: it was "
-                             L"triggered before its withdrawal reached the gateway. Check your "
-                             L"position.");
-                    else if (held.reached)
-                        tell(stopLeg + L" was withdrawn.");
-                    else
-                        tell(stopLeg +
-                             L" was no longer standing when the gateway link came back: it may "
-                             L"have been triggered. Check your position.");
-                }
-                journal_.dropWithdrawal(*rule, true, held.number);
+            case Leg::WithdrawStop:
+            case Leg::WithdrawLimit:
+                act(rule, book, true,
+                    step.held(*rule, held.leg == Leg::WithdrawStop, held.number, held.reached));
                 break;
-            }
-            case Leg::WithdrawLimit: {
-                const BookRecord* own = book.order(held.number, rule->Account, rule->Contract);
-                const int filled = book.filled(held.number, rule->Account, rule->Contract);
-                // What it traded while its withdrawal waited is the trader's to know.
-                if (filled > 0)
-                    tell(oco::RuleName(*rule) + oco::LegNamed(false, held.number) + L" traded " +
-                         FormatInt(filled) +
-                         L" lots while its withdrawal waited for the gateway link. Check your "
-                         L"position.");
-                const int open = own == nullptr || !oco::IsWorking(own->status)
-                                     ? 0
-                                     : own->quantity.value_or(rule->FilledQuantity) - filled;
-                if (open > 0 &&
-                    withdrawNumber(rule, false, held.number, open,
-                                   oco::RuleName(*rule) + oco::LegNamed(false, held.number) +
-                                       L" was withdrawn now that the gateway link is back."))
-                    break;
-                journal_.dropWithdrawal(*rule, false, held.number);
-                break;
-            }
             case Leg::Market: {
                 const auto& waiting = held.waiting;
                 // The trader removed its waiting rule meanwhile: nothing goes for it.
@@ -1440,10 +1088,13 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
     recent_.clear();
     holdSavedWithdrawals();
     std::set<std::wstring> accounts;
+    // A rule that protects nothing keeps a stop leg that stands on its own: whether it fired
+    // tells whether a later fill closes a position.
     for (const auto& rule : rules_.ocoContractEntries())
         if (rule && rule->Status == kRuleWaiting &&
             (rule->LegState == kLegsPlaced || rule->LegState == kLegsPlacing ||
-             rule->LegState == kLegsCutting))
+             rule->LegState == kLegsCutting ||
+             (rule->LegState == kLegsFailed && !rule->StopOrderNo.empty())))
             accounts.insert(rule->Account);
     for (const Sent& held : held_)
         if (held.rule) accounts.insert(held.rule->Account);
@@ -1474,8 +1125,7 @@ void OCORuleExecutor::onOrdersRecovered(bool answered) {
     }
     // Without the stop list the stop legs count as standing: only what the books show is done.
     catchUp_ = {};
-    stops_.listed.clear();
-    stops_.listedKnown = false;
+    stops_.take(std::nullopt, {}, {}, {});
     finishCatchUp();
 }
 
@@ -1484,47 +1134,30 @@ bool OCORuleExecutor::onStopOrders(const StopOrderQueryResult& result) {
     // An earlier recovery's answer: what it lists is older than the recovery now waiting.
     if (--catchUp_.asked > 0) return true;
     catchUp_.waiting = false;
-    stops_.listed.clear();
-    stops_.listedKnown = ToOptional(result.getSuccess()).value_or(false);
-    if (stops_.listedKnown) {
-        std::set<std::pair<std::wstring, std::wstring>> listed;
+    std::optional<std::vector<StopListed>> list;
+    if (ToOptional(result.getSuccess()).value_or(false)) {
+        list.emplace();
         const std::uint32_t count = result.count();
         for (std::uint32_t i = 0; i < count; ++i) {
             qmx::ZqSharedPtrT<api::IStopOrderDetail> stop;
             if (result.item(i, std::addressof(stop)) != 0 || !stop) continue;
             const std::wstring number = TextOrEmpty(stop->getOrderNumber());
-            const std::wstring status = TextOrEmpty(stop->getStatus());
             if (number.empty()) continue;
-            listed.insert({TextOrEmpty(stop->getAccount()), number});
-            stops_.listed.push_back({number, status, TextOrEmpty(stop->getAccount()),
-                                     TextOrEmpty(stop->getOrderContract()),
-                                     ToOptional(stop->getSide()), ToOptional(stop->getQuantity()),
-                                     ToOptional(stop->getOrderPrice()),
-                                     ToOptional(stop->getTriggerPrice())});
-            // A stop that fired or went stays so: the list may have been taken before a reply
-            // the broker brought meanwhile.
-            const StopSeen was = stops_.seen(TextOrEmpty(stop->getAccount()), number);
-            if (was != StopSeen::Fired && was != StopSeen::Gone)
-                stops_.see(TextOrEmpty(stop->getAccount()), number,
-                           status == kBooksStopFired       ? StopSeen::Fired
-                           : status == kBooksStopWithdrawn ? StopSeen::Gone
-                                                           : StopSeen::Standing);
+            list->push_back({number, TextOrEmpty(stop->getStatus()),
+                             TextOrEmpty(stop->getAccount()), TextOrEmpty(stop->getOrderContract()),
+                             ToOptional(stop->getSide()), ToOptional(stop->getQuantity()),
+                             ToOptional(stop->getOrderPrice()),
+                             ToOptional(stop->getTriggerPrice())});
         }
-        // A stop leg of an account asked for that the gateway no longer lists: fired or
-        // withdrawn, it does not say. No order in the books is taken as proof either way.
-        const auto unknown = [&](const std::wstring& number, const std::wstring& account) {
-            if (!number.empty() && catchUp_.accounts.count(account) != 0 &&
-                catchUp_.known.count({account, number}) != 0 &&
-                listed.count({account, number}) == 0 &&
-                stops_.seen(account, number) == StopSeen::Standing)
-                stops_.see(account, number, StopSeen::Unknown);
-        };
-        for (const auto& rule : rules_.ocoContractEntries())
-            if (rule) unknown(rule->StopOrderNo, rule->Account);
-        for (const Sent& held : held_)
-            if (held.rule && held.leg == Leg::WithdrawStop)
-                unknown(held.number, held.rule->Account);
     }
+    // The stop legs held now: the rules' and the withdrawals held.
+    OCOStops::Legs legs;
+    for (const auto& rule : rules_.ocoContractEntries())
+        if (rule) legs.insert({rule->Account, rule->StopOrderNo});
+    for (const Sent& held : held_)
+        if (held.rule && held.leg == Leg::WithdrawStop)
+            legs.insert({held.rule->Account, held.number});
+    stops_.take(std::move(list), catchUp_.accounts, catchUp_.known, legs);
     finishCatchUp();
     return true;
 }
@@ -1538,12 +1171,16 @@ void OCORuleExecutor::finishCatchUp() {
     std::set<std::wstring> taken;
     for (const auto& rule : rules)
         if (rule) taken.insert({rule->RefNo, rule->LimitOrderNo, rule->StopOrderNo});
+    OCOCatchUp step(rules_, journal_, stops_, book, taken,
+                    [this](const OCOContractEntry& rule, const OCORequest& request) {
+                        return mayComeLate(rule, request);
+                    });
     // What the requests in flight became, from the books; one without its outcome (the stop
     // list missing) waits for the next recovery.
     bool unsettled = false;
     for (const auto& rule : rules) {
         if (!rule || busy(*rule)) continue;
-        settle(rule, book, taken);
+        act(rule, book, true, step.settle(*rule));
         unsettled = unsettled ||
                     std::any_of(rule->Requests.begin(), rule->Requests.end(),
                                 [](const OCORequest& r) { return r.Unknown; }) ||
@@ -1559,7 +1196,7 @@ void OCORuleExecutor::finishCatchUp() {
     auto& apart = rules_.withdrawingOCOEntries();
     for (const auto& rule : OrderRuleStore::OCOContractEntries(apart)) {
         if (!rule || rule->Requests.empty()) continue;
-        settle(rule, book, taken, true);
+        act(rule, book, true, step.settle(*rule, true));
         journal_.dropSettled(rule);
         unsettled = unsettled || !rule->Requests.empty();
     }
@@ -1583,9 +1220,9 @@ void OCORuleExecutor::finishCatchUp() {
         if (rule->LegState == kLegsPlacing || rule->LegState == kLegsCutting ||
             (rule->LegState == kLegsPlaced &&
              (rule->LimitOrderNo.empty() || rule->StopOrderNo.empty())))
-            catchUpLegs(rule, book, taken);
+            act(rule, book, true, step.legs(*rule));
         else if (rule->LegState == kLegsNone && rule->RefNo == kRuleOrderUnanswered && !heldOrder)
-            catchUpOrder(rule, book, taken);
+            act(rule, book, true, step.order(*rule));
     }
     for (const auto& rule : rules)
         if (rule && !reconcile(rule, book, true)) {
@@ -1601,407 +1238,10 @@ void OCORuleExecutor::finishCatchUp() {
         if (!seen) orders.push_back(rule.get());
     }
     for (const OCOContractEntry* order : orders) stepOrder(*order, book, true);
-    sendHeld(book);
+    sendHeld(book, step);
     flush(
         L"Your OCO rules were held against the orders the gateway holds now (what happened "
         L"while the program was closed or its links were down):");
-}
-
-void OCORuleExecutor::settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                             std::set<std::wstring>& taken, bool removed) {
-    const OCOLegOrders legs = LegOrdersOf(*rule);
-    std::vector<OCORequest> left;
-    std::wstring told;
-    const auto add = [&told](const std::wstring& text) {
-        told += (told.empty() ? L"" : L"; ") + text;
-    };
-    bool changed = false;
-    std::wstring ambiguous, ambiguousOrder;
-    // The only order like a request entered since it went is taken for it; with more than one,
-    // none is, and their numbers come back.
-    struct Like {
-        std::wstring taken;
-        std::vector<std::wstring> others;
-    };
-    // The rules' own requests alike still waiting, this one included: as many orders as those
-    // are all the rules' own (two pairs of one order at one price), the oldest first.
-    const auto alikeWaiting = [&](const OCORequest& r, std::int32_t side) {
-        std::size_t alike = 0;
-        const auto count = [&](const auto& rules) {
-            for (const auto& other : rules) {
-                if (!other || other->Account != rule->Account || other->Contract != rule->Contract)
-                    continue;
-                const bool open =
-                    r.Kind == OCORequestKind::Order ? other->RefNo == kRuleOrderUnanswered
-                    : r.Kind == OCORequestKind::Stop
-                        ? other->StopOrderNo.empty() || other->LegState == kLegsCutting
-                        : other->LimitOrderNo.empty();
-                for (const OCORequest& q : other->Requests)
-                    if (open && q.Unknown && q.Kind == r.Kind && q.Lots == r.Lots &&
-                        oco::SamePrice(q.Price, r.Price) && Candidates(q).empty() &&
-                        (r.Kind == OCORequestKind::Order ? other->Side
-                                                         : LegOrdersOf(*other).side) == side)
-                        ++alike;
-            }
-        };
-        count(rules_.ocoContractEntries());
-        count(rules_.withdrawingOCOEntries());
-        return alike;
-    };
-    const auto takeLike = [&](const OCORequest& r, std::int32_t side) {
-        const auto found =
-            book.legsLike(r.After, rule->Account, rule->Contract, side, r.Lots, r.Price, taken);
-        const std::size_t alike = alikeWaiting(r, side);
-        Like like;
-        if (!found.empty() && found.size() <= std::max<std::size_t>(alike, 1)) {
-            like.taken = found.front();
-            taken.insert(like.taken);
-        } else {
-            like.others = found;
-        }
-        return like;
-    };
-    const auto joined = [](const std::vector<std::wstring>& numbers, const wchar_t* between) {
-        std::wstring text;
-        for (const std::wstring& n : numbers) text += (text.empty() ? L"" : between) + n;
-        return text;
-    };
-    const std::wstring onlyLikeIt =
-        L"the only order like it entered since it was sent: one you entered yourself meanwhile "
-        L"would look the same";
-    for (const OCORequest& r : rule->Requests) {
-        if (!r.Unknown) {
-            left.push_back(r);
-            continue;
-        }
-        // What the books do not show yet of a request the gateway may still act on is not
-        // taken as never done.
-        const bool mayComeLate = this->mayComeLate(*rule, r);
-        switch (r.Kind) {
-            case OCORequestKind::Limit: {
-                // Told already that the books cannot tell its order from the trader's.
-                if (!Candidates(r).empty()) {
-                    left.push_back(r);
-                    continue;
-                }
-                if (!rule->LimitOrderNo.empty()) break;
-                // Only an order entered after it went: never a look-alike that stood before. The
-                // gateway echoes nothing the program chose for the order, so one the trader
-                // entered since looks the same: with two, neither is taken.
-                const Like like = takeLike(r, legs.side);
-                if (like.taken.empty() && like.others.empty() && mayComeLate) {
-                    left.push_back(r);
-                    continue;
-                }
-                if (!like.taken.empty() && removed) {
-                    // Kept with its request, told once: known as a leg all the same (its fill
-                    // closes a position), also after a restart.
-                    OCORequest kept = r;
-                    kept.Target = like.taken;
-                    left.push_back(kept);
-                    changed = true;
-                    // A removed rule's leg is withdrawn once found; the only order like it may
-                    // be the trader's own, entered while the leg never reached the gateway.
-                    add(L"an order like its limit leg (" + like.taken +
-                        L") was entered since the leg was sent; it may be the leg or one you "
-                        L"entered yourself, so it is not withdrawn. Check it and withdraw it "
-                        L"yourself if it is the leg");
-                } else if (!like.taken.empty()) {
-                    rule->LimitOrderNo = like.taken;
-                    add(L"its limit leg (" + like.taken +
-                        L") was found on the gateway and tied "
-                        L"again (" +
-                        onlyLikeIt + L")");
-                } else if (!like.others.empty()) {
-                    OCORequest kept = r;
-                    kept.Target = joined(like.others, L"/");
-                    left.push_back(kept);
-                    ambiguous += LimitLegText(legs) + L" was sent but its answer was lost, and " +
-                                 FormatInt(static_cast<int>(like.others.size())) +
-                                 L" orders like it were entered since (" +
-                                 joined(like.others, L", ") +
-                                 L"): one of them may be yours, so none is taken as the leg";
-                    changed = true;
-                    continue;
-                }
-                break;
-            }
-            case OCORequestKind::Stop: {
-                // Told already: a removed rule's stop leg found only by its values.
-                if (!Candidates(r).empty()) {
-                    left.push_back(r);
-                    continue;
-                }
-                if (!stops_.listedKnown) {
-                    left.push_back(r);
-                    continue;
-                }
-                // Standing, fired or withdrawn: the stop list says which. A stop the trader
-                // entered since with the same values looks the same: with more such stops than
-                // the rules' own requests alike, none is taken.
-                std::vector<const StopListed*> like;
-                for (const StopListed& s : stops_.listed)
-                    if (s.account == rule->Account && s.contract == rule->Contract &&
-                        s.side == legs.side && s.quantity == r.Lots &&
-                        oco::SamePrice(s.trigger, r.Price) &&
-                        oco::SamePrice(s.price, legs.stopPrice) && taken.count(s.number) == 0 &&
-                        oco::NumberBefore(r.After, s.number))
-                        like.push_back(&s);
-                std::sort(like.begin(), like.end(), [](const StopListed* a, const StopListed* b) {
-                    return oco::NumberBefore(a->number, b->number);
-                });
-                if (like.empty() && mayComeLate) {
-                    left.push_back(r);
-                    continue;
-                }
-                // More such stops than the rules' own requests alike: one of them is the
-                // trader's, whichever the number order, and none is taken, removed rule or not.
-                const bool fits =
-                    like.size() <= std::max<std::size_t>(alikeWaiting(r, legs.side), 1);
-                if (fits && !like.empty() && removed) {
-                    OCORequest kept = r;
-                    kept.Target = like.front()->number;
-                    left.push_back(kept);
-                    changed = true;
-                    add(L"a stop order like its stop leg (" + like.front()->number +
-                        L") was entered since the leg was sent; it may be the leg or one you "
-                        L"entered yourself, so it is not withdrawn. Check it and withdraw it "
-                        L"yourself if it is the leg");
-                } else if (fits && !like.empty()) {
-                    const std::wstring number = like.front()->number;
-                    // The old stop of a cut is gone: this one is the leg now.
-                    if (rule->LegState == kLegsCutting || rule->StopOrderNo.empty()) {
-                        rule->StopOrderNo = number;
-                        rule->StopQuantity = r.Lots;
-                    }
-                    taken.insert(number);
-                    add(L"its stop leg (" + number +
-                        L") was found on the gateway and tied again (the only stop order like it "
-                        L"entered since it was sent: one you entered yourself meanwhile would look "
-                        L"the same)");
-                } else if (!like.empty()) {
-                    std::vector<std::wstring> numbers;
-                    for (const StopListed* s : like) numbers.push_back(s->number);
-                    if (rule->LegState == kLegsCutting) rule->StopOrderNo.clear();
-                    ambiguous +=
-                        StopLegText(legs, r.Lots) + L" was sent but its answer was lost, and " +
-                        FormatInt(static_cast<int>(like.size())) +
-                        L" stop orders like it were entered since (" + joined(numbers, L", ") +
-                        L"): one of them may be yours, so none is taken as the leg";
-                }
-                break;
-            }
-            case OCORequestKind::Order: {
-                if (rule->RefNo != kRuleOrderUnanswered) break;
-                const Like like = takeLike(r, rule->Side);
-                if (like.taken.empty() && like.others.empty() && mayComeLate) {
-                    left.push_back(r);
-                    continue;
-                }
-                if (!like.taken.empty()) {
-                    rule->RefNo = like.taken;
-                    add(L"the order of its automatic rule (" + like.taken +
-                        L") was found on the gateway and tied again (" + onlyLikeIt +
-                        L"); its pair follows its fill");
-                } else if (!like.others.empty()) {
-                    // Not guessed: its waiting rule goes, as for an order that was not sent.
-                    ambiguousOrder =
-                        L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
-                        L"): its order was sent but its answer was lost, and " +
-                        FormatInt(static_cast<int>(like.others.size())) +
-                        L" orders like it were entered since (" + joined(like.others, L", ") +
-                        L"): one of them may be yours, so none is taken as its "
-                        L"order. The rule has fired and is removed; no OCO pair "
-                        L"follows.";
-                }
-                break;
-            }
-            default:
-                // A withdrawal or a cut: what stands now is in the books and the stop list.
-                break;
-        }
-        changed = true;
-    }
-    if (!changed) return;
-    // The unknown requests the catch-up settled are no longer unknown to the ledger either.
-    for (const OCORequest& r : rule->Requests) {
-        const bool stillUnknown = std::any_of(left.begin(), left.end(), [&r](const OCORequest& l) {
-            return l.Id == r.Id && l.Unknown;
-        });
-        if (r.Unknown && !stillUnknown) {
-            settledInLedger(r.Id);
-            lateUntilMs_.erase({rule->id, r.Id});
-        }
-    }
-    rule->Requests = std::move(left);
-    if (!ambiguousOrder.empty()) {
-        rules_.removeOCOContractEntry(rule->id);
-        store();
-        tell(ambiguousOrder);
-        return;
-    }
-    if (!ambiguous.empty()) {
-        // Its limit leg unknown, the rule can keep nothing tied: the trader decides.
-        add(ambiguous);
-        if (inStore(*rule) && rule->Status == kRuleWaiting) {
-            rule->LegState = kLegsFailed;
-            add(rule->StopOrderNo.empty()
-                    ? L"Check those orders and withdraw the leg yourself. This rule is not "
-                      L"protecting your position; nothing is sent again"
-                    : L"the stop leg (" + rule->StopOrderNo +
-                          L") stays on the gateway on its own. Check those orders and withdraw "
-                          L"the leg yourself. This rule is not protecting your position; "
-                          L"nothing is sent again");
-        } else {
-            add(L"Check those orders and withdraw the leg yourself");
-        }
-    }
-    store();
-    if (!told.empty()) tell(oco::RuleName(*rule) + told + L".");
-}
-
-void OCORuleExecutor::catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                                  std::set<std::wstring>& taken) {
-    // Without the gateway's stop list a stop leg may stand unseen (placing one could double it),
-    // or have fired unseen (a limit leg placed alone could open a position). The rule stays as
-    // it is until a catch-up that has the list.
-    if (!stops_.listedKnown) return;
-    const OCOLegOrders legs = LegOrdersOf(*rule);
-    const std::wstring name = oco::RuleName(*rule);
-    std::wstring told;
-    const auto add = [&told](const std::wstring& text) {
-        told += (told.empty() ? L"" : L"; ") + text;
-    };
-    if (rule->LegState == kLegsCutting) {
-        // The old stop leg still standing: the cut's withdrawal never went; held as placed, the
-        // rule is cut again below against the lots open now.
-        const StopSeen old = stops_.seen(rule->Account, rule->StopOrderNo);
-        if (old == StopSeen::Standing || old == StopSeen::Fired) {
-            rule->LegState = kLegsPlaced;
-            store();
-            return;
-        }
-        add(L"its stop leg (" + rule->StopOrderNo + L") had been withdrawn to cut it");
-        rule->StopOrderNo.clear();
-    }
-    const int limitFilled = rule->LimitOrderNo.empty()
-                                ? 0
-                                : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract);
-    const int open = std::max(rule->FilledQuantity - limitFilled, 0);
-    // A rule with a journal was settled from it: a leg it does not name never went.
-    if (rule->StopOrderNo.empty() && !rule->JournalKept) {
-        const int lots = rule->LegState == kLegsCutting ? open : legs.quantity;
-        // The only one: the trader's own stop with the same values looks the same.
-        std::vector<std::wstring> like;
-        for (const StopListed& s : stops_.listed)
-            if (s.status == kBooksStopStanding && s.account == rule->Account &&
-                s.contract == rule->Contract && s.side == legs.side && s.quantity == lots &&
-                oco::SamePrice(s.price, legs.stopPrice) &&
-                oco::SamePrice(s.trigger, legs.stopTrigger) && taken.count(s.number) == 0 &&
-                oco::NumberBefore(rule->RefNo, s.number))
-                like.push_back(s.number);
-        if (like.size() == 1) {
-            rule->StopOrderNo = like.front();
-            rule->StopQuantity = lots;
-            taken.insert(like.front());
-            add(L"its stop leg (" + like.front() + L") was found on the gateway and tied again");
-        } else if (like.size() > 1) {
-            // Another stop would double the one standing: the trader decides.
-            rule->LegState = kLegsFailed;
-            store();
-            tell(name + L"stop orders like its stop leg stand on the gateway (" + like.front() +
-                 L", " + like[1] +
-                 L"): one of them may be yours, so none is taken as the leg and none is sent. "
-                 L"Check them and the limit leg yourself. This rule is not protecting your "
-                 L"position; nothing is sent again.");
-            return;
-        }
-    }
-    if (rule->LimitOrderNo.empty() && !rule->JournalKept) {
-        const std::wstring limit = book.legLike(rule->RefNo, rule->Account, rule->Contract,
-                                                legs.side, legs.quantity, legs.limitPrice, taken);
-        if (!limit.empty()) {
-            rule->LimitOrderNo = limit;
-            taken.insert(limit);
-            add(L"its limit leg (" + limit + L") was found on the gateway and tied again");
-        }
-    }
-    rule->LegState = kLegsPlacing;
-    store();
-    OrderActionHelper* service = orders();
-    std::wstring refusal;
-    const int nowOpen =
-        std::max(rule->FilledQuantity -
-                     (rule->LimitOrderNo.empty()
-                          ? 0
-                          : book.filled(rule->LimitOrderNo, rule->Account, rule->Contract)),
-                 0);
-    if (rule->StopOrderNo.empty() && rule->LimitOrderNo.empty()) {
-        rule->LegState = kLegsNone;
-        placePair(rule, service);
-        if (rule->LegState == kLegsPlacing)
-            add(L"no leg of it was on the gateway; its pair was sent: " +
-                StopLegText(legs, legs.quantity) + L" and " + LimitLegText(legs));
-    } else if (rule->StopOrderNo.empty()) {
-        if (nowOpen == 0) {
-            rule->LegState = kLegsPlaced;
-            end(*rule);
-            add(L"the limit leg (" + rule->LimitOrderNo +
-                L") was filled; no stop leg is needed. This rule has ended");
-        } else if (service != nullptr && placeStopLeg(rule, *service, nowOpen, refusal)) {
-            add(L"its stop leg was not on the gateway: " + StopLegText(legs, nowOpen) +
-                L" was sent");
-        } else {
-            rule->LegState = kLegsFailed;
-            store();
-            add(StopLegText(legs, nowOpen) + L" could not be sent" + Because(refusal) +
-                L"; the limit leg (" + rule->LimitOrderNo +
-                L") stays on the gateway on its own. This rule is not protecting your position");
-        }
-    } else if (rule->LimitOrderNo.empty()) {
-        if (stops_.seen(rule->Account, rule->StopOrderNo) != StopSeen::Standing) {
-            rule->LegState = kLegsPlaced;
-            end(*rule);
-            add(L"its stop leg (" + rule->StopOrderNo +
-                L") is no longer standing; no limit leg was sent. Check your position");
-        } else if (service != nullptr && placeLimitLeg(rule, *service, refusal)) {
-            add(L"its limit leg was not on the gateway: " + LimitLegText(legs) + L" was sent");
-        } else {
-            rule->LegState = kLegsFailed;
-            store();
-            add(LimitLegText(legs) + L" could not be sent" + Because(refusal) +
-                L"; the stop leg (" + rule->StopOrderNo +
-                L") stays on the gateway on its own. This rule is not protecting your position");
-        }
-    } else {
-        rule->LegState = kLegsPlaced;
-        store();
-    }
-    if (!told.empty()) tell(name + told + L".");
-}
-
-void OCORuleExecutor::catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                                   std::set<std::wstring>& taken) {
-    // An automatic rule's order whose answer never came: one of its account, contract, side,
-    // lots and price that no rule holds is the one it sent.
-    const std::wstring own = rule->JournalKept
-                                 ? std::wstring()
-                                 : book.legLike(L"", rule->Account, rule->Contract, rule->Side,
-                                                rule->Quantity, rule->Price, taken);
-    if (!own.empty()) {
-        rule->RefNo = own;
-        taken.insert(own);
-        store();
-        tell(oco::RuleName(*rule) +
-             L"the order of its automatic rule was found on the gateway and "
-             L"tied again; its pair follows its fill.");
-        return;
-    }
-    rules_.removeOCOContractEntry(rule->id);
-    store();
-    tell(L"Automatic OCO rule of " + rule->Contract + L" (" + rule->Account +
-         L"): its price condition was met, but its order is not on the gateway (it was not "
-         L"sent). The rule has fired and is removed; no OCO pair follows.");
 }
 
 void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, bool withdrawLegs) {

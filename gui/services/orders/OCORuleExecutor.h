@@ -12,6 +12,8 @@
 #include "api/include/IResults.h"
 #include "api/include/ISingleOrder.h"
 #include "gui/common/EventBridge.h"
+#include "gui/services/orders/OCOCatchUp.h"
+#include "gui/services/orders/OCOOrderStep.h"
 #include "gui/services/orders/OCOReconcile.h"
 #include "gui/services/orders/OCORuleBooks.h"
 #include "gui/services/orders/OCORuleJournal.h"
@@ -35,6 +37,13 @@
 // fired; one it no longer lists may have fired: its limit leg is withdrawn and the trader told.
 // Each rule state is saved before the request it leads to, so that a rule left placing or
 // cutting its legs is caught up at the next start too.
+//
+// The executor is the rules' adapter to the agent and the windows: each event (an order reply,
+// a request's answer or its loss, a stop list, a recovery's end) goes to the rule's step that
+// decides (OCOReconcile for a placed pair, OCOOrderStep for an order's fills, OCOAnswer for an
+// answer, OCOCatchUp after a recovery; the saves through OCORuleJournal), and the executor
+// carries out what the step asks for: the requests, the boxes, the lists shown. A fill heard
+// live and one a recovery finds take the same step.
 //
 // Every order goes through the order service, asking nothing: the trader set the rule up. What
 // the executor tells is shown after the event it handles, one box an event. GUI thread only.
@@ -142,16 +151,19 @@ private:
     void remember(const BookRecord& record);
     // Rules of the order the record is a fill of, and rules whose leg it is.
     bool follow(const BookRecord& record);
-    // The rules of one order: a waiting rule places its pair once the order has fills; lots
-    // filled beyond those its rules account for get a pair of their own.
+    // The rules of one order held against its fills (OCOOrderStep), what each fill asks for sent
+    // before the next is taken.
     bool reconcileOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
     // The rules of one order after a fill of it or at a catch-up: reconcileOrder, then the lots
     // its pairs protect held against those still held.
     bool stepOrder(const OCOContractEntry& any, const Book& book, bool catchUp);
     // The rule's step over the executor's memory, and what it asks for sent in order.
     OCOReconcile reconcileStep();
-    void act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp,
+    // True when holding a rule again changed it.
+    bool act(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp,
              const std::vector<OCOAction>& actions);
+    // What a send asked for tells: sent, or refused (`refusal`: why).
+    void told(const OCOAction& action, bool sent, const std::wstring& refusal);
     // A placed pair held against the book and the stop legs seen.
     bool reconcile(const std::shared_ptr<OCOContractEntry>& rule, const Book& book, bool catchUp);
     void finishCatchUp();
@@ -179,13 +191,8 @@ private:
     // A removed rule's withdrawals saved by an earlier run (or held for the link) are held
     // again for this catch-up.
     void holdSavedWithdrawals();
-    // A rule left placing or cutting its legs: the legs found are tied again, the missing placed.
-    void catchUpLegs(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                     std::set<std::wstring>& taken);
-    // A waiting rule of an automatic rule whose order's answer never came.
-    void catchUpOrder(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                      std::set<std::wstring>& taken);
-    void sendHeld(const Book& book);
+    // Withdrawals and automatic rules' orders held for the link, as the catch-up finds them.
+    void sendHeld(const Book& book, OCOCatchUp& step);
     // An automatic rule's order, at its waiting rule's price; followed when it went.
     bool sendAutoOrder(const Sent& market, std::wstring& refusal);
     bool inStore(const OCOContractEntry& rule) const;
@@ -193,6 +200,7 @@ private:
     void cutStop(const std::shared_ptr<OCOContractEntry>& rule, int lots, int limitFilled,
                  bool catchUp);
     bool busy(const OCOContractEntry& rule) const;
+    oco::Busy busyRule() const;
     // The journal: a request is written (and the file flushed) before it goes; false (told, and
     // nothing is sent) when the file could not be written.
     int journal(OCOContractEntry& rule, OCORequest request);
@@ -201,14 +209,11 @@ private:
     void unjournal(OCOContractEntry& rule, int id);
     // The newest order or stop number known: what a request sent now places comes after it.
     std::wstring newestNumber() const;
-    // Requests of the rule whose outcome is unknown, settled from the books and the stop list.
-    // `removed`: a removed rule's legs kept apart, withdrawn once found: none is guessed.
-    void settle(const std::shared_ptr<OCOContractEntry>& rule, const Book& book,
-                std::set<std::wstring>& taken, bool removed = false);
     // Cuts the order a fired stop leg placed, awaiting approval, by `by` lots to `open`.
     void reduceStopOrder(const std::shared_ptr<OCOContractEntry>& rule, const std::wstring& number,
                          int by, int open);
-    // A rule whose legs both traded: later pairs of its order whose lots they closed go.
+    // A rule whose legs both traded: later pairs of its order whose lots they closed go
+    // (oco::ReleaseClosedLots).
     void releaseClosedLots(const OCOContractEntry& ended, const Book& book);
     // An ended rule whose legs both traded, together more than its lots, each before the
     // other's withdrawal arrived: told, and kept as both traded.

@@ -1085,6 +1085,57 @@ private:
         return best;
     }
 
+    // The rule whose journal gained a request in the save written last before send `sent`:
+    // that save named it, and nothing else was written between it and the one before. -1 when
+    // none did, or when that is not one rule's.
+    int FamilyJournaled(std::size_t sent) const {
+        std::optional<std::size_t> last;
+        for (std::size_t s = 0; s < saves_.size(); ++s)
+            if (saves_[s].sendsBefore <= sent) last = s;
+        if (!last || *last == 0) return -1;
+        const auto before = JournalsOf(saves_[*last - 1].text),
+                   after = JournalsOf(saves_[*last].text);
+        int found = -1;
+        for (const auto& [order, requests] : after) {
+            const auto was = before.find(order);
+            if (requests <= (was == before.end() ? 0 : was->second)) continue;
+            for (std::size_t i = 0; i < families_.size(); ++i)
+                if (families_[i].order == order) {
+                    if (found >= 0) return -1;
+                    found = static_cast<int>(i);
+                }
+        }
+        return found;
+    }
+    // The number of requests each rule of the rules file names in its journal, by its order.
+    static std::map<std::string, int> JournalsOf(const std::string& ini) {
+        std::map<std::string, std::string> orders, journals;
+        std::istringstream in(ini);
+        bool oco = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty() && line.front() == '[') {
+                oco = line == "[OCO]";
+                continue;
+            }
+            const auto eq = line.find('=');
+            if (!oco || eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+            const auto under = key.rfind('_');
+            if (under == std::string::npos) continue;
+            const std::string name = key.substr(0, under), n = key.substr(under + 1);
+            if (name == "ORDER_RefNo") orders[n] = value;
+            if (name == "ORDER_Requests") journals[n] = value;
+        }
+        std::map<std::string, int> count;
+        for (const auto& [n, order] : orders) {
+            const std::string& text = journals[n];
+            count[order] +=
+                text.empty() ? 0 : static_cast<int>(std::count(text.begin(), text.end(), ';')) + 1;
+        }
+        return count;
+    }
+
     // An order the trader was told to check himself: it may be a leg or his own.
     bool ToldToCheck(const std::string& number) const {
         return std::any_of(toldAll_.begin(), toldAll_.end(), [&number](const std::string& text) {
@@ -1129,6 +1180,12 @@ private:
             const std::string named = U(o->orderNumber.value.value_or(L""));
             std::vector<int> candidates;
             int family = withdrawal ? FamilyOfNumber(named) : FamilyOfPlace(*o, &candidates);
+            // A leg's rule as the journal names it, written before it went: two rules whose
+            // legs are alike in every value are told apart by that alone.
+            if (const int journaled = withdrawal ? -1 : FamilyJournaled(i); journaled >= 0) {
+                family = journaled;
+                candidates = {journaled};
+            }
             // A withdrawal of a leg whose rule was only guessed may be any of those rules'.
             if (const auto guessed = ambiguousLegs_.find(named);
                 withdrawal && guessed != ambiguousLegs_.end())
@@ -1447,11 +1504,8 @@ private:
                              (stopFired ? "fired" : "did not fire") + ", the limit leg " +
                              (limit ? limit->status : "not found"));
                 // "Stop triggered: its order awaits approval" is shown in place of "Placed".
-                // Open, reported: a withdrawal the gateway refused because the trader had taken
-                // the leg's lots himself leaves the label to the next recovery.
                 if (r->Status == kRuleWaiting && r->LegState == kLegsPlaced &&
-                    !r->StopOrderAwaitingApproval && (t.stopLots == 0 || t.limitLots == 0) &&
-                    !f.byHand)
+                    !r->StopOrderAwaitingApproval && (t.stopLots == 0 || t.limitLots == 0))
                     Fail("every label and tell is true of the server's record",
                          who + "shown placed; stop lots " + std::to_string(t.stopLots) +
                              ", limit lots " + std::to_string(t.limitLots));
@@ -1877,10 +1931,8 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          12,
          14,
          10},
-        // Two orders at one price: their rules' legs are alike in every value. On request only:
-        // the explorer tells a request's rule by the legs' prices around the order's fill, which
-        // identical legs share, so what it finds here is not yet told apart from its own
-        // misattribution.
+        // Two orders at one price: their rules' legs are alike in every value; each request is
+        // its rule's as the journal written before it went names it.
         {"two rules, identical legs",
          {25640, 25640},
          2,
@@ -1890,9 +1942,7 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          4,
          12,
          14,
-         10,
-         {},
-         true},
+         10},
         // Two orders alike on two accounts: neither rule takes the other's legs, whatever is
         // lost or found again.
         {"two accounts, identical legs",
@@ -2088,6 +2138,23 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "booked-late, deliver"},
         {"a stop leg timed out, a recovery before the gateway booked it", "",
          "order-fill-rest, deliver, time-out, accept, recovery, booked-late"},
+        {"a limit leg the trader cut, filled for the rest, its withdrawal refused after the "
+         "stop fired",
+         "",
+         "order-fill-rest, deliver, accept, accept, amend-leg, limit-fill-rest, stop-fire, crash, "
+         "start, accept"},
+        {"a stop leg left on its own fired, its order approved while the program was down",
+         "approval",
+         "approve, order-fill-rest, crash, start, accept, stop-fire, refuse, crash, start, "
+         "approve, "
+         "deliver, deliver"},
+        {"a fired stop's order cut, rejected while the program was down", "approval",
+         "approve, order-fill-rest, crash, start, crash, approve, limit-fill-1, stop-fire, start, "
+         "crash, reject, start, crash"},
+        {"the trader's stop like the stop leg fired, the leg's withdrawal refused", "",
+         "stop-look-alike, order-fill-rest, link-down, link-up, link-down, link-up, accept, "
+         "broker-restart, accept, limit-fill-1, stop-fire, deliver, deliver, accept, deliver, "
+         "deliver, deliver, deliver"},
     };
     const StillClock still;
     for (const Case& c : cases) {
