@@ -147,14 +147,27 @@ std::vector<OCOAction> OCOCatchUp::settle(OCOContractEntry& rule, bool removed) 
                 // Standing, fired or withdrawn: the stop list says which. A stop the trader
                 // entered since with the same values looks the same: with more such stops than
                 // the rules' own requests alike, none is taken_.
+                const auto alike = [&](const OCOStopListed& s) {
+                    return s.account == rule.Account && s.contract == rule.Contract &&
+                           s.side == legs.side && s.quantity == r.Lots &&
+                           oco::SamePrice(s.price, legs.stopPrice) && taken_.count(s.number) == 0 &&
+                           oco::NumberBefore(r.After, s.number);
+                };
                 std::vector<const OCOStopListed*> like;
                 for (const OCOStopListed& s : stops_.listed)
-                    if (s.account == rule.Account && s.contract == rule.Contract &&
-                        s.side == legs.side && s.quantity == r.Lots &&
-                        oco::SamePrice(s.trigger, r.Price) &&
-                        oco::SamePrice(s.price, legs.stopPrice) && taken_.count(s.number) == 0 &&
-                        oco::NumberBefore(r.After, s.number))
-                        like.push_back(&s);
+                    if (alike(s) && oco::SamePrice(s.trigger, r.Price)) like.push_back(&s);
+                // The list names no stop withdrawn since: one whose withdrawal the program heard
+                // is alike too (its reply carries no trigger), the leg someone else withdrew,
+                // never one to enter again.
+                std::vector<OCOStopListed> heard;
+                for (const OCOBookRecord& b : book_.records())
+                    if (b.status == kBooksStopWithdrawn &&
+                        std::none_of(stops_.listed.begin(), stops_.listed.end(),
+                                     [&b](const OCOStopListed& s) { return s.number == b.number; }))
+                        heard.push_back({b.number, b.status, b.account, b.contract, b.side,
+                                         b.quantity, b.price, std::nullopt});
+                for (const OCOStopListed& s : heard)
+                    if (alike(s)) like.push_back(&s);
                 std::sort(like.begin(), like.end(),
                           [](const OCOStopListed* a, const OCOStopListed* b) {
                               return oco::NumberBefore(a->number, b->number);
@@ -178,14 +191,18 @@ std::vector<OCOAction> OCOCatchUp::settle(OCOContractEntry& rule, bool removed) 
                         L"yourself if it is the leg");
                 } else if (fits && !like.empty()) {
                     const std::wstring number = like.front()->number;
-                    // The old stop of a cut is gone: this one is the leg now.
+                    // The old stop of a cut is gone: this one is the leg now, the cut done; the
+                    // stop list or its reply says whether it still stands.
                     if (rule.LegState == kLegsCutting || rule.StopOrderNo.empty())
                         oco::Numbered(rule, true, number, r.Lots);
+                    if (rule.LegState == kLegsCutting) rule.LegState = kLegsPlaced;
                     taken_.insert(number);
-                    add(L"its stop leg (" + number +
-                        L") was found on the gateway and tied again (the only stop order like it "
-                        L"entered since it was sent: one you entered yourself meanwhile would look "
-                        L"the same)");
+                    // One withdrawn is told so by the rule's own step.
+                    if (stops_.seen(rule.Account, number) != OCOStopSeen::Gone)
+                        add(L"its stop leg (" + number +
+                            L") was found on the gateway and tied again (the only stop order "
+                            L"like it entered since it was sent: one you entered yourself "
+                            L"meanwhile would look the same)");
                 } else if (!like.empty()) {
                     std::vector<std::wstring> numbers;
                     for (const OCOStopListed* s : like) numbers.push_back(s->number);

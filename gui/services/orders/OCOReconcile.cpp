@@ -129,8 +129,12 @@ bool OCOReconcile::pair(OCOContractEntry& rule, const OCOBook& book, bool catchU
     const int lots = rule.FilledQuantity;
     const int limitFilled = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
     const OCOBookRecord* limit = book.order(rule.LimitOrderNo, rule.Account, rule.Contract);
+    // Amended down by the trader and then filled for all it still held: no longer working,
+    // though short of the rule's lots.
+    const bool limitDone = book.filledWhole(rule.LimitOrderNo, rule.Account, rule.Contract);
     const bool limitClosed =
-        limit != nullptr && (limit->status == kBooksWithdrawn || limit->status == kBooksRejected);
+        limitDone ||
+        (limit != nullptr && (limit->status == kBooksWithdrawn || limit->status == kBooksRejected));
     // Shown in the rule's list: a limit leg waiting for approval does not rest on the market yet.
     const bool approval = limit != nullptr && limit->status == L"PA";
     bool shownChanged = false;
@@ -289,8 +293,13 @@ bool OCOReconcile::pair(OCOContractEntry& rule, const OCOBook& book, bool catchU
     if (!limitClosed) return shownChanged;
     end();
     tell(oco::RuleName(rule) + limitLeg + L" was " +
-         (limit->status == kBooksWithdrawn ? L"withdrawn" : L"rejected") + L". The stop leg (" +
-         rule.StopOrderNo + L") stays on the gateway on its own." + oco::kEnded);
+         (limitDone ? L"filled for " + FormatInt(limitFilled) + L" of " + FormatInt(lots) +
+                          L" lots as it was amended"
+          : limit->status == kBooksWithdrawn ? L"withdrawn"
+                                             : L"rejected") +
+         L". The stop leg (" + rule.StopOrderNo + L") stays on the gateway on its own" +
+         (limitDone ? L" for the " + FormatInt(open) + L" lots still open" : L"") + L"." +
+         oco::kEnded);
     return true;
 }
 

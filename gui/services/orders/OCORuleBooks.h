@@ -72,6 +72,22 @@ public:
         }
         return std::max(fills, own);
     }
+    // Done with all its lots as they stood: its own reply says so, or a fill took all its open
+    // lots (a local fill carries the lots open before it as its quantity; the library then
+    // drops the order's own record, and an earlier reply of it heard may still say it works).
+    // A leg the trader amended down ends so short of its lots.
+    bool filledWhole(const std::wstring& number, const std::wstring& account,
+                     const std::wstring& contract) const {
+        if (const OCOBookRecord* own = order(number, account, contract);
+            own != nullptr && own->status == kBooksDone)
+            return true;
+        for (const OCOBookRecord& r : records_)
+            if (r.ref == number && r.number != number && r.status == kBooksDone &&
+                r.account == account && r.contract == contract && r.filled > 0 &&
+                r.quantity == r.filled)
+                return true;
+        return false;
+    }
     // The price of its latest fill.
     std::optional<double> lastFillPrice(const std::wstring& ref, const std::wstring& account,
                                         const std::wstring& contract) const {

@@ -1084,8 +1084,9 @@ bool OCORuleExecutor::sendAutoOrder(const Sent& market, std::wstring& refusal) {
 
 void OCORuleExecutor::onOrdersRecovered(bool answered) {
     if (!answered) return;
-    // The books are the gateway's again: replies heard before are in them or superseded.
-    recent_.clear();
+    // The books are the gateway's again: replies heard before are in them or superseded, but
+    // for a stop's withdrawal, which neither they nor the stop list name.
+    std::erase_if(recent_, [](const BookRecord& r) { return r.status != kBooksStopWithdrawn; });
     holdSavedWithdrawals();
     std::set<std::wstring> accounts;
     // A rule that protects nothing keeps a stop leg that stands on its own: whether it fired

@@ -2419,4 +2419,63 @@ TEST(OCORuleExecutor, TheStopsOrderIsHeldAgainOnceTheRulesRequestIsAnswered) {
     }
 }
 
+// The trader withdraws the stop leg on the stop page while its answer is lost, and the program
+// hears the withdrawal: the gateway's stop list no longer names it, yet it is the leg, withdrawn
+// by him. It is not entered again; the rule ends as for a stop leg he withdrew whose number was
+// known, the limit leg working on its own.
+TEST(OCORuleExecutor, AStopLegWhoseAnswerWasLostWithdrawnByTheTraderIsNotEnteredAgain) {
+    MovedClock clock;
+    LibraryRuleWorld w;
+    w.OrderWithRule(2);
+    w.books.SetFates({Fate::AnswerLost, Fate::Answered});
+    w.books.Price(LibraryBooks::kLocalContract, 25640);
+    w.Deliver();
+    ASSERT_EQ(w.Sent(0), (std::vector<std::string>{"stop", "place"}));
+    const std::string stop = w.books.Numbers().at(0);
+    ASSERT_EQ(w.books.Engine()
+                  .Answer(107, {stop, LibraryBooks::kLocalAccount, LibraryBooks::kLocalContract,
+                                LibraryBooks::kLogin})
+                  .value_or(""),
+              "T");
+    w.Deliver();
+    w.rules.Told();
+    w.rules.world.Shown().clear();
+    // Past the late answer's grace: the gateway will not act on the request now.
+    clock.ms += kLateAnswerGraceMs;
+    w.Recover();
+    EXPECT_EQ(w.Sent(2), std::vector<std::string>{});
+    const auto rule = w.rules.store.ocoContractEntries().at(0);
+    EXPECT_EQ(rule->Status, kRuleEnded);
+    std::wstring told;
+    for (const std::wstring& line : w.rules.Told()) told += line;
+    EXPECT_NE(told.find(L"(" + ::vexa::platform::Utf8ToWide(stop) + L") was withdrawn"),
+              std::wstring::npos)
+        << ::vexa::platform::WideToUtf8(told);
+}
+
+// The trader takes a lot off the limit leg of a pair for 2 lots, and it fills for the 1 lot left:
+// he still holds 1 lot. The stop leg is cut to that lot and the rule ends, the limit leg no
+// longer working; it is not shown placed.
+TEST(OCORuleExecutor, ALimitLegAmendedDownAndFilledEndsTheRuleWithAStopForTheLotsHeld) {
+    LibraryRuleWorld w;
+    const PlacedPair pair = PlacePair(w);
+    ASSERT_FALSE(pair.limit.empty());
+    // His amend, as the order book window sends it.
+    ASSERT_TRUE(w.books.Engine().Answer(153, {pair.limit, "1", LibraryBooks::kLogin}).has_value());
+    w.Deliver();
+    const std::size_t before = w.rules.world.SentOrders().size();
+    w.books.Price(LibraryBooks::kLocalContract, 25660);
+    for (int i = 0; i < 3; ++i) w.Deliver();
+    EXPECT_EQ(w.Sent(before), (std::vector<std::string>{"withdraw " + pair.stop, "stop"}));
+    const auto sent = w.rules.world.SentOrders();
+    ASSERT_EQ(sent.size(), before + 2);
+    EXPECT_EQ(sent.back()->quantity.value_or(0), 1u);
+    EXPECT_EQ(pair.rule->Status, kRuleEnded);
+    std::wstring told;
+    for (const std::wstring& line : w.rules.Told()) told += line;
+    EXPECT_NE(told.find(L"(" + ::vexa::platform::Utf8ToWide(pair.limit) + L") was filled"),
+              std::wstring::npos)
+        << ::vexa::platform::WideToUtf8(told);
+}
+
 }  // namespace

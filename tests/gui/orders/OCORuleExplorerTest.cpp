@@ -2151,6 +2151,9 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
         {"a fired stop's order cut, rejected while the program was down", "approval",
          "approve, order-fill-rest, crash, start, crash, approve, limit-fill-1, stop-fire, start, "
          "crash, reject, start, crash"},
+        {"a limit leg the trader cut, filled for the rest while the program was down", "",
+         "order-fill-rest, deliver, accept, accept, amend-leg, crash, limit-fill-rest, start, "
+         "accept, accept, crash, start"},
         {"the trader's stop like the stop leg fired, the leg's withdrawal refused", "",
          "stop-look-alike, order-fill-rest, link-down, link-up, link-down, link-up, accept, "
          "broker-restart, accept, limit-fill-1, stop-fire, deliver, deliver, accept, deliver, "
