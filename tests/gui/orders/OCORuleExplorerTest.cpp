@@ -2138,11 +2138,11 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "booked-late, deliver"},
         {"a stop leg timed out, a recovery before the gateway booked it", "",
          "order-fill-rest, deliver, time-out, accept, recovery, booked-late"},
-        {"a limit leg the trader cut, filled for the rest, its withdrawal refused after the "
-         "stop fired",
+        {"a limit leg the trader cut, filled for the rest, the stop fired before the program "
+         "heard it",
          "",
          "order-fill-rest, deliver, accept, accept, amend-leg, limit-fill-rest, stop-fire, crash, "
-         "start, accept"},
+         "start"},
         {"a stop leg left on its own fired, its order approved while the program was down",
          "approval",
          "approve, order-fill-rest, crash, start, accept, stop-fire, refuse, crash, start, "
