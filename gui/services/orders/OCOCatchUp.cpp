@@ -166,8 +166,9 @@ std::vector<OCOAction> OCOCatchUp::settle(OCOContractEntry& rule, bool removed) 
                                      [&b](const OCOStopListed& s) { return s.number == b.number; }))
                         heard.push_back({b.number, b.status, b.account, b.contract, b.side,
                                          b.quantity, b.price, std::nullopt});
+                // A removed rule's leg so withdrawn leaves nothing to withdraw or tell.
                 for (const OCOStopListed& s : heard)
-                    if (alike(s)) like.push_back(&s);
+                    if (!removed && alike(s)) like.push_back(&s);
                 std::sort(like.begin(), like.end(),
                           [](const OCOStopListed* a, const OCOStopListed* b) {
                               return oco::NumberBefore(a->number, b->number);
