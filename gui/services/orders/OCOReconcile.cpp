@@ -374,6 +374,19 @@ void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool s
         if (both) releaseClosed();
         return;
     }
+    // The limit leg filled, the stop leg neither standing nor fired (the trader withdrew it):
+    // whichever leg this withdrawal was for, the books say so already and no reply follows.
+    if (!stopsOrder && limitFilled && !stopFired &&
+        stops_.seen(rule.Account, rule.StopOrderNo) != OCOStopSeen::Standing) {
+        end(kEndedLimitFilled);
+        tell(oco::RuleName(rule) + oco::LegNamed(false, rule.LimitOrderNo) + L" was filled and " +
+             oco::LegNamed(true, rule.StopOrderNo) +
+             L" is no longer on the gateway (withdrawn before this rule could withdraw it). Check "
+             L"your position." +
+             oco::kEnded);
+        actions_.emplace_back(OCOAction::Kind::BothTradedLate);
+        return;
+    }
     // The reply saying which may still be on its way: the rule is held again against it (or
     // the next recovery), once.
     if (!(limitFilled && stopFired) && refused_.insert(number).second) return;

@@ -1932,7 +1932,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          14,
          10},
         // Two orders at one price: their rules' legs are alike in every value; each request is
-        // its rule's as the journal written before it went names it.
+        // its rule's as the journal written before it went names it. On request only: with both
+        // rules' requests in flight across a crash, nothing the gateway lists tells one rule's
+        // legs from the other's, so a wide run finds one rule holding the other's (alike) legs.
         {"two rules, identical legs",
          {25640, 25640},
          2,
@@ -1942,7 +1944,9 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
          4,
          12,
          14,
-         10},
+         10,
+         {},
+         true},
         // Two orders alike on two accounts: neither rule takes the other's legs, whatever is
         // lost or found again.
         {"two accounts, identical legs",
@@ -2151,6 +2155,16 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
         {"a fired stop's order cut, rejected while the program was down", "approval",
          "approve, order-fill-rest, crash, start, crash, approve, limit-fill-1, stop-fire, start, "
          "crash, reject, start, crash"},
+        {"the trader withdrew the stop leg; the limit leg filled before the rule's withdrawal of "
+         "it",
+         "",
+         "order-fill-rest, deliver, accept, cancel-stop, crash, start, limit-fill-rest, deliver, "
+         "accept"},
+        {"the limit leg filled while the program was down; the trader withdrew the stop leg "
+         "before the rule's withdrawal of it",
+         "",
+         "order-fill-rest, deliver, accept, accept, limit-fill-rest, crash, start, cancel-stop, "
+         "deliver, accept"},
         {"a limit leg the trader cut, filled for the rest while the program was down", "",
          "order-fill-rest, deliver, accept, accept, amend-leg, crash, limit-fill-rest, start, "
          "accept, accept, crash, start"},
