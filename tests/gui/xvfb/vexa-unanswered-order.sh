@@ -104,10 +104,21 @@ await_closed() {  # window, what
 # window shows no more of the status colour than at its own size, as it would were the text cut
 # off at an edge of its place.
 text_whole() {  # window, shot name
-  local own taller high
+  local own=0 taller high
+  # The link's box can come after the window on a loaded machine: while it is open the window
+  # waits hidden (nothing the program opens stands over a box), so it is answered first.
+  for _ in {1..100}; do
+    shown '^VEXA 3\.2$'
+    [ ${#SHOWN[@]} -eq 0 ] || xdotool windowfocus --sync "${SHOWN[0]}" key Return 2>/dev/null || true
+    if xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; then
+      own=$(status_pixels "$1" "$2")
+      [ "$own" -gt 0 ] && break
+    fi
+    pause 0.1
+  done
+  [ "$own" -gt 0 ] || fail "the window of '$2' does not show its text"
   geometry "$1"
   high=$HEIGHT
-  own=$(status_pixels "$1" "$2")
   xdotool windowsize "$1" "$WIDTH" $((high + 300))
   for _ in {1..50}; do
     geometry "$1"
