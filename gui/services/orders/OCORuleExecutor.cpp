@@ -1300,6 +1300,7 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         const bool limit = open > 0 && !withdrawing(Leg::WithdrawLimit);
         // A withdrawal already on its way is kept apart as well: lost with the program, the
         // next start sends it again.
+        const bool limitKept = open > 0 && !rule->LimitOrderNo.empty();
         journal_.keepApart(*rule, !cutting, open > 0);
         if (stop) withdrawLeg(rule, true, 0);
         if (limit) withdrawLeg(rule, false, open);
@@ -1307,7 +1308,9 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         const auto placed = stops_.order(*rule, snapshot());
         const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
         if (placed && oco::IsWorking(placed->status) && pending > 0) {
-            if (!limit)
+            // The copy kept apart names one order to withdraw: the limit leg's, while it is
+            // kept, would be written over and never sent again after a crash.
+            if (!limitKept)
                 withdrawNumber(rule, false, placed->number, pending);
             else
                 tell(oco::RuleName(*rule) + L"the order (" + placed->number +

@@ -2172,6 +2172,10 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "stop-look-alike, order-fill-rest, link-down, link-up, link-down, link-up, accept, "
          "broker-restart, accept, limit-fill-1, stop-fire, deliver, deliver, accept, deliver, "
          "deliver, deliver, deliver"},
+        {"a rule removed after its stop fired, the limit leg's withdrawal lost with the program",
+         "wizard",
+         "wizard, accept, stop-fire, accept, deliver, deliver, deliver, remove-yes, request-lost, "
+         "crash, start"},
     };
     const StillClock still;
     for (const Case& c : cases) {
