@@ -171,13 +171,21 @@ std::vector<OCOAction> OCOOrderStep::next() {
 
 namespace oco {
 
+namespace {
+// What a fired stop's order still works for (nothing once it is done, withdrawn or rejected).
+int Pending(const OCOBookRecord& placed) {
+    return IsWorking(placed.status) ? std::max(placed.quantity.value_or(0) - placed.filled, 0) : 0;
+}
+}  // namespace
+
 std::vector<OCOAction> ReleaseClosedLots(OrderRuleStore& rules, const OCOStops& stops,
                                          const OCOContractEntry& ended, const OCOBook& book,
                                          const Busy& busy) {
     std::vector<OCOAction> actions;
     // The lots of the order still held (its fills less what the legs of its pairs closed)
-    // against those its live pairs protect: a pair whose legs both traded closed more than it
-    // protected, and later pairs of the order may protect lots no longer held.
+    // against those its live pairs protect and the orders their fired stops placed still work
+    // for: a pair whose legs both traded closed more than it protected, and later pairs of the
+    // order may close lots no longer held.
     const auto& listed = rules.ocoContractEntries();
     if (std::none_of(listed.begin(), listed.end(), [&ended](const auto& rule) {
             return rule && rule->EndedHow == kEndedBothTraded &&
@@ -197,20 +205,53 @@ std::vector<OCOAction> ReleaseClosedLots(OrderRuleStore& rules, const OCOStops& 
         filled -=
             limitFilled +
             (placed.has_value() ? book.filled(placed->number, rule->Account, rule->Contract) : 0);
-        if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed && !placed.has_value())
+        if (placed.has_value())
+            protectedLots += Pending(*placed);
+        else if (rule->Status == kRuleWaiting && rule->LegState != kLegsFailed)
             protectedLots += std::max(rule->FilledQuantity - limitFilled, 0);
     }
     int beyond = protectedLots - std::max(filled, 0);
     if (beyond <= 0) return actions;
     std::vector<std::shared_ptr<OCOContractEntry>> later;
-    for (const auto& rule : listed)
-        if (rule && rule->Status == kRuleWaiting && rule->LegState == kLegsPlaced && !busy(*rule) &&
-            !rule->LimitOrderNo.empty() && !rule->StopOrderNo.empty() &&
-            stops.seen(rule->Account, rule->StopOrderNo) == OCOStopSeen::Standing &&
-            IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract))
+    for (const auto& rule : listed) {
+        if (!rule || busy(*rule) || !IsRuleOrder(*rule, ended.RefNo, ended.Account, ended.Contract))
+            continue;
+        const std::optional<OCOBookRecord> placed = stops.order(*rule, book);
+        if ((placed.has_value() && Pending(*placed) > 0) ||
+            (rule->Status == kRuleWaiting && rule->LegState == kLegsPlaced &&
+             !rule->LimitOrderNo.empty() && !rule->StopOrderNo.empty() &&
+             stops.seen(rule->Account, rule->StopOrderNo) == OCOStopSeen::Standing))
             later.push_back(rule);
+    }
     for (auto it = later.rbegin(); it != later.rend() && beyond > 0; ++it) {
         const auto& rule = *it;
+        if (const std::optional<OCOBookRecord> placed = stops.order(*rule, book)) {
+            // Its stop fired: what the order it placed still works for is cut by the lots no
+            // longer held, or withdrawn.
+            const int pending = Pending(*placed);
+            const int cut = std::min(pending, beyond);
+            beyond -= cut;
+            const std::wstring closed = L"both legs of an earlier pair of the same order traded "
+                                        L"and closed the lots this pair protected: the order (" +
+                                        placed->number + L") its triggered stop leg placed ";
+            if (cut == pending) {
+                OCOAction withdraw(OCOAction::Kind::WithdrawOrder);
+                withdraw.number = placed->number;
+                withdraw.lots = pending;
+                withdraw.text = oco::RuleName(*rule) + closed + L"was withdrawn. Check your position.";
+                actions.push_back(For(rule, std::move(withdraw)));
+            } else {
+                OCOAction reduce(OCOAction::Kind::ReduceStopOrder);
+                reduce.number = placed->number;
+                reduce.lots = cut;
+                reduce.open = pending - cut;
+                actions.push_back(For(rule, std::move(reduce)));
+                actions.push_back(
+                    For(rule, oco::Told(oco::RuleName(*rule) + closed + L"is cut by " +
+                                        FormatInt(cut) + L" lots. Check your position.")));
+            }
+            continue;
+        }
         const int open = std::max(
             rule->FilledQuantity - book.filled(rule->LimitOrderNo, rule->Account, rule->Contract),
             0);

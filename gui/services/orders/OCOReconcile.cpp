@@ -336,9 +336,22 @@ void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool s
     // The order a fired stop leg placed, withdrawn as the limit leg filled first.
     const bool stopsOrder = !stop && number != rule.LimitOrderNo;
     if (success) {
+        // The order a fired stop placed, withdrawn as an earlier pair closed its lots, while the
+        // limit leg still works: the pair held again withdraws that leg.
+        const OCOBookRecord* limit = book.order(rule.LimitOrderNo, rule.Account, rule.Contract);
+        if (stopsOrder && rule.Status == kRuleWaiting && limit != nullptr &&
+            oco::IsWorking(limit->status) && !limitFilled) {
+            if (!toldWhenDone.empty()) tell(toldWhenDone);
+            actions_.emplace_back(OCOAction::Kind::Hold);
+            return;
+        }
         // A stop gone from the gateway with no order of its own in the books may have been
-        // withdrawn there: the label does not claim it fired.
-        const bool fired = stopFired || stops_.order(rule, book).has_value();
+        // withdrawn there: the label does not claim it fired. Nor when the order it placed was
+        // withdrawn before it traded: it closed nothing.
+        const std::optional<OCOBookRecord> placed = stops_.order(rule, book);
+        const bool fired =
+            (stopFired || placed.has_value()) &&
+            !(placed.has_value() && placed->status == kBooksWithdrawn && placed->filled == 0);
         end(stopsOrder ? kEndedOther
             : stop     ? kEndedLimitFilled
             : fired    ? kEndedStopFired

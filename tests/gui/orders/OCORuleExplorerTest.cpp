@@ -2176,6 +2176,11 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "wizard",
          "wizard, accept, stop-fire, accept, deliver, deliver, deliver, remove-yes, request-lost, "
          "crash, start"},
+        {"both legs of a pair traded; a later pair's stop fired, its order working for lots no "
+         "longer held",
+         "two",
+         "order-fill-1#1, deliver, crash, order-fill-rest, stop-fire#1, start, remove-yes, "
+         "limit-fill-rest#1, accept, accept, stop-fire, crash, start, accept, deliver"},
     };
     const StillClock still;
     for (const Case& c : cases) {
