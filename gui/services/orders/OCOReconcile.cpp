@@ -304,9 +304,11 @@ bool OCOReconcile::pair(OCOContractEntry& rule, const OCOBook& book, bool catchU
 }
 
 void OCOReconcile::ended(const OCOContractEntry& rule, const OCOBook& book) {
-    if (rule.Status != kRuleEnded || rule.LimitOrderNo.empty() ||
-        (rule.EndedHow != kEndedStopFired && rule.EndedHow != kEndedBothTraded))
-        return;
+    // Whatever ended it: a stop heard to have fired only after the rule ended (its withdrawal
+    // refused before the reply came) places an order all the same.
+    if (rule.Status != kRuleEnded || rule.LimitOrderNo.empty()) return;
+    const bool firedFirst =
+        rule.EndedHow == kEndedStopFired || rule.EndedHow == kEndedBothTraded;
     const std::optional<OCOBookRecord> placed = stops_.order(rule, book);
     if (!placed.has_value() || !oco::IsWorking(placed->status)) return;
     const int limitFilled = book.filled(rule.LimitOrderNo, rule.Account, rule.Contract);
@@ -321,8 +323,12 @@ void OCOReconcile::ended(const OCOContractEntry& rule, const OCOBook& book) {
     withdrawOrder(placed->number, pending,
                   oco::RuleName(rule) + oco::LegNamed(false, rule.LimitOrderNo) + L" traded " +
                       FormatInt(limitFilled) +
-                      L" lots before its withdrawal reached the gateway: the lots were closed, "
-                      L"and the rest of the order the stop placed (" +
+                      (firedFirst ? L" lots before its withdrawal reached the gateway: the lots "
+                                    L"were closed, and the rest of the order the stop placed ("
+                                  : L" lots, which closed the lots " +
+                                        oco::LegNamed(true, rule.StopOrderNo) +
+                                        L" protected: the rest of the order it placed when it "
+                                        L"was triggered (") +
                       placed->number + L") was withdrawn. Check your position.");
 }
 
@@ -337,21 +343,23 @@ void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool s
     const bool stopsOrder = !stop && number != rule.LimitOrderNo;
     if (success) {
         // The order a fired stop placed, withdrawn as an earlier pair closed its lots, while the
-        // limit leg still works: the pair held again withdraws that leg.
+        // limit leg still works: the rule ends (neither leg closed anything) and that leg goes.
         const OCOBookRecord* limit = book.order(rule.LimitOrderNo, rule.Account, rule.Contract);
         if (stopsOrder && rule.Status == kRuleWaiting && limit != nullptr &&
             oco::IsWorking(limit->status) && !limitFilled) {
+            end(kEndedOther);
             if (!toldWhenDone.empty()) tell(toldWhenDone);
-            actions_.emplace_back(OCOAction::Kind::Hold);
+            const int open = std::max(
+                rule.FilledQuantity - book.filled(rule.LimitOrderNo, rule.Account, rule.Contract),
+                0);
+            withdrawLeg(false, open,
+                        oco::RuleName(rule) + oco::LegNamed(false, rule.LimitOrderNo) +
+                            L" was withdrawn with it." + oco::kEnded);
             return;
         }
         // A stop gone from the gateway with no order of its own in the books may have been
-        // withdrawn there: the label does not claim it fired. Nor when the order it placed was
-        // withdrawn before it traded: it closed nothing.
-        const std::optional<OCOBookRecord> placed = stops_.order(rule, book);
-        const bool fired =
-            (stopFired || placed.has_value()) &&
-            !(placed.has_value() && placed->status == kBooksWithdrawn && placed->filled == 0);
+        // withdrawn there: the label does not claim it fired.
+        const bool fired = stopFired || stops_.order(rule, book).has_value();
         end(stopsOrder ? kEndedOther
             : stop     ? kEndedLimitFilled
             : fired    ? kEndedStopFired

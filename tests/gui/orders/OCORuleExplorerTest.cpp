@@ -2181,6 +2181,17 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "two",
          "order-fill-1#1, deliver, crash, order-fill-rest, stop-fire#1, start, remove-yes, "
          "limit-fill-rest#1, accept, accept, stop-fire, crash, start, accept, deliver"},
+        {"the same, the limit leg's withdrawal answered before the reply of the stop's order",
+         "two",
+         "order-fill-1#1, deliver, crash, order-fill-rest, stop-fire#1, start, remove-yes, "
+         "limit-fill-rest#1, accept, accept, stop-fire, crash, start, accept, accept, deliver, "
+         "deliver"},
+        {"a stop leg entered again after a cut fired at once; the limit leg filled, the stop's "
+         "withdrawal refused before its fire was heard",
+         "two",
+         "order-fill-rest#1, crash, start, crash, limit-fill-1#1, order-fill-rest, start, crash, "
+         "limit-fill-rest, stop-fire, start, limit-fill-rest#1, accept, deliver, accept, deliver, "
+         "deliver, deliver"},
     };
     const StillClock still;
     for (const Case& c : cases) {
