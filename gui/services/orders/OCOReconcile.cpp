@@ -157,7 +157,7 @@ bool OCOReconcile::pair(OCOContractEntry& rule, const OCOBook& book, bool catchU
             rule.StopOrderAwaitingApproval = awaiting;
             shownChanged = true;
             shown();
-            if (awaiting)
+            if (awaiting && !limitClosed)
                 tell(oco::RuleName(rule) + stopLeg + L" was triggered; the order it placed (" +
                      placed->number + L") awaits the supervisor's approval. The limit leg (" +
                      rule.LimitOrderNo + L") stays working until that order is approved.");
@@ -199,7 +199,11 @@ bool OCOReconcile::pair(OCOContractEntry& rule, const OCOBook& book, bool catchU
         if (awaiting) return true;
         // Its order's reply follows the stop's own: held until it comes (the limit leg filled
         // meanwhile, that order is withdrawn then rather than left to sell what is not held).
-        if (!placed.has_value() && !catchUp && !limitClosed) return shownChanged;
+        if (!placed.has_value() && !catchUp) return shownChanged;
+        if (placed.has_value() && placed->status == kBooksRejected && open == 0) {
+            rejectedAfterFill(rule, placed->number);
+            return true;
+        }
         if (placed.has_value() && placed->status == kBooksRejected) {
             end();
             tell(oco::RuleName(rule) + stopLeg + L" was triggered, but the order it placed (" +
@@ -332,6 +336,16 @@ void OCOReconcile::ended(const OCOContractEntry& rule, const OCOBook& book) {
                       placed->number + L") was withdrawn. Check your position.");
 }
 
+void OCOReconcile::rejectedAfterFill(const OCOContractEntry& rule, const std::wstring& number) {
+    // The order closed nothing; the limit leg closed the lots (the label claims neither: the
+    // stop did fire).
+    end(kEndedOther);
+    tell(oco::RuleName(rule) + L"the order " + oco::LegNamed(true, rule.StopOrderNo) +
+         L" placed when it was triggered (" + number + L") was rejected, and " +
+         oco::LegNamed(false, rule.LimitOrderNo) + L" was filled: the lots are closed." +
+         oco::kEnded);
+}
+
 void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool stop,
                              const std::wstring& number, bool success,
                              const std::wstring& toldWhenDone) {
@@ -408,14 +422,25 @@ void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool s
         actions_.emplace_back(OCOAction::Kind::BothTradedLate);
         return;
     }
+    const std::optional<OCOBookRecord> placed = stops_.order(rule, book);
+    // The order a fired stop placed, refused while the books still show it working: its reply
+    // (traded, rejected or withdrawn) is on its way.
+    const bool placedWorking = placed.has_value() && oco::IsWorking(placed->status);
     // The reply saying which may still be on its way: the rule is held again against it (or
     // the next recovery), once.
-    if (!(limitFilled && stopFired) && refused_.insert(number).second) return;
+    if ((!(limitFilled && stopFired) || (stopsOrder && placedWorking)) &&
+        refused_.insert(number).second)
+        return;
+    if (stopsOrder && limitFilled && placed.has_value() && placed->status == kBooksRejected &&
+        placed->filled == 0) {
+        // Rejected before its withdrawal reached the gateway.
+        rejectedAfterFill(rule, number);
+        return;
+    }
     const bool both = limitFilled && stopFired;
     if (both) {
         // The order the stop placed still working sells what is no longer held: it goes first,
         // and its answer ends the rule.
-        const auto placed = stops_.order(rule, book);
         const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
         if (placed && oco::IsWorking(placed->status) && pending > 0) {
             withdrawOrder(placed->number, pending,

@@ -121,6 +121,8 @@ private:
     void tell(std::wstring text);
     void end(std::optional<int> how = std::nullopt);
     void withdrawLeg(bool stop, int lots, std::wstring text, bool endIfNotSent = false);
+    // The order a fired stop placed was rejected once the limit leg had filled: told, ended.
+    void rejectedAfterFill(const OCOContractEntry& rule, const std::wstring& number);
     void withdrawOrder(const std::wstring& number, int lots, std::wstring text);
     void reduce(const std::wstring& number, int by, int open);
     void cut(int lots, int limitFilled);

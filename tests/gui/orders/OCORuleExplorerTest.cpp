@@ -2116,7 +2116,9 @@ TEST(OCORuleExplorer, OneTrace) {
     if (text == nullptr) GTEST_SKIP() << "no trace given";
     const StillClock still;
     const char* kind = getenv("VEXA_OCO_EXPLORER_SCENARIO");
-    CheckTrace(kind != nullptr ? kind : "", text, false, true);
+    // VEXA_OCO_EXPLORER_SETTLE: then left to settle, as the mended traces are.
+    CheckTrace(kind != nullptr ? kind : "", text, getenv("VEXA_OCO_EXPLORER_SETTLE") != nullptr,
+               true);
 }
 
 // The shortest traces of faults the explorer found, each left to settle: they keep the
@@ -2192,6 +2194,11 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "order-fill-rest#1, crash, start, crash, limit-fill-1#1, order-fill-rest, start, crash, "
          "limit-fill-rest, stop-fire, start, limit-fill-rest#1, accept, deliver, accept, deliver, "
          "deliver, deliver"},
+        {"the limit leg filled, then the stop fired; its order awaited approval and was rejected",
+         "approval",
+         "approve, order-fill-rest, crash, start, crash, approve, limit-fill-1, start, "
+         "limit-fill-rest, deliver, stop-fire, reject, accept, accept, deliver, deliver, accept, "
+         "deliver"},
     };
     const StillClock still;
     for (const Case& c : cases) {
