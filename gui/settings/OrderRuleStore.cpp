@@ -396,7 +396,11 @@ void OrderRuleStore::load(const std::wstring& folder) {
         rule->StopOrderNo = file.getString(kWithdrawingSection, NumberedKey(kStopOrderNoKey, n));
         rule->Requests = RequestsOfText(
             file.getString(kWithdrawingSection, NumberedKey(kRequestsKey, n), {}, kJournalBuffer));
-        for (OCORequest& request : rule->Requests) request.Unknown = true;
+        // Its legs' requests are settled from the books; a withdrawal it names stays one to
+        // send.
+        for (OCORequest& request : rule->Requests)
+            request.Unknown = request.Kind == OCORequestKind::Limit ||
+                              request.Kind == OCORequestKind::Stop;
         if (!rule->LimitOrderNo.empty() || !rule->StopOrderNo.empty() || !rule->Requests.empty())
             m_withdrawing.push_back(std::move(rule));
     }

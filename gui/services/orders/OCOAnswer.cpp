@@ -93,7 +93,8 @@ std::vector<OCOAction> OCOAnswer::cut(OCOContractEntry& rule, const OCOBook& boo
         if (rule.LegState == kLegsCutting) rule.LegState = kLegsPlaced;
         journal_.store();
         if (rule.Status == kRuleEnded && untied_.count(&rule) == 0) {
-            // Removed with its legs withdrawn: the cut was that withdrawal.
+            // Removed with its legs withdrawn: the cut was that withdrawal, kept apart till now.
+            journal_.dropWithdrawal(rule, true, number);
             oco::Tell(actions,
                       oco::RuleName(rule) + oco::LegNamed(true, number) +
                           L" could not be withdrawn (it may have been triggered); check it "
@@ -113,6 +114,7 @@ std::vector<OCOAction> OCOAnswer::cut(OCOContractEntry& rule, const OCOBook& boo
         // The trader removed the rule and its legs meanwhile: the cut withdrew the stop leg,
         // and nothing is entered again.
         rule.LegState = kLegsPlaced;
+        journal_.dropWithdrawal(rule, true, number);
         return actions;
     }
     // The lots open now: the limit leg may have filled more while the cut was on its way.

@@ -449,14 +449,22 @@ std::vector<OCOAction> OCOCatchUp::order(OCOContractEntry& rule) {
 std::vector<OCOAction> OCOCatchUp::held(const OCOContractEntry& rule, bool stop,
                                         const std::wstring& number, bool reached) {
     std::vector<OCOAction> actions;
+    // Not the limit leg's: the order its fired stop leg placed, kept in the copy's journal.
+    const bool stopsOrder =
+        !stop && std::any_of(rule.Requests.begin(), rule.Requests.end(), [&](const OCORequest& r) {
+            return r.Kind == OCORequestKind::WithdrawLimit && r.Target == number;
+        });
+    const std::wstring withdrawn = stopsOrder
+                                       ? L"the order (" + number + L") its triggered stop leg placed"
+                                       : oco::WithdrawnNamed(rule, stop, number);
     // Sent, it is kept apart until its answer, and told then.
     const auto withdraw = [&](int lots) {
         OCOAction action(OCOAction::Kind::WithdrawOrder);
         action.stop = stop;
         action.number = number;
         action.lots = lots;
-        action.text = oco::RuleName(rule) + oco::LegNamed(stop, number) +
-                      L" was withdrawn now that the gateway link is back.";
+        action.text =
+            oco::RuleName(rule) + withdrawn + L" was withdrawn now that the gateway link is back.";
         action.lastIfSent = true;
         actions.push_back(std::move(action));
     };
@@ -469,9 +477,24 @@ std::vector<OCOAction> OCOCatchUp::held(const OCOContractEntry& rule, bool stop,
             // withdrawal that may have reached the gateway withdrew it.
             OCOContractEntry named = rule;
             named.StopOrderNo = number;
-            const bool fired = seen == OCOStopSeen::Fired || stops_.order(named, book_).has_value();
+            const std::optional<OCOBookRecord> placed = stops_.order(named, book_);
+            const bool fired = seen == OCOStopSeen::Fired || placed.has_value();
             const std::wstring stopLeg = oco::RuleName(rule) + oco::LegNamed(true, number);
-            if (fired)
+            const int pending =
+                placed && oco::IsWorking(placed->status)
+                    ? std::max(placed->quantity.value_or(0) - placed->filled, 0)
+                    : 0;
+            if (fired && pending > 0) {
+                // The removal withdraws what its stop leg placed as it would the leg.
+                OCOAction action(OCOAction::Kind::WithdrawOrder);
+                action.number = placed->number;
+                action.lots = pending;
+                action.text = stopLeg +
+                              L" was triggered before its withdrawal reached the gateway; the "
+                              L"order it placed (" +
+                              placed->number + L") was withdrawn. Check your position.";
+                actions.push_back(std::move(action));
+            } else if (fired)
                 oco::Tell(actions, stopLeg +
                                        L" was no longer standing when the gateway link came back: "
                                        L"it was triggered before its withdrawal reached the "
@@ -488,7 +511,7 @@ std::vector<OCOAction> OCOCatchUp::held(const OCOContractEntry& rule, bool stop,
         const int filled = book_.filled(number, rule.Account, rule.Contract);
         // What it traded while its withdrawal waited is the trader's to know.
         if (filled > 0)
-            oco::Tell(actions, oco::RuleName(rule) + oco::LegNamed(false, number) + L" traded " +
+            oco::Tell(actions, oco::RuleName(rule) + withdrawn + L" traded " +
                                    FormatInt(filled) +
                                    L" lots while its withdrawal waited for the gateway link. "
                                    L"Check your position.");

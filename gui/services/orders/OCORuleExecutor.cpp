@@ -1009,8 +1009,9 @@ void OCORuleExecutor::holdForLink(const Sent& sent) {
 void OCORuleExecutor::holdSavedWithdrawals() {
     for (const auto& rule : rules_.withdrawingOCOEntries()) {
         if (!rule) continue;
-        for (const bool stop : {true, false}) {
-            const std::wstring& number = stop ? rule->StopOrderNo : rule->LimitOrderNo;
+        for (const auto& kept : OCORuleJournal::withdrawalsKept(*rule)) {
+            const bool stop = kept.first;
+            const std::wstring& number = kept.second;
             const Leg leg = stop ? Leg::WithdrawStop : Leg::WithdrawLimit;
             const auto same = [&](const Sent& s) {
                 return s.rule && s.rule->id == rule->id && s.leg == leg && s.number == number;
@@ -1300,23 +1301,15 @@ void OCORuleExecutor::removeRule(const std::shared_ptr<OCOContractEntry>& rule, 
         const bool limit = open > 0 && !withdrawing(Leg::WithdrawLimit);
         // A withdrawal already on its way is kept apart as well: lost with the program, the
         // next start sends it again.
-        const bool limitKept = open > 0 && !rule->LimitOrderNo.empty();
-        journal_.keepApart(*rule, !cutting, open > 0);
+        // A cut on its way withdraws the stop leg: kept apart as well, as its withdrawal.
+        journal_.keepApart(*rule, true, open > 0);
         if (stop) withdrawLeg(rule, true, 0);
         if (limit) withdrawLeg(rule, false, open);
         // The order its fired stop leg placed, still working: a leg all the same.
         const auto placed = stops_.order(*rule, snapshot());
         const int pending = placed ? std::max(placed->quantity.value_or(0) - placed->filled, 0) : 0;
-        if (placed && oco::IsWorking(placed->status) && pending > 0) {
-            // The copy kept apart names one order to withdraw: the limit leg's, while it is
-            // kept, would be written over and never sent again after a crash.
-            if (!limitKept)
-                withdrawNumber(rule, false, placed->number, pending);
-            else
-                tell(oco::RuleName(*rule) + L"the order (" + placed->number +
-                     L") its triggered stop leg placed is still working for " + FormatInt(pending) +
-                     L" lots: check it and withdraw it yourself.");
-        }
+        if (placed && oco::IsWorking(placed->status) && pending > 0)
+            withdrawNumber(rule, false, placed->number, pending);
     } else {
         std::wstring legs;
         if (cutting) {

@@ -57,11 +57,49 @@ std::shared_ptr<OCOContractEntry> OCORuleJournal::copyOf(const OCOContractEntry&
     return copy;
 }
 
+namespace {
+OCORequestKind WithdrawalKind(bool stop) {
+    return stop ? OCORequestKind::WithdrawStop : OCORequestKind::WithdrawLimit;
+}
+bool IsWithdrawalOf(const OCORequest& r, bool stop, const std::wstring& number) {
+    return r.Kind == WithdrawalKind(stop) && r.Target == number;
+}
+}  // namespace
+
 bool OCORuleJournal::keepWithdrawal(const OCOContractEntry& rule, bool stop,
                                     const std::wstring& number) {
     auto copy = copyOf(rule);
-    (stop ? copy->StopOrderNo : copy->LimitOrderNo) = number;
+    std::wstring& slot = stop ? copy->StopOrderNo : copy->LimitOrderNo;
+    auto& kept = copy->Requests;
+    if (slot.empty() || slot == number) {
+        slot = number;
+    } else if (std::none_of(kept.begin(), kept.end(), [&](const OCORequest& r) {
+                   return IsWithdrawalOf(r, stop, number);
+               })) {
+        // Another order to withdraw beside the leg kept (the one its fired stop placed): named
+        // in the copy's journal, its id past any of the rule's.
+        int id = 0;
+        for (const OCORequest& r : rule.Requests) id = std::max(id, r.Id);
+        for (const OCORequest& r : kept) id = std::max(id, r.Id);
+        OCORequest withdrawal;
+        withdrawal.Id = id + 1;
+        withdrawal.Kind = WithdrawalKind(stop);
+        withdrawal.Target = number;
+        kept.push_back(withdrawal);
+    }
     return store();
+}
+
+std::vector<std::pair<bool, std::wstring>> OCORuleJournal::withdrawalsKept(
+    const OCOContractEntry& copy) {
+    std::vector<std::pair<bool, std::wstring>> kept;
+    if (!copy.StopOrderNo.empty()) kept.emplace_back(true, copy.StopOrderNo);
+    if (!copy.LimitOrderNo.empty()) kept.emplace_back(false, copy.LimitOrderNo);
+    for (const OCORequest& r : copy.Requests)
+        if (!r.Target.empty() && (IsWithdrawalOf(r, true, r.Target) ||
+                                  IsWithdrawalOf(r, false, r.Target)))
+            kept.emplace_back(r.Kind == OCORequestKind::WithdrawStop, r.Target);
+    return kept;
 }
 
 void OCORuleJournal::dropWithdrawal(const OCOContractEntry& rule, bool stop,
@@ -70,10 +108,19 @@ void OCORuleJournal::dropWithdrawal(const OCOContractEntry& rule, bool stop,
     const auto it = std::find_if(saved.begin(), saved.end(),
                                  [&rule](const auto& r) { return r && r->id == rule.id; });
     if (it == saved.end()) return;
-    std::wstring& kept = stop ? (*it)->StopOrderNo : (*it)->LimitOrderNo;
-    if (kept != number) return;
-    kept.clear();
-    if ((*it)->StopOrderNo.empty() && (*it)->LimitOrderNo.empty()) saved.erase(it);
+    OCOContractEntry& copy = **it;
+    std::wstring& slot = stop ? copy.StopOrderNo : copy.LimitOrderNo;
+    if (slot == number) {
+        slot.clear();
+    } else {
+        const auto before = copy.Requests.size();
+        std::erase_if(copy.Requests,
+                      [&](const OCORequest& r) { return IsWithdrawalOf(r, stop, number); });
+        if (copy.Requests.size() == before) return;
+    }
+    // Legs still to look for keep it.
+    if (copy.StopOrderNo.empty() && copy.LimitOrderNo.empty() && copy.Requests.empty())
+        saved.erase(it);
     store();
 }
 
@@ -88,7 +135,7 @@ bool OCORuleJournal::keepRequests(const OCOContractEntry& rule,
     for (const OCORequest& r : requests) {
         auto& kept = copy->Requests;
         const auto same = std::find_if(kept.begin(), kept.end(),
-                                       [&r](const OCORequest& q) { return q.Id == r.Id; });
+                                       [&r](const OCORequest& q) { return q.Id == r.Id && q.Kind == r.Kind; });
         if (same == kept.end())
             kept.push_back(r);
         else
@@ -104,7 +151,10 @@ void OCORuleJournal::answered(const OCOContractEntry& rule, int id, bool stop,
         auto& kept = apart->Requests;
         const auto before = kept.size();
         kept.erase(std::remove_if(kept.begin(), kept.end(),
-                                  [id](const OCORequest& r) { return r.Id == id; }),
+                                  [id](const OCORequest& r) {
+                                      return r.Id == id && (r.Kind == OCORequestKind::Limit ||
+                                                            r.Kind == OCORequestKind::Stop);
+                                  }),
                    kept.end());
         if (kept.size() == before) continue;
         if (!number.empty()) (stop ? apart->StopOrderNo : apart->LimitOrderNo) = number;

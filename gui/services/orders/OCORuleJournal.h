@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "gui/settings/OrderRuleStore.h"
@@ -65,6 +66,8 @@ public:
     // The leg `number` of a removed rule to withdraw, kept apart until its withdrawal is
     // answered; false when not written.
     bool keepWithdrawal(const OCOContractEntry& rule, bool stop, const std::wstring& number);
+    // The withdrawals a copy keeps (stop or not, number): its legs', then any other order's.
+    static std::vector<std::pair<bool, std::wstring>> withdrawalsKept(const OCOContractEntry& copy);
     // Its withdrawal answered, or nothing left to send: the copy goes with its last leg.
     void dropWithdrawal(const OCOContractEntry& rule, bool stop, const std::wstring& number);
     // Both legs named before either withdrawal goes: a crash between them leaves neither unknown.

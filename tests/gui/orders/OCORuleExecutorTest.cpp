@@ -2417,6 +2417,34 @@ TEST(OCORuleExecutor, TheStopsOrderIsHeldAgainOnceTheRulesRequestIsAnswered) {
         ASSERT_EQ(cut.size(), before + 1);
         EXPECT_EQ(cut.back()->quantity.value_or(0), 1u) << "the lots beyond the 1 still held";
     }
+    {
+        SCOPED_TRACE("resting, the rule removed while the limit leg's withdrawal goes");
+        LibraryRuleWorld w;
+        const PlacedPair pair = PlacePair(w);
+        ASSERT_FALSE(pair.limit.empty());
+        w.books.SetFate(Fate::Held);
+        w.books.Price(LibraryBooks::kLocalContract, 25610);
+        w.Deliver();
+        ASSERT_EQ(w.books.Held(), 1u);
+        const std::string placed = PlacedBy(w, pair.stop);
+        ASSERT_FALSE(placed.empty());
+        const std::size_t before = w.rules.world.SentOrders().size();
+        auto rule = w.rules.store.ocoContractEntries().at(0);
+        w.rules.executor.removeRule(rule, true);
+        w.rules.store.removeOCOContractEntry(rule->id);
+        const std::vector<std::string> sent = w.Sent(before);
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "withdraw " + placed), sent.end());
+        // Both kept apart in the file for the next start: the limit leg's withdrawal on its way
+        // and the one of the order the stop placed.
+        std::vector<std::pair<bool, std::wstring>> kept;
+        for (const auto& apart : w.rules.store.withdrawingOCOEntries())
+            if (apart && apart->id == rule->id) kept = OCORuleJournal::withdrawalsKept(*apart);
+        for (const std::string& number : {pair.limit, placed})
+            EXPECT_NE(std::find(kept.begin(), kept.end(),
+                                std::make_pair(false, ::vexa::platform::Utf8ToWide(number))),
+                      kept.end())
+                << number;
+    }
 }
 
 // The trader withdraws the stop leg on the stop page while its answer is lost, and the program

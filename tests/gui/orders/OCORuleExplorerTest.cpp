@@ -2199,6 +2199,11 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "approve, order-fill-rest, crash, start, crash, approve, limit-fill-1, start, "
          "limit-fill-rest, deliver, stop-fire, reject, accept, accept, deliver, deliver, accept, "
          "deliver"},
+        {"a rule removed while its stop leg was being cut; the stop fired and the program closed "
+         "before the cut's answer",
+         "two",
+         "order-fill-rest#1, order-fill-rest, crash, start, crash, limit-fill-1#1, start, "
+         "remove-yes#1, stop-fire, crash, limit-fill-rest, start"},
     };
     const StillClock still;
     for (const Case& c : cases) {
