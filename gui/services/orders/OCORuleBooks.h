@@ -134,7 +134,13 @@ public:
     // list it by those alone (the library drops a fully filled order's own record).
     std::optional<OCOBookRecord> orderShown(const std::wstring& number, const std::wstring& account,
                                             const std::wstring& contract) const {
-        if (const OCOBookRecord* own = order(number, account, contract)) return *own;
+        if (const OCOBookRecord* own = order(number, account, contract)) {
+            // An earlier reply of it heard may still say it works once a fill took its lots.
+            OCOBookRecord shown = *own;
+            shown.filled = filled(number, account, contract);
+            if (filledWhole(number, account, contract)) shown.status = kBooksDone;
+            return shown;
+        }
         std::optional<OCOBookRecord> made;
         for (const OCOBookRecord& r : records_) {
             if (r.ref != number || r.number == number || r.status != kBooksDone ||
