@@ -169,12 +169,20 @@ std::vector<OCOAction> OCOAnswer::withdrawnApart(const OCOContractEntry& rule, c
         // Refused: as the books show it now, not a guess.
         const OCOBookRecord* own = book.order(number, rule.Account, rule.Contract);
         const std::wstring named = oco::RuleName(rule) + oco::LegNamed(stop, number);
-        if (stop && stops_.seen(rule.Account, number) == OCOStopSeen::Fired)
+        if (stop && stops_.seen(rule.Account, number) == OCOStopSeen::Fired) {
             oco::Tell(actions,
                       named +
                           L" was triggered before its withdrawal reached the gateway. Check "
                           L"your position.");
-        else if (!stop && own != nullptr && own->status == kBooksDone)
+            // The order it placed goes as the removal meant once it shows: the leg stays kept
+            // apart till then.
+            const auto& records = book.records();
+            if (std::none_of(records.begin(), records.end(), [&](const OCOBookRecord& r) {
+                    return r.message == L"Stop " + number && r.account == rule.Account &&
+                           r.contract == rule.Contract;
+                }))
+                return actions;
+        } else if (!stop && own != nullptr && own->status == kBooksDone)
             oco::Tell(actions,
                       named +
                           L" was filled before its withdrawal reached the gateway. Check your "

@@ -208,12 +208,19 @@ std::vector<OCOAction> OCOCatchUp::settle(OCOContractEntry& rule, bool removed) 
                     std::vector<std::wstring> numbers;
                     for (const OCOStopListed* s : like) numbers.push_back(s->number);
                     if (rule.LegState == kLegsCutting) rule.StopOrderNo.clear();
+                    // Kept with their numbers, as a limit leg's are: the fill of an order any of
+                    // them places may close the position, and is known so.
+                    OCORequest kept = r;
+                    kept.Target = joined(numbers, L"/");
+                    left.push_back(kept);
+                    changed = true;
                     ambiguous += oco::StopLegText(legs, r.Lots) +
                                  L" was sent but its answer was lost, and " +
                                  FormatInt(static_cast<int>(like.size())) +
                                  L" stop orders like it were entered since (" +
                                  joined(numbers, L", ") +
                                  L"): one of them may be yours, so none is taken as the leg";
+                    continue;
                 }
                 break;
             }

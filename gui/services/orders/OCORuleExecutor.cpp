@@ -236,7 +236,8 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
                                               LegOrdersOf(*rule).side, q.Lots, q.Price, {});
                             return std::find(like.begin(), like.end(), identity) != like.end();
                         }) ||
-            // Or the order a stop placed that may be a removed rule's stop leg.
+            // Or the order a stop placed that may be a rule's stop leg (found only by its values,
+            // or not told apart from the trader's alike).
             (message.rfind(L"Stop ", 0) == 0 &&
              std::any_of(rule->Requests.begin(), rule->Requests.end(),
                          [&](const OCORequest& q) {
@@ -503,6 +504,25 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
     std::vector<std::shared_ptr<OCOContractEntry>> legs;
     const Book book = snapshot();
     const std::wstring identity = r.ref.empty() || r.ref == r.number ? r.number : r.ref;
+    bool changed = false;
+    // A removed rule's stop leg fired before its withdrawal reached the gateway: the order it
+    // placed is withdrawn as the removal meant, and the leg is no longer kept apart.
+    const int pending = std::max(r.quantity.value_or(0) - r.filled, 0);
+    if (r.message.rfind(L"Stop ", 0) == 0 && oco::IsWorking(r.status) && pending > 0)
+        for (const auto& copy :
+             OrderRuleStore::OCOContractEntries(rules_.withdrawingOCOEntries())) {
+            if (!copy || copy->Account != r.account || copy->Contract != r.contract ||
+                copy->StopOrderNo.empty() || r.message != L"Stop " + copy->StopOrderNo)
+                continue;
+            const std::wstring stop = copy->StopOrderNo;
+            withdrawNumber(copy, false, identity, pending,
+                           oco::RuleName(*copy) + oco::LegNamed(true, stop) +
+                               L" was triggered before its withdrawal reached the gateway; the "
+                               L"order it placed (" +
+                               identity + L") was withdrawn. Check your position.");
+            journal_.dropWithdrawal(*copy, true, stop);
+            changed = true;
+        }
     for (const auto& rule : OrderRuleStore::OCOContractEntries(rules_.ocoContractEntries())) {
         if (!rule || rule->Account != r.account || rule->Contract != r.contract) continue;
         if (r.status == kBooksDone && order == nullptr &&
@@ -518,8 +538,7 @@ bool OCORuleExecutor::follow(const BookRecord& r) {
             stopLeg || oco::IsStopStatus(r.status) ? std::nullopt : stops_.order(*rule, book);
         if (limitLeg || stopLeg || (placed && placed->number == identity)) legs.push_back(rule);
     }
-    if (order == nullptr && legs.empty()) return false;
-    bool changed = false;
+    if (order == nullptr && legs.empty()) return changed;
     for (const auto& rule : legs) changed = reconcile(rule, book, false) || changed;
     for (const auto& rule : legs) changed = holdEnded(rule, book) || changed;
     for (const auto& rule : legs) changed = bothTradedLate(*rule, book) || changed;

@@ -2204,6 +2204,16 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "two",
          "order-fill-rest#1, order-fill-rest, crash, start, crash, limit-fill-1#1, start, "
          "remove-yes#1, stop-fire, crash, limit-fill-rest, start"},
+        {"a stop leg's answer lost, the trader's stop like it; both fired and filled",
+         "",
+         "order-fill-rest, stop-look-alike, broker-restart, answer-lost, link-up, deliver, "
+         "stop-fire, deliver, deliver, deliver, deliver, deliver, deliver"},
+        {"a rule removed as its stop fired and its limit leg traded 1; the order the stop placed "
+         "heard after the refusal of the stop's withdrawal",
+         "two",
+         "order-fill-rest, deliver, order-fill-rest#1, crash, limit-fill-rest, stop-fire, start, "
+         "accept, accept, limit-fill-1#1, remove-yes#1, deliver, deliver, accept, accept, deliver, "
+         "deliver, deliver, deliver"},
     };
     const StillClock still;
     for (const Case& c : cases) {
