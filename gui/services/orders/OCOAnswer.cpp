@@ -174,14 +174,6 @@ std::vector<OCOAction> OCOAnswer::withdrawnApart(const OCOContractEntry& rule, c
                       named +
                           L" was triggered before its withdrawal reached the gateway. Check "
                           L"your position.");
-            // The order it placed goes as the removal meant once it shows: the leg stays kept
-            // apart till then.
-            const auto& records = book.records();
-            if (std::none_of(records.begin(), records.end(), [&](const OCOBookRecord& r) {
-                    return r.message == L"Stop " + number && r.account == rule.Account &&
-                           r.contract == rule.Contract;
-                }))
-                return actions;
         } else if (!stop && own != nullptr && own->status == kBooksDone)
             oco::Tell(actions,
                       named +
@@ -197,6 +189,9 @@ std::vector<OCOAction> OCOAnswer::withdrawnApart(const OCOContractEntry& rule, c
     } else if (!toldWhenDone.empty()) {
         oco::Tell(actions, toldWhenDone);
     }
+    // A stop leg refused stays kept apart: fired, the order it placed goes as the removal meant
+    // once it shows (heard, or found at the next catch-up); else that catch-up tells.
+    if (!success && stop) return actions;
     journal_.dropWithdrawal(rule, stop, number);
     return actions;
 }

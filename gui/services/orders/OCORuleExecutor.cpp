@@ -215,7 +215,12 @@ bool OCORuleExecutor::isRuleLeg(const api::IOrderDetail& order) const {
         const auto named = [&r](const std::wstring& number) {
             return !number.empty() && (r.ref == number || r.number == number);
         };
-        const bool limit = named(rule->LimitOrderNo);
+        // Or an order a removed rule keeps to withdraw (the one its fired stop placed).
+        const auto kept = OCORuleJournal::withdrawalsKept(*rule);
+        const bool limit =
+            named(rule->LimitOrderNo) || std::any_of(kept.begin(), kept.end(), [&](const auto& k) {
+                return !k.first && named(k.second);
+            });
         // The order a fired stop leg placed closes the position as the limit leg would.
         // Known by its number once a supervisor's remark replaced that message.
         const auto placed = stops_.order(*rule, book);

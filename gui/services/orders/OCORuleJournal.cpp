@@ -71,13 +71,16 @@ bool OCORuleJournal::keepWithdrawal(const OCOContractEntry& rule, bool stop,
     auto copy = copyOf(rule);
     std::wstring& slot = stop ? copy->StopOrderNo : copy->LimitOrderNo;
     auto& kept = copy->Requests;
-    if (slot.empty() || slot == number) {
+    // The limit slot names the limit leg alone: a removed rule's leg whose answer was lost is
+    // looked for while it is empty.
+    const bool leg = stop || number == rule.LimitOrderNo;
+    if (leg && (slot.empty() || slot == number)) {
         slot = number;
     } else if (std::none_of(kept.begin(), kept.end(), [&](const OCORequest& r) {
                    return IsWithdrawalOf(r, stop, number);
                })) {
-        // Another order to withdraw beside the leg kept (the one its fired stop placed): named
-        // in the copy's journal, its id past any of the rule's.
+        // Another order to withdraw (the one its fired stop placed): named in the copy's
+        // journal, its id past any of the rule's.
         int id = 0;
         for (const OCORequest& r : rule.Requests) id = std::max(id, r.Id);
         for (const OCORequest& r : kept) id = std::max(id, r.Id);

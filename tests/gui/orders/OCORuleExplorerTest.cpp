@@ -2214,6 +2214,22 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "order-fill-rest, deliver, order-fill-rest#1, crash, limit-fill-rest, stop-fire, start, "
          "accept, accept, limit-fill-1#1, remove-yes#1, deliver, deliver, accept, accept, deliver, "
          "deliver, deliver, deliver"},
+        {"a removed rule's stop fired while its withdrawal waited for the link; the fill of its "
+         "order",
+         "wizard",
+         "wizard, crash, start, remove-yes, link-down, crash, start, stop-fire, deliver, deliver, "
+         "deliver"},
+        {"a removed rule's limit leg whose answer was lost, its fired stop's order withdrawn "
+         "meanwhile",
+         "",
+         "order-fill-rest, link-down, stop-look-alike, link-up, accept, broker-restart, stop-fire, "
+         "answer-lost, deliver, deliver, limit-fill-1, remove-yes, deliver, deliver, deliver, "
+         "deliver, deliver, deliver, link-up"},
+        {"a removed rule's stop leg refused before its fire was heard", "two",
+         "order-fill-rest, deliver, crash, order-fill-rest#1, start, remove-yes#1, limit-fill-1, "
+         "stop-fire, remove-yes, accept, accept, limit-fill-1#1, accept, accept, accept, accept, "
+         "deliver, deliver, deliver, deliver, deliver, deliver, deliver, deliver, deliver, "
+         "deliver, deliver"},
     };
     const StillClock still;
     for (const Case& c : cases) {
