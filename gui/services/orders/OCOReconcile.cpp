@@ -426,6 +426,12 @@ void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool s
     // The order a fired stop placed, refused while the books still show it working: its reply
     // (traded, rejected or withdrawn) is on its way.
     const bool placedWorking = placed.has_value() && oco::IsWorking(placed->status);
+    // The books say it no longer works (it traded, was rejected or withdrawn): the pair is held
+    // against them as they stand.
+    if (stopsOrder && placed.has_value() && !placedWorking && rule.Status == kRuleWaiting) {
+        actions_.emplace_back(OCOAction::Kind::Hold);
+        return;
+    }
     // The reply saying which may still be on its way: the rule is held again against it (or
     // the next recovery), once.
     if ((!(limitFilled && stopFired) || (stopsOrder && placedWorking)) &&

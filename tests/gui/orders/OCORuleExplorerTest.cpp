@@ -2230,6 +2230,9 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "stop-fire, remove-yes, accept, accept, limit-fill-1#1, accept, accept, accept, accept, "
          "deliver, deliver, deliver, deliver, deliver, deliver, deliver, deliver, deliver, "
          "deliver, deliver"},
+        {"a resting stop's order cut to the lot held, filled for it before the cut came", "",
+         "order-fill-rest, deliver, accept, stop-gap, crash, start, limit-fill-1, crash, "
+         "stop-order-fill-1, start, stop-order-fill-1, deliver, accept"},
     };
     const StillClock still;
     for (const Case& c : cases) {
