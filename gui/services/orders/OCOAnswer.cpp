@@ -93,8 +93,8 @@ std::vector<OCOAction> OCOAnswer::cut(OCOContractEntry& rule, const OCOBook& boo
         if (rule.LegState == kLegsCutting) rule.LegState = kLegsPlaced;
         journal_.store();
         if (rule.Status == kRuleEnded && untied_.count(&rule) == 0) {
-            // Removed with its legs withdrawn: the cut was that withdrawal, kept apart till now.
-            journal_.dropWithdrawal(rule, true, number);
+            // Removed with its legs withdrawn: the cut was that withdrawal. Refused, the leg
+            // stays kept apart: fired, the order it placed goes once it shows.
             oco::Tell(actions,
                       oco::RuleName(rule) + oco::LegNamed(true, number) +
                           L" could not be withdrawn (it may have been triggered); check it "

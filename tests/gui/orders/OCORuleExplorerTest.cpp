@@ -2233,6 +2233,11 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
         {"a resting stop's order cut to the lot held, filled for it before the cut came", "",
          "order-fill-rest, deliver, accept, stop-gap, crash, start, limit-fill-1, crash, "
          "stop-order-fill-1, start, stop-order-fill-1, deliver, accept"},
+        {"a rule removed while its stop leg was cut; the cut refused as the stop fired", "two",
+         "order-fill-1, order-fill-rest#1, deliver, order-fill-rest, crash, start, crash, "
+         "limit-fill-1#1, start, limit-fill-rest, remove-yes#1, limit-fill-rest, stop-fire, accept, "
+         "accept, deliver, deliver, accept, deliver, accept, deliver, deliver, accept, deliver, "
+         "deliver, deliver, accept, deliver, deliver, deliver"},
     };
     const StillClock still;
     for (const Case& c : cases) {
