@@ -386,9 +386,9 @@ void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool s
     // already (his amend withdraws the leg and enters a new order): no reply follows then.
     const OCOBookRecord* own = book.order(number, rule.Account, rule.Contract);
     // A limit leg he took lots off that then filled for the rest: the books list it by its
-    // fills alone, and no reply will say more.
-    const std::optional<OCOBookRecord> shown =
-        own == nullptr ? book.orderShown(number, rule.Account, rule.Contract) : std::nullopt;
+    // fills alone (an earlier reply of it heard may still say it works), and no reply will say
+    // more.
+    const std::optional<OCOBookRecord> shown = book.orderShown(number, rule.Account, rule.Contract);
     const bool filledShort =
         !stop && !stopsOrder && shown.has_value() && shown->status == kBooksDone && !limitFilled;
     const bool takenOff =
@@ -444,6 +444,12 @@ void OCOReconcile::withdrawn(OCOContractEntry& rule, const OCOBook& book, bool s
         return;
     }
     const bool both = limitFilled && stopFired;
+    if (both && !stopsOrder && rule.Status == kRuleWaiting) {
+        // The limit leg filled and the stop fired: what the order the stop placed did (traded,
+        // rejected, still working, or its reply still to come) is the pair's to settle.
+        actions_.emplace_back(OCOAction::Kind::Hold);
+        return;
+    }
     if (both) {
         // The order the stop placed still working sells what is no longer held: it goes first,
         // and its answer ends the rule.

@@ -2238,6 +2238,16 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "limit-fill-1#1, start, limit-fill-rest, remove-yes#1, limit-fill-rest, stop-fire, accept, "
          "accept, deliver, deliver, accept, deliver, accept, deliver, deliver, accept, deliver, "
          "deliver, deliver, accept, deliver, deliver, deliver"},
+        {"the limit leg filled, then the stop fired; the stop's withdrawal refused before its "
+         "order was heard, which was rejected",
+         "approval",
+         "approve, order-fill-rest, crash, start, crash, approve, limit-fill-rest, start, "
+         "stop-fire, deliver, reject, accept, deliver, accept, deliver"},
+        {"a limit leg the trader cut, filled for the rest after the stop fired; its withdrawal "
+         "refused",
+         "",
+         "order-fill-rest, deliver, accept, accept, deliver, amend-leg, stop-fire, "
+         "limit-fill-rest, deliver, deliver, deliver, deliver, deliver, deliver, accept"},
     };
     const StillClock still;
     for (const Case& c : cases) {
