@@ -140,6 +140,9 @@ std::vector<OCOAction> OCOOrderStep::next() {
     more->StopQuantity = 0;
     more->EndedHow = kEndedOther;
     more->LimitAwaitingApproval = false;
+    more->StopOrderAwaitingApproval = false;
+    // Its journal starts empty: the requests in flight are the earlier pair's.
+    more->Requests.clear();
     more->FilledQuantity = lots;
     more->OrderFilled = accounted_;
     if (fillPrice) more->Price = *fillPrice;
@@ -265,9 +268,10 @@ std::vector<OCOAction> ReleaseClosedLots(OrderRuleStore& rules, const OCOStops& 
             break;
         }
         beyond -= open;
-        // Ended and both legs kept apart before either withdrawal goes.
-        actions.push_back(For(rule, OCOAction(OCOAction::Kind::End)));
+        // Both legs kept apart, then ended, before either withdrawal goes: a crash between the
+        // saves leaves the legs named.
         actions.push_back(For(rule, OCOAction(OCOAction::Kind::KeepApart)));
+        actions.push_back(For(rule, OCOAction(OCOAction::Kind::End)));
         for (const bool stop : {true, false}) {
             OCOAction withdraw(OCOAction::Kind::WithdrawLeg);
             withdraw.stop = stop;

@@ -107,8 +107,12 @@ std::optional<OCOBookRecord> OCOStops::order(const OCOContractEntry& rule,
         return book.orderShown(known->second, rule.Account, rule.Contract);
     // Not seen before the remark replaced its message (a restart): the only order entered
     // since the stop with the values it places.
+    // A rule that ended by its fire knows it fired, also when no stop list was asked since.
+    const bool endedByFire = rule.Status == kRuleEnded && (rule.EndedHow == kEndedStopFired ||
+                                                          rule.EndedHow == kEndedBothTraded);
     const OCOStopSeen stop = seen(rule.Account, rule.StopOrderNo);
-    if (stop != OCOStopSeen::Fired && stop != OCOStopSeen::Unknown) return std::nullopt;
+    if (stop != OCOStopSeen::Fired && stop != OCOStopSeen::Unknown && !endedByFire)
+        return std::nullopt;
     const OCOLegOrders legs = LegOrdersOf(rule);
     // Never one whose message names another stop: the trader's own alike fired too.
     std::set<std::wstring> others{rule.LimitOrderNo};
@@ -117,8 +121,8 @@ std::optional<OCOBookRecord> OCOStops::order(const OCOContractEntry& rule,
             others.insert(r.ref.empty() ? r.number : r.ref);
     const auto like = book.legsLike(rule.StopOrderNo, rule.Account, rule.Contract, legs.side,
                                     StopLegQuantity(rule), legs.stopPrice, others);
+    // A guess, not remembered: once the stop is known to stand it places nothing.
     if (like.size() != 1) return std::nullopt;
-    orders_[key] = like.front();
     return book.orderShown(like.front(), rule.Account, rule.Contract);
 }
 

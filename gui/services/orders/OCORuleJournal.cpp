@@ -50,6 +50,8 @@ std::shared_ptr<OCOContractEntry> OCORuleJournal::copyOf(const OCOContractEntry&
     // A copy keeps the rule's id: its answers find it again. Its journal holds only the legs
     // to look for.
     auto copy = std::make_shared<OCOContractEntry>(rule);
+    // As it reads back: a copy is of a rule that no longer acts.
+    copy->Status = kRuleEnded;
     copy->LimitOrderNo.clear();
     copy->StopOrderNo.clear();
     copy->Requests.clear();
@@ -68,6 +70,11 @@ bool IsWithdrawalOf(const OCORequest& r, bool stop, const std::wstring& number) 
 
 bool OCORuleJournal::keepWithdrawal(const OCOContractEntry& rule, bool stop,
                                     const std::wstring& number) {
+    keep(rule, stop, number);
+    return store();
+}
+
+void OCORuleJournal::keep(const OCOContractEntry& rule, bool stop, const std::wstring& number) {
     auto copy = copyOf(rule);
     std::wstring& slot = stop ? copy->StopOrderNo : copy->LimitOrderNo;
     auto& kept = copy->Requests;
@@ -90,7 +97,6 @@ bool OCORuleJournal::keepWithdrawal(const OCOContractEntry& rule, bool stop,
         withdrawal.Target = number;
         kept.push_back(withdrawal);
     }
-    return store();
 }
 
 std::vector<std::pair<bool, std::wstring>> OCORuleJournal::withdrawalsKept(
@@ -128,8 +134,12 @@ void OCORuleJournal::dropWithdrawal(const OCOContractEntry& rule, bool stop,
 }
 
 void OCORuleJournal::keepApart(const OCOContractEntry& rule, bool stop, bool limit) {
-    if (stop && !rule.StopOrderNo.empty()) keepWithdrawal(rule, true, rule.StopOrderNo);
-    if (limit && !rule.LimitOrderNo.empty()) keepWithdrawal(rule, false, rule.LimitOrderNo);
+    const bool keepStop = stop && !rule.StopOrderNo.empty();
+    const bool keepLimit = limit && !rule.LimitOrderNo.empty();
+    if (keepStop) keep(rule, true, rule.StopOrderNo);
+    if (keepLimit) keep(rule, false, rule.LimitOrderNo);
+    // One save for both: a crash between two would leave one leg standing unnamed.
+    if (keepStop || keepLimit) store();
 }
 
 bool OCORuleJournal::keepRequests(const OCOContractEntry& rule,

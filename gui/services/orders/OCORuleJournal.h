@@ -83,6 +83,8 @@ public:
 
 private:
     std::shared_ptr<OCOContractEntry> copyOf(const OCOContractEntry& rule);
+    // keepWithdrawal unwritten.
+    void keep(const OCOContractEntry& rule, bool stop, const std::wstring& number);
 
     OrderRuleStore& rules_;
     RuleSave save_;

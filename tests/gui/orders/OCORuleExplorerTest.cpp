@@ -2248,6 +2248,19 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
          "",
          "order-fill-rest, deliver, accept, accept, deliver, amend-leg, stop-fire, "
          "limit-fill-rest, deliver, deliver, deliver, deliver, deliver, deliver, accept"},
+        {"both legs traded, the limit leg's fill heard only after a restart that asked for no "
+         "stop list",
+         "approval",
+         "approve, deliver, order-fill-rest, deliver, accept, stop-fire, approve, crash, approve, "
+         "start, limit-fill-1, accept, crash, start"},
+        {"a later pair released once both legs of the first traded, the program closed at a save "
+         "of its release",
+         "",
+         "order-fill-1, deliver, order-fill-rest, deliver, crash-before-send, limit-fill-rest, "
+         "stop-fire, start, accept, accept, crash-at-save#3, start"},
+        {"a later pair's rule made while the earlier pair's withdrawal was on its way", "two",
+         "crash, order-fill-1, start, crash, stop-fire, start, limit-fill-rest, accept, accept, "
+         "crash, start"},
     };
     const StillClock still;
     for (const Case& c : cases) {
