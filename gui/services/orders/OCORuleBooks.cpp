@@ -119,8 +119,12 @@ std::optional<OCOBookRecord> OCOStops::order(const OCOContractEntry& rule,
     for (const OCOBookRecord& r : book.records())
         if (r.message.rfind(L"Stop ", 0) == 0 && r.message != message)
             others.insert(r.ref.empty() ? r.number : r.ref);
-    const auto like = book.legsLike(rule.StopOrderNo, rule.Account, rule.Contract, legs.side,
-                                    StopLegQuantity(rule), legs.stopPrice, others);
+    // Its lots, or fewer: the rules cut it to the lots still held.
+    std::vector<std::wstring> like;
+    for (int lots = StopLegQuantity(rule); lots > 0; --lots)
+        for (std::wstring& number : book.legsLike(rule.StopOrderNo, rule.Account, rule.Contract,
+                                                  legs.side, lots, legs.stopPrice, others))
+            like.push_back(std::move(number));
     // A guess, not remembered: once the stop is known to stand it places nothing.
     if (like.size() != 1) return std::nullopt;
     return book.orderShown(like.front(), rule.Account, rule.Contract);

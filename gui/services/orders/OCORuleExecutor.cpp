@@ -775,6 +775,16 @@ void OCORuleExecutor::withdrawn(const Sent& sent, bool success) {
     const std::shared_ptr<OCOContractEntry>& rule = sent.rule;
     const bool stop = sent.leg == Leg::WithdrawStop;
     if (!inStore(*rule) || rule->Status != kRuleWaiting) {
+        // An ended rule's fired stop's order withdrawn before it traded (an earlier pair closed
+        // its lots): its label no longer says the stop closed them.
+        if (success && inStore(*rule) && rule->EndedHow == kEndedStopFired && !stop &&
+            sent.number != rule->LimitOrderNo) {
+            const auto placed = snapshot().orderShown(sent.number, rule->Account, rule->Contract);
+            if (placed && placed->filled == 0) {
+                rule->EndedHow = kEndedOther;
+                store();
+            }
+        }
         // A removed rule's: kept apart until answered. The leg stays known as one for this run
         // (refused, it may have traded: its fill closes a position).
         auto known = std::make_shared<OCOContractEntry>(*rule);

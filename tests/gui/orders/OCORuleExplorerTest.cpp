@@ -2048,7 +2048,8 @@ TEST(OCORuleExplorer, EveryInterleavingKeepsTheInvariants) {
 namespace {
 
 // A trace as a finding prints it ("order-fill-1, deliver, ..."), run alone in the orders of a
-// scenario of `kind` ("two", "identical", "approval", "wizard", "accounts", "automatic"; else
+// scenario of `kind` ("two", "identical", "approval", "wizard", "accounts", "automatic",
+// "automatic-accounts"; else
 // one rule), each step where it is enabled; `settle`: then left to settle as a walk is. Its
 // findings fail the test; its run is printed when `print` or when it breaks an invariant.
 void CheckTrace(const std::string& kind, const std::string& text, bool settle, bool print) {
@@ -2062,6 +2063,11 @@ void CheckTrace(const std::string& kind, const std::string& text, bool settle, b
         sc.accounts = {kAccount, kSecondAccount};
     }
     if (kind == "automatic") sc.automatic = true;
+    if (kind == "automatic-accounts") {
+        sc.prices = {25640, 25640};
+        sc.accounts = {kAccount, kSecondAccount};
+        sc.automatic = true;
+    }
     // The program asks for the books by itself while a request is unknown: not quiet till then.
     sc.events.insert(Ev::Recovery);
     Trace trace;
@@ -2261,6 +2267,14 @@ TEST(OCORuleExplorer, TheTracesOfMendedFaultsKeepTheInvariants) {
         {"a later pair's rule made while the earlier pair's withdrawal was on its way", "two",
          "crash, order-fill-1, start, crash, stop-fire, start, limit-fill-rest, accept, accept, "
          "crash, start"},
+        {"a fired stop's order cut to 1 lot, rejected while the program was down", "approval",
+         "approve, deliver, order-fill-rest, deliver, crash, approve, stop-fire, limit-fill-1, "
+         "start, accept, reject, limit-fill-rest, crash, start"},
+        {"an ended rule's fired stop's order withdrawn as an earlier pair closed its lots",
+         "automatic-accounts",
+         "price-reached, answer-lost, order-fill-1, link-up, order-fill-rest, crash, stop-fire, "
+         "start, limit-fill-rest, answer-lost, price-reached, crash, start, crash, stop-fire#1, "
+         "start, accept, deliver, accept, deliver"},
     };
     const StillClock still;
     for (const Case& c : cases) {
