@@ -44,8 +44,8 @@ std::filesystem::path ScriptFolder(const std::string& name) {
 }
 
 // The simulator as its own process with its order book, publishing its order replies through
-// the shared broker: a watcher takes every reply on A12345's topic, and the client library's
-// gateway link places orders.
+// a broker of the test's own: a watcher takes every reply on A12345's topic, and the client
+// library's gateway link places orders.
 // Fields of a local order reply ("|" text): 0 its number, 7 traded, 9 its status, 11 the order
 // it refers to.
 std::vector<std::string> Fields(const std::string& reply) {
@@ -60,7 +60,7 @@ std::vector<std::string> Fields(const std::string& reply) {
 class SimulatorProgram {
 public:
     explicit SimulatorProgram(const std::string& name)
-        : m_broker(SharedBroker()), m_folder(ScriptFolder(name)) {}
+        : m_own(name + "-broker"), m_broker(m_own.info()), m_folder(ScriptFolder(name)) {}
     ~SimulatorProgram() {
         m_work.Close();
         std::filesystem::remove_all(m_folder);
@@ -138,6 +138,9 @@ public:
     }
 
 private:
+    // A broker of its own: the simulators of tests run at once all number their first order
+    // 1001 and publish on A12345's topic, so one shared broker mixes their replies.
+    OwnBroker m_own;
     const BrokerInfo m_broker;
     const std::filesystem::path m_folder;
     std::mutex m_mutex;

@@ -249,9 +249,10 @@ bash "$broker" stop "$work/broker"
 orders=$(sim_count 284)
 send_from_panel BUY 30000
 await_sim 284 "$orders" "the BUY while the broker is down"
+# Its window comes with the answer the gateway gave, which a loaded machine may draw later.
+progress=$(window '^Orders information$')
 shown '^Orders information$'
 [ "${#SHOWN[@]}" -eq 1 ] || fail "${#SHOWN[@]} progress windows while the broker is down"
-progress=${SHOWN[0]}
 # The gateway held still (SIGSTOP) while the broker comes back, until the program has subscribed
 # to its order replies again: its queued replies then come after the program's recovery, as
 # when the program's client reconnects first (left to the two clients' back-offs, either may).
